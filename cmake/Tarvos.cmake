@@ -1,0 +1,63 @@
+# Shared build functions: a plug-in, a test or a benchmark is a few lines.
+
+# tarvos_add_plugin(NAME <name> FOLDER <sub-folder of the app folder or "">
+#                   SOURCES ... [LIBS ...])
+# Builds a Qt plug-in as lib<name>.so into the application folder. Everything
+# but the plug-in entry point is hidden, so two plug-ins never clash.
+function(tarvos_add_plugin)
+  cmake_parse_arguments(P "" "NAME;FOLDER" "SOURCES;LIBS" ${ARGN})
+  add_library(${P_NAME} MODULE ${P_SOURCES})
+  set(out ${TARVOS_APP_DIR})
+  set(rpath "$ORIGIN")
+  if(P_FOLDER)
+    set(out ${TARVOS_APP_DIR}/${P_FOLDER})
+    set(rpath "$ORIGIN/..")
+  endif()
+  set_target_properties(${P_NAME} PROPERTIES
+    PREFIX "lib"
+    LIBRARY_OUTPUT_DIRECTORY ${out}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    BUILD_RPATH "${rpath}"
+    INSTALL_RPATH "${rpath}")
+  target_link_libraries(${P_NAME} PRIVATE TarvosContract ${P_LIBS})
+endfunction()
+
+# tarvos_add_test(NAME <name> SOURCES ... [LIBS ...] [GUI] [OPENGL] [TIMEOUT s])
+# One QtTest executable under CTest. GUI tests run on the offscreen platform,
+# OpenGL tests under xvfb-run. Every test gets its own HOME and XDG folders,
+# so no test ever touches a real configuration.
+function(tarvos_add_test)
+  cmake_parse_arguments(T "GUI;OPENGL" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt5::Test Qt5::Core ${T_LIBS})
+  set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
+  file(MAKE_DIRECTORY ${home})
+  set(cmd $<TARGET_FILE:${T_NAME}>)
+  if(T_OPENGL)
+    set(cmd xvfb-run -a $<TARGET_FILE:${T_NAME}>)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${cmd})
+  set(env "HOME=${home}" "XDG_CONFIG_HOME=${home}/config"
+          "XDG_RUNTIME_DIR=${home}/runtime" "XDG_DATA_HOME=${home}/data")
+  if(T_GUI OR T_OPENGL)
+    if(T_GUI AND NOT T_OPENGL)
+      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+  else()
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# tarvos_add_bench(NAME <name> SOURCES ... [LIBS ...])
+# A benchmark: built with everything else, never run by CTest.
+function(tarvos_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,4 @@
+#include "CwKeyControlAbstract.h"
+
+CwDeviceAbstract::~CwDeviceAbstract() = default;
+CwKeyControlAbstract::~CwKeyControlAbstract() = default;
