@@ -1,0 +1,17 @@
+#include "Common.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+QString Common::settingsPath()
+{
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::ConfigLocation);
+    if (locations.isEmpty())
+        return QCoreApplication::applicationDirPath();
+    return locations.first() + "/" + organizationName + "/" + applicationName;
+}
+
+QString Common::logFile()
+{
+    return settingsPath() + "/logfile.log";
+}
