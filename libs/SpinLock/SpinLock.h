@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <sched.h>
 
 // A one-byte lock for the short critical sections that the sample path, the
 // audio callbacks, the task pool and the 1 ms timer share (rings, spectrum
@@ -14,12 +15,25 @@ public:
     SpinLock(const SpinLock&) = delete;
     SpinLock& operator=(const SpinLock&) = delete;
 
-    void lock() noexcept;
-    void unlock() noexcept { m_flag.store(false, std::memory_order_release); }
+    void lock() noexcept
+    {
+        lock([](unsigned long) { sched_yield(); });
+    }
 
-    // Number of sched_yield() calls made by waiters of any lock in this
-    // process; only the tests read it.
-    static unsigned long long yieldCount() noexcept;
+    // The acquire loop with its yield step supplied by the caller; the step is
+    // called with the number of failed attempts so far (0, 100, 200, ...).
+    template <typename Yield>
+    void lock(Yield&& yield) noexcept
+    {
+        unsigned long attempts = 0;
+        while (m_flag.exchange(true, std::memory_order_seq_cst)) {
+            if (attempts % 100 == 0)
+                yield(attempts);
+            ++attempts;
+        }
+    }
+
+    void unlock() noexcept { m_flag.store(false, std::memory_order_release); }
 
 private:
     std::atomic<bool> m_flag{false};
