@@ -1,17 +1,22 @@
 # Shared build functions: a plug-in, a test or a benchmark is a few lines.
 
 # tarvos_add_plugin(NAME <name> FOLDER <sub-folder of the app folder or "">
-#                   SOURCES ... [LIBS ...])
-# Builds a Qt plug-in as lib<name>.so into the application folder. Everything
-# but the plug-in entry point is hidden, so two plug-ins never clash.
+#                   SOURCES ... [LIBS ...] [OUTPUT_DIR <dir>])
+# Builds a Qt plug-in as lib<name>.so into the application folder (or, for
+# test fixtures, into OUTPUT_DIR). Everything but the plug-in entry point is
+# hidden, so two plug-ins never clash.
 function(tarvos_add_plugin)
-  cmake_parse_arguments(P "" "NAME;FOLDER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "NAME;FOLDER;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   add_library(${P_NAME} MODULE ${P_SOURCES})
   set(out ${TARVOS_APP_DIR})
   set(rpath "$ORIGIN")
   if(P_FOLDER)
     set(out ${TARVOS_APP_DIR}/${P_FOLDER})
     set(rpath "$ORIGIN/..")
+  endif()
+  if(P_OUTPUT_DIR)
+    set(out ${P_OUTPUT_DIR})
+    set(rpath "$<TARGET_FILE_DIR:TarvosContract>")
   endif()
   set_target_properties(${P_NAME} PROPERTIES
     PREFIX "lib"

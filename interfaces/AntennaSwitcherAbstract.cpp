@@ -1,0 +1,3 @@
+#include "AntennaSwitcherAbstract.h"
+
+AntennaSwitcherAbstract::~AntennaSwitcherAbstract() = default;

@@ -1,0 +1,3 @@
+#include "AudioDeviceAbstract.h"
+
+AudioDeviceAbstract::~AudioDeviceAbstract() = default;

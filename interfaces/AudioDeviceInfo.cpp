@@ -1,0 +1,3 @@
+#include "AudioDeviceInfo.h"
+
+AudioDeviceInfo::~AudioDeviceInfo() = default;

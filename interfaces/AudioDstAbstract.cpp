@@ -1,0 +1,3 @@
+#include "AudioDstAbstract.h"
+
+zq::audio::AudioDstAbstract::~AudioDstAbstract() = default;

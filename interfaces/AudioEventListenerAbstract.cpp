@@ -1,0 +1,3 @@
+#include "AudioEventListenerAbstract.h"
+
+zq::audio::AudioEventListenerAbstract::~AudioEventListenerAbstract() = default;

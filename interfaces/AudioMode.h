@@ -1,0 +1,7 @@
+#pragma once
+
+// Direction of an audio device list or stream end.
+enum AudioMode : int {
+    AudioInput = 0,  // capture
+    AudioOutput = 1  // playback
+};

@@ -1,0 +1,3 @@
+#include "AudioServerAbstract.h"
+
+AudioServerAbstract::~AudioServerAbstract() = default;

@@ -1,0 +1,3 @@
+#include "AudioSrcAbstract.h"
+
+zq::audio::AudioSrcAbstract::~AudioSrcAbstract() = default;

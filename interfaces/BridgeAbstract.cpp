@@ -1,0 +1,3 @@
+#include "BridgeAbstract.h"
+
+BridgeAbstract::~BridgeAbstract() = default;

@@ -1,0 +1,3 @@
+#include "CatAbstract.h"
+
+CatAbstract::~CatAbstract() = default;

@@ -1,0 +1,3 @@
+#include "CwCoreAbstract.h"
+
+CwCoreAbstract::~CwCoreAbstract() = default;

@@ -1,0 +1,3 @@
+#include "CwCoreManagerAbstract.h"
+
+CwCoreManagerAbstract::~CwCoreManagerAbstract() = default;

@@ -1,0 +1,3 @@
+#include "DeviceAbstract.h"
+
+DeviceAbstract::~DeviceAbstract() = default;

@@ -1,0 +1,3 @@
+#include "IqServerAbstract.h"
+
+IqServerAbstract::~IqServerAbstract() = default;

@@ -1,0 +1,3 @@
+#include "LineOutAbstract.h"
+
+LineOutAbstract::~LineOutAbstract() = default;

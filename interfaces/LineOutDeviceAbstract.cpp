@@ -1,0 +1,3 @@
+#include "LineOutDeviceAbstract.h"
+
+LineOutDeviceAbstract::~LineOutDeviceAbstract() = default;

@@ -1,0 +1,3 @@
+#include "LineOutManagerAbstract.h"
+
+LineOutManagerAbstract::~LineOutManagerAbstract() = default;

@@ -1,0 +1,3 @@
+#include "LineoutServerAbstract.h"
+
+LineoutServerAbstract::~LineoutServerAbstract() = default;

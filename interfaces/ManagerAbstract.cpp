@@ -1,0 +1,3 @@
+#include "ManagerAbstract.h"
+
+ManagerAbstract::~ManagerAbstract() = default;

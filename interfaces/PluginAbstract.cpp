@@ -1,0 +1,3 @@
+#include "PluginAbstract.h"
+
+PluginAbstract::~PluginAbstract() = default;

@@ -1,0 +1,3 @@
+#include "PultexAbstract.h"
+
+PultexAbstract::~PultexAbstract() = default;

@@ -1,0 +1,3 @@
+#include "RadioNotchFilterControlAbstract.h"
+
+RadioNotchFilterControlAbstract::~RadioNotchFilterControlAbstract() = default;

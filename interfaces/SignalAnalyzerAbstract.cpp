@@ -1,0 +1,3 @@
+#include "SignalAnalyzerAbstract.h"
+
+SignalAnalyzerAbstract::~SignalAnalyzerAbstract() = default;

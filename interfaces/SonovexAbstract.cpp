@@ -1,0 +1,3 @@
+#include "SonovexAbstract.h"
+
+SonovexAbstract::~SonovexAbstract() = default;

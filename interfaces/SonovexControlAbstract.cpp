@@ -1,0 +1,3 @@
+#include "SonovexControlAbstract.h"
+
+SonovexControlAbstract::~SonovexControlAbstract() = default;

@@ -1,0 +1,3 @@
+#include "SonovexManagerAbstract.h"
+
+SonovexManagerAbstract::~SonovexManagerAbstract() = default;

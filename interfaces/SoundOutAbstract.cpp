@@ -1,0 +1,3 @@
+#include "SoundOutAbstract.h"
+
+SoundOutAbstract::~SoundOutAbstract() = default;

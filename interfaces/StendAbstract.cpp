@@ -1,0 +1,3 @@
+#include "StendAbstract.h"
+
+StendAbstract::~StendAbstract() = default;

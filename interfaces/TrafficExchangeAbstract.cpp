@@ -1,0 +1,3 @@
+#include "TrafficExchangeAbstract.h"
+
+TrafficExchangeAbstract::~TrafficExchangeAbstract() = default;

@@ -1,0 +1,3 @@
+#include "VacAbstract.h"
+
+VacAbstract::~VacAbstract() = default;

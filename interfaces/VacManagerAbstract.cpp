@@ -1,0 +1,3 @@
+#include "VacManagerAbstract.h"
+
+VacManagerAbstract::~VacManagerAbstract() = default;

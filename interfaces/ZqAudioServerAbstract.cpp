@@ -1,0 +1,3 @@
+#include "ZqAudioServerAbstract.h"
+
+zq::audio::AudioServerAbstract::~AudioServerAbstract() = default;

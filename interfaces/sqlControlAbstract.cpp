@@ -1,0 +1,3 @@
+#include "sqlControlAbstract.h"
+
+sqlControlAbstract::~sqlControlAbstract() = default;
