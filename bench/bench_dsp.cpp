@@ -1,0 +1,276 @@
+// Throughput of the signal-processing blocks against reference
+// implementations of the same operations, on the same inputs and sizes:
+// the fast-convolution band filters against liquid-dsp's FFT-based and
+// direct FIR filters, the resamplers against liquid-dsp's rational
+// resampler, the FFT wrappers against raw FFTW3 and liquid-dsp's FFT.
+// Figures are samples per second; the ratio is ours / theirs (above 1:
+// ours is faster). liquid-dsp computes in single precision.
+
+#include "FastFirWFM.h"
+#include "SigProc.h"
+#include "Spectrum.h"
+#include "Spectrum32f.h"
+#include "tarvFastFir.h"
+#include "tarvResampler.h"
+
+#include <complex>
+
+#include <fftw3.h>
+#include <liquid/liquid.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cf = std::complex<float>;
+
+// Runs `pass` (which handles `samplesPerPass` samples) until at least
+// `seconds` have gone by; returns samples per second.
+double rate(const std::function<void()>& pass, double samplesPerPass, double seconds = 0.6)
+{
+    pass(); // warm caches and plans
+    const auto start = std::chrono::steady_clock::now();
+    long passes = 0;
+    double elapsed = 0.0;
+    do {
+        pass();
+        ++passes;
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (elapsed < seconds);
+    return passes * samplesPerPass / elapsed;
+}
+
+void row(const char* what, double ours, const char* theirName, double theirs)
+{
+    std::printf("| %-44s | %9.2f | %-30s | %9.2f | %6.2f |\n", what, ours / 1e6, theirName, theirs / 1e6,
+                ours / theirs);
+}
+
+std::vector<COMPLEX> noise64(size_t n)
+{
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    std::vector<COMPLEX> v(n);
+    for (auto& x : v)
+        x = {d(rng), d(rng)};
+    return v;
+}
+
+std::vector<cf> toFloat(const std::vector<COMPLEX>& x)
+{
+    std::vector<cf> v(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        v[i] = cf(float(x[i].re), float(x[i].im));
+    return v;
+}
+
+void firBench()
+{
+    const double r = 39062.5;
+    const double low = 300.0 / r, high = 2700.0 / r;
+    const unsigned taps = 1537;
+    const size_t n = 1536 * 200; // 307200 samples, a multiple of every block length
+    const auto x = noise64(n);
+    const auto xf = toFloat(x);
+    std::vector<COMPLEX> work(n);
+    std::vector<cf> workf(n);
+
+    // The same complex band-pass taps for liquid-dsp, taken as the
+    // impulse response of our filter.
+    std::vector<cf> h(taps);
+    {
+        FastFirWFM f;
+        f.init(low, high, taps);
+        std::vector<COMPLEX> imp(taps, COMPLEX{0.0, 0.0});
+        imp[0] = {1.0, 0.0};
+        f.process(imp.data(), taps);
+        for (unsigned i = 0; i < taps; ++i)
+            h[i] = cf(float(imp[i].re), float(imp[i].im));
+    }
+
+    FastFirWFM wfm200;
+    wfm200.init(low, high, taps);
+    const double oursWfm200 = rate([&] {
+        work = x;
+        wfm200.process(work.data(), unsigned(n));
+    }, double(n));
+
+    FastFirWFM wfm1536;
+    wfm1536.setSignalLength(1536);
+    wfm1536.init(low, high, taps);
+    const double oursWfm1536 = rate([&] {
+        work = x;
+        wfm1536.process(work.data(), unsigned(n));
+    }, double(n));
+
+    tarvFastFir fixed;
+    fixed.init(tarvFastFir::BandPass, low, high, taps);
+    const double oursFixed = rate([&] {
+        work = x;
+        fixed.process(work.data(), int(n));
+    }, double(n));
+
+    fftfilt_cccf fft = fftfilt_cccf_create(h.data(), taps, 1536);
+    const double theirsFft = rate([&] {
+        workf = xf;
+        for (size_t i = 0; i < n; i += 1536)
+            fftfilt_cccf_execute(fft, workf.data() + i, workf.data() + i);
+    }, double(n));
+    fftfilt_cccf_destroy(fft);
+
+    firfilt_cccf direct = firfilt_cccf_create(h.data(), taps);
+    const size_t nd = 200 * 200;
+    const double theirsDirect = rate([&] {
+        for (size_t i = 0; i < nd; i += 200)
+            firfilt_cccf_execute_block(direct, workf.data() + i, 200, workf.data() + i);
+    }, double(nd));
+    firfilt_cccf_destroy(direct);
+
+    std::printf("\nBand filter, 1537 taps, 300-2700 Hz at 39062.5 Hz (Msamples/s)\n\n");
+    std::printf("| %-44s | %9s | %-30s | %9s | %6s |\n", "ours", "Ms/s", "theirs", "Ms/s", "ratio");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(32, '-').c_str(), std::string(11, '-').c_str(), std::string(8, '-').c_str());
+    row("FastFirWFM, blocks of 200 (double)", oursWfm200, "fftfilt_cccf, blocks of 1536", theirsFft);
+    row("FastFirWFM, blocks of 1536 (double)", oursWfm1536, "fftfilt_cccf, blocks of 1536", theirsFft);
+    row("tarvFastFir, blocks of 200 (double)", oursFixed, "fftfilt_cccf, blocks of 1536", theirsFft);
+    row("FastFirWFM, blocks of 200 (double)", oursWfm200, "firfilt_cccf (direct)", theirsDirect);
+}
+
+void resamplerBench()
+{
+    std::printf("\nResamplers (Msamples/s of input)\n\n");
+    std::printf("| %-44s | %9s | %-30s | %9s | %6s |\n", "ours", "Ms/s", "theirs", "Ms/s", "ratio");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(32, '-').c_str(), std::string(11, '-').c_str(), std::string(8, '-').c_str());
+    struct Case
+    {
+        double in, out;
+        unsigned P, Q, m;
+        float bw;
+        const char* name;
+        const char* theirName;
+    };
+    const Case cases[] = {
+        {39062.5, 48000.0, 768, 625, 32, 0.49f * 625.0f / 768.0f, "39062.5 -> 48000 Hz, 64 taps per phase",
+         "rresamp_crcf 768/625, m 32"},
+        {48000.0, 39062.5, 625, 768, 64, 0.45f, "48000 -> 39062.5 Hz, 128 taps per phase",
+         "rresamp_crcf 625/768, m 64"},
+    };
+    for (const Case& c : cases) {
+        const size_t n = size_t(c.Q) * 64; // whole liquid blocks
+        const auto x = noise64(n);
+        auto xf = toFloat(x);
+        tarvResampler ours;
+        ours.init(c.in, c.out);
+        std::vector<COMPLEX> out(size_t(ours.outputsFor(512)));
+        const double oursRate = rate([&] {
+            for (size_t i = 0; i < n; i += 512) {
+                int produced = 0;
+                ours.process(x.data() + i, out.data(), int(std::min<size_t>(512, n - i)), produced);
+            }
+        }, double(n));
+
+        // Kaiser design with the same taps per phase; bandwidth relative to
+        // the output rate for a rising rate, as liquid-dsp defines it.
+        rresamp_crcf theirs = rresamp_crcf_create_kaiser(c.P, c.Q, c.m, c.bw, 100.0f);
+        std::vector<cf> yf(size_t(c.P) * 64);
+        const double theirRate = rate([&] { rresamp_crcf_execute_block(theirs, xf.data(), 64, yf.data()); }, double(n));
+        rresamp_crcf_destroy(theirs);
+        row(c.name, oursRate, c.theirName, theirRate);
+    }
+}
+
+void fftBench()
+{
+    std::printf("\nComplex FFT, forward (Msamples/s)\n\n");
+    std::printf("| %-44s | %9s | %-30s | %9s | %6s |\n", "ours", "Ms/s", "theirs", "Ms/s", "ratio");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(32, '-').c_str(), std::string(11, '-').c_str(), std::string(8, '-').c_str());
+    for (int size : {1024, 4096, 16384}) {
+        const auto x = noise64(size_t(size));
+
+        Spectrum ours;
+        ours.init(size, false, Window::BLACKMAN_NUTTALL);
+        std::vector<COMPLEX> data(static_cast<size_t>(size));
+        const double oursRate = rate([&] {
+            data = x;
+            ours.dFft(data.data(), size);
+        }, size);
+
+        fftw_complex* in = fftw_alloc_complex(size_t(size));
+        fftw_complex* out = fftw_alloc_complex(size_t(size));
+        fftw_plan plan = fftw_plan_dft_1d(size, in, out, FFTW_FORWARD, FFTW_MEASURE);
+        const double fftwRate = rate([&] {
+            for (int i = 0; i < size; ++i) {
+                in[i][0] = x[size_t(i)].re;
+                in[i][1] = x[size_t(i)].im;
+            }
+            fftw_execute(plan);
+        }, size);
+        fftw_destroy_plan(plan);
+        fftw_free(in);
+        fftw_free(out);
+
+        Spectrum32f ours32;
+        ours32.init(size, true, Window::BLACKMAN_NUTTALL);
+        std::vector<COMPLEX32> data32(static_cast<size_t>(size));
+        std::vector<COMPLEX32> x32(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i)
+            x32[size_t(i)] = {float(x[size_t(i)].re), float(x[size_t(i)].im)};
+        const double ours32Rate = rate([&] {
+            data32 = x32;
+            ours32.dFft(data32.data(), size);
+        }, size);
+
+        fftwf_complex* inf = fftwf_alloc_complex(size_t(size));
+        fftwf_complex* outf = fftwf_alloc_complex(size_t(size));
+        fftwf_plan planf = fftwf_plan_dft_1d(size, inf, outf, FFTW_FORWARD, FFTW_MEASURE);
+        const double fftwfRate = rate([&] {
+            for (int i = 0; i < size; ++i) {
+                inf[i][0] = x32[size_t(i)].re;
+                inf[i][1] = x32[size_t(i)].im;
+            }
+            fftwf_execute(planf);
+        }, size);
+        fftwf_destroy_plan(planf);
+        fftwf_free(inf);
+        fftwf_free(outf);
+
+        std::vector<cf> lin(static_cast<size_t>(size)), lout(static_cast<size_t>(size));
+        fftplan lplan = fft_create_plan(unsigned(size), lin.data(), lout.data(), LIQUID_FFT_FORWARD, 0);
+        const double liquidRate = rate([&] {
+            for (int i = 0; i < size; ++i)
+                lin[size_t(i)] = cf(x32[size_t(i)].re, x32[size_t(i)].im);
+            fft_execute(lplan);
+        }, size);
+        fft_destroy_plan(lplan);
+
+        char a[64], b[64], c[64];
+        std::snprintf(a, sizeof a, "Spectrum::dFft %d (double, scaled)", size);
+        std::snprintf(b, sizeof b, "FFTW3 %d (double)", size);
+        row(a, oursRate, b, fftwRate);
+        std::snprintf(a, sizeof a, "Spectrum32f::dFft %d (float, windowed)", size);
+        std::snprintf(b, sizeof b, "FFTW3 %d (float)", size);
+        std::snprintf(c, sizeof c, "liquid fft %d (float)", size);
+        row(a, ours32Rate, b, fftwfRate);
+        row(a, ours32Rate, c, liquidRate);
+    }
+}
+
+} // namespace
+
+int main()
+{
+    sigproc::init();
+    std::printf("Signal-processing blocks against references (one core; liquid-dsp %s)\n", liquid_libversion());
+    firBench();
+    resamplerBench();
+    fftBench();
+    return 0;
+}

@@ -1,0 +1,147 @@
+// Task pool and 1 ms timer figures: post-to-start latency and throughput of
+// small jobs on our pool and on QThreadPool in the same run, and the tick
+// interval distribution of the timer.
+#include "GlobalThreadPool.h"
+#include "HighResTimer.h"
+#include "ThreadPoolImpl.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Percentiles
+{
+    double p50, p99, p999, max, mean;
+};
+
+Percentiles percentiles(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    auto at = [&](double q) { return values[static_cast<std::size_t>(q * (values.size() - 1))]; };
+    double sum = 0.0;
+    for (double v : values)
+        sum += v;
+    return {at(0.50), at(0.99), at(0.999), values.back(), sum / values.size()};
+}
+
+void spinFor(std::chrono::nanoseconds span)
+{
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+    }
+}
+
+double micros(Clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// Post-to-start latency of jobs posted one every `gap`, in microseconds.
+template <typename Post>
+std::vector<double> latency(Post post, int jobs, std::chrono::microseconds gap)
+{
+    std::vector<double> samples(static_cast<std::size_t>(jobs));
+    std::atomic<int> done{0};
+    for (int i = 0; i < jobs; ++i) {
+        const Clock::time_point posted = Clock::now();
+        post([&samples, &done, posted, i] {
+            samples[static_cast<std::size_t>(i)] = micros(Clock::now() - posted);
+            done.fetch_add(1, std::memory_order_release);
+        });
+        spinFor(gap);
+    }
+    while (done.load(std::memory_order_acquire) < jobs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return samples;
+}
+
+// Seconds to run `jobs` tiny jobs posted as fast as the pool takes them.
+template <typename Post>
+double throughput(Post post, int jobs)
+{
+    std::atomic<int> done{0};
+    const auto start = Clock::now();
+    for (int i = 0; i < jobs; ++i)
+        post([&done] { done.fetch_add(1, std::memory_order_relaxed); });
+    while (done.load(std::memory_order_relaxed) < jobs)
+        std::this_thread::yield();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void printLatency(const char* name, const std::vector<double>& samples)
+{
+    const Percentiles p = percentiles(samples);
+    std::printf("  %-12s p50 %8.1f us  p99 %8.1f us  p99.9 %8.1f us  max %8.1f us\n", name, p.p50, p.p99,
+                p.p999, p.max);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const unsigned threads = static_cast<unsigned>(TP::GlobalThreadPool::options(std::thread::hardware_concurrency()).threadCount());
+    std::printf("task pool: %u workers, 1024 cells each; QThreadPool with %d threads\n", threads,
+                QThreadPool::globalInstance()->maxThreadCount());
+
+    tp::ThreadPoolImpl& pool = TP::GlobalThreadPool::instance();
+    std::uint64_t fullRetries = 0;
+    auto postOurs = [&](auto&& job) {
+        while (!pool.tryPost(job)) {
+            ++fullRetries;
+            std::this_thread::yield();
+        }
+    };
+    auto postQt = [](auto&& job) { QThreadPool::globalInstance()->start(std::function<void()>(job)); };
+
+    // A steady stream keeps the workers awake; sparse jobs find them asleep.
+    for (const auto gap : {std::chrono::microseconds(20), std::chrono::microseconds(2000)}) {
+        const int count = gap.count() > 100 ? 2000 : 20000;
+        std::printf("post-to-start latency, %d jobs, one every %lld us:\n", count, static_cast<long long>(gap.count()));
+        printLatency("task pool", latency(postOurs, count, gap));
+        printLatency("QThreadPool", latency(postQt, count, gap));
+    }
+
+    const int jobs = 1000000;
+    std::printf("throughput, %d jobs from one thread:\n", jobs);
+    fullRetries = 0;
+    const double ours = throughput(postOurs, jobs);
+    std::printf("  %-12s %8.3f s  %10.0f jobs/s  (%llu posts met a full queue and were retried)\n", "task pool",
+                ours, jobs / ours, static_cast<unsigned long long>(fullRetries));
+    const double qt = throughput(postQt, jobs);
+    std::printf("  %-12s %8.3f s  %10.0f jobs/s\n", "QThreadPool", qt, jobs / qt);
+
+    std::printf("1 ms timer, 10 s:\n");
+    HighResTimer timer;
+    std::mutex mutex;
+    std::vector<Clock::time_point> ticks;
+    ticks.reserve(12000);
+    timer.attach([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ticks.push_back(Clock::now());
+    });
+    timer.open(1);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    timer.close();
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        intervals.push_back(std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count());
+    const Percentiles p = percentiles(intervals);
+    const auto late = std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 1.5; });
+    std::printf("  %zu callbacks, interval mean %.4f ms, p50 %.4f, p99 %.4f, p99.9 %.4f, max %.3f ms; "
+                "%lld intervals above 1.5 ms, %llu ticks skipped\n",
+                ticks.size(), p.mean, p.p50, p.p99, p.p999, p.max, static_cast<long long>(late),
+                static_cast<unsigned long long>(timer.skippedTicks()));
+    return 0;
+}

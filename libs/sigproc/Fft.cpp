@@ -1,0 +1,137 @@
+#include "Fft.h"
+
+#include "FftPlanner.h"
+#include "Vector.h"
+
+#include <fftw3.h>
+
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace sigproc {
+
+std::mutex& fftPlannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+namespace {
+
+template <typename T>
+struct Fftw;
+
+template <>
+struct Fftw<double>
+{
+    using plan = fftw_plan;
+    using cpx = fftw_complex;
+    static plan make(int n, cpx* in, cpx* out, int sign, unsigned flags)
+    {
+        return fftw_plan_dft_1d(n, in, out, sign, flags);
+    }
+    static void run(plan p, cpx* in, cpx* out) { fftw_execute_dft(p, in, out); }
+    static void* alloc(int n) { return fftw_malloc(sizeof(cpx) * static_cast<size_t>(n)); }
+    static void release(void* p) { fftw_free(p); }
+    static int alignmentOf(const void* p) { return fftw_alignment_of(reinterpret_cast<double*>(const_cast<void*>(p))); }
+};
+
+template <>
+struct Fftw<float>
+{
+    using plan = fftwf_plan;
+    using cpx = fftwf_complex;
+    static plan make(int n, cpx* in, cpx* out, int sign, unsigned flags)
+    {
+        return fftwf_plan_dft_1d(n, in, out, sign, flags);
+    }
+    static void run(plan p, cpx* in, cpx* out) { fftwf_execute_dft(p, in, out); }
+    static void* alloc(int n) { return fftwf_malloc(sizeof(cpx) * static_cast<size_t>(n)); }
+    static void release(void* p) { fftwf_free(p); }
+    static int alignmentOf(const void* p) { return fftwf_alignment_of(reinterpret_cast<float*>(const_cast<void*>(p))); }
+};
+
+// The process-wide plans of one precision, kept until the process ends.
+// Must be called with the planner lock held.
+template <typename T>
+const void* planFor(int size, int sign, bool unaligned)
+{
+    using F = Fftw<T>;
+    static std::map<std::tuple<int, int, bool>, typename F::plan> plans;
+    const auto key = std::make_tuple(size, sign, unaligned);
+    auto it = plans.find(key);
+    if (it != plans.end())
+        return it->second;
+    // Measuring overwrites the arrays: plan on scratch memory of FFTW's own
+    // alignment, which arrays of sigproc::allocate share.
+    auto* in = static_cast<typename F::cpx*>(F::alloc(size));
+    auto* out = static_cast<typename F::cpx*>(F::alloc(size));
+    if (!in || !out) {
+        F::release(in);
+        F::release(out);
+        return nullptr;
+    }
+    const unsigned flags = unaligned ? (FFTW_ESTIMATE | FFTW_UNALIGNED) : FFTW_MEASURE;
+    typename F::plan p = F::make(size, in, out, sign, flags);
+    F::release(in);
+    F::release(out);
+    if (p)
+        plans.emplace(key, p);
+    return p;
+}
+
+} // namespace
+
+template <typename T>
+bool Fft<T>::init(int size)
+{
+    if (size < 2 || size > maxSize || (size & (size - 1)) != 0)
+        return false;
+    std::lock_guard<std::mutex> guard(fftPlannerLock());
+    const void* fwd = planFor<T>(size, FFTW_FORWARD, false);
+    const void* inv = planFor<T>(size, FFTW_BACKWARD, false);
+    const void* fwdU = planFor<T>(size, FFTW_FORWARD, true);
+    const void* invU = planFor<T>(size, FFTW_BACKWARD, true);
+    if (!fwd || !inv || !fwdU || !invU)
+        return false;
+    m_forward = fwd;
+    m_inverse = inv;
+    m_forwardUnaligned = fwdU;
+    m_inverseUnaligned = invU;
+    m_size = size;
+    return true;
+}
+
+template <typename T>
+void Fft<T>::execute(const void* plan, const void* unalignedPlan, const Kestrova::complex<T>* in,
+                     Kestrova::complex<T>* out) const
+{
+    using F = Fftw<T>;
+    const bool aligned = F::alignmentOf(in) == 0 && F::alignmentOf(out) == 0;
+    auto p = static_cast<typename F::plan>(const_cast<void*>(aligned ? plan : unalignedPlan));
+    F::run(p, reinterpret_cast<typename F::cpx*>(const_cast<Kestrova::complex<T>*>(in)),
+           reinterpret_cast<typename F::cpx*>(out));
+}
+
+template <typename T>
+void Fft<T>::forward(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const
+{
+    if (m_size == 0)
+        return;
+    execute(m_forward, m_forwardUnaligned, in, out);
+    scale(out, static_cast<T>(1.0 / m_size), m_size);
+}
+
+template <typename T>
+void Fft<T>::inverse(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const
+{
+    if (m_size == 0)
+        return;
+    execute(m_inverse, m_inverseUnaligned, in, out);
+}
+
+template class Fft<float>;
+template class Fft<double>;
+
+} // namespace sigproc

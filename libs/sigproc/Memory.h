@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+namespace sigproc {
+
+// Every array handed to the vector and FFT routines should start on this
+// boundary, so that the compiler's and FFTW's vector code runs at full width.
+constexpr std::size_t alignment = 64;
+
+// An aligned, zero-filled block of at least `bytes` bytes (a zero size still
+// returns a valid, freeable pointer); null only when memory runs out.
+void* allocateBytes(std::size_t bytes);
+void release(void* p) noexcept;
+
+template <typename T>
+T* allocate(std::size_t count)
+{
+    return static_cast<T*>(allocateBytes(count * sizeof(T)));
+}
+
+// An owned aligned array of trivially copyable values, zero at creation.
+template <typename T>
+class Buffer
+{
+public:
+    Buffer() = default;
+    explicit Buffer(std::size_t count) : m_data(allocate<T>(count)), m_size(m_data ? count : 0) {}
+    ~Buffer() { release(m_data); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    Buffer(Buffer&& other) noexcept { swap(other); }
+    Buffer& operator=(Buffer&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+
+    // Replaces the contents by `count` zero values.
+    void reset(std::size_t count)
+    {
+        Buffer fresh(count);
+        swap(fresh);
+    }
+
+    T* data() noexcept { return m_data; }
+    const T* data() const noexcept { return m_data; }
+    std::size_t size() const noexcept { return m_size; }
+    T& operator[](std::size_t i) noexcept { return m_data[i]; }
+    const T& operator[](std::size_t i) const noexcept { return m_data[i]; }
+
+private:
+    void swap(Buffer& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+    }
+
+    T* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+} // namespace sigproc

@@ -1,0 +1,324 @@
+#include "Vector.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace sigproc {
+
+namespace {
+
+template <typename T>
+void fillT(T* dst, T value, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = value;
+}
+
+template <typename T>
+void copyT(const T* src, T* dst, int n)
+{
+    if (n > 0)
+        std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(T));
+}
+
+template <typename T>
+void moveT(const T* src, T* dst, int n)
+{
+    if (n > 0)
+        std::memmove(dst, src, static_cast<std::size_t>(n) * sizeof(T));
+}
+
+template <typename T>
+void mulRealT(const T* __restrict src, T* __restrict srcDst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        srcDst[i] *= src[i];
+}
+
+template <typename T>
+void mulComplexT(const Kestrova::complex<T>* __restrict src, Kestrova::complex<T>* __restrict srcDst, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const T re = srcDst[i].re * src[i].re - srcDst[i].im * src[i].im;
+        const T im = srcDst[i].re * src[i].im + srcDst[i].im * src[i].re;
+        srcDst[i].re = re;
+        srcDst[i].im = im;
+    }
+}
+
+template <typename T>
+void mulComplexOutT(const Kestrova::complex<T>* __restrict a, const Kestrova::complex<T>* __restrict b,
+                    Kestrova::complex<T>* __restrict dst, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        dst[i].re = a[i].re * b[i].re - a[i].im * b[i].im;
+        dst[i].im = a[i].re * b[i].im + a[i].im * b[i].re;
+    }
+}
+
+template <typename T>
+void mulByRealT(const T* __restrict src, Kestrova::complex<T>* __restrict srcDst, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        srcDst[i].re *= src[i];
+        srcDst[i].im *= src[i];
+    }
+}
+
+template <typename T>
+void scaleT(T* srcDst, T factor, int n)
+{
+    for (int i = 0; i < n; ++i)
+        srcDst[i] *= factor;
+}
+
+template <typename T>
+void addT(const T* __restrict src, T* __restrict srcDst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        srcDst[i] += src[i];
+}
+
+template <typename T>
+void subT(const T* __restrict src, T* __restrict srcDst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        srcDst[i] -= src[i];
+}
+
+template <typename T>
+T sumT(const T* src, int n)
+{
+    T s = 0;
+#pragma omp simd reduction(+ : s)
+    for (int i = 0; i < n; ++i)
+        s += src[i];
+    return s;
+}
+
+template <typename T>
+T maxT(const T* src, int n)
+{
+    if (n < 1)
+        return 0;
+    T m = src[0];
+#pragma omp simd reduction(max : m)
+    for (int i = 1; i < n; ++i)
+        m = src[i] > m ? src[i] : m;
+    return m;
+}
+
+template <typename T>
+T minT(const T* src, int n)
+{
+    if (n < 1)
+        return 0;
+    T m = src[0];
+#pragma omp simd reduction(min : m)
+    for (int i = 1; i < n; ++i)
+        m = src[i] < m ? src[i] : m;
+    return m;
+}
+
+template <typename T>
+T maxAbsT(const T* src, int n)
+{
+    T m = 0;
+#pragma omp simd reduction(max : m)
+    for (int i = 0; i < n; ++i) {
+        const T a = std::fabs(src[i]);
+        m = a > m ? a : m;
+    }
+    return m;
+}
+
+template <typename T>
+T dotT(const T* __restrict a, const T* __restrict b, int n)
+{
+    T s = 0;
+#pragma omp simd reduction(+ : s)
+    for (int i = 0; i < n; ++i)
+        s += a[i] * b[i];
+    return s;
+}
+
+template <typename S, typename D>
+void convertT(const S* __restrict src, D* __restrict dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = static_cast<D>(src[i]);
+}
+
+template <typename T>
+void splitT(const Kestrova::complex<T>* __restrict src, T* __restrict re, T* __restrict im, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        re[i] = src[i].re;
+        im[i] = src[i].im;
+    }
+}
+
+template <typename T>
+void joinT(const T* __restrict re, const T* __restrict im, Kestrova::complex<T>* __restrict dst, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        dst[i].re = re[i];
+        dst[i].im = im[i];
+    }
+}
+
+template <typename T>
+void magnitudeT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = std::sqrt(src[i].re * src[i].re + src[i].im * src[i].im);
+}
+
+template <typename T>
+void phaseT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = std::atan2(src[i].im, src[i].re);
+}
+
+template <typename T>
+void powerT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = src[i].re * src[i].re + src[i].im * src[i].im;
+}
+
+template <typename T>
+void log10T(const T* src, T* dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = std::log10(src[i]);
+}
+
+template <typename T>
+void sineT(const T* src, T* dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = std::sin(src[i]);
+}
+
+} // namespace
+
+void fill(float* dst, float value, int n) { fillT(dst, value, n); }
+void fill(double* dst, double value, int n) { fillT(dst, value, n); }
+void fill(cf32* dst, cf32 value, int n) { fillT(dst, value, n); }
+void fill(cf64* dst, cf64 value, int n) { fillT(dst, value, n); }
+void zero(float* dst, int n) { fillT(dst, 0.0f, n); }
+void zero(double* dst, int n) { fillT(dst, 0.0, n); }
+void zero(cf32* dst, int n) { fillT(dst, cf32{0.0f, 0.0f}, n); }
+void zero(cf64* dst, int n) { fillT(dst, cf64{0.0, 0.0}, n); }
+void copy(const float* src, float* dst, int n) { copyT(src, dst, n); }
+void copy(const double* src, double* dst, int n) { copyT(src, dst, n); }
+void copy(const cf32* src, cf32* dst, int n) { copyT(src, dst, n); }
+void copy(const cf64* src, cf64* dst, int n) { copyT(src, dst, n); }
+void move(const float* src, float* dst, int n) { moveT(src, dst, n); }
+void move(const double* src, double* dst, int n) { moveT(src, dst, n); }
+void move(const cf32* src, cf32* dst, int n) { moveT(src, dst, n); }
+void move(const cf64* src, cf64* dst, int n) { moveT(src, dst, n); }
+
+void mul(const float* src, float* srcDst, int n) { mulRealT(src, srcDst, n); }
+void mul(const double* src, double* srcDst, int n) { mulRealT(src, srcDst, n); }
+void mul(const cf32* src, cf32* srcDst, int n) { mulComplexT(src, srcDst, n); }
+void mul(const cf64* src, cf64* srcDst, int n) { mulComplexT(src, srcDst, n); }
+void mul(const float* src, cf32* srcDst, int n) { mulByRealT(src, srcDst, n); }
+void mul(const double* src, cf64* srcDst, int n) { mulByRealT(src, srcDst, n); }
+void mul(const cf32* a, const cf32* b, cf32* dst, int n) { mulComplexOutT(a, b, dst, n); }
+void mul(const cf64* a, const cf64* b, cf64* dst, int n) { mulComplexOutT(a, b, dst, n); }
+void scale(float* srcDst, float factor, int n) { scaleT(srcDst, factor, n); }
+void scale(double* srcDst, double factor, int n) { scaleT(srcDst, factor, n); }
+void scale(cf32* srcDst, float factor, int n) { scaleT(reinterpret_cast<float*>(srcDst), factor, 2 * n); }
+void scale(cf64* srcDst, double factor, int n) { scaleT(reinterpret_cast<double*>(srcDst), factor, 2 * n); }
+void add(const float* src, float* srcDst, int n) { addT(src, srcDst, n); }
+void add(const double* src, double* srcDst, int n) { addT(src, srcDst, n); }
+void add(const cf32* src, cf32* srcDst, int n)
+{
+    addT(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(srcDst), 2 * n);
+}
+void add(const cf64* src, cf64* srcDst, int n)
+{
+    addT(reinterpret_cast<const double*>(src), reinterpret_cast<double*>(srcDst), 2 * n);
+}
+void sub(const float* src, float* srcDst, int n) { subT(src, srcDst, n); }
+void sub(const double* src, double* srcDst, int n) { subT(src, srcDst, n); }
+void sub(const cf32* src, cf32* srcDst, int n)
+{
+    subT(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(srcDst), 2 * n);
+}
+void sub(const cf64* src, cf64* srcDst, int n)
+{
+    subT(reinterpret_cast<const double*>(src), reinterpret_cast<double*>(srcDst), 2 * n);
+}
+void addScalar(float* srcDst, float value, int n)
+{
+    for (int i = 0; i < n; ++i)
+        srcDst[i] += value;
+}
+void addScalar(double* srcDst, double value, int n)
+{
+    for (int i = 0; i < n; ++i)
+        srcDst[i] += value;
+}
+
+float sum(const float* src, int n) { return sumT(src, n); }
+double sum(const double* src, int n) { return sumT(src, n); }
+cf32 sum(const cf32* src, int n)
+{
+    float re = 0.0f, im = 0.0f;
+#pragma omp simd reduction(+ : re, im)
+    for (int i = 0; i < n; ++i) {
+        re += src[i].re;
+        im += src[i].im;
+    }
+    return {re, im};
+}
+cf64 sum(const cf64* src, int n)
+{
+    double re = 0.0, im = 0.0;
+#pragma omp simd reduction(+ : re, im)
+    for (int i = 0; i < n; ++i) {
+        re += src[i].re;
+        im += src[i].im;
+    }
+    return {re, im};
+}
+float maxValue(const float* src, int n) { return maxT(src, n); }
+double maxValue(const double* src, int n) { return maxT(src, n); }
+float minValue(const float* src, int n) { return minT(src, n); }
+double minValue(const double* src, int n) { return minT(src, n); }
+float maxAbs(const float* src, int n) { return maxAbsT(src, n); }
+double maxAbs(const double* src, int n) { return maxAbsT(src, n); }
+float dot(const float* a, const float* b, int n) { return dotT(a, b, n); }
+double dot(const double* a, const double* b, int n) { return dotT(a, b, n); }
+
+void convert(const double* src, float* dst, int n) { convertT(src, dst, n); }
+void convert(const float* src, double* dst, int n) { convertT(src, dst, n); }
+void convert(const cf64* src, cf32* dst, int n)
+{
+    convertT(reinterpret_cast<const double*>(src), reinterpret_cast<float*>(dst), 2 * n);
+}
+void convert(const cf32* src, cf64* dst, int n)
+{
+    convertT(reinterpret_cast<const float*>(src), reinterpret_cast<double*>(dst), 2 * n);
+}
+void split(const cf32* src, float* re, float* im, int n) { splitT(src, re, im, n); }
+void split(const cf64* src, double* re, double* im, int n) { splitT(src, re, im, n); }
+void join(const float* re, const float* im, cf32* dst, int n) { joinT(re, im, dst, n); }
+void join(const double* re, const double* im, cf64* dst, int n) { joinT(re, im, dst, n); }
+
+void magnitude(const cf32* src, float* dst, int n) { magnitudeT(src, dst, n); }
+void magnitude(const cf64* src, double* dst, int n) { magnitudeT(src, dst, n); }
+void phase(const cf32* src, float* dst, int n) { phaseT(src, dst, n); }
+void phase(const cf64* src, double* dst, int n) { phaseT(src, dst, n); }
+void powerSpectrum(const cf32* src, float* dst, int n) { powerT(src, dst, n); }
+void powerSpectrum(const cf64* src, double* dst, int n) { powerT(src, dst, n); }
+void log10(const float* src, float* dst, int n) { log10T(src, dst, n); }
+void log10(const double* src, double* dst, int n) { log10T(src, dst, n); }
+void sine(const float* src, float* dst, int n) { sineT(src, dst, n); }
+void sine(const double* src, double* dst, int n) { sineT(src, dst, n); }
+
+} // namespace sigproc

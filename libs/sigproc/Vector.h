@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Complex.h"
+
+// Element-wise operations on real and complex vectors of float and double.
+// Every count is a number of elements; a count below 1 does nothing (and a
+// reduction then returns 0). Source and destination arrays of one call do not
+// overlap unless the call says so (`move`, and the in-place forms whose
+// destination is also a source).
+namespace sigproc {
+
+using cf32 = Kestrova::complex<float>;
+using cf64 = Kestrova::complex<double>;
+
+// Fill and copy.
+void fill(float* dst, float value, int n);
+void fill(double* dst, double value, int n);
+void fill(cf32* dst, cf32 value, int n);
+void fill(cf64* dst, cf64 value, int n);
+void zero(float* dst, int n);
+void zero(double* dst, int n);
+void zero(cf32* dst, int n);
+void zero(cf64* dst, int n);
+void copy(const float* src, float* dst, int n);
+void copy(const double* src, double* dst, int n);
+void copy(const cf32* src, cf32* dst, int n);
+void copy(const cf64* src, cf64* dst, int n);
+// As copy, but the two ranges may overlap.
+void move(const float* src, float* dst, int n);
+void move(const double* src, double* dst, int n);
+void move(const cf32* src, cf32* dst, int n);
+void move(const cf64* src, cf64* dst, int n);
+
+// In place: srcDst[i] = srcDst[i] * src[i] (complex products for complex).
+void mul(const float* src, float* srcDst, int n);
+void mul(const double* src, double* srcDst, int n);
+void mul(const cf32* src, cf32* srcDst, int n);
+void mul(const cf64* src, cf64* srcDst, int n);
+// In place: both parts of srcDst[i] scaled by the real src[i].
+void mul(const float* src, cf32* srcDst, int n);
+void mul(const double* src, cf64* srcDst, int n);
+// Out of place: dst[i] = a[i] * b[i].
+void mul(const cf32* a, const cf32* b, cf32* dst, int n);
+void mul(const cf64* a, const cf64* b, cf64* dst, int n);
+// In place: every value (both parts of a complex) times the real factor.
+void scale(float* srcDst, float factor, int n);
+void scale(double* srcDst, double factor, int n);
+void scale(cf32* srcDst, float factor, int n);
+void scale(cf64* srcDst, double factor, int n);
+// In place: srcDst[i] += src[i], srcDst[i] -= src[i], srcDst[i] += value.
+void add(const float* src, float* srcDst, int n);
+void add(const double* src, double* srcDst, int n);
+void add(const cf32* src, cf32* srcDst, int n);
+void add(const cf64* src, cf64* srcDst, int n);
+void sub(const float* src, float* srcDst, int n);
+void sub(const double* src, double* srcDst, int n);
+void sub(const cf32* src, cf32* srcDst, int n);
+void sub(const cf64* src, cf64* srcDst, int n);
+void addScalar(float* srcDst, float value, int n);
+void addScalar(double* srcDst, double value, int n);
+
+// Sums and extrema. The extrema of an empty vector are 0.
+float sum(const float* src, int n);
+double sum(const double* src, int n);
+cf32 sum(const cf32* src, int n);
+cf64 sum(const cf64* src, int n);
+float maxValue(const float* src, int n);
+double maxValue(const double* src, int n);
+float minValue(const float* src, int n);
+double minValue(const double* src, int n);
+// Largest absolute value.
+float maxAbs(const float* src, int n);
+double maxAbs(const double* src, int n);
+// Sum of a[i] * b[i].
+float dot(const float* a, const float* b, int n);
+double dot(const double* a, const double* b, int n);
+
+// Conversions between precisions, and between complex and split parts.
+void convert(const double* src, float* dst, int n);
+void convert(const float* src, double* dst, int n);
+void convert(const cf64* src, cf32* dst, int n);
+void convert(const cf32* src, cf64* dst, int n);
+void split(const cf32* src, float* re, float* im, int n);
+void split(const cf64* src, double* re, double* im, int n);
+void join(const float* re, const float* im, cf32* dst, int n);
+void join(const double* re, const double* im, cf64* dst, int n);
+
+// |z|, arg z in radians (-pi..pi, atan2 of im and re), |z|^2.
+void magnitude(const cf32* src, float* dst, int n);
+void magnitude(const cf64* src, double* dst, int n);
+void phase(const cf32* src, float* dst, int n);
+void phase(const cf64* src, double* dst, int n);
+void powerSpectrum(const cf32* src, float* dst, int n);
+void powerSpectrum(const cf64* src, double* dst, int n);
+
+// Decimal logarithm and sine (radians); src and dst may be the same array.
+void log10(const float* src, float* dst, int n);
+void log10(const double* src, double* dst, int n);
+void sine(const float* src, float* dst, int n);
+void sine(const double* src, double* dst, int n);
+
+} // namespace sigproc

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ThreadPoolOptions.h"
+#include "Worker.h"
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace tp {
+
+// A fixed set of worker threads, for any task and queue type, each with a bounded lock-free queue. A
+// worker posts to its own queue, any other thread to the workers in turn.
+// Posting never blocks and never allocates; a full queue is an error the
+// poster must handle. Jobs still queued when the pool is destroyed are
+// dropped without being run.
+template <typename Task, template <typename> class Queue>
+class BasicThreadPool
+{
+public:
+    explicit BasicThreadPool(const ThreadPoolOptions& options = ThreadPoolOptions())
+    {
+        const std::size_t count = options.threadCount() ? options.threadCount() : 1;
+        m_workers.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            m_workers.emplace_back(std::make_unique<WorkerType>(options.queueSize()));
+        for (std::size_t i = 0; i < count; ++i)
+            m_workers[i]->start(i, m_workers[(i + 1) % count].get());
+    }
+
+    BasicThreadPool(const BasicThreadPool&) = delete;
+    BasicThreadPool& operator=(const BasicThreadPool&) = delete;
+
+    ~BasicThreadPool()
+    {
+        for (auto& worker : m_workers)
+            worker->stop();
+        while (!m_workers.empty())
+            m_workers.pop_back();
+    }
+
+    std::size_t size() const { return m_workers.size(); }
+
+    // Posts the task; false when the chosen worker's queue is full.
+    template <typename T>
+    bool tryPost(T&& task)
+    {
+        return m_workers[workerIndex()]->post(std::forward<T>(task));
+    }
+
+    // Posts the task; throws std::runtime_error("thread pool queue is full")
+    // when the chosen worker's queue is full.
+    template <typename T>
+    void post(T&& task)
+    {
+        if (!tryPost(std::forward<T>(task)))
+            throw std::runtime_error("thread pool queue is full");
+    }
+
+private:
+    using WorkerType = Worker<Task, Queue>;
+
+    std::size_t workerIndex()
+    {
+        const std::size_t self = detail::thread_id;
+        if (self < m_workers.size())
+            return self;
+        return m_nextWorker.fetch_add(1, std::memory_order_relaxed) % m_workers.size();
+    }
+
+    std::vector<std::unique_ptr<WorkerType>> m_workers;
+    std::atomic<unsigned> m_nextWorker{0};
+};
+
+} // namespace tp

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace tp {
+
+// A bounded lock-free queue for any number of producers and consumers.
+// Every cell carries a sequence number that tells producers and consumers
+// whose turn it is; the two positions only grow and map to a cell by a mask.
+// The cell buffer and the two positions each sit on a cache line of their own.
+template <typename T>
+class MPMCBoundedQueue
+{
+public:
+    // size: number of cells, a power of two of at least 2.
+    explicit MPMCBoundedQueue(std::size_t size) : m_buffer(size), m_mask(size - 1)
+    {
+        if (size < 2 || (size & (size - 1)) != 0)
+            throw std::invalid_argument("buffer size should be a power of 2");
+        for (std::size_t i = 0; i < size; ++i)
+            m_buffer[i].sequence.store(i, std::memory_order_relaxed);
+        m_enqueuePos.store(0, std::memory_order_relaxed);
+        m_dequeuePos.store(0, std::memory_order_relaxed);
+    }
+
+    MPMCBoundedQueue(const MPMCBoundedQueue&) = delete;
+    MPMCBoundedQueue& operator=(const MPMCBoundedQueue&) = delete;
+
+    std::size_t capacity() const noexcept { return m_mask + 1; }
+
+    // Moves the task into a free cell; false when the queue is full.
+    template <typename U>
+    bool push(U&& task)
+    {
+        Cell* cell;
+        std::uint64_t pos = m_enqueuePos.load(std::memory_order_relaxed);
+        for (;;) {
+            cell = &m_buffer[pos & m_mask];
+            const std::uint64_t seq = cell->sequence.load(std::memory_order_acquire);
+            const std::int64_t diff = static_cast<std::int64_t>(seq) - static_cast<std::int64_t>(pos);
+            if (diff == 0) {
+                if (m_enqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
+                    break;
+            } else if (diff < 0) {
+                return false;
+            } else {
+                pos = m_enqueuePos.load(std::memory_order_relaxed);
+            }
+        }
+        cell->data = std::forward<U>(task);
+        cell->sequence.store(pos + 1, std::memory_order_release);
+        return true;
+    }
+
+    // Moves the oldest task into `task`; false when the queue is empty.
+    bool pop(T& task)
+    {
+        Cell* cell;
+        std::uint64_t pos = m_dequeuePos.load(std::memory_order_relaxed);
+        for (;;) {
+            cell = &m_buffer[pos & m_mask];
+            const std::uint64_t seq = cell->sequence.load(std::memory_order_acquire);
+            const std::int64_t diff = static_cast<std::int64_t>(seq) - static_cast<std::int64_t>(pos + 1);
+            if (diff == 0) {
+                if (m_dequeuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
+                    break;
+            } else if (diff < 0) {
+                return false;
+            } else {
+                pos = m_dequeuePos.load(std::memory_order_relaxed);
+            }
+        }
+        task = std::move(cell->data);
+        cell->sequence.store(pos + m_mask + 1, std::memory_order_release);
+        return true;
+    }
+
+private:
+    struct Cell
+    {
+        std::atomic<std::uint64_t> sequence{0};
+        T data;
+    };
+
+    static constexpr std::size_t CacheLine = 64;
+    using Spacer = char[CacheLine];
+
+    Spacer m_pad0;
+    std::vector<Cell> m_buffer;
+    const std::uint64_t m_mask;
+    Spacer m_pad1;
+    std::atomic<std::uint64_t> m_enqueuePos;
+    Spacer m_pad2;
+    std::atomic<std::uint64_t> m_dequeuePos;
+    Spacer m_pad3;
+};
+
+} // namespace tp

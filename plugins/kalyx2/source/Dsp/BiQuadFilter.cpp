@@ -1,0 +1,148 @@
+#include "BiQuadFilter.h"
+
+#include "Vector.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double pi = 3.14159265358979323846;
+}
+
+void BiQuadFilter::init(Type type, double frequency, double quality, double gainDb)
+{
+    m_outputGain = 1.0;
+    const double f = std::clamp(frequency, 0.0, 0.499);
+    const double v = std::pow(10.0, std::fabs(gainDb) / 20.0);
+    const double k = std::tan(pi * f);
+    const double q = quality > 0.1 ? quality : 0.1;
+    const double k2 = k * k;
+    const double r2 = std::sqrt(2.0);
+    const double r2v = std::sqrt(2.0 * v);
+
+    auto set = [this](double d, double b0, double b1, double b2, double a1, double a2) {
+        m_b0 = b0 / d;
+        m_b1 = b1 / d;
+        m_b2 = b2 / d;
+        m_a1 = a1 / d;
+        m_a2 = a2 / d;
+    };
+
+    switch (type) {
+    case LowPass:
+    case HighPass:
+    case BandPass:
+    case Notch: {
+        const double d = 1.0 + k / q + k2;
+        const double a1 = 2.0 * (k2 - 1.0);
+        const double a2 = 1.0 - k / q + k2;
+        if (type == LowPass)
+            set(d, k2, 2.0 * k2, k2, a1, a2);
+        else if (type == HighPass)
+            set(d, 1.0, -2.0, 1.0, a1, a2);
+        else if (type == BandPass)
+            set(d, k / q, 0.0, -k / q, a1, a2);
+        else
+            set(d, 1.0 + k2, 2.0 * (k2 - 1.0), 1.0 + k2, a1, a2);
+        break;
+    }
+    case Peak:
+        m_outputGain = std::pow(10.0, -0.05 * gainDb);
+        if (gainDb >= 0.0)
+            set(1.0 + k / q + k2, 1.0 + v * k / q + k2, 2.0 * (k2 - 1.0), 1.0 - v * k / q + k2, 2.0 * (k2 - 1.0),
+                1.0 - k / q + k2);
+        else
+            set(1.0 + v * k / q + k2, 1.0 + k / q + k2, 2.0 * (k2 - 1.0), 1.0 - k / q + k2, 2.0 * (k2 - 1.0),
+                1.0 - v * k / q + k2);
+        break;
+    case LowShelf:
+        m_outputGain = std::pow(10.0, -0.05 * gainDb);
+        if (gainDb >= 0.0)
+            set(1.0 + r2 * k + k2, 1.0 + r2v * k + v * k2, 2.0 * (v * k2 - 1.0), 1.0 - r2v * k + v * k2,
+                2.0 * (k2 - 1.0), 1.0 - r2 * k + k2);
+        else
+            set(1.0 + r2v * k + v * k2, 1.0 + r2 * k + k2, 2.0 * (k2 - 1.0), 1.0 - r2 * k + k2,
+                2.0 * (v * k2 - 1.0), 1.0 - r2v * k + v * k2);
+        break;
+    case HighShelf:
+        m_outputGain = std::pow(10.0, -0.05 * gainDb);
+        if (gainDb >= 0.0)
+            set(1.0 + r2 * k + k2, v + r2v * k + k2, 2.0 * (k2 - v), v - r2v * k + k2, 2.0 * (k2 - 1.0),
+                1.0 - r2 * k + k2);
+        else
+            set(v + r2v * k + k2, 1.0 + r2 * k + k2, 2.0 * (k2 - 1.0), 1.0 - r2 * k + k2, 2.0 * (k2 - v),
+                v - r2v * k + k2);
+        break;
+    default:
+        qWarning() << "void BiQuadFilter::init(BiQuadFilter::Type, REAL, REAL, REAL)" << 245
+                   << "Incorrect filter type!";
+        break;
+    }
+}
+
+bool BiQuadFilter::outputGainIsOne() const
+{
+    // The same test as Qt's fuzzy comparison.
+    return std::fabs(m_outputGain - 1.0) * 1e12 <= std::min(std::fabs(m_outputGain), 1.0);
+}
+
+void BiQuadFilter::run(COMPLEX* samples, int count)
+{
+    const double b0 = m_b0, b1 = m_b1, b2 = m_b2, a1 = m_a1, a2 = m_a2;
+    COMPLEX z1 = m_z1, z2 = m_z2;
+    for (int i = 0; i < count; ++i) {
+        const COMPLEX x = samples[i];
+        const COMPLEX y{b0 * x.re + z1.re, b0 * x.im + z1.im};
+        z1 = COMPLEX{b1 * x.re - a1 * y.re + z2.re, b1 * x.im - a1 * y.im + z2.im};
+        z2 = COMPLEX{b2 * x.re - a2 * y.re, b2 * x.im - a2 * y.im};
+        samples[i] = y;
+    }
+    m_z1 = z1;
+    m_z2 = z2;
+    if (count > 0)
+        m_lastOutput = samples[count - 1];
+}
+
+bool BiQuadFilter::process(COMPLEX* samples, int count, double gainDb)
+{
+    if (!m_enabled)
+        return true;
+    if (samples == nullptr || count < 1) {
+        qWarning() << "bool BiQuadFilter::process(COMPLEX *, int, REAL)" << 265 << "(" << samples << ","
+                   << count << "): Incorrect input parameters!";
+        return false;
+    }
+    run(samples, count);
+    if (!outputGainIsOne())
+        sigproc::scale(samples, std::pow(10.0, gainDb / 20.0) * m_outputGain, count);
+    return true;
+}
+
+bool BiQuadFilter::process(COMPLEX* samples, int count, bool applyGain)
+{
+    if (!m_enabled)
+        return true;
+    if (samples == nullptr || count < 1) {
+        qWarning() << "bool BiQuadFilter::process(COMPLEX *, int, bool)" << 286 << "(" << samples << ","
+                   << count << "): Incorrect input parameters!";
+        return false;
+    }
+    run(samples, count);
+    if (applyGain && !outputGainIsOne())
+        sigproc::scale(samples, m_outputGain, count);
+    return true;
+}
+
+void BiQuadFilter::filtering(COMPLEX& sample)
+{
+    run(&sample, 1);
+}
+
+void BiQuadFilter::clear()
+{
+    m_z1 = COMPLEX{0.0, 0.0};
+    m_z2 = COMPLEX{0.0, 0.0};
+}
+

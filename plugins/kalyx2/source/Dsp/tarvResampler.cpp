@@ -1,0 +1,177 @@
+#include "tarvResampler.h"
+
+#include "Vector.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Taps per phase and cut-off (as a fraction of the lower of the two rates).
+constexpr int tapsPerPhaseUp = 64;
+constexpr int tapsPerPhaseDown = 128;
+constexpr double cutoffUp = 0.49;   // of the input rate
+constexpr double cutoffDown = 0.45; // of the output rate
+
+} // namespace
+
+void tarvResampler::gdc(double inRate, double outRate, int& L, int& M)
+{
+    L = static_cast<int>(10.0 * outRate);
+    M = static_cast<int>(10.0 * inRate);
+    if (L < 1 || M < 1)
+        return;
+    bool reduced = true;
+    while (reduced) {
+        reduced = false;
+        for (int d = 2; d <= 10; ++d) {
+            if (L % d == 0 && M % d == 0) {
+                L /= d;
+                M /= d;
+                reduced = true;
+                break;
+            }
+        }
+    }
+}
+
+bool tarvResampler::init(double inRate, double outRate)
+{
+    int L = 0, M = 0;
+    if (!(inRate >= 0.1) || !(outRate >= 0.1) || inRate > 1e9 || outRate > 1e9) {
+        qWarning() << "bool tarvResampler::init(double, double)" << inRate << outRate << "rate out of range";
+        return false;
+    }
+    gdc(inRate, outRate, L, M);
+    if (L < 1 || M < 1 || L > maxInterpolation) {
+        qWarning() << "bool tarvResampler::init(double, double)" << inRate << outRate << "ratio out of range";
+        return false;
+    }
+    freeMem();
+    m_inRate = static_cast<float>(inRate);
+    m_outRate = static_cast<float>(outRate);
+    m_i = newPolyPhaseFIRF(L, M);
+    m_qHistory.assign(m_i->history.size(), 0.0f);
+    m_cutoff = L > M ? cutoffUp * inRate : cutoffDown * inRate * L / M;
+    return true;
+}
+
+std::unique_ptr<tarvResampler::resampleF_state> tarvResampler::newPolyPhaseFIRF(int L, int M)
+{
+    auto s = std::make_unique<resampleF_state>();
+    s->interpolation = L;
+    s->decimation = M;
+    const bool rising = L > M;
+    s->tapsPerPhase = rising ? tapsPerPhaseUp : tapsPerPhaseDown;
+    s->taps = s->tapsPerPhase * L;
+    // The cut-off in units of the input rate.
+    const double cutoff = rising ? cutoffUp : cutoffDown * L / M;
+    s->filter = newFIR_Lowpass_REAL(static_cast<float>(cutoff), static_cast<float>(L), s->taps);
+
+    // Phase p uses taps p, p + L, p + 2L, ...; tap p + kL multiplies the
+    // input k samples back, so in the oldest-first history window it goes
+    // to position tapsPerPhase - 1 - k. The factor L restores the gain that
+    // the zeros between the inputs take away.
+    const int t = s->tapsPerPhase;
+    s->phaseTaps.assign(static_cast<size_t>(L) * t, 0.0f);
+    for (int p = 0; p < L; ++p)
+        for (int k = 0; k < t; ++k)
+            s->phaseTaps[static_cast<size_t>(p) * t + (t - 1 - k)] =
+                static_cast<float>(L) * s->filter[static_cast<size_t>(p + k * L)];
+    s->history.assign(2 * static_cast<size_t>(t), 0.0f);
+    return s;
+}
+
+std::vector<float> tarvResampler::newFIR_Lowpass_REAL(float cutoff, float L, int taps)
+{
+    std::vector<float> h;
+    if (taps < 1)
+        return h;
+    h.resize(static_cast<size_t>(taps));
+    const float fc = std::max(0.0f, std::min(cutoff, (L - 0.03f) * 0.5f));
+    const float c = (taps - 1) * 0.5f;
+    for (int i = 0; i < taps; ++i) {
+        const float d = i - c;
+        if (std::fabs(d) * 100000.0f <= std::min(static_cast<float>(i), std::fabs(c)))
+            h[i] = 2.0f * fc / L;
+        else
+            h[i] = static_cast<float>(std::sin(2.0 * pi * d * fc / L) / (pi * d));
+    }
+    Window window;
+    window.init(Window::BLACKMAN_NUTTALL, taps);
+    window.process(h.data(), taps);
+    double sum = 0.0;
+    for (float v : h)
+        sum += v;
+    if (sum != 0.0)
+        for (float& v : h)
+            v = static_cast<float>(v / sum);
+    return h;
+}
+
+int tarvResampler::outputsFor(int count) const
+{
+    if (!m_i || count < 1)
+        return 0;
+    const long long L = m_i->interpolation, M = m_i->decimation;
+    return static_cast<int>((static_cast<long long>(count) * L + M - 1) / M + 1);
+}
+
+bool tarvResampler::process(const COMPLEX* in, COMPLEX* out, int count, int& outCount)
+{
+    outCount = 0;
+    if (!m_i || in == nullptr || out == nullptr || count < 1)
+        return true;
+    resampleF_state& s = *m_i;
+    const int t = s.tapsPerPhase;
+    const int L = s.interpolation;
+    const int M = s.decimation;
+    float* histI = s.history.data();
+    float* histQ = m_qHistory.data();
+    const float* taps = s.phaseTaps.data();
+    int index = s.historyIndex;
+    int phase = s.phase;
+    int produced = 0;
+    for (int n = 0; n < count; ++n) {
+        // The newest input goes to both copies; the window of the last t
+        // inputs, oldest first, then starts right after it.
+        index = index + 1 == t ? 0 : index + 1;
+        const float xi = static_cast<float>(in[n].re);
+        const float xq = static_cast<float>(in[n].im);
+        histI[index] = histI[index + t] = xi;
+        histQ[index] = histQ[index + t] = xq;
+        const float* wi = histI + index + 1;
+        const float* wq = histQ + index + 1;
+        while (phase < L) {
+            const float* c = taps + static_cast<size_t>(phase) * t;
+            out[produced].re = sigproc::dot(c, wi, t);
+            out[produced].im = sigproc::dot(c, wq, t);
+            ++produced;
+            phase += M;
+        }
+        phase -= L;
+    }
+    s.historyIndex = index;
+    s.phase = phase;
+    s.outputCount = produced;
+    outCount = produced;
+    return true;
+}
+
+void tarvResampler::Clear()
+{
+    if (!m_i)
+        return;
+    std::fill(m_i->history.begin(), m_i->history.end(), 0.0f);
+    std::fill(m_qHistory.begin(), m_qHistory.end(), 0.0f);
+}
+
+void tarvResampler::freeMem()
+{
+    m_i.reset();
+    m_qHistory.clear();
+}

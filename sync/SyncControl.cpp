@@ -1,0 +1,119 @@
+#include "SyncControl.h"
+
+#include <QTimerEvent>
+
+#include <iterator>
+
+namespace {
+
+// Program mode (AM 0 ... DRM 10) to the service's code.
+constexpr int kModulationFrom[SyncControl::ModeCount] = {0, 1, 2, 3, 4, 5, 6, 9, 10, 7, 11};
+// The service's code to the program mode; code 8 has no program mode and is
+// taken as AM.
+constexpr int kModulationTo[12] = {0, 1, 2, 3, 4, 5, 6, 9, 0, 7, 8, 10};
+
+} // namespace
+
+SyncControl* SyncControl::instance()
+{
+    static SyncControl INSTANCE;
+    return &INSTANCE;
+}
+
+SyncControl::SyncControl()
+{
+    qRegisterMetaType<eSyncDatagram>("eSyncDatagram");
+    m_holdOff.setSingleShot(true);
+    m_holdOff.setInterval(HoldOffMs);
+    setReceivers(1);
+    m_sendTimer.start(SendPeriodMs, this);
+}
+
+void SyncControl::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_sendTimer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    for (auto& record : m_syncRecords)
+        record->marker = 0;
+    m_pending = false;
+}
+
+int SyncControl::modulationFrom(int mode)
+{
+    return mode >= 0 && mode < ModeCount ? kModulationFrom[mode] : -1;
+}
+
+int SyncControl::modulationTo(int code)
+{
+    return code >= 0 && code < static_cast<int>(std::size(kModulationTo)) ? kModulationTo[code] : -1;
+}
+
+eSyncDatagram SyncControl::freshRecord(quint32 receiver)
+{
+    eSyncDatagram record;
+    record.receiver = static_cast<quint8>(receiver);
+    return record;
+}
+
+void SyncControl::setReceivers(quint32 count)
+{
+    m_syncRecords.clear();
+    for (quint32 i = 0; i < count; ++i)
+        m_syncRecords.append(std::make_shared<eSyncDatagram>(freshRecord(i)));
+}
+
+quint32 SyncControl::receivers() const
+{
+    return static_cast<quint32>(m_syncRecords.size());
+}
+
+eSyncDatagram SyncControl::record(quint32 receiver) const
+{
+    if (receiver >= receivers())
+        return freshRecord(receiver);
+    return *m_syncRecords.at(static_cast<int>(receiver));
+}
+
+void SyncControl::setModulation(quint32 tranceiver, int mode)
+{
+    if (m_holdOff.isActive() || tranceiver >= receivers())
+        return;
+    const int code = modulationFrom(mode);
+    if (code < 0)
+        return;
+    eSyncDatagram& record = *m_syncRecords[static_cast<int>(tranceiver)];
+    if (record.modulation == code)
+        return;
+    record.modulation = static_cast<quint8>(code);
+    record.marker = eSyncDatagram::Marker;
+    m_pending = true;
+}
+
+void SyncControl::stateChanged(eSyncDatagram datagram)
+{
+    if (datagram.kind == eSyncDatagram::ResendAll) {
+        for (auto& record : m_syncRecords)
+            record->marker = eSyncDatagram::Marker;
+        m_pending = true;
+        return;
+    }
+    if (datagram.kind != eSyncDatagram::State)
+        return;
+
+    const quint32 r = datagram.receiver;
+    if (r >= receivers())
+        return;
+
+    // The windows' changes while they apply this state must not go back.
+    m_holdOff.start();
+    *m_syncRecords[static_cast<int>(r)] = datagram;
+
+    const int mode = modulationTo(datagram.modulation);
+    emit changedVFOA(r, datagram.vfoA);
+    emit changedVFOB(r, datagram.vfoB);
+    if (mode >= 0)
+        emit changedModulation(r, mode);
+    emit trxState(r, datagram.transmit != 0);
+}

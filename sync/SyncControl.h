@@ -1,0 +1,75 @@
+#pragma once
+
+#include "eSyncDatagram.h"
+
+#include <QBasicTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+// Controller of the link to the synchronisation service. It keeps one record
+// per receiver; local changes are stored there and flag the record for
+// sending, and states received from the service are applied through the
+// change signals. For 80 ms after a received state every local change is
+// ignored, so what the windows do while applying it is not sent back.
+// GUI thread only.
+class SyncControl : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int HoldOffMs = 80;
+    // Changed records leave together once per send period.
+    static constexpr int SendPeriodMs = 20;
+    static constexpr int ModeCount = 11;
+
+    // Built on first use (no parent), destroyed at process exit.
+    static SyncControl* instance();
+
+    // Program mode (0 AM ... 10 DRM) to the service's code, and back; -1 for a
+    // value outside the tables.
+    static int modulationFrom(int mode);
+    static int modulationTo(int code);
+
+    // Replaces the records by count fresh ones (VFOs 1800000 Hz, mode 0,
+    // flagged for sending).
+    void setReceivers(quint32 count);
+    quint32 receivers() const;
+
+    // A copy of the stored record of a receiver (a fresh record when out of
+    // range).
+    eSyncDatagram record(quint32 receiver) const;
+
+    // Ignored during the hold-off, for a receiver not below the count and for
+    // a mode outside 0..10; a changed mode is stored as the service's code and
+    // the record is flagged for sending.
+    void setModulation(quint32 tranceiver, int mode);
+
+public slots:
+    // A record from the service. "Resend all" flags every record; a state for
+    // a known receiver starts the hold-off, replaces that receiver's record
+    // and is announced.
+    void stateChanged(eSyncDatagram datagram);
+
+signals:
+    void changedVFOA(quint32 tranceiver, double value);
+    void changedVFOB(quint32 tranceiver, double value);
+    void changedModulation(quint32 tranceiver, int value);
+    void trxState(quint32 tranceiver, bool state);
+
+protected:
+    // The send pass. Without a link to the service nothing can leave, so the
+    // pass drops every send flag.
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    SyncControl();
+
+    static eSyncDatagram freshRecord(quint32 receiver);
+
+    QList<std::shared_ptr<eSyncDatagram>> m_syncRecords;
+    QTimer m_holdOff;
+    QBasicTimer m_sendTimer;
+    bool m_pending = false;
+};

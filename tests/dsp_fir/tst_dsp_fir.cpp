@@ -1,0 +1,359 @@
+#include "FastFirWFM.h"
+#include "Window.h"
+#include "tarvFastFir.h"
+
+#include "../dsp_support/SignalTools.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace sigtest;
+
+namespace {
+
+// Which filter a row drives: 0 FastFirWFM band; 1..4 tarvFastFir low-pass,
+// high-pass, band-pass, band-stop.
+enum Kind { Wfm = 0, Low = 1, High = 2, Band = 3, Stop = 4 };
+
+int powerOfTwoAtLeast(int n)
+{
+    int p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
+// The equivalent impulse response of the filter, built from the design
+// formulas: windowed ideal taps divided by the transform length and by the
+// largest component (tarvFastFir: in absolute value) of their transform.
+std::vector<std::complex<double>> referenceTaps(Kind kind, double f1, double f2, int taps, int block)
+{
+    const int h = taps / 2;
+    std::vector<std::complex<double>> t(taps);
+    for (int k = 0; k < taps; ++k) {
+        const int n = kind == High ? k - h : k + 1 - h;
+        const double a = pi * n;
+        switch (kind) {
+        case Wfm:
+        case Band:
+        case Stop: {
+            // Ideal band-pass of unit gain, f1..f2.
+            const double s = n == 0 ? f2 - f1 : std::sin(a * (f2 - f1)) / a;
+            const std::complex<double> bp = s * std::polar(1.0, pi * (f1 + f2) * n);
+            t[k] = kind == Stop ? (n == 0 ? 1.0 : 0.0) - bp : -2.0 * bp;
+            break;
+        }
+        case Low:
+            t[k] = n == 0 ? 2.0 * f1 : std::sin(2.0 * a * f1) / a;
+            break;
+        case High:
+            t[k] = n == 0 ? 1.0 - 2.0 * f1 : -std::sin(2.0 * a * f1) / a;
+            break;
+        }
+    }
+    Window w;
+    w.init(Window::BLACKMAN_NUTTALL, taps);
+    for (int k = 0; k < taps; ++k)
+        t[k] *= w.values64f()[k];
+    const int size = std::max(16, powerOfTwoAtLeast(taps + block - 1));
+    std::vector<std::complex<double>> padded(size, 0.0);
+    std::copy(t.begin(), t.end(), padded.begin());
+    const auto spectrum = dft(padded, -1, 1.0 / size);
+    double g = kind == Wfm ? -1e300 : 0.0;
+    for (const auto& v : spectrum) {
+        if (kind == Wfm)
+            g = std::max({g, v.real(), v.imag()});
+        else
+            g = std::max({g, std::fabs(v.real()), std::fabs(v.imag())});
+    }
+    for (auto& v : t)
+        v /= size * g;
+    return t;
+}
+
+// Drives either filter through one interface.
+struct Filter
+{
+    std::unique_ptr<FastFirWFM> wfm;
+    std::unique_ptr<tarvFastFir> fir;
+    int block = 200;
+
+    Filter(Kind kind, double f1, double f2, int taps, int signalLength)
+    {
+        if (kind == Wfm) {
+            wfm = std::make_unique<FastFirWFM>();
+            wfm->setSignalLength(unsigned(signalLength));
+            wfm->init(f1, f2, unsigned(taps));
+            block = signalLength;
+        } else {
+            fir = std::make_unique<tarvFastFir>();
+            fir->init(static_cast<tarvFastFir::FiterType>(kind - 1), f1, f2, unsigned(taps));
+        }
+    }
+    void process(cpx* x, int n)
+    {
+        if (wfm)
+            wfm->process(x, unsigned(n));
+        else
+            fir->process(x, n);
+    }
+};
+
+// Runs a signal through the filter in blocks of random lengths 1 .. maxBlock.
+std::vector<cpx> runUneven(Filter& f, std::vector<cpx> x, int maxBlock, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> len(1, maxBlock);
+    size_t done = 0;
+    while (done < x.size()) {
+        const int n = int(std::min<size_t>(size_t(len(rng)), x.size() - done));
+        f.process(x.data() + done, n);
+        done += size_t(n);
+    }
+    return x;
+}
+
+void addFilterRows()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("f1");
+    QTest::addColumn<double>("f2");
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("signalLength");
+    const double r = 39062.5;
+    QTest::newRow("band filter, SSB 300-2700 Hz, 1537 taps") << int(Wfm) << 300.0 / r << 2700.0 / r << 1537 << 200;
+    QTest::newRow("band filter, CW +-250 Hz, 1024 taps, blocks of 512") << int(Wfm) << -250.0 / r << 250.0 / r << 1024 << 512;
+    QTest::newRow("band filter, AM +-4 kHz, 501 taps, blocks of 64") << int(Wfm) << -4000.0 / r << 4000.0 / r << 501 << 64;
+    QTest::newRow("fixed blocks, band-pass 60-2700 Hz, 1537 taps") << int(Band) << 60.0 / r << 2700.0 / r << 1537 << 200;
+    QTest::newRow("fixed blocks, band-pass below 0 Hz, 700 taps") << int(Band) << -0.2 << -0.05 << 700 << 200;
+    QTest::newRow("fixed blocks, low-pass 0.1, 511 taps") << int(Low) << 0.1 << 0.0 << 511 << 200;
+    QTest::newRow("fixed blocks, high-pass 0.1, 511 taps") << int(High) << 0.1 << 0.0 << 511 << 200;
+    QTest::newRow("fixed blocks, band-stop 0.1-0.2, 801 taps") << int(Stop) << 0.1 << 0.2 << 801 << 200;
+}
+
+} // namespace
+
+class TestFastFir : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initClampsBand();
+    void transformLength_data();
+    void transformLength();
+    void refusals();
+    void signalLengthUnchanged();
+    void unevenBlocksMatchDirectConvolution_data();
+    void unevenBlocksMatchDirectConvolution();
+    void sweptTones_data();
+    void sweptTones();
+    void clearForgetsHistory_data();
+    void clearForgetsHistory();
+    void unknownTypeLeavesSamples();
+};
+
+void TestFastFir::initClampsBand()
+{
+    FastFirWFM f;
+    QVERIFY(f.init(-0.7, 0.7, 500));
+    QCOMPARE(f.low(), -0.5);
+    QCOMPARE(f.high(), 0.5);
+}
+
+void TestFastFir::transformLength_data()
+{
+    QTest::addColumn<bool>("fixedBlocks");
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("fftSize");
+    QTest::newRow("500 taps") << false << 500 << 1024;
+    QTest::newRow("825 taps fill 1024 exactly") << false << 825 << 1024;
+    QTest::newRow("826 taps") << false << 826 << 2048;
+    QTest::newRow("fixed blocks, 1500 taps") << true << 1500 << 2048;
+    QTest::newRow("fixed blocks, longest") << true << 16185 << 16384;
+    QTest::newRow("fixed blocks, too long, clamped") << true << 20000 << 16384;
+}
+
+void TestFastFir::transformLength()
+{
+    QFETCH(bool, fixedBlocks);
+    QFETCH(int, taps);
+    QFETCH(int, fftSize);
+    if (fixedBlocks) {
+        tarvFastFir f;
+        QVERIFY(f.init(tarvFastFir::BandPass, 0.01, 0.1, unsigned(taps)));
+        QCOMPARE(int(f.fftSize()), fftSize);
+        QVERIFY(int(f.taps() + 199) <= fftSize);
+    } else {
+        FastFirWFM f;
+        QVERIFY(f.init(0.01, 0.1, unsigned(taps)));
+        QCOMPARE(int(f.fftSize()), fftSize);
+    }
+}
+
+void TestFastFir::refusals()
+{
+    FastFirWFM f;
+    std::vector<cpx> x = noise(300, 1);
+    const std::vector<cpx> before = x;
+    QVERIFY(!f.process(x.data(), 300)); // before init
+    QVERIFY(f.init(0.0, 0.1, 300));
+    QVERIFY(!f.process(x.data(), 0));
+    QVERIFY(!f.process(nullptr, 300));
+    for (size_t i = 0; i < x.size(); ++i)
+        QCOMPARE(x[i].re, before[i].re);
+    tarvFastFir t;
+    t.process(x.data(), 300); // not designed: passes unchanged
+    QCOMPARE(x[17].im, before[17].im);
+}
+
+void TestFastFir::signalLengthUnchanged()
+{
+    FastFirWFM f;
+    QVERIFY(f.init(0.0, 0.1, 826));
+    QVERIFY(!f.setSignalLength(200));
+    QCOMPARE(int(f.fftSize()), 2048);
+    QVERIFY(f.setSignalLength(1024));
+    QCOMPARE(int(f.fftSize()), 2048);
+    QCOMPARE(int(f.signalLength()), 1024);
+}
+
+void TestFastFir::unevenBlocksMatchDirectConvolution_data()
+{
+    addFilterRows();
+}
+
+void TestFastFir::unevenBlocksMatchDirectConvolution()
+{
+    QFETCH(int, kind);
+    QFETCH(double, f1);
+    QFETCH(double, f2);
+    QFETCH(int, taps);
+    QFETCH(int, signalLength);
+    Filter f(Kind(kind), f1, f2, taps, signalLength);
+    const auto h = referenceTaps(Kind(kind), f1, f2, taps, f.block);
+    const int n = 6000;
+    const std::vector<cpx> x = noise(n, 1234);
+    // Blocks up to three times the pass length, so long calls split too.
+    const std::vector<cpx> y = runUneven(f, x, 3 * f.block, 99);
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i) {
+        std::complex<double> acc = 0.0;
+        for (int k = 0; k < taps && k <= i; ++k)
+            acc += h[k] * toStd(x[i - k]);
+        worst = std::max(worst, std::abs(acc - toStd(y[i])));
+    }
+    QVERIFY2(worst < 1e-9, qPrintable(QString("largest difference %1").arg(worst)));
+}
+
+void TestFastFir::sweptTones_data()
+{
+    addFilterRows();
+}
+
+void TestFastFir::sweptTones()
+{
+    QFETCH(int, kind);
+    QFETCH(double, f1);
+    QFETCH(double, f2);
+    QFETCH(int, taps);
+    QFETCH(int, signalLength);
+    // The transition of a Blackman-Nuttall windowed sinc: 4 bins of the tap
+    // count to each side of an edge.
+    const double margin = 4.0 / taps;
+    auto region = [&](double f) {
+        // +1 passband, -1 stopband, 0 transition.
+        auto near = [&](double e) { return std::fabs(f - e) < margin; };
+        if (kind == Low || kind == High) {
+            const double a = std::fabs(f);
+            if (std::fabs(a - f1) < margin)
+                return 0;
+            return (a < f1) == (kind == Low) ? 1 : -1;
+        }
+        if (near(f1) || near(f2))
+            return 0;
+        const bool inside = f > f1 && f < f2;
+        return inside == (kind != Stop) ? 1 : -1;
+    };
+    // Passband gain -1 for the band-pass designs, +1 for the others; the
+    // delay is that of the centre tap.
+    const double sign = (kind == Wfm || kind == Band) ? -1.0 : 1.0;
+    const int delay = kind == High ? taps / 2 : taps / 2 - 1;
+    double worstPass = 0.0, worstStop = -400.0;
+    int passCount = 0, stopCount = 0;
+    const int n = taps + 4096;
+    for (int i = 0; i < 97; ++i) {
+        const double f = -0.5 + (i + 0.37) / 97.0; // avoids landing on an edge
+        const int r = region(f);
+        if (r == 0)
+            continue;
+        Filter filt(Kind(kind), f1, f2, taps, signalLength);
+        std::vector<cpx> x = tone(n, f);
+        for (int done = 0; done < n; done += filt.block)
+            filt.process(x.data() + done, std::min(filt.block, n - done));
+        const auto fit = fitTone(x, f, size_t(taps), size_t(n), -delay);
+        if (r > 0) {
+            // Both the level and the sign: the tone comes out as sign * x[n - delay].
+            worstPass = std::max(worstPass, std::abs(fit.amplitude - sign));
+            ++passCount;
+        } else {
+            worstStop = std::max(worstStop, 20.0 * std::log10(std::abs(fit.amplitude) + 1e-300));
+            ++stopCount;
+        }
+    }
+    QVERIFY(passCount > 0 && stopCount > 0);
+    // Flat: within 0.005 (0.04 dB) of the stated gain. The scaling takes the
+    // largest real or imaginary component of the filter spectrum, which can
+    // fall a little short of its largest magnitude, hence not exactly 1. The
+    // stopband as deep as the window's sidelobes.
+    QVERIFY2(worstPass < 5e-3, qPrintable(QString("passband deviation %1").arg(worstPass)));
+    QVERIFY2(worstStop < -95.0, qPrintable(QString("stopband %1 dB").arg(worstStop)));
+}
+
+void TestFastFir::clearForgetsHistory_data()
+{
+    QTest::addColumn<bool>("fixedBlocks");
+    QTest::newRow("band filter") << false;
+    QTest::newRow("fixed blocks") << true;
+}
+
+void TestFastFir::clearForgetsHistory()
+{
+    QFETCH(bool, fixedBlocks);
+    Filter f(fixedBlocks ? Band : Wfm, 0.0, 0.2, 1001, 200);
+    std::vector<cpx> x = noise(1000, 8);
+    f.process(x.data(), 1000);
+    if (fixedBlocks)
+        f.fir->clear();
+    else
+        f.wfm->clear();
+    std::vector<cpx> silence(2000, cpx{0.0, 0.0});
+    f.process(silence.data(), 2000);
+    for (const auto& v : silence)
+        QCOMPARE(v.re, 0.0);
+}
+
+void TestFastFir::unknownTypeLeavesSamples()
+{
+    tarvFastFir f;
+    QVERIFY(f.init(tarvFastFir::BandPass, 0.0, 0.1, 300));
+    QVERIFY(!f.init(static_cast<tarvFastFir::FiterType>(4), 0.0, 0.1, 300));
+    QVERIFY(!f.ready());
+    std::vector<cpx> x = noise(450, 2);
+    const std::vector<cpx> before = x;
+    f.process(x.data(), 450);
+    for (size_t i = 0; i < x.size(); ++i)
+        QCOMPARE(x[i].re, before[i].re);
+    QCOMPARE(tarvFastFir::absMax(before.data(), 450), [&] {
+        double m = 0.0;
+        for (const auto& v : before)
+            m = std::max({m, std::fabs(v.re), std::fabs(v.im)});
+        return m;
+    }());
+    QCOMPARE(tarvFastFir::absMax(before.data(), 0), 0.0);
+}
+
+QTEST_APPLESS_MAIN(TestFastFir)
+#include "tst_dsp_fir.moc"

@@ -1,0 +1,354 @@
+#include "SigProc.h"
+
+#include "../dsp_support/SignalTools.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace sigtest;
+
+namespace {
+
+template <typename T>
+double fftErrorAgainstDft(int size, int sign, unsigned seed)
+{
+    using C = Kestrova::complex<T>;
+    const std::vector<cpx> x = noise(size, seed);
+    sigproc::Buffer<C> in(size), out(size);
+    std::vector<std::complex<double>> ref(size);
+    for (int i = 0; i < size; ++i) {
+        in[i] = {static_cast<T>(x[i].re), static_cast<T>(x[i].im)};
+        ref[i] = {double(in[i].re), double(in[i].im)};
+    }
+    sigproc::Fft<T> fft;
+    if (!fft.init(size))
+        return 1e9;
+    if (sign < 0)
+        fft.forward(in.data(), out.data());
+    else
+        fft.inverse(in.data(), out.data());
+    // Forward divides by N, inverse does not scale.
+    const auto expected = dft(ref, sign, sign < 0 ? 1.0 / size : 1.0);
+    double err = 0.0, norm = 0.0;
+    for (int k = 0; k < size; ++k) {
+        err = std::max(err, std::abs(std::complex<double>(out[k].re, out[k].im) - expected[k]));
+        norm = std::max(norm, std::abs(expected[k]));
+    }
+    return err / norm;
+}
+
+// |H|^2 of the analog prototypes mapped through the pre-warped bilinear
+// transform: x = tan(pi f) / tan(pi fc) (inverted for the high-pass).
+double analyticPower(sigproc::IirKind kind, sigproc::IirPass pass, double f, double fc, int order, double ripple)
+{
+    double x = std::tan(pi * f) / std::tan(pi * fc);
+    if (pass == sigproc::IirPass::HighPass)
+        x = 1.0 / x;
+    if (kind == sigproc::IirKind::Butterworth)
+        return 1.0 / (1.0 + std::pow(x, 2.0 * order));
+    const double eps2 = std::pow(10.0, ripple / 10.0) - 1.0;
+    const double t = x <= 1.0 ? std::cos(order * std::acos(x)) : std::cosh(order * std::acosh(x));
+    return 1.0 / (1.0 + eps2 * t * t);
+}
+
+} // namespace
+
+class TestSigProc : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTwice();
+    void fftMatchesDft_data();
+    void fftMatchesDft();
+    void fftRoundTripAndSharedPlans();
+    void fftRefusesSizes_data();
+    void fftRefusesSizes();
+    void toneContinuesAcrossBlocks_data();
+    void toneContinuesAcrossBlocks();
+    void iirMatchesAnalyticResponse_data();
+    void iirMatchesAnalyticResponse();
+    void iirLowCutoffIsStable();
+    void iirResetClearsHistory();
+    void reductionsAndConversions();
+    void magnitudePhaseLog();
+};
+
+void TestSigProc::initTwice()
+{
+    sigproc::init();
+    sigproc::init();
+    sigproc::Fft<double> fft;
+    QVERIFY(fft.init(64));
+}
+
+void TestSigProc::fftMatchesDft_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("sign");
+    QTest::addColumn<bool>("single");
+    for (int size : {2, 16, 64, 512, 2048}) {
+        QTest::addRow("double %d forward", size) << size << -1 << false;
+        QTest::addRow("double %d inverse", size) << size << 1 << false;
+        QTest::addRow("float %d forward", size) << size << -1 << true;
+        QTest::addRow("float %d inverse", size) << size << 1 << true;
+    }
+}
+
+void TestSigProc::fftMatchesDft()
+{
+    QFETCH(int, size);
+    QFETCH(int, sign);
+    QFETCH(bool, single);
+    const double err = single ? fftErrorAgainstDft<float>(size, sign, 11) : fftErrorAgainstDft<double>(size, sign, 11);
+    QVERIFY2(err < (single ? 2e-6 : 1e-13), qPrintable(QString("relative error %1").arg(err)));
+}
+
+void TestSigProc::fftRoundTripAndSharedPlans()
+{
+    // The largest size, run from four threads at once on one object.
+    const int n = sigproc::Fft<double>::maxSize;
+    sigproc::Fft<double> fft;
+    QVERIFY(fft.init(n));
+    const std::vector<cpx> x = noise(n, 3);
+    std::vector<double> worst(4, 0.0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            sigproc::Buffer<cpx> a(n), b(n), c(n);
+            for (int i = 0; i < n; ++i)
+                a[i] = x[i];
+            for (int r = 0; r < 20; ++r) {
+                fft.forward(a.data(), b.data());
+                fft.inverse(b.data(), c.data());
+                for (int i = 0; i < n; ++i)
+                    worst[t] = std::max(worst[t], std::hypot(c[i].re - x[i].re, c[i].im - x[i].im));
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    for (double w : worst)
+        QVERIFY2(w < 1e-13, qPrintable(QString::number(w)));
+
+    // Arrays that are not on the vector boundary take the slower plan and
+    // give the same result.
+    std::vector<cpx> in(n + 1), out(n + 1);
+    std::copy(x.begin(), x.end(), in.begin() + 1);
+    sigproc::Buffer<cpx> a(n), b(n);
+    std::copy(x.begin(), x.end(), a.data());
+    fft.forward(in.data() + 1, out.data() + 1);
+    fft.forward(a.data(), b.data());
+    for (int i = 0; i < n; ++i)
+        QVERIFY(std::hypot(out[i + 1].re - b[i].re, out[i + 1].im - b[i].im) < 1e-15);
+}
+
+void TestSigProc::fftRefusesSizes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("0") << 0;
+    QTest::newRow("1") << 1;
+    QTest::newRow("1000") << 1000;
+    QTest::newRow("32768") << 32768;
+}
+
+void TestSigProc::fftRefusesSizes()
+{
+    QFETCH(int, size);
+    sigproc::Fft<float> fft;
+    QVERIFY(fft.init(32));
+    QVERIFY(!fft.init(size));
+    QCOMPARE(fft.size(), 32);
+}
+
+void TestSigProc::toneContinuesAcrossBlocks_data()
+{
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<double>("startPhase");
+    QTest::newRow("1 kHz at 39062.5 Hz") << 1000.0 / 39062.5 << 0.0;
+    QTest::newRow("negative shift") << -0.3 << 1.0;
+    QTest::newRow("above the rate") << 1.25 << 6.0;
+}
+
+void TestSigProc::toneContinuesAcrossBlocks()
+{
+    QFETCH(double, frequency);
+    QFETCH(double, startPhase);
+    // Uneven blocks, 100000 samples in all, against the exact tone.
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> len(1, 4096);
+    std::vector<cpx> out(100000);
+    double phase = startPhase;
+    int done = 0;
+    while (done < 100000) {
+        const int n = std::min(len(rng), 100000 - done);
+        sigproc::tone(out.data() + done, n, 0.5, frequency, phase);
+        QVERIFY(phase >= 0.0 && phase < 2.0 * pi);
+        done += n;
+    }
+    double worst = 0.0;
+    for (int i = 0; i < 100000; ++i) {
+        const double p = startPhase + 2.0 * pi * frequency * i;
+        worst = std::max(worst, std::hypot(out[i].re - 0.5 * std::cos(p), out[i].im - 0.5 * std::sin(p)));
+    }
+    QVERIFY2(worst < 1e-9, qPrintable(QString::number(worst)));
+    std::vector<Kestrova::complex<float>> single(64);
+    double p32 = startPhase;
+    sigproc::tone(single.data(), 64, 1.0f, frequency, p32);
+    QVERIFY(std::fabs(single[63].re - std::cos(startPhase + 2.0 * pi * frequency * 63)) < 1e-6);
+}
+
+void TestSigProc::iirMatchesAnalyticResponse_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("pass");
+    QTest::addColumn<double>("cutoff");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<double>("ripple");
+    for (int order : {4, 5, 6, 7, 8}) {
+        QTest::addRow("Butterworth low-pass, order %d", order) << 0 << 0 << 0.05 << order << 0.0;
+        QTest::addRow("Butterworth high-pass, order %d", order) << 0 << 1 << 300.0 / 39062.5 << order << 0.0;
+        QTest::addRow("Chebyshev low-pass, order %d", order) << 1 << 0 << 2700.0 / 39062.5 << order << 1.0;
+        QTest::addRow("Chebyshev high-pass, order %d", order) << 1 << 1 << 0.2 << order << 0.5;
+    }
+}
+
+void TestSigProc::iirMatchesAnalyticResponse()
+{
+    QFETCH(int, kind);
+    QFETCH(int, pass);
+    QFETCH(double, cutoff);
+    QFETCH(int, order);
+    QFETCH(double, ripple);
+    const auto k = kind == 0 ? sigproc::IirKind::Butterworth : sigproc::IirKind::ChebyshevI;
+    const auto p = pass == 0 ? sigproc::IirPass::LowPass : sigproc::IirPass::HighPass;
+    sigproc::IirCascade iir;
+    QVERIFY(iir.design(k, p, cutoff, order, ripple));
+    QCOMPARE(iir.sectionCount(), (order + 1) / 2);
+    for (int i = 1; i < 500; ++i) {
+        const double f = 0.5 * i / 500.0;
+        const double expected = 10.0 * std::log10(analyticPower(k, p, f, cutoff, order, ripple));
+        const double got = 20.0 * std::log10(std::abs(iir.response(f)));
+        if (expected > -120.0)
+            QVERIFY2(std::fabs(got - expected) < 1e-6, qPrintable(QString("f=%1: %2 vs %3").arg(f).arg(got).arg(expected)));
+    }
+    // And measured on a signal: a tone at the cut-off comes out -3.01 dB
+    // (Butterworth) or -ripple dB (Chebyshev) after the filter settles.
+    const int n = 40000;
+    std::vector<cpx> x = tone(n, cutoff);
+    iir.process(x.data(), n);
+    const double level = 20.0 * std::log10(std::abs(fitTone(x, cutoff, n / 2, n).amplitude));
+    const double expected = kind == 0 ? -10.0 * std::log10(2.0) : -ripple;
+    QVERIFY2(std::fabs(level - expected) < 0.01, qPrintable(QString::number(level)));
+}
+
+void TestSigProc::iirLowCutoffIsStable()
+{
+    // Order 8 at 0.008 of the rate: every section's poles stay inside the
+    // unit circle and white noise comes out bounded.
+    sigproc::IirCascade iir;
+    QVERIFY(iir.design(sigproc::IirKind::ChebyshevI, sigproc::IirPass::LowPass, 0.008, 8, 1.0));
+    for (int s = 0; s < iir.sectionCount(); ++s) {
+        const auto& q = iir.section(s);
+        QVERIFY(q.a2 < 1.0 && std::fabs(q.a1) < 1.0 + q.a2);
+    }
+    std::vector<cpx> x = noise(200000, 9);
+    iir.process(x.data(), int(x.size()));
+    double peak = 0.0;
+    for (const auto& v : x)
+        peak = std::max(peak, std::hypot(v.re, v.im));
+    QVERIFY(std::isfinite(peak) && peak < 2.0);
+    // Passband at 0 Hz: even order, so the ripple's low end, -1 dB.
+    QVERIFY(std::fabs(20.0 * std::log10(std::abs(iir.response(0.0))) + 1.0) < 1e-9);
+}
+
+void TestSigProc::iirResetClearsHistory()
+{
+    sigproc::IirCascade iir;
+    QVERIFY(iir.design(sigproc::IirKind::Butterworth, sigproc::IirPass::HighPass, 0.01, 8, 0.0));
+    std::vector<double> x(1000, 1.0);
+    iir.process(x.data(), 1000);
+    iir.reset();
+    std::vector<double> silence(100, 0.0);
+    iir.process(silence.data(), 100);
+    for (double v : silence)
+        QCOMPARE(v, 0.0);
+    QVERIFY(!iir.design(sigproc::IirKind::Butterworth, sigproc::IirPass::LowPass, 0.5, 4, 0.0));
+    QVERIFY(!iir.design(sigproc::IirKind::ChebyshevI, sigproc::IirPass::LowPass, 0.1, 4, 0.0));
+    QVERIFY(!iir.design(sigproc::IirKind::Butterworth, sigproc::IirPass::LowPass, 0.1, 21, 0.0));
+}
+
+void TestSigProc::reductionsAndConversions()
+{
+    const double v[] = {-3.5, 2.0, -7.25, 6.0, 0.0};
+    QCOMPARE(sigproc::maxValue(v, 5), 6.0);
+    QCOMPARE(sigproc::minValue(v, 5), -7.25);
+    QCOMPARE(sigproc::maxAbs(v, 5), 7.25);
+    QCOMPARE(sigproc::sum(v, 5), -2.75);
+    QCOMPARE(sigproc::maxValue(v, 0), 0.0);
+    // A long vector, so the vector code and its remainder both run.
+    std::vector<float> a(1003), b(1003);
+    for (int i = 0; i < 1003; ++i) {
+        a[i] = float(i % 7) - 3.0f;
+        b[i] = float(i % 5);
+    }
+    double expected = 0.0;
+    for (int i = 0; i < 1003; ++i)
+        expected += double(a[i]) * b[i];
+    QCOMPARE(double(sigproc::dot(a.data(), b.data(), 1003)), expected);
+    a[1002] = 100.0f;
+    QCOMPARE(sigproc::maxValue(a.data(), 1003), 100.0f);
+
+    const cpx c[] = {{1.0e-40, -2.5}, {3.0, 1e30}};
+    Kestrova::complex<float> f[2];
+    sigproc::convert(c, f, 2);
+    QCOMPARE(f[0].im, -2.5f);
+    QCOMPARE(f[1].re, 3.0f);
+    double re[2], im[2];
+    sigproc::split(c, re, im, 2);
+    cpx back[2];
+    sigproc::join(re, im, back, 2);
+    QCOMPARE(back[1].im, 1e30);
+    QCOMPARE(back[0].re, 1.0e-40);
+
+    // Complex products, in place and out of place.
+    cpx p[] = {{1.0, 2.0}, {0.0, -1.0}};
+    const cpx q[] = {{3.0, -1.0}, {0.0, -1.0}};
+    cpx r[2];
+    sigproc::mul(p, q, r, 2);
+    sigproc::mul(q, p, 2);
+    QCOMPARE(p[0].re, 5.0);
+    QCOMPARE(p[0].im, 5.0);
+    QCOMPARE(p[1].re, -1.0);
+    QCOMPARE(p[1].im, 0.0);
+    QCOMPARE(r[0].re, p[0].re);
+    QCOMPARE(r[1].im, p[1].im);
+}
+
+void TestSigProc::magnitudePhaseLog()
+{
+    const cpx z[] = {{3.0, 4.0}, {-1.0, 0.0}, {0.0, -2.0}, {-1.0, -1.0}};
+    double mag[4], ph[4], pw[4];
+    sigproc::magnitude(z, mag, 4);
+    sigproc::phase(z, ph, 4);
+    sigproc::powerSpectrum(z, pw, 4);
+    QCOMPARE(mag[0], 5.0);
+    QCOMPARE(pw[0], 25.0);
+    QCOMPARE(ph[1], pi);
+    QCOMPARE(ph[2], -pi / 2.0);
+    QCOMPARE(ph[3], -3.0 * pi / 4.0);
+    double l[3] = {1000.0, 1e-17, 0.1};
+    sigproc::log10(l, l, 3);
+    QCOMPARE(l[0], 3.0);
+    QCOMPARE(l[1], -17.0);
+    QCOMPARE(l[2], -1.0);
+    double s[2] = {pi / 6.0, -pi / 2.0};
+    sigproc::sine(s, s, 2);
+    QVERIFY(std::fabs(s[0] - 0.5) < 1e-15);
+    QCOMPARE(s[1], -1.0);
+}
+
+QTEST_APPLESS_MAIN(TestSigProc)
+#include "tst_dsp_sigproc.moc"
