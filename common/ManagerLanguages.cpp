@@ -1,0 +1,142 @@
+#include "ManagerLanguages.h"
+
+#include "Common.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTranslator>
+
+namespace {
+ManagerLanguages* g_instance = nullptr;
+
+QString languageGroup()
+{
+    return QString::fromLatin1(Common::applicationName) + "_language";
+}
+
+QString langFile()
+{
+    return Common::settingsPath() + "/lang.ini";
+}
+} // namespace
+
+ManagerLanguages* ManagerLanguages::instance()
+{
+    if (!g_instance)
+        g_instance = new ManagerLanguages();
+    return g_instance;
+}
+
+ManagerLanguages::ManagerLanguages(QObject* parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<QLocale::Language>("QLocale::Language");
+    loadTranslations(avalibleTranslateFiles());
+    const QLocale::Language system = QLocale::system().language();
+    if (m_files.contains(system))
+        m_current = system;
+    initLanguage(m_current);
+    readSettings();
+}
+
+ManagerLanguages::~ManagerLanguages()
+{
+    for (QTranslator* t : qAsConst(m_translators)) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+QString ManagerLanguages::translationsFolder()
+{
+    return QCoreApplication::applicationDirPath() + "/translations";
+}
+
+QStringList ManagerLanguages::avalibleTranslateFiles() const
+{
+    const QDir dir(translationsFolder());
+    QStringList names;
+    for (const QString& name : dir.entryList({QStringLiteral("*.qm")})) {
+        if (name.contains(QLatin1String("Tarvos")))
+            names << name;
+    }
+    return names;
+}
+
+QLocale::Language ManagerLanguages::languageOfFile(const QString& fileName)
+{
+    const QString stem = fileName.section('.', 0, 0);
+    const QString localeName = stem.mid(stem.lastIndexOf('_') + 1);
+    return QLocale(localeName).language();
+}
+
+void ManagerLanguages::loadTranslations(const QStringList& files)
+{
+    for (const QString& name : files)
+        m_files[languageOfFile(name)].append(translationsFolder() + "/" + name);
+}
+
+QList<QLocale::Language> ManagerLanguages::avalible() const
+{
+    return m_files.keys();
+}
+
+QLocale::Language ManagerLanguages::current() const
+{
+    return m_current;
+}
+
+bool ManagerLanguages::setCurrent(QLocale::Language language)
+{
+    if (!m_files.contains(language) || language == m_current)
+        return false;
+    m_current = language;
+    initLanguage(language);
+    writeSettings();
+    return true;
+}
+
+void ManagerLanguages::initLanguage(QLocale::Language language)
+{
+    if (!m_files.contains(language))
+        return;
+    for (QTranslator* t : qAsConst(m_translators)) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    m_translators.clear();
+    for (const QString& path : m_files.value(language)) {
+        auto* translator = new QTranslator();
+        m_translators.append(translator);
+        translator->load(QLocale(language, QLocale::AnyCountry), path);
+        QCoreApplication::installTranslator(translator);
+    }
+    emit languageChanged(language);
+    emit retranslate();
+}
+
+void ManagerLanguages::readSettings()
+{
+    QSettings s(langFile(), QSettings::IniFormat);
+    s.beginGroup(languageGroup());
+    bool ok = false;
+    const int value = s.value(QStringLiteral("current"), static_cast<int>(QLocale::English)).toInt(&ok);
+    const auto language = static_cast<QLocale::Language>(value);
+    if (ok && m_files.contains(language) && language != m_current) {
+        m_current = language;
+        initLanguage(language);
+        writeSettings();
+    }
+    s.endGroup();
+}
+
+void ManagerLanguages::writeSettings()
+{
+    QSettings s(langFile(), QSettings::IniFormat);
+    s.beginGroup(languageGroup());
+    s.setValue(QStringLiteral("current"), static_cast<int>(m_current));
+    s.endGroup();
+}

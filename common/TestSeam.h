@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// Answers to the program's start-up questions for the automated tests, which
+// run the real program without anybody at the screen. Each answer comes from
+// an environment variable that only the tests set; without them the program
+// asks the user as usual. Nothing here bypasses a check: a password given
+// this way is verified like a typed one.
+//
+//   TARVOS2_TEST_PASSWORD           the text "typed" into the password dialog
+//                                   (empty: the dialog was cancelled); the
+//                                   result box is then printed, not shown
+//   TARVOS2_TEST_SECOND_INSTANCE    "yes" or "no": the answer to the question
+//                                   about another running instance
+//   TARVOS2_TEST_QUIT_AFTER_MS      closes the main window that many ms after
+//                                   it is shown
+//   TARVOS2_TEST_STALL_BEFORE_CHECKSUM   any value: a settings save stops after
+//                                   the settings file is written and before its
+//                                   checksum, until the process is killed
+//
+// Whatever a seam does is reported on standard error as a line beginning with
+// "test seam: ".
+class TestSeam
+{
+public:
+    // True when the password dialog is answered from the environment.
+    static bool passwordAnswer(QString* text);
+    // True when the second-instance question is answered from the environment.
+    static bool secondInstanceAnswer(bool* yes);
+    // Milliseconds after which the main window closes itself; -1 when unset.
+    static int quitAfterMs();
+    static bool stallBeforeChecksum();
+
+    static void report(const QString& line);
+};

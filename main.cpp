@@ -1,0 +1,231 @@
+// The entry of the desktop program: start-up in a fixed order on the GUI
+// thread, the main window, the event loop and the tear-down.
+
+#include "AdminPassword.h"
+#include "AmateurRegion.h"
+#include "AppIdentity.h"
+#include "CheckedConnect.h"
+#include "Common.h"
+#include "CwKeyControl.h"
+#include "DriveControl.h"
+#include "EqSync.h"
+#include "FontManager.h"
+#include "GlobalThreadPool.h"
+#include "HighResTimer.h"
+#include "Logger.h"
+#include "ManagerLanguages.h"
+#include "MicSync.h"
+#include "PluginLoader.h"
+#include "SigProc.h"
+#include "SignalAnalyzerManager.h"
+#include "SingleInstanceApplication.h"
+#include "SplashScreen.h"
+#include "StyleSheetControl.h"
+#include "Tarvos2.h"
+#include "TestSeam.h"
+#include "tarvMainWindow.h"
+
+#include <QDebug>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTextStream>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+#include <exception>
+#include <thread>
+
+namespace {
+
+// "Tarvos2 --set-admin-password" reads one line from standard input (without
+// echo when it is a terminal) and stores it as the administrator password of
+// this installation (a salted digest in admin.ini beside the program). Exit
+// codes: 0 stored, 2 not 16 printable characters, 1 the file could not be
+// written.
+int setAdminPassword(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    termios saved{};
+    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        std::fprintf(stderr, "Administrator password (%d characters): ", AdminPassword::passwordLength);
+        termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    }
+    QTextStream in(stdin);
+    QString password = in.readLine();
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!AdminPassword::isAcceptable(password)) {
+        std::fprintf(stderr, "The administrator password must be %d printable characters.\n",
+                     AdminPassword::passwordLength);
+        return 2;
+    }
+    const bool stored = AdminPassword::store(password);
+    password.fill(QChar(0));
+    if (!stored) {
+        std::fprintf(stderr, "Could not write %s.\n", qPrintable(AdminPassword::defaultFile()));
+        return 1;
+    }
+    std::printf("Administrator password set in %s.\n", qPrintable(AdminPassword::defaultFile()));
+    return 0;
+}
+
+// The text typed into the password dialog; empty when it was cancelled.
+QString askPassword(bool* automated)
+{
+    QString text;
+    *automated = TestSeam::passwordAnswer(&text);
+    if (*automated) {
+        TestSeam::report(QStringLiteral("password dialog answered"));
+        return text;
+    }
+    QInputDialog dialog;
+    dialog.setWindowTitle(QCoreApplication::translate("main", "Set Password"));
+    dialog.setLabelText(QCoreApplication::translate("main", "Password:"));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setTextValue(QString());
+    if (dialog.exec() == QDialog::Accepted)
+        text = dialog.textValue();
+    return text;
+}
+
+void showIncorrectPassword(bool automated)
+{
+    const QString text = QCoreApplication::translate("main", "Incorrect password!");
+    if (automated) {
+        TestSeam::report(QStringLiteral("message ") + text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tarvos2"), text, QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--set-admin-password") == 0)
+            return setAdminPassword(argc, argv);
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_UseOpenGLES, false);
+    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
+    QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, false);
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+
+    SingleInstanceApplication app(argc, argv);
+    AppIdentity::initialize();
+    Logger::instance();
+    Tarvos2::initArguments(Tarvos2::argsToList(argc, argv));
+
+    if (Tarvos2::root() && !Tarvos2::validPassword()) {
+        bool automated = false;
+        QString text = askPassword(&automated);
+        const bool valid = Tarvos2::validPassword(text);
+        text.fill(QChar(0));
+        if (!valid) {
+            showIncorrectPassword(automated);
+            return 0;
+        }
+        Tarvos2::acceptTypedPassword();
+    }
+
+    if (app.isRunning() && !Tarvos2::forceStart()) {
+        if (Tarvos2::isQuit())
+            return 0;
+    }
+
+    std::shared_ptr<spdlog::logger> logger;
+    tarvMainWindow* window = nullptr;
+    SplashScreen* splash = nullptr;
+    EqSync* eqSync = nullptr;
+    CwKeyControl* cwKeyControl = nullptr;
+    DriveControl* driveControl = nullptr;
+    FontManager* fontManager = nullptr;
+    AmateurRegion* amateurRegion = nullptr;
+    ManagerLanguages* languages = nullptr;
+    int result = 0;
+
+    try {
+        logger = Logger::setupSpdlog();
+        spdlog::info("{} {} started: debug {}, administrator mode {}", Common::applicationName,
+                     AppIdentity::applicationVersion, Tarvos2::debug() ? "on" : "off",
+                     Tarvos2::root() && Tarvos2::validPassword() ? "on" : "off");
+
+        sigproc::init();
+        TP::GlobalThreadPool::instance();
+        QThreadPool::globalInstance()->setMaxThreadCount(static_cast<int>(std::thread::hardware_concurrency()));
+        HighResTimer::instance()->open(1);
+
+        Tarvos2::initOpenGL();
+        Tarvos2::initFonts();
+        fontManager = FontManager::instance();
+        languages = ManagerLanguages::instance();
+
+        splash = new SplashScreen(nullptr);
+        splash->show();
+
+        MicSync::instance();
+        amateurRegion = AmateurRegion::instance();
+        StyleSheetControl::setDefaultStyle();
+        SignalAnalyzerManager::instance();
+        FontManager::instance();
+        driveControl = DriveControl::instance();
+        cwKeyControl = CwKeyControl::instance();
+        eqSync = EqSync::instance();
+
+        try {
+            PluginLoader::instance()->load(QCoreApplication::applicationDirPath());
+            PluginLoader::instance()->initialize();
+        } catch (const std::exception& e) {
+            qWarning() << "int main(int, char **)" << e.what();
+        }
+
+        window = new tarvMainWindow(nullptr);
+        CHECKED_CONNECT(&app, SIGNAL(commitDataRequest(QSessionManager&)), window,
+                        SLOT(endOsSession(QSessionManager&)));
+        app.setActivationWindow(window, true);
+        StyleSheetControl::instance()->reinitStyle();
+        window->show();
+        splash->hide();
+        delete splash;
+        splash = nullptr;
+
+        const int quitAfter = TestSeam::quitAfterMs();
+        if (quitAfter >= 0) {
+            TestSeam::report(QStringLiteral("main window shown"));
+            QTimer::singleShot(quitAfter, window, &QWidget::close);
+        }
+
+        result = app.exec();
+        spdlog::shutdown();
+    } catch (const spdlog::spdlog_ex& e) {
+        std::printf("any failed: %s\n", e.what());
+        std::fflush(stdout);
+        result = 1;
+    } catch (...) {
+        result = 1;
+    }
+
+    spdlog::shutdown();
+    delete splash;
+    delete window;
+    delete eqSync;
+    delete cwKeyControl;
+    delete driveControl;
+    delete fontManager;
+    delete amateurRegion;
+    delete languages;
+    logger.reset();
+    return result;
+}

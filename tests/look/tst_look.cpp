@@ -1,0 +1,280 @@
+#include "FontManager.h"
+#include "SplashScreen.h"
+#include "StyleSheetControl.h"
+#include "Tarvos2.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+// The first line of every style sheet names it.
+QString appliedSheet()
+{
+    return qApp->styleSheet().section('\n', 0, 0);
+}
+} // namespace
+
+class tst_look : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void styleSheetResources();
+    void defaultStyleEmitsNothing();
+    void setStyle_data();
+    void setStyle();
+    void reinitAppliesBothThemes();
+    void highDensity();
+    void fitToHeight_data();
+    void fitToHeight();
+    void fitEndsForAFaceThatDoesNotScale_data();
+    void fitEndsForAFaceThatDoesNotScale();
+    void fitKeepsExactFontAndIgnoresOtherSizes();
+    void builtInFontsRegister();
+    void splashAnimation();
+    void splashMessages();
+
+private:
+    StyleSheetControl* m_style = StyleSheetControl::instance();
+};
+
+void tst_look::initTestCase()
+{
+    QCOMPARE(m_style->style(), 0);
+    QCOMPARE(m_style->is4K(), false);
+}
+
+void tst_look::styleSheetResources()
+{
+    for (int style : {0, 1}) {
+        for (bool is4K : {false, true})
+            QVERIFY2(QFile(StyleSheetControl::styleResource(style, is4K)).size() > 0,
+                     qPrintable(StyleSheetControl::styleResource(style, is4K)));
+    }
+    QVERIFY(!m_style->tz5Style().isEmpty());
+}
+
+void tst_look::defaultStyleEmitsNothing()
+{
+    QSignalSpy changed(m_style, &StyleSheetControl::styleChanged);
+    StyleSheetControl::setDefaultStyle();
+    QCOMPARE(appliedSheet(), QString("/* Dark theme, normal density. */"));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_style->style(), 0);
+}
+
+void tst_look::setStyle_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("emitted");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QColor>("ruler1");
+    QTest::addColumn<QColor>("ruler2");
+
+    // Rows run in order, each from the state the previous one left.
+    QTest::newRow("-3 under dark: nothing") << -3 << 0 << false << "/* Dark theme, normal density. */"
+                                            << QColor(56, 56, 56) << QColor(48, 48, 48);
+    QTest::newRow("5 gives gray") << 5 << 1 << true << "/* Gray theme, normal density. */"
+                                  << QColor(68, 68, 68) << QColor(65, 65, 65);
+    QTest::newRow("1 under gray: nothing") << 1 << 1 << false << "/* Gray theme, normal density. */"
+                                           << QColor(68, 68, 68) << QColor(65, 65, 65);
+    QTest::newRow("0 gives dark") << 0 << 0 << true << "/* Dark theme, normal density. */"
+                                  << QColor(56, 56, 56) << QColor(48, 48, 48);
+}
+
+void tst_look::setStyle()
+{
+    QFETCH(int, index);
+    QFETCH(int, style);
+    QFETCH(bool, emitted);
+    QFETCH(QString, sheet);
+    QFETCH(QColor, ruler1);
+    QFETCH(QColor, ruler2);
+
+    QSignalSpy changed(m_style, &StyleSheetControl::styleChanged);
+    QSignalSpy update(m_style, &StyleSheetControl::updateGuiControls);
+    m_style->setStyle(index);
+    QCOMPARE(m_style->requestedStyle(), index);
+    QCOMPARE(m_style->style(), style);
+    QCOMPARE(changed.count(), emitted ? 1 : 0);
+    QCOMPARE(appliedSheet(), sheet);
+    QCOMPARE(m_style->firstRulerColor(), ruler1);
+    QCOMPARE(m_style->secondRulerColor(), ruler2);
+    QCOMPARE(update.count(), 0); // only after 200 ms
+    if (emitted)
+        QTRY_COMPARE_WITH_TIMEOUT(update.count(), 1, 2000);
+    else
+        QVERIFY(!update.wait(400));
+}
+
+void tst_look::reinitAppliesBothThemes()
+{
+    m_style->setStyle(5);
+    QSignalSpy changed(m_style, &StyleSheetControl::styleChanged);
+    QStringList applied;
+    connect(m_style, &StyleSheetControl::styleChanged, this, [&] { applied << appliedSheet(); });
+    m_style->reinitStyle();
+    QCOMPARE(applied, (QStringList{"/* Dark theme, normal density. */", "/* Gray theme, normal density. */"}));
+    QCOMPARE(m_style->requestedStyle(), 1);
+    QCOMPARE(m_style->style(), 1);
+    disconnect(m_style, &StyleSheetControl::styleChanged, this, nullptr);
+    m_style->setStyle(0);
+}
+
+void tst_look::highDensity()
+{
+    m_style->setStyle(1);
+    QTest::qWait(300);
+    QSignalSpy changed(m_style, &StyleSheetControl::styleChanged);
+    QSignalSpy switched(m_style, &StyleSheetControl::switched4kMode);
+    QSignalSpy update(m_style, &StyleSheetControl::updateGuiControls);
+    m_style->set4K(true);
+    QCOMPARE(appliedSheet(), QString("/* Gray theme, high density. */"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(switched.count(), 1);
+    QCOMPARE(switched.at(0).at(0).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(update.count(), 2, 2000);
+    m_style->set4K(true);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(switched.count(), 1);
+    m_style->set4K(false);
+    m_style->setStyle(0);
+    QCOMPARE(appliedSheet(), QString("/* Dark theme, normal density. */"));
+}
+
+void tst_look::fitToHeight_data()
+{
+    QTest::addColumn<qreal>("startPoints");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("shrink to 13") << 40.0 << 13;
+    QTest::newRow("grow to 13") << 4.0 << 13;
+    QTest::newRow("grow to 48") << 9.0 << 48;
+    QTest::newRow("shrink to 11") << 30.0 << 11;
+}
+
+void tst_look::fitToHeight()
+{
+    QFETCH(qreal, startPoints);
+    QFETCH(int, pixels);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(startPoints);
+    const bool shrink = QFontMetricsF(font).height() > pixels;
+    const QFont fitted = FontManager::fit(font, pixels);
+    const int h = QFontMetrics(fitted).height();
+    QFont beyond = fitted;
+    if (shrink) {
+        // Stops at or just below the target: half a point more is above it.
+        QVERIFY2(h <= pixels, qPrintable(QString::number(h)));
+        beyond.setPointSizeF(fitted.pointSizeF() + 0.5);
+        QVERIFY(QFontMetrics(beyond).height() > pixels);
+    } else {
+        QVERIFY2(h >= pixels, qPrintable(QString::number(h)));
+        beyond.setPointSizeF(fitted.pointSizeF() - 0.5);
+        QVERIFY(QFontMetrics(beyond).height() < pixels);
+    }
+}
+
+void tst_look::fitEndsForAFaceThatDoesNotScale_data()
+{
+    QTest::addColumn<qreal>("height");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("always too tall") << 30.0 << 13;
+    QTest::newRow("always too small") << 6.0 << 95;
+}
+
+void tst_look::fitEndsForAFaceThatDoesNotScale()
+{
+    QFETCH(qreal, height);
+    QFETCH(int, pixels);
+    int calls = 0;
+    const FontManager::Measure constant = [&](const QFont&, bool) {
+        ++calls;
+        return height;
+    };
+    QFont font;
+    font.setPointSizeF(12.0);
+    const QFont fitted = FontManager::fit(font, pixels, constant);
+    QVERIFY2(calls < 100, qPrintable(QString::number(calls)));
+    QVERIFY(fitted.pointSizeF() > 0);
+
+    // A face given by pixel size has no point size; it is fitted all the same.
+    QFont pixelFont;
+    pixelFont.setPixelSize(40);
+    const QFont fittedPixels = FontManager::fit(pixelFont, 13);
+    QVERIFY(QFontMetrics(fittedPixels).height() <= 13);
+}
+
+void tst_look::fitKeepsExactFontAndIgnoresOtherSizes()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(10.0);
+    const int exact = qRound(QFontMetricsF(font).height());
+    QFont probe = font;
+    // A font already of the target height comes back unchanged.
+    int calls = 0;
+    const QFont same = FontManager::fit(probe, exact, [&](const QFont&, bool) {
+        ++calls;
+        return qreal(exact);
+    });
+    QCOMPARE(same, probe);
+    QCOMPARE(calls, 1);
+    QCOMPARE(FontManager::instance()->getVfoaFont(font, 3), font);
+    QCOMPARE(FontManager::instance()->getVfobFontTZ5(font, -1), font);
+    QVERIFY(QFontMetrics(FontManager::instance()->getSmeterFont(font, true)).height() >= 17);
+}
+
+void tst_look::builtInFontsRegister()
+{
+    const QStringList fonts = Tarvos2::builtInFonts();
+    QCOMPARE(fonts.size(), 26);
+    QStringList families;
+    for (const QString& f : fonts) {
+        const int id = QFontDatabase::addApplicationFont(f);
+        QVERIFY2(id >= 0, qPrintable(f));
+        families << QFontDatabase::applicationFontFamilies(id);
+    }
+    QVERIFY(families.contains("Roboto"));
+    QVERIFY(families.contains("Cousine"));
+    QVERIFY(families.contains("Arimo"));
+}
+
+void tst_look::splashAnimation()
+{
+    SplashScreen splash;
+    QElapsedTimer clock;
+    clock.start();
+    splash.show();
+    QVERIFY(clock.elapsed() >= 590); // the fade-in holds the thread for 600 ms
+    QCOMPARE(splash.text(), QString("\n\n\nLoading\n"));
+    const QStringList expected{"\n\n\nLoading.\n", "\n\n\nLoading..\n", "\n\n\nLoading...\n", "\n\n\nLoading\n"};
+    for (const QString& text : expected)
+        QTRY_COMPARE_WITH_TIMEOUT(splash.text(), text, 2000);
+    splash.hide();
+}
+
+void tst_look::splashMessages()
+{
+    SplashScreen splash;
+    splash.show();
+    QStringList all;
+    for (int i = 1; i <= 10; ++i) {
+        all << QStringLiteral("message %1").arg(i);
+        splash.addMessage(all.last());
+    }
+    const QString shown = splash.text();
+    QVERIFY2(shown.startsWith("\n\n\n\n\nLoading"), qPrintable(shown));
+    QVERIFY(!shown.contains("message 3\n"));
+    QVERIFY(shown.contains("message 4\nmessage 5\nmessage 6\nmessage 7\nmessage 8\nmessage 9\nmessage 10\n"));
+    // The next animation step shows all ten under three line ends.
+    QTRY_VERIFY_WITH_TIMEOUT(splash.text().startsWith("\n\n\nLoading"), 2000);
+    QVERIFY(splash.text().endsWith(all.join('\n') + "\n"));
+}
+
+QTEST_MAIN(tst_look)
+#include "tst_look.moc"

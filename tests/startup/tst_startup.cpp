@@ -1,0 +1,555 @@
+// Runs the real program. Every run gets fresh HOME, XDG_CONFIG_HOME and
+// XDG_RUNTIME_DIR folders and the offscreen platform; the program's modal
+// questions are answered through its test seam (environment variables) and
+// it closes its main window by itself shortly after start.
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QString password = QStringLiteral("Tr0ub4dor&3-pass"); // 16 printable characters
+constexpr int quitMs = 200;
+constexpr int runTimeoutMs = 60000;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& data, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile f(path);
+    return f.open(mode) && f.write(data) == data.size();
+}
+
+// A folder with its own copy of the program (a hard link, so the program's
+// folder, and with it its instance key and installation settings, is this
+// one) and links to the libraries beside the built program.
+class AppFolder
+{
+public:
+    bool create(const QString& builtProgram)
+    {
+        if (!m_dir.isValid())
+            return false;
+        const QFileInfo program(builtProgram);
+        m_program = m_dir.path() + "/Tarvos2";
+        if (::link(QFile::encodeName(builtProgram).constData(), QFile::encodeName(m_program).constData()) != 0
+            && !QFile::copy(builtProgram, m_program))
+            return false;
+        const QDir built = program.absoluteDir();
+        for (const QString& lib : built.entryList({QStringLiteral("*.so"), QStringLiteral("*.so.*")}, QDir::Files))
+            QFile::link(built.filePath(lib), m_dir.path() + "/" + lib);
+        QFile::link(built.filePath("translations"), m_dir.path() + "/translations");
+        return true;
+    }
+    QString program() const { return m_program; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir{QDir::homePath() + "/app-XXXXXX"};
+    QString m_program;
+};
+
+// The user side of one or more runs: home, configuration and runtime folders.
+class Sandbox
+{
+public:
+    Sandbox()
+    {
+        QDir().mkpath(home());
+        QDir().mkpath(config());
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    QString root() const { return m_dir.path(); }
+    QString home() const { return m_dir.path() + "/home"; }
+    QString config() const { return m_dir.path() + "/config"; }
+    QString runtime() const { return m_dir.path() + "/run"; }
+    QString settings() const { return config() + "/Kestrova/Tarvos2"; }
+    QString file(const QString& name) const { return settings() + "/" + name; }
+
+private:
+    // Short, so the local socket path stays well inside its limit.
+    QTemporaryDir m_dir{QDir::tempPath() + "/tst-XXXXXX"};
+};
+
+struct Run
+{
+    bool finished = false;
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+
+    bool seamReported(const QString& what) const { return err.contains("test seam: " + what); }
+};
+
+QProcessEnvironment environment(const Sandbox& box, const QMap<QString, QString>& extra)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"TARVOS2_TEST_PASSWORD", "TARVOS2_TEST_SECOND_INSTANCE",
+                             "TARVOS2_TEST_QUIT_AFTER_MS", "TARVOS2_TEST_STALL_BEFORE_CHECKSUM"})
+        env.remove(name);
+    env.insert("HOME", box.home());
+    env.insert("XDG_CONFIG_HOME", box.config());
+    env.insert("XDG_RUNTIME_DIR", box.runtime());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LANG", "C");
+    env.insert("LC_ALL", "C");
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        env.insert(it.key(), it.value());
+    return env;
+}
+
+void start(QProcess& p, const QString& program, const Sandbox& box, const QStringList& args,
+           const QMap<QString, QString>& extra)
+{
+    p.setProcessEnvironment(environment(box, extra));
+    p.start(program, args);
+}
+
+Run collect(QProcess& p, const QElapsedTimer& clock, int timeoutMs = runTimeoutMs)
+{
+    Run r;
+    r.finished = p.waitForFinished(timeoutMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.ms = clock.elapsed();
+    r.exitCode = p.exitCode();
+    r.status = p.exitStatus();
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+Run run(const QString& program, const Sandbox& box, const QStringList& args,
+        QMap<QString, QString> extra = {}, const QByteArray& input = QByteArray())
+{
+    if (!extra.contains("TARVOS2_TEST_QUIT_AFTER_MS"))
+        extra.insert("TARVOS2_TEST_QUIT_AFTER_MS", QString::number(quitMs));
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    start(p, program, box, args, extra);
+    if (!input.isEmpty()) {
+        p.waitForStarted();
+        p.write(input);
+        p.closeWriteChannel();
+    }
+    return collect(p, clock);
+}
+
+// Waits until a running program has reported `what` through its seam.
+bool waitForSeam(QProcess& p, QByteArray& err, const QString& what, int timeoutMs = runTimeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray marker = ("test seam: " + what).toLocal8Bit();
+    while (!err.contains(marker)) {
+        if (p.state() == QProcess::NotRunning || clock.elapsed() > timeoutMs)
+            return false;
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    return true;
+}
+
+QByteArray md5sumOf(const QString& path)
+{
+    QProcess p;
+    p.start("md5sum", {path});
+    p.waitForFinished(10000);
+    return QByteArray::fromHex(p.readAllStandardOutput().split(' ').value(0));
+}
+
+} // namespace
+
+class tst_startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void setPasswordRefusesBadInput_data();
+    void setPasswordRefusesBadInput();
+    void commandLine_data();
+    void commandLine();
+    void logfileSwitch_data();
+    void logfileSwitch();
+    void logSetupFailure();
+    void systemLanguage_data();
+    void systemLanguage();
+    void settingsFileArgument_data();
+    void settingsFileArgument();
+    void crashBetweenSettingsAndChecksum();
+    void crashDuringFirstSave();
+    void secondInstance_data();
+    void secondInstance();
+    void deadInstanceIsNotRunning();
+
+private:
+    QString builtProgram() const;
+    bool startFirstInstance();
+
+    AppFolder m_app;         // administrator password set
+    AppFolder m_unconfigured; // no administrator password
+    Sandbox m_shared;        // settings shared by the two-instance cases
+    QProcess m_first;
+    QByteArray m_firstErr;
+};
+
+QString tst_startup::builtProgram() const
+{
+    return QDir(QCoreApplication::applicationDirPath() + "/../../app").absoluteFilePath("Tarvos2");
+}
+
+void tst_startup::initTestCase()
+{
+    QVERIFY2(QFile::exists(builtProgram()), qPrintable(builtProgram() + " is not built"));
+    QVERIFY(m_app.create(builtProgram()));
+    QVERIFY(m_unconfigured.create(builtProgram()));
+
+    Sandbox box;
+    const Run set = run(m_app.program(), box, {"--set-admin-password"}, {}, password.toUtf8() + "\n");
+    QVERIFY2(set.finished && set.exitCode == 0, qPrintable(set.err));
+    const QByteArray stored = readAll(m_app.path() + "/admin.ini");
+    QVERIFY(!stored.isEmpty());
+    QVERIFY2(!stored.contains(password.toUtf8()), "the password is stored in the clear");
+}
+
+void tst_startup::cleanupTestCase()
+{
+    if (m_first.state() != QProcess::NotRunning) {
+        m_first.kill();
+        m_first.waitForFinished(5000);
+    }
+}
+
+void tst_startup::setPasswordRefusesBadInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("15 characters") << QByteArray("Tr0ub4dor&3-pas\n");
+    QTest::newRow("17 characters") << QByteArray("Tr0ub4dor&3-passw\n");
+    QTest::newRow("control character") << QByteArray("Tr0ub4dor&3-pa\ts\n");
+    QTest::newRow("empty") << QByteArray("\n");
+}
+
+void tst_startup::setPasswordRefusesBadInput()
+{
+    QFETCH(QByteArray, input);
+    const QByteArray before = readAll(m_app.path() + "/admin.ini");
+    Sandbox box;
+    const Run r = run(m_app.program(), box, {"--set-admin-password"}, {}, input);
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(readAll(m_app.path() + "/admin.ini"), before);
+}
+
+void tst_startup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("admin");
+    QTest::addColumn<QString>("debug");
+
+    const QString other = QStringLiteral("not-the-password");
+    QTest::newRow("admin with the password") << QStringList{"admin", password} << other << true << false << true << "on" << "off";
+    QTest::newRow("admin, password typed") << QStringList{"admin"} << password << true << true << true << "on" << "off";
+    QTest::newRow("admin, other letter case typed") << QStringList{"admin"} << "Tr0ub4dor&3-PASS" << true << true << false << "" << "";
+    QTest::newRow("admin, wrong password typed") << QStringList{"admin"} << other << true << true << false << "" << "";
+    QTest::newRow("admin, dialog cancelled") << QStringList{"admin"} << QString("") << true << true << false << "" << "";
+    QTest::newRow("admin with a wrong password") << QStringList{"admin", "Tr0ub4dor&3-pas"} << QString("") << true << true << false << "" << "";
+    QTest::newRow("admin, no password configured") << QStringList{"admin", password} << password << false << true << false << "" << "";
+    QTest::newRow("password without admin") << QStringList{password} << other << true << false << true << "off" << "off";
+    QTest::newRow("ADMIN") << QStringList{"ADMIN", password} << other << true << false << true << "off" << "off";
+    QTest::newRow("Admin") << QStringList{"Admin"} << other << true << false << true << "off" << "off";
+    QTest::newRow("debug") << QStringList{"debug"} << other << true << false << true << "off" << "on";
+    QTest::newRow("DEBUG") << QStringList{"DEBUG"} << other << true << false << true << "off" << "off";
+    QTest::newRow("Debug and admin") << QStringList{"Debug", "admin", password} << other << true << false << true << "on" << "off";
+}
+
+void tst_startup::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, typed);
+    QFETCH(bool, configured);
+    QFETCH(bool, asked);
+    QFETCH(bool, started);
+    QFETCH(QString, admin);
+    QFETCH(QString, debug);
+
+    Sandbox box;
+    const AppFolder& app = configured ? m_app : m_unconfigured;
+    const Run r = run(app.program(), box, args, {{"TARVOS2_TEST_PASSWORD", typed}});
+    QVERIFY2(r.finished, "the program did not end by itself");
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.seamReported("password dialog answered"), asked);
+    QCOMPARE(r.seamReported("message Incorrect password!"), asked && !started);
+    QCOMPARE(r.seamReported("main window shown"), started);
+
+    const QByteArray log = readAll(box.file("logfile.log"));
+    if (started) {
+        const QString line = QStringLiteral("started: debug %1, administrator mode %2").arg(debug, admin);
+        QVERIFY2(log.contains(line.toUtf8()), log.constData());
+    } else {
+        QVERIFY(!QFile::exists(box.file("options.ini.back")));
+    }
+    // The password reaches no output and no file of the user.
+    QVERIFY(!r.out.contains(password) && !r.err.contains(password));
+    for (const QString& f : QDir(box.settings()).entryList(QDir::Files))
+        QVERIFY2(!readAll(box.file(f)).contains(password.toUtf8()), qPrintable(f));
+}
+
+void tst_startup::logfileSwitch_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("handler");
+    QTest::newRow("--logfile") << "--logfile" << true;
+    QTest::newRow("--LOGFILE") << "--LOGFILE" << false;
+    QTest::newRow("--Logfile") << "--Logfile" << false;
+}
+
+void tst_startup::logfileSwitch()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, handler);
+
+    Sandbox box;
+    // A refused settings-file name makes the main window warn after the log is set up.
+    const Run r = run(m_app.program(), box, {argument, "../escape.ini"});
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+
+    const QStringList lines = QString::fromUtf8(readAll(box.file("logfile.log"))).split('\n', Qt::SkipEmptyParts);
+    const QRegularExpression spdlogLine(R"(^\[thread \d+ , time \d\d:\d\d:\d\d:\d{3}\] \S)");
+    const QRegularExpression qtLine(
+        R"(^Warning: (.*refused settings file name "\.\./escape\.ini".*) ; ([^;]*tarvMainWindow\.cpp) ; )"
+        R"(([^;]*tarvMainWindow::initArguments[^;]*) ; (\d+)$)");
+    int spdlogLines = 0, qtLines = 0;
+    for (const QString& l : lines) {
+        if (spdlogLine.match(l).hasMatch())
+            ++spdlogLines;
+        if (qtLine.match(l).hasMatch())
+            ++qtLines;
+    }
+    QVERIFY2(spdlogLines >= 1, qPrintable(lines.join('\n')));
+    QCOMPARE(qtLines, handler ? 1 : 0);
+    // No plug-in below the sandboxed program: the loader's failure is logged
+    // and start-up goes on to the main window.
+    QVERIFY(r.seamReported("main window shown"));
+    if (handler) {
+        QVERIFY2(lines.filter(QRegularExpression(R"(^Warning: int main\(int, char \*\*\) .+ ; .*main\.cpp ; )")).size() == 1,
+                 qPrintable(lines.join('\n')));
+    }
+    if (!handler) {
+        for (const QString& l : lines)
+            QVERIFY2(!l.startsWith("Warning: ") && !l.startsWith("Debug: "), qPrintable(l));
+    }
+}
+
+void tst_startup::logSetupFailure()
+{
+    Sandbox box;
+    // A folder where the log file belongs: it can be neither deleted nor opened.
+    QVERIFY(QDir().mkpath(box.file("logfile.log")));
+    const Run r = run(m_app.program(), box, {});
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.startsWith("any failed: "), qPrintable(r.out));
+    QVERIFY(!r.seamReported("main window shown"));
+}
+
+void tst_startup::systemLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("language");
+    QTest::newRow("Russian system") << "ru_RU.UTF-8" << int(QLocale::Russian);
+    QTest::newRow("system without a translation") << "C" << int(QLocale::English);
+}
+
+void tst_startup::systemLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, language);
+    QVERIFY(QFile::exists(m_app.path() + "/translations/Tarvos2_ru.qm"));
+    Sandbox box;
+    const Run r = run(m_app.program(), box, {}, {{"LC_ALL", locale}, {"LANG", locale}});
+    QCOMPARE(r.exitCode, 0);
+    // The language in force is saved when the main window closes.
+    const QSettings lang(box.file("lang.ini"), QSettings::IniFormat);
+    QCOMPARE(lang.value("Tarvos2_language/current").toInt(), language);
+}
+
+void tst_startup::settingsFileArgument_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("used");      // the last good copy's name in the settings folder
+    QTest::addColumn<QString>("forbidden"); // a file that must not appear, relative to the sandbox
+
+    QTest::newRow("name in the folder") << "other.ini" << "other.ini" << "";
+    QTest::newRow("parent folder") << "../escape.ini" << "options.ini" << "config/Kestrova/escape.ini";
+    QTest::newRow("sub-folder") << "sub/inner.ini" << "options.ini" << "config/Kestrova/Tarvos2/sub";
+    QTest::newRow("absolute path") << "@/abs.ini" << "options.ini" << "abs.ini";
+    QTest::newRow("only the suffix") << ".ini" << "options.ini" << "config/Kestrova/Tarvos2/.ini";
+}
+
+void tst_startup::settingsFileArgument()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, used);
+    QFETCH(QString, forbidden);
+
+    Sandbox box;
+    argument.replace("@", box.root());
+    const Run r = run(m_app.program(), box, {argument});
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(QFile::exists(box.file(used + ".back")));
+    QVERIFY(QFile::exists(box.file(used + ".back.md5")));
+    if (used != "options.ini")
+        QVERIFY(!QFile::exists(box.file("options.ini.back")));
+    if (!forbidden.isEmpty())
+        QVERIFY2(!QFile::exists(box.root() + "/" + forbidden), qPrintable(forbidden));
+}
+
+void tst_startup::crashBetweenSettingsAndChecksum()
+{
+    Sandbox box;
+    QCOMPARE(run(m_app.program(), box, {}).exitCode, 0);
+    QVERIFY(!QFile::exists(box.file("options.ini")));
+    QCOMPARE(run(m_app.program(), box, {}).exitCode, 0);
+    const QByteArray good = readAll(box.file("options.ini"));
+    QVERIFY(!good.isEmpty());
+    QCOMPARE(readAll(box.file("options.ini.back")), good);
+
+    // The next save is cut short: the work file is written (here with a
+    // state that differs from the last good copy), its checksum never is.
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    start(p, m_app.program(), box, {},
+          {{"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(quitMs)}, {"TARVOS2_TEST_STALL_BEFORE_CHECKSUM", "1"}});
+    QByteArray err;
+    QVERIFY2(waitForSeam(p, err, "settings written, checksum pending"), err.constData());
+    QVERIFY(writeAll(box.file("options.ini.back"), "[Crash]\nleftover=1\n", QIODevice::Append));
+    p.kill();
+    const Run killed = collect(p, clock);
+    QCOMPARE(killed.status, QProcess::CrashExit);
+    QVERIFY(readAll(box.file("options.ini.back")).contains("leftover"));
+
+    const Run next = run(m_app.program(), box, {});
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(readAll(box.file("options.ini")), good);
+    const QByteArray work = readAll(box.file("options.ini.back"));
+    QVERIFY2(!work.contains("leftover"), work.constData());
+    QCOMPARE(work, good);
+    const QByteArray digest = readAll(box.file("options.ini.back.md5"));
+    QCOMPARE(digest.size(), 16);
+    QCOMPARE(digest, md5sumOf(box.file("options.ini.back")));
+}
+
+void tst_startup::crashDuringFirstSave()
+{
+    Sandbox box;
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    start(p, m_app.program(), box, {},
+          {{"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(quitMs)}, {"TARVOS2_TEST_STALL_BEFORE_CHECKSUM", "1"}});
+    QByteArray err;
+    QVERIFY2(waitForSeam(p, err, "settings written, checksum pending"), err.constData());
+    p.kill();
+    collect(p, clock);
+    const QByteArray work = readAll(box.file("options.ini.back"));
+    QVERIFY(!work.isEmpty());
+    QVERIFY(!QFile::exists(box.file("options.ini.back.md5")));
+
+    // With no last good copy the unverified work file is all there is: it is
+    // kept, and the next clean save gives it its checksum.
+    QCOMPARE(run(m_app.program(), box, {}).exitCode, 0);
+    QCOMPARE(readAll(box.file("options.ini.back")), work);
+    QCOMPARE(readAll(box.file("options.ini.back.md5")), md5sumOf(box.file("options.ini.back")));
+}
+
+bool tst_startup::startFirstInstance()
+{
+    if (m_first.state() != QProcess::NotRunning)
+        return true;
+    m_firstErr.clear();
+    start(m_first, m_app.program(), m_shared, {}, {{"TARVOS2_TEST_QUIT_AFTER_MS", "60000"}});
+    return waitForSeam(m_first, m_firstErr, "main window shown");
+}
+
+void tst_startup::secondInstance_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("answer no") << QStringList{} << "no" << true << false;
+    QTest::newRow("answer yes") << QStringList{} << "yes" << true << true;
+    QTest::newRow("forcedstart") << QStringList{"forcedstart"} << "no" << false << true;
+    QTest::newRow("FORCEDSTART") << QStringList{"FORCEDSTART"} << "no" << false << true;
+    QTest::newRow("ForcedStart") << QStringList{"ForcedStart"} << "no" << false << true;
+    QTest::newRow("forced-start is no switch") << QStringList{"forced-start"} << "no" << true << false;
+}
+
+void tst_startup::secondInstance()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, started);
+
+    QVERIFY2(startFirstInstance(), m_firstErr.constData());
+    const Run r = run(m_app.program(), m_shared, args, {{"TARVOS2_TEST_SECOND_INSTANCE", answer}});
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.seamReported("second-instance question answered"), asked);
+    QCOMPARE(r.seamReported("main window shown"), started);
+    QCOMPARE(m_first.state(), QProcess::Running);
+}
+
+void tst_startup::deadInstanceIsNotRunning()
+{
+    Sandbox box;
+    QProcess first;
+    QElapsedTimer clock;
+    clock.start();
+    start(first, m_app.program(), box, {}, {{"TARVOS2_TEST_QUIT_AFTER_MS", "60000"}});
+    QByteArray err;
+    QVERIFY2(waitForSeam(first, err, "main window shown"), err.constData());
+    first.kill();
+    QCOMPARE(collect(first, clock).status, QProcess::CrashExit);
+
+    // The lock left behind by the killed instance does not count.
+    const Run r = run(m_app.program(), box, {}, {{"TARVOS2_TEST_SECOND_INSTANCE", "no"}});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(!r.seamReported("second-instance question answered"));
+    QVERIFY(r.seamReported("main window shown"));
+}
+
+QTEST_GUILESS_MAIN(tst_startup)
+#include "tst_startup.moc"
