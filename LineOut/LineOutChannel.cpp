@@ -6,13 +6,10 @@
 
 LineOutChannel::LineOutChannel(QObject* parent)
     : LineOutAbstract(parent)
+    , m_format(SoundCardStream::defaultFormat())
     , m_cwCoreSC(CwCoreManager::instance()->make())
     , m_cwCoreWV(CwCoreManager::instance()->make())
 {
-    // Line out runs at 48 kHz stereo, the rate the sidetone cores mix into.
-    m_format.sampleRate = 48000;
-    m_format.channels = 2;
-    m_format.framesPerBuffer = 1024;
 }
 
 LineOutChannel::~LineOutChannel()

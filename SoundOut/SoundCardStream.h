@@ -19,6 +19,17 @@ public:
     SoundCardStream(const SoundCardStream&) = delete;
     SoundCardStream& operator=(const SoundCardStream&) = delete;
 
+    // The routes' stream format: 48 kHz stereo (the rate the sidetone cores
+    // mix into), 1024 frames per block.
+    static AudioDeviceFormat defaultFormat()
+    {
+        AudioDeviceFormat format;
+        format.sampleRate = 48000;
+        format.channels = 2;
+        format.framesPerBuffer = 1024;
+        return format;
+    }
+
     // Replaces the callback; the old one is released outside the audio path.
     void setCallback(AudioDeviceAbstract::audio_callback callback);
     // False, with a warning naming `owner`, when no sound-device plug-in is

@@ -9,12 +9,10 @@ SoundOut* SoundOut::instance()
     return &route;
 }
 
-SoundOut::SoundOut() : m_cwCore(CwCoreManager::instance()->make())
+SoundOut::SoundOut()
+    : m_format(SoundCardStream::defaultFormat())
+    , m_cwCore(CwCoreManager::instance()->make())
 {
-    // The sidetone core mixes into 48 kHz stereo.
-    m_format.sampleRate = 48000;
-    m_format.channels = 2;
-    m_format.framesPerBuffer = 1024;
 }
 
 SoundOut::~SoundOut()

@@ -1,10 +1,8 @@
 #include "VacChannel.h"
 
 VacChannel::VacChannel(QObject* parent) : VacAbstract(parent)
+    , m_format(SoundCardStream::defaultFormat())
 {
-    m_format.sampleRate = 48000;
-    m_format.channels = 2;
-    m_format.framesPerBuffer = 1024;
 }
 
 VacChannel::~VacChannel()
