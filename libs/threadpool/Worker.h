@@ -56,6 +56,9 @@ private:
                 } catch (...) {
                     // A failing task must never end the worker.
                 }
+                // Release what the task captured now, not when the next
+                // task arrives.
+                handler = Task();
             } else {
                 std::this_thread::sleep_for(std::chrono::nanoseconds(1000000));
             }

@@ -1,0 +1,3 @@
+#include "LegacySpectrumAverager.h"
+
+SpectrumAverager::SpectrumAverager() = default;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "DspTypes.h"
+
+#include <cstddef>
+
+namespace kalyx2 {
+
+// Turns successive power spectra (linear power per bin) into one line in dB.
+// The three averagers behind this interface are interchangeable; each runs on
+// its owner's thread and takes no lock.
+class SpectrumAveragerAbstract
+{
+public:
+    virtual ~SpectrumAveragerAbstract();
+
+    // n: lines averaged, clamped to 1 .. 30 (0 gives 1). Restarts the average.
+    virtual void setAveragingSize(std::size_t n) = 0;
+    virtual std::size_t averagingSize() const = 0;
+    // n: bins per line. A new size restarts the average; the same size does nothing.
+    virtual void setSpectrumSize(std::size_t n) = 0;
+    virtual std::size_t spectrumSize() const = 0;
+    // Restarts the average (the averaging size stays).
+    virtual void reset() = 0;
+    // One power line of spectrumSize() values; another length is refused
+    // with a debug message and changes nothing.
+    virtual void write(REAL32* data, std::size_t len) = 0;
+    // The averaged line in dB; -180 everywhere for a wrong length or while
+    // there is nothing to give.
+    virtual void read(REAL32* dst, std::size_t len) = 0;
+
+protected:
+    static std::size_t clampAveraging(std::size_t n) { return n < 1 ? 1 : (n > 30 ? 30 : n); }
+    // Fills len values with the "nothing to give" level of -180 dB.
+    static void fillSilence(REAL32* dst, std::size_t len);
+};
+
+} // namespace kalyx2

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "SpectrumAveragerAbstract.h"
+
+#include <vector>
+
+namespace kalyx2 {
+
+// Mean of the last N power lines, in dB with a fixed offset of +0.7 dB:
+// 10*log10(mean + 1e-17) + 0.7. Until N lines have arrived since the last
+// restart the mean runs over those that did.
+class SpectrumLinearAverager : public SpectrumAveragerAbstract
+{
+public:
+    SpectrumLinearAverager();
+
+    void setAveragingSize(std::size_t n) override;
+    std::size_t averagingSize() const override { return m_averagingSize; }
+    void setSpectrumSize(std::size_t n) override;
+    std::size_t spectrumSize() const override { return m_spectrumSize; }
+    void reset() override;
+    void write(REAL32* data, std::size_t len) override;
+    void read(REAL32* dst, std::size_t len) override;
+
+protected:
+    // Stores one line into the frame slot; the RMS averager stores squares.
+    virtual void store(const REAL32* data, std::vector<float>& frame);
+    // Turns the mean of the stored frames (in result) into the line's power.
+    virtual void finish();
+    virtual const char* writeSignature() const;
+
+    std::size_t m_spectrumSize = 4096;
+    std::size_t m_averagingSize = 0;
+    std::size_t m_index = 0;
+    std::vector<std::vector<float>> m_frames;
+    std::vector<float> m_result;
+};
+
+} // namespace kalyx2

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "SpinLock.h"
+
+#include <QVector>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <type_traits>
+
+namespace Kestrova {
+
+// The newest samples of a stream for a spectrum: a power-of-two ring that a
+// write never blocks on and that overwrites its oldest samples. Every
+// operation holds the ring's spin lock only for its own copy.
+template <typename T>
+class SpectrumRingBuffer
+{
+    static_assert(std::is_trivially_copyable<T>::value, "ring samples are copied as bytes");
+
+public:
+    SpectrumRingBuffer() = default;
+    SpectrumRingBuffer(const SpectrumRingBuffer&) = delete;
+    SpectrumRingBuffer& operator=(const SpectrumRingBuffer&) = delete;
+
+    // n: wanted capacity, rounded up to a power of two. Empties the ring;
+    // the same capacity does nothing.
+    void resize(unsigned int n)
+    {
+        SpinLocker locker(m_lock);
+        if (n == m_size)
+            return;
+        unsigned int p = n == 0 ? 0 : n - 1;
+        p |= p >> 1;
+        p |= p >> 2;
+        p |= p >> 4;
+        p |= p >> 8;
+        p |= p >> 16;
+        p = n == 0 ? 0 : p + 1;
+        m_data.resize(static_cast<int>(p));
+        m_size = p;
+        m_mask = p == 0 ? 0 : p - 1;
+        m_writePos = 0;
+        m_count = 0;
+        m_written = 0;
+        ++m_generation;
+    }
+
+    // Appends len samples, overwriting the oldest. A block longer than the
+    // ring keeps only its newest size() samples. False only when both len
+    // and the capacity are 0.
+    bool write(const T* data, unsigned int len)
+    {
+        // A chunked reader lets a waiting writer in before its next chunk.
+        m_writerWaiting.store(true, std::memory_order_release);
+        SpinLocker locker(m_lock);
+        m_writerWaiting.store(false, std::memory_order_release);
+        if (len == 0 && m_size == 0)
+            return false;
+        if (m_size == 0 || len == 0)
+            return true;
+        if (len > m_size) {
+            data += len - m_size;
+            m_written += len - m_size;
+            len = m_size;
+        }
+        const unsigned int first = std::min(len, m_size - m_writePos);
+        std::memcpy(m_data.data() + m_writePos, data, first * sizeof(T));
+        if (len > first)
+            std::memcpy(m_data.data(), data + first, (len - first) * sizeof(T));
+        m_writePos = (m_writePos + len) & m_mask;
+        m_written += len;
+        const unsigned int c = std::min(m_count.load() + len, m_size);
+        m_count = c;
+        m_full = c == m_size;
+        return true;
+    }
+
+    // Copies the whole ring, oldest sample first, when n equals the capacity
+    // and the ring was written full since the last readAll.
+    bool readAll(T* dst, unsigned int n)
+    {
+        SpinLocker locker(m_lock);
+        if (n != m_size || !m_full)
+            return false;
+        m_full = false;
+        const unsigned int first = m_size - m_writePos;
+        std::memcpy(dst, m_data.constData() + m_writePos, first * sizeof(T));
+        if (m_writePos > 0)
+            std::memcpy(dst + first, m_data.constData(), m_writePos * sizeof(T));
+        return true;
+    }
+
+    // Copies the newest n samples, oldest first, holding the lock for at most
+    // `chunk` samples at a time and letting a waiting writer go first between
+    // chunks, so that a writer never waits longer than one chunk copy however
+    // long the frame is. False when fewer than n samples are held, or when
+    // the writer overwrote part of the frame (or the ring was emptied) during
+    // the copy; dst may then be partly written.
+    bool readLatest(T* dst, unsigned int n, unsigned int chunk = 512)
+    {
+        if (n == 0 || chunk == 0)
+            return false;
+        std::uint64_t start = 0;
+        std::uint64_t generation = 0;
+        {
+            SpinLocker locker(m_lock);
+            if (n > m_count)
+                return false;
+            start = m_written - n;
+            generation = m_generation;
+        }
+        for (unsigned int done = 0; done < n;) {
+            while (m_writerWaiting.load(std::memory_order_acquire))
+                std::this_thread::yield();
+            const unsigned int len = std::min(chunk, n - done);
+            const std::uint64_t from = start + done;
+            SpinLocker locker(m_lock);
+            // The writer may have moved on since the snapshot; the chunk is
+            // still intact while it lies within the newest size() samples.
+            if (generation != m_generation || m_written - from > m_size)
+                return false;
+            const unsigned int pos = static_cast<unsigned int>(from) & m_mask;
+            const unsigned int first = std::min(len, m_size - pos);
+            std::memcpy(dst + done, m_data.constData() + pos, first * sizeof(T));
+            if (len > first)
+                std::memcpy(dst + done + first, m_data.constData(), (len - first) * sizeof(T));
+            done += len;
+        }
+        return true;
+    }
+
+    // Empties the ring (the capacity stays).
+    void clear()
+    {
+        SpinLocker locker(m_lock);
+        m_count = 0;
+        m_writePos = 0;
+        m_full = false;
+        m_written = 0;
+        ++m_generation;
+    }
+
+    unsigned int size() const
+    {
+        SpinLocker locker(m_lock);
+        return m_size;
+    }
+    unsigned int count() const { return m_count; }
+    bool isFull() const { return m_full; }
+    unsigned int writePos() const
+    {
+        SpinLocker locker(m_lock);
+        return m_writePos;
+    }
+
+private:
+    unsigned int m_size = 0;
+    unsigned int m_writePos = 0;
+    unsigned int m_mask = 0;
+    std::atomic<bool> m_full{false};
+    std::atomic<unsigned int> m_count{0};
+    QVector<T> m_data;
+    mutable SpinLock m_lock;
+    // Samples written since the last resize or clear, and a counter of those
+    // events, so that a chunked read notices when its frame was overwritten.
+    std::uint64_t m_written = 0;
+    std::uint64_t m_generation = 0;
+    std::atomic<bool> m_writerWaiting{false};
+};
+
+} // namespace Kestrova

@@ -1,0 +1,24 @@
+#include "SpectrumRmsAverager.h"
+
+#include <cmath>
+
+namespace kalyx2 {
+
+void SpectrumRmsAverager::store(const REAL32* data, std::vector<float>& frame)
+{
+    for (std::size_t i = 0; i < m_spectrumSize; ++i)
+        frame[i] = data[i] * data[i];
+}
+
+void SpectrumRmsAverager::finish()
+{
+    for (auto& v : m_result)
+        v = std::sqrt(v);
+}
+
+const char* SpectrumRmsAverager::writeSignature() const
+{
+    return "virtual void kalyx2::SpectrumRmsAverager::write(REAL32 *, std::size_t)";
+}
+
+} // namespace kalyx2

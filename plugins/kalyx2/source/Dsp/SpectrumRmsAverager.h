@@ -1,0 +1,17 @@
+#pragma once
+
+#include "SpectrumLinearAverager.h"
+
+namespace kalyx2 {
+
+// Root mean square of the power values of the last N lines, in dB with the
+// fixed offset of +0.7 dB: 10*log10(sqrt(mean of squares) + 1e-17) + 0.7.
+class SpectrumRmsAverager : public SpectrumLinearAverager
+{
+protected:
+    void store(const REAL32* data, std::vector<float>& frame) override;
+    void finish() override;
+    const char* writeSignature() const override;
+};
+
+} // namespace kalyx2

@@ -1,0 +1,5 @@
+#include "ThreadPoolItemAbstract.h"
+
+ThreadPoolItemAbstract::ThreadPoolItemAbstract(QObject* parent) : QObject(parent) {}
+
+ThreadPoolItemAbstract::~ThreadPoolItemAbstract() = default;
