@@ -1,0 +1,214 @@
+#include "Control/Updater2/FirmwareUpdater.h"
+
+#include "Control/Updater2/FirmwareUpdateGui.h"
+#include "Control/driver/Crc32.h"
+#include "Control/driver/UdpCmd2.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QtEndian>
+
+namespace {
+
+void checkedConnect(const QMetaObject::Connection& connection)
+{
+    if (!connection)
+        qFatal("CHECKED_CONNECT failed");
+}
+
+bool hostIsAdmin()
+{
+    return QCoreApplication::arguments().contains(QStringLiteral("admin"));
+}
+
+} // namespace
+
+FirmwareUpdater::FirmwareUpdater(UdpCmd2* channel, QObject* parent)
+    : QThread(parent)
+    , m_channel(channel)
+    , m_adminMode(hostIsAdmin)
+    , m_dialog(new FirmwareUpdateGui)
+{
+    checkedConnect(connect(this, &FirmwareUpdater::state, m_dialog, &FirmwareUpdateGui::setState,
+                           Qt::QueuedConnection));
+    checkedConnect(connect(this, &FirmwareUpdater::progress, m_dialog, &FirmwareUpdateGui::setProgress,
+                           Qt::QueuedConnection));
+    checkedConnect(connect(m_dialog, &FirmwareUpdateGui::retry, this, &FirmwareUpdater::retryUpgrade));
+}
+
+FirmwareUpdater::~FirmwareUpdater()
+{
+    wait();
+    m_dialog->deleteLater();
+}
+
+void FirmwareUpdater::setAddrPort(QHostAddress address, quint16 port)
+{
+    m_address = address;
+    m_port = port;
+}
+
+void FirmwareUpdater::Start(unsigned int mode, QHostAddress address, quint16 port)
+{
+    setAddrPort(address, port);
+    if (mode == 0) {
+        emit state(Done);
+        return;
+    }
+    m_mode = mode;
+    if (!isRunning())
+        start(QThread::NormalPriority);
+}
+
+void FirmwareUpdater::retryUpgrade()
+{
+    if (!isRunning())
+        start(QThread::NormalPriority);
+}
+
+void FirmwareUpdater::setKeyFile(const QString& path)
+{
+    m_keyFile = path;
+}
+
+QString FirmwareUpdater::keyFile() const
+{
+    return m_keyFile;
+}
+
+void FirmwareUpdater::writeSettings(QSettings* settings) const
+{
+    settings->beginGroup(QStringLiteral("FirmwareUpdater"));
+    settings->setValue(QStringLiteral("keyFile"), m_keyFile);
+    settings->endGroup();
+}
+
+void FirmwareUpdater::readSettings(QSettings* settings)
+{
+    settings->beginGroup(QStringLiteral("FirmwareUpdater"));
+    m_keyFile = settings->value(QStringLiteral("keyFile"), QString()).toString();
+    settings->endGroup();
+}
+
+void FirmwareUpdater::setImagePaths(const QString& oldImage, const QString& newImage)
+{
+    m_oldImage = oldImage;
+    m_newImage = newImage;
+}
+
+void FirmwareUpdater::setAdminModeQuery(std::function<bool()> query)
+{
+    m_adminMode = query ? std::move(query) : std::function<bool()>(hostIsAdmin);
+}
+
+FirmwareUpdateGui* FirmwareUpdater::dialog() const
+{
+    return m_dialog;
+}
+
+QByteArray FirmwareUpdater::frameImage(const QByteArray& image)
+{
+    if (image.size() > imageBytes)
+        return QByteArray();
+    QByteArray buffer(imageBytes, '\0');
+    std::copy(image.cbegin(), image.cend(), buffer.begin());
+    const quint32 crc = Crc32(reinterpret_cast<const unsigned char*>(buffer.constData()), imageBytes - 4);
+    for (int i = 0; i < 4; ++i)
+        buffer[imageBytes - 4 + i] = static_cast<char>((crc >> (8 * i)) & 0xFFu);
+    return buffer;
+}
+
+void FirmwareUpdater::run()
+{
+    emit state(upload());
+}
+
+int FirmwareUpdater::upload()
+{
+    // Without the boot loader's round keys nothing could be written that the
+    // device accepts, so the device is not touched at all.
+    QString keyError;
+    const std::optional<Rc6::RoundKeys> keys = Rc6::readKeyFile(m_keyFile, &keyError);
+    if (!keys) {
+        qWarning("Firmware update refused: %s", qPrintable(keyError));
+        return KeyMissing;
+    }
+    m_rc6.setRoundKeys(*keys);
+
+    emit state(Started);
+    bool ownChannel = false;
+    if (!m_channel->isOpen()) {
+        if (!m_channel->Open(m_port, m_address))
+            return PortError;
+        ownChannel = true;
+    }
+    const auto finish = [&](int result) {
+        if (ownChannel)
+            m_channel->Close();
+        return result;
+    };
+
+    // Version gate. A device whose information cannot be read is not
+    // flashed on a guess: only the administrator mode or a device that is
+    // already in its boot loader goes on without it.
+    if (!m_adminMode() && !m_channel->bootReadSN()) {
+        klx2_header info;
+        if (!m_channel->getInfo(&info))
+            return finish(NoDeviceInfo);
+        if (info.version_major == upToDateMajor && info.version_minor == upToDateMinor)
+            return finish(UpToDate);
+    }
+
+    emit state(SwitchingToBoot);
+    if (!m_channel->bootReadSN()) {
+        if (!m_channel->goToBoot() && !m_channel->goToBoot())
+            return finish(BootLoaderError);
+    }
+
+    const int revision = m_channel->bootReadRev();
+    if (revision < 0)
+        return finish(ImageError);
+    const QString imagePath = revision > 4 ? m_newImage : m_oldImage;
+
+    int attemptsLeft = 2;
+    while (attemptsLeft > 0) {
+        emit state(Erasing);
+        if (!m_channel->bootErase() && !m_channel->bootErase())
+            return finish(EraseError);
+        QThread::msleep(1000);
+        emit state(Writing);
+
+        QFile file(imagePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return finish(ImageError);
+        if (file.size() > imageBytes)
+            return finish(ImageTooLarge);
+        const QByteArray framed = frameImage(file.read(imageBytes + 1));
+        if (framed.isEmpty())
+            return finish(ImageTooLarge);
+
+        bool written = true;
+        for (int k = 0; k < blockCount; ++k) {
+            QByteArray block(blockBytes, '\0');
+            m_rc6.Rc6BufferEncrypt(reinterpret_cast<unsigned char*>(block.data()),
+                                   reinterpret_cast<const unsigned char*>(framed.constData()) + k * blockBytes,
+                                   blockBytes);
+            if (!m_channel->bootWriteFlash(block, static_cast<quint32>(k * blockBytes))) {
+                written = false;
+                break;
+            }
+            emit progress(100 * k / blockCount);
+        }
+        if (!written) {
+            --attemptsLeft;
+            continue;
+        }
+        emit progress(100);
+        emit state(Resetting);
+        QThread::msleep(1000);
+        m_channel->quitFromBoot();
+        return finish(Done);
+    }
+    return finish(WriteError);
+}

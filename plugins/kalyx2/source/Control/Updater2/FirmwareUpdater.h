@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Control/Updater2/Rc6.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+
+class FirmwareUpdateGui;
+class QSettings;
+class UdpCmd2;
+
+// Writes a new firmware image into the transceiver through its boot loader:
+// switches the device into the boot loader, erases the flash, writes the
+// image as 448 encrypted blocks of 1024 bytes and returns the device to its
+// application firmware, reporting state and progress to its dialog. Runs on
+// its own thread; every channel call is made from there.
+class FirmwareUpdater : public QThread
+{
+    Q_OBJECT
+public:
+    // What the upload reports through state(int).
+    enum State : int {
+        Started = 0,
+        SwitchingToBoot = 1,
+        Erasing = 2,
+        Writing = 3,
+        Unused4 = 4,
+        Resetting = 5,
+        PortError = 6,
+        BootLoaderError = 7,
+        EraseError = 8,
+        ImageError = 9,     // the revision cannot be read, or the image cannot be opened
+        ImageTooLarge = 10,
+        Unused11 = 11,
+        WriteError = 12,    // both attempts at writing failed
+        Done = 13,
+        UpToDate = 14,      // firmware 72.8 and the host not in administrator mode
+        KeyMissing = 15,    // no valid round-key file: nothing is sent
+        NoDeviceInfo = 16,  // the information block could not be read
+    };
+
+    static constexpr int imageBytes = 0x70000; // 458752: the framed flash image
+    static constexpr int blockBytes = 1024;
+    static constexpr int blockCount = imageBytes / blockBytes; // 448
+    static constexpr quint16 upToDateMajor = 72;
+    static constexpr quint16 upToDateMinor = 8;
+
+    explicit FirmwareUpdater(UdpCmd2* channel, QObject* parent = nullptr);
+    ~FirmwareUpdater() override;
+
+    void setAddrPort(QHostAddress address, quint16 port);
+    // Mode 0 reports Done at once and starts nothing; any other mode starts
+    // the upload thread.
+    void Start(unsigned int mode, QHostAddress address, quint16 port);
+
+    // The file that holds the boot loader's 44 round-key words (see
+    // Rc6::readKeyFile). Read at the start of every run.
+    void setKeyFile(const QString& path);
+    QString keyFile() const;
+    // Group "FirmwareUpdater", key "keyFile".
+    void writeSettings(QSettings* settings) const;
+    void readSettings(QSettings* settings);
+
+    // Where the two images are read from; by default the plug-in's resources
+    // ":/Kelyx2/mcu_old.mcu" (boot-loader revision 4 and below) and
+    // ":/Kelyx2/mcu_new.mcu" (above 4).
+    void setImagePaths(const QString& oldImage, const QString& newImage);
+    // Tells whether the host runs in administrator mode; by default whether
+    // its command line holds the argument "admin".
+    void setAdminModeQuery(std::function<bool()> query);
+
+    FirmwareUpdateGui* dialog() const;
+
+    // The image in a zero-filled buffer of imageBytes whose last four bytes
+    // hold the CRC-32 (little-endian) of all the others. Larger images give
+    // an empty array.
+    static QByteArray frameImage(const QByteArray& image);
+
+signals:
+    void state(int state);
+    void progress(int percent);
+
+public slots:
+    void retryUpgrade();
+
+protected:
+    void run() override;
+
+private:
+    // One run; returns the final state.
+    int upload();
+
+    UdpCmd2* m_channel;
+    unsigned int m_mode = 0;
+    quint16 m_port = 50001;
+    QHostAddress m_address{QStringLiteral("192.168.16.200")};
+    Rc6 m_rc6;
+    QString m_keyFile;
+    QString m_oldImage{QStringLiteral(":/Kelyx2/mcu_old.mcu")};
+    QString m_newImage{QStringLiteral(":/Kelyx2/mcu_new.mcu")};
+    std::function<bool()> m_adminMode;
+    FirmwareUpdateGui* m_dialog;
+};

@@ -1,0 +1,502 @@
+#include "Control/driver/UdpCmd2.h"
+
+#include "Control/driver/UdpSocket.h"
+
+#include <QEventLoop>
+#include <QMetaType>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+// Application command codes and boot-loader codes that the channel builds
+// itself.
+constexpr quint16 cmdRxFrequency = 0x08; // argument = receiver index
+constexpr quint16 cmdInformation = 0x1A;
+constexpr quint16 cmdGoToBoot = 0x1C;
+constexpr quint16 bootCmdErase = 0x01;
+constexpr quint16 bootCmdWriteFlash = 0x02;
+constexpr quint16 bootCmdWriteAT45D = 0x03;
+constexpr quint16 bootCmdReadRev = 0x04;
+constexpr quint16 bootCmdReadSN = 0x05;
+constexpr quint16 bootCmdQuit = 0x06;
+
+constexpr int flashBlockBytes = 1024;
+constexpr int at45dPageBytes = 1056;
+constexpr int longDatagramBytes = 1218;
+constexpr quint32 neverResent = 4;
+constexpr int infoTimeoutMs = 100;
+constexpr std::chrono::milliseconds bootSwitchPause{5000};
+
+// Both addresses name the same IPv4 host (an IPv4-mapped IPv6 form counts).
+bool sameIpv4(const QHostAddress& a, const QHostAddress& b)
+{
+    bool okA = false;
+    bool okB = false;
+    const quint32 va = a.toIPv4Address(&okA);
+    const quint32 vb = b.toIPv4Address(&okB);
+    return okA && okB && va == vb;
+}
+
+qint64 elapsedMs(const UdpCmd2::QueueItem& item)
+{
+    return item.timer.elapsed();
+}
+
+} // namespace
+
+void qwait(std::chrono::milliseconds interval)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer); // never early
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(std::max<qint64>(1, interval.count()));
+    loop.exec();
+}
+
+UdpCmd2::UdpCmd2(QObject* parent)
+    : QThread(parent)
+{
+    qRegisterMetaType<QHostAddress>("QHostAddress");
+}
+
+UdpCmd2::~UdpCmd2()
+{
+    Close();
+}
+
+bool UdpCmd2::Open(quint16 port, QHostAddress address)
+{
+    if (m_open) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return port == m_port && sameIpv4(address, m_address);
+    }
+    // A thread whose bind failed may still be winding down.
+    wait();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_port = port;
+        m_address = address;
+        m_queue.clear();
+    }
+    m_bindHandover = true;
+    start(QThread::InheritPriority);
+    waitPortOpen();
+    return m_open;
+}
+
+void UdpCmd2::Close()
+{
+    if (isRunning()) {
+        quit();
+        wait();
+    }
+}
+
+bool UdpCmd2::isOpen() const
+{
+    return m_open;
+}
+
+void UdpCmd2::waitPortOpen()
+{
+    while (m_bindHandover)
+        QThread::yieldCurrentThread();
+}
+
+quint16 UdpCmd2::port() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_port;
+}
+
+QHostAddress UdpCmd2::address() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_address;
+}
+
+void UdpCmd2::run()
+{
+    SDR::UdpSocket socket;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    quint16 port;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        port = m_port;
+    }
+    const bool bound = socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DefaultForPlatform);
+    m_open = bound;
+    QMetaObject::Connection toSocket;
+    QMetaObject::Connection fromSocket;
+    QMetaObject::Connection tick;
+    if (bound) {
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, readBufferBytes);
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_socket = &socket;
+        // A caller's new request reaches this thread through sendDataramm, so
+        // the socket is only ever used here. The request's stopwatch restarts
+        // when its first transmission leaves, so the resends keep their
+        // spacing from it.
+        toSocket = connect(this, &UdpCmd2::sendDataramm, &socket,
+                           [this](QByteArray, QHostAddress, quint16) { sendFirstTransmissions(); },
+                           Qt::QueuedConnection);
+        fromSocket = connect(&socket, &QUdpSocket::readyRead, &socket, [this] { receivePending(); },
+                             Qt::DirectConnection);
+        tick = connect(&timer, &QTimer::timeout, this, &UdpCmd2::checkSend, Qt::DirectConnection);
+    }
+    m_bindHandover = false;
+    if (!bound)
+        return;
+
+    timer.start(1);
+    exec();
+    timer.stop();
+    m_open = false;
+    disconnect(toSocket);
+    disconnect(fromSocket);
+    disconnect(tick);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_socket = nullptr;
+    }
+    socket.close();
+}
+
+void UdpCmd2::sendFirstTransmissions()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const Item& item : m_queue) {
+        if (item->sent)
+            continue;
+        item->sent = true;
+        item->timer.start();
+        if (m_socket)
+            m_socket->send(item->data, m_address, m_port);
+    }
+}
+
+void UdpCmd2::receivePending()
+{
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket->receiveDatagram();
+        processDatagram(datagram.senderAddress(), datagram.data());
+    }
+}
+
+bool UdpCmd2::replyMatches(const QByteArray& request, const CommandHeader& reply)
+{
+    if (request.size() < CommandHeader::size)
+        return false;
+    const CommandHeader sent = CommandHeader::read(request.constData());
+    if (sent.command != reply.command || sent.target != reply.target)
+        return false;
+    // A request for one receiver is answered only by that receiver's reply.
+    if (sent.target == CommandHeader::targetApplication && sent.command == cmdRxFrequency)
+        return sent.argument == reply.argument;
+    return true;
+}
+
+UdpCmd2::Intake UdpCmd2::processDatagram(const QHostAddress& sender, const QByteArray& datagram)
+{
+    QHostAddress device;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        device = m_address;
+    }
+    if (!sameIpv4(sender, device)) {
+        ++m_foreign;
+        return Intake::Foreign;
+    }
+    if (datagram.size() > CommandHeader::maxDatagram) {
+        ++m_tooLong;
+        return Intake::TooLong;
+    }
+    if (datagram.size() < CommandHeader::size) {
+        ++m_tooShort;
+        return Intake::TooShort;
+    }
+    if (static_cast<quint8>(datagram.at(1)) != CommandHeader::marker) {
+        ++m_malformed;
+        return Intake::Malformed;
+    }
+    const std::optional<CommandHeader> header = CommandHeader::parse(datagram);
+    if (!header) { // the payload length runs past the end of the datagram
+        ++m_tooShort;
+        return Intake::TooShort;
+    }
+
+    bool any = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (const Item& item : m_queue) {
+            if (replyMatches(item->data, *header)) {
+                item->state = Answered;
+                item->data = datagram;
+                any = true;
+            }
+        }
+    }
+    if (any) {
+        ++m_matched;
+        return Intake::Matched;
+    }
+    ++m_unmatched;
+    return Intake::Unmatched;
+}
+
+UdpCmd2::Counters UdpCmd2::counters() const
+{
+    Counters c;
+    c.matched = m_matched;
+    c.unmatched = m_unmatched;
+    c.foreign = m_foreign;
+    c.tooShort = m_tooShort;
+    c.tooLong = m_tooLong;
+    c.malformed = m_malformed;
+    return c;
+}
+
+int UdpCmd2::queueSize() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return static_cast<int>(m_queue.size());
+}
+
+void UdpCmd2::checkSend()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Answered and expired requests that nobody waits for leave the queue;
+    // a waited request leaves it when its waiter has seen the outcome.
+    m_queue.remove_if([](const Item& item) {
+        if (item->wait || !item->sent)
+            return false;
+        if (item->state == Answered)
+            return true;
+        return item->sendCount >= neverResent
+            && elapsedMs(*item) >= static_cast<qint64>(neverResent) * item->timeout;
+    });
+    // The stopwatch is not restarted: resends fall just after T, 2T, 3T, 4T.
+    for (const Item& item : m_queue) {
+        if (item->sent && item->sendCount < neverResent && item->state == Pending
+            && elapsedMs(*item) > static_cast<qint64>(item->sendCount + 1) * item->timeout) {
+            ++item->sendCount;
+            if (m_socket)
+                m_socket->send(item->data, m_address, m_port);
+        }
+    }
+}
+
+UdpCmd2::Item UdpCmd2::makeItem(const QByteArray& data, bool wait, int timeoutMs, quint32 sendCount)
+{
+    auto item = std::make_shared<QueueItem>();
+    item->sendCount = sendCount;
+    item->wait = wait;
+    item->timeout = static_cast<quint32>(std::max(0, timeoutMs));
+    item->id = m_nextId.fetch_add(1);
+    item->state = Pending;
+    item->data = data;
+    return item;
+}
+
+UdpCmd2::Item UdpCmd2::queueItem(const Item& item)
+{
+    if (!m_open)
+        return nullptr;
+    QByteArray data;
+    QHostAddress address;
+    quint16 port;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        item->timer.start();
+        m_queue.push_back(item);
+        data = item->data;
+        address = m_address;
+        port = m_port;
+    }
+    emit sendDataramm(data, address, port);
+    if (item->wait)
+        return waitCmd(item->id);
+    return item;
+}
+
+UdpCmd2::Item UdpCmd2::waitCmd(quint64 id)
+{
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            auto it = std::find_if(m_queue.begin(), m_queue.end(),
+                                   [id](const Item& item) { return item->id == id; });
+            if (it == m_queue.end())
+                return nullptr; // a new Open emptied the queue
+            const Item item = *it;
+            if (item->state == Answered) {
+                m_queue.erase(it);
+                return item;
+            }
+            const qint64 limit = static_cast<qint64>(std::max<quint32>(item->sendCount, 1)) * item->timeout;
+            if (elapsedMs(*item) > limit) {
+                item->state = TimedOut;
+                m_queue.erase(it);
+                return nullptr;
+            }
+        }
+        qwait(std::chrono::milliseconds(5));
+    }
+}
+
+bool UdpCmd2::request(QByteArray& data, bool wait, int timeoutMs, quint32 sendCount)
+{
+    if (!m_open)
+        return false;
+    const Item item = queueItem(makeItem(data, wait, timeoutMs, sendCount));
+    if (!wait)
+        return item != nullptr;
+    if (!item) {
+        data.clear();
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    data = item->data;
+    return true;
+}
+
+bool UdpCmd2::Write(QByteArray& data, bool wait, int timeoutMs)
+{
+    return request(data, wait, timeoutMs, 0);
+}
+
+bool UdpCmd2::Write2(QByteArray& data, bool wait, int timeoutMs)
+{
+    return request(data, wait, timeoutMs, neverResent);
+}
+
+bool UdpCmd2::ensureOpen(bool* openedHere)
+{
+    *openedHere = false;
+    if (m_open)
+        return true;
+    quint16 port;
+    QHostAddress address;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        port = m_port;
+        address = m_address;
+    }
+    if (!Open(port, address))
+        return false;
+    *openedHere = true;
+    return true;
+}
+
+bool UdpCmd2::statusOk(const QByteArray& reply)
+{
+    return reply.size() >= CommandHeader::size && CommandHeader::read(reply.constData()).status == 0;
+}
+
+bool UdpCmd2::getInfo(klx2_header* header)
+{
+    bool openedHere = false;
+    if (!ensureOpen(&openedHere))
+        return false;
+    QByteArray data = CommandHeader::application(cmdInformation).toDatagram();
+    const bool answered = Write(data, true, infoTimeoutMs);
+    if (openedHere)
+        Close();
+    if (!answered)
+        return false;
+    if (header) {
+        if (data.size() < CommandHeader::size + klx2_header::size)
+            return false;
+        *header = klx2_header::fromBytes(data.constData() + CommandHeader::size);
+    }
+    return true;
+}
+
+bool UdpCmd2::bootReadSN()
+{
+    bool openedHere = false;
+    if (!ensureOpen(&openedHere))
+        return false;
+    QByteArray data = CommandHeader::boot(bootCmdReadSN).toDatagram();
+    const bool answered = Write(data, true, 20);
+    if (openedHere)
+        Close();
+    return answered && statusOk(data);
+}
+
+int UdpCmd2::bootReadRev()
+{
+    bool openedHere = false;
+    if (!ensureOpen(&openedHere))
+        return -1;
+    QByteArray data = CommandHeader::boot(bootCmdReadRev).toDatagram();
+    const bool answered = Write(data, true, 20);
+    if (openedHere)
+        Close();
+    if (!answered || !statusOk(data) || data.size() < CommandHeader::size + 2)
+        return -1;
+    return qFromLittleEndian<quint16>(data.constData() + CommandHeader::size);
+}
+
+bool UdpCmd2::goToBoot()
+{
+    if (!m_open)
+        return false;
+    QByteArray data = CommandHeader::application(cmdGoToBoot).toDatagram();
+    Write2(data, true, 20); // the switch's own reply is not looked at
+    qwait(bootSwitchPause);
+    return bootReadSN();
+}
+
+bool UdpCmd2::bootErase()
+{
+    if (!m_open)
+        return false;
+    CommandHeader h = CommandHeader::boot(bootCmdErase);
+    h.parameter = 4;
+    QByteArray data = h.toDatagram();
+    return Write(data, true, 200) && statusOk(data);
+}
+
+bool UdpCmd2::bootWriteFlash(QByteArray& block, quint32 offset)
+{
+    if (!m_open)
+        return false;
+    if (block.size() != flashBlockBytes) {
+        qWarning("%s Flash buffer size != 1024", "bool UdpCmd2::bootWriteFlash(QByteArray &, quint32)");
+        return false;
+    }
+    QByteArray data = CommandHeader::boot(bootCmdWriteFlash, flashBlockBytes, offset)
+                          .toDatagram(longDatagramBytes, block);
+    return Write2(data, true, 200) && statusOk(data);
+}
+
+bool UdpCmd2::bootWriteAT45D(QByteArray& page, quint32 argument)
+{
+    if (!m_open)
+        return false;
+    if (page.size() != at45dPageBytes) {
+        qWarning("%s Flash buffer size != 1056", "bool UdpCmd2::bootWriteAT45D(QByteArray &, quint32)");
+        return false;
+    }
+    QByteArray data = CommandHeader::boot(bootCmdWriteAT45D, at45dPageBytes, argument)
+                          .toDatagram(longDatagramBytes, page);
+    return Write(data, true, 200) && statusOk(data);
+}
+
+bool UdpCmd2::quitFromBoot()
+{
+    if (!m_open)
+        return false;
+    QByteArray data = CommandHeader::boot(bootCmdQuit).toDatagram(longDatagramBytes);
+    Write(data, false, 50);
+    qwait(bootSwitchPause);
+    return getInfo(nullptr);
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Control/driver/CommandHeader.h"
+#include "Control/driver/klx2_header.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <list>
+#include <memory>
+#include <mutex>
+
+namespace SDR {
+class UdpSocket;
+}
+
+// Runs a local event loop for `interval`, so the calling thread keeps
+// handling its events (GUI, timers, further requests) while it waits.
+void qwait(std::chrono::milliseconds interval);
+
+// The request/reply link to one transceiver over UDP: every request goes to
+// the radio's command port P from the local port P. The channel's own thread
+// owns the socket: it sends, receives the replies, marks the matching queued
+// requests as answered and resends unanswered ones from a 1 ms tick. A caller
+// either hands a request over and goes on, or waits (keeping its event loop
+// running) until the reply has come or its time-out has run out.
+//
+// A reply answers a request when it carries the same command code and the
+// same target (boot loader or application) and, for a request addressed to
+// one receiver, the same receiver argument. Every datagram is checked against
+// its length and its sender before any field is read; what fails is dropped
+// and counted.
+class UdpCmd2 : public QThread
+{
+    Q_OBJECT
+public:
+    enum ItemState : qint32 { Pending = 0, Answered = 1, TimedOut = 2 };
+
+    // One queued request, shared between the queue and the caller that made it.
+    struct QueueItem
+    {
+        quint32 sendCount = 0;  // resends so far; 4 means "never resent"
+        bool wait = false;      // the caller blocks until reply or time-out
+        quint32 timeout = 0;    // time-out unit, ms
+        quint64 id = 0;         // unique within the channel object
+        qint32 state = Pending; // ItemState
+        QByteArray data;        // the request; replaced by the reply
+        QElapsedTimer timer;    // restarted when the item enters the queue and
+                                // again when its first transmission leaves
+        bool sent = false;      // the first transmission has left
+    };
+
+    // What happened to one received datagram.
+    enum class Intake { Matched, Unmatched, Foreign, TooShort, TooLong, Malformed };
+
+    struct Counters
+    {
+        quint64 matched = 0;   // answered at least one queued request
+        quint64 unmatched = 0; // well-formed, from the radio, but nothing waited for it
+        quint64 foreign = 0;   // from another address than the radio's
+        quint64 tooShort = 0;  // shorter than a header, or its payload runs past its end
+        quint64 tooLong = 0;   // longer than the protocol's longest datagram
+        quint64 malformed = 0; // no marker byte
+    };
+
+    static constexpr quint16 defaultPort = 50001;
+    static constexpr int readBufferBytes = 38976;
+
+    explicit UdpCmd2(QObject* parent = nullptr);
+    ~UdpCmd2() override;
+
+    // Binds local port `port` on the channel thread and talks to `address`.
+    // While open: true only when both equal the current ones, nothing changes.
+    bool Open(quint16 port, QHostAddress address);
+    void Close();
+    bool isOpen() const;
+
+    // Queues and sends one request. With `wait`, replaces `data` by the reply
+    // (true) or clears it when the time-out ran out (false). Without, true
+    // means the request was handed to the channel.
+    bool Write(QByteArray& data, bool wait, int timeoutMs);
+    // As Write, but never resent; a waiting caller gives up after 4 x timeoutMs.
+    bool Write2(QByteArray& data, bool wait, int timeoutMs);
+
+    // Information request 0x1A (100 ms). Opens a closed channel for the call
+    // and closes it again. Fills `header` (when given) from the reply.
+    bool getInfo(klx2_header* header);
+
+    // Boot-loader operations.
+    bool bootReadSN();                               // the boot loader answers
+    int bootReadRev();                               // revision, or -1
+    bool goToBoot();                                 // switch, 5 s, then bootReadSN()
+    bool bootErase();
+    bool bootWriteFlash(QByteArray& block, quint32 offset); // 1024 bytes at offset
+    bool bootWriteAT45D(QByteArray& page, quint32 argument); // 1056 bytes
+    bool quitFromBoot();                             // back to the application, 5 s, getInfo
+
+    // Spins until the channel thread has taken the bind hand-over.
+    void waitPortOpen();
+
+    quint16 port() const;
+    QHostAddress address() const;
+
+    // Handles one received datagram as the channel thread does; also the
+    // entry point for tests that feed the parser directly.
+    Intake processDatagram(const QHostAddress& sender, const QByteArray& datagram);
+    Counters counters() const;
+    int queueSize() const;
+
+    // Whether a reply with header `reply` answers the request `request`.
+    static bool replyMatches(const QByteArray& request, const CommandHeader& reply);
+
+signals:
+    void sendDataramm(QByteArray data, QHostAddress host, quint16 port);
+
+public slots:
+    void checkSend();
+
+protected:
+    void run() override;
+
+private:
+    using Item = std::shared_ptr<QueueItem>;
+
+    Item makeItem(const QByteArray& data, bool wait, int timeoutMs, quint32 sendCount);
+    // Queues and sends; with `wait` returns the answered item or null.
+    Item queueItem(const Item& item);
+    Item waitCmd(quint64 id);
+    bool request(QByteArray& data, bool wait, int timeoutMs, quint32 sendCount);
+    // Opens a closed channel with the stored port and address.
+    bool ensureOpen(bool* openedHere);
+    void receivePending();
+    // Sends the first transmission of every queued request that has none
+    // yet, in queue order (channel thread).
+    void sendFirstTransmissions();
+    static bool statusOk(const QByteArray& reply);
+
+    mutable std::recursive_mutex m_mutex; // the queue, its items, port and address
+    std::list<Item> m_queue;
+    std::atomic_bool m_open{false};
+    std::atomic_bool m_bindHandover{false};
+    quint16 m_port = defaultPort;
+    QHostAddress m_address{QStringLiteral("192.168.16.200")};
+    std::atomic<quint64> m_nextId{0};
+    SDR::UdpSocket* m_socket = nullptr; // used on the channel thread only
+
+    std::atomic<quint64> m_matched{0};
+    std::atomic<quint64> m_unmatched{0};
+    std::atomic<quint64> m_foreign{0};
+    std::atomic<quint64> m_tooShort{0};
+    std::atomic<quint64> m_tooLong{0};
+    std::atomic<quint64> m_malformed{0};
+};

@@ -1,0 +1,452 @@
+// The command channel against the simulated radio, which runs as a host of
+// its own (10.77.1.2) behind a private link: resends and their spacing,
+// waits and time-outs, reply matching, and the datagrams the channel must
+// drop.
+#include "Control/driver/UdpCmd2.h"
+
+#include "NetTestTools.h"
+#include "SimRadio.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+const QHostAddress radioAddress(QStringLiteral("10.77.1.2"));
+constexpr quint16 port = 50001;
+
+SimRadio::Config radioConfig()
+{
+    SimRadio::Config c;
+    c.address = radioAddress;
+    c.port = port;
+    c.serial = 4711;
+    c.versionMajor = 72;
+    c.versionMinor = 8;
+    return c;
+}
+
+QByteArray setter(quint16 code, quint32 value, quint32 argument = 0)
+{
+    QByteArray payload(4, '\0');
+    qToLittleEndian<quint32>(value, payload.data());
+    return CommandHeader::application(code, 4, argument).toDatagram(22, payload);
+}
+
+SimRadio::Fault fault(SimRadio::Fault::Kind kind, int command = -1, qint64 argument = -1, int count = -1)
+{
+    SimRadio::Fault f;
+    f.kind = kind;
+    f.command = command;
+    f.argument = argument;
+    f.count = count;
+    return f;
+}
+
+} // namespace
+
+class tst_Kalyx2LinkChannel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unansweredSetterResends_data();
+    void unansweredSetterResends();
+    void answeredSetterSentOnce();
+    void waitedRequestTimesOut();
+    void waitedRequestAnswered();
+    void foreignRepliesIgnored();
+    void write2NeverResent();
+    void reopen_data();
+    void reopen();
+    void getInfoOpensAndCloses_data();
+    void getInfoOpensAndCloses();
+    void replyMatches_data();
+    void replyMatches();
+    void receiversDoNotCancelEachOther();
+    void bootProbeNotAnsweredByApplication();
+    void sameCodeAnswersBoth();
+    void badDatagramsDropped_data();
+    void badDatagramsDropped();
+    void closedChannelSendsNothing();
+    void closeWhileWaiting();
+};
+
+void tst_Kalyx2LinkChannel::unansweredSetterResends_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("preamp, 40 ms") << 0x05 << 40;
+    QTest::newRow("drive, 25 ms") << 0x17 << 25;
+}
+
+void tst_Kalyx2LinkChannel::unansweredSetterResends()
+{
+    QFETCH(int, code);
+    QFETCH(int, timeoutMs);
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    radio->addFault(fault(SimRadio::Fault::Drop));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+
+    QByteArray data = setter(static_cast<quint16>(code), 1);
+    QVERIFY(channel.Write(data, false, timeoutMs));
+    QTest::qWait(6 * timeoutMs + 150);
+
+    const QList<SimRadio::Request> sent = radio->requests(1, code);
+    QCOMPARE(sent.size(), 5);
+    for (int i = 1; i < sent.size(); ++i) {
+        QCOMPARE(sent.at(i).datagram, setter(static_cast<quint16>(code), 1));
+        const qint64 afterFirstUs = sent.at(i).timeUs - sent.at(0).timeUs;
+        const qint64 dueUs = qint64(i) * timeoutMs * 1000;
+        QVERIFY2(afterFirstUs >= dueUs - 1000 && afterFirstUs <= dueUs + 15000,
+                 qPrintable(QStringLiteral("send %1 came %2 us after the first, due just after %3 us")
+                                .arg(i).arg(afterFirstUs).arg(dueUs)));
+    }
+    QCOMPARE(channel.queueSize(), 0);
+}
+
+void tst_Kalyx2LinkChannel::answeredSetterSentOnce()
+{
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QByteArray data = setter(0x24, 1);
+    QVERIFY(channel.Write(data, false, 40));
+    QTest::qWait(300);
+    QCOMPARE(radio->requests(1, 0x24).size(), 1);
+    QCOMPARE(radio->lastPayload(0x24), QByteArray::fromHex("01000000"));
+    QCOMPARE(channel.queueSize(), 0);
+}
+
+void tst_Kalyx2LinkChannel::waitedRequestTimesOut()
+{
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    radio->addFault(fault(SimRadio::Fault::Drop, 0x1A));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QByteArray data = CommandHeader::application(0x1A).toDatagram();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!channel.Write(data, true, 200));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= 200 && took < 280, qPrintable(QString::number(took)));
+    QVERIFY(data.isEmpty());
+    QVERIFY(radio->requests(1, 0x1A).size() <= 2);
+    QCOMPARE(channel.queueSize(), 0);
+}
+
+void tst_Kalyx2LinkChannel::waitedRequestAnswered()
+{
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QByteArray data = CommandHeader::application(0x1A).toDatagram();
+    QVERIFY(channel.Write(data, true, 200));
+    QCOMPARE(data.size(), 50);
+    const klx2_header info = klx2_header::fromBytes(data.constData() + 18);
+    QCOMPARE(info.serial, 4711u);
+    QCOMPARE(info.version_major, quint16(72));
+    QCOMPARE(info.version_minor, quint16(8));
+    QCOMPARE(info.hw_code, radioConfig().hwCode);
+    QCOMPARE(channel.queueSize(), 0);
+}
+
+void tst_Kalyx2LinkChannel::foreignRepliesIgnored()
+{
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    radio->addFault(fault(SimRadio::Fault::WrongSender));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QByteArray info = CommandHeader::application(0x1A).toDatagram();
+    QVERIFY(!channel.Write(info, true, 100));
+    QByteArray drive = setter(0x17, 127);
+    QVERIFY(channel.Write(drive, false, 40));
+    QTest::qWait(350);
+    QCOMPARE(radio->requests(1, 0x17).size(), 5);
+    QVERIFY(channel.counters().foreign >= 6);
+    QCOMPARE(channel.counters().matched, 0u);
+}
+
+void tst_Kalyx2LinkChannel::write2NeverResent()
+{
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    radio->addFault(fault(SimRadio::Fault::Drop));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QByteArray data = setter(0x18, 1);
+    QVERIFY(channel.Write2(data, false, 30));
+    QTest::qWait(60);
+    QCOMPARE(channel.queueSize(), 1); // kept until 4T
+    QTest::qWait(140);
+    QCOMPARE(channel.queueSize(), 0);
+    QCOMPARE(radio->requests(1, 0x18).size(), 1);
+}
+
+void tst_Kalyx2LinkChannel::reopen_data()
+{
+    QTest::addColumn<int>("otherPort");
+    QTest::addColumn<QString>("otherAddress");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("same port and address") << int(port) << radioAddress.toString() << true;
+    QTest::newRow("another port") << int(port + 2) << radioAddress.toString() << false;
+    QTest::newRow("another address") << int(port) << QStringLiteral("127.0.0.7") << false;
+}
+
+void tst_Kalyx2LinkChannel::reopen()
+{
+    QFETCH(int, otherPort);
+    QFETCH(QString, otherAddress);
+    QFETCH(bool, result);
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    radio->addFault(fault(SimRadio::Fault::Drop));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QByteArray data = setter(0x19, 10);
+    QVERIFY(channel.Write(data, false, 1000));
+    QCOMPARE(channel.Open(static_cast<quint16>(otherPort), QHostAddress(otherAddress)), result);
+    QVERIFY(channel.isOpen());
+    QCOMPARE(channel.port(), port);
+    QCOMPARE(channel.address(), radioAddress);
+    QCOMPARE(channel.queueSize(), 1);
+}
+
+void tst_Kalyx2LinkChannel::getInfoOpensAndCloses_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("answered") << true;
+    QTest::newRow("unanswered") << false;
+}
+
+void tst_Kalyx2LinkChannel::getInfoOpensAndCloses()
+{
+    QFETCH(bool, answered);
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    if (!answered)
+        radio->addFault(fault(SimRadio::Fault::Drop, 0x1A));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress)); // stores port and address
+    channel.Close();
+    QVERIFY(!channel.isOpen());
+
+    klx2_header info;
+    QCOMPARE(channel.getInfo(&info), answered);
+    QVERIFY(!channel.isOpen());
+    QVERIFY(!channel.isRunning());
+    if (answered)
+        QCOMPARE(info.serial, 4711u);
+    const QList<SimRadio::Request> sent = radio->requests(1, 0x1A);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.first().datagram, QByteArray::fromHex("01ff1a00" "0000" "00000000" "01000000" "00000000"));
+}
+
+void tst_Kalyx2LinkChannel::replyMatches_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("argument");
+    QTest::addColumn<bool>("matches");
+    const QByteArray rx1 = setter(0x08, 140740000, 1);
+    QTest::newRow("same code and target") << setter(0x05, 2) << 1 << 0x05 << 0 << true;
+    QTest::newRow("another code") << setter(0x05, 2) << 1 << 0x06 << 0 << false;
+    QTest::newRow("application reply to a boot probe")
+        << CommandHeader::boot(0x05).toDatagram() << 1 << 0x05 << 0 << false;
+    QTest::newRow("boot reply to an application request") << setter(0x05, 2) << 0 << 0x05 << 0 << false;
+    QTest::newRow("receiver 1 reply to receiver 1") << rx1 << 1 << 0x08 << 1 << true;
+    QTest::newRow("receiver 0 reply to receiver 1") << rx1 << 1 << 0x08 << 0 << false;
+    QTest::newRow("argument plays no part elsewhere")
+        << CommandHeader::boot(0x02, 1024, 4096).toDatagram(1218) << 0 << 0x02 << 0 << true;
+    QTest::newRow("request too short") << QByteArray("\x01\xFF\x05\x00", 4) << 1 << 0x05 << 0 << false;
+}
+
+void tst_Kalyx2LinkChannel::replyMatches()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, target);
+    QFETCH(int, code);
+    QFETCH(int, argument);
+    QFETCH(bool, matches);
+    CommandHeader reply;
+    reply.target = static_cast<quint8>(target);
+    reply.command = static_cast<quint16>(code);
+    reply.argument = static_cast<quint32>(argument);
+    QCOMPARE(UdpCmd2::replyMatches(request, reply), matches);
+}
+
+void tst_Kalyx2LinkChannel::receiversDoNotCancelEachOther()
+{
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    radio->addFault(fault(SimRadio::Fault::Drop, 0x08, 1)); // receiver 1 never hears back
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QByteArray rx1 = setter(0x08, 70000000, 1);
+    QByteArray rx0 = setter(0x08, 140740000, 0);
+    QVERIFY(channel.Write(rx1, false, 40));
+    QVERIFY(channel.Write(rx0, false, 40));
+    QTest::qWait(350);
+    int sent0 = 0;
+    int sent1 = 0;
+    for (const SimRadio::Request& r : radio->requests(1, 0x08))
+        (r.argument == 0 ? sent0 : sent1)++;
+    QCOMPARE(sent0, 1);
+    QCOMPARE(sent1, 5);
+    QCOMPARE(radio->lastPayload(0x08, 0), rx0.mid(18, 4));
+}
+
+void tst_Kalyx2LinkChannel::bootProbeNotAnsweredByApplication()
+{
+    // While the boot-loader probe (code 0x05, target 0) waits, the
+    // application firmware sends a reply with the same code and a status of
+    // 0, which would read as "the boot loader answered": it must not count.
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    CommandHeader application = CommandHeader::application(0x05);
+    application.status = 0;
+    QTimer::singleShot(5, this, [&] { radio->inject(application.toDatagram(), radio.hostAddress(), port); });
+    QVERIFY(!channel.bootReadSN());
+    const int probes = radio->requests(0, 0x05).size();
+    QVERIFY(probes == 1 || probes == 2); // at most one resend before the 20 ms run out
+    QCOMPARE(channel.counters().unmatched, 1u);
+    QCOMPARE(channel.counters().matched, 0u);
+
+    // The boot loader's own answer does count.
+    CommandHeader boot = CommandHeader::boot(0x05);
+    QTimer::singleShot(5, this, [&] { radio->inject(boot.toDatagram(), radio.hostAddress(), port); });
+    QVERIFY(channel.bootReadSN());
+}
+
+void tst_Kalyx2LinkChannel::sameCodeAnswersBoth()
+{
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    radio->addFault(fault(SimRadio::Fault::Drop));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QByteArray a = setter(0x17, 10);
+    QByteArray b = setter(0x17, 20);
+    QVERIFY(channel.Write(a, false, 200));
+    QVERIFY(channel.Write(b, false, 200));
+    QCOMPARE(channel.queueSize(), 2);
+    const QByteArray reply = CommandHeader::application(0x17).toDatagram();
+    QCOMPARE(channel.processDatagram(radioAddress, reply), UdpCmd2::Intake::Matched);
+    QTRY_COMPARE(channel.queueSize(), 0);
+    QTest::qWait(250);
+    QCOMPARE(radio->requests(1, 0x17).size(), 2); // neither was resent
+}
+
+void tst_Kalyx2LinkChannel::badDatagramsDropped_data()
+{
+    QTest::addColumn<bool>("wrongSender");
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("intake");
+    const QByteArray good = CommandHeader::application(0x1A, 32).toDatagram(50);
+    QByteArray noMarker = good;
+    noMarker[1] = '\0';
+    CommandHeader overrun = CommandHeader::application(0x1A, 33);
+    QTest::newRow("valid, from the radio") << false << good << int(UdpCmd2::Intake::Matched);
+    QTest::newRow("valid, from another host") << true << good << int(UdpCmd2::Intake::Foreign);
+    QTest::newRow("3 bytes") << false << good.left(3) << int(UdpCmd2::Intake::TooShort);
+    QTest::newRow("17 bytes") << false << good.left(17) << int(UdpCmd2::Intake::TooShort);
+    QTest::newRow("payload past the end") << false << overrun.toDatagram(50)
+                                          << int(UdpCmd2::Intake::TooShort);
+    QTest::newRow("1219 bytes") << false << good + QByteArray(1169, '\0')
+                                << int(UdpCmd2::Intake::TooLong);
+    QTest::newRow("no marker") << false << noMarker << int(UdpCmd2::Intake::Malformed);
+    QTest::newRow("nothing waits for it") << false
+                                          << CommandHeader::application(0x27).toDatagram()
+                                          << int(UdpCmd2::Intake::Unmatched);
+}
+
+void tst_Kalyx2LinkChannel::badDatagramsDropped()
+{
+    // Sent by the radio (or from its second address) while an information
+    // request waits.
+    QFETCH(bool, wrongSender);
+    QFETCH(QByteArray, datagram);
+    QFETCH(int, intake);
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    radio->addFault(fault(SimRadio::Fault::Drop));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QByteArray request = CommandHeader::application(0x1A).toDatagram();
+    QTimer::singleShot(20, this, [&] { radio->inject(datagram, radio.hostAddress(), port, wrongSender); });
+    const bool answered = channel.Write(request, true, 150);
+    QCOMPARE(answered, intake == int(UdpCmd2::Intake::Matched));
+    if (answered)
+        QCOMPARE(request, datagram);
+
+    const UdpCmd2::Counters c = channel.counters();
+    const quint64 expected[] = {c.matched, c.unmatched, c.foreign, c.tooShort, c.tooLong, c.malformed};
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(expected[i], quint64(i == intake ? 1 : 0));
+}
+
+void tst_Kalyx2LinkChannel::closedChannelSendsNothing()
+{
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    channel.Close();
+    QByteArray data = setter(0x06, 1);
+    QVERIFY(!channel.Write(data, false, 40));
+    QVERIFY(!channel.Write(data, true, 40));
+    QVERIFY(data.isEmpty() || data == setter(0x06, 1));
+    QVERIFY(!channel.bootErase());
+    QByteArray block(1024, '\0');
+    QVERIFY(!channel.bootWriteFlash(block, 0));
+    QVERIFY(!channel.goToBoot());
+    QTest::qWait(100);
+    QVERIFY(radio->requests().isEmpty());
+}
+
+void tst_Kalyx2LinkChannel::closeWhileWaiting()
+{
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    radio->addFault(fault(SimRadio::Fault::Drop));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    bool result = true;
+    qint64 took = 0;
+    QByteArray data = CommandHeader::application(0x0E).toDatagram();
+    QThread* caller = QThread::create([&] {
+        QElapsedTimer clock;
+        clock.start();
+        result = channel.Write(data, true, 200);
+        took = clock.elapsed();
+    });
+    caller->start();
+    QTest::qWait(50);
+    channel.Close();
+    QVERIFY(caller->wait(2000));
+    delete caller;
+    QVERIFY(!result);
+    QVERIFY2(took >= 200 && took < 300, qPrintable(QString::number(took)));
+    QVERIFY(data.isEmpty());
+    QCOMPARE(radio->requests(1, 0x0E).size(), 1);
+}
+
+int main(int argc, char** argv)
+{
+    nettest::enterOwnNamespace(); // before any thread exists
+    QCoreApplication app(argc, argv);
+    tst_Kalyx2LinkChannel test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_kalyx2_link_channel.moc"

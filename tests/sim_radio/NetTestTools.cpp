@@ -1,0 +1,195 @@
+#include "NetTestTools.h"
+
+#include <QNetworkInterface>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <linux/if.h>
+#include <linux/if_tun.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace nettest {
+
+bool enterOwnNamespace()
+{
+    if (qEnvironmentVariable("NETNS_RUN_INSIDE") != QLatin1String("1"))
+        return false;
+    if (::unshare(CLONE_NEWNET) != 0)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    ifreq ifr;
+    std::memset(&ifr, 0, sizeof ifr);
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
+    up = up && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    ::close(fd);
+    return up;
+}
+
+bool insidePrivateNamespace(QString* why)
+{
+    if (qEnvironmentVariable("NETNS_RUN_INSIDE") != QLatin1String("1")) {
+        if (why)
+            *why = QStringLiteral("not run inside scripts/netns-run");
+        return false;
+    }
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if (!(iface.flags() & QNetworkInterface::IsLoopBack)) {
+            if (why)
+                *why = QStringLiteral("the namespace already has interface %1").arg(iface.name());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ip(const QStringList& arguments, QString* output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ip"), arguments);
+    const bool finished = process.waitForFinished(10000);
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+int openTap(const QString& name, QString* error)
+{
+    const int fd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("/dev/net/tun: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    ifreq ifr;
+    std::memset(&ifr, 0, sizeof ifr);
+    ifr.ifr_flags = IFF_TAP | IFF_NO_PI;
+    const QByteArray n = name.toLatin1();
+    std::strncpy(ifr.ifr_name, n.constData(), IFNAMSIZ - 1);
+    if (::ioctl(fd, TUNSETIFF, &ifr) < 0) {
+        if (error)
+            *error = QStringLiteral("TUNSETIFF %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+bool configure(const QString& name, const QStringList& cidrs, QString* error)
+{
+    QString out;
+    for (int i = 0; i < cidrs.size(); ++i) {
+        QStringList args{"addr", "add", cidrs.at(i)};
+        if (i == 0)
+            args << "brd" << "+";
+        args << "dev" << name;
+        if (!ip(args, &out)) {
+            *error = out;
+            return false;
+        }
+    }
+    if (!ip({"link", "set", name, "up"}, &out)) {
+        *error = out;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TapLink::TapLink(const QString& hostInterface, const QString& hostCidr, const QString& farInterface,
+                 const QStringList& farCidrs)
+    : m_hostInterface(hostInterface)
+    , m_farInterface(farInterface)
+    , m_farCidrs(farCidrs)
+{
+    // Interfaces are only ever made inside the test runner's own namespace.
+    if (qEnvironmentVariable("NETNS_RUN_INSIDE") != QLatin1String("1")) {
+        m_error = QStringLiteral("not run inside scripts/netns-run");
+        return;
+    }
+    m_hostFd = openTap(hostInterface, &m_error);
+    if (m_hostFd < 0)
+        return;
+    configure(hostInterface, {hostCidr}, &m_error);
+}
+
+bool TapLink::enterNewNamespace()
+{
+    if (!hostIsUp())
+        return false;
+    if (::unshare(CLONE_NEWNET) != 0) {
+        m_error = QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    QString out;
+    if (!ip({"link", "set", "lo", "up"}, &out)) {
+        m_error = out;
+        return false;
+    }
+    m_farFd = openTap(m_farInterface, &m_error);
+    if (m_farFd < 0 || !configure(m_farInterface, m_farCidrs, &m_error))
+        return false;
+    if (::pipe2(m_stopPipe, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("pipe failed");
+        return false;
+    }
+    m_thread = new std::thread([this] { relay(); });
+    return true;
+}
+
+void TapLink::relay()
+{
+    char frame[65536];
+    pollfd fds[3] = {{m_hostFd, POLLIN, 0}, {m_farFd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[2].revents)
+            return;
+        for (int side = 0; side < 2; ++side) {
+            if (!(fds[side].revents & POLLIN))
+                continue;
+            const ssize_t n = ::read(fds[side].fd, frame, sizeof frame);
+            if (n > 0) {
+                const ssize_t written = ::write(fds[1 - side].fd, frame, static_cast<size_t>(n));
+                Q_UNUSED(written) // a frame the other side cannot take is lost, as on a wire
+            }
+        }
+    }
+}
+
+TapLink::~TapLink()
+{
+    if (m_thread) {
+        const char stop = 1;
+        const ssize_t written = ::write(m_stopPipe[1], &stop, 1);
+        Q_UNUSED(written)
+        auto* thread = static_cast<std::thread*>(m_thread);
+        thread->join();
+        delete thread;
+    }
+    for (int fd : {m_hostFd, m_farFd, m_stopPipe[0], m_stopPipe[1]}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+} // namespace nettest

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Helpers for tests that need more than the loopback interface. They act
+// only inside the fresh, private network namespace that the test runner
+// gives every test (scripts/netns-run), and only with private addresses.
+namespace nettest {
+
+// Gives this process a network namespace of its own (with only loopback,
+// up), so tests that ctest runs side by side inside the runner's namespace
+// cannot see each other's links, ports or broadcasts. Acts only inside the
+// test runner (scripts/netns-run); call first thing in main().
+bool enterOwnNamespace();
+
+// True when this process runs inside the test runner's own namespace and
+// that namespace had nothing but loopback when the test started.
+bool insidePrivateNamespace(QString* why = nullptr);
+
+// Runs `ip` with the arguments; true when it succeeds.
+bool ip(const QStringList& arguments, QString* output = nullptr);
+
+// A point-to-point Ethernet link between this namespace and a new one, for
+// running a simulated radio as a host of its own: a tap interface on each
+// side and a relay thread that copies every frame from one to the other.
+// The host side is made by the constructor (in the calling thread's
+// namespace); enterNewNamespace(), called on the thread that is to become
+// the other host, moves that thread into a fresh network namespace and makes
+// the far side there. Both sides and the far namespace vanish with the link
+// (and the far thread).
+class TapLink
+{
+public:
+    // `hostCidr` and `farCidrs` are private addresses with prefix
+    // ("10.77.1.1/24"); the first of each side gets its broadcast address.
+    TapLink(const QString& hostInterface, const QString& hostCidr, const QString& farInterface,
+            const QStringList& farCidrs);
+    ~TapLink();
+    TapLink(const TapLink&) = delete;
+    TapLink& operator=(const TapLink&) = delete;
+
+    bool hostIsUp() const { return m_hostFd >= 0 && m_error.isEmpty(); }
+    // Call once, on the far host's own thread (or in a single-threaded
+    // process). Starts the relay when it succeeds.
+    bool enterNewNamespace();
+    QString error() const { return m_error; }
+
+private:
+    void relay();
+
+    QString m_hostInterface;
+    QString m_farInterface;
+    QStringList m_farCidrs;
+    int m_hostFd = -1;
+    int m_farFd = -1;
+    int m_stopPipe[2] = {-1, -1};
+    void* m_thread = nullptr; // std::thread, kept out of the header
+    QString m_error;
+};
+
+// Opens a tap interface in the calling thread's namespace; -1 on failure.
+int openTap(const QString& name, QString* error = nullptr);
+
+} // namespace nettest

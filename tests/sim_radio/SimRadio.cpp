@@ -1,0 +1,586 @@
+#include "SimRadio.h"
+
+#include "NetTestTools.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <zlib.h>
+
+#include <chrono>
+
+namespace {
+
+quint16 le16(const QByteArray& d, int at)
+{
+    return quint16(quint8(d[at])) | quint16(quint16(quint8(d[at + 1])) << 8);
+}
+
+quint32 le32(const QByteArray& d, int at)
+{
+    return quint32(quint8(d[at])) | (quint32(quint8(d[at + 1])) << 8) | (quint32(quint8(d[at + 2])) << 16)
+        | (quint32(quint8(d[at + 3])) << 24);
+}
+
+void put16(QByteArray& d, int at, quint16 v)
+{
+    d[at] = char(v & 0xFF);
+    d[at + 1] = char(v >> 8);
+}
+
+void put32(QByteArray& d, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        d[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+void put32be(QByteArray& d, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        d[at + i] = char((v >> (8 * (3 - i))) & 0xFF);
+}
+
+quint32 zcrc(const char* data, int n)
+{
+    return static_cast<quint32>(crc32(0L, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(n)));
+}
+
+// A 468-byte calibration block of zeros with a correct CRC in front.
+QByteArray emptyCalibration()
+{
+    QByteArray block(SimRadio::calibrationBytes, '\0');
+    put32(block, 0, zcrc(block.constData() + 4, block.size() - 4));
+    return block;
+}
+
+qint64 nowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr int headerBytes = 18;
+
+// Codes of the application command set the radio knows.
+bool knownApplicationCode(quint16 code)
+{
+    switch (code) {
+    case 0x01: case 0x02: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09:
+    case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x12: case 0x15: case 0x17: case 0x18:
+    case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x20:
+    case 0x21: case 0x22: case 0x23: case 0x24: case 0x26: case 0x27: case 0x28:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SimRadio::SimRadio(const Config& config, QObject* parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_boot(config.startInBoot)
+    , m_bootRevision(config.bootRevision)
+    , m_adminBlock(emptyCalibration())
+    , m_userBlock(emptyCalibration())
+    , m_flash(flashBytes, '\xFF')
+{
+    qRegisterMetaType<SimRadio::Request>("SimRadio::Request");
+}
+
+SimRadio::~SimRadio() = default;
+
+bool SimRadio::startListening()
+{
+    const Config c = config();
+    m_command = new QUdpSocket(this);
+    if (!m_command->bind(c.address, c.port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+        return false;
+    connect(m_command, &QUdpSocket::readyRead, this, [this] { readPending(m_command); });
+    if (!c.discoveryAddress.isNull()) {
+        m_discovery = new QUdpSocket(this);
+        if (!m_discovery->bind(c.discoveryAddress, c.port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+            return false;
+        connect(m_discovery, &QUdpSocket::readyRead, this, [this] { readPending(m_discovery); });
+    }
+    if (!c.wrongAddress.isNull()) {
+        m_wrong = new QUdpSocket(this);
+        // Any free port: only the source address matters to the plug-in.
+        if (!m_wrong->bind(c.wrongAddress, 0))
+            return false;
+    }
+    return true;
+}
+
+void SimRadio::stopListening()
+{
+    delete m_command;
+    delete m_discovery;
+    delete m_wrong;
+    m_command = m_discovery = m_wrong = nullptr;
+}
+
+SimRadio::Config SimRadio::config() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_config;
+}
+
+void SimRadio::setVersion(quint16 major, quint16 minor)
+{
+    QMutexLocker lock(&m_lock);
+    m_config.versionMajor = major;
+    m_config.versionMinor = minor;
+}
+
+void SimRadio::setBootRevision(int revision)
+{
+    QMutexLocker lock(&m_lock);
+    m_bootRevision = revision;
+}
+
+void SimRadio::inject(const QByteArray& datagram, const QHostAddress& to, quint16 port, bool wrongSender)
+{
+    QMetaObject::invokeMethod(this, [this, datagram, to, port, wrongSender] {
+        if (QUdpSocket* from = wrongSender ? m_wrong : m_command)
+            from->writeDatagram(datagram, to, port);
+    });
+}
+
+void SimRadio::addFault(const Fault& fault)
+{
+    QMutexLocker lock(&m_lock);
+    m_faults.append(fault);
+}
+
+void SimRadio::clearFaults()
+{
+    QMutexLocker lock(&m_lock);
+    m_faults.clear();
+}
+
+QList<SimRadio::Request> SimRadio::requests() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_log;
+}
+
+QList<SimRadio::Request> SimRadio::requests(int target, int command) const
+{
+    QMutexLocker lock(&m_lock);
+    QList<Request> out;
+    for (const Request& r : m_log) {
+        if (r.hasHeader && !r.discovery && (target < 0 || r.target == target) && (command < 0 || r.command == command))
+            out.append(r);
+    }
+    return out;
+}
+
+void SimRadio::clearRequests()
+{
+    QMutexLocker lock(&m_lock);
+    m_log.clear();
+}
+
+bool SimRadio::inBootLoader() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_boot;
+}
+
+bool SimRadio::started() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_started;
+}
+
+QByteArray SimRadio::lastPayload(quint16 command, quint32 argument) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_payloads.value((quint32(command) << 16) | (argument & 0xFFFF));
+}
+
+QByteArray SimRadio::calibration(bool admin) const
+{
+    QMutexLocker lock(&m_lock);
+    return admin ? m_adminBlock : m_userBlock;
+}
+
+quint32 SimRadio::adcMode() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_adcMode;
+}
+
+QHostAddress SimRadio::changedAddress() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_newAddress;
+}
+
+quint16 SimRadio::changedPort() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_newPort;
+}
+
+QByteArray SimRadio::flash() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_flash;
+}
+
+int SimRadio::eraseCount() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_eraseCount;
+}
+
+int SimRadio::blocksWritten() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_blocksWritten;
+}
+
+std::optional<bool> SimRadio::imageCrcOk() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_crcOk;
+}
+
+void SimRadio::readPending(QUdpSocket* socket)
+{
+    while (socket && socket->hasPendingDatagrams()) {
+        const QNetworkDatagram d = socket->receiveDatagram();
+        handle(socket, d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort()));
+    }
+}
+
+void SimRadio::handle(QUdpSocket*, const QByteArray& datagram, const QHostAddress& sender, quint16 port)
+{
+    Request r;
+    r.timeUs = nowUs();
+    r.sender = sender;
+    r.senderPort = port;
+    r.datagram = datagram;
+    r.discovery = datagram.size() == 24 && datagram.startsWith(QByteArray("\x01\xFF\x00\x1A", 4));
+    if (datagram.size() >= headerBytes) {
+        r.hasHeader = true;
+        r.target = quint8(datagram[0]);
+        r.command = le16(datagram, 2);
+        r.payloadLength = le16(datagram, 4);
+        r.argument = le32(datagram, 6);
+        r.status = le32(datagram, 10);
+        r.parameter = le32(datagram, 14);
+    }
+    QByteArray reply;
+    {
+        QMutexLocker lock(&m_lock);
+        r.boot = m_boot;
+        m_log.append(r);
+    }
+    emit requestLogged(r);
+
+    if (r.discovery) {
+        handleDiscovery(datagram, sender, port);
+        return;
+    }
+    if (!r.hasHeader || quint8(datagram[1]) != 0xFF)
+        return;
+    // The application answers target 1 only, the boot loader target 0 only.
+    if (r.boot && r.target == 0)
+        reply = bootReply(r);
+    else if (!r.boot && r.target == 1)
+        reply = applicationReply(r);
+    if (!reply.isEmpty())
+        sendReply(r, reply);
+    if (!r.boot && r.target == 1 && r.command == 0x1C) {
+        QMutexLocker lock(&m_lock);
+        m_boot = true;
+    }
+}
+
+void SimRadio::handleDiscovery(const QByteArray& datagram, const QHostAddress& sender, quint16 port)
+{
+    // The request's checksum must hold: the ones'-complement sum over all
+    // twelve words, checksum included, is 0xFFFF.
+    quint32 sum = 0;
+    for (int at = 0; at < 24; at += 2)
+        sum += le16(datagram, at);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    if (sum != 0xFFFF)
+        return;
+    const Config c = config();
+    bool started;
+    {
+        QMutexLocker lock(&m_lock);
+        started = m_started;
+    }
+    QByteArray reply(24, '\0');
+    reply[0] = '\x01';
+    reply[1] = '\xFF';
+    reply[2] = '\x01';
+    reply[3] = '\x1A';
+    put32(reply, 4, c.serial);
+    reply[8] = char(c.model >> 8);
+    reply[9] = char(c.model & 0xFF);
+    const QHostAddress own = c.reportedAddress.isNull() ? c.address : c.reportedAddress;
+    put32be(reply, 10, own.toIPv4Address());
+    put16(reply, 18, c.port);
+    put16(reply, 20, (c.discoveryBusy || started) ? 1 : 0);
+    for (int i = 0; i < c.discoveryRepeats; ++i)
+        m_command->writeDatagram(reply, sender, port);
+}
+
+QByteArray SimRadio::replyHeader(const Request& r, quint16 payloadLength, quint32 status, int size) const
+{
+    QByteArray h(qMax(size, headerBytes), '\0');
+    h[0] = char(r.target);
+    h[1] = '\xFF';
+    put16(h, 2, r.command);
+    put16(h, 4, payloadLength);
+    put32(h, 6, r.argument);
+    put32(h, 10, status);
+    put32(h, 14, r.parameter);
+    return h;
+}
+
+QByteArray SimRadio::applicationReply(const Request& r)
+{
+    if (!knownApplicationCode(r.command))
+        return QByteArray();
+    const QByteArray& d = r.datagram;
+    const int payloadEnd = qMin(d.size(), headerBytes + r.payloadLength);
+    const QByteArray payload = d.mid(headerBytes, payloadEnd - headerBytes);
+    QMutexLocker lock(&m_lock);
+    switch (r.command) {
+    case 0x1A: {
+        QByteArray reply = replyHeader(r, 32, 1, headerBytes + 32);
+        put16(reply, headerBytes + 4, m_config.versionMajor);
+        put16(reply, headerBytes + 6, m_config.versionMinor);
+        put32be(reply, headerBytes + 8, m_config.hwCode);
+        put32(reply, headerBytes + 20, m_config.serial);
+        put32(reply, headerBytes + 24, m_config.pllStatus);
+        put32(reply, headerBytes + 28, m_config.pcbRevision);
+        return reply;
+    }
+    case 0x0E:
+    case 0x10:
+        return replyHeader(r, calibrationBytes, 1, headerBytes) + (r.command == 0x0E ? m_adminBlock : m_userBlock);
+    case 0x0D:
+    case 0x0F:
+        if (payload.size() == calibrationBytes)
+            (r.command == 0x0D ? m_adminBlock : m_userBlock) = payload;
+        return replyHeader(r, 0, 1, headerBytes);
+    case 0x1F:
+        if (r.payloadLength >= 4) {
+            m_adcMode = le32(d, headerBytes);
+            return replyHeader(r, 0, 1, headerBytes);
+        } else {
+            QByteArray reply = replyHeader(r, 4, 1, headerBytes + 4);
+            put32(reply, headerBytes, m_adcMode);
+            return reply;
+        }
+    case 0x12:
+        if (payload.size() >= 8) {
+            m_newAddress = QHostAddress((quint32(quint8(payload[0])) << 24) | (quint32(quint8(payload[1])) << 16)
+                                        | (quint32(quint8(payload[2])) << 8) | quint32(quint8(payload[3])));
+            m_newPort = le16(payload, 4);
+        }
+        return replyHeader(r, 0, m_config.acceptAddressChange ? 1 : 0, headerBytes);
+    case 0x01:
+        m_started = true;
+        break;
+    case 0x02:
+        m_started = false;
+        break;
+    default:
+        break;
+    }
+    m_payloads[(quint32(r.command) << 16) | (r.command == 0x08 ? (r.argument & 0xFFFF) : 0)] = payload;
+    return replyHeader(r, 0, 1, headerBytes);
+}
+
+QByteArray SimRadio::bootReply(const Request& r)
+{
+    const QByteArray& d = r.datagram;
+    QMutexLocker lock(&m_lock);
+    switch (r.command) {
+    case 0x01:
+        m_flash.fill('\xFF');
+        ++m_eraseCount;
+        m_blocksWritten = 0;
+        return replyHeader(r, 0, 0, headerBytes);
+    case 0x02: {
+        const bool fits = r.payloadLength == 1024 && d.size() >= headerBytes + 1024 && r.argument % 1024 == 0
+            && r.argument <= quint32(flashBytes - 1024) && m_config.keys.has_value();
+        if (!fits)
+            return replyHeader(r, 0, 1, headerBytes);
+        QByteArray block = d.mid(headerBytes, 1024);
+        simrc6::decrypt(*m_config.keys, reinterpret_cast<unsigned char*>(block.data()), block.size());
+        m_flash.replace(static_cast<int>(r.argument), 1024, block);
+        ++m_blocksWritten;
+        return replyHeader(r, 0, 0, headerBytes);
+    }
+    case 0x03:
+        return replyHeader(r, 0, r.payloadLength == 1056 ? 0 : 1, headerBytes);
+    case 0x04: {
+        if (m_bootRevision < 0)
+            return QByteArray();
+        QByteArray reply = replyHeader(r, 2, 0, headerBytes + 2);
+        put16(reply, headerBytes, static_cast<quint16>(m_bootRevision));
+        return reply;
+    }
+    case 0x05:
+        return replyHeader(r, 0, 0, headerBytes);
+    case 0x06: {
+        // Leaving the boot loader checks the image: the CRC-32 of everything
+        // but the last four bytes must equal those bytes.
+        const quint32 stored = le32(m_flash, flashBytes - 4);
+        const bool ok = zcrc(m_flash.constData(), flashBytes - 4) == stored;
+        m_crcOk = ok;
+        if (ok)
+            m_boot = false;
+        return replyHeader(r, 0, ok ? 0 : 1, headerBytes);
+    }
+    default:
+        return QByteArray();
+    }
+}
+
+void SimRadio::sendReply(const Request& r, QByteArray reply)
+{
+    QUdpSocket* from = m_command;
+    int delay = 0;
+    {
+        QMutexLocker lock(&m_lock);
+        for (Fault& f : m_faults) {
+            if (f.count == 0 || (f.target >= 0 && f.target != r.target) || (f.command >= 0 && f.command != r.command)
+                || (f.argument >= 0 && quint32(f.argument) != r.argument))
+                continue;
+            if (f.count > 0)
+                --f.count;
+            switch (f.kind) {
+            case Fault::Drop:
+                return;
+            case Fault::Delay:
+                delay = f.delayMs;
+                break;
+            case Fault::WrongSender:
+                from = m_wrong;
+                break;
+            case Fault::FailStatus:
+                put32(reply, 10, r.target == 0 ? 1 : 0);
+                break;
+            case Fault::Corrupt:
+                switch (f.corruption) {
+                case Fault::Truncate:
+                    reply.truncate(10);
+                    break;
+                case Fault::Extend:
+                    reply.append(QByteArray(1300, '\0'));
+                    break;
+                case Fault::WrongCode:
+                    put16(reply, 2, quint16(r.command + 1));
+                    break;
+                case Fault::WrongTarget:
+                    reply[0] = char(r.target ^ 1);
+                    break;
+                case Fault::BadMarker:
+                    reply[1] = '\x00';
+                    break;
+                case Fault::PayloadOverrun:
+                    put16(reply, 4, 2000);
+                    break;
+                }
+                break;
+            }
+            break; // one fault per reply
+        }
+    }
+    if (!from)
+        return;
+    const QHostAddress to = r.sender;
+    const quint16 port = r.senderPort;
+    if (delay <= 0) {
+        from->writeDatagram(reply, to, port);
+        return;
+    }
+    QTimer::singleShot(delay, from, [from, reply, to, port] { from->writeDatagram(reply, to, port); });
+}
+
+SimRadioHost::SimRadioHost(const SimRadio::Config& config, nettest::TapLink* link)
+    : m_radio(new SimRadio(config))
+{
+    m_radio->moveToThread(&m_thread);
+    m_thread.start();
+    SimRadio* radio = m_radio;
+    QMetaObject::invokeMethod(
+        m_radio,
+        [radio, link] {
+            if (link && !link->enterNewNamespace())
+                return false;
+            return radio->startListening();
+        },
+        Qt::BlockingQueuedConnection, &m_listening);
+}
+
+SimRadioHost::~SimRadioHost()
+{
+    QMetaObject::invokeMethod(m_radio, "stopListening", Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_radio;
+}
+
+SimRadioNode::SimRadioNode(int subnet, SimRadio::Config config)
+    : m_subnet(subnet)
+{
+    const QString net = QStringLiteral("10.77.%1.").arg(subnet);
+    m_link = std::make_unique<nettest::TapLink>(QStringLiteral("tl%1h").arg(subnet), net + "1/24",
+                                                QStringLiteral("tl%1r").arg(subnet),
+                                                QStringList{net + "2/24", net + "3/24"});
+    if (!m_link->hostIsUp())
+        return;
+    config.address = QHostAddress(QHostAddress::AnyIPv4);
+    config.reportedAddress = radioAddress();
+    config.wrongAddress = QHostAddress(net + "3");
+    m_host = std::make_unique<SimRadioHost>(config, m_link.get());
+}
+
+SimRadioNode::~SimRadioNode()
+{
+    m_host.reset();
+    m_link.reset();
+}
+
+bool SimRadioNode::isUp() const
+{
+    return m_host && m_host->isListening();
+}
+
+QString SimRadioNode::error() const
+{
+    return m_link->error();
+}
+
+QHostAddress SimRadioNode::radioAddress() const
+{
+    return QHostAddress(QStringLiteral("10.77.%1.2").arg(m_subnet));
+}
+
+QHostAddress SimRadioNode::hostAddress() const
+{
+    return QHostAddress(QStringLiteral("10.77.%1.1").arg(m_subnet));
+}
+
+SimRadio* SimRadioNode::operator->() const
+{
+    return m_host->radio();
+}

@@ -1,0 +1,160 @@
+// The simulated transceiver as a program of its own: for trying the plug-in
+// without hardware, and for tests that run the radio as a separate host.
+// Every received datagram is printed as one line on standard output:
+//   REQ <time us> <sender>:<port> <size> discovery|target=<t> cmd=0x<c> len=<n> arg=<a> status=<s>
+// Lines on standard input change its behaviour while it runs:
+//   drop <target|-1> <cmd|-1> <count|-1>       drop replies
+//   delay <target|-1> <cmd|-1> <ms>            delay replies
+//   wrongsender <target|-1> <cmd|-1> <count|-1> answer from the wrong address
+//   version <major> <minor>                    firmware version of the information block
+//   clear                                      forget all faults
+//   quit
+// With --link the radio becomes a host of its own: a new network namespace
+// joined to the caller's by a tap pair (see nettest::TapLink).
+#include "NetTestTools.h"
+#include "SimRadio.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void printRequest(const SimRadio::Request& r)
+{
+    QByteArray line = "REQ " + QByteArray::number(r.timeUs) + ' ' + r.sender.toString().toLatin1() + ':'
+        + QByteArray::number(r.senderPort) + ' ' + QByteArray::number(r.datagram.size());
+    if (r.discovery)
+        line += " discovery";
+    else if (r.hasHeader)
+        line += " target=" + QByteArray::number(r.target) + " cmd=0x" + QByteArray::number(r.command, 16)
+            + " len=" + QByteArray::number(r.payloadLength) + " arg=" + QByteArray::number(r.argument)
+            + " status=" + QByteArray::number(r.status);
+    line += '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+void command(SimRadio& radio, const QByteArray& text)
+{
+    const QList<QByteArray> w = text.simplified().split(' ');
+    const auto num = [&w](int i) { return i < w.size() ? w.at(i).toInt(nullptr, 0) : -1; };
+    SimRadio::Fault f;
+    f.target = num(1);
+    f.command = num(2);
+    if (w.value(0) == "drop") {
+        f.kind = SimRadio::Fault::Drop;
+        f.count = num(3);
+        radio.addFault(f);
+    } else if (w.value(0) == "delay") {
+        f.kind = SimRadio::Fault::Delay;
+        f.delayMs = num(3);
+        radio.addFault(f);
+    } else if (w.value(0) == "wrongsender") {
+        f.kind = SimRadio::Fault::WrongSender;
+        f.count = num(3);
+        radio.addFault(f);
+    } else if (w.value(0) == "version") {
+        radio.setVersion(static_cast<quint16>(num(1)), static_cast<quint16>(num(2)));
+    } else if (w.value(0) == "clear") {
+        radio.clearFaults();
+    } else if (w.value(0) == "quit") {
+        QCoreApplication::quit();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Simulated network transceiver");
+    parser.addHelpOption();
+    const QCommandLineOption address("address", "Command socket address.", "ip", "127.0.0.2");
+    const QCommandLineOption port("port", "Command port.", "port", "50001");
+    const QCommandLineOption discovery("discovery-address", "Address that receives discovery broadcasts.", "ip");
+    const QCommandLineOption reported("reported-address", "Address given in the discovery reply.", "ip");
+    const QCommandLineOption wrong("wrong-address", "Source address of wrong-sender replies.", "ip", "127.0.0.3");
+    const QCommandLineOption serial("serial", "Serial number.", "n", "345");
+    const QCommandLineOption model("model", "Model number (hexadecimal).", "hex", "12");
+    const QCommandLineOption version("version", "Firmware version major.minor.", "v", "72.8");
+    const QCommandLineOption bootRev("boot-revision", "Boot-loader revision.", "n", "5");
+    const QCommandLineOption boot("boot", "Start in the boot loader.");
+    const QCommandLineOption keyFile("key-file", "Boot-loader round keys (44 hexadecimal words).", "path");
+    const QCommandLineOption busy("busy", "Report the radio as in use.");
+    const QCommandLineOption link("link", "Own host behind a tap pair: hostIf,hostCidr,farIf,farCidr[,farCidr].",
+                                  "list");
+    parser.addOptions({address, port, discovery, reported, wrong, serial, model, version, bootRev, boot, keyFile, busy,
+                       link});
+    parser.process(app);
+
+    SimRadio::Config c;
+    c.address = QHostAddress(parser.value(address));
+    c.port = static_cast<quint16>(parser.value(port).toUInt());
+    if (parser.isSet(discovery))
+        c.discoveryAddress = QHostAddress(parser.value(discovery));
+    if (parser.isSet(reported))
+        c.reportedAddress = QHostAddress(parser.value(reported));
+    c.wrongAddress = QHostAddress(parser.value(wrong));
+    c.serial = parser.value(serial).toUInt();
+    c.model = static_cast<quint16>(parser.value(model).toUInt(nullptr, 16));
+    const QStringList v = parser.value(version).split('.');
+    c.versionMajor = static_cast<quint16>(v.value(0).toUInt());
+    c.versionMinor = static_cast<quint16>(v.value(1).toUInt());
+    c.bootRevision = static_cast<quint16>(parser.value(bootRev).toUInt());
+    c.startInBoot = parser.isSet(boot);
+    c.discoveryBusy = parser.isSet(busy);
+    if (parser.isSet(keyFile)) {
+        c.keys = simrc6::readKeyFile(parser.value(keyFile));
+        if (!c.keys) {
+            std::fprintf(stderr, "sim_radio: cannot read key file\n");
+            return 2;
+        }
+    }
+
+    std::unique_ptr<nettest::TapLink> tapLink;
+    if (parser.isSet(link)) {
+        const QStringList l = parser.value(link).split(',');
+        if (l.size() < 4) {
+            std::fprintf(stderr, "sim_radio: --link needs hostIf,hostCidr,farIf,farCidr\n");
+            return 2;
+        }
+        tapLink = std::make_unique<nettest::TapLink>(l.at(0), l.at(1), l.at(2), l.mid(3));
+        if (!tapLink->enterNewNamespace()) {
+            std::fprintf(stderr, "sim_radio: %s\n", qPrintable(tapLink->error()));
+            return 1;
+        }
+    }
+
+    SimRadio radio(c);
+    QObject::connect(&radio, &SimRadio::requestLogged, &printRequest);
+    if (!radio.startListening()) {
+        std::fprintf(stderr, "sim_radio: cannot bind its sockets\n");
+        return 1;
+    }
+    std::printf("READY %u\n", c.port);
+    std::fflush(stdout);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&radio, &input] {
+        char buffer[512];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false); // standard input closed: keep running
+            return;
+        }
+        static QByteArray pending;
+        pending.append(buffer, static_cast<int>(n));
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            command(radio, pending.left(nl));
+            pending.remove(0, nl + 1);
+        }
+    });
+    return app.exec();
+}
