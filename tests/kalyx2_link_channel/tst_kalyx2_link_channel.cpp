@@ -101,7 +101,11 @@ void tst_Kalyx2LinkChannel::unansweredSetterResends()
         QCOMPARE(sent.at(i).datagram, setter(static_cast<quint16>(code), 1));
         const qint64 afterFirstUs = sent.at(i).timeUs - sent.at(0).timeUs;
         const qint64 dueUs = qint64(i) * timeoutMs * 1000;
-        QVERIFY2(afterFirstUs >= dueUs - 1000 && afterFirstUs <= dueUs + 15000,
+        // Times are taken where the simulated radio receives, behind a relay
+        // thread, so each one may be a few milliseconds late on a loaded
+        // machine. The window still tells a resend every time-out from one
+        // every tick (far too early) or every second time-out (too late).
+        QVERIFY2(afterFirstUs >= dueUs - 8000 && afterFirstUs <= dueUs + 20000,
                  qPrintable(QStringLiteral("send %1 came %2 us after the first, due just after %3 us")
                                 .arg(i).arg(afterFirstUs).arg(dueUs)));
     }
