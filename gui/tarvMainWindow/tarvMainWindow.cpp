@@ -2,20 +2,37 @@
 
 #include "AmateurRegion.h"
 #include "AppIdentity.h"
+#include "CatLoader.h"
+#include "CheckedConnect.h"
 #include "Common.h"
+#include "CwKeyControl.h"
+#include "DeviceControl.h"
+#include "DeviceManagerAbstract.h"
 #include "ManagerLanguages.h"
 #include "NfmSync.h"
+#include "ManagerLoader.h"
 #include "PluginLoader.h"
+#include "PultexLoader.h"
 #include "QtWait.h"
 #include "SettingsBackup.h"
 #include "Tarvos2.h"
 #include "TarvWarning.h"
 #include "TestSeam.h"
+#include "SkimmerControl.h"
+#include "tarvCommand.h"
 
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -27,16 +44,296 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     NfmSync::instance();
     AmateurRegion::instance()->init();
 
+    createCommand();
     initArguments(Tarvos2::args());
+    createObjects();
+    m_managerLoader = new ManagerLoader(nullptr);
+    initDevice();
+    createCentralWidget();
+    createOptions();
+    connectObjects();
+
+    // The hub is complete: the plug-ins get it, and the CW key distributor
+    // once more (through the pairing it reaches every panel).
+    DeviceManagerAbstract* hub = m_managerLoader->getManager();
+    m_pultexLoader->setDevManager(hub);
+    m_catLoader->setManager(hub);
+    if (tarvCommand* cat = catBus())
+        cat->setCWKeyObject(CwKeyControl::instance());
+    m_pultexLoader->getCmd()->setCWKeyObject(CwKeyControl::instance());
+    if (!m_deviceControl->deviceList().isEmpty())
+        CwKeyControl::instance()->attchDriver(m_deviceControl->deviceList().first());
+
+    m_skimmer = new SkimmerControl(this);
+    m_deviceControl->setSkimmerControl(m_skimmer);
+    // The saved device becomes current before the settings are read, so that
+    // they are read from its group.
+    m_deviceControl->setDevice(m_currentDevice);
     readSettings();
+    m_deviceControl->emitInitSignals();
 }
 
 tarvMainWindow::~tarvMainWindow()
 {
+    // Panels first, then the devices (the CW key distributor lets go of the
+    // first one before), then the CAT and panel hosts; the hub they all
+    // point at goes after them.
+    m_pultexLoader->deinit();
+    CwKeyControl::instance()->deattchDriver();
+    if (m_managerPage)
+        m_managerPage->setParent(nullptr);
+    delete m_deviceControl;
+    m_deviceControl = nullptr;
+    delete m_catLoader;
+    m_catLoader = nullptr;
+    delete m_pultexLoader;
+    m_pultexLoader = nullptr;
+    delete m_options;
+    m_options = nullptr;
+    delete m_managerLoader;
+    m_managerLoader = nullptr;
+    // The manager plug-in's page, when the plug-in left it behind.
+    delete m_managerPage.data();
+    delete m_cmd;
+    m_cmd = nullptr;
+
     // The new-style plug-ins are finalised and their root objects deleted;
     // their libraries stay loaded.
     PluginLoader::instance()->finalize();
     PluginLoader::instance()->unload();
+}
+
+void tarvMainWindow::createCommand()
+{
+    delete m_cmd;
+    m_cmd = new tarvCommand(false, false, nullptr);
+    m_cmd->setObjectName(QStringLiteral("MainWindowCommand"));
+    m_cmd->setCwKeyControl(CwKeyControl::instance());
+}
+
+void tarvMainWindow::createObjects()
+{
+    m_catLoader = new CatLoader(false, false, nullptr);
+    m_pultexLoader = new PultexLoader(false, false, nullptr);
+    if (tarvCommand* cat = catBus())
+        cat->setCWKeyObject(CwKeyControl::instance());
+    m_pultexLoader->getCmd()->setCWKeyObject(CwKeyControl::instance());
+}
+
+void tarvMainWindow::initDevice()
+{
+    m_deviceControl = new DeviceControl(Tarvos2::debug(), Tarvos2::root() && Tarvos2::validPassword(),
+                                        m_managerLoader, nullptr);
+    QSettings settings(Common::settingsPath() + QStringLiteral("/options.ini"), QSettings::IniFormat);
+    bool ok = false;
+    int device = settings.value(QStringLiteral("Devices/currentDevice"), 0).toInt(&ok);
+    if (!ok || device < 0 || device >= m_deviceControl->devices().size())
+        device = 0;
+    m_currentDevice = device;
+}
+
+void tarvMainWindow::connectObjects()
+{
+    CHECKED_CONNECT(m_cmd, SIGNAL(sCommand(QVariant)), m_deviceControl, SLOT(setCmd(QVariant)));
+    CHECKED_CONNECT(m_deviceControl, SIGNAL(cmd(QVariant)), m_cmd, SLOT(setCommand(QVariant)));
+    if (tarvCommand* cat = catBus()) {
+        CHECKED_CONNECT(cat, SIGNAL(sTrxMode(uint,uint,bool)), m_cmd, SLOT(trxMode(uint,uint,bool)));
+        CHECKED_CONNECT(cat, SIGNAL(sTonMode(uint,uint,bool)), m_cmd, SLOT(tonMode(uint,uint,bool)));
+        CHECKED_CONNECT(cat, SIGNAL(sCwKey(uint,uint,bool)), this, SLOT(setCwKey(uint,uint,bool)),
+                        Qt::DirectConnection);
+    }
+    tarvCommand* panels = m_pultexLoader->getCmd();
+    CHECKED_CONNECT(panels, SIGNAL(sTrxMode(uint,uint,bool)), m_cmd, SLOT(trxMode(uint,uint,bool)));
+    CHECKED_CONNECT(panels, SIGNAL(sTonMode(uint,uint,bool)), m_cmd, SLOT(tonMode(uint,uint,bool)));
+    CHECKED_CONNECT(panels, SIGNAL(sTxKeyer(uint,uint,bool,bool)), m_cmd, SLOT(txKeyer(uint,uint,bool,bool)));
+
+    CHECKED_CONNECT(m_deviceControl, SIGNAL(stop(bool)), this, SLOT(deviceStopped(bool)));
+    CHECKED_CONNECT(m_deviceControl, SIGNAL(changedDevice(DeviceFunctionsAbstract*)), this,
+                    SLOT(deviceChanged(DeviceFunctionsAbstract*)));
+    CHECKED_CONNECT(m_cmd, SIGNAL(sClose()), this, SLOT(deviceClosed()));
+}
+
+void tarvMainWindow::createCentralWidget()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    m_power = new QPushButton(tr("Power"), central);
+    m_power->setObjectName(QStringLiteral("tarvMainWindow::PowerButton"));
+    m_power->setCheckable(true);
+    m_power->setEnabled(!m_deviceControl->deviceList().isEmpty());
+    m_optionsButton = new QPushButton(tr("Options"), central);
+    m_optionsButton->setObjectName(QStringLiteral("tarvMainWindow::OptionsButton"));
+    m_status = new QLabel(central);
+    m_status->setObjectName(QStringLiteral("tarvMainWindow::Status"));
+    layout->addWidget(m_power);
+    layout->addWidget(m_optionsButton);
+    layout->addWidget(m_status, 1);
+    setCentralWidget(central);
+    connect(m_power, &QPushButton::toggled, this, &tarvMainWindow::setPower);
+    releasePower();
+}
+
+void tarvMainWindow::createOptions()
+{
+    m_options = new QDialog(nullptr);
+    m_options->setObjectName(QStringLiteral("OptionsDialog"));
+    m_options->setWindowTitle(tr("Options"));
+    auto* layout = new QVBoxLayout(m_options);
+    m_optionPages = new QTabWidget(m_options);
+    m_optionPages->addTab(m_deviceControl, tr("Device"));
+    m_optionPages->addTab(m_catLoader, tr("CAT"));
+    m_optionPages->addTab(m_pultexLoader, tr("Control panels"));
+    m_managerPage = m_managerLoader->getGui();
+    if (m_managerPage)
+        m_optionPages->addTab(m_managerPage, tr("Manager"));
+    layout->addWidget(m_optionPages);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, m_options);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, m_options, &QDialog::hide);
+    connect(m_optionsButton, &QPushButton::clicked, m_options, &QDialog::show);
+}
+
+tarvCommand* tarvMainWindow::catBus() const
+{
+    return m_catLoader && !m_catLoader->plugins().isEmpty() ? m_catLoader->getCmd() : nullptr;
+}
+
+tarvCommand* tarvMainWindow::command() const
+{
+    return m_cmd;
+}
+
+DeviceControl* tarvMainWindow::deviceControl() const
+{
+    return m_deviceControl;
+}
+
+CatLoader* tarvMainWindow::catLoader() const
+{
+    return m_catLoader;
+}
+
+PultexLoader* tarvMainWindow::pultexLoader() const
+{
+    return m_pultexLoader;
+}
+
+ManagerLoader* tarvMainWindow::managerLoader() const
+{
+    return m_managerLoader;
+}
+
+QDialog* tarvMainWindow::optionsDialog() const
+{
+    return m_options;
+}
+
+void tarvMainWindow::setPower(bool on)
+{
+    if (on) {
+        m_deviceControl->setLock(true);
+        m_cmd->open();
+        // A failed open has already released the button; nothing is started.
+        if (!m_power->isChecked())
+            return;
+        m_cmd->start();
+        if (m_power->isChecked())
+            m_status->setText(tr("%1: on").arg(m_deviceControl->currentDeviceName()));
+    } else {
+        m_cmd->stop();
+        m_cmd->close();
+        m_deviceControl->setLock(false);
+        QTimer::singleShot(100, m_deviceControl, &DeviceControl::setUnlock);
+        releasePower();
+    }
+}
+
+void tarvMainWindow::setCwKey(uint transmitter, uint source, bool state)
+{
+    CwKeyControl::instance()->setKey(transmitter, source, state);
+}
+
+void tarvMainWindow::deviceStopped(bool state)
+{
+    if (state)
+        return;
+    // The device failed to open or start: the button is released without
+    // sending anything more to it.
+    releasePower();
+    m_deviceControl->setUnlock();
+    m_status->setText(tr("%1: failed to start").arg(m_deviceControl->currentDeviceName()));
+}
+
+void tarvMainWindow::deviceClosed()
+{
+    releasePower();
+    m_deviceControl->setUnlock();
+}
+
+void tarvMainWindow::deviceChanged(DeviceFunctionsAbstract* functions)
+{
+    Q_UNUSED(functions)
+    const int index = m_deviceControl->currentDevice();
+    if (index < 0 || index == m_currentDevice || !m_power)
+        return;
+    // The old device's settings are saved in its group, the new one's read
+    // from its own.
+    writeSettings();
+    m_currentDevice = index;
+    // Key events go to the device that is current now.
+    CwKeyControl::instance()->attchDriver(m_deviceControl->deviceList().value(index));
+    QSettings settings(SettingsBackup::instance()->settingsFile(), QSettings::IniFormat);
+    readComponents(settings);
+    releasePower();
+}
+
+void tarvMainWindow::releasePower()
+{
+    if (!m_power)
+        return;
+    const QSignalBlocker blocker(m_power);
+    m_power->setChecked(false);
+    const QString name = m_deviceControl->currentDeviceName();
+    m_status->setText(name.isEmpty() ? tr("No device") : tr("%1: off").arg(name));
+}
+
+QString tarvMainWindow::deviceGroup() const
+{
+    const QStringList devices = m_deviceControl ? m_deviceControl->devices() : QStringList();
+    return m_currentDevice >= 0 && m_currentDevice < devices.size() ? devices.at(m_currentDevice) : QString();
+}
+
+void tarvMainWindow::readComponents(QSettings& settings)
+{
+    const QString group = deviceGroup();
+    if (!group.isEmpty()) {
+        settings.beginGroup(group);
+        settings.beginGroup(QStringLiteral("MainWindow"));
+        const QByteArray geometry = settings.value(QStringLiteral("geometry")).toByteArray();
+        if (!geometry.isEmpty())
+            restoreGeometry(geometry);
+        settings.endGroup();
+        m_deviceControl->readSettings(&settings);
+        m_catLoader->readSettings(&settings);
+        settings.endGroup();
+    }
+    m_pultexLoader->readSettings(&settings);
+}
+
+void tarvMainWindow::writeComponents(QSettings& settings)
+{
+    const QString group = deviceGroup();
+    if (!group.isEmpty()) {
+        settings.beginGroup(group);
+        settings.beginGroup(QStringLiteral("MainWindow"));
+        settings.setValue(QStringLiteral("currentDevice"), m_currentDevice);
+        settings.setValue(QStringLiteral("geometry"), saveGeometry());
+        settings.endGroup();
+        m_deviceControl->writeSettings(&settings);
+        m_catLoader->writeSettings(&settings);
+        settings.endGroup();
+    }
+    m_pultexLoader->writeSettings(&settings);
 }
 
 void tarvMainWindow::initArguments(const QStringList& arguments)
@@ -79,6 +376,7 @@ void tarvMainWindow::readSettings()
     QSettings settings(backup->settingsFile(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         TARV_WARNING() << " Failed to read " << backup->settingsFile();
+    readComponents(settings);
 }
 
 void tarvMainWindow::writeSettings()
@@ -88,6 +386,7 @@ void tarvMainWindow::writeSettings()
     settings.beginGroup(QStringLiteral("Devices"));
     settings.setValue(QStringLiteral("currentDevice"), m_currentDevice);
     settings.endGroup();
+    writeComponents(settings);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         TARV_WARNING() << " Failed to write " << backup->settingsFile();
@@ -111,6 +410,8 @@ void tarvMainWindow::applySettings()
 void tarvMainWindow::changedDefaultSettings()
 {
     using namespace std::chrono_literals;
+    if (m_power)
+        m_power->setChecked(false);
     Qt::qWait(200ms);
     for (const QString& file : SettingsBackup::instance()->allFiles())
         QFile::remove(file);
@@ -125,6 +426,9 @@ void tarvMainWindow::endOsSession(QSessionManager&)
 
 void tarvMainWindow::closeEvent(QCloseEvent* event)
 {
+    // A powered device is stopped and closed before the program goes.
+    if (m_power && m_power->isChecked())
+        m_power->setChecked(false);
     ManagerLanguages::instance()->writeSettings();
     writeSettings();
     event->accept();

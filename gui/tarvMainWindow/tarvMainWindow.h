@@ -1,19 +1,38 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+class CatLoader;
+class DeviceControl;
+class DeviceFunctionsAbstract;
+class ManagerLoader;
+class PultexLoader;
+class QDialog;
+class QLabel;
+class QPushButton;
 class QSessionManager;
+class QSettings;
+class QTabWidget;
+class SkimmerControl;
+class tarvCommand;
 
 // The main window. Its construction builds the rest of the program: it takes
-// the settings-file argument of the command line and reads every setting
-// through the crash-safe settings file; closing it saves them.
+// the settings-file argument of the command line, creates the CAT and panel
+// loaders, the state hub and the device host, joins its command bus with the
+// device host's, and reads every setting through the crash-safe settings
+// file; closing it saves them. The power button opens and starts the current
+// device (commands 0 and 1) and stops and closes it again.
 class tarvMainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit tarvMainWindow(QWidget* parent = nullptr);
+    // Panels and devices are deinitialised before anything they point at
+    // (the state hub, the bridge's services) is deleted, and everything is
+    // deleted at once: the window is destroyed after the event loop.
     ~tarvMainWindow() override;
 
     // The first argument ending in ".ini" names the settings file inside the
@@ -26,18 +45,63 @@ public:
     void readSettings();
     void writeSettings();
 
+    tarvCommand* command() const;
+    DeviceControl* deviceControl() const;
+    CatLoader* catLoader() const;
+    PultexLoader* pultexLoader() const;
+    ManagerLoader* managerLoader() const;
+    // The options dialog with the device, CAT, control-panel and manager pages.
+    QDialog* optionsDialog() const;
+
 public slots:
     // Saves, then makes the saved state the new last good copy.
     void applySettings();
     // Deletes the settings files and reads the defaults.
     void changedDefaultSettings();
     void endOsSession(QSessionManager& manager);
+    // Power on: open, then start; power off: stop, then close.
+    void setPower(bool on);
+    // A CW key event from the CAT link.
+    void setCwKey(uint transmitter, uint source, bool state);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+private slots:
+    void deviceStopped(bool state);
+    void deviceClosed();
+    void deviceChanged(DeviceFunctionsAbstract* functions);
+
 private:
+    void createCommand();
+    void createObjects();
+    void initDevice();
+    void connectObjects();
+    void createOptions();
+    void createCentralWidget();
+    // The CAT loader's bus, or null when no CAT plug-in is bound: then
+    // nothing is joined to or sent over the CAT link.
+    tarvCommand* catBus() const;
+    // The settings of the components, read from or written to the open file.
+    void readComponents(QSettings& settings);
+    void writeComponents(QSettings& settings);
+    // The name of the group the device settings live in; empty without device.
+    QString deviceGroup() const;
+    void releasePower();
+
     QString m_settingsName;
     // Index of the device the window holds in the device host's list.
     int m_currentDevice = 0;
+    tarvCommand* m_cmd = nullptr;
+    CatLoader* m_catLoader = nullptr;
+    PultexLoader* m_pultexLoader = nullptr;
+    ManagerLoader* m_managerLoader = nullptr;
+    DeviceControl* m_deviceControl = nullptr;
+    SkimmerControl* m_skimmer = nullptr;
+    QDialog* m_options = nullptr;
+    QTabWidget* m_optionPages = nullptr;
+    QPointer<QWidget> m_managerPage;
+    QPushButton* m_power = nullptr;
+    QPushButton* m_optionsButton = nullptr;
+    QLabel* m_status = nullptr;
 };

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Complex.h"
+
+#include <QObject>
+#include <QVector>
+
+template <typename T> class CircularBuffer;
+
+// The program's end of the CW-Skimmer link as far as the device host needs
+// it: one IQ ring per receive channel, handed over by the host whenever the
+// current device changes. The link itself reads the rings.
+class SkimmerControl : public QObject
+{
+    Q_OBJECT
+public:
+    using IqRing = CircularBuffer<Kestrova::complex<double>>;
+
+    explicit SkimmerControl(QObject* parent = nullptr);
+    ~SkimmerControl() override;
+
+    // The ring of receive channel index (not owned; null clears it).
+    void setBufferIQ(uint index, IqRing* ring);
+    // The ring last set for that channel; null when none was.
+    IqRing* bufferIQ(uint index) const;
+
+private:
+    QVector<IqRing*> m_rings;
+};
