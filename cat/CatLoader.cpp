@@ -1,5 +1,7 @@
 #include "CatLoader.h"
 
+#include "HostChooser.h"
+
 #include "CatAbstract.h"
 #include "CheckedConnect.h"
 #include "CwKeyControl.h"
@@ -44,29 +46,12 @@ CatLoader::~CatLoader()
 
 void CatLoader::initGui()
 {
-    m_devices = new QComboBox(this);
-    m_devices->setObjectName(QStringLiteral("CatLoader::ComboBoxDevice"));
-    m_devices->setMaxVisibleItems(20);
-    m_devices->setMinimumWidth(80);
-    m_label = new QLabel(tr("Protocol:"), this);
-    m_label->setObjectName(QStringLiteral("CatLoader::LabelDevice"));
-    m_stack = new QStackedWidget(this);
-    m_stack->setObjectName(QStringLiteral("CatLoader::StackWidget"));
-
-    m_layoutDevice = new QHBoxLayout();
-    m_layoutDevice->setObjectName(QStringLiteral("CatLoader::LayoutDevice"));
-    m_layoutDevice->setContentsMargins(4, 4, 4, 4);
-    m_layoutDevice->setSpacing(4);
-    m_layoutDevice->addWidget(m_label);
-    m_layoutDevice->addWidget(m_devices);
-    m_layoutDevice->addItem(new QSpacerItem(0, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Maximum));
-
-    m_layoutMain = new QVBoxLayout(this);
-    m_layoutMain->setObjectName(QStringLiteral("CatLoader::LayoutMain"));
-    m_layoutMain->setContentsMargins(0, 0, 0, 0);
-    m_layoutMain->setSpacing(0);
-    m_layoutMain->addLayout(m_layoutDevice);
-    m_layoutMain->addWidget(m_stack);
+    const HostChooser ui = HostChooser::build(this, QStringLiteral("CatLoader::"), tr("Protocol:"), 80);
+    m_devices = ui.chooser;
+    m_label = ui.label;
+    m_stack = ui.stack;
+    m_layoutDevice = ui.layoutDevice;
+    m_layoutMain = ui.layoutMain;
 
     CHECKED_CONNECT(m_devices, SIGNAL(currentIndexChanged(int)), m_stack, SLOT(setCurrentIndex(int)));
 }

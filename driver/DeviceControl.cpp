@@ -1,5 +1,7 @@
 #include "DeviceControl.h"
 
+#include "HostChooser.h"
+
 #include "AudioServer.h"
 #include "Bridge.h"
 #include "CheckedConnect.h"
@@ -184,29 +186,12 @@ DeviceControl::~DeviceControl()
 
 void DeviceControl::initGui()
 {
-    m_chooser = new QComboBox(this);
-    m_chooser->setObjectName(QStringLiteral("DeviceControl::ComboBoxDevice"));
-    m_chooser->setMaxVisibleItems(20);
-    m_chooser->setMinimumWidth(160);
-    m_label = new QLabel(tr("Device:"), this);
-    m_label->setObjectName(QStringLiteral("DeviceControl::LabelDevice"));
-    m_stack = new QStackedWidget(this);
-    m_stack->setObjectName(QStringLiteral("DeviceControl::StackWidget"));
-
-    m_layoutDevice = new QHBoxLayout();
-    m_layoutDevice->setObjectName(QStringLiteral("DeviceControl::LayoutDevice"));
-    m_layoutDevice->setContentsMargins(4, 4, 4, 4);
-    m_layoutDevice->setSpacing(4);
-    m_layoutDevice->addWidget(m_label);
-    m_layoutDevice->addWidget(m_chooser);
-    m_layoutDevice->addItem(new QSpacerItem(0, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Maximum));
-
-    m_layoutMain = new QVBoxLayout(this);
-    m_layoutMain->setObjectName(QStringLiteral("DeviceControl::LayoutMain"));
-    m_layoutMain->setContentsMargins(0, 0, 0, 0);
-    m_layoutMain->setSpacing(0);
-    m_layoutMain->addLayout(m_layoutDevice);
-    m_layoutMain->addWidget(m_stack);
+    const HostChooser ui = HostChooser::build(this, QStringLiteral("DeviceControl::"), tr("Device:"), 160);
+    m_chooser = ui.chooser;
+    m_label = ui.label;
+    m_stack = ui.stack;
+    m_layoutDevice = ui.layoutDevice;
+    m_layoutMain = ui.layoutMain;
 
     connectChooser();
 }

@@ -1,5 +1,7 @@
 #include "PultexLoader.h"
 
+#include "HostChooser.h"
+
 #include "Bridge.h"
 #include "CheckedConnect.h"
 #include "CwKeyControl.h"
@@ -39,29 +41,12 @@ PultexLoader::~PultexLoader()
 
 void PultexLoader::initGui()
 {
-    m_devices = new QComboBox(this);
-    m_devices->setObjectName(QStringLiteral("PultexLoader_ComboBoxDevice"));
-    m_devices->setMaxVisibleItems(20);
-    m_devices->setMinimumWidth(80);
-    m_label = new QLabel(tr("Device:"), this);
-    m_label->setObjectName(QStringLiteral("PultexLoader_LabelDevice"));
-    m_stack = new QStackedWidget(this);
-    m_stack->setObjectName(QStringLiteral("PultexLoader_StackWidget"));
-
-    m_layoutDevice = new QHBoxLayout();
-    m_layoutDevice->setObjectName(QStringLiteral("PultexLoader_LayoutDevice"));
-    m_layoutDevice->setContentsMargins(4, 4, 4, 4);
-    m_layoutDevice->setSpacing(4);
-    m_layoutDevice->addWidget(m_label);
-    m_layoutDevice->addWidget(m_devices);
-    m_layoutDevice->addItem(new QSpacerItem(0, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Maximum));
-
-    m_layoutMain = new QVBoxLayout(this);
-    m_layoutMain->setObjectName(QStringLiteral("PultexLoader_LayoutMain"));
-    m_layoutMain->setContentsMargins(0, 0, 0, 0);
-    m_layoutMain->setSpacing(0);
-    m_layoutMain->addLayout(m_layoutDevice);
-    m_layoutMain->addWidget(m_stack);
+    const HostChooser ui = HostChooser::build(this, QStringLiteral("PultexLoader_"), tr("Device:"), 80);
+    m_devices = ui.chooser;
+    m_label = ui.label;
+    m_stack = ui.stack;
+    m_layoutDevice = ui.layoutDevice;
+    m_layoutMain = ui.layoutMain;
 
     CHECKED_CONNECT(m_devices, SIGNAL(currentIndexChanged(int)), m_stack, SLOT(setCurrentIndex(int)));
 }
