@@ -361,25 +361,19 @@ void TrxControl::setPtt_SecondaryKey2(unsigned transmitter, bool state)
 
 void TrxControl::setPtt_PB(bool state)
 {
-    if (state == m_pttPb)
-        return;
-    if (state && (!mainInUse() || !permitted(mainTrx)))
-        return;
-    if (somebodyTone())
-        return;
-    const int f = txTranceiver();
-    if (f >= 0 && f != mainTrx)
-        return;
-    m_pttPb = state;
-    if (state)
-        startFrom(Pb, mainTrx);
-    else
-        setRx();
+    setRadioPtt(m_pttPb, Pb, state);
 }
 
 void TrxControl::setPtt_MH31(bool state)
 {
-    if (state == m_pttMh31)
+    setRadioPtt(m_pttMh31, Mh31, state);
+}
+
+// A PTT line of the radio itself (panel button or microphone): keys the main
+// transceiver unless a tone or another transceiver is on the air.
+void TrxControl::setRadioPtt(bool& held, Source source, bool state)
+{
+    if (state == held)
         return;
     if (state && (!mainInUse() || !permitted(mainTrx)))
         return;
@@ -388,9 +382,9 @@ void TrxControl::setPtt_MH31(bool state)
     const int f = txTranceiver();
     if (f >= 0 && f != mainTrx)
         return;
-    m_pttMh31 = state;
+    held = state;
     if (state)
-        startFrom(Mh31, mainTrx);
+        startFrom(source, mainTrx);
     else
         setRx();
 }

@@ -205,6 +205,7 @@ private:
     // A host PTT input: guards, then the release path or the start routine.
     void hostPtt(Source source, bool PttChannel::*flag, unsigned t, bool state);
     void startFrom(Source source, int t);
+    void setRadioPtt(bool& held, Source source, bool state);
     void setTxFromCW();
     void setToneFromGUI(unsigned t);
     void setRx();
