@@ -1,20 +1,116 @@
 #pragma once
 
+#include "Complex.h"
+#include "RingBuffer.h"
+
+#include <QFile>
 #include <QMetaType>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
 
 namespace zq {
 namespace file {
 
 // Writer of IQ recordings: 24-bit stereo RIFF WAVE files of one receiver.
-class IQFile
+//
+// Producers (the stream thread) hand it blocks of whole 6-byte frames (I then
+// Q, each a signed 24-bit little-endian value); the blocks go into a byte ring
+// under its spin lock and the object's own thread moves them to the file
+// about once a millisecond. `close()` lets the thread write what is still
+// queued, finish the header with the final sizes, times, frequency, rate and
+// preamp correction, and close the file.
+//
+// Setup calls (`setFormat`, `open`, `close`, the setters) come from one
+// controlling thread at a time (the owner keeps the object behind a recursive
+// mutex); `write` may come from another thread.
+class IQFile : public QThread
 {
 public:
     // File layout of a recording.
     enum Format : int {
         Own = 0,   // WAVE with the program's own header chunk ("tarv")
         Wave = 1,  // plain WAVE
-        Hdsdr = 2  // WAVE with an "auxi" chunk as HDSDR writes it
+        Hdsdr = 2  // WAVE with an "auxi" chunk (start, stop, centre frequency)
     };
+
+    // Local date and time as both header chunks keep it: eight unsigned
+    // 16-bit fields; day of the week 1 = Monday ... 7 = Sunday.
+    struct SystemTime
+    {
+        quint16 year = 0;
+        quint16 month = 0;
+        quint16 dayOfWeek = 0;
+        quint16 day = 0;
+        quint16 hour = 0;
+        quint16 minute = 0;
+        quint16 second = 0;
+        quint16 millisecond = 0;
+    };
+
+    // Capacity of the byte ring, bytes (about 35 ms at 312500 Hz).
+    static constexpr unsigned ringBytes = 65536;
+
+    explicit IQFile(QObject* parent = nullptr);
+    // Finishes a running recording first, so the file is never left without
+    // its sizes.
+    ~IQFile() override;
+
+    // Starts a recording into `fileName` (created or truncated); false when a
+    // recording is already running or the file cannot be created.
+    bool open(const QString& fileName);
+    // Ends a running recording and waits until the file is complete; nothing
+    // when idle.
+    void close();
+    bool isOpen() const { return m_open.load(); }
+
+    // Sample rate in Hz (> 0); the header carries the value current at the end.
+    void setSampleRate(double hz) { m_sampleRate.store(hz); }
+    double sampleRate() const { return m_sampleRate.load(); }
+    // Receiver frequency in Hz.
+    void setFrequency(double hz) { m_frequency.store(hz); }
+    double frequency() const { return m_frequency.load(); }
+    // Preamplifier correction in dB, kept in the own header chunk.
+    void setPreamp(double dB) { m_preamp.store(dB); }
+    double preamp() const { return m_preamp.load(); }
+    // Header variant, clamped to 0..2; set before `open`, kept until `close`.
+    void setFormat(Format format);
+    Format format() const { return m_format.load(); }
+
+    // Queues `n` bytes of whole frames; false (and nothing queued) when no
+    // recording runs, n is 0 or not a multiple of 6, or the ring lacks room.
+    // A block is never split.
+    bool write(unsigned char* data, unsigned n);
+    // Converts samples in -1..1 to frames (clipped at full scale) and queues
+    // them as one block; one caller at a time.
+    bool write(std::vector<Kestrova::complex<double>>& samples);
+
+    // The level step of the plain and "auxi" layouts, in place on whole
+    // frames: every sample times `gain`, saturated at the 24-bit range.
+    static void scale(std::vector<unsigned char>& frames, double gain);
+    static SystemTime currentDateTime();
+
+protected:
+    void run() override;
+
+private:
+    void writeHeader(long long dataBytes);
+
+    std::atomic<double> m_preamp{0.0};
+    std::atomic<double> m_frequency{0.0};
+    std::atomic<double> m_sampleRate{39062.5};
+    std::atomic<Format> m_format{Hdsdr};
+    std::atomic<bool> m_open{false};
+    // Layout of the running recording, fixed by `open` for the writer thread.
+    Format m_layout = Hdsdr;
+    SystemTime m_start;
+    SystemTime m_stop;
+    QFile m_file;
+    Kestrova::RingBuffer<unsigned char> m_ring;
+    std::vector<unsigned char> m_convert;
 };
 
 } // namespace file

@@ -1,0 +1,280 @@
+#include "IQFile.h"
+
+#include <QDateTime>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace zq {
+namespace file {
+
+namespace {
+
+constexpr int frameBytes = 6;
+constexpr int waveHeaderBytes = 44;
+constexpr int ownBodyBytes = 64;
+constexpr int auxiBodyBytes = 164;
+// While recording, the writer thread leaves blocks of this size or less in
+// the ring for its next look.
+constexpr unsigned minimumChunk = 100;
+
+// Header bytes in front of the samples, per layout: wave header, then for
+// the own and "auxi" layouts their chunk and a complete "data" chunk header.
+int headerBytes(IQFile::Format format)
+{
+    switch (format) {
+    case IQFile::Own: return waveHeaderBytes + ownBodyBytes + 8;
+    case IQFile::Hdsdr: return waveHeaderBytes + auxiBodyBytes + 8;
+    case IQFile::Wave: break;
+    }
+    return waveHeaderBytes;
+}
+
+// The 32-bit RIFF sizes can describe at most this many sample bytes after
+// the largest header; beyond it the recording keeps its size and drops the
+// rest rather than writing sizes that have wrapped.
+constexpr long long maxDataBytes =
+    ((0xFFFFFFFFLL - (waveHeaderBytes + auxiBodyBytes + 8)) / frameBytes) * frameBytes;
+
+void put16(QByteArray& out, quint16 v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char(v >> 8));
+}
+
+void put32(QByteArray& out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+void putDouble(QByteArray& out, double v)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        out.append(char((bits >> (8 * i)) & 0xFF));
+}
+
+void putTime(QByteArray& out, const IQFile::SystemTime& t)
+{
+    for (quint16 v : {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.millisecond})
+        put16(out, v);
+}
+
+// 24-bit sample as the top three bytes of a 32-bit value.
+qint32 readSample(const unsigned char* p)
+{
+    const quint32 u = (quint32(p[0]) << 8) | (quint32(p[1]) << 16) | (quint32(p[2]) << 24);
+    return static_cast<qint32>(u);
+}
+
+void writeSample(unsigned char* p, qint32 v)
+{
+    const quint32 u = static_cast<quint32>(v);
+    p[0] = static_cast<unsigned char>(u >> 8);
+    p[1] = static_cast<unsigned char>(u >> 16);
+    p[2] = static_cast<unsigned char>(u >> 24);
+}
+
+// Saturating conversion of a full-scale 32-bit value.
+qint32 toSample32(double x)
+{
+    constexpr double top = std::numeric_limits<qint32>::max();
+    constexpr double bottom = std::numeric_limits<qint32>::min();
+    return static_cast<qint32>(std::clamp(x, bottom, top));
+}
+
+void scaleFrames(unsigned char* data, std::size_t bytes, double gain)
+{
+    // One step of the reciprocal of the 32-bit full scale used by the files,
+    // applied in this order so the result matches the recorded levels.
+    constexpr double unit = 4.656613428188971e-10;
+    constexpr double fullScale = 2147483392.0;
+    for (std::size_t i = 0; i + 3 <= bytes; i += 3) {
+        const double x = readSample(data + i) * unit * gain * fullScale;
+        writeSample(data + i, toSample32(x));
+    }
+}
+
+} // namespace
+
+IQFile::IQFile(QObject* parent)
+    : QThread(parent)
+{
+    m_ring.resize(ringBytes);
+    m_convert.reserve(ringBytes);
+}
+
+IQFile::~IQFile()
+{
+    close();
+    wait();
+}
+
+void IQFile::setFormat(Format format)
+{
+    m_format.store(static_cast<Format>(std::clamp(static_cast<int>(format), 0, 2)));
+}
+
+bool IQFile::open(const QString& fileName)
+{
+    if (m_open.load()) {
+        qWarning() << "bool zq::file::IQFile::open(const QString &)" << "already opened!";
+        return false;
+    }
+    m_file.setFileName(fileName);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "bool zq::file::IQFile::open(const QString &)" << "Failed to open file for writing!\n";
+        return false;
+    }
+    m_start = currentDateTime();
+    m_layout = format();
+    // Room for the header, written with the final sizes at the end.
+    m_file.write(QByteArray(headerBytes(m_layout), '\0'));
+    m_ring.clear();
+    m_open.store(true);
+    start(QThread::InheritPriority);
+    return true;
+}
+
+void IQFile::close()
+{
+    if (!m_open.exchange(false))
+        return;
+    wait();
+}
+
+bool IQFile::write(unsigned char* data, unsigned n)
+{
+    if (!m_open.load() || n % frameBytes != 0)
+        return false;
+    return m_ring.write(data, n);
+}
+
+bool IQFile::write(std::vector<Kestrova::complex<double>>& samples)
+{
+    if (!m_open.load())
+        return false;
+    m_convert.resize(samples.size() * frameBytes);
+    unsigned char* p = m_convert.data();
+    for (const auto& s : samples) {
+        writeSample(p, toSample32(s.re * 2147483647.0));
+        writeSample(p + 3, toSample32(s.im * 2147483647.0));
+        p += frameBytes;
+    }
+    return m_ring.write(m_convert.data(), static_cast<unsigned>(m_convert.size()));
+}
+
+void IQFile::scale(std::vector<unsigned char>& frames, double gain)
+{
+    scaleFrames(frames.data(), frames.size() - frames.size() % frameBytes, gain);
+}
+
+IQFile::SystemTime IQFile::currentDateTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    SystemTime s;
+    s.year = static_cast<quint16>(d.year());
+    s.month = static_cast<quint16>(d.month());
+    s.dayOfWeek = static_cast<quint16>(d.dayOfWeek());
+    s.day = static_cast<quint16>(d.day());
+    s.hour = static_cast<quint16>(t.hour());
+    s.minute = static_cast<quint16>(t.minute());
+    s.second = static_cast<quint16>(t.second());
+    s.millisecond = static_cast<quint16>(t.msec());
+    return s;
+}
+
+void IQFile::run()
+{
+    std::vector<unsigned char> buffer(m_ring.capacity);
+    const Format layout = m_layout;
+    // The plain and "auxi" layouts are played back by programs that expect a
+    // louder signal: +40 dB and +30 dB.
+    const double gain = layout == Hdsdr ? std::pow(10.0, 1.5) : 100.0;
+    long long written = 0;
+
+    // Moves everything queued above `threshold` bytes to the file.
+    auto drain = [&](unsigned threshold) {
+        for (;;) {
+            const unsigned queued = m_ring.stored();
+            if (queued <= threshold || !m_ring.read(buffer.data(), queued))
+                return;
+            const long long take = std::min<long long>(queued, maxDataBytes - written);
+            if (take <= 0)
+                continue;
+            if (layout != Own)
+                scaleFrames(buffer.data(), static_cast<std::size_t>(take), gain);
+            m_file.write(reinterpret_cast<const char*>(buffer.data()), take);
+            written += take;
+        }
+    };
+
+    while (m_open.load()) {
+        drain(minimumChunk);
+        QThread::msleep(1);
+    }
+    // What was queued before the recording ended still belongs to it.
+    drain(0);
+
+    m_stop = currentDateTime();
+    writeHeader(written);
+    m_file.close();
+    m_ring.clear();
+}
+
+void IQFile::writeHeader(long long dataBytes)
+{
+    const Format layout = m_layout;
+    const quint32 n = static_cast<quint32>(dataBytes);
+    const quint32 rate = static_cast<quint32>(sampleRate());
+    QByteArray h;
+    h.reserve(headerBytes(layout));
+    h.append("RIFF", 4);
+    put32(h, n + static_cast<quint32>(headerBytes(layout) - 8));
+    h.append("WAVE", 4);
+    h.append("fmt ", 4);
+    put32(h, 16);
+    put16(h, 1);          // PCM
+    put16(h, 2);          // I and Q
+    put32(h, rate);
+    put32(h, rate * frameBytes);
+    put16(h, frameBytes);
+    put16(h, 24);
+    switch (layout) {
+    case Own:
+        h.append("tarv", 4);
+        put32(h, ownBodyBytes);
+        put32(h, 1); // version
+        putTime(h, m_start);
+        putTime(h, m_stop);
+        put32(h, 0);
+        putDouble(h, frequency());
+        putDouble(h, sampleRate());
+        putDouble(h, preamp());
+        break;
+    case Hdsdr:
+        h.append("auxi", 4);
+        put32(h, auxiBodyBytes);
+        putTime(h, m_start);
+        putTime(h, m_stop);
+        put32(h, static_cast<quint32>(static_cast<long long>(frequency())));
+        h.append(QByteArray(128, '\0'));
+        break;
+    case Wave:
+        break;
+    }
+    h.append("data", 4);
+    put32(h, n);
+    m_file.seek(0);
+    m_file.write(h);
+}
+
+} // namespace file
+} // namespace zq
