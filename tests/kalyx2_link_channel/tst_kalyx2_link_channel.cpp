@@ -344,6 +344,7 @@ void tst_Kalyx2LinkChannel::sameCodeAnswersBoth()
     QVERIFY(channel.Write(a, false, 200));
     QVERIFY(channel.Write(b, false, 200));
     QCOMPARE(channel.queueSize(), 2);
+    QTRY_COMPARE(radio->requests(1, 0x17).size(), 2); // both have left
     const QByteArray reply = CommandHeader::application(0x17).toDatagram();
     QCOMPARE(channel.processDatagram(radioAddress, reply), UdpCmd2::Intake::Matched);
     QTRY_COMPARE(channel.queueSize(), 0);

@@ -393,12 +393,5 @@ void tst_Kalyx2LinkFirmware::dialogStates()
     QCOMPARE(bar->maximum(), maximum);
 }
 
-int main(int argc, char** argv)
-{
-    nettest::enterOwnNamespace(); // before any thread exists
-    QApplication app(argc, argv);
-    tst_Kalyx2LinkFirmware test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+NETTEST_MAIN(tst_Kalyx2LinkFirmware)
 #include "tst_kalyx2_link_firmware.moc"

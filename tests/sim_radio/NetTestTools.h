@@ -63,3 +63,16 @@ private:
 int openTap(const QString& name, QString* error = nullptr);
 
 } // namespace nettest
+
+// The main function of a test that talks to simulated radios: the test moves
+// into a network namespace of its own before any thread exists, so tests that
+// run side by side can each make the same private network.
+#define NETTEST_MAIN(TestObject)                                                                   \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        nettest::enterOwnNamespace();                                                              \
+        QApplication app(argc, argv);                                                              \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -299,6 +299,10 @@ void SimRadio::handle(QUdpSocket*, const QByteArray& datagram, const QHostAddres
         reply = applicationReply(r);
     if (!reply.isEmpty())
         sendReply(r, reply);
+    if (!r.boot && r.target == 1 && r.command == 0x01 && datagram.size() >= 58)
+        emit streamCommand(true, le16(datagram, 56), le16(datagram, 54), sender);
+    if (!r.boot && r.target == 1 && r.command == 0x02)
+        emit streamCommand(false, 0, 0, sender);
     if (!r.boot && r.target == 1 && r.command == 0x1C) {
         QMutexLocker lock(&m_lock);
         m_boot = true;

@@ -127,6 +127,9 @@ public:
 
 signals:
     void requestLogged(const SimRadio::Request& request);
+    // The application's start (started, with the rate index and receiver
+    // count of the start command, towards the sender) or stop command.
+    void streamCommand(bool started, int rateIndex, int receivers, const QHostAddress& host);
 
 private:
     void readPending(QUdpSocket* socket);

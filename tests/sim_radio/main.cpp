@@ -8,11 +8,17 @@
 //   wrongsender <target|-1> <cmd|-1> <count|-1> answer from the wrong address
 //   version <major> <minor>                    firmware version of the information block
 //   clear                                      forget all faults
+//   transmit on|off                            stream side: send transmit requests or not
+//   buttons <word>                             stream side: one button packet
+//   stats                                      stream side: prints a STREAM line of counts
 //   quit
+// With --stream the radio also streams on port + 1 after its start command
+// (to the sender of that command) and checks every reply it gets.
 // With --link the radio becomes a host of its own: a new network namespace
 // joined to the caller's by a tap pair (see nettest::TapLink).
 #include "NetTestTools.h"
 #include "SimRadio.h"
+#include "SimStream.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,7 +45,7 @@ void printRequest(const SimRadio::Request& r)
     std::fflush(stdout);
 }
 
-void command(SimRadio& radio, const QByteArray& text)
+void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
 {
     const QList<QByteArray> w = text.simplified().split(' ');
     const auto num = [&w](int i) { return i < w.size() ? w.at(i).toInt(nullptr, 0) : -1; };
@@ -62,6 +68,18 @@ void command(SimRadio& radio, const QByteArray& text)
         radio.setVersion(static_cast<quint16>(num(1)), static_cast<quint16>(num(2)));
     } else if (w.value(0) == "clear") {
         radio.clearFaults();
+    } else if (stream && w.value(0) == "transmit") {
+        stream->setTransmit(w.value(1) == "on");
+    } else if (stream && w.value(0) == "buttons") {
+        stream->sendButtons(static_cast<quint32>(w.value(1).toUInt(nullptr, 0)));
+    } else if (stream && w.value(0) == "stats") {
+        const SimStream::Stats st = stream->stats();
+        std::printf("STREAM rxSent=%llu rxAnswered=%llu txSent=%llu txAnswered=%llu problems=%llu\n",
+                    static_cast<unsigned long long>(st.rxSent), static_cast<unsigned long long>(st.rxAnswered),
+                    static_cast<unsigned long long>(st.txSent), static_cast<unsigned long long>(st.txAnswered),
+                    static_cast<unsigned long long>(st.badLength + st.badHeader + st.unknownSequence
+                                                    + st.repeatedReply + st.badContent + st.otherType));
+        std::fflush(stdout);
     } else if (w.value(0) == "quit") {
         QCoreApplication::quit();
     }
@@ -89,8 +107,14 @@ int main(int argc, char** argv)
     const QCommandLineOption busy("busy", "Report the radio as in use.");
     const QCommandLineOption link("link", "Own host behind a tap pair: hostIf,hostCidr,farIf,farCidr[,farCidr].",
                                   "list");
+    const QCommandLineOption stream("stream", "Stream on port + 1 after the start command.");
+    const QCommandLineOption toneOffset("tone-offset", "Receive tone offset, Hz.", "hz", "1000");
+    const QCommandLineOption toneLevel("tone-level", "Receive tone level, 0..1.", "level", "0.5");
+    const QCommandLineOption noiseLevel("noise-level", "Receive noise RMS, 0..1.", "level", "0.001");
+    const QCommandLineOption bandScopeMs("bandscope-ms", "Band-scope frame interval, ms (0: none).", "ms", "0");
+    const QCommandLineOption sensorMs("sensor-ms", "Sensor packet interval, ms (0: none).", "ms", "0");
     parser.addOptions({address, port, discovery, reported, wrong, serial, model, version, bootRev, boot, keyFile, busy,
-                       link});
+                       link, stream, toneOffset, toneLevel, noiseLevel, bandScopeMs, sensorMs});
     parser.process(app);
 
     SimRadio::Config c;
@@ -137,11 +161,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sim_radio: cannot bind its sockets\n");
         return 1;
     }
+    std::unique_ptr<SimStream> streamSide;
+    if (parser.isSet(stream)) {
+        SimStream::Config sc;
+        sc.address = c.address;
+        sc.port = static_cast<quint16>(c.port + 1);
+        sc.toneOffsetHz = parser.value(toneOffset).toDouble();
+        sc.toneLevel = parser.value(toneLevel).toDouble();
+        sc.noiseLevel = parser.value(noiseLevel).toDouble();
+        sc.bandScopeIntervalMs = parser.value(bandScopeMs).toInt();
+        sc.sensorIntervalMs = parser.value(sensorMs).toInt();
+        streamSide = std::make_unique<SimStream>(sc);
+        if (!streamSide->bind()) {
+            std::fprintf(stderr, "sim_radio: cannot bind the stream socket\n");
+            return 1;
+        }
+        QObject::connect(&radio, &SimRadio::streamCommand, streamSide.get(), &SimStream::onRadioStream,
+                         Qt::DirectConnection);
+    }
     std::printf("READY %u\n", c.port);
     std::fflush(stdout);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&radio, &input] {
+    SimStream* streamPtr = streamSide.get();
+    QObject::connect(&input, &QSocketNotifier::activated, [&radio, &input, streamPtr] {
         char buffer[512];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
@@ -152,7 +195,7 @@ int main(int argc, char** argv)
         pending.append(buffer, static_cast<int>(n));
         int nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
-            command(radio, pending.left(nl));
+            command(radio, streamPtr, pending.left(nl));
             pending.remove(0, nl + 1);
         }
     });

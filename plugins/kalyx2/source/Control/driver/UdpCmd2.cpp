@@ -236,7 +236,10 @@ UdpCmd2::Intake UdpCmd2::processDatagram(const QHostAddress& sender, const QByte
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (const Item& item : m_queue) {
-            if (replyMatches(item->data, *header)) {
+            // A request that has not left yet cannot be answered: a reply to
+            // an earlier request with the same code would otherwise replace
+            // its datagram, which would then be sent in its place.
+            if (item->sent && replyMatches(item->data, *header)) {
                 item->state = Answered;
                 item->data = datagram;
                 any = true;

@@ -1,0 +1,554 @@
+#include "Control/driver/Stream/StreamKalyx2.h"
+
+#include "Control/driver/Stream/StreamKalyx2Queue.h"
+#include "Control/driver/Stream/StreamKalyx2QueueSensors.h"
+#include "Control/driver/sdrSensor.h"
+
+#include "CheckedConnect.h"
+#include "DspKalyx2.h"
+#include "IQFile.h"
+
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+using namespace kalyx2::stream;
+
+namespace {
+
+// A 24-bit two's-complement value, least significant byte first, placed in
+// the upper three bytes of a 32-bit integer.
+inline double in24(const quint8* b)
+{
+    const quint32 u = (quint32(b[0]) << 8) | (quint32(b[1]) << 16) | (quint32(b[2]) << 24);
+    return static_cast<double>(static_cast<qint32>(u));
+}
+
+// A value of -1.0 .. +1.0 as the upper three bytes of a 32-bit integer;
+// beyond full scale it is limited, never wrapped.
+inline void out24(double x, quint8* b)
+{
+    if (!(x <= 1.0))
+        x = x > 1.0 ? 1.0 : 0.0; // NaN becomes silence
+    if (x < -1.0)
+        x = -1.0;
+    const qint32 v = static_cast<qint32>(x * fullScale);
+    const quint32 u = static_cast<quint32>(v);
+    b[0] = static_cast<quint8>(u >> 8);
+    b[1] = static_cast<quint8>(u >> 16);
+    b[2] = static_cast<quint8>(u >> 24);
+}
+
+template <typename Vector>
+inline void pairsIn(const quint8* payload, Vector& out, double scale)
+{
+    auto* d = out.data();
+    for (int i = 0; i < pairsPerPacket; ++i, payload += 6) {
+        d[i].re = in24(payload) * scale;
+        d[i].im = in24(payload + 3) * scale;
+    }
+}
+
+template <typename Vector>
+inline void pairsOut(const Vector& in, quint8* payload)
+{
+    const auto* d = in.data();
+    for (int i = 0; i < pairsPerPacket; ++i, payload += 6) {
+        out24(d[i].re, payload);
+        out24(d[i].im, payload + 3);
+    }
+}
+
+const signed char silence[2 * payloadBytes] = {};
+
+} // namespace
+
+StreamKalyx2::StreamKalyx2(DspKalyx2* dsp, QObject* parent)
+    : StreamKalyx2Abstract(parent),
+      m_dsp(dsp),
+      m_rxWorker(new StreamKalyx2Queue(this)),
+      m_sideWorker(new StreamKalyx2QueueSensors(this)),
+      m_sensor(new sdrSensor(this)),
+      m_watchdog(new QTimer(this))
+{
+    m_rxWorker->setPool(&m_pool);
+    m_sideWorker->setPool(&m_pool);
+    for (auto& v : m_rxIq)
+        v.resize(pairsPerPacket);
+    m_rxAudio.resize(pairsPerPacket);
+    m_txIn.resize(pairsPerPacket);
+    m_txOut.resize(pairsPerPacket);
+    m_bsFrame.reserve(bandScopeFragments * bandScopePairs);
+    m_datagram.reserve(65536 + 1);
+    clearHistory(m_rxHistory);
+    clearHistory(m_txHistory);
+
+    CHECKED_CONNECT(m_sensor, &sdrSensor::sRmsPower, this, &StreamKalyx2::sRmsPower);
+    CHECKED_CONNECT(m_sensor, &sdrSensor::sPower, this, &StreamKalyx2::sPower);
+    CHECKED_CONNECT(m_sensor, &sdrSensor::sSwr, this, &StreamKalyx2::sSwr);
+    CHECKED_CONNECT(m_sensor, &sdrSensor::sTemperature, this, &StreamKalyx2::sTemperature);
+    CHECKED_CONNECT(m_sensor, &sdrSensor::sUpit, this, &StreamKalyx2::sUpit);
+    CHECKED_CONNECT(m_sensor, &sdrSensor::sIpit, this, &StreamKalyx2::sIpit);
+    CHECKED_CONNECT(m_watchdog, &QTimer::timeout, this, &StreamKalyx2::checkStream);
+}
+
+StreamKalyx2::~StreamKalyx2()
+{
+    close();
+}
+
+// --- control thread --------------------------------------------------------
+
+bool StreamKalyx2::open(quint16 port, const QHostAddress& address)
+{
+    if (m_open.load())
+        return true;
+    m_address = address;
+    m_address4.store(address.toIPv4Address());
+    m_port.store(port);
+    {
+        SpinLocker lock(m_seqLock);
+        m_rxExpected = 0;
+        m_txExpected = 0;
+        m_rxMiss = 0;
+        m_txMiss = 0;
+        m_audio.clear();
+        clearHistory(m_rxHistory);
+        clearHistory(m_txHistory);
+    }
+    m_transmit.store(false);
+    m_alive.store(true);
+    m_starting.store(true);
+    start(QThread::TimeCriticalPriority);
+    waitForOpen();
+    if (!m_open.load()) {
+        wait();
+        return false;
+    }
+    m_watchdog->start(watchdogMs);
+    m_rxWorker->open();
+    m_sideWorker->open();
+    return true;
+}
+
+void StreamKalyx2::close()
+{
+    if (!m_open.exchange(false)) {
+        if (isRunning())
+            wait();
+        return;
+    }
+    m_watchdog->stop();
+    quit();
+    wait();
+    m_rxWorker->close();
+    m_sideWorker->close();
+}
+
+void StreamKalyx2::waitForOpen()
+{
+    while (m_starting.load())
+        QThread::yieldCurrentThread();
+}
+
+void StreamKalyx2::checkStream()
+{
+    if (m_alive.exchange(false))
+        return;
+    if (m_open.load())
+        close();
+    emit forceClose();
+}
+
+void StreamKalyx2::setAudioDisabled(bool disabled)
+{
+    m_audioDisabled.store(disabled);
+}
+
+void StreamKalyx2::setTrxMode(bool transmit)
+{
+    if (m_transmit.load() == transmit)
+        return;
+    SpinLocker lock(m_seqLock);
+    m_transmit.store(transmit);
+    m_audio.clear();
+    // Two replies of silence, so the first replies after transmit carry audio.
+    if (!transmit && m_audio.space() >= sizeof silence)
+        m_audio.write(silence, static_cast<int>(sizeof silence));
+    clearHistory(m_rxHistory);
+}
+
+void StreamKalyx2::resetRxCnt()
+{
+    SpinLocker lock(m_seqLock);
+    m_rxWorker->buffer().reset();
+    m_rxExpected = 0;
+    m_rxMiss = 0;
+    m_audio.clear();
+    // The controller restarts the count right after returning to receive;
+    // the two replies of silence must survive that.
+    if (!m_transmit.load())
+        m_audio.write(silence, static_cast<int>(sizeof silence));
+    clearHistory(m_rxHistory);
+}
+
+void StreamKalyx2::resetTxCnt()
+{
+    SpinLocker lock(m_seqLock);
+    m_txExpected = 0;
+    m_txMiss = 0;
+    clearHistory(m_txHistory);
+}
+
+void StreamKalyx2::setPreampCorrect(double dB)
+{
+    SpinLocker lock(m_seqLock);
+    m_iqScale.store(std::pow(10.0, dB / 20.0));
+    for (const IQWriter& w : m_writers) {
+        if (!w)
+            continue;
+        std::lock_guard<std::recursive_mutex> guard(w.mutex());
+        w.get()->setPreamp(dB);
+    }
+}
+
+void StreamKalyx2::setWriterIQ(const std::vector<IQWriter>& writers)
+{
+    SpinLocker lock(m_seqLock);
+    m_writers = writers;
+}
+
+void StreamKalyx2::setSensors(SensorsAbstract* sensors)
+{
+    m_sensor->setSensors(sensors);
+}
+
+void StreamKalyx2::setStend(StendAbstract* stend)
+{
+    m_sensor->setStend(stend);
+}
+
+// --- histories ---------------------------------------------------------------
+
+void StreamKalyx2::clearHistory(History& h)
+{
+    std::memset(h.slot, 0, sizeof h.slot);
+    std::memset(h.used, 0, sizeof h.used);
+}
+
+void StreamKalyx2::storeHistory(History& h, const _STRHDR* reply)
+{
+    std::memcpy(h.slot[h.index], reply, packetBytes);
+    h.used[h.index] = true;
+    h.index = (h.index + 1) % historySlots;
+}
+
+bool StreamKalyx2::replayHistory(const History& h, _STRHDR* reply)
+{
+    for (int k = 0; k < historySlots; ++k) {
+        const auto* stored = reinterpret_cast<const _STRHDR*>(h.slot[k]);
+        if (!h.used[k] || stored->seq != reply->seq)
+            continue;
+        // A true repeat carries the header it was first answered with, so
+        // this gives back the very same reply; a resynchronisation mark has
+        // no payload and becomes a header-only reply.
+        reply->len = stored->len;
+        if (stored->len != 0)
+            std::memcpy(payload(reply), payload(stored), payloadBytes);
+        return true;
+    }
+    return false;
+}
+
+// --- stream thread -----------------------------------------------------------
+
+void StreamKalyx2::run()
+{
+    QUdpSocket socket;
+    const bool bound = socket.bind(QHostAddress::AnyIPv4, m_port.load());
+    m_open.store(bound);
+    m_starting.store(false);
+    if (!bound)
+        return;
+    socket.setReadBufferSize(socketReadBufferBytes);
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const int fd = static_cast<int>(socket.socketDescriptor());
+
+    // The socket is read and written directly: the Qt datagram calls build
+    // address objects on the heap for every datagram.
+    pollfd waiter{fd, POLLIN, 0};
+    while (m_open.load()) {
+        waiter.revents = 0;
+        if (::poll(&waiter, 1, 100) <= 0)
+            continue;
+        for (;;) {
+            m_datagram.resize(65536);
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = ::recvfrom(fd, m_datagram.data(), static_cast<size_t>(m_datagram.size()), MSG_DONTWAIT,
+                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n < 0)
+                break;
+            if (from.sin_family != AF_INET || ntohl(from.sin_addr.s_addr) != m_address4.load()) {
+                m_counters.foreign.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            m_datagram.resize(static_cast<int>(n));
+            readDatagramm(socket, m_datagram);
+        }
+    }
+    socket.close();
+}
+
+void StreamKalyx2::readDatagramm(QUdpSocket& socket, QByteArray& datagram)
+{
+    const int size = datagram.size();
+    if (size < headerBytes) {
+        m_counters.badLength.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    auto* header = reinterpret_cast<_STRHDR*>(datagram.data());
+    const quint16 type = header->type;
+    if (type == Receive || type == Transmit) {
+        if (size != packetBytes) {
+            m_counters.badLength.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        if (type == Receive)
+            receiveStream(header);
+        else
+            transmitterProcess(header);
+        sendReply(static_cast<int>(socket.socketDescriptor()), header);
+        m_alive.store(true);
+        return;
+    }
+
+    int least = headerBytes;
+    if (type == Sensors || type == Buttons)
+        least = sidePacketBytes;
+    else if (type == BandScope)
+        least = bandScopeBytes;
+    if (size < least || size > packetBytes) {
+        m_counters.badLength.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    _STRHDR* copy = m_pool.take(header, size);
+    if (!copy) {
+        m_counters.poolBusy.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (!m_sideWorker->buffer().push(copy)) {
+        m_pool.release(copy);
+        m_counters.sideQueueFull.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void StreamKalyx2::sendReply(int socket, const _STRHDR* reply)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(m_port.load());
+    to.sin_addr.s_addr = htonl(m_address4.load());
+    const size_t n = reply->len == 0 ? headerBytes : packetBytes;
+    ::sendto(socket, reply, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+void StreamKalyx2::receiveStream(_STRHDR* header)
+{
+    if (m_transmit.load()) {
+        header->len = 0;
+        return;
+    }
+    SpinLocker lock(m_seqLock);
+    if (header->seq == m_rxExpected) {
+        m_rxMiss = 0;
+        if (_STRHDR* copy = m_pool.take(header, packetBytes)) {
+            if (!m_rxWorker->buffer().push(copy)) {
+                m_pool.release(copy);
+                m_counters.rxQueueFull.fetch_add(1, std::memory_order_relaxed);
+            }
+        } else {
+            m_counters.poolBusy.fetch_add(1, std::memory_order_relaxed);
+        }
+        header->len = 0;
+        if (m_audio.read(reinterpret_cast<signed char*>(payload(header)), payloadBytes))
+            header->len = payloadBytes;
+        ++m_rxExpected;
+        storeHistory(m_rxHistory, header);
+        if (m_audioDisabled.load())
+            header->len = 0;
+        return;
+    }
+    header->len = 0;
+    if (replayHistory(m_rxHistory, header)) {
+        m_rxMiss = 0;
+        return;
+    }
+    if (++m_rxMiss > 10) {
+        // The radio numbers on from somewhere else: continue from there.
+        const quint16 s = header->seq;
+        m_rxExpected = static_cast<quint16>(s + historySlots);
+        for (int k = 0; k < historySlots; ++k) {
+            auto* mark = reinterpret_cast<_STRHDR*>(m_rxHistory.slot[k]);
+            mark->seq = static_cast<quint16>(s + historySlots - k);
+            mark->len = 0;
+            m_rxHistory.used[k] = true;
+        }
+    }
+}
+
+void StreamKalyx2::transmitterProcess(_STRHDR* header)
+{
+    if (m_audio.stored() > 0)
+        m_audio.clear();
+    bool inOrder = false;
+    {
+        SpinLocker lock(m_seqLock);
+        if (header->seq == m_txExpected) {
+            inOrder = true;
+            m_txMiss = 0;
+            ++m_txExpected;
+        } else {
+            header->len = 0;
+            if (replayHistory(m_txHistory, header)) {
+                m_txMiss = 0;
+            } else if (++m_txMiss > 2) {
+                m_txExpected = static_cast<quint16>(header->seq + 1);
+            }
+        }
+    }
+    if (!inOrder)
+        return;
+
+    // The transmit chain runs here, between the request and its reply.
+    pairsIn(payload(header), m_txIn, rxScale);
+    bool ok = false;
+    try {
+        ok = m_dsp && m_dsp->processTx(m_txIn, m_txOut);
+    } catch (const std::exception&) {
+        m_counters.engineFailures.fetch_add(1, std::memory_order_relaxed);
+        ok = false;
+    }
+    if (ok)
+        pairsOut(m_txOut, payload(header));
+    else
+        header->len = 0;
+    SpinLocker lock(m_seqLock);
+    storeHistory(m_txHistory, header);
+}
+
+// --- receive worker ----------------------------------------------------------
+
+void StreamKalyx2::receiverProcess(_STRHDR* packet)
+{
+    if (!packet || m_transmit.load())
+        return;
+    const unsigned channels = packet->channels;
+    const unsigned rx = packet->rx;
+    if (channels < 1 || channels > maxReceivers || rx >= channels) {
+        m_counters.badReceiver.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    {
+        SpinLocker lock(m_seqLock);
+        if (rx < m_writers.size() && m_writers[rx]) {
+            const IQWriter& w = m_writers[rx];
+            // A writer that the control thread is opening or closing misses
+            // this block rather than stalling the stream.
+            if (w.try_lock()) {
+                w.get()->write(payload(packet), payloadBytes);
+                w.unlock();
+            }
+        }
+    }
+    pairsIn(payload(packet), m_rxIq[rx], 1.0);
+    if (channels == 2 && rx == 0)
+        return; // waits for receiver 1's packet
+    const double scale = m_iqScale.load() * rxScale;
+    for (unsigned r = 0; r < channels; ++r) {
+        auto* d = m_rxIq[r].data();
+        for (int i = 0; i < pairsPerPacket; ++i) {
+            d[i].re *= scale;
+            d[i].im *= scale;
+        }
+    }
+    bool ready = false;
+    try {
+        ready = m_dsp && m_dsp->processRx(m_rxIq, m_rxAudio, 0, channels);
+    } catch (const std::exception&) {
+        m_counters.engineFailures.fetch_add(1, std::memory_order_relaxed);
+        ready = false;
+    }
+    if (!ready)
+        return;
+    pairsOut(m_rxAudio, m_audioBytes);
+    if (!m_audio.write(reinterpret_cast<const signed char*>(m_audioBytes), payloadBytes))
+        m_counters.audioRingFull.fetch_add(1, std::memory_order_relaxed);
+}
+
+// --- side worker -------------------------------------------------------------
+
+void StreamKalyx2::bandScopeProcess(_STRHDR* fragment)
+{
+    const int k = fragment->seq;
+    if (k >= bandScopeFragments)
+        return; // no such fragment
+    bool append = false;
+    if (k == 0) {
+        m_bsFrame.resize(0);
+        m_bsExpected = 1;
+        append = true;
+    } else if (k == m_bsExpected) {
+        m_bsExpected = k + 1;
+        append = true;
+    }
+    // Otherwise a fragment was lost: the frame takes no more until fragment 0.
+    if (append) {
+        const int at = m_bsFrame.size();
+        m_bsFrame.resize(at + bandScopePairs);
+        auto* d = m_bsFrame.data() + at;
+        const quint8* b = payload(fragment);
+        for (int i = 0; i < bandScopePairs; ++i, b += 4) {
+            const qint32 re = static_cast<qint32>((quint32(b[0]) << 16) | (quint32(b[1]) << 24));
+            const qint32 im = static_cast<qint32>((quint32(b[2]) << 16) | (quint32(b[3]) << 24));
+            d[i].re = re * bandScopeScale;
+            d[i].im = im * bandScopeScale;
+        }
+    }
+    if (k != bandScopeFragments - 1 || m_bsExpected == bsDelivered)
+        return;
+    // The frame goes to the engine once: a repeated last fragment neither
+    // scales it again nor passes it twice, and late fragments stay out.
+    m_bsExpected = bsDelivered;
+    if (m_bsFrame.isEmpty())
+        return;
+    const double factor = m_iqScale.load() * 0.1;
+    for (auto& v : m_bsFrame) {
+        v.re *= factor;
+        v.im *= factor;
+    }
+    try {
+        if (m_dsp)
+            m_dsp->processBs(m_bsFrame);
+    } catch (const std::exception&) {
+        m_counters.engineFailures.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void StreamKalyx2::sensorsProcess(_STRHDR* packet)
+{
+    m_sensor->setData(reinterpret_cast<adc_data*>(packet));
+}
+
+void StreamKalyx2::buttonsProcess(_STRHDR* packet)
+{
+    emit buttons(QByteArray(reinterpret_cast<const char*>(packet), sidePacketBytes));
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "Control/driver/Stream/HeaderRingBufferKalyx2.h"
+#include "Control/driver/Stream/StreamKalyx2Abstract.h"
+#include "Control/driver/Stream/StreamPacketPool.h"
+
+#include "CircularBuffer.h"
+#include "Complex.h"
+#include "SpinLock.h"
+#include "zq_thread_safe_ptr.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QVector>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+class DspKalyx2;
+class QTimer;
+class QUdpSocket;
+class SensorsAbstract;
+class StendAbstract;
+class StreamKalyx2Queue;
+class StreamKalyx2QueueSensors;
+class sdrSensor;
+namespace zq {
+namespace file {
+class IQFile;
+}
+} // namespace zq
+
+// The sample stream: the real-time half of the link to the radio. Its own
+// thread (time-critical priority) owns the stream socket and answers every
+// receive packet with audio the engine produced earlier and every transmit
+// request with the transmit IQ the engine computes from it, at once and in
+// place, keeping the last eight replies of each direction for repeated
+// packets. Receive packets go on to the receive worker, band-scope, sensor
+// and button packets to the side worker. A 500 ms watchdog closes the stream
+// when no reply was sent in a whole period.
+//
+// Nothing is allocated per packet: packets travel as pointers into a pool of
+// buffers made once, the histories are fixed arrays and the sample vectors
+// are sized once.
+class StreamKalyx2 : public StreamKalyx2Abstract
+{
+    Q_OBJECT
+public:
+    using IQWriter = zq::memory::safe_ptr<zq::file::IQFile, std::recursive_mutex>;
+
+    static constexpr quint16 defaultPort = 50002;
+    static constexpr int historySlots = 8;
+    static constexpr int audioRingBytes = 16384;
+    static constexpr int socketReadBufferBytes = 38976;
+    static constexpr int watchdogMs = 500;
+    static constexpr int maxReceivers = 2;
+
+    // What the stream refused or could not do, for diagnostics.
+    struct Counters
+    {
+        std::atomic<quint64> rxQueueFull{0};    // receive packet answered but not queued
+        std::atomic<quint64> sideQueueFull{0};  // side packet dropped
+        std::atomic<quint64> poolBusy{0};       // packet dropped: its pool buffer was still being read
+        std::atomic<quint64> badLength{0};      // datagram too short (or too long) for its type
+        std::atomic<quint64> badReceiver{0};    // receiver index or channel count out of range
+        std::atomic<quint64> foreign{0};        // datagram from another address than the radio's
+        std::atomic<quint64> engineFailures{0}; // the engine threw (a full task queue)
+        std::atomic<quint64> audioRingFull{0};  // audio block dropped: ring full
+    };
+
+    explicit StreamKalyx2(DspKalyx2* dsp, QObject* parent = nullptr);
+    ~StreamKalyx2() override;
+
+    bool open(quint16 port, const QHostAddress& address);
+    void close();
+    bool isOpen() const { return m_open.load(); }
+
+    void setAudioDisabled(bool disabled);
+    void setTrxMode(bool transmit);
+    void resetRxCnt();
+    void resetTxCnt();
+    void setPreampCorrect(double dB);
+    void setWriterIQ(const std::vector<IQWriter>& writers);
+    void setSensors(SensorsAbstract* sensors);
+    void setStend(StendAbstract* stend);
+
+    const Counters& counters() const { return m_counters; }
+
+    // StreamKalyx2Abstract
+    void receiverProcess(_STRHDR* packet) override;   // receive worker
+    void transmitterProcess(_STRHDR* packet) override; // stream thread
+    void bandScopeProcess(_STRHDR* packet) override;  // side worker
+    void sensorsProcess(_STRHDR* packet) override;    // side worker
+    void buttonsProcess(_STRHDR* packet) override;    // side worker
+
+public slots:
+    void checkStream();
+    void waitForOpen();
+
+signals:
+    void buttons(QByteArray data);
+    void sRmsPower(double value);
+    void sPower(double value);
+    void sSwr(double value);
+    void sTemperature(double value);
+    void sUpit(double value);
+    void sIpit(double value);
+    void forceClose();
+    void sClose();
+    void openCompleted();
+
+protected:
+    void run() override;
+    void readDatagramm(QUdpSocket& socket, QByteArray& datagram);
+    void receiveStream(_STRHDR* header);
+
+private:
+    // The last replies of one direction. A slot counts only once a reply
+    // (or a resynchronisation mark) has been stored in it.
+    struct History
+    {
+        quint8 slot[historySlots][kalyx2::stream::packetBytes];
+        bool used[historySlots];
+        int index = 0;
+    };
+
+    static void clearHistory(History& h);
+    static void storeHistory(History& h, const _STRHDR* reply);
+    // Replaces `reply` (keeping its header) by the stored reply with the
+    // same sequence number; false when none is stored.
+    static bool replayHistory(const History& h, _STRHDR* reply);
+    void sendReply(int socket, const _STRHDR* reply);
+
+    DspKalyx2* m_dsp;
+    StreamKalyx2Queue* m_rxWorker;
+    StreamKalyx2QueueSensors* m_sideWorker;
+    sdrSensor* m_sensor;
+    QTimer* m_watchdog;
+
+    QHostAddress m_address{QStringLiteral("192.168.16.200")};
+    std::atomic<quint32> m_address4{0};
+    std::atomic<quint16> m_port{defaultPort};
+
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_starting{false};
+    std::atomic<bool> m_alive{false};
+    std::atomic<bool> m_transmit{false};
+    std::atomic<bool> m_audioDisabled{false};
+    std::atomic<double> m_iqScale{1.0};
+
+    // Sequence bookkeeping, histories and writer list: changed by the control
+    // thread under m_seqLock, read by the stream thread and the receive
+    // worker under the same lock.
+    SpinLock m_seqLock;
+    quint16 m_rxExpected = 0;
+    quint16 m_txExpected = 0;
+    unsigned m_rxMiss = 0;
+    unsigned m_txMiss = 0;
+    History m_rxHistory;
+    History m_txHistory;
+    std::vector<IQWriter> m_writers;
+
+    CircularBuffer<signed char> m_audio{audioRingBytes};
+    StreamPacketPool m_pool;
+
+    // Reused buffers (receive worker, stream thread, side worker).
+    QVector<Kestrova::complex<double>> m_rxIq[maxReceivers];
+    QVector<Kestrova::complex<double>> m_rxAudio;
+    std::vector<Kestrova::complex<double>> m_txIn;
+    std::vector<Kestrova::complex<double>> m_txOut;
+    quint8 m_audioBytes[kalyx2::stream::payloadBytes];
+    QByteArray m_datagram;
+
+    // Band-scope assembly (side worker): the next fragment index, or
+    // bsDelivered once the frame has gone to the engine.
+    static constexpr int bsDelivered = 17;
+    int m_bsExpected = bsDelivered;
+    QVector<Kestrova::complex<double>> m_bsFrame;
+
+    Counters m_counters;
+};

@@ -1,0 +1,741 @@
+// The device controller against the simulated radio: the real command
+// channel, sample stream, engine, transmit switching, options page and state
+// model. The radio is a host of its own behind a tap link inside the test's
+// private network namespace (the command channel binds the same port number
+// locally as the radio's, so the two cannot share one host); its stream side
+// starts and stops with the start and stop commands.
+//
+// Expected commands are written as "code[/argument]=fields": code in hex;
+// fields separated by ",", each a number with an optional width prefix
+// (b 8-bit, h 16-bit, q 64-bit, none 32-bit; little-endian), or "z<n>" for
+// n zero bytes. "boot:05" is the boot-loader probe. Whole datagrams are
+// compared: every byte after the 18-byte header.
+
+#include "NetTestTools.h"
+#include <QApplication>
+#include "Control/Control/ControlKalyx2.h"
+#include "Control/MonControl/MonControl.h"
+#include "Control/MonControl/MonitorEngineAbstract.h"
+#include "Control/TrxControl.h"
+#include "Control/TrxEnableControl.h"
+#include "Control/TxEngineAbstract.h"
+#include "DeviceMessage.h"
+#include "Dsp/DspKalyx2.h"
+#include "FunctionsKalyx2.h"
+#include "GlobalThreadPool.h"
+#include "Manager.h"
+#include "Options/Options.h"
+
+#include "AntennaSwitcherAbstract.h"
+#include "SensorsAbstract.h"
+
+#include "SimRadio.h"
+#include "SimStream.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QtEndian>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr quint16 port = 50001;
+
+// --- expected commands -------------------------------------------------------------
+
+QByteArray fields(const QString& text)
+{
+    QByteArray out;
+    if (text.isEmpty())
+        return out;
+    for (const QString& f : text.split(QLatin1Char(','))) {
+        if (f.startsWith(QLatin1Char('z'))) {
+            out.append(QByteArray(f.mid(1).toInt(), '\0'));
+            continue;
+        }
+        int width = 4;
+        QString number = f;
+        if (f.startsWith(QLatin1Char('b')) || f.startsWith(QLatin1Char('h')) || f.startsWith(QLatin1Char('q'))) {
+            width = f[0] == QLatin1Char('b') ? 1 : f[0] == QLatin1Char('h') ? 2 : 8;
+            number = f.mid(1);
+        }
+        const quint64 v = static_cast<quint64>(number.toLongLong());
+        for (int i = 0; i < width; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    }
+    return out;
+}
+
+// "code[/arg]=fields" -> "code/arg:hex"
+QString expected(const QString& token)
+{
+    if (token.startsWith(QLatin1String("boot:")))
+        return token + QStringLiteral(":") + QString::fromLatin1(QByteArray(1200, '\0').toHex());
+    const int eq = token.indexOf(QLatin1Char('='));
+    QString head = token.left(eq);
+    if (!head.contains(QLatin1Char('/')))
+        head += QStringLiteral("/0");
+    return head + QLatin1Char(':') + QString::fromLatin1(fields(token.mid(eq + 1)).toHex());
+}
+
+QStringList expectedList(const QString& script)
+{
+    QStringList out;
+    for (const QString& t : script.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out << expected(t);
+    return out;
+}
+
+QString actual(const SimRadio::Request& r)
+{
+    const QString hex = QString::fromLatin1(r.datagram.mid(18).toHex());
+    if (r.target == 0)
+        return QStringLiteral("boot:%1:%2").arg(r.command, 2, 16, QLatin1Char('0')).arg(hex);
+    return QStringLiteral("%1/%2:%3").arg(r.command, 2, 16, QLatin1Char('0')).arg(r.argument).arg(hex);
+}
+
+// --- fakes for the host's services ---------------------------------------------------
+
+class FakeTxEngine : public TxEngineAbstract
+{
+public:
+    void setActiveTransmitter(unsigned, bool) override {}
+    void setRxTxMode(bool, bool) override {}
+    void setTxToneMode(bool) override {}
+    void setTxMute() override {}
+    void setVacPtt(bool) override {}
+    void setTxCwInSsb(bool) override {}
+    DeviceFunctionsAbstract::Mode mode(unsigned) override { return DeviceFunctionsAbstract::USB; }
+};
+
+class FakeMonitorEngine : public MonitorEngineAbstract
+{
+public:
+    void setMonitorEnable(bool) override {}
+    QObject* voicePlayingNotifier() override { return nullptr; }
+};
+
+class FakeSensors : public SensorsAbstract
+{
+public:
+    void setRxAdc(uint, float, float) override {}
+    void rxAdc(uint, float& re, float& im) override { re = im = 0; }
+    void setRxDbm(uint, uint, float) override {}
+    float rxDbm(uint, uint) override { return 0; }
+    void setPowerRms(float) override {}
+    float powerRms() const override { return 0; }
+    void setPowerPeak(float) override {}
+    float powerPeak() const override { return 0; }
+    void setSwr(float) override {}
+    float swr() const override { return 1; }
+    void setU(float) override {}
+    float u() const override { return 0; }
+    void setI(float) override {}
+    float i() const override { return 0; }
+    void setTemperature(float) override {}
+    float temperature() const override { return 0; }
+    void setWfmStereo(uint, bool) override {}
+    bool wfmStereo(uint) const override { return false; }
+    void setEnableU(bool) override {}
+    bool enableU() const override { return false; }
+    void setEnableI(bool) override {}
+    bool enableI() const override { return false; }
+    void setEnableTemperature(bool) override {}
+    bool enableTemperature() const override { return false; }
+    void setSwrCoeff(float) override {}
+};
+
+class FakeAntennaSwitcher : public AntennaSwitcherAbstract
+{
+public:
+    int txHf[2] = {0, 0};
+    int rxHfIndex() const override { return 0; }
+    int txHfIndex(uint t) const override { return t < 2 ? txHf[t] : 0; }
+    int rxVhfIndex() const override { return 0; }
+    int txVhfIndex() const override { return 0; }
+};
+
+// Ten amateur bands, ids 0..9: 160, 80, 60, 40, 30, 20, 17, 15, 12, 10 m.
+QList<DeviceFunctionsAbstract::AmatureBand> testBands()
+{
+    const quint64 edges[][2] = {{1810000, 2000000},   {3500000, 3800000},   {5351500, 5366500},
+                                {7000000, 7200000},   {10100000, 10150000}, {14000000, 14350000},
+                                {18068000, 18168000}, {21000000, 21450000}, {24890000, 24990000},
+                                {28000000, 29700000}};
+    QList<DeviceFunctionsAbstract::AmatureBand> list;
+    for (const auto& e : edges) {
+        DeviceFunctionsAbstract::AmatureBand b;
+        b.begin = e[0];
+        b.end = e[1];
+        list << b;
+    }
+    return list;
+}
+
+// Everything a controller needs, wired as the plug-in wires it.
+struct Rig
+{
+    explicit Rig(quint16 commandPort = port)
+        : node(1, radioConfig(commandPort))
+        , stream(streamConfig(commandPort, node))
+    {
+        functions = std::make_shared<FunctionsKalyx2>(testBands());
+        options = std::make_unique<Options>();
+        options->leDevAddr->setText(node.radioAddress().toString());
+        options->sbPort->setValue(commandPort);
+        dsp = std::make_unique<DspKalyx2>(2, TP::GlobalThreadPool::instance(), nullptr, nullptr, options.get(),
+                                          functions);
+        mon = std::make_unique<MonControl>(&monEngine);
+        enable = std::make_unique<TrxEnableControl>(functions.get());
+        trx = std::make_unique<TrxControl>(enable.get(), &txEngine, mon.get());
+        control = std::make_unique<ControlKalyx2>(options.get(), dsp.get(), trx.get(), mon.get(), functions);
+        manager.m_sensors = &sensors;
+        manager.m_antennaSwitcher = &switcher;
+        control->setManager(&manager);
+        // The stream side's socket must be made inside the radio's namespace.
+        SimStream* s = &stream;
+        if (node.isUp())
+            QMetaObject::invokeMethod(node.operator->(), [s] { s->bind(); }, Qt::BlockingQueuedConnection);
+        QObject::connect(node.operator->(), &SimRadio::streamCommand, node.operator->(),
+                         [s](bool started, int rate, int receivers, const QHostAddress&) {
+                             if (started)
+                                 s->start(rate, receivers);
+                             else
+                                 s->stop();
+                         },
+                         Qt::DirectConnection);
+    }
+    ~Rig()
+    {
+        stream.stop();
+        control.reset();
+    }
+
+    static SimRadio::Config radioConfig(quint16 p)
+    {
+        SimRadio::Config c;
+        c.port = p;
+        return c;
+    }
+    static SimStream::Config streamConfig(quint16 p, const SimRadioNode& node)
+    {
+        SimStream::Config c;
+        c.address = node.radioAddress();
+        c.host = node.hostAddress();
+        c.port = static_cast<quint16>(p + 1);
+        return c;
+    }
+    SimRadio* radio() const { return node.operator->(); }
+
+    // The application and boot-loader requests the radio received since the
+    // last clear. The running application never answers the boot-loader
+    // probe, so the channel resends it until it gives up: its repeats count
+    // as one request.
+    QStringList log() const
+    {
+        QStringList out;
+        for (const SimRadio::Request& r : radio()->requests(-1, -1)) {
+            const QString entry = actual(r);
+            if (r.target == 0 && !out.isEmpty() && out.last() == entry)
+                continue;
+            out << entry;
+        }
+        return out;
+    }
+    // Waits until the radio has received nothing new for 80 ms.
+    QStringList settledLog() const
+    {
+        int count = -1;
+        while (true) {
+            QTest::qWait(80);
+            const int now = radio()->requests(-1, -1).size();
+            if (now == count)
+                return log();
+            count = now;
+        }
+    }
+    // Forgets what the radio received, once what is on its way has arrived.
+    void clear()
+    {
+        settledLog();
+        radio()->clearRequests();
+    }
+
+    SimRadioNode node;
+    SimStream stream;
+    std::shared_ptr<FunctionsKalyx2> functions;
+    std::unique_ptr<Options> options;
+    std::unique_ptr<DspKalyx2> dsp;
+    FakeMonitorEngine monEngine;
+    FakeTxEngine txEngine;
+    std::unique_ptr<MonControl> mon;
+    std::unique_ptr<TrxEnableControl> enable;
+    std::unique_ptr<TrxControl> trx;
+    std::unique_ptr<ControlKalyx2> control;
+    Manager manager;
+    FakeSensors sensors;
+    FakeAntennaSwitcher switcher;
+};
+
+// Records every device message and answers it with `answer`.
+struct Messages
+{
+    explicit Messages(QMessageBox::StandardButton answer = QMessageBox::Ok)
+    {
+        DeviceMessage::setAnswerer([this, answer](QWidget*, const DeviceMessage::Message& m) {
+            texts << m.text;
+            return answer;
+        });
+    }
+    ~Messages() { DeviceMessage::setAnswerer({}); }
+    QStringList texts;
+};
+
+using Action = std::function<void(Rig&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestControl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startAndStopSequence();
+    void startCommand_data();
+    void startCommand();
+    void restartOnRateAndReceivers();
+    void failedStartIsNotStarted();
+    void topCommandPortRefused();
+    void startStopGuards();
+    void settingReachesRadio_data();
+    void settingReachesRadio();
+    void cachedSettingNotResent_data();
+    void cachedSettingNotResent();
+    void useLpf_data();
+    void useLpf();
+    void buttonReport();
+};
+
+void TestControl::initTestCase()
+{
+    qRegisterMetaType<Action>();
+    // The firmware the program expects: no question at start.
+    QCOMPARE(SimRadio::Config().versionMajor, quint16(72));
+    QCOMPARE(SimRadio::Config().versionMinor, quint16(8));
+}
+
+void TestControl::startAndStopSequence()
+{
+    Rig rig;
+    QVERIFY(rig.node.isUp());
+    Messages messages;
+    // Settings made while closed are only cached, and the start sends them.
+    rig.control->setPreamp(2);
+    rig.control->setDrive(50);
+    rig.control->setMicId(1);
+    rig.control->setRxDdsFreq(0, 14074000.0);
+    rig.options->sbVoxThresholdMic1->setValue(-20.0);
+    rig.options->sbVoxThresholdMic2->setValue(-40.0);
+    QCOMPARE(rig.radio()->requests(-1, -1).size(), 0);
+
+    rig.control->Open(true);
+    QVERIFY(rig.control->isOpened());
+    QCOMPARE(rig.radio()->requests(-1, -1).size(), 0); // opening sends nothing
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    QVERIFY(rig.radio()->started());
+    QCOMPARE(messages.texts, QStringList());
+
+    const QStringList start = expectedList(
+        "boot:05 1a=z1024 "
+        // cached settings, forced
+        "05=2 1e=0 15=1 04=0 21=1 19=0 17=127 24=0 "
+        // the page's wide-filter switch (on by default) reaches the filter choice
+        "1b=1 "
+        // reference clock, receive frequencies
+        "1d=0 08/0=140740000,0 08/1=18000000,0 "
+        // calibration read back, ADC mode with it; VOX thresholds
+        "0e= 10= 1f= 27=214748364,53942350,21474836,5394235 "
+        // the monitor state when the engine starts
+        "18=0 "
+        // start command: 39062.5 Hz delay table, one receiver, decimation 0, CIC 0
+        "01=4,4,4,3,3,3,3,3,0,h1,h0,h0,z4,b0,b0,z2 "
+        // after the start: VOX, band scope, frequencies, thermostat, filter
+        "26=0 22=z12 08/0=140740000,0 08/1=18000000,0 28=b30,b40,b0,b0 1b=1 "
+        // CW parameters and transmit frequency from the transmit switching, then the line table
+        "20=0,1,0,0,100,0,0,30,700,7,100,300,100 09=q0 07=z26");
+    const QStringList got = rig.settledLog();
+    QCOMPARE(got, start);
+
+    rig.clear();
+    rig.control->Start(false);
+    QVERIFY(!rig.control->isStarted());
+    QVERIFY(rig.control->isOpened()); // the command channel stays open
+    QCOMPARE(rig.settledLog(), expectedList("07=z26 02=z4"));
+    QTRY_VERIFY(!rig.radio()->started());
+
+    rig.clear();
+    rig.control->Open(false);
+    QVERIFY(!rig.control->isOpened());
+    QCOMPARE(rig.settledLog(), QStringList()); // closing sends nothing
+}
+
+void TestControl::startCommand_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<QString>("block");
+    // delays (8 x u32), reserved u32, receivers, decimation twice, 4 reserved, CIC twice, 2 reserved
+    QTest::newRow("39 kHz, 1 rx") << 0 << false << "01=4,4,4,3,3,3,3,3,0,h1,h0,h0,z4,b0,b0,z2";
+    QTest::newRow("78 kHz, 2 rx") << 1 << true << "01=4,4,3,3,3,3,3,3,0,h2,h1,h1,z4,b0,b0,z2";
+    QTest::newRow("156 kHz, 1 rx") << 2 << false << "01=8,6,6,6,3,3,3,3,0,h1,h2,h2,z4,b0,b0,z2";
+    QTest::newRow("312 kHz, 2 rx") << 3 << true << "01=9,9,9,9,9,9,9,9,0,h2,h3,h3,z4,b0,b0,z2";
+}
+
+void TestControl::startCommand()
+{
+    QFETCH(int, rate);
+    QFETCH(bool, second);
+    QFETCH(QString, block);
+    Rig rig;
+    Messages messages;
+    rig.options->cbSampleRate->setCurrentIndex(rate); // not started: only the page changes
+    rig.control->receiverEnabled(1, second);          // not open: waits for the start
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    const QList<SimRadio::Request> starts = rig.radio()->requests(1, 0x01);
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts[0].datagram.size(), 68);
+    QCOMPARE(starts[0].payloadLength, quint16(50));
+    QCOMPARE(starts[0].status, quint32(1));
+    QCOMPARE(actual(starts[0]), expected(block));
+}
+
+void TestControl::restartOnRateAndReceivers()
+{
+    Rig rig;
+    Messages messages;
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+
+    // A second receiver restarts the device with 2 in the start command.
+    rig.clear();
+    rig.control->receiverEnabled(1, true);
+    QVERIFY(rig.control->isStarted());
+    QList<SimRadio::Request> stops = rig.radio()->requests(1, 0x02);
+    QList<SimRadio::Request> starts = rig.radio()->requests(1, 0x01);
+    QCOMPARE(stops.size(), 1);
+    QCOMPARE(starts.size(), 1);
+    QVERIFY(stops[0].timeUs < starts[0].timeUs);
+    QCOMPARE(qFromLittleEndian<quint16>(starts[0].datagram.constData() + 54), quint16(2));
+    // The same state again changes nothing.
+    rig.clear();
+    rig.control->receiverEnabled(1, true);
+    QCOMPARE(rig.settledLog(), QStringList());
+
+    // A new rate while started restarts the device with it.
+    rig.clear();
+    rig.options->cbSampleRate->setCurrentIndex(2);
+    starts = rig.radio()->requests(1, 0x01);
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(qFromLittleEndian<quint16>(starts[0].datagram.constData() + 56), quint16(2));
+    QCOMPARE(qFromLittleEndian<quint32>(starts[0].datagram.constData() + 18), quint32(8)); // 156 kHz table
+}
+
+void TestControl::failedStartIsNotStarted()
+{
+    Rig rig;
+    Messages messages;
+    SimRadio::Fault drop;
+    drop.kind = SimRadio::Fault::Drop;
+    drop.target = 1;
+    drop.command = 0x01;
+    rig.radio()->addFault(drop);
+    QSignalSpy closed(rig.control.get(), &ControlKalyx2::forceClose);
+    rig.control->Open(true);
+    QTest::ignoreMessage(QtWarningMsg, "Kalyx2::start(): Can't start!");
+    rig.control->Start(true);
+    QVERIFY(!rig.control->isStarted());
+    QVERIFY(!rig.control->isOpened());
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("Can't start Kalyx2!")});
+
+    // The next start is a start again, not a no-op.
+    rig.radio()->clearFaults();
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+}
+
+void TestControl::topCommandPortRefused()
+{
+    Rig rig(65535);
+    QVERIFY(rig.node.isUp());
+    QSignalSpy closed(rig.control.get(), &ControlKalyx2::forceClose);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Can't open DevCmd: \\( 65535"));
+    rig.control->Open(true);
+    QVERIFY(!rig.control->isOpened());
+    QCOMPARE(closed.count(), 1);
+    rig.control->setPreamp(1, true); // nothing can reach the radio
+    QCOMPARE(rig.settledLog(), QStringList());
+}
+
+void TestControl::startStopGuards()
+{
+    Rig rig;
+    Messages messages;
+    // A stop that was never started does nothing.
+    rig.control->Start(false);
+    QCOMPARE(rig.settledLog(), QStringList());
+
+    rig.control->Open(true);
+    rig.control->Start(true);
+    rig.clear();
+    rig.control->Start(true); // already started
+    QCOMPARE(rig.settledLog(), QStringList());
+
+    // Closed under a started device: the stop only clears the flag.
+    rig.control->Open(false);
+    QVERIFY(rig.control->isStarted());
+    QTest::ignoreMessage(QtWarningMsg, "Kalyx2::stop(): device isn't opened!");
+    rig.control->Start(false);
+    QVERIFY(!rig.control->isStarted());
+    QCOMPARE(rig.settledLog(), QStringList());
+}
+
+void TestControl::settingReachesRadio_data()
+{
+    QTest::addColumn<Action>("prepare");
+    QTest::addColumn<Action>("act");
+    QTest::addColumn<QString>("sent");
+    const Action none = [](Rig&) {};
+    const Action tone = [](Rig& r) { r.control->setTone(true); };
+    const Action lna = [](Rig& r) { r.options->cbVhfLna->setChecked(true); };
+
+    QTest::newRow("rx 14.074 MHz") << none << Action([](Rig& r) { r.control->setRxDdsFreq(0, 14074000.0); })
+                                   << "08/0=140740000,0";
+    QTest::newRow("rx1 7.1 MHz") << none << Action([](Rig& r) { r.control->setRxDdsFreq(1, 7100000.0); })
+                                 << "08/1=71000000,0";
+    QTest::newRow("rx 200 MHz limited") << none << Action([](Rig& r) { r.control->setRxDdsFreq(1, 2e8); })
+                                        << "08/1=1600000000,0";
+    QTest::newRow("rx 2 ignored") << none << Action([](Rig& r) { r.control->setRxDdsFreq(2, 7e6); }) << "";
+    QTest::newRow("rx 70->90 MHz re-sends preamp with LNA")
+        << Action([](Rig& r) {
+               r.options->cbVhfLna->setChecked(true);
+               r.control->setRxDdsFreq(0, 7e7);
+           })
+        << Action([](Rig& r) { r.control->setRxDdsFreq(0, 9e7); }) << "08/0=900000000,0 05=128";
+    QTest::newRow("rx 50->61 MHz antenna refresh")
+        << Action([](Rig& r) { r.control->setRxDdsFreq(0, 5e7); })
+        << Action([](Rig& r) { r.control->setRxDdsFreq(0, 6.1e7); }) << "1e=0 15=1 08/0=610000000,0";
+    QTest::newRow("tx 7 MHz") << none << Action([](Rig& r) { r.control->setTxFreq(7e6); }) << "09=q70000000";
+    QTest::newRow("tx 7 MHz with tone") << tone << Action([](Rig& r) { r.control->setTxFreq(7e6); })
+                                        << "09=q70007000";
+    QTest::newRow("preamp 3") << none << Action([](Rig& r) { r.control->setPreamp(3); }) << "05=3";
+    QTest::newRow("preamp 4 ignored") << none << Action([](Rig& r) { r.control->setPreamp(4); }) << "";
+    QTest::newRow("preamp LNA at 144 MHz")
+        << Action([](Rig& r) { r.control->setRxDdsFreq(0, 1.44e8); }) << lna << "05=128";
+    QTest::newRow("drive 50") << none << Action([](Rig& r) { r.control->setDrive(50); }) << "17=127";
+    QTest::newRow("drive 100") << none << Action([](Rig& r) { r.control->setDrive(100); }) << "17=255";
+    QTest::newRow("drive during tone cached") << tone << Action([](Rig& r) { r.control->setDrive(80); }) << "";
+    QTest::newRow("tone drive during tone") << tone << Action([](Rig& r) { r.control->setToneDrive(20); })
+                                            << "17=51";
+    QTest::newRow("monitor 100") << none << Action([](Rig& r) { r.control->setMonValue(100); }) << "19=254";
+    QTest::newRow("monitor 50") << none << Action([](Rig& r) { r.control->setMonValue(50); }) << "19=127";
+    QTest::newRow("monitor on") << none << Action([](Rig& r) { r.control->changeMonEnable(true); }) << "18=1";
+    QTest::newRow("mic 2") << none << Action([](Rig& r) { r.control->setMicId(1); }) << "21=1";
+    QTest::newRow("PC mic not sent") << none << Action([](Rig& r) { r.control->setMicId(2); }) << "";
+    QTest::newRow("PA") << none << Action([](Rig& r) { r.control->setPA(true); }) << "24=1";
+    QTest::newRow("PA in tone without option") << Action([](Rig& r) {
+        r.options->chbEnablePaInTone->setChecked(false);
+        r.control->setTone(true);
+    }) << Action([](Rig& r) { r.control->setPA(true); }) << "24=0";
+    QTest::newRow("PA in tone with option")
+        << Action([](Rig& r) {
+               r.options->chbEnablePaInTone->setChecked(true);
+               r.control->setTone(true);
+           })
+        << Action([](Rig& r) { r.control->setPA(true); }) << "24=1";
+    QTest::newRow("audio off") << none << Action([](Rig& r) { r.options->chbSoundOut->setChecked(true); })
+                               << "04=1";
+    QTest::newRow("band scope") << none
+                                << Action([](Rig& r) { r.control->setBandScope(true, 50000000, 3); })
+                                << "22=b1,b3,h0,q500000000";
+    QTest::newRow("wide filter") << Action([](Rig& r) { r.options->chbLpf->setChecked(false); })
+                                 << Action([](Rig& r) { r.options->chbLpf->setChecked(true); }) << "1b=1";
+    QTest::newRow("wide filter automatic, band scope on")
+        << Action([](Rig& r) { r.options->chbAuto->setChecked(true); })
+        << Action([](Rig& r) { r.control->setBandScope(true, 7000000, 1); }) << "1b=1 22=b1,b1,h0,q70000000";
+    QTest::newRow("reference clock") << none << Action([](Rig& r) { r.options->chbPll->setChecked(true); })
+                                     << "1d=1";
+    QTest::newRow("VOX on") << none << Action([](Rig& r) { r.options->chbVoxEnable->setChecked(true); })
+                            << "26=1";
+    QTest::newRow("VOX threshold -20 dB")
+        << Action([](Rig& r) { r.options->sbVoxThresholdMic2->setValue(-40.0); })
+        << Action([](Rig& r) { r.options->sbVoxThresholdMic1->setValue(-20.0); })
+        << "27=214748364,53942350,21474836,5394235";
+    QTest::newRow("RX antenna ADC IN") << none
+                                       << Action([](Rig& r) { r.options->cbRxHfAntSw->setCurrentIndex(2); })
+                                       << "1e=1 15=3";
+    QTest::newRow("TX antenna A3 of the switcher")
+        << Action([](Rig& r) { r.switcher.txHf[0] = 1; })
+        << Action([](Rig& r) { r.control->setTxAnt(0); }) << "1e=0 15=2";
+    QTest::newRow("TX antenna DAC OUT of the switcher")
+        << Action([](Rig& r) {
+               r.switcher.txHf[0] = 2;
+               r.options->cbRxHfAntSw->setCurrentIndex(1);
+           })
+        << Action([](Rig& r) { r.control->setTxAnt(0); }) << "1e=2 15=0";
+    QTest::newRow("VHF antennas") << Action([](Rig& r) { r.control->setRxDdsFreq(0, 1.44e8); })
+                                  << Action([](Rig& r) { r.options->cbTxVhfAntSw->setCurrentIndex(1); })
+                                  << "1e=2 15=1";
+    QTest::newRow("key down") << none << Action([](Rig& r) { r.control->setKeyer(true); }) << "23=8";
+    QTest::newRow("paddle dash") << none << Action([](Rig& r) { r.control->setKeyer(true, false); }) << "23=1";
+    QTest::newRow("paddle dot of trx 0") << none << Action([](Rig& r) { r.control->setKeyer(0u, false, true); })
+                                         << "23=2";
+    QTest::newRow("key of trx 0 re-sends drive") << none << Action([](Rig& r) { r.control->setKeyer(0u, true); })
+                                                 << "17=0 23=8";
+    QTest::newRow("key of trx 1, one receiver") << none
+                                                << Action([](Rig& r) { r.control->setKeyer(1u, true); }) << "";
+    QTest::newRow("CW parameters") << none << Action([](Rig& r) {
+        SDR::CwParam p;
+        p.keyerEnable = 1;
+        p.iambic = false;
+        p.reversePaddle = true;
+        p.breakIn = true;
+        p.breakInDelay = 250;
+        p.pttDelay = 20;
+        p.typeB = true;
+        p.speed = 25;
+        p.pitch = 650;
+        p.ramp = 5;
+        p.dot = 110;
+        p.dash = 320;
+        p.pause = 90;
+        r.control->setCw(p);
+    }) << "20=1,0,1,1,250,20,1,25,650,5,110,320,90";
+    QTest::newRow("MOX on") << none << Action([](Rig& r) { r.control->setMox(true); })
+                            << "1e=0 15=1 17=0 24=0 18=0 06=1 09=q0";
+    QTest::newRow("tone on") << Action([](Rig& r) { r.control->setToneDrive(40); })
+                             << Action([](Rig& r) { r.control->setTone(true); })
+                             << "1e=0 15=1 17=102 24=0 06=1 09=q7000";
+    QTest::newRow("tone off") << Action([](Rig& r) {
+        r.control->setDrive(30);
+        r.control->setTone(true);
+    }) << Action([](Rig& r) { r.control->setTone(false); })
+                              << "06=0 24=0 17=76 1e=0 15=1 09=q0";
+}
+
+void TestControl::settingReachesRadio()
+{
+    QFETCH(Action, prepare);
+    QFETCH(Action, act);
+    QFETCH(QString, sent);
+    Rig rig;
+    rig.control->Open(true);
+    QVERIFY(rig.control->isOpened());
+    prepare(rig);
+    rig.clear();
+    act(rig);
+    QCOMPARE(rig.settledLog(), expectedList(sent));
+}
+
+void TestControl::cachedSettingNotResent_data()
+{
+    using Setter = std::function<void(ControlKalyx2&, bool)>;
+    QTest::addColumn<Action>("once");
+    QTest::addColumn<Action>("forced");
+    QTest::addColumn<QString>("sent");
+    const auto row = [](const char* name, Setter s, const char* sent) {
+        QTest::newRow(name) << Action([s](Rig& r) { s(*r.control, false); })
+                            << Action([s](Rig& r) { s(*r.control, true); }) << QString::fromLatin1(sent);
+    };
+    row("rx frequency", [](ControlKalyx2& c, bool f) { c.setRxDdsFreq(0, 14074000.0, f); }, "08/0=140740000,0");
+    row("preamp", [](ControlKalyx2& c, bool f) { c.setPreamp(1, f); }, "05=1");
+    row("microphone", [](ControlKalyx2& c, bool f) { c.setMicId(1, f); }, "21=1");
+    row("monitor level", [](ControlKalyx2& c, bool f) { c.setMonValue(40, f); }, "19=102");
+    row("drive", [](ControlKalyx2& c, bool f) { c.setDrive(20, f); }, "17=51");
+    row("PA", [](ControlKalyx2& c, bool f) { c.setPA(true, f); }, "24=1");
+    row("band scope", [](ControlKalyx2& c, bool f) { c.setBandScope(true, 7000000, 2, f); },
+        "22=b1,b2,h0,q70000000");
+}
+
+void TestControl::cachedSettingNotResent()
+{
+    QFETCH(Action, once);
+    QFETCH(Action, forced);
+    QFETCH(QString, sent);
+    Rig rig;
+    rig.control->Open(true);
+    once(rig);
+    QCOMPARE(rig.settledLog(), expectedList(sent));
+    rig.clear();
+    once(rig); // unchanged: nothing
+    QCOMPARE(rig.settledLog(), QStringList());
+    forced(rig); // forced: again
+    QCOMPARE(rig.settledLog(), expectedList(sent));
+}
+
+void TestControl::useLpf_data()
+{
+    QTest::addColumn<double>("rx0");
+    QTest::addColumn<double>("rx1");
+    QTest::addColumn<bool>("twoReceivers");
+    QTest::addColumn<bool>("bandScope");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("17 and 15 m share a filter") << 18.1e6 << 21.2e6 << true << false << false;
+    QTest::newRow("12 and 10 m share a filter") << 24.9e6 << 28.5e6 << true << false << false;
+    QTest::newRow("20 and 17 m") << 14.1e6 << 18.1e6 << true << false << true;
+    QTest::newRow("one receiver") << 14.1e6 << 18.1e6 << false << false << false;
+    QTest::newRow("band scope on") << 14.1e6 << 14.2e6 << true << true << true;
+}
+
+void TestControl::useLpf()
+{
+    QFETCH(double, rx0);
+    QFETCH(double, rx1);
+    QFETCH(bool, twoReceivers);
+    QFETCH(bool, bandScope);
+    QFETCH(bool, wide);
+    Rig rig;
+    rig.control->receiverEnabled(1, twoReceivers);
+    rig.control->Open(true);
+    rig.control->setRxDdsFreq(0, rx0);
+    rig.control->setRxDdsFreq(1, rx1);
+    if (bandScope)
+        rig.control->setBandScope(true, 50000000, 1);
+    QCOMPARE(rig.control->isUseLpf(), wide);
+}
+
+void TestControl::buttonReport()
+{
+    Rig rig;
+    Messages messages;
+    QSignalSpy paddles(rig.control.get(), &ControlKalyx2::cwDashDotChanged);
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    // The radio reports its CW PTT line and both paddle contacts (bits 7, 2, 1).
+    rig.stream.sendButtons(0x86);
+    QTRY_COMPARE(paddles.count(), 1);
+    QCOMPARE(paddles[0], (QVariantList{true, true}));
+    rig.stream.sendButtons(0x86); // the same report changes nothing
+    rig.stream.sendButtons(0x02); // dot released
+    QTRY_COMPARE(paddles.count(), 2);
+    QCOMPARE(paddles[1], (QVariantList{true, false}));
+    QVERIFY(rig.control->isStarted());
+}
+
+NETTEST_MAIN(TestControl)
+#include "tst_kalyx2_control.moc"

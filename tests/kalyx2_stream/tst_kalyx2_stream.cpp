@@ -1,0 +1,837 @@
+// The sample stream against the stream side of the simulated radio on
+// loopback: pacing and answers at every rate, histories, resynchronisation,
+// the watchdog, band-scope assembly, sensors, buttons and the limits of the
+// sample conversion. The engine and the IQ writers are stand-ins that record
+// what the stream hands them (doubles/).
+#include "Control/driver/Stream/HeaderRingBufferKalyx2.h"
+#include "Control/driver/Stream/StreamKalyx2.h"
+#include "Control/driver/Stream/StreamPacketPool.h"
+#include "dialogs/ButtonPanel.h"
+
+#include "DspKalyx2.h"
+#include "IQFile.h"
+#include "SensorsAbstract.h"
+#include "NetTestTools.h"
+#include "SimRadio.h"
+#include "SimStream.h"
+#include "StendAbstract.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <cmath>
+#include <complex>
+
+namespace {
+
+constexpr double rates[4] = {39062.5, 78125.0, 156250.0, 312500.0};
+
+qint32 value24(const QByteArray& d, int at)
+{
+    const quint32 u = (quint32(quint8(d[at])) << 8) | (quint32(quint8(d[at + 1])) << 16)
+        | (quint32(quint8(d[at + 2])) << 24);
+    return qint32(u) >> 8;
+}
+
+quint32 bytes24(const QByteArray& d, int at)
+{
+    return quint32(quint8(d[at])) | (quint32(quint8(d[at + 1])) << 8) | (quint32(quint8(d[at + 2])) << 16);
+}
+
+quint16 lengthField(const QByteArray& d)
+{
+    return quint16(quint8(d[4]) | (quint8(d[5]) << 8));
+}
+
+class FakeSensors : public SensorsAbstract
+{
+public:
+    void setRxAdc(uint, float, float) override {}
+    void rxAdc(uint, float&, float&) override {}
+    void setRxDbm(uint, uint, float) override {}
+    float rxDbm(uint, uint) override { return 0; }
+    void setPowerRms(float v) override { rms = v; }
+    float powerRms() const override { return rms; }
+    void setPowerPeak(float v) override { peak = v; }
+    float powerPeak() const override { return peak; }
+    void setSwr(float v) override { swrValue = v; }
+    float swr() const override { return swrValue; }
+    void setU(float v) override { uValue = v; ++updates; }
+    float u() const override { return uValue; }
+    void setI(float v) override { iValue = v; }
+    float i() const override { return iValue; }
+    void setTemperature(float v) override { temp = v; }
+    float temperature() const override { return temp; }
+    void setWfmStereo(uint, bool) override {}
+    bool wfmStereo(uint) const override { return false; }
+    void setEnableU(bool s) override { enU = s; }
+    bool enableU() const override { return enU; }
+    void setEnableI(bool s) override { enI = s; }
+    bool enableI() const override { return enI; }
+    void setEnableTemperature(bool s) override { enT = s; }
+    bool enableTemperature() const override { return enT; }
+    void setSwrCoeff(float) override {}
+
+    std::atomic<float> rms{0}, peak{0}, swrValue{0}, uValue{0}, iValue{0}, temp{0};
+    std::atomic<int> updates{0};
+    bool enU = false, enI = false, enT = false;
+};
+
+class FakeStend : public StendAbstract
+{
+public:
+    void setPTT(bool) override {}
+    void setMH31PTT(bool) override {}
+    void setDASH(bool) override {}
+    void setDOT(bool) override {}
+    bool extCtrl(uint) override { return false; }
+    void setGeneratorFreq(double) override {}
+    void setUpit(double v) override { upit = v; }
+    double Upit() override { return upit; }
+    void setIpit(double v) override { ipit = v; }
+    double Ipit() override { return ipit; }
+    double Swr() override { return 0; }
+    void setPwr(double v) override { pwr = v; }
+    double Pwr() override { return pwr; }
+    void setAtt(bool) override {}
+    void setUpitIpitMode(bool) override {}
+
+    std::atomic<double> upit{0}, ipit{0}, pwr{0};
+};
+
+// A stream, its stand-in engine and the simulated radio as a host of its
+// own (10.77.1.2, behind a tap link), whose stream side sends from its
+// address and stream port to this host.
+struct Rig
+{
+    static constexpr quint16 commandPort = 50001;
+    static constexpr quint16 port = commandPort + 1;
+
+    explicit Rig(SimStream::Config c = SimStream::Config()) : node(1, radioConfig()), stream(&dsp), sim(withNode(c))
+    {
+    }
+    static SimRadio::Config radioConfig()
+    {
+        SimRadio::Config r;
+        r.port = commandPort;
+        return r;
+    }
+    SimStream::Config withNode(SimStream::Config c) const
+    {
+        c.port = port;
+        c.address = node.radioAddress();
+        c.host = node.hostAddress();
+        return c;
+    }
+    bool open()
+    {
+        if (!node.isUp())
+            return false;
+        // The simulator's socket must be made inside the radio's namespace.
+        bool bound = false;
+        QMetaObject::invokeMethod(
+            node.operator->(), [this, &bound] { bound = sim.bind(); }, Qt::BlockingQueuedConnection);
+        return bound && stream.open(port, node.radioAddress());
+    }
+    QByteArray exchange(quint16 type, quint16 seq, quint8 channels = 1, quint8 rx = 0)
+    {
+        return sim.exchange(sim.makePacket(type, seq, channels, rx));
+    }
+    int rxCalls() { return dsp.with([](DspKalyx2& d) { return d.rxCalls; }); }
+    bool waitRxCalls(int n, int ms = 2000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (rxCalls() < n && t.elapsed() < ms)
+            QThread::msleep(1);
+        return rxCalls() >= n;
+    }
+
+    SimRadioNode node;
+    DspKalyx2 dsp;
+    StreamKalyx2 stream;
+    SimStream sim;
+};
+
+} // namespace
+
+class TstKalyx2Stream : public QObject
+{
+    Q_OBJECT
+private slots:
+    void streamAtRate_data();
+    void streamAtRate();
+    void historyReplay_data();
+    void historyReplay();
+    void audioDisabledDrainsRing();
+    void resync_data();
+    void resync();
+    void watchdog_data();
+    void watchdog();
+    void bandScope_data();
+    void bandScope();
+    void sensors_data();
+    void sensors();
+    void buttons_data();
+    void buttons();
+    void closeWhileButtonWaitsForGui();
+    void fullScale_data();
+    void fullScale();
+    void transmitModeAndSilence();
+    void badPackets_data();
+    void badPackets();
+    void queueFullStillAnswers();
+    void poolNeverReusesBufferInUse();
+    void iqWriters();
+    void radioStartsStream_data();
+    void radioStartsStream();
+};
+
+// --- continuous streaming ------------------------------------------------------
+
+void TstKalyx2Stream::streamAtRate_data()
+{
+    QTest::addColumn<int>("rateIndex");
+    QTest::addColumn<int>("receivers");
+    for (int r = 0; r < 4; ++r)
+        for (int n = 1; n <= 2; ++n)
+            QTest::addRow("%.1f Hz, %d rx", rates[r], n) << r << n;
+}
+
+void TstKalyx2Stream::streamAtRate()
+{
+    QFETCH(int, rateIndex);
+    QFETCH(int, receivers);
+    // CI runs each row briefly; TARVOS_STREAM_SECONDS=10 gives the full run.
+    const double seconds = qEnvironmentVariableIsSet("TARVOS_STREAM_SECONDS")
+        ? qEnvironmentVariable("TARVOS_STREAM_SECONDS").toDouble()
+        : 1.0;
+    SimStream::Config c;
+    c.toneOffsetHz = rates[rateIndex] / 16.0;
+    c.toneLevel = 0.5;
+    c.noiseLevel = 0.001;
+    Rig rig(c);
+    // Audio comes back at 39062.5 Hz, as from the real engine.
+    rig.dsp.with([rateIndex](DspKalyx2& d) { return d.audioEvery = 1 << rateIndex; });
+    QVERIFY(rig.open());
+
+    // Full replies must carry the engine's audio blocks in order, none lost
+    // or repeated: block b holds b * 1e-4 in every real part.
+    int lastBlock = -1;
+    int blockErrors = 0;
+    rig.sim.setContentCheck([&](const QByteArray&, const QByteArray& reply) {
+        if (reply.size() != 1210 || quint8(reply[2]) != 0xFE)
+            return true;
+        const int block = int(std::lround(value24(reply, 10) / 8388608.0 / 1e-4));
+        const bool ok = lastBlock < 0 || block == (lastBlock + 1) % 8192;
+        const bool imOk = std::abs(value24(reply, 10 + 6 * 100 + 3) / 8388608.0 - 0.1) < 1e-5;
+        lastBlock = block;
+        if (!ok || !imOk)
+            ++blockErrors;
+        return ok && imOk;
+    });
+    rig.sim.start(rateIndex, receivers);
+    QTest::qWait(int(seconds * 1000));
+    rig.sim.stop();
+    QTest::qWait(300);
+
+    const SimStream::Stats s = rig.sim.stats();
+    const double expected = seconds * rates[rateIndex] / 200.0 * receivers;
+    QVERIFY2(s.rxSent >= 0.8 * expected, qPrintable(QString("sent %1 of %2").arg(s.rxSent).arg(expected)));
+    QCOMPARE(s.rxAnswered, s.rxSent);
+    QCOMPARE(s.outstanding, 0ull);
+    QCOMPARE(s.badLength + s.badHeader + s.unknownSequence + s.repeatedReply + s.otherType, 0ull);
+    // A block is missing only where the stream reports its ring full.
+    QVERIFY2(quint64(blockErrors) <= rig.stream.counters().audioRingFull.load(), qPrintable(QString::number(blockErrors)));
+    QVERIFY(s.rxHeaderOnly > 0); // at least the first reply, before any audio existed
+    QVERIFY(s.rxFull > 0);
+    QCOMPARE(s.rxFull + s.rxHeaderOnly, s.rxAnswered);
+    if (receivers == 2) // one audio block per pair of packets
+        QVERIFY(s.rxFull <= s.rxSent / 2 + 1);
+
+    // Every packet reached the engine, and the signal arrived as sent.
+    QCOMPARE(rig.stream.counters().rxQueueFull.load() + rig.stream.counters().poolBusy.load(), 0ull);
+    QCOMPARE(quint64(rig.rxCalls()) * quint64(receivers), s.rxSent);
+    for (int r = 0; r < receivers; ++r) {
+        const auto iq = rig.dsp.with([r](DspKalyx2& d) { return d.lastRx[r]; });
+        QCOMPARE(iq.size(), 200);
+        std::complex<double> turn = 0;
+        double level = 0;
+        for (int i = 0; i < 200; ++i) {
+            const std::complex<double> x(iq[i].re, iq[i].im);
+            level += std::abs(x) / 200.0;
+            if (i > 0)
+                turn += x * std::conj(std::complex<double>(iq[i - 1].re, iq[i - 1].im));
+        }
+        const double hz = std::arg(turn) / (2 * M_PI) * rates[rateIndex];
+        QVERIFY2(std::abs(hz - c.toneOffsetHz) < 0.01 * c.toneOffsetHz, qPrintable(QString::number(hz)));
+        QVERIFY2(std::abs(level - 0.5) < 0.01, qPrintable(QString::number(level)));
+    }
+    QCOMPARE(rig.dsp.with([](DspKalyx2& d) { return d.lastCount; }), unsigned(receivers));
+    rig.stream.close();
+}
+
+// --- histories -----------------------------------------------------------------
+
+void TstKalyx2Stream::historyReplay_data()
+{
+    QTest::addColumn<bool>("transmit");
+    QTest::newRow("receive") << false;
+    QTest::newRow("transmit") << true;
+}
+
+void TstKalyx2Stream::historyReplay()
+{
+    QFETCH(bool, transmit);
+    Rig rig;
+    QVERIFY(rig.open());
+    const quint16 type = transmit ? 0xFFFD : 0xFFFE;
+    if (transmit)
+        rig.stream.resetTxCnt();
+    QList<QByteArray> first;
+    for (quint16 seq = 0; seq < 4; ++seq) {
+        first << rig.exchange(type, seq);
+        QVERIFY(!first.last().isEmpty());
+        if (!transmit)
+            QVERIFY(rig.waitRxCalls(seq + 1));
+    }
+    // The first receive reply had no audio yet; the later ones carry it.
+    QCOMPARE(first[0].size(), transmit ? 1210 : 10);
+    QCOMPARE(first[2].size(), 1210);
+    // Repeats get the very same replies, older ones first and last.
+    for (quint16 seq : {quint16(2), quint16(0), quint16(3), quint16(1)})
+        QCOMPARE(rig.exchange(type, seq), first[seq]);
+    // A number never sent is no repeat: header only.
+    QCOMPARE(rig.exchange(type, 9).size(), 10);
+}
+
+void TstKalyx2Stream::audioDisabledDrainsRing()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    QCOMPARE(rig.exchange(0xFFFE, 0).size(), 10);
+    QVERIFY(rig.waitRxCalls(1));
+    rig.stream.setAudioDisabled(true);
+    const QByteArray silent = rig.exchange(0xFFFE, 1); // takes block 0 but sends none
+    QCOMPARE(silent.size(), 10);
+    QVERIFY(rig.waitRxCalls(2));
+    rig.stream.setAudioDisabled(false);
+    const QByteArray next = rig.exchange(0xFFFE, 2);
+    QCOMPARE(next.size(), 1210);
+    QCOMPARE(int(std::lround(value24(next, 10) / 8388608.0 / 1e-4)), 1); // block 0 was drained
+    // The reply stored while audio was off still holds its audio.
+    const QByteArray repeat = rig.exchange(0xFFFE, 1);
+    QCOMPARE(repeat.size(), 1210);
+    QCOMPARE(int(std::lround(value24(repeat, 10) / 8388608.0 / 1e-4)), 0);
+}
+
+void TstKalyx2Stream::resync_data()
+{
+    QTest::addColumn<bool>("transmit");
+    QTest::addColumn<int>("misses");
+    QTest::addColumn<int>("ahead");   // the number after the last miss expected next
+    QTest::addColumn<bool>("inOrder");
+    QTest::newRow("rx 10 misses: no resync") << false << 10 << 8 << false;
+    QTest::newRow("rx 11 misses: expects +8") << false << 11 << 8 << true;
+    QTest::newRow("tx 2 misses: no resync") << true << 2 << 1 << false;
+    QTest::newRow("tx 3 misses: expects +1") << true << 3 << 1 << true;
+}
+
+void TstKalyx2Stream::resync()
+{
+    QFETCH(bool, transmit);
+    QFETCH(int, misses);
+    QFETCH(int, ahead);
+    QFETCH(bool, inOrder);
+    Rig rig;
+    QVERIFY(rig.open());
+    const quint16 type = transmit ? 0xFFFD : 0xFFFE;
+    QVERIFY(!rig.exchange(type, 0).isEmpty());
+    QVERIFY(transmit || rig.waitRxCalls(1));
+    const quint16 base = 1000;
+    for (int i = 0; i < misses; ++i)
+        QCOMPARE(rig.exchange(type, quint16(base + i)).size(), 10);
+    const quint16 last = quint16(base + misses - 1);
+    if (!transmit && inOrder) // numbers marked by the resynchronisation: header only
+        QCOMPARE(rig.exchange(type, quint16(last + 1)).size(), 10);
+    const QByteArray reply = rig.exchange(type, quint16(last + ahead));
+    if (transmit) {
+        QCOMPARE(reply.size(), inOrder ? 1210 : 10);
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(rig.rxCalls(), inOrder ? 2 : 1);
+    }
+}
+
+// --- watchdog ------------------------------------------------------------------
+
+void TstKalyx2Stream::watchdog_data()
+{
+    QTest::addColumn<int>("intervalMs"); // 0: the radio is silent
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("silent radio") << 0 << true;
+    QTest::newRow("a packet every 300 ms") << 300 << false;
+}
+
+void TstKalyx2Stream::watchdog()
+{
+    QFETCH(int, intervalMs);
+    QFETCH(bool, closes);
+    Rig rig;
+    QVERIFY(rig.open());
+    QSignalSpy forced(&rig.stream, &StreamKalyx2::forceClose);
+    QElapsedTimer t;
+    t.start();
+    quint16 seq = 0;
+    while (t.elapsed() < 1700) {
+        if (intervalMs > 0) {
+            rig.sim.send(rig.sim.makePacket(0xFFFE, seq++, 1, 0));
+            QTest::qWait(intervalMs);
+        } else {
+            QTest::qWait(50);
+        }
+    }
+    QCOMPARE(forced.count(), closes ? 1 : 0);
+    QCOMPARE(rig.stream.isOpen(), !closes);
+}
+
+// --- side channels -------------------------------------------------------------
+
+void TstKalyx2Stream::bandScope_data()
+{
+    QTest::addColumn<QVector<int>>("fragments");
+    QTest::addColumn<QVector<int>>("frameSizes"); // one entry per frame the engine got
+    QTest::addColumn<double>("preampDb");
+    QVector<int> all;
+    for (int k = 0; k < 16; ++k)
+        all << k;
+    QVector<int> lost = all;
+    lost.removeAll(2);
+    QTest::newRow("16 fragments") << all << QVector<int>{4096} << 0.0;
+    QTest::newRow("16 fragments, 6 dB preamp") << all << QVector<int>{4096} << 6.0;
+    QTest::newRow("fragment 2 lost") << lost << QVector<int>{512} << 0.0;
+    QTest::newRow("last fragment repeated") << (all + QVector<int>{15}) << QVector<int>{4096} << 0.0;
+    QTest::newRow("indexes past the last") << (QVector<int>{0, 16, 200} + all.mid(1)) << QVector<int>{4096} << 0.0;
+    QTest::newRow("fragment 0 lost after a frame")
+        << (all + QVector<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) << QVector<int>{4096} << 0.0;
+    QTest::newRow("two frames") << (all + all) << QVector<int>{4096, 4096} << 0.0;
+}
+
+void TstKalyx2Stream::bandScope()
+{
+    QFETCH(QVector<int>, fragments);
+    QFETCH(QVector<int>, frameSizes);
+    QFETCH(double, preampDb);
+    // A loaded machine may lose a datagram of the burst on the way (the
+    // test link is UDP like the radio's); such a run is repeated, up to
+    // three times, and the last one is checked.
+    const auto frameSizesOf = [](const auto& frames) {
+        QVector<int> sizes;
+        for (const auto& frame : frames)
+            sizes << int(frame.size());
+        return sizes;
+    };
+    std::vector<DspKalyx2::Samples> frames;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Rig rig;
+        QVERIFY(rig.open());
+        rig.stream.setPreampCorrect(preampDb);
+        rig.sim.sendBandScopeFrame(std::vector<int>(fragments.begin(), fragments.end()));
+        (void)QTest::qWaitFor([&] { return rig.dsp.with([](DspKalyx2& d) { return int(d.frames.size()); }) >= frameSizes.size(); },
+                        2000);
+        QTest::qWait(100); // nothing further arrives
+        frames = rig.dsp.with([](DspKalyx2& d) { return d.frames; });
+        if (frameSizesOf(frames) == frameSizes)
+            break;
+    }
+    QCOMPARE(int(frames.size()), frameSizes.size());
+    // Sample j carries j and -j as 16-bit values; scaled once by the preamp
+    // correction and 0.1.
+    const double factor = std::pow(10.0, preampDb / 20.0) * 0.1 / 32768.0;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        QCOMPARE(frames[f].size(), frameSizes[int(f)]);
+        for (int j : {1, frames[f].size() - 1}) {
+            QVERIFY(std::abs(frames[f][j].re - j * factor) < 1e-6);
+            QVERIFY(std::abs(frames[f][j].im + j * factor) < 1e-6);
+        }
+    }
+}
+
+void TstKalyx2Stream::sensors_data()
+{
+    QTest::addColumn<int>("voltageWord");
+    QTest::addColumn<int>("currentWord");
+    QTest::addColumn<float>("volts");
+    QTest::addColumn<float>("amperes");
+    QTest::addColumn<double>("standAmperes");
+    QTest::newRow("13.8 V, 2.5 A") << 138 << 250 << 13.8f << 2.5f << 25.0;
+    QTest::newRow("zero") << 0 << 0 << 0.0f << 0.0f << 0.0;
+    QTest::newRow("largest words") << 65535 << 65535 << 6553.5f << 655.35f << 6553.5;
+}
+
+void TstKalyx2Stream::sensors()
+{
+    QFETCH(int, voltageWord);
+    QFETCH(int, currentWord);
+    QFETCH(float, volts);
+    QFETCH(float, amperes);
+    QFETCH(double, standAmperes);
+    SimStream::Config c;
+    c.voltage = quint16(voltageWord);
+    c.current = quint16(currentWord);
+    c.temperature = 41.5f;
+    c.powerRms = 12.5f;
+    c.powerPeak = 20.25f;
+    c.swr = 1.5f;
+    Rig rig(c);
+    FakeSensors sensors;
+    FakeStend stend;
+    QVERIFY(rig.open());
+    rig.sim.sendSensors(); // before the store is set: ignored
+    QTest::qWait(100);
+    QCOMPARE(sensors.updates.load(), 0);
+    rig.stream.setSensors(&sensors);
+    rig.stream.setStend(&stend);
+    QVERIFY(sensors.enU && sensors.enI && sensors.enT);
+    rig.sim.sendSensors();
+    QTRY_COMPARE_WITH_TIMEOUT(sensors.updates.load(), 1, 2000);
+    QVERIFY(qFuzzyCompare(sensors.uValue.load() + 1, volts + 1));
+    QVERIFY(qFuzzyCompare(sensors.iValue.load() + 1, amperes + 1));
+    QCOMPARE(sensors.temp.load(), 41.5f);
+    QCOMPARE(sensors.rms.load(), 12.5f);
+    QCOMPARE(sensors.peak.load(), 20.25f);
+    QCOMPARE(sensors.swrValue.load(), 1.5f);
+    QTRY_VERIFY(std::abs(stend.ipit.load() - standAmperes) < 1e-3);
+    QVERIFY(std::abs(stend.upit.load() - volts) < 1e-3);
+    QCOMPARE(stend.pwr.load(), 20.25);
+}
+
+void TstKalyx2Stream::buttons_data()
+{
+    QTest::addColumn<quint32>("word");
+    QTest::addColumn<QStringList>("checked");
+    QTest::newRow("PTT and input 1") << quint32(1u << 0 | 1u << 9) << QStringList{"chbKalyx2PTT", "chbKalyx2IN0"};
+    QTest::newRow("paddles") << quint32(1u << 1 | 1u << 2) << QStringList{"chbKalyx2DASH", "chbKalyx2DOT"};
+    QTest::newRow("hand mic, input 2, unshown bits")
+        << quint32(1u << 3 | 1u << 10 | 1u << 7 | 1u << 8) << QStringList{"chbTangentaPTT", "chbKalyx2IN1"};
+    QTest::newRow("none") << quint32(0) << QStringList{};
+}
+
+void TstKalyx2Stream::buttons()
+{
+    QFETCH(quint32, word);
+    QFETCH(QStringList, checked);
+    Rig rig;
+    ButtonPanel panel;
+    QCOMPARE(panel.windowTitle(), QString("Kalyx2 buttons"));
+    QCOMPARE(panel.size(), QSize(196, 175));
+    QVERIFY(!panel.isEnabled());
+    QSignalSpy spy(&rig.stream, &StreamKalyx2::buttons);
+    connect(&rig.stream, &StreamKalyx2::buttons, &panel, &ButtonPanel::setButtons, Qt::BlockingQueuedConnection);
+    QVERIFY(rig.open());
+    // Every box starts checked, so a clear bit is seen to clear it.
+    for (QCheckBox* b : panel.findChildren<QCheckBox*>())
+        b->setChecked(true);
+    rig.sim.sendButtons(word);
+    const QList<QCheckBox*> boxes = panel.findChildren<QCheckBox*>();
+    QCOMPARE(boxes.size(), 6);
+    const auto shown = [&] {
+        QStringList on;
+        for (QCheckBox* b : boxes)
+            if (b->isChecked())
+                on << b->objectName();
+        on.sort();
+        return on;
+    };
+    checked.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), checked, 2000);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toByteArray().size(), 34);
+}
+
+void TstKalyx2Stream::closeWhileButtonWaitsForGui()
+{
+    Rig rig;
+    QObject receiver;
+    int received = 0;
+    connect(&rig.stream, &StreamKalyx2::buttons, &receiver, [&received](const QByteArray&) { ++received; },
+            Qt::BlockingQueuedConnection);
+    QVERIFY(rig.open());
+    rig.sim.sendButtons(1);
+    QThread::msleep(200); // the side worker now waits for this thread
+    QElapsedTimer t;
+    t.start();
+    rig.stream.close();
+    QVERIFY(t.elapsed() < 2000);
+    QCOMPARE(received, 1);
+    QVERIFY(!rig.stream.isOpen());
+}
+
+// --- conversion limits ---------------------------------------------------------
+
+void TstKalyx2Stream::fullScale_data()
+{
+    QTest::addColumn<bool>("transmit");
+    QTest::addColumn<double>("value");    // what the engine returns (tx: input * 4)
+    QTest::addColumn<quint32>("bytesRe"); // the 24 bits sent
+    QTest::addColumn<quint32>("bytesIm");
+    QTest::newRow("tx beyond +1") << true << 2.0 << 0x7FFFFFu << 0x800000u;
+    // The input scale is 2^-31 (1 + 2^-23): a hair above 0.25 truncates to 0x200000.
+    QTest::newRow("tx within range") << true << 0.25 << 0x200000u << 0xDFFFFFu;
+    QTest::newRow("rx audio beyond +1") << false << 2.0 << 0x7FFFFFu << 0x800000u;
+    QTest::newRow("rx audio at -1") << false << -1.0 << 0x800000u << 0x7FFFFFu;
+    QTest::newRow("rx audio within range") << false << 0.25 << 0x1FFFFFu << 0xE00000u;
+}
+
+void TstKalyx2Stream::fullScale()
+{
+    QFETCH(bool, transmit);
+    QFETCH(double, value);
+    QFETCH(quint32, bytesRe);
+    QFETCH(quint32, bytesIm);
+    Rig rig;
+    QVERIFY(rig.open());
+    QByteArray reply;
+    if (transmit) {
+        // Microphone samples of value / 4 in I and -value / 4 in Q, times 4.
+        rig.dsp.with([](DspKalyx2& d) { return d.txGain = 4.0; });
+        QByteArray p = rig.sim.makePacket(0xFFFD, 0, 1, 0);
+        const qint32 v = qint32(std::lround(value / 4.0 * 8388608.0));
+        for (int i = 0; i < 200; ++i)
+            for (int b = 0; b < 3; ++b) {
+                p[10 + 6 * i + b] = char((v >> (8 * b)) & 0xFF);
+                p[13 + 6 * i + b] = char((-v >> (8 * b)) & 0xFF);
+            }
+        reply = rig.sim.exchange(p);
+    } else {
+        rig.dsp.with([value](DspKalyx2& d) {
+            d.useAudioValue = true;
+            return d.audioValue = value;
+        });
+        rig.exchange(0xFFFE, 0);
+        QVERIFY(rig.waitRxCalls(1));
+        reply = rig.exchange(0xFFFE, 1);
+    }
+    QCOMPARE(reply.size(), 1210);
+    for (int i : {0, 199}) {
+        QCOMPARE(bytes24(reply, 10 + 6 * i), bytesRe);
+        QCOMPARE(bytes24(reply, 13 + 6 * i), bytesIm);
+    }
+}
+
+void TstKalyx2Stream::transmitModeAndSilence()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.dsp.with([](DspKalyx2& d) { return d.audioCredit = 0; }); // the engine has no audio
+    rig.stream.setTrxMode(true);
+    rig.stream.resetTxCnt();
+    QCOMPARE(rig.exchange(0xFFFE, 0).size(), 10);
+    QCOMPARE(rig.exchange(0xFFFD, 0).size(), 1210);
+    QTest::qWait(50);
+    QCOMPARE(rig.rxCalls(), 0); // not queued while transmitting
+    rig.stream.setTrxMode(false);
+    rig.stream.resetRxCnt();
+    for (quint16 seq = 0; seq < 2; ++seq) {
+        const QByteArray r = rig.exchange(0xFFFE, seq);
+        QCOMPARE(r.size(), 1210);
+        QCOMPARE(lengthField(r), quint16(1200));
+        QCOMPARE(r.mid(10), QByteArray(1200, '\0'));
+    }
+    QCOMPARE(rig.exchange(0xFFFE, 2).size(), 10);
+}
+
+// --- what the stream refuses ---------------------------------------------------
+
+void TstKalyx2Stream::badPackets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("receive packet one byte short") << "short" << false;
+    QTest::newRow("receive packet too long") << "long" << false;
+    QTest::newRow("header cut") << "cut" << false;
+    QTest::newRow("receiver index 2") << "rx2" << true;
+    QTest::newRow("channel count 3") << "ch3" << true;
+    QTest::newRow("channel count 0") << "ch0" << true;
+    QTest::newRow("from another address") << "foreign" << false;
+    QTest::newRow("short sensor packet") << "sensor" << false;
+    QTest::newRow("short band-scope fragment") << "bandscope" << false;
+}
+
+void TstKalyx2Stream::badPackets()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, answered);
+    Rig rig;
+    FakeSensors sensors;
+    QVERIFY(rig.open());
+    rig.stream.setSensors(&sensors);
+    QByteArray p = rig.sim.makePacket(0xFFFE, 0, 1, 0);
+    if (kind == "short")
+        p.chop(1);
+    else if (kind == "long")
+        p.append(10, '\0');
+    else if (kind == "cut")
+        p.truncate(9);
+    else if (kind == "rx2")
+        p[9] = 2;
+    else if (kind == "ch3")
+        p[8] = 3;
+    else if (kind == "ch0")
+        p[8] = 0;
+    else if (kind == "sensor")
+        p = QByteArray("\0\0\x00\x1F", 4) + QByteArray(29, '\x55');
+    else if (kind == "bandscope")
+        p = QByteArray("\0\0\xFC\xFF", 4) + QByteArray(1029, '\x55');
+
+    QByteArray reply;
+    if (kind == "foreign") {
+        rig.node->inject(p, rig.node.hostAddress(), Rig::port, true); // from the radio's second address
+        QTRY_COMPARE(rig.stream.counters().foreign.load(), 1ull);
+        reply = rig.sim.exchange(rig.sim.makePacket(0xFFFE, 5, 1, 0), 200); // not in order: 0 was refused
+        QCOMPARE(reply.size(), 10);
+        reply.clear();
+    } else {
+        reply = rig.sim.exchange(p, 300);
+    }
+    QCOMPARE(!reply.isEmpty(), answered);
+    QTest::qWait(50);
+    QCOMPARE(rig.rxCalls(), 0);
+    QCOMPARE(sensors.updates.load(), 0);
+    QCOMPARE(rig.dsp.with([](DspKalyx2& d) { return d.bsCalls; }), 0);
+    const auto& c = rig.stream.counters();
+    QCOMPARE(c.badLength.load() + c.badReceiver.load() + c.foreign.load(), 1ull);
+    // The stream goes on: a good packet is answered and processed.
+    const quint16 next = answered ? 1 : 0;
+    QVERIFY(!rig.exchange(0xFFFE, next).isEmpty());
+    QVERIFY(rig.waitRxCalls(1));
+}
+
+void TstKalyx2Stream::queueFullStillAnswers()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.dsp.setGate(true); // the engine stalls on the first packet
+    for (quint16 seq = 0; seq < 300; ++seq)
+        QVERIFY(!rig.exchange(0xFFFE, seq).isEmpty());
+    // One packet held by the stalled worker, 255 waiting, the rest refused.
+    QCOMPARE(rig.stream.counters().rxQueueFull.load(), 300ull - 256ull);
+    rig.dsp.setGate(false);
+    QVERIFY(rig.waitRxCalls(256));
+    QTest::qWait(50);
+    QCOMPARE(rig.rxCalls(), 256);
+}
+
+void TstKalyx2Stream::poolNeverReusesBufferInUse()
+{
+    StreamPacketPool pool(8);
+    QByteArray packet(1210, '\x11');
+    std::vector<_STRHDR*> taken;
+    for (int i = 0; i < 8; ++i)
+        taken.push_back(pool.take(packet.constData(), packet.size()));
+    QVERIFY(std::find(taken.begin(), taken.end(), nullptr) == taken.end());
+    // A whole round later, buffer 0 is still being read: refused, not reused.
+    QVERIFY(pool.take(packet.constData(), packet.size()) == nullptr);
+    QCOMPARE(pool.refused(), 1ull);
+    pool.release(taken[3]); // not the next in turn: still refused
+    QVERIFY(pool.take(packet.constData(), packet.size()) == nullptr);
+    pool.release(taken[0]);
+    QCOMPARE(pool.take(packet.constData(), 20), taken[0]);
+    QCOMPARE(reinterpret_cast<const char*>(taken[0])[19], '\x11');
+    QCOMPARE(reinterpret_cast<const char*>(taken[0])[20], '\0'); // short copies are zero-padded
+
+    // A queue reset gives back what was waiting.
+    HeaderRingBufferKalyx2 queue;
+    queue.setPool(&pool);
+    for (int i = 1; i < 8; ++i)
+        if (i != 3)
+            QVERIFY(queue.push(taken[i]));
+    QCOMPARE(queue.waiting(), 6);
+    queue.reset();
+    QCOMPARE(queue.waiting(), 0);
+    QCOMPARE(queue.freeCount(), 255);
+    QCOMPARE(pool.taken(), 1); // only buffer 0, never queued
+    QVERIFY(queue.read(20) == nullptr);
+    for (int i = 0; i < 255; ++i)
+        QVERIFY(queue.push(taken[0]));
+    QVERIFY(!queue.push(taken[0]));
+    QCOMPARE(queue.read(0), taken[0]);
+}
+
+void TstKalyx2Stream::iqWriters()
+{
+    Rig rig;
+    auto w0 = zq::memory::make_safe_ptr<zq::file::IQFile>();
+    auto w1 = zq::memory::make_safe_ptr<zq::file::IQFile>();
+    rig.stream.setWriterIQ({w0, w1});
+    rig.stream.setPreampCorrect(-10.0);
+    QCOMPARE(w0.get()->preampDb, -10.0);
+    QCOMPARE(w1.get()->preampDb, -10.0);
+    QVERIFY(rig.open());
+    const QByteArray p0 = rig.sim.makePacket(0xFFFE, 0, 2, 0);
+    const QByteArray p1 = rig.sim.makePacket(0xFFFE, 1, 2, 1);
+    QVERIFY(!rig.sim.exchange(p0).isEmpty());
+    QVERIFY(!rig.sim.exchange(p1).isEmpty());
+    QVERIFY(rig.waitRxCalls(1));
+    QCOMPARE(w0.get()->last, p0.mid(10));
+    QCOMPARE(w1.get()->last, p1.mid(10));
+    QCOMPARE(w0.get()->bytes, 1200ull);
+    // The preamp correction scales what reaches the engine, not the file.
+    const auto iq = rig.dsp.with([](DspKalyx2& d) { return d.lastRx[0]; });
+    const double raw = value24(p0, 10) / 8388608.0;
+    QVERIFY(std::abs(iq[0].re - raw * std::pow(10.0, -0.5)) < 1e-6);
+
+    // A list shorter than the receivers, or holding an empty entry: skipped.
+    rig.stream.setWriterIQ({zq::memory::safe_ptr<zq::file::IQFile>()});
+    QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 2, 2, 0)).isEmpty());
+    QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 3, 2, 1)).isEmpty());
+    QVERIFY(rig.waitRxCalls(2));
+    QCOMPARE(w0.get()->bytes, 1200ull);
+}
+
+void TstKalyx2Stream::radioStartsStream_data()
+{
+    QTest::addColumn<int>("rateIndex");
+    QTest::addColumn<int>("receivers");
+    QTest::newRow("39062.5 Hz, 1 rx") << 0 << 1;
+    QTest::newRow("312500 Hz, 2 rx") << 3 << 2;
+}
+
+// The command side's start command starts the stream side with its rate
+// and receiver count, towards the sender; the stop command silences it.
+void TstKalyx2Stream::radioStartsStream()
+{
+    QFETCH(int, rateIndex);
+    QFETCH(int, receivers);
+    Rig rig;
+    connect(rig.node.operator->(), &SimRadio::streamCommand, &rig.sim, &SimStream::onRadioStream,
+            Qt::DirectConnection);
+    QVERIFY(rig.open());
+    QUdpSocket command;
+    QVERIFY(command.bind(rig.node.hostAddress(), Rig::commandPort));
+    const auto send = [&](quint16 code, int size) {
+        QByteArray d(size, '\0');
+        d[0] = 1;
+        d[1] = char(0xFF);
+        d[2] = char(code);
+        d[4] = char(size - 18);
+        d[54] = char(receivers);
+        d[56] = char(rateIndex);
+        command.writeDatagram(d, rig.node.radioAddress(), Rig::commandPort);
+    };
+    send(0x01, 68);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.running(), 2000);
+    QCOMPARE(rig.sim.config().rateIndex, rateIndex);
+    QCOMPARE(rig.sim.config().receivers, receivers);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.stats().rxAnswered >= 20, 2000);
+    QCOMPARE(rig.dsp.with([](DspKalyx2& d) { return d.lastCount; }), unsigned(receivers));
+    send(0x02, 22);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.sim.running(), 2000);
+}
+
+NETTEST_MAIN(TstKalyx2Stream)
+#include "tst_kalyx2_stream.moc"

@@ -1,0 +1,501 @@
+#include "SimStream.h"
+
+#include <QtDebug>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr quint16 typeReceive = 0xFFFE;
+constexpr quint16 typeTransmit = 0xFFFD;
+constexpr quint16 typeBandScope = 0xFFFC;
+constexpr quint16 typeSensors = 0x1F00;
+constexpr quint16 typeButtons = 0x1F01;
+constexpr int headerBytes = 10;
+constexpr int packetBytes = 1210;
+constexpr double rates[4] = {39062.5, 78125.0, 156250.0, 312500.0};
+constexpr double txRate = 39062.5;
+constexpr double twoPi = 6.283185307179586;
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+quint16 le16(const char* d, int at)
+{
+    return quint16(quint8(d[at])) | quint16(quint16(quint8(d[at + 1])) << 8);
+}
+
+void put16(quint8* d, int at, quint16 v)
+{
+    d[at] = quint8(v & 0xFF);
+    d[at + 1] = quint8(v >> 8);
+}
+
+void put24(quint8* d, double x)
+{
+    const qint32 v = qint32(std::lround(std::max(-1.0, std::min(1.0, x)) * 8388607.0));
+    d[0] = quint8(v & 0xFF);
+    d[1] = quint8((v >> 8) & 0xFF);
+    d[2] = quint8((v >> 16) & 0xFF);
+}
+
+sockaddr_in toAddress(const QHostAddress& a, quint16 port)
+{
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(port);
+    s.sin_addr.s_addr = htonl(a.toIPv4Address());
+    return s;
+}
+
+} // namespace
+
+SimStream::SimStream(const Config& config, QObject* parent)
+    : QObject(parent), m_config(config), m_rxSent(65536), m_txSent(65536), m_random(config.seed)
+{
+    m_latencyUs.reserve(1 << 21);
+}
+
+SimStream::~SimStream()
+{
+    m_quit.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SimStream::bind()
+{
+    if (m_fd >= 0)
+        return true;
+    const Config c = config();
+    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (m_fd < 0)
+        return false;
+    const int on = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const int buffer = 1 << 20;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    const sockaddr_in self = toAddress(c.address, c.port);
+    if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    m_thread = std::thread([this] { loop(); });
+    return true;
+}
+
+SimStream::Config SimStream::config() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_config;
+}
+
+void SimStream::setConfig(const Config& config)
+{
+    QMutexLocker lock(&m_lock);
+    m_config = config;
+    m_random.seed(config.seed);
+}
+
+void SimStream::setContentCheck(ContentCheck check)
+{
+    QMutexLocker lock(&m_lock);
+    m_check = std::move(check);
+}
+
+void SimStream::start(int rateIndex, int receivers)
+{
+    QMutexLocker lock(&m_lock);
+    m_config.rateIndex = std::max(0, std::min(3, rateIndex));
+    m_config.receivers = receivers == 2 ? 2 : 1;
+    m_rxSeq = 0;
+    m_txSeq = 0;
+    m_outstanding = 0;
+    for (Sent& s : m_rxSent)
+        s.waiting = false;
+    m_running.store(true);
+}
+
+void SimStream::stop()
+{
+    m_running.store(false);
+    m_transmit.store(false);
+}
+
+void SimStream::setTransmit(bool on)
+{
+    m_transmit.store(on);
+}
+
+void SimStream::setSequence(quint16 rx, quint16 tx)
+{
+    QMutexLocker lock(&m_lock);
+    m_rxSeq = rx;
+    m_txSeq = tx;
+}
+
+void SimStream::onRadioStream(bool started, int rateIndex, int receivers, const QHostAddress& host)
+{
+    if (!started) {
+        stop();
+        return;
+    }
+    {
+        QMutexLocker lock(&m_lock);
+        if (!host.isNull())
+            m_config.host = host;
+    }
+    start(rateIndex, receivers);
+}
+
+int SimStream::sendRaw(const char* data, int size)
+{
+    if (m_fd < 0)
+        return -1;
+    sockaddr_in to;
+    {
+        QMutexLocker lock(&m_lock);
+        to = toAddress(m_config.host, m_config.port);
+    }
+    return int(::sendto(m_fd, data, size_t(size), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to));
+}
+
+void SimStream::send(const QByteArray& datagram)
+{
+    sendRaw(datagram.constData(), datagram.size());
+}
+
+QByteArray SimStream::exchange(const QByteArray& datagram, int timeoutMs)
+{
+    QMutexLocker lock(&m_lock);
+    m_exchangePending = true;
+    m_replyReady = false;
+    lock.unlock();
+    send(datagram);
+    lock.relock();
+    const qint64 deadline = nowNs() + qint64(timeoutMs) * 1000000;
+    while (!m_replyReady) {
+        const qint64 left = (deadline - nowNs()) / 1000000;
+        if (left <= 0 || !m_replyCond.wait(&m_lock, static_cast<unsigned long>(left)))
+            if (nowNs() >= deadline)
+                break;
+    }
+    m_exchangePending = false;
+    return m_replyReady ? m_lastReply : QByteArray();
+}
+
+void SimStream::fillSignal(quint8* payload, double& phase, double hz, double rate)
+{
+    const double step = twoPi * hz / rate;
+    for (int i = 0; i < 200; ++i, payload += 6) {
+        const double re = m_config.toneLevel * std::cos(phase) + m_config.noiseLevel * m_noise(m_random);
+        const double im = m_config.toneLevel * std::sin(phase) + m_config.noiseLevel * m_noise(m_random);
+        put24(payload, re);
+        put24(payload + 3, im);
+        phase = std::fmod(phase + step, twoPi);
+    }
+}
+
+QByteArray SimStream::makePacket(quint16 type, quint16 seq, quint8 channels, quint8 rx)
+{
+    QByteArray p(packetBytes, '\0');
+    auto* d = reinterpret_cast<quint8*>(p.data());
+    QMutexLocker lock(&m_lock);
+    put16(d, 0, 0x5AA5);
+    put16(d, 2, type);
+    put16(d, 4, 1200);
+    put16(d, 6, seq);
+    d[8] = channels;
+    d[9] = rx;
+    if (type == typeTransmit)
+        fillSignal(d + headerBytes, m_micPhase, m_config.micToneHz, txRate);
+    else
+        fillSignal(d + headerBytes, m_phase[rx & 1], m_config.toneOffsetHz, rates[m_config.rateIndex]);
+    return p;
+}
+
+void SimStream::sendPacket(quint16 type, quint8 channels, quint8 rx)
+{
+    quint16 seq;
+    {
+        QMutexLocker lock(&m_lock);
+        seq = type == typeTransmit ? m_txSeq++ : m_rxSeq++;
+    }
+    const QByteArray p = makePacket(type, seq, channels, rx);
+    {
+        QMutexLocker lock(&m_lock);
+        Sent& s = (type == typeTransmit ? m_txSent : m_rxSent)[seq];
+        if (s.waiting)
+            ++m_stats.outstanding; // the number came round again unanswered
+        else
+            ++m_outstanding;
+        std::memcpy(s.header, p.constData(), headerBytes);
+        s.waiting = true;
+        if (m_check)
+            s.packet = p;
+        ++(type == typeTransmit ? m_stats.txSent : m_stats.rxSent);
+        s.timeNs = nowNs();
+    }
+    sendRaw(p.constData(), p.size());
+}
+
+void SimStream::sendButtons(quint32 word)
+{
+    quint8 d[34] = {};
+    put16(d, 2, typeButtons);
+    for (int i = 0; i < 4; ++i)
+        d[18 + i] = quint8((word >> (8 * i)) & 0xFF);
+    sendRaw(reinterpret_cast<const char*>(d), int(sizeof d));
+}
+
+void SimStream::sendSensors()
+{
+    const Config c = config();
+    quint8 d[34] = {};
+    put16(d, 2, typeSensors);
+    put16(d, 14, c.current);
+    put16(d, 16, c.voltage);
+    std::memcpy(d + 18, &c.temperature, 4);
+    std::memcpy(d + 22, &c.powerRms, 4);
+    std::memcpy(d + 26, &c.swr, 4);
+    std::memcpy(d + 30, &c.powerPeak, 4);
+    sendRaw(reinterpret_cast<const char*>(d), int(sizeof d));
+}
+
+void SimStream::sendBandScopeFrame(const std::vector<int>& fragments)
+{
+    std::vector<int> list = fragments;
+    if (list.empty())
+        for (int k = 0; k < 16; ++k)
+            list.push_back(k);
+    // Sample j of the frame carries j in-phase and -j in quadrature.
+    for (int k : list) {
+        QByteArray p(headerBytes + 1024, '\0');
+        auto* d = reinterpret_cast<quint8*>(p.data());
+        put16(d, 2, typeBandScope);
+        put16(d, 6, quint16(k));
+        for (int i = 0; i < 256; ++i) {
+            const int j = k * 256 + i;
+            put16(d, headerBytes + 4 * i, quint16(qint16(j)));
+            put16(d, headerBytes + 4 * i + 2, quint16(qint16(-j)));
+        }
+        send(p);
+        // Spaced as the radio spaces them, so that a loaded test machine's
+        // socket buffers do not drop fragments of a burst.
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+}
+
+void SimStream::problem(const QString& text)
+{
+    if (m_problems.size() < 50) {
+        m_problems.append(text);
+        qWarning().noquote() << "SimStream:" << text;
+    }
+}
+
+void SimStream::handleReply(const char* data, int size, qint64 now)
+{
+    QMutexLocker lock(&m_lock);
+    m_lastReplyNs = now;
+    if (m_exchangePending) {
+        m_lastReply = QByteArray(data, size);
+        m_replyReady = true;
+        m_replyCond.wakeAll();
+        return;
+    }
+    if (size < headerBytes) {
+        ++m_stats.badLength;
+        problem(QStringLiteral("reply of %1 bytes").arg(size));
+        return;
+    }
+    const quint16 type = le16(data, 2);
+    const quint16 len = le16(data, 4);
+    const quint16 seq = le16(data, 6);
+    if (type != typeReceive && type != typeTransmit) {
+        ++m_stats.otherType;
+        problem(QStringLiteral("reply of type 0x%1").arg(type, 0, 16));
+        return;
+    }
+    const bool tx = type == typeTransmit;
+    if ((size != headerBytes && size != packetBytes) || (size == headerBytes) != (len == 0)
+        || (size == packetBytes && len != 1200)) {
+        ++m_stats.badLength;
+        problem(QStringLiteral("%1 reply %2: %3 bytes, length field %4").arg(tx ? "tx" : "rx").arg(seq).arg(size).arg(len));
+        return;
+    }
+    Sent& s = (tx ? m_txSent : m_rxSent)[seq];
+    if (!s.waiting) {
+        if (s.timeNs == 0) {
+            ++m_stats.unknownSequence;
+            problem(QStringLiteral("%1 reply to %2, never sent").arg(tx ? "tx" : "rx").arg(seq));
+        } else {
+            ++m_stats.repeatedReply;
+            problem(QStringLiteral("%1 reply to %2 again").arg(tx ? "tx" : "rx").arg(seq));
+        }
+        return;
+    }
+    s.waiting = false;
+    if (m_outstanding > 0)
+        --m_outstanding;
+    ++(tx ? m_stats.txAnswered : m_stats.rxAnswered);
+    if (size == packetBytes)
+        ++(tx ? m_stats.txFull : m_stats.rxFull);
+    else
+        ++(tx ? m_stats.txHeaderOnly : m_stats.rxHeaderOnly);
+    if (std::memcmp(s.header, data, 4) != 0 || std::memcmp(s.header + 6, data + 6, 4) != 0) {
+        ++m_stats.badHeader;
+        problem(QStringLiteral("%1 reply %2 does not echo the header").arg(tx ? "tx" : "rx").arg(seq));
+    }
+    if (m_check && !m_check(s.packet, QByteArray::fromRawData(data, size))) {
+        ++m_stats.badContent;
+        problem(QStringLiteral("%1 reply %2: content check failed").arg(tx ? "tx" : "rx").arg(seq));
+    }
+    if (m_latencyUs.size() < m_latencyUs.capacity())
+        m_latencyUs.push_back(double(now - s.timeNs) / 1000.0);
+}
+
+void SimStream::loop()
+{
+    std::vector<char> buffer(65536);
+    qint64 nextRx = 0, nextTx = 0;
+    while (!m_quit.load()) {
+        const qint64 now = nowNs();
+        Config c;
+        quint64 outstanding;
+        qint64 lastReply;
+        {
+            QMutexLocker lock(&m_lock);
+            c = m_config;
+            outstanding = m_outstanding;
+            lastReply = m_lastReplyNs;
+        }
+        const qint64 rxPeriod = qint64(200.0 / rates[c.rateIndex] * 1e9);
+        const qint64 txPeriod = qint64(200.0 / txRate * 1e9);
+        const bool running = m_running.load();
+        const bool transmit = m_transmit.load();
+        if (!running)
+            nextRx = 0;
+        if (!transmit)
+            nextTx = 0;
+
+        if (running) {
+            bool due;
+            if (c.pacing == Pacing::Rate) {
+                if (nextRx == 0)
+                    nextRx = now;
+                due = now >= nextRx;
+            } else {
+                due = outstanding <= quint64(std::max(0, c.window - 1) * c.receivers)
+                    || now - std::max(lastReply, nextRx) > 100000000; // a lost reply does not stall
+                if (due)
+                    nextRx = now;
+            }
+            if (due) {
+                for (int r = 0; r < c.receivers; ++r)
+                    sendPacket(typeReceive, quint8(c.receivers), quint8(r));
+                if (c.pacing == Pacing::Rate) {
+                    nextRx += rxPeriod;
+                    if (now - nextRx > 50 * rxPeriod)
+                        nextRx = now; // fell far behind: do not burst
+                }
+            }
+        }
+        if (transmit) {
+            if (nextTx == 0)
+                nextTx = now;
+            if (now >= nextTx) {
+                sendPacket(typeTransmit, quint8(c.receivers), 0);
+                nextTx += txPeriod;
+            }
+        }
+        if (running && c.bandScopeIntervalMs > 0 && now >= m_nextBandScopeNs) {
+            m_nextBandScopeNs = now + qint64(c.bandScopeIntervalMs) * 1000000;
+            sendBandScopeFrame();
+        }
+        if (running && c.sensorIntervalMs > 0 && now >= m_nextSensorNs) {
+            m_nextSensorNs = now + qint64(c.sensorIntervalMs) * 1000000;
+            sendSensors();
+        }
+
+        // Wait for replies until the next packet is due.
+        qint64 waitNs = 5000000;
+        if (running && c.pacing == Pacing::Rate)
+            waitNs = std::min(waitNs, std::max<qint64>(0, nextRx - nowNs()));
+        if (running && c.pacing == Pacing::Replies)
+            waitNs = std::min<qint64>(waitNs, 1000000);
+        if (transmit)
+            waitNs = std::min(waitNs, std::max<qint64>(0, nextTx - nowNs()));
+        pollfd p{m_fd, POLLIN, 0};
+        timespec ts{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
+        if (::ppoll(&p, 1, &ts, nullptr) <= 0)
+            continue;
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n < 0)
+                break;
+            handleReply(buffer.data(), int(n), nowNs());
+        }
+    }
+}
+
+SimStream::Stats SimStream::stats() const
+{
+    QMutexLocker lock(&m_lock);
+    Stats s = m_stats;
+    s.outstanding += m_outstanding;
+    return s;
+}
+
+SimStream::Latency SimStream::latency() const
+{
+    std::vector<double> v;
+    {
+        QMutexLocker lock(&m_lock);
+        v = m_latencyUs;
+    }
+    Latency l;
+    l.count = v.size();
+    if (v.empty())
+        return l;
+    std::sort(v.begin(), v.end());
+    l.p50Us = v[v.size() / 2];
+    l.p99Us = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    l.maxUs = v.back();
+    return l;
+}
+
+void SimStream::resetStats()
+{
+    QMutexLocker lock(&m_lock);
+    m_stats = Stats();
+    m_latencyUs.clear();
+    m_problems.clear();
+    m_outstanding = 0;
+    for (Sent& s : m_rxSent)
+        s = Sent();
+    for (Sent& s : m_txSent)
+        s = Sent();
+}
+
+QStringList SimStream::problems() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_problems;
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+// The sample-stream side of the simulated transceiver. From its own thread
+// and its own socket (the radio's address and stream port) it sends receive
+// packets of one or two receivers at the chosen device rate, carrying a tone
+// at a chosen offset plus noise; transmit requests while it transmits;
+// band-scope frames and sensor packets at intervals; button packets on
+// request. It checks every reply that comes back (length, type, sequence,
+// the header it echoes, and an optional content check of the test) and
+// counts and logs every problem so a test can assert on them.
+//
+// Pacing: by the device rate (one packet per receiver every 200 samples), or
+// by the replies (the next packet as soon as fewer than `window` are
+// unanswered). With neither running, exchange() sends single datagrams and
+// returns the reply, for tests that script every packet.
+//
+// Every public function may be called from any thread.
+class SimStream : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Pacing { Rate, Replies };
+
+    struct Config
+    {
+        QHostAddress address{QStringLiteral("127.0.0.2")}; // the radio's stream socket
+        quint16 port = 50002;                               // the radio's stream port (and the host's)
+        QHostAddress host{QStringLiteral("127.0.0.1")};     // where the stream goes
+        int rateIndex = 0;                                  // 0..3: 39062.5, 78125, 156250, 312500 Hz
+        int receivers = 1;                                  // 1 or 2
+        Pacing pacing = Pacing::Rate;
+        int window = 1;                                     // unanswered packets allowed (reply pacing)
+        double toneOffsetHz = 1000.0;                       // receive tone, Hz from the centre
+        double toneLevel = 0.5;                             // 0..1 of full scale
+        double noiseLevel = 0.001;                          // RMS, 0..1 of full scale
+        double micToneHz = 700.0;                           // tone in transmit requests
+        quint32 seed = 1;
+        int bandScopeIntervalMs = 0;                        // 0: none
+        int sensorIntervalMs = 0;                           // 0: none
+        // Sensor packet values: current in 0.01 A, voltage in 0.1 V.
+        quint16 current = 250;
+        quint16 voltage = 138;
+        float temperature = 35.0f;
+        float powerRms = 0.0f;
+        float swr = 1.0f;
+        float powerPeak = 0.0f;
+    };
+
+    // What came back, and what was wrong with it.
+    struct Stats
+    {
+        quint64 rxSent = 0, txSent = 0;
+        quint64 rxAnswered = 0, txAnswered = 0;   // first reply to a packet sent
+        quint64 rxFull = 0, rxHeaderOnly = 0;     // receive replies with / without audio
+        quint64 txFull = 0, txHeaderOnly = 0;
+        quint64 badLength = 0;                    // neither 10 nor 1210 bytes, or length field disagrees
+        quint64 badHeader = 0;                    // echoed header differs from the packet's
+        quint64 unknownSequence = 0;              // reply to nothing that was sent
+        quint64 repeatedReply = 0;                // second reply to one packet
+        quint64 badContent = 0;                   // the test's content check failed
+        quint64 otherType = 0;                    // a reply of a type that is never answered
+        quint64 outstanding = 0;                  // sent, never answered (as of now)
+    };
+
+    struct Latency
+    {
+        quint64 count = 0;
+        double p50Us = 0, p99Us = 0, maxUs = 0;
+    };
+
+    // Checks one reply (the packet sent, the reply received); false counts
+    // as bad content.
+    using ContentCheck = std::function<bool(const QByteArray& sent, const QByteArray& reply)>;
+
+    explicit SimStream(const Config& config, QObject* parent = nullptr);
+    ~SimStream() override;
+
+    bool bind();                      // opens the radio's stream socket
+    Config config() const;
+    void setConfig(const Config& config);
+    void setContentCheck(ContentCheck check);
+
+    // Starts sending with the rate and receiver count given (the simulated
+    // radio calls this on its start command).
+    void start(int rateIndex, int receivers);
+    void stop();                      // stops sending (the radio falls silent)
+    bool running() const { return m_running.load(); }
+    void setTransmit(bool on);        // transmit requests instead of nothing
+    void setSequence(quint16 rx, quint16 tx); // next numbers to send
+
+    void sendButtons(quint32 word);
+    void sendSensors();
+    void sendBandScopeFrame(const std::vector<int>& fragments = {}); // empty: 0..15
+    // Sends one datagram and waits up to timeoutMs for the next reply (empty: none).
+    QByteArray exchange(const QByteArray& datagram, int timeoutMs = 500);
+    void send(const QByteArray& datagram);
+
+    // A receive packet (0xFFFE) or transmit request (0xFFFD) with the
+    // configured signal.
+    QByteArray makePacket(quint16 type, quint16 seq, quint8 channels, quint8 rx);
+
+    Stats stats() const;
+    Latency latency() const;
+    void resetStats();
+    QStringList problems() const;     // the first 50 problems, as text
+
+public slots:
+    // Wired to the command side: start(rate, receivers) towards host, or stop().
+    void onRadioStream(bool started, int rateIndex, int receivers, const QHostAddress& host);
+
+private:
+    struct Sent
+    {
+        qint64 timeNs = 0;
+        quint8 header[10] = {};
+        bool waiting = false;
+        QByteArray packet;           // kept only when a content check is set
+    };
+
+    void loop();
+    void handleReply(const char* data, int size, qint64 nowNs);
+    void sendPacket(quint16 type, quint8 channels, quint8 rx);
+    void problem(const QString& text);
+    int sendRaw(const char* data, int size);
+    void fillSignal(quint8* payload, double& phase, double hz, double rate);
+
+    mutable QMutex m_lock;
+    Config m_config;
+    ContentCheck m_check;
+    int m_fd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_transmit{false};
+    quint16 m_rxSeq = 0, m_txSeq = 0;
+    std::vector<Sent> m_rxSent, m_txSent; // indexed by sequence number
+    Stats m_stats;
+    std::vector<double> m_latencyUs;
+    QStringList m_problems;
+    double m_phase[2] = {0, 0};
+    double m_micPhase = 0;
+    std::mt19937 m_random;
+    std::normal_distribution<double> m_noise{0.0, 1.0};
+    // Manual exchange
+    QWaitCondition m_replyCond;
+    bool m_exchangePending = false;
+    quint64 m_outstanding = 0;
+    qint64 m_lastReplyNs = 0;
+    QByteArray m_lastReply;
+    bool m_replyReady = false;
+    qint64 m_nextBandScopeNs = 0, m_nextSensorNs = 0;
+};
