@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QTextStream>
 #include <QThreadPool>
+#include <QAbstractButton>
 #include <QTimer>
 
 #include <spdlog/spdlog.h>
@@ -205,6 +206,16 @@ int main(int argc, char** argv)
         if (quitAfter >= 0) {
             TestSeam::report(QStringLiteral("main window shown"));
             QTimer::singleShot(quitAfter, window, &QWidget::close);
+        }
+        // The power button as a user would press it.
+        auto* power = window->findChild<QAbstractButton*>(QStringLiteral("tarvMainWindow::PowerButton"));
+        for (const auto& [ms, on] : {std::pair{TestSeam::powerOnAfterMs(), true}, std::pair{TestSeam::powerOffAfterMs(), false}}) {
+            if (ms < 0 || !power)
+                continue;
+            QTimer::singleShot(ms, power, [power, on = on] {
+                TestSeam::report(on ? QStringLiteral("power on") : QStringLiteral("power off"));
+                power->setChecked(on);
+            });
         }
 
         result = app.exec();

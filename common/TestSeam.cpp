@@ -18,11 +18,30 @@ bool TestSeam::secondInstanceAnswer(bool* yes)
     return true;
 }
 
-int TestSeam::quitAfterMs()
+namespace {
+
+int milliseconds(const char* variable)
 {
     bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("TARVOS2_TEST_QUIT_AFTER_MS", &ok);
+    const int ms = qEnvironmentVariableIntValue(variable, &ok);
     return ok && ms >= 0 ? ms : -1;
+}
+
+} // namespace
+
+int TestSeam::quitAfterMs()
+{
+    return milliseconds("TARVOS2_TEST_QUIT_AFTER_MS");
+}
+
+int TestSeam::powerOnAfterMs()
+{
+    return milliseconds("TARVOS2_TEST_POWER_ON_MS");
+}
+
+int TestSeam::powerOffAfterMs()
+{
+    return milliseconds("TARVOS2_TEST_POWER_OFF_MS");
 }
 
 bool TestSeam::stallBeforeChecksum()

@@ -15,6 +15,10 @@
 //                                   about another running instance
 //   TARVOS2_TEST_QUIT_AFTER_MS      closes the main window that many ms after
 //                                   it is shown
+//   TARVOS2_TEST_POWER_ON_MS        presses the power button that many ms after
+//                                   the main window is shown
+//   TARVOS2_TEST_POWER_OFF_MS       releases it that many ms after the window
+//                                   is shown
 //   TARVOS2_TEST_STALL_BEFORE_CHECKSUM   any value: a settings save stops after
 //                                   the settings file is written and before its
 //                                   checksum, until the process is killed
@@ -30,6 +34,10 @@ public:
     static bool secondInstanceAnswer(bool* yes);
     // Milliseconds after which the main window closes itself; -1 when unset.
     static int quitAfterMs();
+    // Milliseconds after which the power button is pressed or released; -1
+    // when unset.
+    static int powerOnAfterMs();
+    static int powerOffAfterMs();
     static bool stallBeforeChecksum();
 
     static void report(const QString& line);

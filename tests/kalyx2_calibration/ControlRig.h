@@ -96,6 +96,7 @@ struct Shown
     QString text;
     QString informativeText;
     QMessageBox::StandardButtons buttons;
+    QString windowTitle;
 };
 
 // Answers every message window: the next queued answer, else the window's
@@ -106,7 +107,7 @@ public:
     Messages()
     {
         DeviceMessage::setAnswerer([this](QWidget*, const DeviceMessage::Message& m) {
-            shown.append({m.icon, m.text, m.informativeText, m.buttons});
+            shown.append({m.icon, m.text, m.informativeText, m.buttons, m.windowTitle});
             if (!answers.isEmpty())
                 return answers.takeFirst();
             return m.defaultButton != QMessageBox::NoButton ? m.defaultButton : QMessageBox::Ok;

@@ -402,6 +402,10 @@ void tst_Kalyx2DeviceInfo::protectiveStop()
     QCOMPARE(closed.size(), stops ? 1 : 0);
     QCOMPARE(r.messages.texts(), stops ? QStringList{QStringLiteral("Transceiver temperature exceed the 75 degrees Celsius.")}
                                        : QStringList());
+    if (stops) {
+        QCOMPARE(r.messages.shown.first().windowTitle, QStringLiteral("Critical stop"));
+        QCOMPARE(r.messages.shown.first().icon, QMessageBox::Warning);
+    }
 }
 
 NETTEST_MAIN(tst_Kalyx2DeviceInfo)

@@ -611,16 +611,21 @@ private slots:
     {
         QTest::addColumn<uint>("index");
         QTest::addColumn<bool>("blocked");
-        QTest::newRow("usable file") << 1u << false;
-        QTest::newRow("a folder in the way") << 7u << true;
+        QTest::addColumn<bool>("noFolder");
+        QTest::newRow("usable file") << 1u << false << false;
+        QTest::newRow("fresh settings, no voice folder yet") << 0u << false << true;
+        QTest::newRow("a folder in the way") << 7u << true << false;
     }
     void voiceOpen()
     {
         QFETCH(uint, index);
         QFETCH(bool, blocked);
+        QFETCH(bool, noFolder);
         voiceRecorder recorder(index);
         QFile::remove(recorder.fileName());
         QDir(recorder.fileName()).removeRecursively();
+        if (noFolder)
+            QVERIFY(QDir(QFileInfo(recorder.fileName()).absolutePath()).removeRecursively());
         if (blocked)
             QVERIFY(QDir().mkpath(recorder.fileName()));
         QList<DeviceMessage::Message> shown;

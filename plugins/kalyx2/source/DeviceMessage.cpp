@@ -34,7 +34,8 @@ QMessageBox::StandardButton showHere(QWidget* parent, const Message& message)
     if (answerer)
         return answerer(parent, message);
 
-    QMessageBox box(message.icon, title(), message.text, message.buttons, parent);
+    QMessageBox box(message.icon, message.windowTitle.isNull() ? title() : message.windowTitle, message.text,
+                    message.buttons, parent);
     if (!message.informativeText.isEmpty())
         box.setInformativeText(message.informativeText);
     if (message.defaultButton != QMessageBox::NoButton)

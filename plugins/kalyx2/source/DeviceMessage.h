@@ -16,6 +16,7 @@ namespace DeviceMessage {
 struct Message
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString windowTitle; // null: the application's name; empty: no title
     QString text;
     QString informativeText;
     int minimumWidth = 0; // 0: the window's natural width

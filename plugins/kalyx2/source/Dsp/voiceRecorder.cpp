@@ -1,4 +1,6 @@
 #include "voiceRecorder.h"
+#include <QFileInfo>
+#include <QDir>
 
 #include "Common.h"
 #include "DeviceMessage.h"
@@ -65,6 +67,9 @@ bool voiceRecorder::open()
     if (m_file.isOpen())
         m_file.close();
     m_file.setFileName(fileName());
+    // A fresh settings folder has no voice folder yet; without it every
+    // first start would report the file as unusable.
+    QDir().mkpath(QFileInfo(m_file.fileName()).absolutePath());
     if (m_file.open(QIODevice::ReadWrite)) {
         m_file.close();
         m_open = true;

@@ -434,9 +434,12 @@ void ControlKalyx2::setTemperature(float t)
 
 void ControlKalyx2::criticalStop()
 {
-    DeviceMessage::warning(messageParent(), QStringLiteral("Transceiver temperature exceed the ")
-                                                + QString::number(double(maxTemperature), 'g')
-                                                + QStringLiteral(" degrees Celsius."));
+    DeviceMessage::Message box;
+    box.icon = QMessageBox::Warning;
+    box.windowTitle = QStringLiteral("Critical stop");
+    box.text = QStringLiteral("Transceiver temperature exceed the ") + QString::number(double(maxTemperature), 'g')
+        + QStringLiteral(" degrees Celsius.");
+    DeviceMessage::show(messageParent(), box);
 }
 
 void ControlKalyx2::setVoltage(float) {}
