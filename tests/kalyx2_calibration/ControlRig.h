@@ -5,6 +5,7 @@
 // recorded. Shared by the calibration and device-information tests.
 
 #include "Control/Control/ControlKalyx2.h"
+#include "TestSensors.h"
 #include "Control/MonControl/MonControl.h"
 #include "Control/MonControl/MonitorEngineAbstract.h"
 #include "Control/TrxControl.h"
@@ -44,38 +45,7 @@ public:
     QObject* notifier = nullptr;
 };
 
-// The host's sensor store; remembers which readings the controller enabled.
-class FakeSensors : public SensorsAbstract
-{
-public:
-    int uState = -1; // -1: never set
-    int iState = -1;
-    void setRxAdc(uint, float, float) override {}
-    void rxAdc(uint, float& re, float& im) override { re = im = 0; }
-    void setRxDbm(uint, uint, float) override {}
-    float rxDbm(uint, uint) override { return 0; }
-    void setPowerRms(float) override {}
-    float powerRms() const override { return 0; }
-    void setPowerPeak(float) override {}
-    float powerPeak() const override { return 0; }
-    void setSwr(float) override {}
-    float swr() const override { return 0; }
-    void setU(float) override {}
-    float u() const override { return 0; }
-    void setI(float) override {}
-    float i() const override { return 0; }
-    void setTemperature(float t) override { emit temperatureChanged(t); }
-    float temperature() const override { return 0; }
-    void setWfmStereo(uint, bool) override {}
-    bool wfmStereo(uint) const override { return false; }
-    void setEnableU(bool state) override { uState = state; }
-    bool enableU() const override { return uState > 0; }
-    void setEnableI(bool state) override { iState = state; }
-    bool enableI() const override { return iState > 0; }
-    void setEnableTemperature(bool) override {}
-    bool enableTemperature() const override { return false; }
-    void setSwrCoeff(float) override {}
-};
+using FakeSensors = TestSensors;
 
 // A state model with a sensor store.
 struct Model

@@ -12,6 +12,7 @@
 // compared: every byte after the 18-byte header.
 
 #include "NetTestTools.h"
+#include "TestSensors.h"
 #include <QApplication>
 #include "Control/Control/ControlKalyx2.h"
 #include "Control/MonControl/MonControl.h"
@@ -121,35 +122,7 @@ public:
     QObject* voicePlayingNotifier() override { return nullptr; }
 };
 
-class FakeSensors : public SensorsAbstract
-{
-public:
-    void setRxAdc(uint, float, float) override {}
-    void rxAdc(uint, float& re, float& im) override { re = im = 0; }
-    void setRxDbm(uint, uint, float) override {}
-    float rxDbm(uint, uint) override { return 0; }
-    void setPowerRms(float) override {}
-    float powerRms() const override { return 0; }
-    void setPowerPeak(float) override {}
-    float powerPeak() const override { return 0; }
-    void setSwr(float) override {}
-    float swr() const override { return 1; }
-    void setU(float) override {}
-    float u() const override { return 0; }
-    void setI(float) override {}
-    float i() const override { return 0; }
-    void setTemperature(float) override {}
-    float temperature() const override { return 0; }
-    void setWfmStereo(uint, bool) override {}
-    bool wfmStereo(uint) const override { return false; }
-    void setEnableU(bool) override {}
-    bool enableU() const override { return false; }
-    void setEnableI(bool) override {}
-    bool enableI() const override { return false; }
-    void setEnableTemperature(bool) override {}
-    bool enableTemperature() const override { return false; }
-    void setSwrCoeff(float) override {}
-};
+using FakeSensors = TestSensors;
 
 class FakeAntennaSwitcher : public AntennaSwitcherAbstract
 {

@@ -3,6 +3,7 @@
 // order, against the simulated radio on loopback (command channel and
 // sample stream).
 #include "NetTestTools.h"
+#include "TestSensors.h"
 #include <QApplication>
 #include "Bridge.h"
 #include "BridgeAbstract.h"
@@ -217,35 +218,6 @@ public:
     }
 };
 
-class TestSensors : public SensorsAbstract
-{
-public:
-    void setRxAdc(uint, float, float) override {}
-    void rxAdc(uint, float& re, float& im) override { re = im = 0; }
-    void setRxDbm(uint, uint, float) override {}
-    float rxDbm(uint, uint) override { return 0; }
-    void setPowerRms(float) override {}
-    float powerRms() const override { return 0; }
-    void setPowerPeak(float) override {}
-    float powerPeak() const override { return 0; }
-    void setSwr(float) override {}
-    float swr() const override { return 0; }
-    void setU(float) override {}
-    float u() const override { return 0; }
-    void setI(float) override {}
-    float i() const override { return 0; }
-    void setTemperature(float) override {}
-    float temperature() const override { return 0; }
-    void setWfmStereo(uint, bool) override {}
-    bool wfmStereo(uint) const override { return false; }
-    void setEnableU(bool) override {}
-    bool enableU() const override { return false; }
-    void setEnableI(bool) override {}
-    bool enableI() const override { return false; }
-    void setEnableTemperature(bool) override {}
-    bool enableTemperature() const override { return true; }
-    void setSwrCoeff(float) override {}
-};
 
 // Answers every modal message box of the plug-in with its default button
 // and remembers its text, so that a failure path cannot hang the test.

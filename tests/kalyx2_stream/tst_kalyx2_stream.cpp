@@ -4,6 +4,7 @@
 // sample conversion. The engine and the IQ writers are stand-ins that record
 // what the stream hands them (doubles/).
 #include "Control/driver/Stream/HeaderRingBufferKalyx2.h"
+#include "TestSensors.h"
 #include "Control/driver/Stream/StreamKalyx2.h"
 #include "Control/driver/Stream/StreamPacketPool.h"
 #include "dialogs/ButtonPanel.h"
@@ -47,39 +48,7 @@ quint16 lengthField(const QByteArray& d)
     return quint16(quint8(d[4]) | (quint8(d[5]) << 8));
 }
 
-class FakeSensors : public SensorsAbstract
-{
-public:
-    void setRxAdc(uint, float, float) override {}
-    void rxAdc(uint, float&, float&) override {}
-    void setRxDbm(uint, uint, float) override {}
-    float rxDbm(uint, uint) override { return 0; }
-    void setPowerRms(float v) override { rms = v; }
-    float powerRms() const override { return rms; }
-    void setPowerPeak(float v) override { peak = v; }
-    float powerPeak() const override { return peak; }
-    void setSwr(float v) override { swrValue = v; }
-    float swr() const override { return swrValue; }
-    void setU(float v) override { uValue = v; ++updates; }
-    float u() const override { return uValue; }
-    void setI(float v) override { iValue = v; }
-    float i() const override { return iValue; }
-    void setTemperature(float v) override { temp = v; }
-    float temperature() const override { return temp; }
-    void setWfmStereo(uint, bool) override {}
-    bool wfmStereo(uint) const override { return false; }
-    void setEnableU(bool s) override { enU = s; }
-    bool enableU() const override { return enU; }
-    void setEnableI(bool s) override { enI = s; }
-    bool enableI() const override { return enI; }
-    void setEnableTemperature(bool s) override { enT = s; }
-    bool enableTemperature() const override { return enT; }
-    void setSwrCoeff(float) override {}
-
-    std::atomic<float> rms{0}, peak{0}, swrValue{0}, uValue{0}, iValue{0}, temp{0};
-    std::atomic<int> updates{0};
-    bool enU = false, enI = false, enT = false;
-};
+using FakeSensors = TestSensors;
 
 class FakeStend : public StendAbstract
 {
@@ -496,7 +465,7 @@ void TstKalyx2Stream::sensors()
     QCOMPARE(sensors.updates.load(), 0);
     rig.stream.setSensors(&sensors);
     rig.stream.setStend(&stend);
-    QVERIFY(sensors.enU && sensors.enI && sensors.enT);
+    QVERIFY(sensors.enableU() && sensors.enableI() && sensors.enableTemperature());
     rig.sim.sendSensors();
     QTRY_COMPARE_WITH_TIMEOUT(sensors.updates.load(), 1, 2000);
     QVERIFY(qFuzzyCompare(sensors.uValue.load() + 1, volts + 1));

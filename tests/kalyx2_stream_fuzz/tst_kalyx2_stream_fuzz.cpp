@@ -3,6 +3,7 @@
 // and fields, is either refused or handled within its bounds, and the
 // stream still answers a good packet afterwards.
 #include "Control/driver/Stream/StreamKalyx2.h"
+#include "TestSensors.h"
 
 #include "DspKalyx2.h"
 #include "SensorsAbstract.h"
@@ -41,36 +42,7 @@ QByteArray randomDatagram(std::mt19937& rng)
     return d;
 }
 
-class NullSensors : public SensorsAbstract
-{
-public:
-    void setRxAdc(uint, float, float) override {}
-    void rxAdc(uint, float&, float&) override {}
-    void setRxDbm(uint, uint, float) override {}
-    float rxDbm(uint, uint) override { return 0; }
-    void setPowerRms(float) override {}
-    float powerRms() const override { return 0; }
-    void setPowerPeak(float) override {}
-    float powerPeak() const override { return 0; }
-    void setSwr(float) override {}
-    float swr() const override { return 0; }
-    void setU(float) override { ++updates; }
-    float u() const override { return 0; }
-    void setI(float) override {}
-    float i() const override { return 0; }
-    void setTemperature(float) override {}
-    float temperature() const override { return 0; }
-    void setWfmStereo(uint, bool) override {}
-    bool wfmStereo(uint) const override { return false; }
-    void setEnableU(bool) override {}
-    bool enableU() const override { return true; }
-    void setEnableI(bool) override {}
-    bool enableI() const override { return true; }
-    void setEnableTemperature(bool) override {}
-    bool enableTemperature() const override { return true; }
-    void setSwrCoeff(float) override {}
-    std::atomic<int> updates{0};
-};
+using NullSensors = TestSensors;
 
 } // namespace
 

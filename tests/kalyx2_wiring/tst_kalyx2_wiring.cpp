@@ -5,6 +5,7 @@
 // can be checked, including the thread it ran in.
 
 #include "NetTestTools.h"
+#include "TestSensors.h"
 #include <QApplication>
 #include "Kalyx2/Kalyx2.h"
 
@@ -219,36 +220,7 @@ public:
     }
 };
 
-class FakeSensors : public SensorsAbstract
-{
-public:
-    bool temperatureShown = false;
-    void setRxAdc(uint, float, float) override {}
-    void rxAdc(uint, float& re, float& im) override { re = im = 0; }
-    void setRxDbm(uint, uint, float) override {}
-    float rxDbm(uint, uint) override { return 0; }
-    void setPowerRms(float) override {}
-    float powerRms() const override { return 0; }
-    void setPowerPeak(float) override {}
-    float powerPeak() const override { return 0; }
-    void setSwr(float) override {}
-    float swr() const override { return 0; }
-    void setU(float) override {}
-    float u() const override { return 0; }
-    void setI(float) override {}
-    float i() const override { return 0; }
-    void setTemperature(float) override {}
-    float temperature() const override { return 0; }
-    void setWfmStereo(uint, bool) override {}
-    bool wfmStereo(uint) const override { return false; }
-    void setEnableU(bool) override {}
-    bool enableU() const override { return false; }
-    void setEnableI(bool) override {}
-    bool enableI() const override { return false; }
-    void setEnableTemperature(bool state) override { temperatureShown = state; }
-    bool enableTemperature() const override { return temperatureShown; }
-    void setSwrCoeff(float) override {}
-};
+using FakeSensors = TestSensors;
 
 const QString keyPort = QStringLiteral("ttyWIRING0");
 
@@ -706,7 +678,7 @@ void TestKalyx2Wiring::deviceMenuFollowsAfterDelay()
     QTRY_COMPARE_WITH_TIMEOUT(menu.count(), 1, 3000);
     QVERIFY(clock.elapsed() >= 450);
     QCOMPARE(menu.at(0).at(0).value<QMenu*>(), rig.options()->deviceMenu());
-    QVERIFY(rig.sensors.temperatureShown);
+    QVERIFY(rig.sensors.enableTemperature());
     QCOMPARE(rig.dsp()->sensors(), static_cast<SensorsAbstract*>(&rig.sensors));
 }
 
