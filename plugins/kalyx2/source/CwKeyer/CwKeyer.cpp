@@ -218,9 +218,9 @@ void CwKeyer::reportOpenFailure(const QString& portName)
     DeviceMessage::show(nullptr, m);
 }
 
-void CwKeyer::enableAdditional(int set, bool state)
+template <typename Key, typename Release>
+void CwKeyer::enableKey(Key& k, bool state, Release release)
 {
-    AdditionalKey& k = m_add[set];
     const QString name = k.portName ? k.portName->currentText() : QString();
     bool opened = false;
     {
@@ -236,9 +236,9 @@ void CwKeyer::enableAdditional(int set, bool state)
             // A line seen on before is released first; the next poll reports
             // it again if it still is.
             if (k.cts)
-                applyAdditional(set, true, false);
+                release(true);
             if (k.dsr)
-                applyAdditional(set, false, false);
+                release(false);
             k.enabled = true;
         }
     }
@@ -249,33 +249,14 @@ void CwKeyer::enableAdditional(int set, bool state)
     }
 }
 
+void CwKeyer::enableAdditional(int set, bool state)
+{
+    enableKey(m_add[set], state, [this, set](bool cts) { applyAdditional(set, cts, false); });
+}
+
 void CwKeyer::enableSecondary(int set, bool state)
 {
-    SecondaryKey& k = m_second[set];
-    const QString name = k.portName ? k.portName->currentText() : QString();
-    bool opened = false;
-    {
-        Lock l(k.mutex);
-        if (!state || k.enabled) {
-            k.enabled = false;
-            k.port->close();
-        }
-        if (!state)
-            return;
-        opened = openPort(k.port, name);
-        if (opened) {
-            if (k.cts)
-                applySecondary(set, true, false);
-            if (k.dsr)
-                applySecondary(set, false, false);
-            k.enabled = true;
-        }
-    }
-    if (!opened) {
-        if (k.enable)
-            k.enable->setChecked(false);
-        reportOpenFailure(name);
-    }
+    enableKey(m_second[set], state, [this, set](bool cts) { applySecondary(set, cts, false); });
 }
 
 void CwKeyer::setEnableAdd(bool state) { enableAdditional(0, state); }

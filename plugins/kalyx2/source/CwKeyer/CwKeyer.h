@@ -112,6 +112,10 @@ private:
     // set: 0 for set 1, 1 for set 2.
     void enableAdditional(int set, bool state);
     void enableSecondary(int set, bool state);
+    // Closes the key's port and, when `state`, opens it again; `release`
+    // takes back a line (true: CTS, false: DSR) that was seen on before.
+    template <typename Key, typename Release>
+    void enableKey(Key& k, bool state, Release release);
     void pollAdditional(int set);
     void pollSecondary(int set);
     // Line changes of a key; `cts` false means DSR. Caller holds the key's mutex.
