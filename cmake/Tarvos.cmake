@@ -66,3 +66,37 @@ function(tarvos_add_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# tarvos_add_fuzz(NAME <name> SOURCES ... [LIBS ...] CORPUS <dir> [DICT <file>]
+#                 [SECONDS s])
+# A libFuzzer target for one parser of outside input. It is built only in the
+# sanitized test tree (TARVOS_SANITIZE); CTest runs it for SECONDS (default 20)
+# on a working copy of the seed corpus in CORPUS, so the seeds in the source
+# tree never change. A crash, a sanitizer report or a leak fails the test and
+# leaves the input as crash-* / leak-* in the test's folder, named in the log.
+function(tarvos_add_fuzz)
+  cmake_parse_arguments(F "" "NAME;CORPUS;DICT;SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARVOS_SANITIZE)
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-run)
+  set(args -max_total_time=${F_SECONDS} -print_final_stats=1 -artifact_prefix=${work}/)
+  if(F_DICT)
+    list(APPEND args -dict=${F_DICT})
+  endif()
+  # Fresh working corpus each run: new inputs go there, the seeds stay read-only.
+  add_test(NAME ${F_NAME}
+           COMMAND sh -c "rm -rf \"$1/corpus\" && mkdir -p \"$1/corpus\" && cd \"$1\" && shift && exec \"$@\""
+                   fuzz ${work} $<TARGET_FILE:${F_NAME}> ${args} ${work}/corpus ${F_CORPUS})
+  set(home ${CMAKE_BINARY_DIR}/test-home/${F_NAME})
+  file(MAKE_DIRECTORY ${home})
+  set_tests_properties(${F_NAME} PROPERTIES
+    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;QT_QPA_PLATFORM=offscreen"
+    TIMEOUT 300 LABELS fuzz)
+endfunction()
