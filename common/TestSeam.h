@@ -22,6 +22,8 @@
 //   TARVOS2_TEST_STALL_BEFORE_CHECKSUM   any value: a settings save stops after
 //                                   the settings file is written and before its
 //                                   checksum, until the process is killed
+//   TARVOS2_TEST_PRINT_MESSAGES     any value: the main window's message boxes
+//                                   are printed instead of shown
 //
 // Whatever a seam does is reported on standard error as a line beginning with
 // "test seam: ".
@@ -39,6 +41,7 @@ public:
     static int powerOnAfterMs();
     static int powerOffAfterMs();
     static bool stallBeforeChecksum();
+    static bool printMessages();
 
     static void report(const QString& line);
 };
