@@ -176,17 +176,29 @@ QByteArray streamed(const QVariant& value)
     return bytes;
 }
 
-// Whether `stored`, as read back from the file, is the value `meant` that
-// was set: plain values come back as text, others in their stream form.
+// Whether `stored`, as read back from the file, can be the value `meant`
+// that was set. Plain values and lists of them come back as text, others
+// with their type; what cannot be compared counts as found (a file cut short
+// shows in its missing keys and line end anyway).
 bool sameValue(const QVariant& meant, const QVariant& stored)
 {
     if (meant.userType() == stored.userType())
         return meant == stored || streamed(meant) == streamed(stored);
-    return meant.canConvert<QString>() && stored.canConvert<QString>() && meant.toString() == stored.toString();
+    if (stored.userType() == QMetaType::QString && meant.canConvert<QString>())
+        return meant.toString() == stored.toString();
+    if (stored.userType() == QMetaType::QStringList && meant.canConvert<QStringList>())
+        return meant.toStringList() == stored.toStringList();
+    return true;
 }
 
-bool holdsExactly(const QSettings& settings, const QHash<QString, QVariant>& meant)
+// Whether the file QSettings wrote (`bytes`, parsed into `settings`) holds
+// exactly the keys and values `meant`. QSettings ends every line of its
+// files, so a file cut anywhere but after a line lacks its last line end;
+// one cut after a line lacks keys.
+bool holdsExactly(const QByteArray& bytes, const QSettings& settings, const QHash<QString, QVariant>& meant)
 {
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        return false;
     const QStringList keys = settings.allKeys();
     if (keys.size() != meant.size())
         return false;
@@ -213,6 +225,10 @@ int SettingsBackup::FileCalls::sync(int fd)
 int SettingsBackup::FileCalls::close(int fd)
 {
     return ::close(fd);
+}
+
+void SettingsBackup::FileCalls::settingsWritten(const QString&)
+{
 }
 
 void SettingsBackup::setFileCalls(FileCalls* calls)
@@ -410,6 +426,7 @@ bool SettingsBackup::saveSteps(const std::function<void(QSettings&)>& write, QSt
         for (const QString& key : settings.allKeys())
             meant.insert(key, settings.value(key));
     }
+    g_calls->settingsWritten(scratch);
 
     // Read back under a name QSettings has not seen, so that what is on
     // disk is parsed rather than what QSettings keeps in memory.
@@ -422,15 +439,15 @@ bool SettingsBackup::saveSteps(const std::function<void(QSettings&)>& write, QSt
         return failed(QStringLiteral("renaming the scratch copy"));
     removeScratch.release();
     QByteArray bytes;
+    if (!readWhole(checked, &bytes, &why))
+        return failed(QStringLiteral("reading the written settings"));
     {
         const QSettings back(checked, QSettings::IniFormat);
-        if (back.status() != QSettings::NoError || !holdsExactly(back, meant)) {
+        if (back.status() != QSettings::NoError || !holdsExactly(bytes, back, meant)) {
             why = tr("the settings file was written incompletely (is the disk full?)");
             return failed(QStringLiteral("checking the written settings"));
         }
     }
-    if (!readWhole(checked, &bytes, &why))
-        return failed(QStringLiteral("reading the written settings"));
     fd = ::open(nativeName(checked).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = errorText(errno);

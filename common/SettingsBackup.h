@@ -37,6 +37,9 @@ public:
         // 0, or -1 with errno set.
         virtual int sync(int fd);
         virtual int close(int fd);
+        // After QSettings has written the scratch copy at `path` (where it
+        // may have been cut short by a full disk without saying so).
+        virtual void settingsWritten(const QString& path);
     };
     // Replaces the calls; null restores the system's. The caller keeps the
     // object alive while it is set.
