@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -126,8 +125,7 @@ void tarvMainWindow::initDevice()
 {
     m_deviceControl = new DeviceControl(Tarvos2::debug(), Tarvos2::root() && Tarvos2::validPassword(),
                                         m_managerLoader, nullptr);
-    // The settings file is not checked yet: its last good copy names the device.
-    QSettings settings(Common::settingsPath() + "/" + settingsFileName(), QSettings::IniFormat);
+    QSettings settings(Common::settingsPath() + QStringLiteral("/options.ini"), QSettings::IniFormat);
     bool ok = false;
     int device = settings.value(QStringLiteral("Devices/currentDevice"), 0).toInt(&ok);
     if (!ok || device < 0 || device >= m_deviceControl->devices().size())
