@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -246,10 +247,13 @@ void tst_settings_disk::killWhileSaving()
         saver.start(helper, {original, QString::number(pad)});
         QVERIFY(saver.waitForStarted(30000));
         QByteArray out;
-        while (!out.contains("attempt") && saver.state() == QProcess::Running) {
+        QElapsedTimer started;
+        started.start();
+        while (!out.contains("attempt") && saver.state() == QProcess::Running && started.elapsed() < 60000) {
             saver.waitForReadyRead(100);
             out += saver.readAllStandardOutput();
         }
+        QVERIFY2(out.contains("attempt"), out.constData());
         QThread::usleep(random.bounded(100000u));
         saver.kill();
         QVERIFY(saver.waitForFinished(30000));
