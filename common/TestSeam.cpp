@@ -49,6 +49,11 @@ bool TestSeam::stallBeforeChecksum()
     return qEnvironmentVariableIsSet("TARVOS2_TEST_STALL_BEFORE_CHECKSUM");
 }
 
+bool TestSeam::answerMessages()
+{
+    return qEnvironmentVariableIsSet("TARVOS2_TEST_MESSAGES");
+}
+
 void TestSeam::report(const QString& line)
 {
     std::fprintf(stderr, "test seam: %s\n", line.toLocal8Bit().constData());

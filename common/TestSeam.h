@@ -22,6 +22,10 @@
 //   TARVOS2_TEST_STALL_BEFORE_CHECKSUM   any value: a settings save stops after
 //                                   the settings file is written and before its
 //                                   checksum, until the process is killed
+//   TARVOS2_TEST_MESSAGES           any value: the device plug-in's message
+//                                   windows are printed ("message <text> |
+//                                   <informative text>") instead of shown, and
+//                                   answered as with the Escape key
 //
 // Whatever a seam does is reported on standard error as a line beginning with
 // "test seam: ".
@@ -39,6 +43,7 @@ public:
     static int powerOnAfterMs();
     static int powerOffAfterMs();
     static bool stallBeforeChecksum();
+    static bool answerMessages();
 
     static void report(const QString& line);
 };
