@@ -54,6 +54,11 @@ bool TestSeam::printMessages()
     return qEnvironmentVariableIsSet("TARVOS2_TEST_PRINT_MESSAGES");
 }
 
+bool TestSeam::answerMessages()
+{
+    return qEnvironmentVariableIsSet("TARVOS2_TEST_MESSAGES");
+}
+
 void TestSeam::report(const QString& line)
 {
     std::fprintf(stderr, "test seam: %s\n", line.toLocal8Bit().constData());

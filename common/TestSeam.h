@@ -24,6 +24,10 @@
 //                                   checksum, until the process is killed
 //   TARVOS2_TEST_PRINT_MESSAGES     any value: the main window's message boxes
 //                                   are printed instead of shown
+//   TARVOS2_TEST_MESSAGES           any value: the device plug-in's message
+//                                   windows are printed ("message <text> |
+//                                   <informative text>") instead of shown, and
+//                                   answered as with the Escape key
 //
 // Whatever a seam does is reported on standard error as a line beginning with
 // "test seam: ".
@@ -42,6 +46,7 @@ public:
     static int powerOffAfterMs();
     static bool stallBeforeChecksum();
     static bool printMessages();
+    static bool answerMessages();
 
     static void report(const QString& line);
 };

@@ -358,10 +358,22 @@ void ControlKalyx2::writeAdminCoeffToFile()
 void ControlKalyx2::readAdminCoeffFromFile()
 {
     const QString path = chooseFile(false, QStringLiteral("Open File"), m_calibrationFolder);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return;
+    QString error;
+    const std::optional<AdminCalibration> values = CalibrationFile::read(path, &error);
+    if (!values) {
+        qWarning("Kalyx2::readAdminCoeffFromFile(): %s", qPrintable(error));
+        DeviceMessage::Message m;
+        m.icon = QMessageBox::Warning;
+        m.text = QStringLiteral("Can't load calibration!");
+        m.informativeText = error;
+        m.minimumWidth = 500;
+        DeviceMessage::show(messageParent(), m);
+        return;
+    }
     // The values reach the device with the next administrator write.
-    adminToGUI(CalibrationFile::read(path));
+    adminToGUI(*values);
 }
 
 // --- the state model's values -------------------------------------------------

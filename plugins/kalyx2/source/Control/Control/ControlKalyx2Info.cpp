@@ -450,6 +450,7 @@ void ControlKalyx2::writeSettings(QSettings* settings)
     settings->beginGroup(QStringLiteral("ControlKalyx2"));
     settings->setValue(QStringLiteral("path"), m_calibrationFolder.toUtf8());
     settings->endGroup();
+    m_updater->writeSettings(settings);
 }
 
 void ControlKalyx2::readSettings(QSettings* settings)
@@ -462,6 +463,7 @@ void ControlKalyx2::readSettings(QSettings* settings)
     const QString folder = folderFromBytes(stored);
     if (!folder.isEmpty())
         m_calibrationFolder = folder;
+    m_updater->readSettings(settings);
 }
 
 void ControlKalyx2::onDisconnect()
