@@ -19,6 +19,8 @@
 //                                   the main window is shown
 //   TARVOS2_TEST_POWER_OFF_MS       releases it that many ms after the window
 //                                   is shown
+//   TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS   presses it again that many ms after
+//                                   each time the device closed itself
 //   TARVOS2_TEST_STALL_BEFORE_CHECKSUM   any value: a settings save stops after
 //                                   the settings file is written and before its
 //                                   checksum, until the process is killed
@@ -30,7 +32,8 @@
 //                                   answered as with the Escape key
 //
 // Whatever a seam does is reported on standard error as a line beginning with
-// "test seam: ".
+// "test seam: "; after a press of the power button, and after a close of the
+// device's own, so is the main window's status line.
 class TestSeam
 {
 public:
@@ -44,6 +47,9 @@ public:
     // when unset.
     static int powerOnAfterMs();
     static int powerOffAfterMs();
+    // Milliseconds after a close of the device's own to press power again;
+    // -1 when unset.
+    static int powerOnAfterCloseMs();
     static bool stallBeforeChecksum();
     static bool printMessages();
     static bool answerMessages();

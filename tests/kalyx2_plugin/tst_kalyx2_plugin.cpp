@@ -424,6 +424,7 @@ private slots:
     void optionsPageKeepsTheAdminTabOnlyInAdminMode_data();
     void optionsPageKeepsTheAdminTabOnlyInAdminMode();
     void powerOnStartsTheStream();
+    void powerOnAfterLostStreamStartsAgain();
     void receiverFrequencyReachesTheRadio_data();
     void receiverFrequencyReachesTheRadio();
     void transmitIsAnsweredWithIqAndReleased();
@@ -516,6 +517,57 @@ void tst_kalyx2_plugin::powerOnStartsTheStream()
     s.device->stop();
     QVERIFY(QTest::qWaitFor([&s] { return !s.radio->started(); }, 5000));
     QVERIFY(QTest::qWaitFor([&s] { return !s.stream.running(); }, 5000));
+}
+
+void tst_kalyx2_plugin::powerOnAfterLostStreamStartsAgain()
+{
+    Session s;
+    QVERIFY(s.up());
+    // Every datagram the radio received, once nothing new came for 100 ms.
+    // The running application never answers the boot-loader probe, so its
+    // resends count as one.
+    const auto settled = [&s] {
+        int count = -1;
+        while (count != s.radio->requests(-1, -1).size()) {
+            count = s.radio->requests(-1, -1).size();
+            QTest::qWait(100);
+        }
+        QStringList out;
+        for (const SimRadio::Request& r : s.radio->requests(-1, -1)) {
+            const QString entry = QString::number(r.target) + '/' + QString::number(r.command, 16) + '/'
+                + QString::number(r.argument) + ':' + QString::fromLatin1(r.datagram.mid(18).toHex());
+            if (r.target == 0 && !out.isEmpty() && out.last() == entry)
+                continue;
+            out << entry;
+        }
+        return out;
+    };
+    QSignalSpy closed(s.device.data(), &DeviceAbstract::devClosed);
+    QVERIFY(s.powerOn());
+    const QStringList firstPowerOn = settled();
+    QVERIFY(QTest::qWaitFor([&s] { return s.stream.stats().rxAnswered > 100; }, 10000));
+
+    // The radio falls silent for longer than the watchdog allows: the device
+    // is closed as a whole, and the host hears of it once.
+    s.stream.pause(1500);
+    QVERIFY(QTest::qWaitFor([&closed] { return closed.count() > 0; }, 10000));
+    QVERIFY(!s.device->isStart());
+    QVERIFY(!s.device->isOpen());
+    QVERIFY(QTest::qWaitFor([&s] { return !s.stream.paused(); }, 10000));
+
+    // The next power on is a first one: the same datagrams (but for the
+    // filter choice's first announcement, made once when the page's switch
+    // first reached it), and the stream is answered again.
+    QStringList powerOnAgain = firstPowerOn;
+    QVERIFY(powerOnAgain.removeOne(QStringLiteral("1/1b/0:01000000")));
+    settled();
+    s.radio->clearRequests();
+    const quint64 answered = s.stream.stats().rxAnswered;
+    QVERIFY(s.powerOn());
+    QVERIFY(s.device->isStart());
+    QCOMPARE(settled(), powerOnAgain);
+    QVERIFY(QTest::qWaitFor([&] { return s.stream.stats().rxAnswered > answered + 100; }, 10000));
+    QCOMPARE(closed.count(), 1);
 }
 
 void tst_kalyx2_plugin::receiverFrequencyReachesTheRadio_data()

@@ -286,6 +286,13 @@ void ControlKalyx2::closeLink()
         return;
     m_opened = false;
     m_dash = m_dot = false;
+    // Without its link the device is not started, whatever closed it (a lost
+    // stream, a failed start, a firmware update): the next start is a whole
+    // one, and the engine stops as at a stop.
+    if (m_started) {
+        m_started = false;
+        m_dsp->Start(false);
+    }
     if (m_stream->isOpen())
         m_stream->close();
     if (m_cmd->isOpen())
