@@ -654,6 +654,13 @@ void tst_kalyx2_plugin::requestsFromOtherThreadsRunOnTheGuiThread_data()
 void tst_kalyx2_plugin::requestsFromOtherThreadsRunOnTheGuiThread()
 {
     QFETCH(QString, request);
+    // The transmit controller's answer tells in which thread it ran. The
+    // counters are made before the session: the device still signals while
+    // the session tears it down, and the connections below live as long as
+    // the device.
+    std::atomic<int> calls{0};
+    std::atomic<bool> onGui{true};
+    QThread* gui = QThread::currentThread();
     Session s;
     QVERIFY(s.up());
     s.device->receiverEnabled(1, true);
@@ -661,10 +668,6 @@ void tst_kalyx2_plugin::requestsFromOtherThreadsRunOnTheGuiThread()
     QVERIFY(s.device->setRxFreq(0, 14200000));
     QTest::qWait(200);
 
-    // The transmit controller's answer tells in which thread it ran.
-    std::atomic<int> calls{0};
-    std::atomic<bool> onGui{true};
-    QThread* gui = QThread::currentThread();
     const auto record = [&] {
         ++calls;
         if (QThread::currentThread() != gui)
@@ -726,7 +729,9 @@ void tst_kalyx2_plugin::writeIqRecordsTheStream()
     QVERIFY(QTest::qWaitFor([&s] { return s.stream.stats().rxAnswered > 50; }, 5000));
     const QDateTime started = QDateTime::currentDateTime();
     s.device->writeIQ(true, 0);
-    QVERIFY(QTest::qWaitFor([&s] { return s.stream.stats().rxAnswered > 2000; }, 10000));
+    // 2000 packets are about nine seconds of the radio's stream: wait well
+    // beyond that for a loaded machine.
+    QVERIFY(QTest::qWaitFor([&s] { return s.stream.stats().rxAnswered > 2000; }, 40000));
     s.device->writeIQ(false, 0);
     QVERIFY(refused.isEmpty());
 
