@@ -1,7 +1,10 @@
 // The real program (build/app/Tarvos2), powered on against the simulated
 // radio and streaming with nothing on screen (offscreen platform): its CPU
-// per thread over a measuring window, from /proc/<pid>/task/*/stat and comm,
-// and the process total, for each device rate the program can be started at.
+// per thread over a measuring window, and the process total, for each device
+// rate the program can be started at. Per thread it reads comm, the on-CPU
+// time of schedstat (nanoseconds: it also counts the many short wake-ups a
+// fast timer makes, which the clock-tick sampling of stat can miss) and the
+// user + system ticks of stat; the total is the process's stat ticks.
 // The radio is the sim_radio program as a host of its own at the radio's
 // default address behind a private link, so this must run inside a fresh
 // network namespace:
@@ -46,7 +49,8 @@ constexpr int settleMs = 3000;
 struct ThreadTimes
 {
     QString name;
-    quint64 ticks = 0; // user + system
+    quint64 ticks = 0; // user + system, clock ticks
+    quint64 ns = 0;    // on-CPU time, nanoseconds
 };
 
 // Fields 14 and 15 of a stat line (utime, stime), read after the command
@@ -75,6 +79,7 @@ QMap<qint64, ThreadTimes> threadTimes(qint64 pid)
         ThreadTimes t;
         t.name = QString::fromUtf8(readFile(base + "/" + tid + "/comm")).trimmed();
         t.ticks = statTicks(readFile(base + "/" + tid + "/stat"));
+        t.ns = readFile(base + "/" + tid + "/schedstat").split(' ').value(0).toULongLong();
         out.insert(tid.toLongLong(), t);
     }
     return out;
@@ -184,20 +189,26 @@ bool runRate(const Rate& rate, int seconds, const QString& path)
     {
         qint64 tid;
         QString name;
-        double cpu;
+        double cpu;      // from schedstat
+        double sampled;  // from stat
     };
     QList<Row> rows;
+    double sum = 0.0;
     for (auto it = after.begin(); it != after.end(); ++it) {
-        const quint64 earlier = before.contains(it.key()) ? before.value(it.key()).ticks : 0;
-        rows.append({it.key(), it.value().name, percent(it.value().ticks - std::min(earlier, it.value().ticks))});
+        const ThreadTimes earlier = before.value(it.key());
+        const ThreadTimes& later = it.value();
+        const double cpu = 100.0 * double(later.ns - std::min(earlier.ns, later.ns)) / 1e9 / elapsed;
+        rows.append({it.key(), later.name, cpu, percent(later.ticks - std::min(earlier.ticks, later.ticks))});
+        sum += cpu;
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.cpu != b.cpu ? a.cpu > b.cpu : a.tid < b.tid; });
     std::printf("stream: %.0f packets/s from the radio = %.1f Hz per receiver, over %.1f s\n",
                 (packets1 - packets0) / elapsed, (packets1 - packets0) * double(samplesPerPacket) / elapsed, elapsed);
-    std::printf("%8s  %-16s %8s\n", "thread", "name", "% core");
+    std::printf("%8s  %-16s %8s %8s\n", "thread", "name", "% core", "(stat)");
     for (const Row& r : rows)
-        std::printf("%8lld  %-16s %8.2f\n", static_cast<long long>(r.tid), qPrintable(r.name), r.cpu);
-    std::printf("%8s  %-16s %8.2f  (%d threads)\n", "", "total", percent(total1 - total0), int(rows.size()));
+        std::printf("%8lld  %-16s %8.2f %8.2f\n", static_cast<long long>(r.tid), qPrintable(r.name), r.cpu, r.sampled);
+    std::printf("%8s  %-16s %8.2f %8.2f  (%d threads; the stat figure is the whole process)\n", "", "total", sum,
+                percent(total1 - total0), int(rows.size()));
 
     program.terminate();
     if (!program.waitForFinished(10000)) {
