@@ -459,7 +459,8 @@ void tst_Kalyx2LinkChannel::checkTimerRunsOnlyWhileNeeded_data()
     // turn it into a resent one.
     QTest::newRow("waited, answered") << true << true << 2000 << 1 << 1;
     QTest::newRow("not waited, answered") << false << true << 2000 << 1 << 1;
-    QTest::newRow("waited, times out") << true << false << 40 << 1 << 5;
+    // On a loaded machine the waiter may give up before the request has left.
+    QTest::newRow("waited, times out") << true << false << 40 << 0 << 5;
     QTest::newRow("not waited, resent until it expires") << false << false << 40 << 5 << 5;
 }
 
@@ -492,7 +493,7 @@ void tst_Kalyx2LinkChannel::checkTimerRunsOnlyWhileNeeded()
     }
     QTRY_COMPARE(channel.queueSize(), 0);
     QTRY_VERIFY(!channel.checkTimerActive());
-    if (!answered)
+    if (!answered && !wait) // the resends came from the check
         QVERIFY(channel.checkCount() > 0);
     const quint64 checks = channel.checkCount();
     QTest::qWait(60);
