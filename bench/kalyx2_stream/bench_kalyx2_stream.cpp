@@ -1,10 +1,14 @@
 // The sample stream under load, against the stream side of the simulated
-// radio on loopback, with a stand-in engine so the figures are the stream's
-// own: reply latency (timestamps taken in the simulator) at 312500 Hz with
-// two receivers, packets answered per second when the simulator sends as
-// fast as the replies come, heap allocations per packet on the stream
-// thread and the receive worker (counted by a replaced operator new), and
-// the CPU time of both threads. The simulated radio is a host of its own
+// radio on loopback, with the stream tests' recording engine so the figures
+// are the stream's own: reply latency (timestamps taken in the simulator)
+// at 312500 Hz with two receivers, packets answered per second when the
+// simulator sends as fast as the replies come, heap allocations per packet
+// on the stream thread and the receive worker (counted by a replaced
+// operator new), and the CPU time of both threads. Then the reply latency
+// while two IQ writers are kept busy (their recordings restarted over and
+// over under their locks, as the recorder does), without and with a
+// control-thread loop calling setPreampCorrect, side by side: the setter
+// must not hold up the stream. The simulated radio is a host of its own
 // behind a tap link, as on a real network. Beside it, the same exchange
 // against a bare UDP echo thread: the floor that the link and the simulator
 // set.
@@ -12,20 +16,24 @@
 // Run inside the test namespace: scripts/netns-run build/bench/bench_kalyx2_stream [seconds]
 #include "Control/driver/Stream/StreamKalyx2.h"
 
-#include "DspKalyx2.h"
+#include "IQFile.h"
 #include "NetTestTools.h"
 #include "SimRadio.h"
 #include "SimStream.h"
+#include "TestStreamEngine.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
-#include <time.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,28 +45,70 @@
 namespace {
 
 std::atomic<bool> g_counting{false};
-std::atomic<pthread_t> g_watched[2];
+std::atomic<long> g_watched[2];
 std::atomic<unsigned long long> g_allocations{0};
+
+long threadId()
+{
+    static thread_local const long id = static_cast<long>(::syscall(SYS_gettid));
+    return id;
+}
 
 void countAllocation()
 {
     if (!g_counting.load(std::memory_order_relaxed))
         return;
-    const pthread_t self = pthread_self();
+    const long self = threadId();
     for (auto& w : g_watched)
-        if (pthread_equal(w.load(std::memory_order_relaxed), self))
+        if (w.load(std::memory_order_relaxed) == self)
             g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-double threadCpuSeconds(pthread_t thread)
+// CPU time of a thread of this process so far.
+double threadCpuSeconds(long tid)
 {
-    clockid_t clock;
-    if (pthread_getcpuclockid(thread, &clock) != 0)
+    QFile f(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    if (!f.open(QIODevice::ReadOnly))
         return 0;
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    return f.readAll().split(' ').value(0).toDouble() / 1e9;
 }
+
+// Keeps a writer busy as the recorder does: its recording restarted over
+// and over, each time under the writer's lock.
+class BusyWriter
+{
+public:
+    BusyWriter(StreamKalyx2::IQWriter writer, const QString& folder) : m_writer(std::move(writer))
+    {
+        m_thread = std::thread([this, folder] {
+            int n = 0;
+            while (!m_quit.load()) {
+                {
+                    std::lock_guard<std::recursive_mutex> lock(m_writer.mutex());
+                    zq::file::IQFile* f = m_writer.get();
+                    f->close();
+                    f->open(QStringLiteral("%1/rec%2.wav").arg(folder).arg(n++ % 4));
+                }
+                m_restarts.fetch_add(1);
+                QThread::msleep(1);
+            }
+        });
+    }
+    ~BusyWriter()
+    {
+        m_quit.store(true);
+        m_thread.join();
+        std::lock_guard<std::recursive_mutex> lock(m_writer.mutex());
+        m_writer.get()->close();
+    }
+    unsigned long restarts() const { return m_restarts.load(); }
+
+private:
+    StreamKalyx2::IQWriter m_writer;
+    std::atomic<bool> m_quit{false};
+    std::atomic<unsigned long> m_restarts{0};
+    std::thread m_thread;
+};
 
 // A bare echo on the host's address and port: receive, send back, nothing else.
 class Echo
@@ -104,7 +154,7 @@ private:
 
 void printLatency(const char* what, const SimStream::Latency& l, double seconds, quint64 answered)
 {
-    std::printf("%-44s p50 %7.1f us  p99 %7.1f us  max %8.1f us  (%llu replies, %.0f per second)\n", what, l.p50Us,
+    std::printf("%-48s p50 %7.1f us  p99 %7.1f us  max %8.1f us  (%llu replies, %.0f per second)\n", what, l.p50Us,
                 l.p99Us, l.maxUs, static_cast<unsigned long long>(l.count), double(answered) / seconds);
 }
 
@@ -144,7 +194,7 @@ int main(int argc, char** argv)
     }
     const QHostAddress radio = node.radioAddress();
 
-    DspKalyx2 dsp;
+    TestStreamEngine dsp;
     StreamKalyx2 stream(&dsp);
     SimStream::Config c;
     c.port = port;
@@ -161,7 +211,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot bind the stream sockets (run inside scripts/netns-run)\n");
         return 1;
     }
-    std::printf("stream at 312500 Hz, 2 receivers, %.1f s per run, stand-in engine\n", seconds);
+    std::printf("stream at 312500 Hz, 2 receivers, %.1f s per run, recording test engine\n", seconds);
 
     // 1. Paced by the rate, as the radio sends: latency, allocations, CPU.
     sim.start(3, 2);
@@ -170,8 +220,8 @@ int main(int argc, char** argv)
     QThread::msleep(100);
     sim.setTransmit(false);
     QThread::msleep(50);
-    const pthread_t streamThread = dsp.txThread.load();
-    const pthread_t workerThread = dsp.rxThread.load();
+    const long streamThread = dsp.txThread.load();
+    const long workerThread = dsp.rxThread.load();
     g_watched[0].store(streamThread);
     g_watched[1].store(workerThread);
     sim.resetStats();
@@ -187,20 +237,66 @@ int main(int argc, char** argv)
     QThread::msleep(100);
     const SimStream::Stats paced = sim.stats();
     printLatency("reply latency, paced by the rate:", sim.latency(), seconds, paced.rxAnswered);
-    std::printf("%-44s %llu of %llu answered, %llu problems\n", "replies:",
+    std::printf("%-48s %llu of %llu answered, %llu problems\n", "replies:",
                 static_cast<unsigned long long>(paced.rxAnswered), static_cast<unsigned long long>(paced.rxSent),
                 static_cast<unsigned long long>(paced.badLength + paced.badHeader + paced.unknownSequence
                                                 + paced.repeatedReply + paced.outstanding));
     for (const QString& p : sim.problems())
-        std::printf("%-44s %s\n", "problem:", qPrintable(p));
-    std::printf("%-44s %.4f (%llu allocations, %llu packets)\n", "heap allocations per packet:",
+        std::printf("%-48s %s\n", "problem:", qPrintable(p));
+    std::printf("%-48s %.4f (%llu allocations, %llu packets)\n", "heap allocations per packet:",
                 paced.rxSent ? double(g_allocations.load()) / double(paced.rxSent) : 0.0,
                 static_cast<unsigned long long>(g_allocations.load()),
                 static_cast<unsigned long long>(paced.rxSent));
-    std::printf("%-44s stream thread %.1f ms (%.2f %%), receive worker %.1f ms (%.2f %%)\n", "CPU time:",
+    std::printf("%-48s stream thread %.1f ms (%.2f %%), receive worker %.1f ms (%.2f %%)\n", "CPU time:",
                 cpuStream * 1e3, 100.0 * cpuStream / seconds, cpuWorker * 1e3, 100.0 * cpuWorker / seconds);
 
-    // 2. As fast as the replies come (four in flight): throughput.
+    // 2. Two busy IQ writers, without and with a setter loop on this
+    //    (the control) thread, paced by the rate.
+    {
+        QTemporaryDir folder;
+        auto w0 = zq::memory::make_safe_ptr<zq::file::IQFile>();
+        auto w1 = zq::memory::make_safe_ptr<zq::file::IQFile>();
+        stream.setWriterIQ({w0, w1});
+        QDir().mkpath(folder.filePath(QStringLiteral("w0")));
+        QDir().mkpath(folder.filePath(QStringLiteral("w1")));
+        BusyWriter busy0(w0, folder.filePath(QStringLiteral("w0")));
+        BusyWriter busy1(w1, folder.filePath(QStringLiteral("w1")));
+        SimStream::Latency latency[2];
+        quint64 answered[2] = {}, sent[2] = {};
+        unsigned long long calls = 0;
+        for (int loop = 0; loop < 2; ++loop) {
+            sim.resetStats();
+            sim.start(3, 2);
+            QElapsedTimer t;
+            t.start();
+            if (loop == 0) {
+                QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+            } else {
+                while (t.elapsed() < qint64(seconds * 1000)) {
+                    stream.setPreampCorrect((calls++ % 2) ? 0.0 : 0.5);
+                    QThread::usleep(50);
+                }
+            }
+            sim.stop();
+            QThread::msleep(100);
+            latency[loop] = sim.latency();
+            answered[loop] = sim.stats().rxAnswered;
+            sent[loop] = sim.stats().rxSent;
+        }
+        std::printf("%-48s %s\n", "reply latency, two IQ writers busy:", "");
+        std::printf("  %-46s p50 %7.1f us  p99 %7.1f us  max %8.1f us  (%llu of %llu answered)\n",
+                    "without a setter loop", latency[0].p50Us, latency[0].p99Us, latency[0].maxUs,
+                    static_cast<unsigned long long>(answered[0]), static_cast<unsigned long long>(sent[0]));
+        std::printf("  %-46s p50 %7.1f us  p99 %7.1f us  max %8.1f us  (%llu of %llu answered)\n",
+                    qPrintable(QStringLiteral("with setPreampCorrect in a loop (%1 calls)").arg(calls)),
+                    latency[1].p50Us, latency[1].p99Us, latency[1].maxUs, static_cast<unsigned long long>(answered[1]),
+                    static_cast<unsigned long long>(sent[1]));
+        std::printf("  %-46s %lu and %lu\n", "recordings restarted under the writer locks:", busy0.restarts(),
+                    busy1.restarts());
+        stream.setWriterIQ({});
+    }
+
+    // 3. As fast as the replies come (four in flight): throughput.
     c.pacing = SimStream::Pacing::Replies;
     c.window = 4;
     sim.setConfig(c);
@@ -213,7 +309,7 @@ int main(int argc, char** argv)
     printLatency("reply latency, paced by the replies:", sim.latency(), seconds, fast.rxAnswered);
     stream.close();
 
-    // 3. The same exchange against a bare echo.
+    // 4. The same exchange against a bare echo.
     {
         Echo echo(port);
         sim.resetStats();

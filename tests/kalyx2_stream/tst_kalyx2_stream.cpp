@@ -1,18 +1,20 @@
 // The sample stream against the stream side of the simulated radio on
-// loopback: pacing and answers at every rate, histories, resynchronisation,
-// the watchdog, band-scope assembly, sensors, buttons and the limits of the
-// sample conversion. The engine and the IQ writers are stand-ins that record
-// what the stream hands them (doubles/).
+// loopback: answers at every rate, histories, resynchronisation, the
+// watchdog, band-scope assembly, sensors, buttons, the limits of the sample
+// conversion, what it refuses and how it reports that, IQ recording, and
+// that no setter or idle worker holds up the stream. The engine is a
+// recording one behind the stream's engine interface (TestStreamEngine);
+// the IQ writers are the real ones.
 #include "Control/driver/Stream/HeaderRingBufferKalyx2.h"
-#include "TestSensors.h"
 #include "Control/driver/Stream/StreamKalyx2.h"
 #include "Control/driver/Stream/StreamPacketPool.h"
+#include "TestSensors.h"
+#include "TestStreamEngine.h"
 #include "dialogs/ButtonPanel.h"
 
-#include "DspKalyx2.h"
 #include "IQFile.h"
-#include "SensorsAbstract.h"
 #include "NetTestTools.h"
+#include "SensorsAbstract.h"
 #include "SimRadio.h"
 #include "SimStream.h"
 #include "StendAbstract.h"
@@ -20,12 +22,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <complex>
+#include <thread>
 
 namespace {
 
@@ -49,6 +59,66 @@ quint16 lengthField(const QByteArray& d)
 }
 
 using FakeSensors = TestSensors;
+using IQWriter = StreamKalyx2::IQWriter;
+
+long threadId()
+{
+    return static_cast<long>(::syscall(SYS_gettid));
+}
+
+// How often a thread of this process has gone to sleep so far (-1: unknown).
+long long sleepsOf(long tid)
+{
+    QFile f(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(24).trimmed().toLongLong();
+    return -1;
+}
+
+// The stream's log lines while a test runs.
+class LogCollector
+{
+public:
+    LogCollector() : m_previous(qInstallMessageHandler(&LogCollector::handle)) { s_current = this; }
+    ~LogCollector()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList lines(const QString& containing) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines.filter(containing);
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (LogCollector* self = s_current) {
+            QMutexLocker lock(&self->m_mutex);
+            self->m_lines << text;
+            if (self->m_previous)
+                self->m_previous(type, context, text);
+        }
+    }
+    static inline LogCollector* s_current = nullptr;
+    QtMessageHandler m_previous;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+// The sum of the counts in "dropped N ..." lines.
+quint64 droppedIn(const QStringList& lines)
+{
+    static const QRegularExpression count(QStringLiteral("dropped (\\d+) "));
+    quint64 n = 0;
+    for (const QString& line : lines)
+        n += count.match(line).captured(1).toULongLong();
+    return n;
+}
 
 class FakeStend : public StendAbstract
 {
@@ -72,7 +142,7 @@ public:
     std::atomic<double> upit{0}, ipit{0}, pwr{0};
 };
 
-// A stream, its stand-in engine and the simulated radio as a host of its
+// A stream, its recording engine and the simulated radio as a host of its
 // own (10.77.1.2, behind a tap link), whose stream side sends from its
 // address and stream port to this host.
 struct Rig
@@ -110,7 +180,7 @@ struct Rig
     {
         return sim.exchange(sim.makePacket(type, seq, channels, rx));
     }
-    int rxCalls() { return dsp.with([](DspKalyx2& d) { return d.rxCalls; }); }
+    int rxCalls() { return dsp.with([](TestStreamEngine& d) { return d.rxCalls; }); }
     bool waitRxCalls(int n, int ms = 2000)
     {
         QElapsedTimer t;
@@ -121,7 +191,7 @@ struct Rig
     }
 
     SimRadioNode node;
-    DspKalyx2 dsp;
+    TestStreamEngine dsp;
     StreamKalyx2 stream;
     SimStream sim;
 };
@@ -143,6 +213,7 @@ private slots:
     void watchdog();
     void bandScope_data();
     void bandScope();
+    void reopenForgetsPartialFrame();
     void sensors_data();
     void sensors();
     void buttons_data();
@@ -155,7 +226,12 @@ private slots:
     void badPackets();
     void queueFullStillAnswers();
     void poolNeverReusesBufferInUse();
+    void dropFloodIsSummarised();
+    void engineFailures_data();
+    void engineFailures();
+    void idleWorkersSleep();
     void iqWriters();
+    void preampWhileWriterBusy();
     void radioStartsStream_data();
     void radioStartsStream();
 };
@@ -175,24 +251,42 @@ void TstKalyx2Stream::streamAtRate()
 {
     QFETCH(int, rateIndex);
     QFETCH(int, receivers);
-    // CI runs each row briefly; TARVOS_STREAM_SECONDS=10 gives the full run.
+    // As many packets as one second of the stream at the rate has (CI);
+    // TARVOS_STREAM_SECONDS=10 gives the full run. The simulator sends the
+    // next packets as the replies come, four per receiver in flight, and no
+    // further while the receive worker is more than 32 packets behind, so
+    // no datagram is lost to a full socket buffer and no packet to a full
+    // worker queue however slow or loaded this machine is; the test waits
+    // for the count, not for the time. What is checked, every packet
+    // answered with the right header, every packet at the engine, and the
+    // audio in order, does not depend on this machine's speed. The stream's
+    // throughput and latency at the real pace are the benchmark's
+    // (bench_kalyx2_stream).
     const double seconds = qEnvironmentVariableIsSet("TARVOS_STREAM_SECONDS")
         ? qEnvironmentVariable("TARVOS_STREAM_SECONDS").toDouble()
         : 1.0;
+    const quint64 packets = quint64(std::lround(seconds * rates[rateIndex] / 200.0)) * quint64(receivers);
     SimStream::Config c;
     c.toneOffsetHz = rates[rateIndex] / 16.0;
     c.toneLevel = 0.5;
     c.noiseLevel = 0.001;
+    c.pacing = SimStream::Pacing::Replies;
+    c.window = 4;
     Rig rig(c);
     // Audio comes back at 39062.5 Hz, as from the real engine.
-    rig.dsp.with([rateIndex](DspKalyx2& d) { return d.audioEvery = 1 << rateIndex; });
+    rig.dsp.with([rateIndex](TestStreamEngine& d) { return d.audioEvery = 1 << rateIndex; });
     QVERIFY(rig.open());
 
     // Full replies must carry the engine's audio blocks in order, none lost
     // or repeated: block b holds b * 1e-4 in every real part.
     int lastBlock = -1;
     int blockErrors = 0;
+    quint64 replies = 0;
     rig.sim.setContentCheck([&](const QByteArray&, const QByteArray& reply) {
+        // Runs on the simulator's thread, before it sends on.
+        ++replies;
+        for (int waited = 0; quint64(rig.rxCalls()) * quint64(receivers) + 32 < replies && waited < 10000; ++waited)
+            QThread::usleep(1000);
         if (reply.size() != 1210 || quint8(reply[2]) != 0xFE)
             return true;
         const int block = int(std::lround(value24(reply, 10) / 8388608.0 / 1e-4));
@@ -204,13 +298,17 @@ void TstKalyx2Stream::streamAtRate()
         return ok && imOk;
     });
     rig.sim.start(rateIndex, receivers);
-    QTest::qWait(int(seconds * 1000));
+    QVERIFY2(QTest::qWaitFor([&] { return rig.sim.stats().rxSent >= packets; }, 240000),
+             qPrintable(QString("sent %1 of %2").arg(rig.sim.stats().rxSent).arg(packets)));
     rig.sim.stop();
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sim.stats().outstanding, 0ull, 10000);
+    // Every packet reached the engine (with two receivers it is called once
+    // per pair, on receiver 1's packet).
+    QTRY_COMPARE_WITH_TIMEOUT(quint64(rig.rxCalls()) * quint64(receivers), rig.sim.stats().rxSent, 10000);
+    QCOMPARE(rig.stream.counters().rxQueueFull.load() + rig.stream.counters().poolBusy.load(), 0ull);
 
     const SimStream::Stats s = rig.sim.stats();
-    const double expected = seconds * rates[rateIndex] / 200.0 * receivers;
-    QVERIFY2(s.rxSent >= 0.8 * expected, qPrintable(QString("sent %1 of %2").arg(s.rxSent).arg(expected)));
+    QVERIFY(s.rxSent >= packets);
     QCOMPARE(s.rxAnswered, s.rxSent);
     QCOMPARE(s.outstanding, 0ull);
     QCOMPARE(s.badLength + s.badHeader + s.unknownSequence + s.repeatedReply + s.otherType, 0ull);
@@ -222,11 +320,9 @@ void TstKalyx2Stream::streamAtRate()
     if (receivers == 2) // one audio block per pair of packets
         QVERIFY(s.rxFull <= s.rxSent / 2 + 1);
 
-    // Every packet reached the engine, and the signal arrived as sent.
-    QCOMPARE(rig.stream.counters().rxQueueFull.load() + rig.stream.counters().poolBusy.load(), 0ull);
-    QCOMPARE(quint64(rig.rxCalls()) * quint64(receivers), s.rxSent);
+    // The signal arrived as sent.
     for (int r = 0; r < receivers; ++r) {
-        const auto iq = rig.dsp.with([r](DspKalyx2& d) { return d.lastRx[r]; });
+        const auto iq = rig.dsp.with([r](TestStreamEngine& d) { return d.lastRx[r]; });
         QCOMPARE(iq.size(), 200);
         std::complex<double> turn = 0;
         double level = 0;
@@ -240,7 +336,7 @@ void TstKalyx2Stream::streamAtRate()
         QVERIFY2(std::abs(hz - c.toneOffsetHz) < 0.01 * c.toneOffsetHz, qPrintable(QString::number(hz)));
         QVERIFY2(std::abs(level - 0.5) < 0.01, qPrintable(QString::number(level)));
     }
-    QCOMPARE(rig.dsp.with([](DspKalyx2& d) { return d.lastCount; }), unsigned(receivers));
+    QCOMPARE(rig.dsp.with([](TestStreamEngine& d) { return d.lastCount; }), unsigned(receivers));
     rig.stream.close();
 }
 
@@ -404,16 +500,16 @@ void TstKalyx2Stream::bandScope()
             sizes << int(frame.size());
         return sizes;
     };
-    std::vector<DspKalyx2::Samples> frames;
+    std::vector<TestStreamEngine::Samples> frames;
     for (int attempt = 0; attempt < 3; ++attempt) {
         Rig rig;
         QVERIFY(rig.open());
         rig.stream.setPreampCorrect(preampDb);
         rig.sim.sendBandScopeFrame(std::vector<int>(fragments.begin(), fragments.end()));
-        (void)QTest::qWaitFor([&] { return rig.dsp.with([](DspKalyx2& d) { return int(d.frames.size()); }) >= frameSizes.size(); },
+        (void)QTest::qWaitFor([&] { return rig.dsp.with([](TestStreamEngine& d) { return int(d.frames.size()); }) >= frameSizes.size(); },
                         2000);
         QTest::qWait(100); // nothing further arrives
-        frames = rig.dsp.with([](DspKalyx2& d) { return d.frames; });
+        frames = rig.dsp.with([](TestStreamEngine& d) { return d.frames; });
         if (frameSizesOf(frames) == frameSizes)
             break;
     }
@@ -428,6 +524,28 @@ void TstKalyx2Stream::bandScope()
             QVERIFY(std::abs(frames[f][j].im + j * factor) < 1e-6);
         }
     }
+}
+
+// A frame half assembled when the stream closes takes no fragments of the
+// next stream.
+void TstKalyx2Stream::reopenForgetsPartialFrame()
+{
+    Rig rig;
+    FakeSensors sensors;
+    rig.stream.setSensors(&sensors);
+    QVERIFY(rig.open());
+    // A sensor packet behind the fragments shows the side worker is past them.
+    const auto sendAndSettle = [&](const std::vector<int>& fragments) {
+        const int before = sensors.updates.load();
+        rig.sim.sendBandScopeFrame(fragments);
+        rig.sim.sendSensors();
+        return QTest::qWaitFor([&] { return sensors.updates.load() > before; }, 5000);
+    };
+    QVERIFY(sendAndSettle({0, 1, 2, 3, 4, 5, 6, 7}));
+    rig.stream.close();
+    QVERIFY(rig.stream.open(Rig::port, rig.node.radioAddress()));
+    QVERIFY(sendAndSettle({8, 9, 10, 11, 12, 13, 14, 15}));
+    QCOMPARE(rig.dsp.with([](TestStreamEngine& d) { return d.bsCalls; }), 0);
 }
 
 void TstKalyx2Stream::sensors_data()
@@ -567,7 +685,7 @@ void TstKalyx2Stream::fullScale()
     QByteArray reply;
     if (transmit) {
         // Microphone samples of value / 4 in I and -value / 4 in Q, times 4.
-        rig.dsp.with([](DspKalyx2& d) { return d.txGain = 4.0; });
+        rig.dsp.with([](TestStreamEngine& d) { return d.txGain = 4.0; });
         QByteArray p = rig.sim.makePacket(0xFFFD, 0, 1, 0);
         const qint32 v = qint32(std::lround(value / 4.0 * 8388608.0));
         for (int i = 0; i < 200; ++i)
@@ -577,7 +695,7 @@ void TstKalyx2Stream::fullScale()
             }
         reply = rig.sim.exchange(p);
     } else {
-        rig.dsp.with([value](DspKalyx2& d) {
+        rig.dsp.with([value](TestStreamEngine& d) {
             d.useAudioValue = true;
             return d.audioValue = value;
         });
@@ -596,7 +714,7 @@ void TstKalyx2Stream::transmitModeAndSilence()
 {
     Rig rig;
     QVERIFY(rig.open());
-    rig.dsp.with([](DspKalyx2& d) { return d.audioCredit = 0; }); // the engine has no audio
+    rig.dsp.with([](TestStreamEngine& d) { return d.audioCredit = 0; }); // the engine has no audio
     rig.stream.setTrxMode(true);
     rig.stream.resetTxCnt();
     QCOMPARE(rig.exchange(0xFFFE, 0).size(), 10);
@@ -671,7 +789,7 @@ void TstKalyx2Stream::badPackets()
     QTest::qWait(50);
     QCOMPARE(rig.rxCalls(), 0);
     QCOMPARE(sensors.updates.load(), 0);
-    QCOMPARE(rig.dsp.with([](DspKalyx2& d) { return d.bsCalls; }), 0);
+    QCOMPARE(rig.dsp.with([](TestStreamEngine& d) { return d.bsCalls; }), 0);
     const auto& c = rig.stream.counters();
     QCOMPARE(c.badLength.load() + c.badReceiver.load() + c.foreign.load(), 1ull);
     // The stream goes on: a good packet is answered and processed.
@@ -734,32 +852,249 @@ void TstKalyx2Stream::poolNeverReusesBufferInUse()
 void TstKalyx2Stream::iqWriters()
 {
     Rig rig;
-    auto w0 = zq::memory::make_safe_ptr<zq::file::IQFile>();
-    auto w1 = zq::memory::make_safe_ptr<zq::file::IQFile>();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Recordings in the program's own layout keep the bytes as they came.
+    const auto recording = [&dir](const char* name) {
+        auto w = zq::memory::make_safe_ptr<zq::file::IQFile>();
+        w.get()->setFormat(zq::file::IQFile::Own);
+        return w.get()->open(dir.filePath(name)) ? w : IQWriter();
+    };
+    IQWriter w0 = recording("rx0.wav"), w1 = recording("rx1.wav"), empty = recording("empty.wav");
+    QVERIFY(w0 && w1 && empty);
     rig.stream.setWriterIQ({w0, w1});
     rig.stream.setPreampCorrect(-10.0);
-    QCOMPARE(w0.get()->preampDb, -10.0);
-    QCOMPARE(w1.get()->preampDb, -10.0);
+    QCOMPARE(w0.get()->preamp(), -10.0);
+    QCOMPARE(w1.get()->preamp(), -10.0);
     QVERIFY(rig.open());
     const QByteArray p0 = rig.sim.makePacket(0xFFFE, 0, 2, 0);
     const QByteArray p1 = rig.sim.makePacket(0xFFFE, 1, 2, 1);
     QVERIFY(!rig.sim.exchange(p0).isEmpty());
     QVERIFY(!rig.sim.exchange(p1).isEmpty());
     QVERIFY(rig.waitRxCalls(1));
-    QCOMPARE(w0.get()->last, p0.mid(10));
-    QCOMPARE(w1.get()->last, p1.mid(10));
-    QCOMPARE(w0.get()->bytes, 1200ull);
     // The preamp correction scales what reaches the engine, not the file.
-    const auto iq = rig.dsp.with([](DspKalyx2& d) { return d.lastRx[0]; });
+    const auto iq = rig.dsp.with([](TestStreamEngine& d) { return d.lastRx[0]; });
     const double raw = value24(p0, 10) / 8388608.0;
     QVERIFY(std::abs(iq[0].re - raw * std::pow(10.0, -0.5)) < 1e-6);
 
     // A list shorter than the receivers, or holding an empty entry: skipped.
-    rig.stream.setWriterIQ({zq::memory::safe_ptr<zq::file::IQFile>()});
+    rig.stream.setWriterIQ({IQWriter()});
     QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 2, 2, 0)).isEmpty());
     QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 3, 2, 1)).isEmpty());
     QVERIFY(rig.waitRxCalls(2));
-    QCOMPARE(w0.get()->bytes, 1200ull);
+    rig.stream.close();
+
+    // Each file holds its receiver's one block after the header.
+    const auto contents = [&dir](const IQWriter& w, const char* name) {
+        w.get()->close();
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray header = contents(empty, "empty.wav");
+    const QByteArray f0 = contents(w0, "rx0.wav"), f1 = contents(w1, "rx1.wav");
+    QVERIFY(!header.isEmpty());
+    QCOMPARE(f0.size(), header.size() + 1200);
+    QCOMPARE(f1.size(), header.size() + 1200);
+    QCOMPARE(f0.right(1200), p0.mid(10));
+    QCOMPARE(f1.right(1200), p1.mid(10));
+}
+
+// A setter from the control thread that waits for a busy writer (its
+// recording is opening or closing) holds up neither the stream thread nor
+// the receive worker, and the new correction reaches the engine at once.
+void TstKalyx2Stream::preampWhileWriterBusy()
+{
+    Rig rig;
+    auto w0 = zq::memory::make_safe_ptr<zq::file::IQFile>();
+    auto w1 = zq::memory::make_safe_ptr<zq::file::IQFile>();
+    rig.stream.setWriterIQ({w0, w1});
+    QVERIFY(rig.open());
+    QByteArray p = rig.sim.makePacket(0xFFFE, 0, 1, 0);
+    QVERIFY(!rig.sim.exchange(p).isEmpty());
+    QVERIFY(rig.waitRxCalls(1));
+
+    std::atomic<bool> held{false}, release{false}, set{false};
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> lock(w1.mutex());
+        held = true;
+        while (!release.load())
+            QThread::msleep(1);
+    });
+    QTRY_VERIFY(held.load());
+    std::thread control([&] {
+        rig.stream.setPreampCorrect(20.0);
+        set = true;
+    });
+    // Until the setter is past its scale, packets still carry the old one.
+    quint16 seq = 1;
+    const auto nextScale = [&] {
+        p = rig.sim.makePacket(0xFFFE, seq, 1, 0);
+        const QByteArray reply = rig.sim.exchange(p, 5000);
+        if (reply.isEmpty() || !rig.waitRxCalls(seq + 1, 5000))
+            return 0.0;
+        ++seq;
+        // What reached the engine over what was sent.
+        const auto iq = rig.dsp.with([](TestStreamEngine& d) { return d.lastRx[0]; });
+        double in = 0, out = 0;
+        for (int i = 0; i < 200; ++i) {
+            in += std::abs(value24(p, 10 + 6 * i) / 8388608.0);
+            out += std::abs(iq[i].re);
+        }
+        return out / in;
+    };
+    double scale = 0;
+    QVERIFY(QTest::qWaitFor([&] { return std::abs((scale = nextScale()) - 10.0) < 1e-3 || scale == 0.0; }, 10000));
+    QVERIFY2(scale != 0.0, "the stream stopped answering while the setter waited");
+    // The setter now waits for writer 1; the stream goes on answering.
+    for (int i = 0; i < 20; ++i)
+        QVERIFY2(std::abs(nextScale() - 10.0) < 1e-3, qPrintable(QString("packet %1").arg(seq)));
+    QVERIFY(!set.load());
+    release = true;
+    holder.join();
+    control.join();
+    QVERIFY(set.load());
+    QCOMPARE(w0.get()->preamp(), 20.0);
+    QCOMPARE(w1.get()->preamp(), 20.0);
+}
+
+// Thousands of bad datagrams of every kind, mixed into a stream that must
+// go on being answered: each is counted, and the log gets at most one
+// summary line per kind per second, whose counts add up to the counters.
+void TstKalyx2Stream::dropFloodIsSummarised()
+{
+    LogCollector log;
+    Rig rig;
+    FakeSensors sensors;
+    QVERIFY(rig.open());
+    rig.stream.setSensors(&sensors);
+    QByteArray shortHeader = rig.sim.makePacket(0xFFFE, 0, 1, 0).left(9);
+    QByteArray shortReceive = rig.sim.makePacket(0xFFFE, 0, 1, 0);
+    shortReceive.chop(1);
+    const QByteArray shortSensor = QByteArray("\0\0\x00\x1F", 4) + QByteArray(29, '\x55');
+    const QByteArray shortBandScope = QByteArray("\0\0\xFC\xFF", 4) + QByteArray(1029, '\x55');
+    const QByteArray unknownType = QByteArray("\0\0\x34\x12", 4) + QByteArray(30, '\x55');
+    const QByteArray foreign = rig.sim.makePacket(0xFFFE, 0, 1, 0);
+    QUdpSocket stranger; // this host itself: not the radio's address
+    QVERIFY(stranger.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const int rounds = 2000;
+
+    QElapsedTimer flood;
+    flood.start();
+    int answered = 0;
+    for (int i = 0; i < rounds; ++i) {
+        for (const QByteArray& bad : {shortHeader, shortReceive, shortSensor, shortBandScope, unknownType})
+            rig.sim.send(bad);
+        stranger.writeDatagram(foreign, QHostAddress::LocalHost, Rig::port);
+        // The real stream, behind the bad datagrams.
+        answered += rig.exchange(0xFFFE, quint16(i)).isEmpty() ? 0 : 1;
+        QCoreApplication::processEvents(); // the summary timer runs on this thread
+    }
+    QCOMPARE(answered, rounds);
+    const auto& c = rig.stream.counters();
+    QCOMPARE(c.badLength.load(), 4ull * rounds);
+    QCOMPARE(c.unknownType.load(), quint64(rounds));
+    QTRY_COMPARE_WITH_TIMEOUT(c.foreign.load(), quint64(rounds), 10000);
+    // Each good packet reached the engine, or the worker's queue was full
+    // (a starved worker on a loaded machine) and that was counted.
+    QTRY_COMPARE_WITH_TIMEOUT(quint64(rig.rxCalls()) + c.rxQueueFull.load() + c.poolBusy.load(), quint64(rounds),
+                              10000);
+    QCOMPARE(sensors.updates.load(), 0);
+    QCOMPARE(rig.dsp.with([](TestStreamEngine& d) { return d.bsCalls; }), 0);
+    const double seconds = flood.elapsed() / 1000.0;
+    rig.stream.close(); // reports what the last second counted
+
+    const int most = int(std::ceil(seconds)) + 2; // one a second, the last one at close
+    for (const auto& kind : {std::make_pair("wrong length", 4ull * rounds),
+                             std::make_pair("unknown type", quint64(rounds)),
+                             std::make_pair("another address", quint64(rounds))}) {
+        const QStringList lines = log.lines(QString::fromLatin1(kind.first));
+        QVERIFY2(!lines.isEmpty() && lines.size() <= most,
+                 qPrintable(QString("%1: %2 lines in %3 s").arg(kind.first).arg(lines.size()).arg(seconds)));
+        QCOMPARE(droppedIn(lines), kind.second);
+    }
+    QVERIFY(log.lines("StreamKalyx2").size() <= 3 * most);
+}
+
+// An engine that throws (its task queue full) costs that packet only.
+void TstKalyx2Stream::engineFailures_data()
+{
+    QTest::addColumn<bool>("bandScope");
+    QTest::newRow("receive") << false;
+    QTest::newRow("band scope") << true;
+}
+
+void TstKalyx2Stream::engineFailures()
+{
+    QFETCH(bool, bandScope);
+    Rig rig;
+    rig.dsp.with([](TestStreamEngine& d) { return d.throwOnRx = d.throwOnBs = true; });
+    if (bandScope) {
+        // Fed straight to the closed stream, as the stream thread and the
+        // side worker would: no fragment can be lost on the way.
+        const auto frame = [&rig] {
+            int replies = 0;
+            for (int k = 0; k < 16; ++k) {
+                QByteArray f(1034, '\0');
+                f[2] = char(0xFC);
+                f[3] = char(0xFF);
+                f[6] = char(k);
+                f[10 + 4] = char(k + 1);
+                replies += rig.stream.handleDatagram(f.constData(), f.size()) ? 1 : 0;
+            }
+            return replies == 0 && rig.stream.processQueued() == 16;
+        };
+        QVERIFY(frame());
+        QCOMPARE(rig.stream.counters().engineFailures.load(), 1ull);
+        rig.dsp.with([](TestStreamEngine& d) { return d.throwOnBs = false; });
+        QVERIFY(frame());
+        QCOMPARE(rig.stream.counters().engineFailures.load(), 1ull);
+        const auto frames = rig.dsp.with([](TestStreamEngine& d) { return d.frames; });
+        QCOMPARE(int(frames.size()), 1);
+        QCOMPARE(frames[0].size(), 4096);
+        return;
+    }
+    QVERIFY(rig.open());
+    for (quint16 seq = 0; seq < 5; ++seq)
+        QCOMPARE(rig.exchange(0xFFFE, seq).size(), 10); // answered, never any audio
+    QVERIFY(rig.waitRxCalls(5));
+    QTRY_COMPARE(rig.stream.counters().engineFailures.load(), 5ull);
+    rig.dsp.with([](TestStreamEngine& d) { return d.throwOnRx = false; });
+    // The engine's audio again: packet 5's block goes with reply 5 (when
+    // the worker is that quick) or else with reply 6.
+    const QByteArray reply = rig.exchange(0xFFFE, 5);
+    QVERIFY(rig.waitRxCalls(6));
+    if (reply.size() != 1210)
+        QCOMPARE(rig.exchange(0xFFFE, 6).size(), 1210);
+    QCOMPARE(rig.stream.counters().engineFailures.load(), 5ull);
+}
+
+// With nothing to do, both workers sleep in their queues instead of waking
+// on a period, and closing still wakes and ends them at once.
+void TstKalyx2Stream::idleWorkersSleep()
+{
+    Rig rig;
+    std::atomic<long> sideThread{0};
+    connect(&rig.stream, &StreamKalyx2::buttons, &rig.stream, [&sideThread](const QByteArray&) { sideThread = threadId(); },
+            Qt::DirectConnection);
+    QVERIFY(rig.open());
+    QVERIFY(!rig.exchange(0xFFFE, 0).isEmpty());
+    QVERIFY(rig.waitRxCalls(1));
+    rig.sim.sendButtons(1);
+    QTRY_VERIFY(sideThread.load() != 0);
+    const long workers[2] = {rig.dsp.rxThread.load(), sideThread.load()};
+    QTest::qWait(100); // both back in their queues
+    long long before[2], after[2];
+    for (int w = 0; w < 2; ++w)
+        QVERIFY((before[w] = sleepsOf(workers[w])) >= 0);
+    QTest::qWait(1000);
+    for (int w = 0; w < 2; ++w) {
+        after[w] = sleepsOf(workers[w]);
+        // A thread that waits on a period would have woken tens of times.
+        QVERIFY2(after[w] - before[w] <= 2, qPrintable(QString("worker %1 woke %2 times").arg(w).arg(after[w] - before[w])));
+    }
+    rig.stream.close(); // wakes both workers out of their queues
+    QVERIFY(!rig.stream.isOpen());
+    QVERIFY(!rig.stream.isRunning());
 }
 
 void TstKalyx2Stream::radioStartsStream_data()
@@ -797,7 +1132,7 @@ void TstKalyx2Stream::radioStartsStream()
     QCOMPARE(rig.sim.config().rateIndex, rateIndex);
     QCOMPARE(rig.sim.config().receivers, receivers);
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim.stats().rxAnswered >= 20, 2000);
-    QCOMPARE(rig.dsp.with([](DspKalyx2& d) { return d.lastCount; }), unsigned(receivers));
+    QCOMPARE(rig.dsp.with([](TestStreamEngine& d) { return d.lastCount; }), unsigned(receivers));
     send(0x02, 22);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.sim.running(), 2000);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CircularBuffer.h"
+#include "Control/driver/Stream/StreamEngineAbstract.h"
 #include "DeviceFunctionsAbstract.h"
 #include "DspTypes.h"
 #include "tarvReceiverKalyx2.h"
@@ -33,7 +34,8 @@ namespace tp { class ThreadPoolImpl; }
 
 // The signal-processing engine of the device: the receivers, the transmit
 // chain and the spectra. The stream calls processRx (receive worker),
-// processTx (stream thread) and processBs (side worker); the host's audio
+// processTx (stream thread) and processBs (side worker), through
+// StreamEngineAbstract; the host's audio
 // threads call soundCardIO and the receivers' audio callbacks; everything
 // else runs on the GUI thread.
 //
@@ -45,7 +47,7 @@ namespace tp { class ThreadPoolImpl; }
 // behind their own recursive mutex (zq::memory::safe_ptr); the engine's
 // `mutex` guards its settings and is never held while calling an operation
 // that takes it. Lock order: `mutex`, then the transmitter, then a receiver.
-class DspKalyx2 : public QObject
+class DspKalyx2 : public QObject, public StreamEngineAbstract
 {
     Q_OBJECT
 
@@ -159,14 +161,14 @@ public:
     // otherwise answers false with `audio` unchanged. The third argument is
     // not used.
     bool processRx(QVector<Kestrova::complex<double>>* rx, QVector<Kestrova::complex<double>>& audio,
-                   unsigned int, unsigned int count);
+                   unsigned int, unsigned int count) override;
     // Transmit: `in` holds the 200 microphone samples of the request (it may
     // be overwritten); `out` becomes 200 transmit IQ samples. Always true.
-    bool processTx(std::vector<Kestrova::complex<double>>& in, std::vector<Kestrova::complex<double>>& out);
+    bool processTx(std::vector<Kestrova::complex<double>>& in, std::vector<Kestrova::complex<double>>& out) override;
     // Band scope: one assembled frame (up to 4096 samples); I and Q are
     // swapped in an odd zone. Throws std::runtime_error("thread pool queue
     // is full") when the spectrum job cannot be queued.
-    void processBs(QVector<Kestrova::complex<double>>& frame);
+    void processBs(QVector<Kestrova::complex<double>>& frame) override;
     void clearBandScope();
 
     // The latest panorama line into `first` and waterfall line into

@@ -26,15 +26,36 @@ bool HeaderRingBufferKalyx2::push(_STRHDR* packet)
 
 _STRHDR* HeaderRingBufferKalyx2::read(int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_cond.wait_until(lock, deadline, [this] { return m_waiting > 0; }))
+    const auto ready = [this] { return m_stopped || m_waiting > 0; };
+    if (timeoutMs < 0) {
+        m_cond.wait(lock, ready);
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        m_cond.wait_until(lock, deadline, ready);
+    }
+    if (m_waiting == 0)
         return nullptr;
     _STRHDR* packet = m_items[m_read];
     m_items[m_read++] = nullptr;
     --m_waiting;
     ++m_free;
     return packet;
+}
+
+void HeaderRingBufferKalyx2::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+    }
+    m_cond.notify_all();
+}
+
+void HeaderRingBufferKalyx2::restart()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopped = false;
 }
 
 void HeaderRingBufferKalyx2::reset()

@@ -9,7 +9,9 @@ class StreamPacketPool;
 
 // A bounded first-in-first-out queue of packet pointers from the stream
 // thread to one worker: 255 places, 8-bit read and write indexes. A push
-// into a full queue is refused; a read waits up to its time-out.
+// into a full queue is refused; a read waits up to its time-out, or until a
+// packet arrives, and returns at once once the queue is stopped, so a
+// worker sleeps while nothing comes and still ends promptly.
 class HeaderRingBufferKalyx2
 {
 public:
@@ -24,8 +26,13 @@ public:
 
     // False, storing nothing, when the queue is full.
     bool push(_STRHDR* packet);
-    // The oldest packet, or null when none arrived within `timeoutMs`.
+    // The oldest packet, or null when none arrived within `timeoutMs`
+    // (negative: no limit). A stopped queue never waits: it gives what is
+    // waiting, or null at once.
     _STRHDR* read(int timeoutMs);
+    // Wakes every waiting read; reads no longer wait until restart().
+    void stop();
+    void restart();
     // Discards everything waiting (and gives it back to the pool).
     void reset();
 
@@ -40,5 +47,6 @@ private:
     quint8 m_write = 0;
     int m_waiting = 0;
     int m_free = capacity;
+    bool m_stopped = false;
     StreamPacketPool* m_pool = nullptr;
 };

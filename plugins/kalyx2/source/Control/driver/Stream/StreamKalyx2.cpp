@@ -4,12 +4,14 @@
 #include "Control/driver/Stream/StreamKalyx2QueueSensors.h"
 #include "Control/driver/sdrSensor.h"
 
+#include "Control/driver/Stream/StreamEngineAbstract.h"
+
 #include "CheckedConnect.h"
-#include "DspKalyx2.h"
 #include "IQFile.h"
 
 #include <QTimer>
 #include <QUdpSocket>
+#include <QtDebug>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +19,7 @@
 #include <sys/socket.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 
@@ -69,15 +72,34 @@ inline void pairsOut(const Vector& in, quint8* payload)
 
 const signed char silence[2 * payloadBytes] = {};
 
+// The kinds of drop in the order of StreamKalyx2::Counters, as the log names them.
+struct DropKind
+{
+    std::atomic<quint64> StreamKalyx2::Counters::*counter;
+    const char* what;
+};
+const DropKind dropKindTable[] = {
+    {&StreamKalyx2::Counters::rxQueueFull, "receive packets not queued (receive worker's queue full)"},
+    {&StreamKalyx2::Counters::sideQueueFull, "side packets (side worker's queue full)"},
+    {&StreamKalyx2::Counters::poolBusy, "packets (no free packet buffer)"},
+    {&StreamKalyx2::Counters::badLength, "datagrams of a wrong length for their type"},
+    {&StreamKalyx2::Counters::unknownType, "datagrams of an unknown type"},
+    {&StreamKalyx2::Counters::badReceiver, "receive packets with a receiver index or count out of range"},
+    {&StreamKalyx2::Counters::foreign, "datagrams from another address than the radio's"},
+    {&StreamKalyx2::Counters::engineFailures, "packets the engine failed on"},
+    {&StreamKalyx2::Counters::audioRingFull, "audio blocks (reply audio ring full)"},
+};
+
 } // namespace
 
-StreamKalyx2::StreamKalyx2(DspKalyx2* dsp, QObject* parent)
+StreamKalyx2::StreamKalyx2(StreamEngineAbstract* engine, QObject* parent)
     : StreamKalyx2Abstract(parent),
-      m_dsp(dsp),
+      m_engine(engine),
       m_rxWorker(new StreamKalyx2Queue(this)),
       m_sideWorker(new StreamKalyx2QueueSensors(this)),
       m_sensor(new sdrSensor(this)),
-      m_watchdog(new QTimer(this))
+      m_watchdog(new QTimer(this)),
+      m_report(new QTimer(this))
 {
     m_rxWorker->setPool(&m_pool);
     m_sideWorker->setPool(&m_pool);
@@ -87,7 +109,8 @@ StreamKalyx2::StreamKalyx2(DspKalyx2* dsp, QObject* parent)
     m_txIn.resize(pairsPerPacket);
     m_txOut.resize(pairsPerPacket);
     m_bsFrame.reserve(bandScopeFragments * bandScopePairs);
-    m_datagram.reserve(65536 + 1);
+    m_datagram.resize(65536);
+    std::memset(m_reply, 0, sizeof m_reply);
     clearHistory(m_rxHistory);
     clearHistory(m_txHistory);
 
@@ -98,6 +121,8 @@ StreamKalyx2::StreamKalyx2(DspKalyx2* dsp, QObject* parent)
     CHECKED_CONNECT(m_sensor, &sdrSensor::sUpit, this, &StreamKalyx2::sUpit);
     CHECKED_CONNECT(m_sensor, &sdrSensor::sIpit, this, &StreamKalyx2::sIpit);
     CHECKED_CONNECT(m_watchdog, &QTimer::timeout, this, &StreamKalyx2::checkStream);
+    m_report->setInterval(reportMs);
+    CHECKED_CONNECT(m_report, &QTimer::timeout, this, [this] { reportDrops("in the last second"); });
 }
 
 StreamKalyx2::~StreamKalyx2()
@@ -114,17 +139,7 @@ bool StreamKalyx2::open(quint16 port, const QHostAddress& address)
     m_address = address;
     m_address4.store(address.toIPv4Address());
     m_port.store(port);
-    {
-        SpinLocker lock(m_seqLock);
-        m_rxExpected = 0;
-        m_txExpected = 0;
-        m_rxMiss = 0;
-        m_txMiss = 0;
-        m_audio.clear();
-        clearHistory(m_rxHistory);
-        clearHistory(m_txHistory);
-    }
-    m_transmit.store(false);
+    resetState();
     m_alive.store(true);
     m_starting.store(true);
     start(QThread::TimeCriticalPriority);
@@ -134,6 +149,7 @@ bool StreamKalyx2::open(quint16 port, const QHostAddress& address)
         return false;
     }
     m_watchdog->start(watchdogMs);
+    m_report->start();
     m_rxWorker->open();
     m_sideWorker->open();
     return true;
@@ -151,6 +167,30 @@ void StreamKalyx2::close()
     wait();
     m_rxWorker->close();
     m_sideWorker->close();
+    m_report->stop();
+    reportDrops("before the stream closed");
+}
+
+void StreamKalyx2::resetState()
+{
+    if (isRunning())
+        return;
+    m_rxWorker->buffer().reset();
+    m_sideWorker->buffer().reset();
+    {
+        SpinLocker lock(m_seqLock);
+        m_rxExpected = 0;
+        m_txExpected = 0;
+        m_rxMiss = 0;
+        m_txMiss = 0;
+        m_audio.clear();
+        clearHistory(m_rxHistory);
+        clearHistory(m_txHistory);
+    }
+    m_transmit.store(false);
+    // A frame begun before must not take fragments of the new stream.
+    m_bsExpected = bsDelivered;
+    m_bsFrame.resize(0);
 }
 
 void StreamKalyx2::waitForOpen()
@@ -188,8 +228,9 @@ void StreamKalyx2::setTrxMode(bool transmit)
 
 void StreamKalyx2::resetRxCnt()
 {
-    SpinLocker lock(m_seqLock);
+    // The queue has a mutex of its own: emptied before the spin lock is taken.
     m_rxWorker->buffer().reset();
+    SpinLocker lock(m_seqLock);
     m_rxExpected = 0;
     m_rxMiss = 0;
     m_audio.clear();
@@ -210,8 +251,11 @@ void StreamKalyx2::resetTxCnt()
 
 void StreamKalyx2::setPreampCorrect(double dB)
 {
-    SpinLocker lock(m_seqLock);
+    // The workers read the scale at their next packet. A writer's mutex may
+    // be held for long (a recording opening or closing), so it is waited for
+    // under no lock that the stream thread or a worker takes.
     m_iqScale.store(std::pow(10.0, dB / 20.0));
+    std::lock_guard<std::mutex> setup(m_writerSetup);
     for (const IQWriter& w : m_writers) {
         if (!w)
             continue;
@@ -222,8 +266,14 @@ void StreamKalyx2::setPreampCorrect(double dB)
 
 void StreamKalyx2::setWriterIQ(const std::vector<IQWriter>& writers)
 {
-    SpinLocker lock(m_seqLock);
-    m_writers = writers;
+    std::vector<IQWriter> list = writers; // copied outside the spin lock
+    std::lock_guard<std::mutex> setup(m_writerSetup);
+    {
+        SpinLocker lock(m_writerLock);
+        m_writers.swap(list);
+    }
+    // The old list goes here, after the spin lock: a writer that goes with
+    // it finishes its recording first.
 }
 
 void StreamKalyx2::setSensors(SensorsAbstract* sensors)
@@ -290,7 +340,6 @@ void StreamKalyx2::run()
         if (::poll(&waiter, 1, 100) <= 0)
             continue;
         for (;;) {
-            m_datagram.resize(65536);
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
             const ssize_t n = ::recvfrom(fd, m_datagram.data(), static_cast<size_t>(m_datagram.size()), MSG_DONTWAIT,
@@ -301,53 +350,85 @@ void StreamKalyx2::run()
                 m_counters.foreign.fetch_add(1, std::memory_order_relaxed);
                 continue;
             }
-            m_datagram.resize(static_cast<int>(n));
-            readDatagramm(socket, m_datagram);
+            if (const _STRHDR* reply = handleDatagram(m_datagram.constData(), static_cast<int>(n))) {
+                sendReply(fd, reply);
+                m_alive.store(true);
+            }
         }
     }
     socket.close();
 }
 
-void StreamKalyx2::readDatagramm(QUdpSocket& socket, QByteArray& datagram)
+const _STRHDR* StreamKalyx2::handleDatagram(const char* data, int size)
 {
-    const int size = datagram.size();
-    if (size < headerBytes) {
+    if (!data || size < headerBytes) {
         m_counters.badLength.fetch_add(1, std::memory_order_relaxed);
-        return;
+        return nullptr;
     }
-    auto* header = reinterpret_cast<_STRHDR*>(datagram.data());
-    const quint16 type = header->type;
+    quint16 type = 0;
+    std::memcpy(&type, data + offsetof(_STRHDR, type), sizeof type);
     if (type == Receive || type == Transmit) {
         if (size != packetBytes) {
             m_counters.badLength.fetch_add(1, std::memory_order_relaxed);
-            return;
+            return nullptr;
         }
+        // The reply is built in place of a copy of the packet: it echoes the
+        // header and carries the audio or transmit IQ as its payload.
+        std::memcpy(m_reply, data, packetBytes);
+        auto* header = reinterpret_cast<_STRHDR*>(m_reply);
         if (type == Receive)
             receiveStream(header);
         else
             transmitterProcess(header);
-        sendReply(static_cast<int>(socket.socketDescriptor()), header);
-        m_alive.store(true);
-        return;
+        return header;
     }
 
-    int least = headerBytes;
-    if (type == Sensors || type == Buttons)
+    int least = 0;
+    switch (type) {
+    case Sensors:
+    case Buttons:
         least = sidePacketBytes;
-    else if (type == BandScope)
+        break;
+    case BandScope:
         least = bandScopeBytes;
+        break;
+    default:
+        m_counters.unknownType.fetch_add(1, std::memory_order_relaxed);
+        return nullptr;
+    }
     if (size < least || size > packetBytes) {
         m_counters.badLength.fetch_add(1, std::memory_order_relaxed);
-        return;
+        return nullptr;
     }
-    _STRHDR* copy = m_pool.take(header, size);
+    _STRHDR* copy = m_pool.take(data, size);
     if (!copy) {
         m_counters.poolBusy.fetch_add(1, std::memory_order_relaxed);
-        return;
+        return nullptr;
     }
     if (!m_sideWorker->buffer().push(copy)) {
         m_pool.release(copy);
         m_counters.sideQueueFull.fetch_add(1, std::memory_order_relaxed);
+    }
+    return nullptr;
+}
+
+int StreamKalyx2::processQueued()
+{
+    if (isRunning())
+        return 0;
+    return m_rxWorker->processWaiting() + m_sideWorker->processWaiting();
+}
+
+void StreamKalyx2::reportDrops(const char* when)
+{
+    static_assert(sizeof dropKindTable / sizeof dropKindTable[0] == dropKinds, "one entry per counter");
+    for (int k = 0; k < dropKinds; ++k) {
+        const quint64 now = (m_counters.*(dropKindTable[k].counter)).load(std::memory_order_relaxed);
+        if (now == m_reported[k])
+            continue;
+        qWarning("StreamKalyx2: dropped %llu %s %s", static_cast<unsigned long long>(now - m_reported[k]),
+                 dropKindTable[k].what, when);
+        m_reported[k] = now;
     }
 }
 
@@ -432,7 +513,7 @@ void StreamKalyx2::transmitterProcess(_STRHDR* header)
     pairsIn(payload(header), m_txIn, rxScale);
     bool ok = false;
     try {
-        ok = m_dsp && m_dsp->processTx(m_txIn, m_txOut);
+        ok = m_engine && m_engine->processTx(m_txIn, m_txOut);
     } catch (const std::exception&) {
         m_counters.engineFailures.fetch_add(1, std::memory_order_relaxed);
         ok = false;
@@ -458,7 +539,7 @@ void StreamKalyx2::receiverProcess(_STRHDR* packet)
         return;
     }
     {
-        SpinLocker lock(m_seqLock);
+        SpinLocker lock(m_writerLock);
         if (rx < m_writers.size() && m_writers[rx]) {
             const IQWriter& w = m_writers[rx];
             // A writer that the control thread is opening or closing misses
@@ -482,7 +563,7 @@ void StreamKalyx2::receiverProcess(_STRHDR* packet)
     }
     bool ready = false;
     try {
-        ready = m_dsp && m_dsp->processRx(m_rxIq, m_rxAudio, 0, channels);
+        ready = m_engine && m_engine->processRx(m_rxIq, m_rxAudio, 0, channels);
     } catch (const std::exception&) {
         m_counters.engineFailures.fetch_add(1, std::memory_order_relaxed);
         ready = false;
@@ -536,8 +617,8 @@ void StreamKalyx2::bandScopeProcess(_STRHDR* fragment)
         v.im *= factor;
     }
     try {
-        if (m_dsp)
-            m_dsp->processBs(m_bsFrame);
+        if (m_engine)
+            m_engine->processBs(m_bsFrame);
     } catch (const std::exception&) {
         m_counters.engineFailures.fetch_add(1, std::memory_order_relaxed);
     }

@@ -17,11 +17,10 @@
 #include <mutex>
 #include <vector>
 
-class DspKalyx2;
 class QTimer;
-class QUdpSocket;
 class SensorsAbstract;
 class StendAbstract;
+class StreamEngineAbstract;
 class StreamKalyx2Queue;
 class StreamKalyx2QueueSensors;
 class sdrSensor;
@@ -39,6 +38,15 @@ class IQFile;
 // packets. Receive packets go on to the receive worker, band-scope, sensor
 // and button packets to the side worker. A 500 ms watchdog closes the stream
 // when no reply was sent in a whole period.
+//
+// What the stream refuses or drops is counted by kind (counters()); once a
+// second the control thread logs one line for each kind that grew, never
+// one line per packet, and nothing is logged on the stream thread.
+//
+// Setters called from the control thread never wait on another lock while
+// holding a lock that the stream thread or the receive worker takes: the
+// preamp correction reaches the workers through an atomic, and the writer
+// list has a lock of its own that is held only to swap the list.
 //
 // Nothing is allocated per packet: packets travel as pointers into a pool of
 // buffers made once, the histories are fixed arrays and the sample vectors
@@ -63,13 +71,18 @@ public:
         std::atomic<quint64> sideQueueFull{0};  // side packet dropped
         std::atomic<quint64> poolBusy{0};       // packet dropped: its pool buffer was still being read
         std::atomic<quint64> badLength{0};      // datagram too short (or too long) for its type
+        std::atomic<quint64> unknownType{0};    // datagram of a type the stream does not know
         std::atomic<quint64> badReceiver{0};    // receiver index or channel count out of range
         std::atomic<quint64> foreign{0};        // datagram from another address than the radio's
         std::atomic<quint64> engineFailures{0}; // the engine threw (a full task queue)
         std::atomic<quint64> audioRingFull{0};  // audio block dropped: ring full
     };
 
-    explicit StreamKalyx2(DspKalyx2* dsp, QObject* parent = nullptr);
+    static constexpr int reportMs = 1000; // period of the drop summary in the log
+
+    // The engine is not owned and must outlive the stream; null: receive
+    // packets are answered without audio and transmit requests header-only.
+    explicit StreamKalyx2(StreamEngineAbstract* engine, QObject* parent = nullptr);
     ~StreamKalyx2() override;
 
     bool open(quint16 port, const QHostAddress& address);
@@ -80,12 +93,31 @@ public:
     void setTrxMode(bool transmit);
     void resetRxCnt();
     void resetTxCnt();
+    // Preamplifier correction, dB: scales the IQ that reaches the engine
+    // (from the next packet on) and is kept in each writer's recording.
     void setPreampCorrect(double dB);
+    // Writer n records receiver n's raw IQ; empty entries record nothing.
     void setWriterIQ(const std::vector<IQWriter>& writers);
     void setSensors(SensorsAbstract* sensors);
     void setStend(StendAbstract* stend);
 
     const Counters& counters() const { return m_counters; }
+
+    // One datagram from the radio's address, as the stream thread gets it:
+    // checks its length and type and dispatches it. A receive packet or a
+    // transmit request is answered at once: the reply is returned (valid
+    // until the next call) and the caller sends it; null when nothing is to
+    // be sent. Other packets are queued for the workers. Called by the
+    // stream thread; while the stream is closed, by any one thread (the
+    // fuzz target feeds it directly).
+    const _STRHDR* handleDatagram(const char* data, int size);
+    // While the stream is closed: runs what waits in the worker queues on
+    // the calling thread, as the workers would; the number of packets.
+    int processQueued();
+    // While the stream is closed: forgets everything of the last stream
+    // (sequence numbers, histories, queued packets, reply audio, transmit
+    // mode, a half-assembled band-scope frame), as open() does.
+    void resetState();
 
     // StreamKalyx2Abstract
     void receiverProcess(_STRHDR* packet) override;   // receive worker
@@ -112,7 +144,6 @@ signals:
 
 protected:
     void run() override;
-    void readDatagramm(QUdpSocket& socket, QByteArray& datagram);
     void receiveStream(_STRHDR* header);
 
 private:
@@ -131,12 +162,15 @@ private:
     // same sequence number; false when none is stored.
     static bool replayHistory(const History& h, _STRHDR* reply);
     void sendReply(int socket, const _STRHDR* reply);
+    // Logs one line for each kind of drop counted since the last report.
+    void reportDrops(const char* when);
 
-    DspKalyx2* m_dsp;
+    StreamEngineAbstract* m_engine;
     StreamKalyx2Queue* m_rxWorker;
     StreamKalyx2QueueSensors* m_sideWorker;
     sdrSensor* m_sensor;
     QTimer* m_watchdog;
+    QTimer* m_report;
 
     QHostAddress m_address{QStringLiteral("192.168.16.200")};
     std::atomic<quint32> m_address4{0};
@@ -149,9 +183,8 @@ private:
     std::atomic<bool> m_audioDisabled{false};
     std::atomic<double> m_iqScale{1.0};
 
-    // Sequence bookkeeping, histories and writer list: changed by the control
-    // thread under m_seqLock, read by the stream thread and the receive
-    // worker under the same lock.
+    // Sequence bookkeeping and histories: changed by the control thread under
+    // m_seqLock, read by the stream thread under the same lock.
     SpinLock m_seqLock;
     quint16 m_rxExpected = 0;
     quint16 m_txExpected = 0;
@@ -159,6 +192,13 @@ private:
     unsigned m_txMiss = 0;
     History m_rxHistory;
     History m_txHistory;
+
+    // The writer list: read by the receive worker under m_writerLock;
+    // replaced by the control thread under m_writerSetup and, for the swap
+    // alone, m_writerLock. m_writerSetup also serialises the setters that
+    // lock the writers themselves.
+    SpinLock m_writerLock;
+    std::mutex m_writerSetup;
     std::vector<IQWriter> m_writers;
 
     CircularBuffer<signed char> m_audio{audioRingBytes};
@@ -171,6 +211,7 @@ private:
     std::vector<Kestrova::complex<double>> m_txOut;
     quint8 m_audioBytes[kalyx2::stream::payloadBytes];
     QByteArray m_datagram;
+    alignas(8) quint8 m_reply[kalyx2::stream::packetBytes];
 
     // Band-scope assembly (side worker): the next fragment index, or
     // bsDelivered once the frame has gone to the engine.
@@ -179,4 +220,7 @@ private:
     QVector<Kestrova::complex<double>> m_bsFrame;
 
     Counters m_counters;
+    // What the last drop report had counted, per kind (control thread).
+    static constexpr int dropKinds = 9; // fields of Counters
+    quint64 m_reported[dropKinds] = {};
 };

@@ -21,6 +21,7 @@ void StreamKalyx2Queue::open()
     if (m_open.exchange(true))
         return;
     m_buffer.reset();
+    m_buffer.restart();
     start(QThread::InheritPriority);
 }
 
@@ -28,17 +29,34 @@ void StreamKalyx2Queue::close()
 {
     if (!m_open.exchange(false))
         return;
+    m_buffer.stop();
     wait();
+}
+
+int StreamKalyx2Queue::processWaiting()
+{
+    if (m_open.load())
+        return 0;
+    int n = 0;
+    while (_STRHDR* packet = m_buffer.read(0)) {
+        process(packet);
+        ++n;
+    }
+    return n;
+}
+
+void StreamKalyx2Queue::process(_STRHDR* packet)
+{
+    m_stream->receiverProcess(packet);
+    if (m_pool)
+        m_pool->release(packet);
 }
 
 void StreamKalyx2Queue::run()
 {
+    // Sleeps in the queue until a packet comes or close() stops the queue.
     while (m_open.load()) {
-        _STRHDR* packet = m_buffer.read(10);
-        if (!packet)
-            continue;
-        m_stream->receiverProcess(packet);
-        if (m_pool)
-            m_pool->release(packet);
+        if (_STRHDR* packet = m_buffer.read(-1))
+            process(packet);
     }
 }

@@ -20,8 +20,12 @@ public:
 
     // Resets the queue and starts the thread (priority of the caller).
     void open();
-    // Stops the thread and waits for it.
+    // Stops the thread and waits for it; prompt, since the thread sleeps in
+    // the queue and close() wakes it.
     void close();
+    // While the thread is not running (tests, the fuzz target): processes
+    // what waits in the queue on the calling thread; the number processed.
+    int processWaiting();
     bool isOpen() const { return m_open.load(); }
     HeaderRingBufferKalyx2& buffer() { return m_buffer; }
     // Gives each packet back here once it has been processed (null: none).
@@ -31,6 +35,8 @@ protected:
     void run() override;
 
 private:
+    void process(_STRHDR* packet);
+
     StreamKalyx2Abstract* m_stream;
     StreamPacketPool* m_pool = nullptr;
     HeaderRingBufferKalyx2 m_buffer;

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QtDebug>
 
 StreamKalyx2QueueSensors::StreamKalyx2QueueSensors(StreamKalyx2Abstract* stream)
     : QThread(stream), m_stream(stream)
@@ -28,6 +27,7 @@ void StreamKalyx2QueueSensors::open()
     if (m_open.exchange(true))
         return;
     m_buffer.reset();
+    m_buffer.restart();
     start(QThread::InheritPriority);
 }
 
@@ -35,6 +35,7 @@ void StreamKalyx2QueueSensors::close()
 {
     if (!m_open.exchange(false))
         return;
+    m_buffer.stop();
     // The button handler may be blocked in a queued call to the thread that
     // owns the stream; when that is this thread, deliver such calls while
     // waiting, or neither side could ever go on.
@@ -47,28 +48,45 @@ void StreamKalyx2QueueSensors::close()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
+int StreamKalyx2QueueSensors::processWaiting()
+{
+    if (m_open.load())
+        return 0;
+    int n = 0;
+    while (_STRHDR* packet = m_buffer.read(0)) {
+        process(packet);
+        ++n;
+    }
+    return n;
+}
+
+void StreamKalyx2QueueSensors::process(_STRHDR* packet)
+{
+    switch (packet->type) {
+    case kalyx2::stream::BandScope:
+        m_stream->bandScopeProcess(packet);
+        break;
+    case kalyx2::stream::Buttons:
+        m_stream->buttonsProcess(packet);
+        break;
+    case kalyx2::stream::Sensors:
+        m_stream->sensorsProcess(packet);
+        break;
+    default:
+        // The stream queues only these three types; counted, never logged
+        // (a flood of such packets must not flood the log).
+        m_unknown.fetch_add(1, std::memory_order_relaxed);
+        break;
+    }
+    if (m_pool)
+        m_pool->release(packet);
+}
+
 void StreamKalyx2QueueSensors::run()
 {
+    // Sleeps in the queue until a packet comes or close() stops the queue.
     while (m_open.load()) {
-        _STRHDR* packet = m_buffer.read(50);
-        if (!packet)
-            continue;
-        switch (packet->type) {
-        case kalyx2::stream::BandScope:
-            m_stream->bandScopeProcess(packet);
-            break;
-        case kalyx2::stream::Buttons:
-            m_stream->buttonsProcess(packet);
-            break;
-        case kalyx2::stream::Sensors:
-            m_stream->sensorsProcess(packet);
-            break;
-        default:
-            m_unknown.fetch_add(1);
-            qDebug() << "virtual void StreamKalyx2QueueSensors::run()" << packet->type;
-            break;
-        }
-        if (m_pool)
-            m_pool->release(packet);
+        if (_STRHDR* packet = m_buffer.read(-1))
+            process(packet);
     }
 }

@@ -22,6 +22,9 @@ public:
     // queued calls that the worker is blocked on are delivered meanwhile, so
     // a worker waiting for that thread can always finish.
     void close();
+    // While the thread is not running (tests, the fuzz target): processes
+    // what waits in the queue on the calling thread; the number processed.
+    int processWaiting();
     bool isOpen() const { return m_open.load(); }
     HeaderRingBufferKalyx2& buffer() { return m_buffer; }
     void setPool(StreamPacketPool* pool);
@@ -31,6 +34,8 @@ protected:
     void run() override;
 
 private:
+    void process(_STRHDR* packet);
+
     StreamKalyx2Abstract* m_stream;
     StreamPacketPool* m_pool = nullptr;
     HeaderRingBufferKalyx2 m_buffer;

@@ -1,0 +1,244 @@
+// The real program (build/app/Tarvos2), powered on against the simulated
+// radio and streaming with nothing on screen (offscreen platform): its CPU
+// per thread over a measuring window, and the process total, for each device
+// rate the program can be started at. Per thread it reads comm, the on-CPU
+// time of schedstat (nanoseconds: it also counts the many short wake-ups a
+// fast timer makes, which the clock-tick sampling of stat can miss) and the
+// user + system ticks of stat; the total is the process's stat ticks.
+// The radio is the sim_radio program as a host of its own at the radio's
+// default address behind a private link, so this must run inside a fresh
+// network namespace:
+//   scripts/netns-run build/bench/bench_idle_cpu [seconds [program]]
+// (default 15 s per rate, after 3 s of settling once the stream runs; the
+// program of this build unless another one is named, for a comparison).
+// The program's own messages go to a log file, named when it fails.
+#include "NetTestTools.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+struct Rate
+{
+    int index;     // the device rate index of the start command
+    double hz;
+    bool settable; // whether the program can be told this rate from outside
+};
+
+// The program starts at the Options page's rate (index 0). The device
+// Options page stores no sample-rate key in the settings file (only the
+// external-control lines and the CW keys), so no other rate can be chosen
+// before power-on from outside the program.
+const Rate rates[] = {{0, 39062.5, true}, {3, 312500.0, false}};
+
+constexpr int samplesPerPacket = 200; // per receiver
+constexpr int settleMs = 3000;
+
+struct ThreadTimes
+{
+    QString name;
+    quint64 ticks = 0; // user + system, clock ticks
+    quint64 ns = 0;    // on-CPU time, nanoseconds
+};
+
+// Fields 14 and 15 of a stat line (utime, stime), read after the command
+// name, which may itself hold spaces and parentheses.
+quint64 statTicks(const QByteArray& stat)
+{
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> f = stat.mid(close + 2).split(' ');
+    // f[0] is field 3 (state): utime is field 14, stime field 15.
+    return f.size() > 12 ? f.at(11).toULongLong() + f.at(12).toULongLong() : 0;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QMap<qint64, ThreadTimes> threadTimes(qint64 pid)
+{
+    QMap<qint64, ThreadTimes> out;
+    const QString base = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ThreadTimes t;
+        t.name = QString::fromUtf8(readFile(base + "/" + tid + "/comm")).trimmed();
+        t.ticks = statTicks(readFile(base + "/" + tid + "/stat"));
+        t.ns = readFile(base + "/" + tid + "/schedstat").split(' ').value(0).toULongLong();
+        out.insert(tid.toLongLong(), t);
+    }
+    return out;
+}
+
+quint64 processTicks(qint64 pid)
+{
+    return statTicks(readFile(QStringLiteral("/proc/%1/stat").arg(pid)));
+}
+
+// Reads the simulator's output until `pattern` matches a line; returns the
+// captures of the first match.
+QStringList waitFor(QProcess& sim, QByteArray& log, const QRegularExpression& pattern, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int from = log.size();
+    for (;;) {
+        const QRegularExpressionMatch m = pattern.match(QString::fromLatin1(log.mid(from)));
+        if (m.hasMatch())
+            return m.capturedTexts();
+        if (clock.elapsed() > ms || sim.state() == QProcess::NotRunning)
+            return {};
+        sim.waitForReadyRead(100);
+        log += sim.readAllStandardOutput();
+    }
+}
+
+quint64 streamPackets(QProcess& sim, QByteArray& log)
+{
+    sim.write("stats\n");
+    static const QRegularExpression stats(QStringLiteral("STREAM rxSent=(\\d+)"));
+    const QStringList m = waitFor(sim, log, stats, 5000);
+    return m.size() > 1 ? m.at(1).toULongLong() : 0;
+}
+
+bool runRate(const Rate& rate, int seconds, const QString& path)
+{
+    std::printf("\n== %g Hz ==\n", rate.hz);
+    if (!rate.settable) {
+        std::printf("not measured: the program cannot be started at this rate from outside it in this\n"
+                    "tree (the device Options page keeps no sample-rate key in the settings file)\n");
+        return true;
+    }
+    QTemporaryDir home;
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::SeparateChannels);
+    sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
+              {"--stream", "--address", "0.0.0.0", "--link", "bich,192.168.16.1/24,bicr,192.168.16.200/24"});
+    QByteArray simLog;
+    if (!sim.waitForStarted(5000) || waitFor(sim, simLog, QRegularExpression("^READY", QRegularExpression::MultilineOption), 10000).isEmpty()) {
+        std::fprintf(stderr, "the simulated radio did not start: %s\n", sim.readAllStandardError().constData());
+        return false;
+    }
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
+    env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
+    QDir().mkpath(home.filePath("runtime"));
+    QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    program.setProcessEnvironment(env);
+    const QString programLog = QDir::temp().filePath(QStringLiteral("bench_idle_cpu-%1.log").arg(QCoreApplication::applicationPid()));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setStandardOutputFile(programLog);
+    program.start(path, QStringList());
+    if (!program.waitForStarted(10000)) {
+        std::fprintf(stderr, "the program did not start: %s\n", qPrintable(program.errorString()));
+        return false;
+    }
+    const qint64 pid = program.processId();
+
+    static const QRegularExpression start(QStringLiteral("REQ .* target=1 cmd=0x1 "));
+    if (waitFor(sim, simLog, start, 30000).isEmpty()) {
+        std::fprintf(stderr, "the program did not power the radio on; its messages: %s\n", qPrintable(programLog));
+        program.kill();
+        program.waitForFinished(5000);
+        return false;
+    }
+    QThread::msleep(settleMs);
+    simLog += sim.readAllStandardOutput();
+
+    const quint64 packets0 = streamPackets(sim, simLog);
+    const QMap<qint64, ThreadTimes> before = threadTimes(pid);
+    const quint64 total0 = processTicks(pid);
+    QElapsedTimer clock;
+    clock.start();
+    // Keep reading the simulator's log meanwhile, so its pipe never fills.
+    while (clock.elapsed() < seconds * 1000) {
+        sim.waitForReadyRead(200);
+        simLog += sim.readAllStandardOutput();
+        simLog = simLog.right(1 << 16);
+    }
+    const QMap<qint64, ThreadTimes> after = threadTimes(pid);
+    const quint64 total1 = processTicks(pid);
+    const double elapsed = clock.elapsed() / 1000.0;
+    const quint64 packets1 = streamPackets(sim, simLog);
+
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const auto percent = [&](quint64 ticks) { return 100.0 * ticks / tick / elapsed; };
+    struct Row
+    {
+        qint64 tid;
+        QString name;
+        double cpu;      // from schedstat
+        double sampled;  // from stat
+    };
+    QList<Row> rows;
+    double sum = 0.0;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        const ThreadTimes earlier = before.value(it.key());
+        const ThreadTimes& later = it.value();
+        const double cpu = 100.0 * double(later.ns - std::min(earlier.ns, later.ns)) / 1e9 / elapsed;
+        rows.append({it.key(), later.name, cpu, percent(later.ticks - std::min(earlier.ticks, later.ticks))});
+        sum += cpu;
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.cpu != b.cpu ? a.cpu > b.cpu : a.tid < b.tid; });
+    std::printf("stream: %.0f packets/s from the radio = %.1f Hz per receiver, over %.1f s\n",
+                (packets1 - packets0) / elapsed, (packets1 - packets0) * double(samplesPerPacket) / elapsed, elapsed);
+    std::printf("%8s  %-16s %8s %8s\n", "thread", "name", "% core", "(stat)");
+    for (const Row& r : rows)
+        std::printf("%8lld  %-16s %8.2f %8.2f\n", static_cast<long long>(r.tid), qPrintable(r.name), r.cpu, r.sampled);
+    std::printf("%8s  %-16s %8.2f %8.2f  (%d threads; the stat figure is the whole process)\n", "", "total", sum,
+                percent(total1 - total0), int(rows.size()));
+
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    QFile::remove(programLog);
+    sim.write("quit\n");
+    if (!sim.waitForFinished(5000)) {
+        sim.kill();
+        sim.waitForFinished(5000);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString why;
+    if (!nettest::insidePrivateNamespace(&why)) {
+        std::fprintf(stderr, "run it inside scripts/netns-run: %s\n", qPrintable(why));
+        return 2;
+    }
+    const int seconds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 15;
+    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(TARVOS2_PROGRAM);
+    std::printf("CPU of %s per thread, %d s per rate, powered on, nothing on screen\n", qPrintable(path), seconds);
+    bool ok = true;
+    for (const Rate& rate : rates)
+        ok = runRate(rate, seconds, path) && ok;
+    return ok ? 0 : 1;
+}

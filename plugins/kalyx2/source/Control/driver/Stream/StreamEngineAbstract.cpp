@@ -1,0 +1,3 @@
+#include "Control/driver/Stream/StreamEngineAbstract.h"
+
+StreamEngineAbstract::~StreamEngineAbstract() = default;
