@@ -966,14 +966,29 @@ void TstKalyx2Stream::preampWhileWriterBusy()
     QVERIFY(rig.waitRxCalls(1));
 
     std::atomic<bool> held{false}, release{false}, set{false};
-    std::thread holder([&] {
+    std::thread holder, control;
+    // Lets both threads finish however the test ends.
+    struct Finish
+    {
+        std::atomic<bool>& release;
+        std::thread& holder;
+        std::thread& control;
+        ~Finish()
+        {
+            release = true;
+            for (std::thread* t : {&holder, &control})
+                if (t->joinable())
+                    t->join();
+        }
+    } finish{release, holder, control};
+    holder = std::thread([&] {
         std::lock_guard<std::recursive_mutex> lock(w1.mutex());
         held = true;
         while (!release.load())
             QThread::msleep(1);
     });
     QTRY_VERIFY_WITH_TIMEOUT(held.load(), 10000);
-    std::thread control([&] {
+    control = std::thread([&] {
         rig.stream.setPreampCorrect(20.0);
         set = true;
     });
@@ -1135,9 +1150,16 @@ void TstKalyx2Stream::idleWorkersSleep()
     long long before[2], after[2];
     for (int w = 0; w < 2; ++w)
         QVERIFY((before[w] = sleepsOf(workers[w])) >= 0);
-    QTest::qWait(1000);
+    // Transmit requests, answered on the stream thread alone, keep the
+    // watchdog from closing the stream meanwhile.
+    rig.stream.resetTxCnt();
+    for (quint16 seq = 0; seq < 5; ++seq) {
+        QCOMPARE(rig.exchange(0xFFFD, seq).size(), 1210);
+        QTest::qWait(200);
+    }
     for (int w = 0; w < 2; ++w) {
         after[w] = sleepsOf(workers[w]);
+        QVERIFY2(after[w] >= 0, "the worker ended");
         // A thread that waits on a period would have woken tens of times.
         QVERIFY2(after[w] - before[w] <= 2, qPrintable(QString("worker %1 woke %2 times").arg(w).arg(after[w] - before[w])));
     }
