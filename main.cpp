@@ -23,10 +23,12 @@
 #include "StyleSheetControl.h"
 #include "Tarvos2.h"
 #include "TestSeam.h"
+#include "tarvCommand.h"
 #include "tarvMainWindow.h"
 
 #include <QDebug>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QThreadPool>
@@ -108,6 +110,38 @@ void showIncorrectPassword(bool automated)
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Tarvos2"), text, QMessageBox::Ok);
     box.exec();
+}
+
+// The power button as a user would press it; after each press, and when
+// the device closed itself, the main window's status line is reported.
+void armPowerSeams(tarvMainWindow* window)
+{
+    auto* power = window->findChild<QAbstractButton*>(QStringLiteral("tarvMainWindow::PowerButton"));
+    auto* status = window->findChild<QLabel*>(QStringLiteral("tarvMainWindow::Status"));
+    if (!power)
+        return;
+    const auto press = [power, status](bool on, const QString& what) {
+        TestSeam::report(what);
+        power->setChecked(on);
+        if (status)
+            TestSeam::report(QStringLiteral("status ") + status->text());
+    };
+    for (const auto& [ms, on] : {std::pair{TestSeam::powerOnAfterMs(), true}, std::pair{TestSeam::powerOffAfterMs(), false}}) {
+        if (ms < 0)
+            continue;
+        QTimer::singleShot(ms, power, [press, on = on] {
+            press(on, on ? QStringLiteral("power on") : QStringLiteral("power off"));
+        });
+    }
+    const int again = TestSeam::powerOnAfterCloseMs();
+    if (again < 0)
+        return;
+    // The device's own close reaches the window's bus after the window has
+    // released the button.
+    QObject::connect(window->command(), &tarvCommand::sClose, power, [press, status, power, again] {
+        TestSeam::report(QStringLiteral("device closed itself; status ") + (status ? status->text() : QString()));
+        QTimer::singleShot(again, power, [press] { press(true, QStringLiteral("power on again")); });
+    });
 }
 
 } // namespace
@@ -207,16 +241,7 @@ int main(int argc, char** argv)
             TestSeam::report(QStringLiteral("main window shown"));
             QTimer::singleShot(quitAfter, window, &QWidget::close);
         }
-        // The power button as a user would press it.
-        auto* power = window->findChild<QAbstractButton*>(QStringLiteral("tarvMainWindow::PowerButton"));
-        for (const auto& [ms, on] : {std::pair{TestSeam::powerOnAfterMs(), true}, std::pair{TestSeam::powerOffAfterMs(), false}}) {
-            if (ms < 0 || !power)
-                continue;
-            QTimer::singleShot(ms, power, [power, on = on] {
-                TestSeam::report(on ? QStringLiteral("power on") : QStringLiteral("power off"));
-                power->setChecked(on);
-            });
-        }
+        armPowerSeams(window);
 
         result = app.exec();
         spdlog::shutdown();

@@ -28,6 +28,18 @@ function(tarvos_add_plugin)
   target_link_libraries(${P_NAME} PRIVATE TarvosContract ${P_LIBS})
 endfunction()
 
+# The sanitizers' run-time options for every test and fuzz target of the
+# sanitized tree, so that CTest, scripts/test and a test started by hand with
+# ctest behave the same: any report ends the process with its stack trace and
+# a failure (UBSan aborts already, -fno-sanitize-recover); leaks count, except
+# the system libraries' named in tests/lsan.supp. Options already set in the
+# caller's environment follow ours and so win (ASAN_OPTIONS=detect_leaks=0
+# for a quick look, say).
+set(TARVOS_SANITIZER_ENV
+  "ASAN_OPTIONS=string_prepend:halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:"
+  "UBSAN_OPTIONS=string_prepend:halt_on_error=1:abort_on_error=1:print_stacktrace=1:report_error_type=1:"
+  "LSAN_OPTIONS=string_prepend:suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:")
+
 # tarvos_add_test(NAME <name> SOURCES ... [LIBS ...] [GUI] [OPENGL] [TIMEOUT s])
 # One QtTest executable under CTest. GUI tests run on the offscreen platform,
 # OpenGL tests under xvfb-run. Every test gets its own HOME and XDG folders,
@@ -56,6 +68,9 @@ function(tarvos_add_test)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  if(TARVOS_SANITIZE)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT_MODIFICATION "${TARVOS_SANITIZER_ENV}")
+  endif()
 endfunction()
 
 # tarvos_add_bench(NAME <name> SOURCES ... [LIBS ...])
@@ -73,7 +88,8 @@ endfunction()
 # sanitized test tree (TARVOS_SANITIZE); CTest runs it for SECONDS (default 20)
 # on a working copy of the seed corpus in CORPUS, so the seeds in the source
 # tree never change. A crash, a sanitizer report or a leak fails the test and
-# leaves the input as crash-* / leak-* in the test's folder, named in the log.
+# leaves the input as crash-* / leak-* in the test's folder, named in the log
+# (the run-time options are the tests' own, TARVOS_SANITIZER_ENV).
 function(tarvos_add_fuzz)
   cmake_parse_arguments(F "" "NAME;CORPUS;DICT;SECONDS" "SOURCES;LIBS" ${ARGN})
   if(NOT TARVOS_SANITIZE)
@@ -98,5 +114,6 @@ function(tarvos_add_fuzz)
   file(MAKE_DIRECTORY ${home})
   set_tests_properties(${F_NAME} PROPERTIES
     ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT_MODIFICATION "${TARVOS_SANITIZER_ENV}"
     TIMEOUT 300 LABELS fuzz)
 endfunction()

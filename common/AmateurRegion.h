@@ -21,7 +21,10 @@ public:
     };
     Q_ENUM(Band)
 
-    enum Region { Region1 = 0, Region2 = 1, Region3 = 2 };
+    // A fixed underlying type: a region number from outside (a setting, a
+    // list index) may lie beyond Region3 and is still a defined value, which
+    // getInfo() and info() answer with "no region".
+    enum Region : int { Region1 = 0, Region2 = 1, Region3 = 2 };
     Q_ENUM(Region)
 
     struct BandInfo

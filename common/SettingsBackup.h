@@ -4,18 +4,47 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QSettings;
+
 // Keeps the main settings file crash-safe with three files in the settings
 // folder: the last good copy ("options.ini"), the work copy every component
 // reads and writes ("options.ini.back") and the raw 16-byte MD5 digest of the
 // work copy after its last complete save ("options.ini.back.md5"). At start
 // a work copy whose digest matches becomes the new last good copy; any other
-// work copy is replaced by the last good copy. Files are replaced atomically
-// (written beside the target and renamed over it), so a crash at any moment
-// leaves either the old or the new complete file.
+// work copy is replaced by the last good copy.
+//
+// Every file is replaced atomically and only by a complete file: the new
+// content goes into a temporary file beside the target, every write, the
+// sync to disk and the close are checked, and only then is it renamed over
+// the target. A failure (a full disk, a short write, an error at sync or
+// close) removes the temporary file and leaves the target as it was; a crash
+// at any moment leaves either the old or the new complete file. Temporary
+// files a crash left behind ("<file>.tmp-XXXXXX") are removed at start.
 class SettingsBackup : public QObject
 {
     Q_OBJECT
 public:
+    // The calls the file writer makes on an open file, so that tests can make
+    // them fail as a full or broken disk does. Each behaves as its system call.
+    class FileCalls
+    {
+    public:
+        virtual ~FileCalls() = default;
+        // Bytes written, possibly fewer than `size`; -1 with errno set.
+        virtual qint64 write(int fd, const char* data, qint64 size);
+        // 0, or -1 with errno set.
+        virtual int sync(int fd);
+        virtual int close(int fd);
+        // After QSettings has written the scratch copy at `path` (where it
+        // may have been cut short by a full disk without saying so).
+        virtual void settingsWritten(const QString& path);
+    };
+    // Replaces the calls; null restores the system's. The caller keeps the
+    // object alive while it is set.
+    static void setFileCalls(FileCalls* calls);
+
     static SettingsBackup* instance();
 
     // `name` is the full path of the last good copy; the work copy is
@@ -25,35 +54,67 @@ public:
     QString settingsFile() const;
     // Last good copy, work copy, digest, in this order.
     QStringList allFiles() const;
+    // The file the settings are read from: the work copy, or the last good
+    // copy while a broken work copy could not be restored from it (a full
+    // disk at start).
+    QString readFile() const;
+
+    // The names of the files the program keeps its own data in, in the
+    // settings folder; none of them may become a settings file.
+    static QStringList reservedNames();
+    // Whether a settings file called `fileName` (no folder) and every file
+    // derived from it (work copy, digest, temporary files) fit the file
+    // system's limit on the length of a name.
+    static bool nameFits(const QString& fileName);
 
     // The start rule: a verified work copy replaces the last good copy,
     // otherwise the last good copy replaces the work copy. When the file to
     // copy from does not exist nothing is copied or deleted (on a first start,
     // or when a first save was cut short before its digest: that work copy is
-    // all there is and stays).
-    void init();
+    // all there is and stays). False, with the reason, when a copy failed;
+    // the files are then as they were, and the settings are read from the
+    // intact one (readFile()).
+    bool init(QString* reason = nullptr);
     // Whether the work copy exists and matches its digest.
     bool checkBecup() const;
-    // Writes the digest of the work copy.
-    void calcMD5();
+    // Writes the digest of the work copy as it is on disk.
+    bool calcMD5(QString* reason = nullptr);
     bool existsBecup() const;
     // Replace the work copy by the last good copy / the last good copy by the
-    // work copy. A missing source leaves the target as it is.
-    void moveOriginalToBecup();
-    void moveBecupToOriginal();
+    // work copy. A missing source leaves the target as it is. False, with the
+    // reason, when the copy failed; the target is then unchanged.
+    bool moveOriginalToBecup(QString* reason = nullptr);
+    bool moveBecupToOriginal(QString* reason = nullptr);
     // Nothing to import on this platform.
     void importOldSettings();
 
-    // Replaces `to` by a copy of `from` without ever leaving `to` missing or
-    // half written. Failures are logged; false when nothing was replaced.
-    static bool replaceFile(const QString& from, const QString& to);
+    // Saves the settings. `write` sets them on a QSettings over a scratch
+    // copy of the current settings (readFile()) beside the work copy; what
+    // the scratch file then holds is read back and compared, key by key, with
+    // what QSettings meant to write (QSettings itself does not always notice
+    // a full disk), synced to disk, and renamed over the work copy; then the
+    // digest of exactly those bytes is written. False, with the reason, when
+    // anything failed: the work copy and its digest are then as before (a
+    // work copy replaced before its digest failed is put back).
+    bool save(const std::function<void(QSettings&)>& write, QString* reason = nullptr);
+
+    // Replaces `path` by a file holding `data`, atomically and only when
+    // every step succeeded. False, with the reason, otherwise (the caller
+    // reports it); `path` is then unchanged.
+    static bool writeFile(const QString& path, const QByteArray& data, QString* reason = nullptr);
+    // Replaces `to` by a copy of `from` in the same way. Failures are logged;
+    // false, with the reason, when nothing was replaced.
+    static bool replaceFile(const QString& from, const QString& to, QString* reason = nullptr);
 
 private:
     SettingsBackup();
+    // save() without the report: the step that failed and why.
+    bool saveSteps(const std::function<void(QSettings&)>& write, QString* failedStep, QString* reason);
 
     QString m_original;
     QString m_work;
     QString m_md5;
+    QString m_read;
 };
 
 // Copies the folder tree below `from` into `to`: every sub-folder is created,

@@ -44,9 +44,24 @@ int TestSeam::powerOffAfterMs()
     return milliseconds("TARVOS2_TEST_POWER_OFF_MS");
 }
 
+int TestSeam::powerOnAfterCloseMs()
+{
+    return milliseconds("TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS");
+}
+
 bool TestSeam::stallBeforeChecksum()
 {
     return qEnvironmentVariableIsSet("TARVOS2_TEST_STALL_BEFORE_CHECKSUM");
+}
+
+bool TestSeam::printMessages()
+{
+    return qEnvironmentVariableIsSet("TARVOS2_TEST_PRINT_MESSAGES");
+}
+
+bool TestSeam::answerMessages()
+{
+    return qEnvironmentVariableIsSet("TARVOS2_TEST_MESSAGES");
 }
 
 void TestSeam::report(const QString& line)

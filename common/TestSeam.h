@@ -19,12 +19,21 @@
 //                                   the main window is shown
 //   TARVOS2_TEST_POWER_OFF_MS       releases it that many ms after the window
 //                                   is shown
+//   TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS   presses it again that many ms after
+//                                   each time the device closed itself
 //   TARVOS2_TEST_STALL_BEFORE_CHECKSUM   any value: a settings save stops after
 //                                   the settings file is written and before its
 //                                   checksum, until the process is killed
+//   TARVOS2_TEST_PRINT_MESSAGES     any value: the main window's message boxes
+//                                   are printed instead of shown
+//   TARVOS2_TEST_MESSAGES           any value: the device plug-in's message
+//                                   windows are printed ("message <text> |
+//                                   <informative text>") instead of shown, and
+//                                   answered as with the Escape key
 //
 // Whatever a seam does is reported on standard error as a line beginning with
-// "test seam: ".
+// "test seam: "; after a press of the power button, and after a close of the
+// device's own, so is the main window's status line.
 class TestSeam
 {
 public:
@@ -38,7 +47,12 @@ public:
     // when unset.
     static int powerOnAfterMs();
     static int powerOffAfterMs();
+    // Milliseconds after a close of the device's own to press power again;
+    // -1 when unset.
+    static int powerOnAfterCloseMs();
     static bool stallBeforeChecksum();
+    static bool printMessages();
+    static bool answerMessages();
 
     static void report(const QString& line);
 };

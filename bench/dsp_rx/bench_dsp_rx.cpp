@@ -9,6 +9,7 @@
 #include "DemodSAM.h"
 #include "Ks_Agc.h"
 #include "Ks_Binaural.h"
+#include "MathConstants.h"
 #include "ModulationSwitcher.h"
 #include "NoiseBlanker.h"
 #include "Nr.h"
@@ -38,7 +39,7 @@
 namespace {
 
 using cf = std::complex<float>;
-constexpr double pi = 3.14159265358979323846;
+using sigproc::pi;
 constexpr unsigned block = 200;
 constexpr size_t total = 200 * 500; // samples per timed pass
 

@@ -6,6 +6,7 @@
 
 #include "FftPlanner.h"
 #include "GlobalThreadPool.h"
+#include "MathConstants.h"
 #include "PanSpectrumKalyx2.h"
 
 #include <fftw3.h>
@@ -23,7 +24,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double pi = 3.14159265358979323846;
+using sigproc::pi;
 
 double microseconds(Clock::duration d)
 {

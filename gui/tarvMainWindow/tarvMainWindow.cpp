@@ -27,14 +27,15 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <utility>
 
 tarvMainWindow::tarvMainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -282,7 +283,7 @@ void tarvMainWindow::deviceChanged(DeviceFunctionsAbstract* functions)
     m_currentDevice = index;
     // Key events go to the device that is current now.
     CwKeyControl::instance()->attchDriver(m_deviceControl->deviceList().value(index));
-    QSettings settings(SettingsBackup::instance()->settingsFile(), QSettings::IniFormat);
+    QSettings settings(SettingsBackup::instance()->readFile(), QSettings::IniFormat);
     readComponents(settings);
     releasePower();
 }
@@ -336,15 +337,31 @@ void tarvMainWindow::writeComponents(QSettings& settings)
     m_pultexLoader->writeSettings(&settings);
 }
 
+namespace {
+
+// Why `argument` cannot name the settings file; null when it can.
+const char* refusalOf(const QString& argument)
+{
+    if (argument.contains('/') || argument.contains('\\') || argument.contains(QLatin1String("..")))
+        return QT_TRANSLATE_NOOP("tarvMainWindow", "it must name a file inside the settings folder");
+    if (SettingsBackup::reservedNames().contains(argument))
+        return QT_TRANSLATE_NOOP("tarvMainWindow", "the program keeps its own data in that file");
+    if (!SettingsBackup::nameFits(argument))
+        return QT_TRANSLATE_NOOP("tarvMainWindow", "the name is too long for a file");
+    return nullptr;
+}
+
+} // namespace
+
 void tarvMainWindow::initArguments(const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
         m_settingsName.clear();
         if (argument.size() <= 4 || !argument.endsWith(QLatin1String(".ini")))
             continue;
-        if (argument.contains('/') || argument.contains('\\') || argument.contains(QLatin1String(".."))) {
-            TARV_WARNING() << " refused settings file name \"" << argument
-                           << "\": it must name a file inside the settings folder";
+        if (const char* refusal = refusalOf(argument)) {
+            TARV_WARNING() << " refused settings file name \"" << argument << "\": " << refusal;
+            showMessage(tr("Refused the settings file name \"%1\": %2").arg(argument, tr(refusal)));
             continue;
         }
         const QString path = Common::settingsPath() + "/" + argument;
@@ -358,6 +375,8 @@ void tarvMainWindow::initArguments(const QStringList& arguments)
             m_settingsName = argument;
             break;
         }
+        TARV_WARNING() << " cannot create settings file \"" << argument << "\": " << file.errorString();
+        showMessage(tr("Cannot create the settings file \"%1\": %2").arg(argument, file.errorString()));
     }
 }
 
@@ -366,45 +385,49 @@ QString tarvMainWindow::settingsName() const
     return m_settingsName;
 }
 
+QString tarvMainWindow::settingsFileName() const
+{
+    return m_settingsName.isEmpty() ? QStringLiteral("options.ini") : m_settingsName;
+}
+
 void tarvMainWindow::readSettings()
 {
-    const QString name = m_settingsName.isEmpty() ? QStringLiteral("options.ini") : m_settingsName;
     SettingsBackup* backup = SettingsBackup::instance();
-    backup->setSettingsFile(Common::settingsPath() + "/" + name);
-    backup->init();
+    backup->setSettingsFile(Common::settingsPath() + "/" + settingsFileName());
+    QString reason;
+    if (!backup->init(&reason))
+        tellSaveFailure(reason);
 
-    QSettings settings(backup->settingsFile(), QSettings::IniFormat);
+    QSettings settings(backup->readFile(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
-        TARV_WARNING() << " Failed to read " << backup->settingsFile();
+        TARV_WARNING() << " Failed to read " << backup->readFile();
     readComponents(settings);
 }
 
-void tarvMainWindow::writeSettings()
+bool tarvMainWindow::writeSettings()
 {
-    SettingsBackup* backup = SettingsBackup::instance();
-    QSettings settings(backup->settingsFile(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("Devices"));
-    settings.setValue(QStringLiteral("currentDevice"), m_currentDevice);
-    settings.endGroup();
-    writeComponents(settings);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        TARV_WARNING() << " Failed to write " << backup->settingsFile();
-
-    if (TestSeam::stallBeforeChecksum()) {
-        TestSeam::report(QStringLiteral("settings written, checksum pending"));
-        for (;;)
-            QThread::sleep(1);
-    }
-    backup->calcMD5();
+    QString reason;
+    const bool saved = SettingsBackup::instance()->save(
+        [this](QSettings& settings) {
+            settings.beginGroup(QStringLiteral("Devices"));
+            settings.setValue(QStringLiteral("currentDevice"), m_currentDevice);
+            settings.endGroup();
+            writeComponents(settings);
+        },
+        &reason);
+    if (!saved)
+        tellSaveFailure(reason);
+    return saved;
 }
 
 void tarvMainWindow::applySettings()
 {
-    writeSettings();
+    if (!writeSettings())
+        return;
     SettingsBackup* backup = SettingsBackup::instance();
-    if (backup->checkBecup())
-        backup->moveBecupToOriginal();
+    QString reason;
+    if (backup->checkBecup() && !backup->moveBecupToOriginal(&reason))
+        tellSaveFailure(reason);
 }
 
 void tarvMainWindow::changedDefaultSettings()
@@ -417,6 +440,42 @@ void tarvMainWindow::changedDefaultSettings()
         QFile::remove(file);
     Qt::qWait(200ms);
     readSettings();
+}
+
+void tarvMainWindow::tellSaveFailure(const QString& reason)
+{
+    // Once a run: a full disk would otherwise bring the box back at every save.
+    if (m_saveFailureTold)
+        return;
+    m_saveFailureTold = true;
+    showMessage(tr("Failed to save the settings: %1").arg(reason));
+}
+
+void tarvMainWindow::showMessage(const QString& text)
+{
+    if (TestSeam::printMessages()) {
+        TestSeam::report(QStringLiteral("message ") + text);
+        return;
+    }
+    // Before the window is up the message waits for it.
+    if (!isVisible()) {
+        m_pendingMessages << text;
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(Common::applicationName), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void tarvMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_pendingMessages.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            const QStringList messages = std::exchange(m_pendingMessages, {});
+            for (const QString& text : messages)
+                showMessage(text);
+        });
+    }
 }
 
 void tarvMainWindow::endOsSession(QSessionManager&)

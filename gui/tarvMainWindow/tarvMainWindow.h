@@ -36,14 +36,20 @@ public:
     ~tarvMainWindow() override;
 
     // The first argument ending in ".ini" names the settings file inside the
-    // settings folder (created empty when missing). A name with a path
-    // separator or ".." is refused, so no file outside the folder is used.
+    // settings folder (created empty when missing). Refused, with a warning
+    // in the log and a message box: a name with a path separator or ".." (no
+    // file outside the folder is used), the name of a file the program keeps
+    // its own data in (SettingsBackup::reservedNames()) and a name too long
+    // for the files derived from it.
     void initArguments(const QStringList& arguments);
     // The settings file name taken from the arguments; empty for the default.
     QString settingsName() const;
 
+    // Reading applies the start rule of the crash-safe settings file; a
+    // failed copy or save is told to the user once a run ("Failed to save the
+    // settings: <reason>") and leaves the files as they were.
     void readSettings();
-    void writeSettings();
+    bool writeSettings();
 
     tarvCommand* command() const;
     DeviceControl* deviceControl() const;
@@ -66,6 +72,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void deviceStopped(bool state);
@@ -88,8 +95,16 @@ private:
     // The name of the group the device settings live in; empty without device.
     QString deviceGroup() const;
     void releasePower();
+    // "options.ini" or the name from the arguments.
+    QString settingsFileName() const;
+    void tellSaveFailure(const QString& reason);
+    // A warning box on this window (printed instead through the test seam);
+    // messages before the window is shown wait for it.
+    void showMessage(const QString& text);
 
     QString m_settingsName;
+    QStringList m_pendingMessages;
+    bool m_saveFailureTold = false;
     // Index of the device the window holds in the device host's list.
     int m_currentDevice = 0;
     tarvCommand* m_cmd = nullptr;

@@ -53,12 +53,13 @@ struct Fftw<float>
 };
 
 // The process-wide plans of one precision, kept until the process ends.
-// Must be called with the planner lock held.
+// Must be called with the planner lock held. The table is never destroyed:
+// an Fft of static storage may still run its plans while the process exits.
 template <typename T>
 const void* planFor(int size, int sign, bool unaligned)
 {
     using F = Fftw<T>;
-    static std::map<std::tuple<int, int, bool>, typename F::plan> plans;
+    static auto& plans = *new std::map<std::tuple<int, int, bool>, typename F::plan>;
     const auto key = std::make_tuple(size, sign, unaligned);
     auto it = plans.find(key);
     if (it != plans.end())

@@ -1,5 +1,7 @@
 #include "Iir.h"
 
+#include "MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,6 @@ namespace sigproc {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846264338327950288;
 using cd = std::complex<double>;
 
 // Poles of the analog low-pass prototype with its cut-off at 1 rad/s, in the

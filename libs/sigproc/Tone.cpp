@@ -1,12 +1,13 @@
 #include "Tone.h"
 
+#include "MathConstants.h"
+
 #include <cmath>
 
 namespace sigproc {
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 // Each sample's phase is computed from the block start, not accumulated, so a
 // long block drifts no more than a short one.

@@ -5,6 +5,7 @@
 #include "LowPassFilterFirIQ.h"
 #include "LowPassFilterIir.h"
 #include "LowPassFilterRC.h"
+#include "MathConstants.h"
 #include "PhaseDiscriminator.h"
 #include "PilotPhaseLock.h"
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using sigproc::pi;
 constexpr double ifRate = 312500.0;
 constexpr double audioRate = 39062.5;
 constexpr double pilotHz = 19000.0;

@@ -4,6 +4,7 @@
 // and block-wise runs, in plain double precision as references.
 
 #include "Complex.h"
+#include "MathConstants.h"
 
 #include <cmath>
 #include <complex>
@@ -13,7 +14,7 @@
 namespace rxtest {
 
 using cpx = Kestrova::complex<double>;
-constexpr double pi = 3.14159265358979323846;
+using sigproc::pi;
 constexpr double audioRate = 39062.5;
 
 // Least-squares fit of c + a cos(w n) + b sin(w n) to v[from .. to).

@@ -5,6 +5,7 @@
 // serve as references for the code under test.
 
 #include "Complex.h"
+#include "MathConstants.h"
 
 #include <cmath>
 #include <complex>
@@ -14,7 +15,7 @@
 namespace sigtest {
 
 using cpx = Kestrova::complex<double>;
-constexpr double pi = 3.14159265358979323846;
+using sigproc::pi;
 
 inline std::complex<double> toStd(cpx v) { return {v.re, v.im}; }
 inline cpx fromStd(std::complex<double> v) { return {v.real(), v.imag()}; }

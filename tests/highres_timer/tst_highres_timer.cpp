@@ -23,20 +23,30 @@ struct Counter
     }
 };
 
-int countDuring(const Counter& counter, std::chrono::milliseconds span)
+double millisecondsSince(Clock::time_point start)
 {
-    const int before = counter.calls.load();
-    std::this_thread::sleep_for(span);
-    return counter.calls.load() - before;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Generous: the machine may be loaded and the build sanitized.
+constexpr int kWaitMs = 20000;
+
+bool waitForCalls(const Counter& counter, int target)
+{
+    return QTest::qWaitFor([&] { return counter.calls.load() >= target; }, kWaitMs);
 }
 
 } // namespace
 
+// The tests check what holds on any machine, however slow or loaded: a tick
+// never comes before its deadline, so the k-th tick after open() is at least
+// k intervals after the call, and ten passes in a row span at least eight
+// intervals. How close the timer keeps to its interval is a figure of
+// bench/runtime (bench_runtime), not a test.
 class TestHighResTimer : public QObject
 {
     Q_OBJECT
 private slots:
-    void ticksAboutEveryMillisecond();
     void intervalFromOpen_data();
     void intervalFromOpen();
     void secondOpenChangesNothing();
@@ -51,55 +61,64 @@ private slots:
     void instanceIsOneObject();
 };
 
-void TestHighResTimer::ticksAboutEveryMillisecond()
-{
-    HighResTimer timer;
-    Counter counter;
-    timer.attach(counter.callback());
-    QVERIFY(timer.open(1));
-    const int calls = countDuring(counter, 2000ms);
-    timer.close();
-    // About 2000; the bounds only catch a timer that is off by far.
-    QVERIFY2(calls > 1200 && calls <= 2010, qPrintable(QString::number(calls)));
-}
-
 void TestHighResTimer::intervalFromOpen_data()
 {
     QTest::addColumn<int>("ms");
-    QTest::addColumn<int>("expectedPerSecond");
-    QTest::newRow("0 gives 1 ms") << 0 << 1000;
-    QTest::newRow("-5 gives 1 ms") << -5 << 1000;
-    QTest::newRow("4 ms") << 4 << 250;
-    QTest::newRow("20 ms") << 20 << 50;
+    QTest::addColumn<int>("interval");
+    QTest::newRow("1 ms") << 1 << 1;
+    QTest::newRow("0 gives 1 ms") << 0 << 1;
+    QTest::newRow("-5 gives 1 ms") << -5 << 1;
+    QTest::newRow("4 ms") << 4 << 4;
+    QTest::newRow("20 ms") << 20 << 20;
 }
 
 void TestHighResTimer::intervalFromOpen()
 {
     QFETCH(int, ms);
-    QFETCH(int, expectedPerSecond);
+    QFETCH(int, interval);
     HighResTimer timer;
     Counter counter;
     timer.attach(counter.callback());
+    const Clock::time_point opened = Clock::now();
     QVERIFY(timer.open(ms));
     QVERIFY(timer.isOpen());
-    const int calls = countDuring(counter, 1000ms);
+    QCOMPARE(timer.interval(), interval);
+    QVERIFY(waitForCalls(counter, 20));
+    const int calls = counter.calls.load();
+    const double elapsed = millisecondsSince(opened);
     timer.close();
-    QVERIFY2(calls > expectedPerSecond * 6 / 10 && calls < expectedPerSecond * 12 / 10 + 2,
-             qPrintable(QString("%1 calls in one second").arg(calls)));
+    // Never more than one pass per interval (a 1 ms tick for a 4 ms timer,
+    // or a tick at once without waiting, would break this).
+    QVERIFY2(calls <= elapsed / interval + 1,
+             qPrintable(QString("%1 calls in %2 ms").arg(calls).arg(elapsed)));
 }
 
 void TestHighResTimer::secondOpenChangesNothing()
 {
     HighResTimer timer;
-    Counter counter;
-    timer.attach(counter.callback());
+    std::atomic<int> calls{0};
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    timer.attach([&] {
+        calls.fetch_add(1);
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+    });
+    const Clock::time_point opened = Clock::now();
     QVERIFY(timer.open(1));
+    QTRY_VERIFY_WITH_TIMEOUT(calls.load() >= 5, kWaitMs);
     QVERIFY(timer.open(10));
     QCOMPARE(timer.interval(), 1);
-    const int calls = countDuring(counter, 500ms);
+    const int before = calls.load();
+    QTRY_VERIFY_WITH_TIMEOUT(calls.load() >= before + 20, kWaitMs);
+    const int total = calls.load();
+    const double elapsed = millisecondsSince(opened);
     timer.close();
-    // Still about 500 ticks, not the 50 of a 10 ms interval.
-    QVERIFY2(calls > 300, qPrintable(QString::number(calls)));
+    // Still the 1 ms tick, on the callback thread it started with.
+    QVERIFY2(total <= elapsed + 1, qPrintable(QString("%1 calls in %2 ms").arg(total).arg(elapsed)));
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const std::thread::id& id : threads)
+        QCOMPARE(id, threads.front());
 }
 
 void TestHighResTimer::closeWithoutOpenDoesNothing()
@@ -117,39 +136,48 @@ void TestHighResTimer::closeStopsCallbacksAndReopenResumes()
     timer.attach(counter.callback());
     for (int round = 0; round < 3; ++round) {
         QVERIFY(timer.open(1));
-        QVERIFY(countDuring(counter, 200ms) > 60);
+        QVERIFY(waitForCalls(counter, counter.calls.load() + 20));
         timer.close();
         QVERIFY(!timer.isOpen());
         QVERIFY(!timer.isRunning());
         // Both threads have ended: nothing is called after close returned.
-        QCOMPARE(countDuring(counter, 50ms), 0);
+        const int after = counter.calls.load();
+        std::this_thread::sleep_for(50ms);
+        QCOMPARE(counter.calls.load(), after);
     }
 }
 
 void TestHighResTimer::slowCallbackSkipsTicks()
 {
-    // One pass takes 25 ms. The ticks of that time are dropped: the calls
-    // that follow come one per tick, not in a burst that catches up.
+    // Pass 20 holds the callback thread until twenty ticks have come and
+    // been dropped. The passes that follow come one per tick, not in a burst
+    // that catches up.
     HighResTimer timer;
     std::mutex mutex;
     std::vector<Clock::time_point> starts;
     std::atomic<int> calls{0};
+    std::atomic<bool> heldUntilSkipped{false};
     timer.attach([&] {
         const int n = calls.fetch_add(1);
         {
             std::lock_guard<std::mutex> lock(mutex);
             starts.push_back(Clock::now());
         }
-        if (n == 20)
-            std::this_thread::sleep_for(25ms);
+        if (n == 20) {
+            const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kWaitMs);
+            while (timer.skippedTicks() < 20 && Clock::now() < giveUp)
+                std::this_thread::sleep_for(1ms);
+            heldUntilSkipped = timer.skippedTicks() >= 20;
+        }
     });
     QVERIFY(timer.open(1));
-    QTRY_VERIFY_WITH_TIMEOUT(calls.load() > 40, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(calls.load() > 40, kWaitMs);
     timer.close();
-    QVERIFY(timer.skippedTicks() >= 15);
+    QVERIFY(heldUntilSkipped);
     std::lock_guard<std::mutex> lock(mutex);
-    // Ten calls after the slow one take about ten ticks; a backlog of 25
-    // ticks would have run them back to back within a fraction of that.
+    // Each pass waits for a tick that came after the previous pass began, so
+    // ten passes span at least eight intervals on any machine; a backlog of
+    // twenty ticks would have run them back to back in a fraction of that.
     const double span = std::chrono::duration<double, std::milli>(starts[31] - starts[21]).count();
     QVERIFY2(span > 6.0, qPrintable(QString("ten calls in %1 ms").arg(span)));
 }

@@ -9,6 +9,7 @@
 #include "Control/driver/CommandHeader.h"
 #include "Control/driver/UdpCmd2.h"
 #include "Common.h"
+#include "FileFaults.h"
 #include "Manager.h"
 
 #include <QCheckBox>
@@ -138,6 +139,10 @@ private slots:
     void proposedName();
     void fileFallbacks_data();
     void fileFallbacks();
+    void fileText_data();
+    void fileText();
+    void fileKinds_data();
+    void fileKinds();
     void managerValues_data();
     void managerValues();
     void calibrationFolder_data();
@@ -464,6 +469,128 @@ void tst_Kalyx2Calibration::fileFallbacks()
     r.control->setFileChooser(chooser);
     QVERIFY(invoke(r.control.get(), "readAdminCoeffFromFile"));
     QCOMPARE(target->value(), expected);
+}
+
+void tst_Kalyx2Calibration::fileText_data()
+{
+    // The file's text as it reaches the reader; Power2M (range 0..1,
+    // fallback 0.65) is the value looked at.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("plain") << QByteArray("[root]\nPower2M=0.95\n") << 0.95;
+    QTest::newRow("CR LF line ends") << QByteArray("[root]\r\nPower2M=0.95\r\n") << 0.95;
+    QTest::newRow("spaces around") << QByteArray("  [ root ]\n  Power2M = 0.95  \n") << 0.95;
+    QTest::newRow("quoted") << QByteArray("[root]\nPower2M=\"0.95\"\n") << 0.95;
+    QTest::newRow("comment after the value") << QByteArray("[root]\nPower2M=0.95 ; by hand\n") << 0.95;
+    QTest::newRow("the last of two") << QByteArray("[root]\nPower2M=0.5\nPower2M=0.95\n") << 0.95;
+    QTest::newRow("root given twice") << QByteArray("[root]\n[other]\nPower2M=0.5\n[root]\nPower2M=0.95\n") << 0.95;
+    QTest::newRow("exponent") << QByteArray("[root]\nPower2M=9.5e-1\n") << 0.95;
+    QTest::newRow("in another group") << QByteArray("[root]\n[other]\nPower2M=0.95\n") << 0.65;
+    QTest::newRow("before any group") << QByteArray("Power2M=0.95\n[root]\n") << 0.65;
+    QTest::newRow("commented out") << QByteArray("[root]\n;Power2M=0.95\n#Power2M=0.9\n") << 0.65;
+    QTest::newRow("key in other case") << QByteArray("[root]\npower2m=0.95\n") << 0.65;
+    QTest::newRow("not finite") << QByteArray("[root]\nPower2M=inf\n") << 0.65;
+    QTest::newRow("not a number") << QByteArray("[root]\nPower2M=0.9x\n") << 0.65;
+    QTest::newRow("two values") << QByteArray("[root]\nPower2M=0.5, 0.9\n") << 0.65;
+    QTest::newRow("no value") << QByteArray("[root]\nPower2M=\n") << 0.65;
+    QTest::newRow("NUL inside") << QByteArray("[root]\nPower2M=0.9\0" "5\n", 21) << 0.65;
+    // A serialised value is not read as one: this list claims 2^31 entries.
+    QTest::newRow("serialised list") << QByteArray("[root]\nPower2M=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n") << 0.65;
+    QTest::newRow("serialised double")
+        << QByteArray("[root]\nPower2M=@Variant(\\0\\0\\0\\x6\\0?\\xee\\x66\\x66\\x66\\x66\\x66\\x66)\n") << 0.65;
+    QTest::newRow("empty") << QByteArray() << 0.65;
+}
+
+void tst_Kalyx2Calibration::fileText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(double, expected);
+    const AdminCalibration values = CalibrationFile::parse(text);
+    QCOMPARE(values.power[11], expected);
+    // Every other value is its fallback.
+    const AdminCalibration fallbacks = AdminCalibration::fallbacks();
+    for (int i = 0; i < AdminCalibration::valueCount - 1; ++i)
+        if (i != 11)
+            QCOMPARE(values.at(i), fallbacks.at(i));
+    QCOMPARE(values.frequency, fallbacks.frequency);
+}
+
+void tst_Kalyx2Calibration::fileKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // empty: the file is read
+    QTest::newRow("padded to the bound") << "at bound" << "";
+    QTest::newRow("one byte beyond the bound") << "beyond bound" << "is too large: 1048577 bytes";
+    QTest::newRow("sparse 300 MB") << "sparse" << "is too large: 314572800 bytes";
+    QTest::newRow("FIFO") << "fifo" << "is not a regular file";
+    QTest::newRow("folder") << "folder" << "is a folder, not a file.";
+    QTest::newRow("character device") << "device" << "is not a regular file";
+    QTest::newRow("missing") << "missing" << "cannot be read: No such file or directory.";
+}
+
+void tst_Kalyx2Calibration::fileKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    ControlRig r(0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    // Values the file holds, and others on the page before it is read.
+    fillAdmin(r.options, 31);
+    const QVector<double> inFile = adminValues(r.options);
+    const QString written = dir.filePath(QStringLiteral("written.cff"));
+    AdminCalibration saved;
+    for (int i = 0; i < AdminCalibration::valueCount; ++i)
+        saved.at(i) = inFile[i];
+    QVERIFY(CalibrationFile::write(written, saved));
+    QFile source(written);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray text = source.readAll();
+    fillAdmin(r.options, 32);
+    const QVector<double> before = adminValues(r.options);
+    QVERIFY(before != inFile);
+
+    chosenPath = dir.filePath(QStringLiteral("chosen.cff"));
+    if (kind == "at bound" || kind == "beyond bound") {
+        const qint64 size = CalibrationFile::maxFileBytes + (kind == "beyond bound" ? 1 : 0);
+        QByteArray padded = text + ';';
+        padded += QByteArray(int(size - padded.size() - 1), 'x') + '\n';
+        QCOMPARE(qint64(padded.size()), size);
+        QVERIFY(filefaults::writeFile(chosenPath, padded));
+    } else if (kind == "sparse") {
+        QVERIFY(filefaults::makeSparseFile(chosenPath, 300LL * 1024 * 1024, text));
+    } else if (kind == "fifo") {
+        QVERIFY(filefaults::makeFifo(chosenPath));
+    } else if (kind == "folder") {
+        chosenPath = dir.path();
+    } else if (kind == "device") {
+        chosenPath = QStringLiteral("/dev/zero");
+    }
+    r.control->setFileChooser(chooser);
+
+    // A read stuck on the FIFO is freed after a while and fails the row.
+    filefaults::FifoWatchdog watchdog(chosenPath, 15000);
+    const qint64 readBefore = filefaults::bytesReadSoFar();
+    QVERIFY(invoke(r.control.get(), "readAdminCoeffFromFile"));
+    const qint64 readAfter = filefaults::bytesReadSoFar();
+    QVERIFY2(!watchdog.fired(), "the calibration reader blocked on the FIFO");
+
+    if (reason.isEmpty()) {
+        QCOMPARE(adminValues(r.options), inFile);
+        QVERIFY(r.messages.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(adminValues(r.options), before); // nothing taken from a refused file
+    QCOMPARE(r.messages.shown.size(), 1);
+    const rig::Shown& m = r.messages.shown.first();
+    QCOMPARE(m.icon, QMessageBox::Warning);
+    QCOMPARE(m.text, QStringLiteral("Can't load calibration!"));
+    QVERIFY2(m.informativeText.contains(reason), qPrintable(m.informativeText));
+    QVERIFY2(m.informativeText.contains(chosenPath), qPrintable(m.informativeText));
+    // Refused before its content is read.
+    if (readBefore >= 0)
+        QVERIFY2(readAfter - readBefore < 64 * 1024, qPrintable(QString::number(readAfter - readBefore)));
 }
 
 void tst_Kalyx2Calibration::managerValues_data()

@@ -287,6 +287,7 @@ private slots:
     void startCommand();
     void restartOnRateAndReceivers();
     void failedStartIsNotStarted();
+    void lostStreamThenStartIsAWholeStart();
     void topCommandPortRefused();
     void startStopGuards();
     void settingReachesRadio_data();
@@ -449,6 +450,47 @@ void TestControl::failedStartIsNotStarted()
     rig.control->Open(true);
     rig.control->Start(true);
     QVERIFY(rig.control->isStarted());
+}
+
+void TestControl::lostStreamThenStartIsAWholeStart()
+{
+    Rig rig;
+    Messages messages;
+    QSignalSpy closed(rig.control.get(), &ControlKalyx2::forceClose);
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    const QStringList firstStart = rig.settledLog();
+    QVERIFY(firstStart.contains(expected("01=4,4,4,3,3,3,3,3,0,h1,h0,h0,z4,b0,b0,z2")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > 100, 10000);
+
+    // The radio falls silent for longer than the stream's watchdog allows:
+    // the device closes itself, and says so once.
+    QVERIFY(rig.dsp->isStarted());
+    rig.stream.pause(1500);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10000);
+    QVERIFY(!rig.control->isStarted());
+    QVERIFY(!rig.control->isOpened());
+    QVERIFY(!rig.dsp->isStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.paused(), 10000);
+
+    // Opened and started again it runs the first start's sequence, byte for
+    // byte, and the stream is answered again. Only the filter choice's first
+    // announcement, when the page's switch first reached it, is not repeated
+    // (every start announces it again after the start command).
+    QStringList startAgain = firstStart;
+    QVERIFY(startAgain.removeOne(expected("1b=1")));
+    QVERIFY(startAgain.contains(expected("1b=1")));
+    rig.clear();
+    const quint64 answeredBefore = rig.stream.stats().rxAnswered;
+    rig.control->Open(true);
+    QVERIFY(rig.control->isOpened());
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    QCOMPARE(rig.settledLog(), startAgain);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > answeredBefore + 100, 10000);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(messages.texts, QStringList());
 }
 
 void TestControl::topCommandPortRefused()

@@ -71,6 +71,8 @@ private slots:
     void badDatagramsDropped();
     void closedChannelSendsNothing();
     void closeWhileWaiting();
+    void checkTimerRunsOnlyWhileNeeded_data();
+    void checkTimerRunsOnlyWhileNeeded();
 };
 
 void tst_Kalyx2LinkChannel::unansweredSetterResends_data()
@@ -444,6 +446,70 @@ void tst_Kalyx2LinkChannel::closeWhileWaiting()
     QVERIFY2(took >= 200 && took < 300, qPrintable(QString::number(took)));
     QVERIFY(data.isEmpty());
     QCOMPARE(radio->requests(1, 0x0E).size(), 1);
+}
+
+void tst_Kalyx2LinkChannel::checkTimerRunsOnlyWhileNeeded_data()
+{
+    QTest::addColumn<bool>("wait");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("minSent");
+    QTest::addColumn<int>("maxSent");
+    // An answered request has a long time-out, so a slow machine does not
+    // turn it into a resent one.
+    QTest::newRow("waited, answered") << true << true << 2000 << 1 << 1;
+    QTest::newRow("not waited, answered") << false << true << 2000 << 1 << 1;
+    QTest::newRow("waited, times out") << true << false << 40 << 1 << 5;
+    QTest::newRow("not waited, resent until it expires") << false << false << 40 << 5 << 5;
+}
+
+void tst_Kalyx2LinkChannel::checkTimerRunsOnlyWhileNeeded()
+{
+    // The 1 ms check runs from a request's first transmission until nothing
+    // in the queue needs it; an idle open channel does not wake for it.
+    QFETCH(bool, wait);
+    QFETCH(bool, answered);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, minSent);
+    QFETCH(int, maxSent);
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    if (!answered)
+        radio->addFault(fault(SimRadio::Fault::Drop));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QVERIFY(!channel.checkTimerActive());
+    QTest::qWait(30);
+    QCOMPARE(channel.checkCount(), 0u);
+
+    QByteArray data = setter(0x17, 99);
+    if (wait) {
+        QCOMPARE(channel.Write(data, true, timeoutMs), answered);
+    } else {
+        QVERIFY(channel.Write(data, false, timeoutMs));
+        if (!answered) // four resends to come: the check runs meanwhile
+            QTRY_VERIFY(channel.checkTimerActive());
+    }
+    QTRY_COMPARE(channel.queueSize(), 0);
+    QTRY_VERIFY(!channel.checkTimerActive());
+    if (!answered)
+        QVERIFY(channel.checkCount() > 0);
+    const quint64 checks = channel.checkCount();
+    QTest::qWait(60);
+    QCOMPARE(channel.checkCount(), checks);
+    const int sent = radio->requests(1, 0x17).size();
+    QVERIFY2(sent >= minSent && sent <= maxSent, qPrintable(QString::number(sent)));
+    if (answered)
+        QCOMPARE(radio->lastPayload(0x17), QByteArray::fromHex("63000000"));
+
+    // After the rest, an unanswered request is resent as before.
+    radio->addFault(fault(SimRadio::Fault::Drop, 0x15));
+    QByteArray next = setter(0x15, 1);
+    QVERIFY(channel.Write(next, false, 30));
+    QTRY_COMPARE(radio->requests(1, 0x15).size(), 5);
+    QTRY_COMPARE(channel.queueSize(), 0);
+    QTRY_VERIFY(!channel.checkTimerActive());
+    QVERIFY(channel.checkCount() > checks);
 }
 
 int main(int argc, char** argv)

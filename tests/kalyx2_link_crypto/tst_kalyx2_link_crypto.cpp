@@ -5,8 +5,10 @@
 #include "Control/Updater2/Rc6.h"
 #include "Control/driver/Crc32.h"
 
+#include "FileFaults.h"
 #include "SimRc6.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,6 +31,8 @@ private slots:
     void keyText_data();
     void keyText();
     void keyFileMissing();
+    void keyFileKinds_data();
+    void keyFileKinds();
     void frameImage_data();
     void frameImage();
 };
@@ -210,12 +214,77 @@ void tst_Kalyx2LinkCrypto::keyFileMissing()
 {
     QString error;
     QVERIFY(!Rc6::readKeyFile(QString(), &error));
-    QVERIFY(error.contains("no key file"));
+    QVERIFY2(error.contains("No key file is set"), qPrintable(error));
     QTemporaryDir dir;
     QVERIFY(!Rc6::readKeyFile(dir.filePath("absent.key"), &error));
     QVERIFY(error.contains("absent.key"));
     const std::optional<Rc6::RoundKeys> shared = Rc6::readKeyFile(SIM_RADIO_TEST_KEY, &error);
     QVERIFY2(shared.has_value(), qPrintable(error));
+}
+
+void tst_Kalyx2LinkCrypto::keyFileKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("reason"); // part of the error for a refused file
+    QTest::newRow("symbolic link to a key file") << "link" << true << "";
+    QTest::newRow("padded with comments to the bound") << "at bound" << true << "";
+    QTest::newRow("one byte beyond the bound") << "beyond bound" << false << "is too large: 65537 bytes";
+    QTest::newRow("sparse 300 MB") << "sparse" << false << "is too large: 314572800 bytes";
+    QTest::newRow("FIFO") << "fifo" << false << "is not a regular file";
+    QTest::newRow("folder") << "folder" << false << "is a folder";
+    QTest::newRow("character device") << "device" << false << "is not a regular file";
+    QTest::newRow("43 words") << "short" << false << "is not a key file: 43 words instead of 44";
+}
+
+void tst_Kalyx2LinkCrypto::keyFileKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, valid);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile shared(SIM_RADIO_TEST_KEY);
+    QVERIFY(shared.open(QIODevice::ReadOnly));
+    const QByteArray keyText = shared.readAll();
+    QString path = dir.filePath("boot.key");
+    if (kind == "link") {
+        QVERIFY(QFile::link(SIM_RADIO_TEST_KEY, path));
+    } else if (kind == "at bound" || kind == "beyond bound") {
+        const qint64 size = Rc6::maxKeyFileBytes + (kind == "beyond bound" ? 1 : 0);
+        QByteArray text = keyText + '#';
+        text += QByteArray(int(size - text.size() - 1), 'x') + '\n';
+        QCOMPARE(qint64(text.size()), size);
+        QVERIFY(filefaults::writeFile(path, text));
+    } else if (kind == "sparse") {
+        QVERIFY(filefaults::makeSparseFile(path, 300LL * 1024 * 1024, keyText + '#'));
+    } else if (kind == "fifo") {
+        QVERIFY(filefaults::makeFifo(path));
+    } else if (kind == "folder") {
+        path = dir.path();
+    } else if (kind == "device") {
+        path = QStringLiteral("/dev/zero"); // read whole, it would never end
+    } else if (kind == "short") {
+        QVERIFY(filefaults::writeFile(path, keyText.left(keyText.lastIndexOf("0x"))));
+    }
+
+    // A reader stuck on the FIFO is freed after a while and fails the row.
+    filefaults::FifoWatchdog watchdog(path, 15000);
+    const qint64 readBefore = filefaults::bytesReadSoFar();
+    QString error;
+    const std::optional<Rc6::RoundKeys> keys = Rc6::readKeyFile(path, &error);
+    const qint64 readAfter = filefaults::bytesReadSoFar();
+    QVERIFY2(!watchdog.fired(), "the reader blocked on the FIFO");
+    QCOMPARE(keys.has_value(), valid);
+    if (valid) {
+        QCOMPARE(asRoundKeys(*simrc6::readKeyFile(SIM_RADIO_TEST_KEY)), *keys);
+        return;
+    }
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY2(error.contains(path), qPrintable(error)); // the user learns which file
+    // Refused before its content is read: at most what /proc/self/io itself takes.
+    if (readBefore >= 0 && kind != "short")
+        QVERIFY2(readAfter - readBefore < 16 * 1024, qPrintable(QString::number(readAfter - readBefore)));
 }
 
 void tst_Kalyx2LinkCrypto::frameImage_data()

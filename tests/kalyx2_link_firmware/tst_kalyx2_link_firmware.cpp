@@ -6,6 +6,7 @@
 #include "Control/Updater2/FirmwareUpdater.h"
 #include "Control/driver/UdpCmd2.h"
 
+#include "FileFaults.h"
 #include "NetTestTools.h"
 #include "SimRadio.h"
 
@@ -216,21 +217,32 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QList<int>>("states");
     QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("reason"); // what the box says beyond the state's text; empty: nothing
+    const QString keyBox = QStringLiteral("The firmware key file is not set or not valid.");
+    const QString failBox = QStringLiteral("Can not firmware update for Kalyx2.");
     QTest::newRow("up to date, not administrator") << false << 72 << "" << QList<int>{0, 14}
-                                                   << "Firmware is up to date.";
+                                                   << "Firmware is up to date." << "";
     QTest::newRow("information cannot be read") << false << 71 << "no info" << QList<int>{0, 16}
-                                                << "Can not connect to Kalyx2!";
-    QTest::newRow("no key file") << true << 71 << "no key" << QList<int>{15} << "key file";
-    QTest::newRow("revision cannot be read") << true << 71 << "no revision" << QList<int>{0, 1, 9}
-                                             << "Can not firmware update for Kalyx2.";
-    QTest::newRow("image missing") << true << 71 << "no image" << QList<int>{0, 1, 2, 3, 9}
-                                   << "Can not firmware update for Kalyx2.";
-    QTest::newRow("image too large") << true << 71 << "huge image" << QList<int>{0, 1, 2, 3, 10}
-                                     << "Can not firmware update for Kalyx2.";
-    QTest::newRow("erase refused") << true << 71 << "no erase" << QList<int>{0, 1, 2, 8}
-                                   << "Can not firmware update for Kalyx2.";
+                                                << "Can not connect to Kalyx2!" << "";
+    QTest::newRow("no key file set") << true << 71 << "unset key" << QList<int>{15} << keyBox
+                                     << "No key file is set (setting FirmwareUpdater/keyFile).";
+    QTest::newRow("key file missing") << true << 71 << "no key" << QList<int>{15} << keyBox
+                                      << "missing.key\" cannot be read: No such file or directory.";
+    QTest::newRow("key file is a FIFO") << true << 71 << "fifo key" << QList<int>{15} << keyBox
+                                        << "key.fifo\" is not a regular file";
+    QTest::newRow("key file is a folder") << true << 71 << "folder key" << QList<int>{15} << keyBox
+                                          << "is a folder, not a file.";
+    QTest::newRow("key file of 43 words") << true << 71 << "short key" << QList<int>{15} << keyBox
+                                          << "short.key\" is not a key file: 43 words instead of 44.";
+    QTest::newRow("revision cannot be read") << true << 71 << "no revision" << QList<int>{0, 1, 9} << failBox
+                                             << "The boot loader did not report its revision.";
+    QTest::newRow("image missing") << true << 71 << "no image" << QList<int>{0, 1, 2, 3, 9} << failBox
+                                   << "Firmware image not found: ";
+    QTest::newRow("image too large") << true << 71 << "huge image" << QList<int>{0, 1, 2, 3, 10} << failBox
+                                     << "mcu_huge.mcu is larger than the flash (458752 bytes).";
+    QTest::newRow("erase refused") << true << 71 << "no erase" << QList<int>{0, 1, 2, 8} << failBox << "";
     QTest::newRow("boot loader unreachable") << false << 71 << "no boot" << QList<int>{0, 1, 7}
-                                             << "Can not go into bootloader mode.";
+                                             << "Can not go into bootloader mode." << "";
 }
 
 void tst_Kalyx2LinkFirmware::refusedOrFailed()
@@ -240,6 +252,7 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed()
     QFETCH(QString, how);
     QFETCH(QList<int>, states);
     QFETCH(QString, box);
+    QFETCH(QString, reason);
     SimRadioNode radio(1, radioConfig(inBoot, 5, static_cast<quint16>(major), 8));
     QVERIFY2(radio.isUp(), qPrintable(radio.error()));
     SimRadio::Fault f;
@@ -261,9 +274,31 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed()
         radio->addFault(f);
     }
 
+    QString keyFile = SIM_RADIO_TEST_KEY;
+    if (how == "unset key") {
+        keyFile.clear();
+    } else if (how == "no key") {
+        keyFile = m_dir.filePath("missing.key");
+    } else if (how == "fifo key") {
+        keyFile = m_dir.filePath("key.fifo");
+        QFile::remove(keyFile);
+        QVERIFY(filefaults::makeFifo(keyFile));
+    } else if (how == "folder key") {
+        keyFile = m_dir.path();
+    } else if (how == "short key") {
+        QFile shared(SIM_RADIO_TEST_KEY);
+        QVERIFY(shared.open(QIODevice::ReadOnly));
+        const QByteArray text = shared.readAll();
+        keyFile = m_dir.filePath("short.key");
+        QVERIFY(filefaults::writeFile(keyFile, text.left(text.lastIndexOf("0x"))));
+    }
+    // An updater thread stuck on the FIFO is freed after a while, and the
+    // row fails instead of hanging.
+    filefaults::FifoWatchdog watchdog(keyFile, 15000);
+
     UdpCmd2 channel;
     FirmwareUpdater updater(&channel);
-    updater.setKeyFile(how == "no key" ? m_dir.filePath("missing.key") : QString(SIM_RADIO_TEST_KEY));
+    updater.setKeyFile(keyFile);
     updater.setImagePaths(how == "no image" ? m_dir.filePath("absent.mcu") : how == "huge image" ? m_hugeImage : m_oldImage,
                           how == "no image" ? m_dir.filePath("absent.mcu") : how == "huge image" ? m_hugeImage : m_newImage);
     updater.setAdminModeQuery([] { return false; });
@@ -273,15 +308,22 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed()
     updater.Start(3, radio.radioAddress(), port);
     QTRY_VERIFY_WITH_TIMEOUT(!run.states.isEmpty() && finalState(run.states.last()), 30000);
     QVERIFY(updater.wait(5000));
+    QVERIFY2(!watchdog.fired(), "the updater blocked on the key file");
     QTRY_COMPARE(run.boxes.size(), 1);
     QCOMPARE(run.states, states);
-    QVERIFY2(run.boxes.first().contains(box), qPrintable(run.boxes.first()));
+    // "text | informative text": the state's own text, then the reason.
+    const QString shown = run.boxes.first();
+    QVERIFY2(shown.contains(box), qPrintable(shown));
+    if (reason.isEmpty())
+        QVERIFY2(!shown.contains("\n\n"), qPrintable(shown));
+    else
+        QVERIFY2(shown.contains(box + "\n\n") && shown.contains(reason), qPrintable(shown));
     QVERIFY(!channel.isOpen());
     QVERIFY(radio->requests(0, 0x02).isEmpty()); // nothing was written
     if (!inBoot && how != "no boot")
         QVERIFY(radio->requests(1, 0x1C).isEmpty()); // never sent into the boot loader
-    if (how == "no key")
-        QVERIFY(radio->requests().isEmpty());
+    if (states == QList<int>{FirmwareUpdater::KeyMissing})
+        QVERIFY(radio->requests().isEmpty()); // without keys the device is not touched
 }
 
 void tst_Kalyx2LinkFirmware::failedWriteStartsOver_data()

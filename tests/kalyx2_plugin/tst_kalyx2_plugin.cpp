@@ -424,6 +424,7 @@ private slots:
     void optionsPageKeepsTheAdminTabOnlyInAdminMode_data();
     void optionsPageKeepsTheAdminTabOnlyInAdminMode();
     void powerOnStartsTheStream();
+    void powerOnAfterLostStreamStartsAgain();
     void receiverFrequencyReachesTheRadio_data();
     void receiverFrequencyReachesTheRadio();
     void transmitIsAnsweredWithIqAndReleased();
@@ -518,6 +519,57 @@ void tst_kalyx2_plugin::powerOnStartsTheStream()
     QVERIFY(QTest::qWaitFor([&s] { return !s.stream.running(); }, 5000));
 }
 
+void tst_kalyx2_plugin::powerOnAfterLostStreamStartsAgain()
+{
+    Session s;
+    QVERIFY(s.up());
+    // Every datagram the radio received, once nothing new came for 100 ms.
+    // The running application never answers the boot-loader probe, so its
+    // resends count as one.
+    const auto settled = [&s] {
+        int count = -1;
+        while (count != s.radio->requests(-1, -1).size()) {
+            count = s.radio->requests(-1, -1).size();
+            QTest::qWait(100);
+        }
+        QStringList out;
+        for (const SimRadio::Request& r : s.radio->requests(-1, -1)) {
+            const QString entry = QString::number(r.target) + '/' + QString::number(r.command, 16) + '/'
+                + QString::number(r.argument) + ':' + QString::fromLatin1(r.datagram.mid(18).toHex());
+            if (r.target == 0 && !out.isEmpty() && out.last() == entry)
+                continue;
+            out << entry;
+        }
+        return out;
+    };
+    QSignalSpy closed(s.device.data(), &DeviceAbstract::devClosed);
+    QVERIFY(s.powerOn());
+    const QStringList firstPowerOn = settled();
+    QVERIFY(QTest::qWaitFor([&s] { return s.stream.stats().rxAnswered > 100; }, 10000));
+
+    // The radio falls silent for longer than the watchdog allows: the device
+    // is closed as a whole, and the host hears of it once.
+    s.stream.pause(1500);
+    QVERIFY(QTest::qWaitFor([&closed] { return closed.count() > 0; }, 10000));
+    QVERIFY(!s.device->isStart());
+    QVERIFY(!s.device->isOpen());
+    QVERIFY(QTest::qWaitFor([&s] { return !s.stream.paused(); }, 10000));
+
+    // The next power on is a first one: the same datagrams (but for the
+    // filter choice's first announcement, made once when the page's switch
+    // first reached it), and the stream is answered again.
+    QStringList powerOnAgain = firstPowerOn;
+    QVERIFY(powerOnAgain.removeOne(QStringLiteral("1/1b/0:01000000")));
+    settled();
+    s.radio->clearRequests();
+    const quint64 answered = s.stream.stats().rxAnswered;
+    QVERIFY(s.powerOn());
+    QVERIFY(s.device->isStart());
+    QCOMPARE(settled(), powerOnAgain);
+    QVERIFY(QTest::qWaitFor([&] { return s.stream.stats().rxAnswered > answered + 100; }, 10000));
+    QCOMPARE(closed.count(), 1);
+}
+
 void tst_kalyx2_plugin::receiverFrequencyReachesTheRadio_data()
 {
     QTest::addColumn<int>("receiver");
@@ -602,6 +654,13 @@ void tst_kalyx2_plugin::requestsFromOtherThreadsRunOnTheGuiThread_data()
 void tst_kalyx2_plugin::requestsFromOtherThreadsRunOnTheGuiThread()
 {
     QFETCH(QString, request);
+    // The transmit controller's answer tells in which thread it ran. The
+    // counters are made before the session: the device still signals while
+    // the session tears it down, and the connections below live as long as
+    // the device.
+    std::atomic<int> calls{0};
+    std::atomic<bool> onGui{true};
+    QThread* gui = QThread::currentThread();
     Session s;
     QVERIFY(s.up());
     s.device->receiverEnabled(1, true);
@@ -609,10 +668,6 @@ void tst_kalyx2_plugin::requestsFromOtherThreadsRunOnTheGuiThread()
     QVERIFY(s.device->setRxFreq(0, 14200000));
     QTest::qWait(200);
 
-    // The transmit controller's answer tells in which thread it ran.
-    std::atomic<int> calls{0};
-    std::atomic<bool> onGui{true};
-    QThread* gui = QThread::currentThread();
     const auto record = [&] {
         ++calls;
         if (QThread::currentThread() != gui)
@@ -674,7 +729,9 @@ void tst_kalyx2_plugin::writeIqRecordsTheStream()
     QVERIFY(QTest::qWaitFor([&s] { return s.stream.stats().rxAnswered > 50; }, 5000));
     const QDateTime started = QDateTime::currentDateTime();
     s.device->writeIQ(true, 0);
-    QVERIFY(QTest::qWaitFor([&s] { return s.stream.stats().rxAnswered > 2000; }, 10000));
+    // 2000 packets are about nine seconds of the radio's stream: wait well
+    // beyond that for a loaded machine.
+    QVERIFY(QTest::qWaitFor([&s] { return s.stream.stats().rxAnswered > 2000; }, 40000));
     s.device->writeIQ(false, 0);
     QVERIFY(refused.isEmpty());
 

@@ -1,4 +1,5 @@
 #include "Common.h"
+#include "FaultyFileCalls.h"
 #include "SettingsBackup.h"
 #include "Tarvos2.h"
 #include "tarvMainWindow.h"
@@ -6,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QtTest>
 
@@ -20,7 +23,54 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The contents of the three settings files.
+QByteArrayList settingsFiles()
+{
+    QByteArrayList contents;
+    for (const QString& f : SettingsBackup::instance()->allFiles())
+        contents << (QFile::exists(f) ? readAll(f) : QByteArray());
+    return contents;
+}
+
+// Answers every message box that comes up, noting its text and window.
+class MessageBoxes : public QObject
+{
+public:
+    struct Shown
+    {
+        QString text;
+        QPointer<QWidget> parent;
+    };
+
+    MessageBoxes()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown.append({box->text(), box->parentWidget()});
+                box->done(QMessageBox::Ok);
+            }
+        });
+        m_timer.start(10);
+    }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Shown& s : shown)
+            list << s.text;
+        return list;
+    }
+
+    QList<Shown> shown;
+
+private:
+    QTimer m_timer;
+};
+
+enum class Action { Start, Save, Apply, Close };
 } // namespace
+
+Q_DECLARE_METATYPE(Action)
 
 class tst_main_window : public QObject
 {
@@ -33,6 +83,8 @@ private slots:
     void closeSavesSettingsAndLanguage();
     void applyMakesTheLastGoodCopy();
     void resetDeletesTheFiles();
+    void saveFailureIsToldOnce_data();
+    void saveFailureIsToldOnce();
 };
 
 void tst_main_window::init()
@@ -47,17 +99,30 @@ void tst_main_window::settingsArgument_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("created"); // files the search creates in the settings folder
+    QTest::addColumn<QStringList>("refused"); // arguments refused with a warning and a message box
+    QTest::addColumn<QString>("why");         // the reason the message box gives
 
-    QTest::newRow("none") << QStringList{"debug"} << "" << QStringList{};
-    QTest::newRow("new name") << QStringList{"station.ini"} << "station.ini" << QStringList{"station.ini"};
-    QTest::newRow("first of two") << QStringList{"a.ini", "b.ini"} << "a.ini" << QStringList{"a.ini"};
-    QTest::newRow("name, then other arguments") << QStringList{"a.ini", "debug"} << "a.ini" << QStringList{"a.ini"};
-    QTest::newRow("suffix only") << QStringList{".ini"} << "" << QStringList{};
-    QTest::newRow("upper-case suffix") << QStringList{"A.INI"} << "" << QStringList{};
-    QTest::newRow("parent folder refused") << QStringList{"../up.ini"} << "" << QStringList{};
-    QTest::newRow("refused, then a good name") << QStringList{"x/y.ini", "ok.ini"} << "ok.ini" << QStringList{"ok.ini"};
-    QTest::newRow("backslash refused") << QStringList{"..\\\\w.ini"} << "" << QStringList{};
-    QTest::newRow("dots refused") << QStringList{"a..ini"} << "" << QStringList{};
+    const QString outside("it must name a file inside the settings folder");
+    const QString own("the program keeps its own data in that file");
+    const QString tooLong("the name is too long for a file");
+    QTest::newRow("none") << QStringList{"debug"} << "" << QStringList{} << QStringList{} << "";
+    QTest::newRow("new name") << QStringList{"contest.ini"} << "contest.ini" << QStringList{"contest.ini"} << QStringList{} << "";
+    QTest::newRow("the default by name") << QStringList{"options.ini"} << "options.ini" << QStringList{"options.ini"} << QStringList{} << "";
+    QTest::newRow("first of two") << QStringList{"a.ini", "b.ini"} << "a.ini" << QStringList{"a.ini"} << QStringList{} << "";
+    QTest::newRow("name, then other arguments") << QStringList{"a.ini", "debug"} << "a.ini" << QStringList{"a.ini"} << QStringList{} << "";
+    QTest::newRow("suffix only") << QStringList{".ini"} << "" << QStringList{} << QStringList{} << "";
+    QTest::newRow("upper-case suffix") << QStringList{"A.INI"} << "" << QStringList{} << QStringList{} << "";
+    QTest::newRow("parent folder refused") << QStringList{"../up.ini"} << "" << QStringList{} << QStringList{"../up.ini"} << outside;
+    QTest::newRow("refused, then a good name") << QStringList{"x/y.ini", "ok.ini"} << "ok.ini" << QStringList{"ok.ini"} << QStringList{"x/y.ini"} << outside;
+    QTest::newRow("backslash refused") << QStringList{"..\\\\w.ini"} << "" << QStringList{} << QStringList{"..\\\\w.ini"} << outside;
+    QTest::newRow("dots refused") << QStringList{"a..ini"} << "" << QStringList{} << QStringList{"a..ini"} << outside;
+    for (const QString& file : SettingsBackup::reservedNames())
+        QTest::addRow("own file %s", qPrintable(file)) << QStringList{file} << "" << QStringList{} << QStringList{file} << own;
+    QTest::newRow("own file, then a good name") << QStringList{"lang.ini", "contest.ini"} << "contest.ini" << QStringList{"contest.ini"} << QStringList{"lang.ini"} << own;
+    const QString longName = QString(296, 'n') + ".ini";
+    QTest::newRow("300 characters") << QStringList{longName} << "" << QStringList{} << QStringList{longName} << tooLong;
+    const QString longest = QString(228, 'n') + ".ini";
+    QTest::newRow("232 characters") << QStringList{longest} << longest << QStringList{longest} << QStringList{} << "";
 }
 
 void tst_main_window::settingsArgument()
@@ -65,11 +130,18 @@ void tst_main_window::settingsArgument()
     QFETCH(QStringList, args);
     QFETCH(QString, name);
     QFETCH(QStringList, created);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, why);
 
     tarvMainWindow window;
+    // The program's own files as they are before.
+    QByteArrayList ownFiles;
+    for (const QString& f : SettingsBackup::reservedNames())
+        ownFiles << readAll(inFolder(f));
     const QStringList before = QDir(Common::settingsPath()).entryList(QDir::Files);
-    if (args.join(' ').contains("/") || args.join(' ').contains("..") || args.join(' ').contains("\\"))
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused settings file name"));
+    for (const QString& argument : refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused settings file name \"" + QRegularExpression::escape(argument)
+                                                              + "\": " + QRegularExpression::escape(why)));
     window.initArguments(args);
     QCOMPARE(window.settingsName(), name);
     QStringList added = QDir(Common::settingsPath()).entryList(QDir::Files);
@@ -79,6 +151,32 @@ void tst_main_window::settingsArgument()
     QVERIFY(!QFile::exists(Common::settingsPath() + "/../up.ini"));
     for (const QString& f : created)
         QCOMPARE(readAll(inFolder(f)), QByteArray()); // created empty
+
+    // Each refusal comes up once in a box on the main window when it shows.
+    MessageBoxes boxes;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.shown.size(), refused.size(), 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.shown.size(), refused.size());
+    for (int i = 0; i < refused.size(); ++i) {
+        QCOMPARE(boxes.shown.at(i).text, QString("Refused the settings file name \"%1\": %2").arg(refused.at(i), why));
+        QCOMPARE(boxes.shown.at(i).parent.data(), &window);
+    }
+
+    // The settings go to the file chosen, and the program's own files stay
+    // what they were.
+    window.readSettings();
+    QVERIFY(window.writeSettings());
+    const QString used = name.isEmpty() ? QStringLiteral("options.ini") : name;
+    QCOMPARE(SettingsBackup::instance()->settingsFile(), inFolder(used + ".back"));
+    QVERIFY(QFile::exists(inFolder(used + ".back.md5")));
+    for (int i = 0; i < ownFiles.size(); ++i) {
+        const QString f = SettingsBackup::reservedNames().at(i);
+        QCOMPARE(readAll(inFolder(f)), ownFiles.at(i));
+        QVERIFY2(!QFile::exists(inFolder(f + ".back")), qPrintable(f));
+    }
+    window.hide();
 }
 
 void tst_main_window::closeSavesSettingsAndLanguage()
@@ -119,6 +217,99 @@ void tst_main_window::resetDeletesTheFiles()
     window.changedDefaultSettings();
     for (const QString& f : SettingsBackup::instance()->allFiles())
         QVERIFY2(!QFile::exists(f), qPrintable(f));
+}
+
+void tst_main_window::saveFailureIsToldOnce_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("failingWrite"); // the first write that finds the disk full
+    QTest::addColumn<QString>("reason");
+
+    // A save writes the scratch copy and the digest, applying then copies.
+    const QString noSpace("No space left on device");
+    QTest::newRow("the copy at start") << Action::Start << 1 << noSpace;
+    QTest::newRow("a save") << Action::Save << 1 << noSpace;
+    QTest::newRow("the digest of a save") << Action::Save << 2 << noSpace;
+    QTest::newRow("applying") << Action::Apply << 3 << noSpace;
+    QTest::newRow("the save at close") << Action::Close << 1 << noSpace;
+}
+
+void tst_main_window::saveFailureIsToldOnce()
+{
+    QFETCH(Action, action);
+    QFETCH(int, failingWrite);
+    QFETCH(QString, reason);
+
+    {
+        // Settings saved and applied once, then saved again without applying:
+        // the next start copies the work copy to the last good copy.
+        tarvMainWindow first;
+        first.applySettings();
+        QSettings(SettingsBackup::instance()->settingsFile(), QSettings::IniFormat).setValue("Other/key", 7);
+        SettingsBackup::instance()->calcMD5();
+    }
+    QByteArrayList before = settingsFiles();
+    QVERIFY(before.at(0) != before.at(1));
+
+    MessageBoxes boxes;
+    std::unique_ptr<FaultyFileCalls> full;
+    if (action == Action::Start)
+        full.reset(new FaultyFileCalls(FaultyFileCalls::NoSpace, failingWrite));
+    {
+        tarvMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!full) {
+            // The start has made the work copy the last good copy.
+            QCOMPARE(settingsFiles().at(0), before.at(1));
+            before = settingsFiles();
+            full.reset(new FaultyFileCalls(FaultyFileCalls::NoSpace, failingWrite));
+        }
+        switch (action) {
+        case Action::Start:
+            break;
+        case Action::Save:
+            QVERIFY(!window.writeSettings());
+            break;
+        case Action::Apply:
+            window.applySettings();
+            break;
+        case Action::Close:
+            window.close();
+            break;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.shown.size(), 1, 10000);
+        QVERIFY(full->hit());
+        QCOMPARE(boxes.shown.at(0).text, "Failed to save the settings: " + reason);
+        QCOMPARE(boxes.shown.at(0).parent.data(), &window);
+
+        // The disk stays full: later saves fail without another box.
+        QVERIFY(!window.writeSettings());
+        window.applySettings();
+        window.close();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.shown.size(), 1);
+    }
+    full.reset();
+    QCOMPARE(boxes.shown.size(), 1);
+
+    // What failed changed nothing: a save that failed at its digest put the
+    // work copy back; a failed copy to the last good copy leaves that as it
+    // was beside the new, verified work copy (the next start takes it).
+    const QByteArrayList after = settingsFiles();
+    if (action == Action::Apply) {
+        QCOMPARE(after.at(0), before.at(0));
+        QVERIFY(SettingsBackup::instance()->checkBecup());
+    } else {
+        QCOMPARE(after, before);
+    }
+    QCOMPARE(QDir(Common::settingsPath()).entryList({"options.ini*"}, QDir::Files).size(), 3);
+
+    // With room again the same start comes up with the saved settings.
+    tarvMainWindow again;
+    QCOMPARE(QSettings(SettingsBackup::instance()->readFile(), QSettings::IniFormat).value("Other/key").toInt(), 7);
+    QVERIFY(again.writeSettings());
+    QCOMPARE(boxes.shown.size(), 1);
 }
 
 QTEST_MAIN(tst_main_window)

@@ -36,7 +36,7 @@ bool writeText(const QString& path, const QByteArray& text)
 
 QStringList log()
 {
-    return qApp->property("pluginLog").toStringList();
+    return QCoreApplication::instance()->property("pluginLog").toStringList();
 }
 
 } // namespace
@@ -132,7 +132,7 @@ void TestPluginLoader::loadKeepsAnsweringPluginsOnce()
 
 void TestPluginLoader::initializeFinalizeUnload()
 {
-    qApp->setProperty("pluginLog", QStringList());
+    QCoreApplication::instance()->setProperty("pluginLog", QStringList());
     PluginLoader::instance()->initialize();
     QCOMPARE(log(), QStringList({"initialize:alpha.so", "initialize:Beta.so", "initialize:gamma.so",
                                  "initialize:inner.so"}));
@@ -141,7 +141,7 @@ void TestPluginLoader::initializeFinalizeUnload()
         QCOMPARE(plugin->property("bridge").value<quintptr>(), reinterpret_cast<quintptr>(Bridge::instance()));
     }
 
-    qApp->setProperty("pluginLog", QStringList());
+    QCoreApplication::instance()->setProperty("pluginLog", QStringList());
     PluginLoader::instance()->finalize();
     PluginLoader::instance()->unload();
     PluginLoader::instance()->unload();

@@ -1,8 +1,11 @@
+#include "FaultyFileCalls.h"
 #include "SettingsBackup.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRect>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,7 +27,38 @@ QByteArray md5(const QByteArray& data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Md5);
 }
+
+void setNewSettings(QSettings& s)
+{
+    s.setValue("Devices/currentDevice", 2);
+    s.setValue("Mine/name", QString(3000, 'n'));
+}
+
+using Fault = FaultyFileCalls::Fault;
+
+// Cuts the scratch copy QSettings wrote down to its first `keep` bytes, or
+// by the last `-keep` bytes, as a full disk does that QSettings misses.
+class CutSettings : public SettingsBackup::FileCalls
+{
+public:
+    explicit CutSettings(qint64 keep) : m_keep(keep) { SettingsBackup::setFileCalls(this); }
+    ~CutSettings() override { SettingsBackup::setFileCalls(nullptr); }
+    void settingsWritten(const QString& path) override
+    {
+        QFile file(path);
+        m_size = file.size();
+        m_cut = file.resize(m_keep >= 0 ? m_keep : m_size + m_keep);
+    }
+    bool cut() const { return m_cut; }
+
+private:
+    qint64 m_keep;
+    qint64 m_size = -1;
+    bool m_cut = false;
+};
 } // namespace
+
+Q_DECLARE_METATYPE(FaultyFileCalls::Fault)
 
 class tst_settings_backup : public QObject
 {
@@ -41,9 +75,27 @@ private slots:
     void applyReplacesLastGoodCopy();
     void missingSourceKeepsTarget();
     void replaceFailsOnUnwritableFolder();
+    void faults_data();
+    void failedSaveLeavesTheFiles_data() { faults_data(); }
+    void failedSaveLeavesTheFiles();
+    void failedStartCopyLeavesTheFiles_data();
+    void failedStartCopyLeavesTheFiles();
+    void unrestoredWorkCopyIsNotRead();
+    void shortSettingsFileIsNotTaken_data();
+    void shortSettingsFileIsNotTaken();
+    void saveKeepsOtherGroups();
+    void valuesSurviveTheReadBack();
+    void leftoversRemovedAtStart();
+    void nameLimit_data();
+    void nameLimit();
     void recursiveCopySkipsRecordings();
 
 private:
+    // The last good copy and the work copy with its digest, as after a start.
+    void writeOldState();
+    // Whether the three files are as writeOldState() left them, and nothing
+    // else is in the folder.
+    bool oldStateKept() const;
     QString orig() const { return m_dir->path() + "/options.ini"; }
     QString work() const { return orig() + ".back"; }
     QString sum() const { return work() + ".md5"; }
@@ -184,6 +236,261 @@ void tst_settings_backup::replaceFailsOnUnwritableFolder()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to copy .*absent.ini"));
     QVERIFY(!SettingsBackup::replaceFile(m_dir->path() + "/absent.ini", orig()));
     QCOMPARE(readAll(orig()), QByteArray("[Good]\nv=1\n"));
+}
+
+void tst_settings_backup::writeOldState()
+{
+    writeAll(orig(), "[Devices]\ncurrentDevice=1\n\n[Other]\nkey=7\n");
+    writeAll(work(), "[Devices]\ncurrentDevice=1\n\n[Other]\nkey=7\n");
+    writeAll(sum(), md5(readAll(work())));
+}
+
+bool tst_settings_backup::oldStateKept() const
+{
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    return files == QStringList({"options.ini", "options.ini.back", "options.ini.back.md5"})
+        && readAll(orig()) == "[Devices]\ncurrentDevice=1\n\n[Other]\nkey=7\n"
+        && readAll(work()) == "[Devices]\ncurrentDevice=1\n\n[Other]\nkey=7\n"
+        && readAll(sum()) == md5(readAll(work()));
+}
+
+void tst_settings_backup::faults_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("no space") << FaultyFileCalls::NoSpace;
+    QTest::newRow("short write") << FaultyFileCalls::ShortWrite;
+    QTest::newRow("error at sync") << FaultyFileCalls::SyncError;
+    QTest::newRow("error at close") << FaultyFileCalls::CloseError;
+}
+
+void tst_settings_backup::failedSaveLeavesTheFiles()
+{
+    QFETCH(Fault, fault);
+    // Every call of the faulty kind a save makes fails once, in turn; then
+    // one save runs without a fault.
+    int failures = 0;
+    for (int call = 1;; ++call) {
+        QVERIFY(call < 50);
+        writeOldState();
+        m_backup->setSettingsFile(orig());
+        QVERIFY(m_backup->init());
+        QString reason;
+        FaultyFileCalls calls(fault, call);
+        const bool saved = m_backup->save(setNewSettings, &reason);
+        if (!calls.hit()) {
+            QVERIFY(saved);
+            break;
+        }
+        ++failures;
+        QVERIFY2(!saved, qPrintable(QString::number(call)));
+        QCOMPARE(reason, calls.reason());
+        QVERIFY2(oldStateKept(), qPrintable(QString::number(call)));
+        QVERIFY(m_backup->checkBecup());
+    }
+    // The scratch copy and the digest are written; the written settings and
+    // the digest are synced; four files are closed.
+    QVERIFY2(failures >= 2, qPrintable(QString::number(failures)));
+    const QSettings saved(work(), QSettings::IniFormat);
+    QCOMPARE(saved.value("Devices/currentDevice").toInt(), 2);
+    QCOMPARE(saved.value("Mine/name").toString(), QString(3000, 'n'));
+    QCOMPARE(saved.value("Other/key").toInt(), 7);
+    QVERIFY(m_backup->checkBecup());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+void tst_settings_backup::failedStartCopyLeavesTheFiles_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("verified"); // the work copy replaces the last good copy, or the other way
+    for (bool verified : {true, false}) {
+        const char* what = verified ? "to the last good copy" : "to the work copy";
+        QTest::addRow("no space, %s", what) << FaultyFileCalls::NoSpace << verified;
+        QTest::addRow("short write, %s", what) << FaultyFileCalls::ShortWrite << verified;
+        QTest::addRow("error at sync, %s", what) << FaultyFileCalls::SyncError << verified;
+        QTest::addRow("error at close, %s", what) << FaultyFileCalls::CloseError << verified;
+    }
+}
+
+void tst_settings_backup::failedStartCopyLeavesTheFiles()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, verified);
+    const QByteArray good("[Good]\nv=1\n"), other("[Other]\nv=2\n");
+    writeAll(orig(), good);
+    writeAll(work(), other);
+    writeAll(sum(), verified ? md5(other) : md5("stale"));
+    const QByteArray digest = readAll(sum());
+    {
+        FaultyFileCalls calls(fault, 1);
+        QString reason;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to copy .*" + calls.reason()));
+        QVERIFY(!m_backup->init(&reason));
+        QVERIFY(calls.hit());
+        QCOMPARE(reason, calls.reason());
+    }
+    QCOMPARE(readAll(orig()), good);
+    QCOMPARE(readAll(work()), other);
+    QCOMPARE(readAll(sum()), digest);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    // The intact file is the one read.
+    QCOMPARE(m_backup->readFile(), verified ? work() : orig());
+
+    QVERIFY(m_backup->init());
+    QCOMPARE(readAll(orig()), verified ? other : good);
+    QCOMPARE(readAll(work()), verified ? other : good);
+    QCOMPARE(m_backup->readFile(), work());
+}
+
+void tst_settings_backup::unrestoredWorkCopyIsNotRead()
+{
+    // A work copy broken by an earlier full disk, which the start could not
+    // restore: the next save starts from the last good copy.
+    writeAll(orig(), "[Good]\nv=1\n");
+    writeAll(work(), "[Broken]\nv=");
+    {
+        FaultyFileCalls calls(FaultyFileCalls::NoSpace, 1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to copy"));
+        QVERIFY(!m_backup->init());
+    }
+    QCOMPARE(m_backup->readFile(), orig());
+    QVERIFY(m_backup->save([](QSettings& s) { s.setValue("Mine/v", 3); }));
+    const QSettings saved(work(), QSettings::IniFormat);
+    QCOMPARE(saved.allKeys(), (QStringList{"Good/v", "Mine/v"}));
+    QVERIFY(m_backup->checkBecup());
+    QCOMPARE(m_backup->readFile(), work());
+}
+
+void tst_settings_backup::shortSettingsFileIsNotTaken_data()
+{
+    // The new file is "[Devices]\ncurrentDevice=2\n\n[Mine]\nname=nnn...\n\n[Other]\nkey=7\n".
+    QTest::addColumn<qint64>("keep");
+    QTest::newRow("empty") << qint64(0);
+    QTest::newRow("inside the first group name") << qint64(4);
+    QTest::newRow("after the first line") << qint64(10);
+    QTest::newRow("inside a value") << qint64(100);
+    QTest::newRow("without the last key") << qint64(-6);
+    QTest::newRow("without the last group") << qint64(-15);
+    QTest::newRow("without the last line end") << qint64(-1);
+}
+
+void tst_settings_backup::shortSettingsFileIsNotTaken()
+{
+    QFETCH(qint64, keep);
+    writeOldState();
+    QVERIFY(m_backup->init());
+    QString reason;
+    {
+        CutSettings cut(keep);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to save .*checking the written settings"));
+        QVERIFY(!m_backup->save(setNewSettings, &reason));
+        QVERIFY(cut.cut());
+    }
+    QVERIFY(reason.contains("incompletely"));
+    QVERIFY(oldStateKept());
+    // Uncut, the same save goes through.
+    QVERIFY(m_backup->save(setNewSettings));
+    QVERIFY(m_backup->checkBecup());
+}
+
+void tst_settings_backup::saveKeepsOtherGroups()
+{
+    writeOldState();
+    QVERIFY(m_backup->init());
+    QVERIFY(m_backup->save(setNewSettings));
+    const QByteArray bytes = readAll(work());
+    QCOMPARE(readAll(sum()), md5(bytes));
+    const QSettings saved(work(), QSettings::IniFormat);
+    QCOMPARE(saved.allKeys(), (QStringList{"Devices/currentDevice", "Mine/name", "Other/key"}));
+    // The last good copy is the start's, until the settings are applied.
+    QCOMPARE(readAll(orig()), QByteArray("[Devices]\ncurrentDevice=1\n\n[Other]\nkey=7\n"));
+    QVERIFY(m_backup->moveBecupToOriginal());
+    QCOMPARE(readAll(orig()), bytes);
+}
+
+void tst_settings_backup::valuesSurviveTheReadBack()
+{
+    // Every kind of value the components store is found again in the file
+    // read back, so a complete file is never taken for a short one.
+    const QVariantMap values{
+        {"a/int", 42},
+        {"a/negative", -7},
+        {"a/bool", true},
+        {"a/double", 0.1},
+        {"a/large", qint64(1) << 40},
+        {"a/text", QString::fromUtf8("Grüße, \"quoted\" ; = [x] \\ end")},
+        {"a/empty", QString()},
+        {"a/bytes", QByteArray("\x00\x01\xff geometry", 13)},
+        {"a/list", QStringList{"one", "two, three"}},
+        {"a/single", QStringList{"only"}},
+        {"a/rect", QRect(1, 2, 300, 400)},
+        {"a/size", QSize(3, 4)},
+        {"a/point", QPoint(-5, 6)},
+        {"a/variants", QVariantList{1, QString("x")}},
+        {"b/c/deep", 1.5f},
+        {"key with space", QString(" lead")},
+    };
+    QVERIFY(m_backup->save([&](QSettings& s) {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            s.setValue(it.key(), it.value());
+    }));
+    QVERIFY(m_backup->checkBecup());
+    const QSettings saved(work(), QSettings::IniFormat);
+    QCOMPARE(saved.allKeys().size(), values.size());
+    QCOMPARE(saved.value("a/text").toString(), values["a/text"].toString());
+    QCOMPARE(saved.value("a/bytes").toByteArray(), values["a/bytes"].toByteArray());
+    QCOMPARE(saved.value("a/rect").toRect(), QRect(1, 2, 300, 400));
+    QCOMPARE(saved.value("a/list").toStringList(), (QStringList{"one", "two, three"}));
+}
+
+void tst_settings_backup::leftoversRemovedAtStart()
+{
+    // What a save killed half-way leaves: temporary files of the three
+    // files, and of QSettings writing the scratch copy.
+    const QStringList ours{"options.ini.tmp-abc123", "options.ini.back.tmp-Zy9x8w",
+                           "options.ini.back.tmp-Zy9x8w.Qw3rTy", "options.ini.back.tmp-Zy9x8w.lock",
+                           "options.ini.back.md5.tmp-000000"};
+    const QStringList kept{"options.ini2.ini.tmp-abc123", "other.ini.back.tmp-abc123", "options.ini.tmp"};
+    for (const QString& f : ours + kept)
+        writeAll(m_dir->path() + "/" + f, "x");
+    writeOldState();
+    QVERIFY(m_backup->init());
+    QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    QStringList expected = kept + QStringList{"options.ini", "options.ini.back", "options.ini.back.md5"};
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+}
+
+void tst_settings_backup::nameLimit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fits");
+    // A file name has at most 255 bytes; the longest derived one is the
+    // scratch copy, name + ".back.tmp-XXXXXX.XXXXXX".
+    QTest::newRow("232 bytes") << QString(228, 'a') + ".ini" << true;
+    QTest::newRow("233 bytes") << QString(229, 'a') + ".ini" << false;
+    QTest::newRow("300 characters") << QString(296, 'a') + ".ini" << false;
+    QTest::newRow("232 bytes of UTF-8") << QString(114, QChar(0xe9)) + ".ini" << true;
+    QTest::newRow("115 two-byte characters") << QString(115, QChar(0xe9)) + ".ini" << false;
+    QTest::newRow("short") << QStringLiteral("contest.ini") << true;
+}
+
+void tst_settings_backup::nameLimit()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, fits);
+    QCOMPARE(SettingsBackup::nameFits(name), fits);
+    if (!fits)
+        return;
+    // A name that fits works through a whole save, start and apply.
+    m_backup->setSettingsFile(m_dir->path() + "/" + name);
+    QVERIFY(m_backup->init());
+    QVERIFY(m_backup->save(setNewSettings));
+    QVERIFY(m_backup->checkBecup());
+    QVERIFY(m_backup->moveBecupToOriginal());
+    QVERIFY(m_backup->init());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3);
+    QCOMPARE(QSettings(m_dir->path() + "/" + name, QSettings::IniFormat).value("Devices/currentDevice").toInt(), 2);
 }
 
 void tst_settings_backup::recursiveCopySkipsRecordings()

@@ -2,6 +2,8 @@
 
 #include "NetTestTools.h"
 
+#include "Control/driver/Kalyx2Codes.h"
+
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QNetworkDatagram>
@@ -65,14 +67,20 @@ qint64 nowUs()
 
 constexpr int headerBytes = 18;
 
+namespace code = kalyx2::code;
+
 // Codes of the application command set the radio knows.
-bool knownApplicationCode(quint16 code)
+bool knownApplicationCode(quint16 c)
 {
-    switch (code) {
-    case 0x01: case 0x02: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09:
-    case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x12: case 0x15: case 0x17: case 0x18:
-    case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x20:
-    case 0x21: case 0x22: case 0x23: case 0x24: case 0x26: case 0x27: case 0x28:
+    switch (c) {
+    case code::start: case code::stop: case code::audioOff: case code::preamp: case code::transmit:
+    case code::extCtrl: case code::rxFrequency: case code::txFrequency: case code::writeAdminCalibration:
+    case code::readAdminCalibration: case code::writeUserCalibration: case code::readUserCalibration:
+    case code::setAddress: case code::antennaSwitch: case code::drive: case code::monitor:
+    case code::monitorLevel: case code::information: case code::wideFilter: case code::goToBoot:
+    case code::reference: case code::adcDac: case code::adcMode: case code::cwParameters:
+    case code::microphone: case code::bandScope: case code::keyer: case code::pa: case code::voxEnable:
+    case code::voxThreshold: case code::thermostat:
         return true;
     default:
         return false;
@@ -299,11 +307,11 @@ void SimRadio::handle(QUdpSocket*, const QByteArray& datagram, const QHostAddres
         reply = applicationReply(r);
     if (!reply.isEmpty())
         sendReply(r, reply);
-    if (!r.boot && r.target == 1 && r.command == 0x01 && datagram.size() >= 58)
+    if (!r.boot && r.target == 1 && r.command == code::start && datagram.size() >= 58)
         emit streamCommand(true, le16(datagram, 56), le16(datagram, 54), sender);
-    if (!r.boot && r.target == 1 && r.command == 0x02)
+    if (!r.boot && r.target == 1 && r.command == code::stop)
         emit streamCommand(false, 0, 0, sender);
-    if (!r.boot && r.target == 1 && r.command == 0x1C) {
+    if (!r.boot && r.target == 1 && r.command == code::goToBoot) {
         QMutexLocker lock(&m_lock);
         m_boot = true;
     }
@@ -364,7 +372,7 @@ QByteArray SimRadio::applicationReply(const Request& r)
     const QByteArray payload = d.mid(headerBytes, payloadEnd - headerBytes);
     QMutexLocker lock(&m_lock);
     switch (r.command) {
-    case 0x1A: {
+    case code::information: {
         QByteArray reply = replyHeader(r, 32, 1, headerBytes + 32);
         put16(reply, headerBytes + 4, m_config.versionMajor);
         put16(reply, headerBytes + 6, m_config.versionMinor);
@@ -374,15 +382,15 @@ QByteArray SimRadio::applicationReply(const Request& r)
         put32(reply, headerBytes + 28, m_config.pcbRevision);
         return reply;
     }
-    case 0x0E:
-    case 0x10:
-        return replyHeader(r, calibrationBytes, 1, headerBytes) + (r.command == 0x0E ? m_adminBlock : m_userBlock);
-    case 0x0D:
-    case 0x0F:
+    case code::readAdminCalibration:
+    case code::readUserCalibration:
+        return replyHeader(r, calibrationBytes, 1, headerBytes) + (r.command == code::readAdminCalibration ? m_adminBlock : m_userBlock);
+    case code::writeAdminCalibration:
+    case code::writeUserCalibration:
         if (payload.size() == calibrationBytes)
-            (r.command == 0x0D ? m_adminBlock : m_userBlock) = payload;
+            (r.command == code::writeAdminCalibration ? m_adminBlock : m_userBlock) = payload;
         return replyHeader(r, 0, 1, headerBytes);
-    case 0x1F:
+    case code::adcMode:
         if (r.payloadLength >= 4) {
             m_adcMode = le32(d, headerBytes);
             return replyHeader(r, 0, 1, headerBytes);
@@ -391,23 +399,23 @@ QByteArray SimRadio::applicationReply(const Request& r)
             put32(reply, headerBytes, m_adcMode);
             return reply;
         }
-    case 0x12:
+    case code::setAddress:
         if (payload.size() >= 8) {
             m_newAddress = QHostAddress((quint32(quint8(payload[0])) << 24) | (quint32(quint8(payload[1])) << 16)
                                         | (quint32(quint8(payload[2])) << 8) | quint32(quint8(payload[3])));
             m_newPort = le16(payload, 4);
         }
         return replyHeader(r, 0, m_config.acceptAddressChange ? 1 : 0, headerBytes);
-    case 0x01:
+    case code::start:
         m_started = true;
         break;
-    case 0x02:
+    case code::stop:
         m_started = false;
         break;
     default:
         break;
     }
-    m_payloads[(quint32(r.command) << 16) | (r.command == 0x08 ? (r.argument & 0xFFFF) : 0)] = payload;
+    m_payloads[(quint32(r.command) << 16) | (r.command == code::rxFrequency ? (r.argument & 0xFFFF) : 0)] = payload;
     return replyHeader(r, 0, 1, headerBytes);
 }
 
@@ -416,12 +424,12 @@ QByteArray SimRadio::bootReply(const Request& r)
     const QByteArray& d = r.datagram;
     QMutexLocker lock(&m_lock);
     switch (r.command) {
-    case 0x01:
+    case code::boot::erase:
         m_flash.fill('\xFF');
         ++m_eraseCount;
         m_blocksWritten = 0;
         return replyHeader(r, 0, 0, headerBytes);
-    case 0x02: {
+    case code::boot::writeFlash: {
         const bool fits = r.payloadLength == 1024 && d.size() >= headerBytes + 1024 && r.argument % 1024 == 0
             && r.argument <= quint32(flashBytes - 1024) && m_config.keys.has_value();
         if (!fits)
@@ -432,18 +440,18 @@ QByteArray SimRadio::bootReply(const Request& r)
         ++m_blocksWritten;
         return replyHeader(r, 0, 0, headerBytes);
     }
-    case 0x03:
+    case code::boot::writeAt45d:
         return replyHeader(r, 0, r.payloadLength == 1056 ? 0 : 1, headerBytes);
-    case 0x04: {
+    case code::boot::readRevision: {
         if (m_bootRevision < 0)
             return QByteArray();
         QByteArray reply = replyHeader(r, 2, 0, headerBytes + 2);
         put16(reply, headerBytes, static_cast<quint16>(m_bootRevision));
         return reply;
     }
-    case 0x05:
+    case code::boot::readSerial:
         return replyHeader(r, 0, 0, headerBytes);
-    case 0x06: {
+    case code::boot::quit: {
         // Leaving the boot loader checks the image: the CRC-32 of everything
         // but the last four bytes must equal those bytes.
         const quint32 stored = le32(m_flash, flashBytes - 4);

@@ -138,6 +138,16 @@ void SimStream::stop()
     m_transmit.store(false);
 }
 
+void SimStream::pause(int ms)
+{
+    m_pausedUntilNs.store(ms > 0 ? nowNs() + qint64(ms) * 1000000 : 0);
+}
+
+bool SimStream::paused() const
+{
+    return nowNs() < m_pausedUntilNs.load();
+}
+
 void SimStream::setTransmit(bool on)
 {
     m_transmit.store(on);
@@ -388,8 +398,10 @@ void SimStream::loop()
         }
         const qint64 rxPeriod = qint64(200.0 / rates[c.rateIndex] * 1e9);
         const qint64 txPeriod = qint64(200.0 / txRate * 1e9);
-        const bool running = m_running.load();
-        const bool transmit = m_transmit.load();
+        // A pause holds everything back, as if the radio were not running.
+        const bool silent = now < m_pausedUntilNs.load();
+        const bool running = m_running.load() && !silent;
+        const bool transmit = m_transmit.load() && !silent;
         if (!running)
             nextRx = 0;
         if (!transmit)

@@ -100,6 +100,11 @@ public:
     void start(int rateIndex, int receivers);
     void stop();                      // stops sending (the radio falls silent)
     bool running() const { return m_running.load(); }
+    // Stops sending for `ms` milliseconds from now and then goes on where it
+    // was (numbers, rate, transmit), as a link that drops out for a while;
+    // start and stop neither end nor begin a pause. 0 ends one at once.
+    void pause(int ms);
+    bool paused() const;
     void setTransmit(bool on);        // transmit requests instead of nothing
     void setSequence(quint16 rx, quint16 tx); // next numbers to send
 
@@ -147,6 +152,7 @@ private:
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_transmit{false};
+    std::atomic<qint64> m_pausedUntilNs{0}; // steady clock; nothing is sent before it
     quint16 m_rxSeq = 0, m_txSeq = 0;
     std::vector<Sent> m_rxSent, m_txSent; // indexed by sequence number
     Stats m_stats;

@@ -10,6 +10,8 @@
 //   clear                                      forget all faults
 //   transmit on|off                            stream side: send transmit requests or not
 //   buttons <word>                             stream side: one button packet
+//   pause <ms>                                 stream side: sends nothing for that long, then
+//                                              goes on; prints "PAUSE <ms>" when it begins
 //   stats                                      stream side: prints a STREAM line of counts
 //   quit
 // With --stream the radio also streams on port + 1 after its start command
@@ -25,6 +27,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -72,6 +75,11 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
         stream->setTransmit(w.value(1) == "on");
     } else if (stream && w.value(0) == "buttons") {
         stream->sendButtons(static_cast<quint32>(w.value(1).toUInt(nullptr, 0)));
+    } else if (stream && w.value(0) == "pause") {
+        const int ms = std::max(0, num(1));
+        stream->pause(ms);
+        std::printf("PAUSE %d\n", ms);
+        std::fflush(stdout);
     } else if (stream && w.value(0) == "stats") {
         const SimStream::Stats st = stream->stats();
         std::printf("STREAM rxSent=%llu rxAnswered=%llu txSent=%llu txAnswered=%llu problems=%llu\n",

@@ -1,7 +1,7 @@
-// Runs the real program. Every run gets fresh HOME, XDG_CONFIG_HOME and
-// XDG_RUNTIME_DIR folders and the offscreen platform; the program's modal
-// questions are answered through its test seam (environment variables) and
-// it closes its main window by itself shortly after start.
+// The real program started in a sandbox (see ProgramRun.h): command line,
+// exit codes, single instance, crash-safe settings and the log file.
+
+#include "ProgramRun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,173 +10,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <unistd.h>
+using namespace ProgramRun;
 
 namespace {
 
 const QString password = QStringLiteral("Tr0ub4dor&3-pass"); // 16 printable characters
-constexpr int quitMs = 200;
-constexpr int runTimeoutMs = 60000;
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& data, QIODevice::OpenMode mode = QIODevice::WriteOnly)
-{
-    QFile f(path);
-    return f.open(mode) && f.write(data) == data.size();
-}
-
-// A folder with its own copy of the program (a hard link, so the program's
-// folder, and with it its instance key and installation settings, is this
-// one) and links to the libraries beside the built program.
-class AppFolder
-{
-public:
-    bool create(const QString& builtProgram)
-    {
-        if (!m_dir.isValid())
-            return false;
-        const QFileInfo program(builtProgram);
-        m_program = m_dir.path() + "/Tarvos2";
-        if (::link(QFile::encodeName(builtProgram).constData(), QFile::encodeName(m_program).constData()) != 0
-            && !QFile::copy(builtProgram, m_program))
-            return false;
-        const QDir built = program.absoluteDir();
-        for (const QString& lib : built.entryList({QStringLiteral("*.so"), QStringLiteral("*.so.*")}, QDir::Files))
-            QFile::link(built.filePath(lib), m_dir.path() + "/" + lib);
-        QFile::link(built.filePath("translations"), m_dir.path() + "/translations");
-        return true;
-    }
-    QString program() const { return m_program; }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir{QDir::homePath() + "/app-XXXXXX"};
-    QString m_program;
-};
-
-// The user side of one or more runs: home, configuration and runtime folders.
-class Sandbox
-{
-public:
-    Sandbox()
-    {
-        QDir().mkpath(home());
-        QDir().mkpath(config());
-        QDir().mkpath(runtime());
-        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool isValid() const { return m_dir.isValid(); }
-    QString root() const { return m_dir.path(); }
-    QString home() const { return m_dir.path() + "/home"; }
-    QString config() const { return m_dir.path() + "/config"; }
-    QString runtime() const { return m_dir.path() + "/run"; }
-    QString settings() const { return config() + "/Kestrova/Tarvos2"; }
-    QString file(const QString& name) const { return settings() + "/" + name; }
-
-private:
-    // Short, so the local socket path stays well inside its limit.
-    QTemporaryDir m_dir{QDir::tempPath() + "/tst-XXXXXX"};
-};
-
-struct Run
-{
-    bool finished = false;
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::NormalExit;
-    QString out;
-    QString err;
-    qint64 ms = 0;
-
-    bool seamReported(const QString& what) const { return err.contains("test seam: " + what); }
-};
-
-QProcessEnvironment environment(const Sandbox& box, const QMap<QString, QString>& extra)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"TARVOS2_TEST_PASSWORD", "TARVOS2_TEST_SECOND_INSTANCE",
-                             "TARVOS2_TEST_QUIT_AFTER_MS", "TARVOS2_TEST_STALL_BEFORE_CHECKSUM"})
-        env.remove(name);
-    env.insert("HOME", box.home());
-    env.insert("XDG_CONFIG_HOME", box.config());
-    env.insert("XDG_RUNTIME_DIR", box.runtime());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("LANG", "C");
-    env.insert("LC_ALL", "C");
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-        env.insert(it.key(), it.value());
-    return env;
-}
-
-void start(QProcess& p, const QString& program, const Sandbox& box, const QStringList& args,
-           const QMap<QString, QString>& extra)
-{
-    p.setProcessEnvironment(environment(box, extra));
-    p.start(program, args);
-}
-
-Run collect(QProcess& p, const QElapsedTimer& clock, int timeoutMs = runTimeoutMs)
-{
-    Run r;
-    r.finished = p.waitForFinished(timeoutMs);
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    r.ms = clock.elapsed();
-    r.exitCode = p.exitCode();
-    r.status = p.exitStatus();
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-Run run(const QString& program, const Sandbox& box, const QStringList& args,
-        QMap<QString, QString> extra = {}, const QByteArray& input = QByteArray())
-{
-    if (!extra.contains("TARVOS2_TEST_QUIT_AFTER_MS"))
-        extra.insert("TARVOS2_TEST_QUIT_AFTER_MS", QString::number(quitMs));
-    QProcess p;
-    QElapsedTimer clock;
-    clock.start();
-    start(p, program, box, args, extra);
-    if (!input.isEmpty()) {
-        p.waitForStarted();
-        p.write(input);
-        p.closeWriteChannel();
-    }
-    return collect(p, clock);
-}
-
-// Waits until a running program has reported `what` through its seam.
-bool waitForSeam(QProcess& p, QByteArray& err, const QString& what, int timeoutMs = runTimeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    const QByteArray marker = ("test seam: " + what).toLocal8Bit();
-    while (!err.contains(marker)) {
-        if (p.state() == QProcess::NotRunning || clock.elapsed() > timeoutMs)
-            return false;
-        p.waitForReadyRead(100);
-        err += p.readAllStandardError();
-    }
-    return true;
-}
-
-QByteArray md5sumOf(const QString& path)
-{
-    QProcess p;
-    p.start("md5sum", {path});
-    p.waitForFinished(10000);
-    return QByteArray::fromHex(p.readAllStandardOutput().split(' ').value(0));
-}
 
 } // namespace
 
@@ -205,7 +45,6 @@ private slots:
     void deadInstanceIsNotRunning();
 
 private:
-    QString builtProgram() const;
     bool startFirstInstance();
 
     AppFolder m_app;         // administrator password set
@@ -214,11 +53,6 @@ private:
     QProcess m_first;
     QByteArray m_firstErr;
 };
-
-QString tst_startup::builtProgram() const
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/../../app").absoluteFilePath("Tarvos2");
-}
 
 void tst_startup::initTestCase()
 {
@@ -406,12 +240,19 @@ void tst_startup::settingsFileArgument_data()
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("used");      // the last good copy's name in the settings folder
     QTest::addColumn<QString>("forbidden"); // a file that must not appear, relative to the sandbox
+    QTest::addColumn<bool>("refused");      // told in the log and in a message box
 
-    QTest::newRow("name in the folder") << "other.ini" << "other.ini" << "";
-    QTest::newRow("parent folder") << "../escape.ini" << "options.ini" << "config/Kestrova/escape.ini";
-    QTest::newRow("sub-folder") << "sub/inner.ini" << "options.ini" << "config/Kestrova/Tarvos2/sub";
-    QTest::newRow("absolute path") << "@/abs.ini" << "options.ini" << "abs.ini";
-    QTest::newRow("only the suffix") << ".ini" << "options.ini" << "config/Kestrova/Tarvos2/.ini";
+    const QString folder = QStringLiteral("config/Kestrova/Tarvos2/");
+    QTest::newRow("name in the folder") << "other.ini" << "other.ini" << "" << false;
+    QTest::newRow("the default by name") << "options.ini" << "options.ini" << "" << false;
+    QTest::newRow("parent folder") << "../escape.ini" << "options.ini" << "config/Kestrova/escape.ini" << true;
+    QTest::newRow("sub-folder") << "sub/inner.ini" << "options.ini" << folder + "sub" << true;
+    QTest::newRow("absolute path") << "@/abs.ini" << "options.ini" << "abs.ini" << true;
+    QTest::newRow("only the suffix") << ".ini" << "options.ini" << folder + ".ini" << false;
+    QTest::newRow("language file") << "lang.ini" << "options.ini" << folder + "lang.ini.back" << true;
+    QTest::newRow("band plan") << "itu.ini" << "options.ini" << folder + "itu.ini.back" << true;
+    const QString tooLong = QString(296, 'n') + ".ini";
+    QTest::newRow("300 characters") << tooLong << "options.ini" << folder + tooLong << true;
 }
 
 void tst_startup::settingsFileArgument()
@@ -419,10 +260,11 @@ void tst_startup::settingsFileArgument()
     QFETCH(QString, argument);
     QFETCH(QString, used);
     QFETCH(QString, forbidden);
+    QFETCH(bool, refused);
 
     Sandbox box;
     argument.replace("@", box.root());
-    const Run r = run(m_app.program(), box, {argument});
+    const Run r = run(m_app.program(), box, {argument, "--logfile"});
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 0);
     QVERIFY(QFile::exists(box.file(used + ".back")));
@@ -431,6 +273,13 @@ void tst_startup::settingsFileArgument()
         QVERIFY(!QFile::exists(box.file("options.ini.back")));
     if (!forbidden.isEmpty())
         QVERIFY2(!QFile::exists(box.root() + "/" + forbidden), qPrintable(forbidden));
+    // The user sees it once, and the log has it.
+    QCOMPARE(r.seamCount("message Refused the settings file name \"" + argument + "\": "), refused ? 1 : 0);
+    const QByteArray log = readAll(box.file("logfile.log"));
+    QCOMPARE(log.contains(("refused settings file name \"" + argument + "\"").toUtf8()), refused);
+    // The program's own files keep their format.
+    if (argument == "lang.ini")
+        QVERIFY(QSettings(box.file("lang.ini"), QSettings::IniFormat).contains("Tarvos2_language/current"));
 }
 
 void tst_startup::crashBetweenSettingsAndChecksum()

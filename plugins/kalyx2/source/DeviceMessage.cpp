@@ -1,5 +1,7 @@
 #include "DeviceMessage.h"
 
+#include "TestSeam.h"
+
 #include <QApplication>
 #include <QLayout>
 #include <QMutex>
@@ -24,6 +26,15 @@ Answerer& answererSlot()
     return answerer;
 }
 
+// The button the Escape key presses: Cancel, else No, else OK or Close.
+QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons)
+{
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok, QMessageBox::Close})
+        if (buttons.testFlag(b))
+            return b;
+    return QMessageBox::NoButton;
+}
+
 QMessageBox::StandardButton showHere(QWidget* parent, const Message& message)
 {
     Answerer answerer;
@@ -33,6 +44,12 @@ QMessageBox::StandardButton showHere(QWidget* parent, const Message& message)
     }
     if (answerer)
         return answerer(parent, message);
+    if (TestSeam::answerMessages()) {
+        // One line per message.
+        QString line = QStringLiteral("message ") + message.text + QStringLiteral(" | ") + message.informativeText;
+        TestSeam::report(line.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return escapeAnswer(message.buttons);
+    }
 
     QMessageBox box(message.icon, message.windowTitle.isNull() ? title() : message.windowTitle, message.text,
                     message.buttons, parent);

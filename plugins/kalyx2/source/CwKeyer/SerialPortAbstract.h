@@ -18,10 +18,13 @@ class SerialPortAbstract : public QObject
 public:
     // Accepted by setRate/rate for form's sake: both always act on both directions.
     enum Direction { Input = 1, Output = 2, AllDirections = Input | Output };
-    enum DataBits { Data5 = 0, Data6 = 1, Data7 = 2, Data8 = 3 };
-    enum Parity { NoParity = 0, EvenParity = 1, OddParity = 2, SpaceParity = 3, MarkParity = 4 };
-    enum StopBits { OneStop = 0, OneAndHalfStop = 1, TwoStop = 2 };
-    enum FlowControl { NoFlowControl = 0, HardwareControl = 1, SoftwareControl = 2 };
+    // Line settings have a fixed underlying type, so a number outside the
+    // table (from a setting or a list index) is a defined value the setters
+    // can refuse.
+    enum DataBits : int { Data5 = 0, Data6 = 1, Data7 = 2, Data8 = 3 };
+    enum Parity : int { NoParity = 0, EvenParity = 1, OddParity = 2, SpaceParity = 3, MarkParity = 4 };
+    enum StopBits : int { OneStop = 0, OneAndHalfStop = 1, TwoStop = 2 };
+    enum FlowControl : int { NoFlowControl = 0, HardwareControl = 1, SoftwareControl = 2 };
     Q_ENUM(Direction)
     Q_ENUM(DataBits)
     Q_ENUM(Parity)

@@ -1,5 +1,6 @@
 #include "BiQuadFilter.h"
 
+#include "MathConstants.h"
 #include "Vector.h"
 
 #include <QDebug>
@@ -8,7 +9,7 @@
 #include <cmath>
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
+using sigproc::pi;
 }
 
 void BiQuadFilter::init(Type type, double frequency, double quality, double gainDb)

@@ -1,11 +1,13 @@
 #include "DemodSAM.h"
 
+#include "MathConstants.h"
+
 #include <QDebug>
 
 #include <cmath>
 
 namespace {
-constexpr double twoPi = 6.283185307179586476925286766559;
+using sigproc::twoPi;
 constexpr unsigned filterTaps = 500;
 } // namespace
 
@@ -18,7 +20,8 @@ DemodSAM::DemodSAM()
 
 float DemodSAM::atan2Approx(float y, float x)
 {
-    constexpr float pi = 3.1415927f;
+    using sigproc::piF;
+    // One float step below float(pi / 2) (1.57079637f).
     constexpr float halfPi = 1.5707963f;
     if (x == 0.0f) {
         if (y > 0.0f)
@@ -31,11 +34,11 @@ float DemodSAM::atan2Approx(float y, float x)
     if (std::fabs(r) < 1.0f) {
         const float e = r / (1.0f + 0.28f * r * r);
         if (x < 0.0f)
-            return y < 0.0f ? e - pi : e + pi;
+            return y < 0.0f ? e - piF : e + piF;
         return e;
     }
     const float e = halfPi - r / (r * r + 0.28f);
-    return y < 0.0f ? e - pi : e;
+    return y < 0.0f ? e - piF : e;
 }
 
 bool DemodSAM::init(double sampleRate)

@@ -1,6 +1,7 @@
 #include "DemodulatorWFM.h"
 
 #include "DemodSAM.h"
+#include "MathConstants.h"
 #include "Vector.h"
 
 #include <QDebug>
@@ -9,7 +10,7 @@
 #include <cmath>
 
 namespace {
-constexpr double twoPi = 2.0 * 3.14159265358979323846;
+using sigproc::twoPi;
 }
 
 DemodulatorWFM::DemodulatorWFM()

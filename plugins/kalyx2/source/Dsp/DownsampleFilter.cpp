@@ -1,5 +1,7 @@
 #include "DownsampleFilter.h"
 
+#include "MathConstants.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -9,7 +11,7 @@ double sinc(double x)
 {
     if (x == 0.0)
         return 1.0;
-    const double p = 3.14159265358979323846 * x;
+    const double p = sigproc::pi * x;
     return std::sin(p) / p;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "DspFFT.h"
 
+#include "MathConstants.h"
 #include "Vector.h"
 
 #include <QDebug>
@@ -26,7 +27,7 @@ bool DspFFT::setSize(int size)
     if (m_radix > 1) {
         m_sub.reset(static_cast<std::size_t>(size));
         m_twiddles.reset(static_cast<std::size_t>(size));
-        const double step = -2.0 * 3.14159265358979323846 / size;
+        const double step = -sigproc::twoPi / size;
         for (int r = 0; r < m_radix; ++r)
             for (int k = 0; k < m_subSize; ++k) {
                 const double a = step * static_cast<double>(r) * k;
@@ -66,7 +67,7 @@ void DspFFT::transform(COMPLEX32* data, bool inverse)
     // The R-th roots of unity of the small transforms.
     COMPLEX roots[maxSize / sigproc::Fft<float>::maxSize];
     for (int i = 0; i < R; ++i) {
-        const double a = 2.0 * 3.14159265358979323846 * i / R;
+        const double a = sigproc::twoPi * i / R;
         roots[i] = COMPLEX{std::cos(a), sign * std::sin(a)};
     }
     for (int k = 0; k < M; ++k) {

@@ -1,5 +1,6 @@
 #include "DspWindow.h"
 
+#include "MathConstants.h"
 #include "Vector.h"
 
 #include <QDebug>
@@ -8,8 +9,8 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-constexpr double twoPi[5] = {0.0, 6.283185307179586, 12.566370614359172, 18.84955592153876, 25.132741228718345};
+using sigproc::pi;
+constexpr double twoPiK[5] = {0.0, sigproc::twoPi, 2.0 * sigproc::twoPi, 3.0 * sigproc::twoPi, 4.0 * sigproc::twoPi};
 
 // G / 20 of the gain constants of types 1 .. 13, held in single precision.
 constexpr float gainExponent[14] = {0.0f,     -0.1965f, -0.075f, -0.3f, -0.3f,  -0.2685f, -0.377f,
@@ -52,7 +53,7 @@ void DspWindow::calc(float* values, int size, Window type)
             double sign = -1.0;
             for (int k = 1; k < terms; ++k) {
                 // One sample sits at the middle of the period.
-                v += sign * a[k] * (size == 1 ? std::cos(pi * k) : std::cos(n * twoPi[k] / m));
+                v += sign * a[k] * (size == 1 ? std::cos(pi * k) : std::cos(n * twoPiK[k] / m));
                 sign = -sign;
             }
             values[n] = static_cast<float>(v / d);

@@ -1,5 +1,6 @@
 #include "FastFirWFM.h"
 
+#include "MathConstants.h"
 #include "Vector.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using sigproc::pi;
 
 unsigned powerOfTwoAtLeast(unsigned n)
 {

@@ -1,13 +1,14 @@
 #include "FineTuner.h"
 
+#include "MathConstants.h"
+
 #include <cmath>
 
 FineTuner::FineTuner(unsigned tableSize, int freqShift) : m_table(tableSize == 0 ? 1 : tableSize)
 {
     const int n = static_cast<int>(m_table.size());
-    const double twoPi = 2.0 * 3.14159265358979323846;
     for (int i = 0; i < n; ++i) {
-        const double phi = twoPi * static_cast<double>((static_cast<long long>(i) * freqShift) % n) / n;
+        const double phi = sigproc::twoPi * static_cast<double>((static_cast<long long>(i) * freqShift) % n) / n;
         m_table[i] = std::complex<float>(static_cast<float>(std::cos(phi)), static_cast<float>(std::sin(phi)));
     }
 }

@@ -1,11 +1,13 @@
 #include "HighPassFilterIir.h"
 
+#include "MathConstants.h"
+
 #include <cmath>
 #include <complex>
 
 HighPassFilterIir::HighPassFilterIir(double cutoff)
 {
-    const double w = 2.0 * 3.14159265358979323846 * cutoff;
+    const double w = sigproc::twoPi * cutoff;
     const double h = std::sqrt(0.5);
     // The analog pole w / (-h + jh) = w (-h - jh), mapped by e^s.
     const std::complex<double> p = std::exp(std::complex<double>(-h * w, -h * w));

@@ -2,6 +2,7 @@
 
 #include "Complex.h"
 #include "FilterType.h"
+#include "MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ public:
     {
         const T f = std::clamp(frequency, T(0), T(0.499));
         const T v = std::pow(T(10), std::fabs(gainDb) / T(20));
-        const T k = std::tan(T(3.14159265358979323846) * f);
+        const T k = std::tan(T(sigproc::pi) * f);
         const T q = quality > T(0.1) ? quality : T(0.1);
         const T k2 = k * k;
         const T r = T(1.4142135623730951) * k;

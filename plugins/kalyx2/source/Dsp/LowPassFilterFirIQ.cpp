@@ -1,5 +1,7 @@
 #include "LowPassFilterFirIQ.h"
 
+#include "MathConstants.h"
+
 #include <cmath>
 
 namespace {
@@ -7,7 +9,7 @@ double sinc(double x)
 {
     if (x == 0.0)
         return 1.0;
-    const double p = 3.14159265358979323846 * x;
+    const double p = sigproc::pi * x;
     return std::sin(p) / p;
 }
 } // namespace

@@ -1,11 +1,13 @@
 #include "LowPassFilterIir.h"
 
+#include "MathConstants.h"
+
 #include <cmath>
 #include <complex>
 
 LowPassFilterIir::LowPassFilterIir(double cutoff)
 {
-    const double w = 2.0 * 3.14159265358979323846 * cutoff;
+    const double w = sigproc::twoPi * cutoff;
     const std::complex<double> p1 = std::exp(w * std::complex<double>(-0.3826834323650897, 0.9238795325112867));
     const std::complex<double> p2 = std::exp(w * std::complex<double>(-0.9238795325112867, 0.38268343236508984));
     const double r1 = p1.real(), r2 = p2.real();

@@ -1,9 +1,10 @@
 #include "PhaseDiscriminator.h"
 
 #include "DemodSAM.h"
+#include "MathConstants.h"
 
 PhaseDiscriminator::PhaseDiscriminator(double maxFreqDev)
-    : m_scale(1.0 / (2.0 * 3.14159265358979323846 * maxFreqDev))
+    : m_scale(1.0 / (sigproc::twoPi * maxFreqDev))
 {
 }
 

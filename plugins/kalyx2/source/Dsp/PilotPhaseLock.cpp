@@ -1,10 +1,12 @@
 #include "PilotPhaseLock.h"
 
+#include "MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double twoPi = 2.0 * 3.14159265358979323846;
+using sigproc::twoPi;
 }
 
 PilotPhaseLock::PilotPhaseLock(double freq, double bandwidth, double minSignal)

@@ -1,5 +1,6 @@
 #include "TrackingNotchFilter.h"
 
+#include "MathConstants.h"
 #include "Tone.h"
 #include "Vector.h"
 
@@ -9,7 +10,7 @@
 namespace kalyx2 {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
+using sigproc::pi;
 }
 
 TrackingNotchFilter::TrackingNotchFilter() : m_downTone(maxBlock), m_upTone(maxBlock)

@@ -1,5 +1,6 @@
 #include "Window.h"
 
+#include "MathConstants.h"
 #include "Vector.h"
 
 #include <algorithm>
@@ -9,8 +10,8 @@
 namespace {
 
 // 2*pi*k for k = 1 .. 4; each cosine term is cos(n * (2*pi*k) / (N - 1)).
-constexpr double twoPi[5] = {0.0, 6.283185307179586, 12.566370614359172, 18.84955592153876, 25.132741228718345};
-constexpr double pi = 3.14159265358979323846;
+constexpr double twoPiK[5] = {0.0, sigproc::twoPi, 2.0 * sigproc::twoPi, 3.0 * sigproc::twoPi, 4.0 * sigproc::twoPi};
+using sigproc::pi;
 
 // The gain constants 10^(G/20).
 constexpr double gainSine = 0.6360628048372603;      // -3.93 dB
@@ -31,7 +32,7 @@ double cosineSum(const double* a, int terms, int n, double m)
     double v = a[0];
     double sign = -1.0;
     for (int k = 1; k < terms; ++k) {
-        v += sign * a[k] * std::cos(n * twoPi[k] / m);
+        v += sign * a[k] * std::cos(n * twoPiK[k] / m);
         sign = -sign;
     }
     return v;

@@ -1,5 +1,7 @@
 #include "tarvDemodFM.h"
 
+#include "MathConstants.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -7,7 +9,7 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using sigproc::pi;
 
 int16_t toFixed(double v)
 {

@@ -1,14 +1,15 @@
 #include "tarvDemodNFM.h"
 
 #include "DemodSAM.h"
+#include "MathConstants.h"
 #include "Vector.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
-constexpr double twoPi = 2.0 * pi;
+using sigproc::pi;
+using sigproc::twoPi;
 constexpr double bandEdge = 12500.0; // Hz
 constexpr unsigned filterTaps = 500;
 } // namespace

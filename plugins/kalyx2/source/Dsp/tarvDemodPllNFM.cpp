@@ -1,11 +1,13 @@
 #include "tarvDemodPllNFM.h"
 
+#include "MathConstants.h"
+
 #include <QDebug>
 
 #include <cmath>
 
 namespace {
-constexpr double twoPi = 6.283185307179586476925286766559;
+using sigproc::twoPi;
 }
 
 bool tarvDemodPllNFM::init(double rate)

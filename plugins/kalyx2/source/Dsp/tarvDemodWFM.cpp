@@ -1,6 +1,7 @@
 #include "tarvDemodWFM.h"
 
 #include "DemodSAM.h"
+#include "MathConstants.h"
 #include "Vector.h"
 
 #include <QDebug>
@@ -9,7 +10,7 @@
 #include <cmath>
 
 namespace {
-constexpr double twoPi = 2.0 * 3.14159265358979323846;
+using sigproc::twoPi;
 constexpr int muteLength = 13000;
 
 // The approximate angle, 0 where it is not a number or infinite.

@@ -1,6 +1,7 @@
 #include "tarvReceiverKalyx2.h"
 
 #include "CircularBuffer.h"
+#include "MathConstants.h"
 #include "tarvDemodAM.h"
 #include "tarvDemodCW.h"
 #include "tarvFastFir.h"
@@ -13,7 +14,8 @@ namespace {
 
 constexpr unsigned outputRingSize = 16384;
 constexpr unsigned passLength = tarvFastFir::blockLength; // audio samples per pass
-constexpr double twoPi = 6.283185307179586;
+using sigproc::pi;
+using sigproc::twoPi;
 
 float volumeGain(int dB)
 {
@@ -263,7 +265,7 @@ void tarvReceiverKalyx2::demodulate(COMPLEX* block, unsigned count)
             const double re = s.re * m_lastFm.re + s.im * m_lastFm.im;
             const double im = s.im * m_lastFm.re - s.re * m_lastFm.im;
             m_lastFm = s;
-            const double a = std::atan2(im, re) / 3.141592653589793;
+            const double a = std::atan2(im, re) / pi;
             block[i] = COMPLEX{a * left, a * right};
         }
         return;

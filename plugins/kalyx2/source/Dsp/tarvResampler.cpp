@@ -1,5 +1,6 @@
 #include "tarvResampler.h"
 
+#include "MathConstants.h"
 #include "Vector.h"
 
 #include <QDebug>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using sigproc::pi;
 
 // Taps per phase and cut-off (as a fraction of the lower of the two rates).
 constexpr int tapsPerPhaseUp = 64;

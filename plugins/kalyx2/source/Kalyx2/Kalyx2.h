@@ -206,6 +206,10 @@ signals:
     void connectSignals();
 
 private:
+    // The controller closed the device itself (lost stream, failed start,
+    // protective stop): everything else stops as at a power off and the
+    // host is told, so that the next power on is a first one.
+    void closedByControl();
     void initControl(QWidget* parent);
     void setupLogger();
     // Automatic or manual LPF choice into the capability tables.

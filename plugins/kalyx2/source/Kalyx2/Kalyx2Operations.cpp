@@ -73,6 +73,9 @@ bool Kalyx2::start()
         return false;
     m_trxEnableControl->emitStates();
     m_control->Start(true);
+    // A start that failed has closed the device and told the host.
+    if (!m_control->isStarted())
+        return false;
     m_dsp->Start(true);
     m_dsp->setTxToneMode(false);
     m_dsp->setRxTxMode(false, false);
@@ -104,6 +107,15 @@ void Kalyx2::stop()
     MicrophoneKalyx2::instance()->setStart(false);
     m_control->Start(false);
     m_trxControl->setStart(false);
+}
+
+void Kalyx2::closedByControl()
+{
+    // A controller that is still started (a protective stop) sends its stop
+    // here; one whose link is gone only drops its flags.
+    stop();
+    m_control->Open(false);
+    emit devClosed();
 }
 
 bool Kalyx2::isOpen()

@@ -1,7 +1,9 @@
 #include "Control/Control/CalibrationBlock.h"
 
+#include "BoundedFile.h"
 #include "Control/driver/Crc32.h"
 
+#include <QHash>
 #include <QSettings>
 #include <QtEndian>
 
@@ -269,19 +271,60 @@ bool CalibrationFile::write(const QString& path, const AdminCalibration& values)
     return file.status() == QSettings::NoError;
 }
 
-AdminCalibration CalibrationFile::read(const QString& path)
+std::optional<AdminCalibration> CalibrationFile::read(const QString& path, QString* error)
 {
+    const std::optional<QByteArray> text = BoundedFile::read(path, maxFileBytes, error);
+    if (!text)
+        return std::nullopt;
+    return parse(*text);
+}
+
+AdminCalibration CalibrationFile::parse(const QByteArray& text)
+{
+    // The INI text is read here rather than by QSettings: its reader turns
+    // "@Variant(...)" values into arbitrary Qt types from a binary stream
+    // (a few bytes can ask it for gigabytes), and a calibration file, which
+    // may come from anywhere, needs nothing but plain numbers. What the
+    // writer produces reads back the same either way: "[section]" lines,
+    // "key=value" lines, ";" and "#" comment lines, a value optionally in
+    // double quotes, an unquoted value ending at a ";". A key given twice
+    // counts with its last value.
+    QHash<QByteArray, QByteArray> root;
+    QByteArray section;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            const int close = line.indexOf(']');
+            section = close > 0 ? line.mid(1, close - 1).trimmed() : QByteArray();
+            continue;
+        }
+        const int equals = line.indexOf('=');
+        if (equals <= 0 || section != "root")
+            continue;
+        QByteArray value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+            value = value.mid(1, value.size() - 2);
+        } else {
+            const int comment = value.indexOf(';');
+            if (comment >= 0)
+                value.truncate(comment);
+        }
+        root.insert(line.left(equals).trimmed(), value);
+    }
+
     AdminCalibration result = AdminCalibration::fallbacks();
-    QSettings file(path, QSettings::IniFormat);
-    file.beginGroup(QStringLiteral("root"));
     for (int i = 0; i < AdminCalibration::valueCount; ++i) {
         const AdminCalibration::Value& entry = AdminCalibration::values()[i];
+        const auto found = root.constFind(QByteArray(entry.key));
+        if (found == root.constEnd())
+            continue;
         bool ok = false;
-        const double v = file.value(QLatin1String(entry.key), entry.fallback).toDouble(&ok);
+        const double v = found->toDouble(&ok);
         if (ok && std::isfinite(v) && v >= entry.minimum && v <= entry.maximum)
             result.at(i) = v;
     }
-    file.endGroup();
     return result;
 }
 

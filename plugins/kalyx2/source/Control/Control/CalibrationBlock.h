@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
 
 // The administrator calibration set: every value as the options page holds
 // it. Band order everywhere: 160, 80, 60, 40, 30, 20, 17, 15, 12, 10, 6, 2 m.
@@ -89,11 +90,19 @@ public:
 class CalibrationFile
 {
 public:
+    // A calibration file is about 1 KiB; anything beyond this is not one.
+    static constexpr qint64 maxFileBytes = 1024 * 1024;
+
     // Writes the 41 keys; true when the file was written without error.
     static bool write(const QString& path, const AdminCalibration& values);
-    // Reads the 41 keys; a missing key, a value that is not a number or one
-    // outside its widget's range gives the key's fallback.
-    static AdminCalibration read(const QString& path);
+    // Reads the 41 keys. Only a regular file of at most maxFileBytes is read
+    // (see BoundedFile); anything else gives no values and the reason, a
+    // sentence for the user, in `error`. Within the file, see parse.
+    static std::optional<AdminCalibration> read(const QString& path, QString* error = nullptr);
+    // The 41 values from a calibration file's text: a missing key, a value
+    // that is not a plain number or one outside its widget's range gives the
+    // key's fallback.
+    static AdminCalibration parse(const QByteArray& text);
     // The name proposed for saving: folder, "/Kalyx2_", the serial number
     // (left out when unknown), ".cff".
     static QString proposedName(const QString& folder, const quint32* serial);

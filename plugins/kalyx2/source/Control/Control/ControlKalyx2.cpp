@@ -8,6 +8,7 @@
 #include "Control/TrxControl.h"
 #include "Control/Updater2/FirmwareUpdater.h"
 #include "Control/driver/CommandHeader.h"
+#include "Control/driver/Kalyx2Codes.h"
 #include "Control/driver/Stream/StreamKalyx2.h"
 #include "Control/driver/UdpCmd2.h"
 #include "DeviceManagerAbstract.h"
@@ -33,9 +34,6 @@
 
 namespace {
 
-constexpr quint16 cmdStart = 0x01;
-constexpr quint16 cmdStop = 0x02;
-constexpr quint16 cmdVoxEnable = 0x26;
 constexpr int startTimeoutMs = 30;
 constexpr int stopTimeoutMs = 40;
 constexpr int startPayloadBytes = 50;
@@ -288,6 +286,13 @@ void ControlKalyx2::closeLink()
         return;
     m_opened = false;
     m_dash = m_dot = false;
+    // Without its link the device is not started, whatever closed it (a lost
+    // stream, a failed start, a firmware update): the next start is a whole
+    // one, and the engine stops as at a stop.
+    if (m_started) {
+        m_started = false;
+        m_dsp->Start(false);
+    }
     if (m_stream->isOpen())
         m_stream->close();
     if (m_cmd->isOpen())
@@ -305,7 +310,7 @@ void ControlKalyx2::Start(bool state)
             return;
         }
         offExtCtrl();
-        if (sendCommand(cmdStop, QByteArray(4, '\0'), false, stopTimeoutMs)) {
+        if (sendCommand(kalyx2::code::stop, QByteArray(4, '\0'), false, stopTimeoutMs)) {
             m_stream->close();
             m_dsp->Start(false);
         } else {
@@ -404,7 +409,7 @@ bool ControlKalyx2::startSequence()
         return false;
 
     // 7. Sent and waited for.
-    QByteArray datagram = CommandHeader::application(cmdStart, startPayloadBytes).toDatagram(startDatagramBytes, block);
+    QByteArray datagram = CommandHeader::application(kalyx2::code::start, startPayloadBytes).toDatagram(startDatagramBytes, block);
     if (!m_cmd->Write(datagram, true, startTimeoutMs)) {
         qWarning() << "Kalyx2::start(): Can't start!";
         DeviceMessage::Message m;
@@ -416,7 +421,7 @@ bool ControlKalyx2::startSequence()
     }
 
     // 8. What the running radio needs.
-    sendFlag(cmdVoxEnable, m_chbVoxEnable->isChecked());
+    sendFlag(kalyx2::code::voxEnable, m_chbVoxEnable->isChecked());
     setBandScope(m_bandScopeEnable, m_bandScopeCentre, m_bandScopeDecimation, true);
     setRxDdsFreq(0, m_rxDdsFreq[0], true);
     setRxDdsFreq(1, m_rxDdsFreq[1], true);

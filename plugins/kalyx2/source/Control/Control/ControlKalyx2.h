@@ -310,8 +310,9 @@ private:
     // --- calibration, device information, address, ADC mode, thermostat (end)
 
 private:
-    // The close step: clears the opened flag and the paddle states, closes
-    // the stream when open, then the command channel when open.
+    // The close step: clears the opened and started flags and the paddle
+    // states, stops the engine of a started device, closes the stream when
+    // open, then the command channel when open. Sends nothing.
     void closeLink();
     // Parent of the device's message boxes: the model's main window, or none.
     QWidget* messageParent() const;

@@ -7,6 +7,7 @@
 #include "Control/Control/CalibrationBlock.h"
 #include "Control/TrxControl.h"
 #include "Control/driver/CommandHeader.h"
+#include "Control/driver/Kalyx2Codes.h"
 #include "Control/driver/Stream/StreamKalyx2.h"
 #include "Control/driver/UdpCmd2.h"
 #include "DeviceManagerAbstract.h"
@@ -20,11 +21,6 @@
 #include <QFileInfo>
 
 namespace {
-
-constexpr quint16 cmdWriteAdmin = 0x0D;
-constexpr quint16 cmdReadAdmin = 0x0E;
-constexpr quint16 cmdWriteUser = 0x0F;
-constexpr quint16 cmdReadUser = 0x10;
 
 constexpr int readTimeoutMs = 200;
 constexpr int writeTimeoutMs = 800;
@@ -153,7 +149,7 @@ void ControlKalyx2::readAdminCoeff()
     bool openedHere = false;
     if (!openForOperation("Kalyx2::readAdminCoeff(): Can't open device!", &openedHere))
         return;
-    QByteArray data = CommandHeader::application(cmdReadAdmin).toDatagram();
+    QByteArray data = CommandHeader::application(kalyx2::code::readAdminCalibration).toDatagram();
     const QByteArray block = m_cmd->Write(data, true, readTimeoutMs) ? blockOf(data) : QByteArray();
     if (block.isEmpty()) {
         if (m_opened)
@@ -195,7 +191,7 @@ void ControlKalyx2::readAdminCoeff()
 
 void ControlKalyx2::writeAdminCoeff()
 {
-    sendCalibration(cmdWriteAdmin, CalibrationBlock::fromAdmin(adminFromGUI()), "Kalyx2::writeAdminCoeff(): Can't open device!",
+    sendCalibration(kalyx2::code::writeAdminCalibration, CalibrationBlock::fromAdmin(adminFromGUI()), "Kalyx2::writeAdminCoeff(): Can't open device!",
                     "Kalyx2::writeAdminCoeff(): Can't write amin calibrations!", QStringLiteral("Can't write calibration!"),
                     false);
 }
@@ -215,7 +211,7 @@ void ControlKalyx2::readUserCoeff()
     bool openedHere = false;
     if (!openForOperation("Kalyx2::readUserCoeff(): Can't open device!", &openedHere))
         return;
-    QByteArray data = CommandHeader::application(cmdReadUser).toDatagram();
+    QByteArray data = CommandHeader::application(kalyx2::code::readUserCalibration).toDatagram();
     const QByteArray block = m_cmd->Write(data, true, readTimeoutMs) ? blockOf(data) : QByteArray();
     if (block.isEmpty()) {
         if (m_opened)
@@ -253,7 +249,7 @@ void ControlKalyx2::readUserCoeff()
 
 void ControlKalyx2::writeUserCoeff()
 {
-    sendCalibration(cmdWriteUser, CalibrationBlock::fromUser(userFromGUI()), "Kalyx2::writeUserCoeff(): Can't open device!",
+    sendCalibration(kalyx2::code::writeUserCalibration, CalibrationBlock::fromUser(userFromGUI()), "Kalyx2::writeUserCoeff(): Can't open device!",
                     "Kalyx2::writeUserCoeff(): Can't writeUserCoeff()!", QStringLiteral("Can't write user calibration!"),
                     true);
 }
@@ -362,10 +358,22 @@ void ControlKalyx2::writeAdminCoeffToFile()
 void ControlKalyx2::readAdminCoeffFromFile()
 {
     const QString path = chooseFile(false, QStringLiteral("Open File"), m_calibrationFolder);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return;
+    QString error;
+    const std::optional<AdminCalibration> values = CalibrationFile::read(path, &error);
+    if (!values) {
+        qWarning("Kalyx2::readAdminCoeffFromFile(): %s", qPrintable(error));
+        DeviceMessage::Message m;
+        m.icon = QMessageBox::Warning;
+        m.text = QStringLiteral("Can't load calibration!");
+        m.informativeText = error;
+        m.minimumWidth = 500;
+        DeviceMessage::show(messageParent(), m);
+        return;
+    }
     // The values reach the device with the next administrator write.
-    adminToGUI(CalibrationFile::read(path));
+    adminToGUI(*values);
 }
 
 // --- the state model's values -------------------------------------------------

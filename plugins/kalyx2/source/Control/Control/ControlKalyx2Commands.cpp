@@ -8,6 +8,7 @@
 #include "Control/MonControl/MonControl.h"
 #include "Control/TrxControl.h"
 #include "Control/driver/CommandHeader.h"
+#include "Control/driver/Kalyx2Codes.h"
 #include "Control/driver/Stream/StreamKalyx2.h"
 #include "Control/driver/UdpCmd2.h"
 #include "AntennaSwitcherAbstract.h"
@@ -27,26 +28,7 @@
 
 namespace {
 
-constexpr quint16 cmdAudioOff = 0x04;
-constexpr quint16 cmdPreamp = 0x05;
-constexpr quint16 cmdTransmit = 0x06;
-constexpr quint16 cmdExtCtrl = 0x07;
-constexpr quint16 cmdRxFreq = 0x08;
-constexpr quint16 cmdTxFreq = 0x09;
-constexpr quint16 cmdAntSwitch = 0x15;
-constexpr quint16 cmdDrive = 0x17;
-constexpr quint16 cmdMonitor = 0x18;
-constexpr quint16 cmdMonitorLevel = 0x19;
-constexpr quint16 cmdWideFilter = 0x1B;
-constexpr quint16 cmdReference = 0x1D;
-constexpr quint16 cmdAdcDac = 0x1E;
-constexpr quint16 cmdCwParam = 0x20;
-constexpr quint16 cmdMicrophone = 0x21;
-constexpr quint16 cmdBandScope = 0x22;
-constexpr quint16 cmdKeyer = 0x23;
-constexpr quint16 cmdPa = 0x24;
-constexpr quint16 cmdVoxEnable = 0x26;
-constexpr quint16 cmdVoxThreshold = 0x27;
+namespace code = kalyx2::code;
 
 constexpr int commandTimeoutMs = 40;
 constexpr int referenceStartTimeoutMs = 300;
@@ -145,7 +127,7 @@ void ControlKalyx2::setRxDdsFreq(unsigned receiver, double hz, bool forced)
     }
     QByteArray payload(8, '\0');
     qToLittleEndian<quint32>(static_cast<quint32>(tenthHz(hz)), reinterpret_cast<uchar*>(payload.data()));
-    if (sendCommand(cmdRxFreq, payload, false, commandTimeoutMs, receiver)) {
+    if (sendCommand(code::rxFrequency, payload, false, commandTimeoutMs, receiver)) {
         if (crossesLnaBoundary)
             setPreamp(m_preamp, true);
     } else {
@@ -167,7 +149,7 @@ void ControlKalyx2::setTxFreq(double hz)
     trace("ControlKalyx2::setTxFreq({})", hz);
     QByteArray payload(8, '\0');
     qToLittleEndian<quint64>(tenthHz(hz), reinterpret_cast<uchar*>(payload.data()));
-    if (!sendCommand(cmdTxFreq, payload, false, commandTimeoutMs))
+    if (!sendCommand(code::txFrequency, payload, false, commandTimeoutMs))
         qWarning() << "Kalyx2::setTxFreq(" << hz << "): Can't set frequency!";
 }
 
@@ -189,7 +171,7 @@ void ControlKalyx2::sendPreamp()
     quint32 value = m_preamp & preampStepMask;
     if (m_vhfLna && m_rxDdsFreq[0] > lnaBoundaryHz)
         value |= preampLna;
-    if (!sendWord(cmdPreamp, value))
+    if (!sendWord(code::preamp, value))
         qWarning() << "Kalyx2::setPreamp(" << m_preamp << "): Can't set preamp!";
 }
 
@@ -225,7 +207,7 @@ void ControlKalyx2::changedLna(bool)
 void ControlKalyx2::setDisableAudio(bool on)
 {
     m_stream->setAudioDisabled(on);
-    if (!sendFlag(cmdAudioOff, on))
+    if (!sendFlag(code::audioOff, on))
         qWarning() << "Kalyx2::setDisableAudio(" << on << "): Can't set audio output!";
 }
 
@@ -244,7 +226,7 @@ void ControlKalyx2::setMicId(unsigned id, bool forced)
     if (id == m_micId && !forced)
         return;
     m_micId = id;
-    if (m_opened && !sendWord(cmdMicrophone, id))
+    if (m_opened && !sendWord(code::microphone, id))
         qWarning() << "Kalyx2::setMic(" << id << "): Can't set mic id!";
 }
 
@@ -256,13 +238,13 @@ void ControlKalyx2::setMonValue(int level, bool forced)
     if (!m_opened)
         return;
     const quint32 value = static_cast<quint32>(qBound(0, static_cast<int>(level * 2.55), 255));
-    if (!sendWord(cmdMonitorLevel, value))
+    if (!sendWord(code::monitorLevel, value))
         qWarning() << "Kalyx2::setMon(" << level << "): Can't set mon!";
 }
 
 void ControlKalyx2::changeMonEnable(bool on)
 {
-    if (m_opened && !sendFlag(cmdMonitor, on))
+    if (m_opened && !sendFlag(code::monitor, on))
         qWarning() << "void ControlKalyx2::changeMonEnable(bool)" << " Can't set mon!";
 }
 
@@ -271,7 +253,7 @@ void ControlKalyx2::changeMonEnable(bool on)
 void ControlKalyx2::sendDrive(int percent)
 {
     const int value = qBound(0, static_cast<int>(percent / 100.0 * 255.0), 255);
-    if (!sendWord(cmdDrive, static_cast<quint32>(value)))
+    if (!sendWord(code::drive, static_cast<quint32>(value)))
         qWarning() << "Kalyx2::setDrive(" << percent << "): Can't set drive!";
 }
 
@@ -302,7 +284,7 @@ void ControlKalyx2::sendPA()
     bool value = m_pa;
     if (m_tone)
         value = m_pa && m_chbEnablePaInTone->isChecked();
-    if (!sendFlag(cmdPa, value))
+    if (!sendFlag(code::pa, value))
         qWarning() << "ControlKalyx2::setPA(" << m_pa << "): Can't set PA!";
 }
 
@@ -335,7 +317,7 @@ void ControlKalyx2::setMox(bool on)
         m_stream->resetRxCnt();
     m_monControl->setTrxMode(on);
     trace("ControlKalyx2::setMox({})", on);
-    if (!m_opened || !sendFlag(cmdTransmit, on)) {
+    if (!m_opened || !sendFlag(code::transmit, on)) {
         qWarning() << "Kalyx2::setRxTxMode(" << on << "): Can't set trx mode!";
         return;
     }
@@ -360,7 +342,7 @@ void ControlKalyx2::setTone(bool on)
     else
         m_stream->resetRxCnt();
     trace("ControlKalyx2::setTone({})", on);
-    if (!m_opened || !sendFlag(cmdTransmit, on))
+    if (!m_opened || !sendFlag(code::transmit, on))
         return;
     m_stream->setTrxMode(on);
     if (!on) {
@@ -375,7 +357,7 @@ void ControlKalyx2::setTone(unsigned, bool on)
 {
     m_tone = on;
     if (m_opened)
-        sendFlag(cmdTransmit, on);
+        sendFlag(code::transmit, on);
 }
 
 // --- antennas ----------------------------------------------------------------------
@@ -425,14 +407,14 @@ void ControlKalyx2::sendAntenna(int transceiver, bool transmit)
             bits |= dacOutput;
     }
     const char* where = transmit ? "void ControlKalyx2::setTxAnt(int)" : "void ControlKalyx2::setRxAnt(int)";
-    if (!sendWord(cmdAdcDac, bits)) {
+    if (!sendWord(code::adcDac, bits)) {
         qWarning() << where << __LINE__ << "Can't set ADCIN DACOUT!";
         return;
     }
     const bool rxA2 = m_cbRxHfAntSw->currentIndex() <= 0;
     const bool txA2 = txHf <= 0;
     const quint32 sw = rxA2 ? (txA2 ? 1u : 2u) : (txA2 ? 3u : 0u);
-    if (!sendWord(cmdAntSwitch, sw))
+    if (!sendWord(code::antennaSwitch, sw))
         qWarning() << where << __LINE__ << "Can't set ant switch!";
 }
 
@@ -472,7 +454,7 @@ void ControlKalyx2::setAutoLpf(bool on)
 
 void ControlKalyx2::setDevLpf(bool on)
 {
-    if (m_opened && !sendFlag(cmdWideFilter, on))
+    if (m_opened && !sendFlag(code::wideFilter, on))
         qWarning() << "ControlKalyx2::setUseLpf(" << on << "): Can't set LPF!";
 }
 
@@ -503,16 +485,16 @@ void ControlKalyx2::setPll(bool on)
         m_manager->setExternalReference(on);
     if (m_started) {
         Start(false);
-        sendFlag(cmdReference, on);
+        sendFlag(code::reference, on);
         Start(true);
     } else {
-        sendFlag(cmdReference, on);
+        sendFlag(code::reference, on);
     }
 }
 
 void ControlKalyx2::setPllforStart(bool on)
 {
-    if (!sendCommand(cmdReference, word32(on ? 1u : 0u), true, referenceStartTimeoutMs))
+    if (!sendCommand(code::reference, word32(on ? 1u : 0u), true, referenceStartTimeoutMs))
         qWarning() << "ControlKalyx2::setPll(" << on << "): Can't set ref!";
 }
 
@@ -536,7 +518,7 @@ void ControlKalyx2::setBandScope(bool enable, quint64 centreHz, unsigned decimat
     p[1] = static_cast<uchar>(decimation & 0xFF);
     qToLittleEndian<quint64>(centreHz * 10u, p + 4);
     m_bandScopeSent = block;
-    if (!sendCommand(cmdBandScope, block, false, commandTimeoutMs))
+    if (!sendCommand(code::bandScope, block, false, commandTimeoutMs))
         qWarning() << "Kalyx2::setBandScope(): Can't set bandScope param!";
 }
 
@@ -552,7 +534,7 @@ void ControlKalyx2::setVoxEnable(bool on)
     if (sender() && sender() == m_chbVoxEnable)
         m_trxControl->setVoxAvalible(on);
     if (m_opened)
-        sendFlag(cmdVoxEnable, on);
+        sendFlag(code::voxEnable, on);
 }
 
 void ControlKalyx2::setVoxEnable(unsigned transceiver, bool on)
@@ -560,7 +542,7 @@ void ControlKalyx2::setVoxEnable(unsigned transceiver, bool on)
     m_trxControl->setVoxAvalible(transceiver, on);
     const bool allowed = m_trxControl->voxAvalible();
     if (m_opened)
-        sendFlag(cmdVoxEnable, allowed);
+        sendFlag(code::voxEnable, allowed);
     if (m_chbVoxEnable->isChecked() != allowed)
         m_chbVoxEnable->setChecked(allowed);
 }
@@ -577,7 +559,7 @@ void ControlKalyx2::changedVoxThreshold(double)
     qToLittleEndian<qint32>(voxAmplitude(mic1 - 12.0), p + 4);
     qToLittleEndian<qint32>(voxAmplitude(mic2), p + 8);
     qToLittleEndian<qint32>(voxAmplitude(mic2 - 12.0), p + 12);
-    if (!sendCommand(cmdVoxThreshold, payload, false, commandTimeoutMs))
+    if (!sendCommand(code::voxThreshold, payload, false, commandTimeoutMs))
         qWarning() << "ControlKalyx2::changedVoxThreshold(): Can't set threshold!";
 }
 
@@ -593,7 +575,7 @@ void ControlKalyx2::sendCw(const SDR::CwParam& param)
     QByteArray payload(52, '\0');
     for (int i = 0; i < 13; ++i)
         qToLittleEndian<quint32>(fields[i], reinterpret_cast<uchar*>(payload.data()) + 4 * i);
-    sendCommand(cmdCwParam, payload, false, commandTimeoutMs);
+    sendCommand(code::cwParameters, payload, false, commandTimeoutMs);
 }
 
 void ControlKalyx2::setCw(SDR::CwParam param)
@@ -623,7 +605,7 @@ void ControlKalyx2::setCwBreakInDisable(bool disable)
 
 void ControlKalyx2::sendKeyer(quint32 bits)
 {
-    if (!sendWord(cmdKeyer, bits))
+    if (!sendWord(code::keyer, bits))
         qWarning() << "ControlKalyx2::setKeyer(" << bits << "): Can't set keyer!";
 }
 
@@ -662,7 +644,7 @@ void ControlKalyx2::setExtCtrl(QVector<quint8> table)
     if (!m_opened)
         return;
     const QByteArray payload(reinterpret_cast<const char*>(table.constData()), table.size());
-    if (!sendCommand(cmdExtCtrl, payload, false, commandTimeoutMs))
+    if (!sendCommand(code::extCtrl, payload, false, commandTimeoutMs))
         qWarning() << "ControlKalyx2::setExtCtrl(): Can't set ExtCtrl!";
 }
 
@@ -670,6 +652,6 @@ void ControlKalyx2::offExtCtrl()
 {
     if (!m_opened)
         return;
-    if (!sendCommand(cmdExtCtrl, QByteArray(m_extCtrl.size(), '\0'), false, commandTimeoutMs))
+    if (!sendCommand(code::extCtrl, QByteArray(m_extCtrl.size(), '\0'), false, commandTimeoutMs))
         qWarning() << "ControlKalyx2::setExtCtrl(): Can't set ExtCtrl!";
 }

@@ -7,6 +7,7 @@
 #include "Control/Control/DeviceInformation.h"
 #include "Control/Updater2/FirmwareUpdater.h"
 #include "Control/driver/CommandHeader.h"
+#include "Control/driver/Kalyx2Codes.h"
 #include "Control/driver/UdpCmd2.h"
 #include "DeviceManagerAbstract.h"
 #include "DeviceMessage.h"
@@ -26,11 +27,7 @@
 
 namespace {
 
-constexpr quint16 cmdSetAddress = 0x12;
-constexpr quint16 cmdInformation = 0x1A;
-constexpr quint16 cmdAdcMode = 0x1F;
-constexpr quint16 cmdThermostat = 0x28;
-constexpr quint16 bootCmdProbe = 0x05;
+namespace code = kalyx2::code;
 
 constexpr int infoShortBytes = CommandHeader::size;
 constexpr int infoLongBytes = CommandHeader::size + 1024;
@@ -108,7 +105,7 @@ bool ControlKalyx2::setAdcMode(AdcMode mode)
 {
     if (!m_opened || !m_cmd)
         return false;
-    QByteArray data = CommandHeader::application(cmdAdcMode, 4).toDatagram(CommandHeader::size + 4, word32(adcModeWord(mode)));
+    QByteArray data = CommandHeader::application(code::adcMode, 4).toDatagram(CommandHeader::size + 4, word32(adcModeWord(mode)));
     return m_cmd->Write(data, false, 40);
 }
 
@@ -118,7 +115,7 @@ ControlKalyx2::AdcMode ControlKalyx2::getAdcMode(bool* ok)
         *ok = false;
     if (!m_opened || !m_cmd)
         return AdcMode{};
-    QByteArray data = CommandHeader::application(cmdAdcMode).toDatagram();
+    QByteArray data = CommandHeader::application(code::adcMode).toDatagram();
     if (!m_cmd->Write(data, true, 200) || data.size() != CommandHeader::size + 4)
         return AdcMode{};
     if (ok)
@@ -154,7 +151,7 @@ int ControlKalyx2::avalibleVersuion()
 {
     if (!m_opened || !m_cmd)
         return DeviceInformation::NoAnswer;
-    QByteArray data = CommandHeader::application(cmdInformation).toDatagram(infoLongBytes);
+    QByteArray data = CommandHeader::application(code::information).toDatagram(infoLongBytes);
     if (!m_cmd->Write(data, true, 300) || !hasInformation(data)) {
         qWarning("ControlKalyx2::avalibleVersuion(): Can't isUpdate()!");
         return DeviceInformation::NoAnswer;
@@ -173,7 +170,7 @@ bool ControlKalyx2::isBoot()
 {
     if (!m_cmd || !m_cmd->isOpen())
         return false;
-    QByteArray data = CommandHeader::boot(bootCmdProbe).toDatagram(bootProbeBytes);
+    QByteArray data = CommandHeader::boot(code::boot::readSerial).toDatagram(bootProbeBytes);
     return m_cmd->Write(data, true, 20);
 }
 
@@ -186,7 +183,7 @@ bool ControlKalyx2::transceiverAvalible()
             return false;
         openedHere = true;
     }
-    QByteArray data = CommandHeader::application(cmdInformation).toDatagram(infoLongBytes);
+    QByteArray data = CommandHeader::application(code::information).toDatagram(infoLongBytes);
     if (m_cmd && m_cmd->Write(data, true, 200) && hasInformation(data)) {
         if (openedHere && m_opened)
             closeLink();
@@ -248,7 +245,7 @@ void ControlKalyx2::showInfo()
             return;
         openedHere = true;
     }
-    QByteArray data = CommandHeader::application(cmdInformation).toDatagram(infoShortBytes);
+    QByteArray data = CommandHeader::application(code::information).toDatagram(infoShortBytes);
     if (!m_cmd || !m_cmd->Write(data, true, 200) || !hasInformation(data)) {
         if (m_opened)
             closeLink();
@@ -376,7 +373,7 @@ void ControlKalyx2::setIpAddress()
         payload[i] = static_cast<char>(ip[i]);
     qToLittleEndian<quint16>(static_cast<quint16>(newPort), payload.data() + 4);
     qToLittleEndian<quint16>(static_cast<quint16>(newPort + 1), payload.data() + 6);
-    QByteArray data = CommandHeader::application(cmdSetAddress, 8).toDatagram(CommandHeader::size + 8, payload);
+    QByteArray data = CommandHeader::application(code::setAddress, 8).toDatagram(CommandHeader::size + 8, payload);
 
     if (newPort == currentPort) {
         const bool accepted = m_cmd->Write(data, true, 500) && data.size() >= CommandHeader::size
@@ -419,7 +416,7 @@ void ControlKalyx2::changedTermostat(bool)
     payload[0] = static_cast<char>(static_cast<quint8>(m_options->sbTermostatStop->value()));
     payload[1] = static_cast<char>(static_cast<quint8>(m_options->sbTermostatStart->value()));
     payload[3] = m_options->chbTermostat->isChecked() ? 1 : 0;
-    QByteArray data = CommandHeader::application(cmdThermostat, 4).toDatagram(CommandHeader::size + 4, payload);
+    QByteArray data = CommandHeader::application(code::thermostat, 4).toDatagram(CommandHeader::size + 4, payload);
     if (!m_cmd->Write(data, false, 40))
         qWarning("ControlKalyx2::changedTermostat(): Can't set thermostat!");
 }
@@ -453,6 +450,7 @@ void ControlKalyx2::writeSettings(QSettings* settings)
     settings->beginGroup(QStringLiteral("ControlKalyx2"));
     settings->setValue(QStringLiteral("path"), m_calibrationFolder.toUtf8());
     settings->endGroup();
+    m_updater->writeSettings(settings);
 }
 
 void ControlKalyx2::readSettings(QSettings* settings)
@@ -465,6 +463,7 @@ void ControlKalyx2::readSettings(QSettings* settings)
     const QString folder = folderFromBytes(stored);
     if (!folder.isEmpty())
         m_calibrationFolder = folder;
+    m_updater->readSettings(settings);
 }
 
 void ControlKalyx2::onDisconnect()

@@ -2,27 +2,12 @@
 
 #include "Control/Updater2/FirmwareUpdater.h"
 
+#include "DeviceMessage.h"
+
 #include "ui_FirmwareUpdateGui.h"
 
-#include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QSpacerItem>
-
-namespace {
-
-// QMessageBox sizes itself to its texts; a spacer across its grid keeps the
-// box at least `width` pixels wide.
-void setBoxMinimumWidth(QMessageBox& box, int width)
-{
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
-                      grid->rowCount(), 0, 1, grid->columnCount());
-    }
-}
-
-} // namespace
 
 FirmwareUpdateGui::FirmwareUpdateGui(QWidget* parent)
     : QDialog(parent)
@@ -76,23 +61,29 @@ void FirmwareUpdateGui::showStep(const QString& status)
 
 void FirmwareUpdateGui::showError(const QString& informative)
 {
-    auto* box = new QMessageBox;
-    box->setText(QStringLiteral("Firmware update error!"));
-    box->setInformativeText(informative);
-    box->setIcon(QMessageBox::Critical);
-    box->setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Retry);
-    setBoxMinimumWidth(*box, 400);
-    const int answer = box->exec();
-    box->deleteLater();
-    if (answer == QMessageBox::Retry)
+    DeviceMessage::Message box;
+    box.icon = QMessageBox::Critical;
+    box.text = QStringLiteral("Firmware update error!");
+    box.informativeText = m_reason.isEmpty() ? informative : informative + QStringLiteral("\n\n") + m_reason;
+    box.buttons = QMessageBox::Retry | QMessageBox::Cancel;
+    box.defaultButton = QMessageBox::Retry;
+    box.minimumWidth = 400;
+    m_reason.clear();
+    if (DeviceMessage::show(this, box) == QMessageBox::Retry)
         emit retry();
     else
         hide();
 }
 
+void FirmwareUpdateGui::setReason(const QString& text)
+{
+    m_reason = text;
+}
+
 void FirmwareUpdateGui::setState(int state)
 {
+    if (state == FirmwareUpdater::Started)
+        m_reason.clear(); // a new run
     switch (state) {
     case FirmwareUpdater::Started:
     case FirmwareUpdater::SwitchingToBoot:
@@ -113,13 +104,10 @@ void FirmwareUpdateGui::setState(int state)
     case FirmwareUpdater::Done:
         hide();
         break;
-    case FirmwareUpdater::UpToDate: {
+    case FirmwareUpdater::UpToDate:
         hide();
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Tarvos2"),
-                        QStringLiteral("Firmware is up to date."), QMessageBox::Ok);
-        box.exec();
+        DeviceMessage::information(this, QStringLiteral("Firmware is up to date."));
         break;
-    }
     default: {
         const QString text = errorText(state);
         if (!text.isEmpty())

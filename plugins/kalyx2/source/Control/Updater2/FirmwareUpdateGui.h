@@ -23,6 +23,8 @@ public:
 public slots:
     void setState(int state);
     void setProgress(int percent);
+    // Why the run is about to fail; shown under the next error's text.
+    void setReason(const QString& text);
 
 signals:
     void retry();
@@ -33,4 +35,5 @@ private:
     void showError(const QString& informative);
 
     std::unique_ptr<Ui::FirmwareUpdateGui> ui;
+    QString m_reason;
 };

@@ -30,6 +30,10 @@ FirmwareUpdater::FirmwareUpdater(UdpCmd2* channel, QObject* parent)
     , m_adminMode(hostIsAdmin)
     , m_dialog(new FirmwareUpdateGui)
 {
+    // The reason goes first on the same queue, so the dialog has it when the
+    // state arrives.
+    checkedConnect(connect(this, &FirmwareUpdater::reason, m_dialog, &FirmwareUpdateGui::setReason,
+                           Qt::QueuedConnection));
     checkedConnect(connect(this, &FirmwareUpdater::state, m_dialog, &FirmwareUpdateGui::setState,
                            Qt::QueuedConnection));
     checkedConnect(connect(this, &FirmwareUpdater::progress, m_dialog, &FirmwareUpdateGui::setProgress,
@@ -57,14 +61,21 @@ void FirmwareUpdater::Start(unsigned int mode, QHostAddress address, quint16 por
         return;
     }
     m_mode = mode;
-    if (!isRunning())
-        start(QThread::NormalPriority);
+    startRun();
 }
 
 void FirmwareUpdater::retryUpgrade()
 {
-    if (!isRunning())
-        start(QThread::NormalPriority);
+    startRun();
+}
+
+void FirmwareUpdater::startRun()
+{
+    if (isRunning())
+        return;
+    m_runKeyFile = m_keyFile;
+    m_runSettingName = m_settingName;
+    start(QThread::NormalPriority);
 }
 
 void FirmwareUpdater::setKeyFile(const QString& path)
@@ -88,6 +99,8 @@ void FirmwareUpdater::readSettings(QSettings* settings)
 {
     settings->beginGroup(QStringLiteral("FirmwareUpdater"));
     m_keyFile = settings->value(QStringLiteral("keyFile"), QString()).toString();
+    // Where the user finds the setting, for the message without a key file.
+    m_settingName = settings->group() + QStringLiteral("/keyFile");
     settings->endGroup();
 }
 
@@ -121,17 +134,22 @@ QByteArray FirmwareUpdater::frameImage(const QByteArray& image)
 
 void FirmwareUpdater::run()
 {
-    emit state(upload());
+    m_reason.clear();
+    const int result = upload();
+    if (!m_reason.isEmpty())
+        emit reason(m_reason);
+    emit state(result);
 }
 
 int FirmwareUpdater::upload()
 {
     // Without the boot loader's round keys nothing could be written that the
     // device accepts, so the device is not touched at all.
-    QString keyError;
-    const std::optional<Rc6::RoundKeys> keys = Rc6::readKeyFile(m_keyFile, &keyError);
+    const std::optional<Rc6::RoundKeys> keys = Rc6::readKeyFile(m_runKeyFile, &m_reason);
     if (!keys) {
-        qWarning("Firmware update refused: %s", qPrintable(keyError));
+        if (m_runKeyFile.isEmpty())
+            m_reason = QStringLiteral("No key file is set (setting %1).").arg(m_runSettingName);
+        qWarning("Firmware update refused: %s", qPrintable(m_reason));
         return KeyMissing;
     }
     m_rc6.setRoundKeys(*keys);
@@ -167,8 +185,10 @@ int FirmwareUpdater::upload()
     }
 
     const int revision = m_channel->bootReadRev();
-    if (revision < 0)
+    if (revision < 0) {
+        m_reason = QStringLiteral("The boot loader did not report its revision.");
         return finish(ImageError);
+    }
     const QString imagePath = revision > 4 ? m_newImage : m_oldImage;
 
     int attemptsLeft = 2;
@@ -180,13 +200,17 @@ int FirmwareUpdater::upload()
         emit state(Writing);
 
         QFile file(imagePath);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_reason = QStringLiteral("Firmware image not found: %1.").arg(imagePath);
             return finish(ImageError);
-        if (file.size() > imageBytes)
+        }
+        const QByteArray framed = file.size() > imageBytes ? QByteArray() : frameImage(file.read(imageBytes + 1));
+        if (framed.isEmpty()) {
+            m_reason = QStringLiteral("The firmware image %1 is larger than the flash (%2 bytes).")
+                           .arg(imagePath)
+                           .arg(imageBytes);
             return finish(ImageTooLarge);
-        const QByteArray framed = frameImage(file.read(imageBytes + 1));
-        if (framed.isEmpty())
-            return finish(ImageTooLarge);
+        }
 
         bool written = true;
         for (int k = 0; k < blockCount; ++k) {

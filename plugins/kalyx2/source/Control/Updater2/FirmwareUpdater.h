@@ -58,10 +58,12 @@ public:
     void Start(unsigned int mode, QHostAddress address, quint16 port);
 
     // The file that holds the boot loader's 44 round-key words (see
-    // Rc6::readKeyFile). Read at the start of every run.
+    // Rc6::readKeyFile). Read at the start of every run; a run uses the
+    // name as it was when the run was started.
     void setKeyFile(const QString& path);
     QString keyFile() const;
-    // Group "FirmwareUpdater", key "keyFile".
+    // Group "FirmwareUpdater", key "keyFile", inside the group the caller
+    // has opened (the device plug-in's own).
     void writeSettings(QSettings* settings) const;
     void readSettings(QSettings* settings);
 
@@ -83,6 +85,9 @@ public:
 signals:
     void state(int state);
     void progress(int percent);
+    // Why a run failed, for the user, just before its final state; only
+    // where there is more to say than the state's own text.
+    void reason(const QString& text);
 
 public slots:
     void retryUpgrade();
@@ -91,8 +96,9 @@ protected:
     void run() override;
 
 private:
-    // One run; returns the final state.
+    // One run; returns the final state and sets m_reason where it has one.
     int upload();
+    void startRun();
 
     UdpCmd2* m_channel;
     unsigned int m_mode = 0;
@@ -100,6 +106,10 @@ private:
     QHostAddress m_address{QStringLiteral("192.168.16.200")};
     Rc6 m_rc6;
     QString m_keyFile;
+    QString m_settingName{QStringLiteral("FirmwareUpdater/keyFile")}; // with the caller's group
+    QString m_runKeyFile;     // the run thread's copies, set before it starts
+    QString m_runSettingName;
+    QString m_reason;     // the run thread's
     QString m_oldImage{QStringLiteral(":/Kelyx2/mcu_old.mcu")};
     QString m_newImage{QStringLiteral(":/Kelyx2/mcu_new.mcu")};
     std::function<bool()> m_adminMode;

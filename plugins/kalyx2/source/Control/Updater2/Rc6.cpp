@@ -1,6 +1,8 @@
 #include "Control/Updater2/Rc6.h"
 
-#include <QFile>
+#include "BoundedFile.h"
+
+#include <QList>
 #include <QtEndian>
 
 #include <cctype>
@@ -9,7 +11,6 @@
 namespace {
 
 constexpr int rounds = 20;
-constexpr qint64 maxKeyFileBytes = 64 * 1024;
 
 inline quint32 rotl(quint32 x, quint32 n)
 {
@@ -167,17 +168,15 @@ std::optional<Rc6::RoundKeys> Rc6::parseKeyText(const QByteArray& text, QString*
 std::optional<Rc6::RoundKeys> Rc6::readKeyFile(const QString& path, QString* error)
 {
     if (path.isEmpty()) {
-        setError(error, QStringLiteral("no key file is set"));
+        setError(error, QStringLiteral("No key file is set (setting FirmwareUpdater/keyFile)."));
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const std::optional<QByteArray> text = BoundedFile::read(path, maxKeyFileBytes, error);
+    if (!text)
         return std::nullopt;
-    }
-    if (file.size() > maxKeyFileBytes) {
-        setError(error, QStringLiteral("%1 is too large for a key file").arg(path));
-        return std::nullopt;
-    }
-    return parseKeyText(file.read(maxKeyFileBytes + 1), error);
+    QString parseError;
+    std::optional<RoundKeys> keys = parseKeyText(*text, &parseError);
+    if (!keys)
+        setError(error, QStringLiteral("\"%1\" is not a key file: %2.").arg(path, parseError));
+    return keys;
 }

@@ -18,6 +18,8 @@ class Rc6
 public:
     static constexpr int roundKeyWords = 44;
     static constexpr int blockBytes = 16;
+    // A key file is about 500 bytes; anything beyond this is not one.
+    static constexpr qint64 maxKeyFileBytes = 64 * 1024;
     using RoundKeys = std::array<quint32, roundKeyWords>;
 
     Rc6() = default;
@@ -36,9 +38,12 @@ public:
 
     // Reads a key file: exactly 44 hexadecimal 32-bit words (an optional
     // "0x" prefix each), S[0] first, separated by white space or commas;
-    // "#" starts a comment that runs to the end of its line. Anything else,
-    // or a missing or unreadable file, gives no keys and a reason in `error`.
+    // "#" starts a comment that runs to the end of its line. Only a regular
+    // file of at most maxKeyFileBytes is read (see BoundedFile). Anything
+    // else, or a missing or unreadable file, gives no keys and the reason,
+    // a sentence for the user, in `error`.
     static std::optional<RoundKeys> readKeyFile(const QString& path, QString* error = nullptr);
+    // The same for the file's text.
     static std::optional<RoundKeys> parseKeyText(const QByteArray& text, QString* error = nullptr);
 
 private:

@@ -1,5 +1,6 @@
 #include "Control/driver/UdpCmd2.h"
 
+#include "Control/driver/Kalyx2Codes.h"
 #include "Control/driver/UdpSocket.h"
 
 #include <QEventLoop>
@@ -12,17 +13,7 @@
 
 namespace {
 
-// Application command codes and boot-loader codes that the channel builds
-// itself.
-constexpr quint16 cmdRxFrequency = 0x08; // argument = receiver index
-constexpr quint16 cmdInformation = 0x1A;
-constexpr quint16 cmdGoToBoot = 0x1C;
-constexpr quint16 bootCmdErase = 0x01;
-constexpr quint16 bootCmdWriteFlash = 0x02;
-constexpr quint16 bootCmdWriteAT45D = 0x03;
-constexpr quint16 bootCmdReadRev = 0x04;
-constexpr quint16 bootCmdReadSN = 0x05;
-constexpr quint16 bootCmdQuit = 0x06;
+namespace code = kalyx2::code;
 
 constexpr int flashBlockBytes = 1024;
 constexpr int at45dPageBytes = 1056;
@@ -126,6 +117,7 @@ void UdpCmd2::run()
     SDR::UdpSocket socket;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1);
     quint16 port;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -140,10 +132,11 @@ void UdpCmd2::run()
         socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, readBufferBytes);
         socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_socket = &socket;
+        m_checkTimer = &timer;
         // A caller's new request reaches this thread through sendDataramm, so
         // the socket is only ever used here. The request's stopwatch restarts
         // when its first transmission leaves, so the resends keep their
-        // spacing from it.
+        // spacing from it; the check timer starts with it.
         toSocket = connect(this, &UdpCmd2::sendDataramm, &socket,
                            [this](QByteArray, QHostAddress, quint16) { sendFirstTransmissions(); },
                            Qt::QueuedConnection);
@@ -155,9 +148,9 @@ void UdpCmd2::run()
     if (!bound)
         return;
 
-    timer.start(1);
     exec();
     timer.stop();
+    m_checkTimerActive = false;
     m_open = false;
     disconnect(toSocket);
     disconnect(fromSocket);
@@ -165,21 +158,54 @@ void UdpCmd2::run()
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_socket = nullptr;
+        m_checkTimer = nullptr;
     }
     socket.close();
+}
+
+bool UdpCmd2::needsCheck(const QueueItem& item)
+{
+    if (!item.sent)
+        return false; // its first transmission starts the check
+    if (!item.wait)
+        return true; // the check lets it go once answered or expired
+    // A waited request leaves with its waiter; only resends need the check.
+    return item.state == Pending && item.sendCount < neverResent;
+}
+
+void UdpCmd2::startCheckTimer()
+{
+    if (!m_checkTimer || m_checkTimer->isActive())
+        return;
+    m_checkTimer->start();
+    m_checkTimerActive = true;
+}
+
+bool UdpCmd2::checkTimerActive() const
+{
+    return m_checkTimerActive;
+}
+
+quint64 UdpCmd2::checkCount() const
+{
+    return m_checkCount;
 }
 
 void UdpCmd2::sendFirstTransmissions()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    bool check = false;
     for (const Item& item : m_queue) {
-        if (item->sent)
-            continue;
-        item->sent = true;
-        item->timer.start();
-        if (m_socket)
-            m_socket->send(item->data, m_address, m_port);
+        if (!item->sent) {
+            item->sent = true;
+            item->timer.start();
+            if (m_socket)
+                m_socket->send(item->data, m_address, m_port);
+        }
+        check = check || needsCheck(*item);
     }
+    if (check)
+        startCheckTimer();
 }
 
 void UdpCmd2::receivePending()
@@ -198,7 +224,7 @@ bool UdpCmd2::replyMatches(const QByteArray& request, const CommandHeader& reply
     if (sent.command != reply.command || sent.target != reply.target)
         return false;
     // A request for one receiver is answered only by that receiver's reply.
-    if (sent.target == CommandHeader::targetApplication && sent.command == cmdRxFrequency)
+    if (sent.target == CommandHeader::targetApplication && sent.command == code::rxFrequency)
         return sent.argument == reply.argument;
     return true;
 }
@@ -275,6 +301,7 @@ int UdpCmd2::queueSize() const
 void UdpCmd2::checkSend()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ++m_checkCount;
     // Answered and expired requests that nobody waits for leave the queue;
     // a waited request leaves it when its waiter has seen the outcome.
     m_queue.remove_if([](const Item& item) {
@@ -286,6 +313,7 @@ void UdpCmd2::checkSend()
             && elapsedMs(*item) >= static_cast<qint64>(neverResent) * item->timeout;
     });
     // The stopwatch is not restarted: resends fall just after T, 2T, 3T, 4T.
+    bool check = false;
     for (const Item& item : m_queue) {
         if (item->sent && item->sendCount < neverResent && item->state == Pending
             && elapsedMs(*item) > static_cast<qint64>(item->sendCount + 1) * item->timeout) {
@@ -293,6 +321,13 @@ void UdpCmd2::checkSend()
             if (m_socket)
                 m_socket->send(item->data, m_address, m_port);
         }
+        check = check || needsCheck(*item);
+    }
+    // Nothing left that a check could change: the timer rests until the next
+    // request leaves.
+    if (!check && m_checkTimer && QThread::currentThread() == this) {
+        m_checkTimer->stop();
+        m_checkTimerActive = false;
     }
 }
 
@@ -408,7 +443,7 @@ bool UdpCmd2::getInfo(klx2_header* header)
     bool openedHere = false;
     if (!ensureOpen(&openedHere))
         return false;
-    QByteArray data = CommandHeader::application(cmdInformation).toDatagram();
+    QByteArray data = CommandHeader::application(code::information).toDatagram();
     const bool answered = Write(data, true, infoTimeoutMs);
     if (openedHere)
         Close();
@@ -427,7 +462,7 @@ bool UdpCmd2::bootReadSN()
     bool openedHere = false;
     if (!ensureOpen(&openedHere))
         return false;
-    QByteArray data = CommandHeader::boot(bootCmdReadSN).toDatagram();
+    QByteArray data = CommandHeader::boot(code::boot::readSerial).toDatagram();
     const bool answered = Write(data, true, 20);
     if (openedHere)
         Close();
@@ -439,7 +474,7 @@ int UdpCmd2::bootReadRev()
     bool openedHere = false;
     if (!ensureOpen(&openedHere))
         return -1;
-    QByteArray data = CommandHeader::boot(bootCmdReadRev).toDatagram();
+    QByteArray data = CommandHeader::boot(code::boot::readRevision).toDatagram();
     const bool answered = Write(data, true, 20);
     if (openedHere)
         Close();
@@ -452,7 +487,7 @@ bool UdpCmd2::goToBoot()
 {
     if (!m_open)
         return false;
-    QByteArray data = CommandHeader::application(cmdGoToBoot).toDatagram();
+    QByteArray data = CommandHeader::application(code::goToBoot).toDatagram();
     Write2(data, true, 20); // the switch's own reply is not looked at
     qwait(bootSwitchPause);
     return bootReadSN();
@@ -462,7 +497,7 @@ bool UdpCmd2::bootErase()
 {
     if (!m_open)
         return false;
-    CommandHeader h = CommandHeader::boot(bootCmdErase);
+    CommandHeader h = CommandHeader::boot(code::boot::erase);
     h.parameter = 4;
     QByteArray data = h.toDatagram();
     return Write(data, true, 200) && statusOk(data);
@@ -476,7 +511,7 @@ bool UdpCmd2::bootWriteFlash(QByteArray& block, quint32 offset)
         qWarning("%s Flash buffer size != 1024", "bool UdpCmd2::bootWriteFlash(QByteArray &, quint32)");
         return false;
     }
-    QByteArray data = CommandHeader::boot(bootCmdWriteFlash, flashBlockBytes, offset)
+    QByteArray data = CommandHeader::boot(code::boot::writeFlash, flashBlockBytes, offset)
                           .toDatagram(longDatagramBytes, block);
     return Write2(data, true, 200) && statusOk(data);
 }
@@ -489,7 +524,7 @@ bool UdpCmd2::bootWriteAT45D(QByteArray& page, quint32 argument)
         qWarning("%s Flash buffer size != 1056", "bool UdpCmd2::bootWriteAT45D(QByteArray &, quint32)");
         return false;
     }
-    QByteArray data = CommandHeader::boot(bootCmdWriteAT45D, at45dPageBytes, argument)
+    QByteArray data = CommandHeader::boot(code::boot::writeAt45d, at45dPageBytes, argument)
                           .toDatagram(longDatagramBytes, page);
     return Write(data, true, 200) && statusOk(data);
 }
@@ -498,7 +533,7 @@ bool UdpCmd2::quitFromBoot()
 {
     if (!m_open)
         return false;
-    QByteArray data = CommandHeader::boot(bootCmdQuit).toDatagram(longDatagramBytes);
+    QByteArray data = CommandHeader::boot(code::boot::quit).toDatagram(longDatagramBytes);
     Write(data, false, 50);
     qwait(bootSwitchPause);
     return getInfo(nullptr);

@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 
+class QTimer;
+
 namespace SDR {
 class UdpSocket;
 }
@@ -25,7 +27,10 @@ void qwait(std::chrono::milliseconds interval);
 // The request/reply link to one transceiver over UDP: every request goes to
 // the radio's command port P from the local port P. The channel's own thread
 // owns the socket: it sends, receives the replies, marks the matching queued
-// requests as answered and resends unanswered ones from a 1 ms tick. A caller
+// requests as answered and resends unanswered ones from a 1 ms check. The
+// check runs only while the queue holds a request that has left and still
+// needs it (a resend due, or a request nobody waits for to be let go); an
+// idle channel wakes for nothing but datagrams. A caller
 // either hands a request over and goes on, or waits (keeping its event loop
 // running) until the reply has come or its time-out has run out.
 //
@@ -110,6 +115,10 @@ public:
     Intake processDatagram(const QHostAddress& sender, const QByteArray& datagram);
     Counters counters() const;
     int queueSize() const;
+    // Whether the channel thread's 1 ms check timer runs, and how often the
+    // check has run since the channel object was made.
+    bool checkTimerActive() const;
+    quint64 checkCount() const;
 
     // Whether a reply with header `reply` answers the request `request`.
     static bool replyMatches(const QByteArray& request, const CommandHeader& reply);
@@ -137,6 +146,11 @@ private:
     // Sends the first transmission of every queued request that has none
     // yet, in queue order (channel thread).
     void sendFirstTransmissions();
+    // Whether a queued item still needs the check: a resend may fall due,
+    // or it must leave the queue once answered or expired. Under m_mutex.
+    static bool needsCheck(const QueueItem& item);
+    // Starts the check timer when it is stopped (channel thread).
+    void startCheckTimer();
     static bool statusOk(const QByteArray& reply);
 
     mutable std::recursive_mutex m_mutex; // the queue, its items, port and address
@@ -147,6 +161,9 @@ private:
     QHostAddress m_address{QStringLiteral("192.168.16.200")};
     std::atomic<quint64> m_nextId{0};
     SDR::UdpSocket* m_socket = nullptr; // used on the channel thread only
+    QTimer* m_checkTimer = nullptr;     // used on the channel thread only
+    std::atomic_bool m_checkTimerActive{false};
+    std::atomic<quint64> m_checkCount{0};
 
     std::atomic<quint64> m_matched{0};
     std::atomic<quint64> m_unmatched{0};

@@ -1,12 +1,15 @@
-// Random, truncated and mutated datagrams thrown at the command channel's
-// and the discovery search's parsers. Besides not crashing (run it under
-// AddressSanitizer too), every datagram must land in exactly the bucket an
-// independent reading of the protocol gives it. Fixed seed; the number of
-// datagrams can be raised with LINK_FUZZ_ITERATIONS.
+// Datagrams close to the protocol's (replies of plausible codes and targets,
+// then truncated, extended or with a byte changed; discovery replies of the
+// wrong length or direction) put to the command channel's and the discovery
+// search's parsers: every datagram must land in exactly the bucket an
+// independent reading of the protocol gives it, and an accepted one must
+// read as its bytes say. Fixed seed. (Crashes on arbitrary bytes are the
+// fuzz targets' part: tests/fuzz/command and tests/fuzz/discovery.)
 #include "Control/driver/UdpCmd2.h"
 #include "dialogs/SdrSearcher.h"
 
 #include "NetTestTools.h"
+#include "SimRadio.h"
 
 #include <QTimer>
 #include <QUdpSocket>
@@ -19,15 +22,8 @@
 namespace {
 
 constexpr unsigned seed = 20240601u;
-const QHostAddress radio(QStringLiteral("127.0.0.2")); // loopback; nothing listens there
+const QHostAddress linkRadio(QStringLiteral("10.77.2.2")); // SimRadioNode(2, ...)
 constexpr quint16 port = 50001;
-
-int iterations(int fallback)
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("LINK_FUZZ_ITERATIONS", &ok);
-    return ok && n > 0 ? n : fallback;
-}
 
 struct Generator
 {
@@ -55,7 +51,7 @@ struct Generator
         const int size = 18 + below(1300);
         h.payloadLength = static_cast<quint16>(below(size - 18 + 40));
         QByteArray d = h.toDatagram(size, randomBytes(size - 18));
-        switch (below(5)) {
+        switch (below(6)) {
         case 0:
             d.truncate(below(d.size() + 1));
             break;
@@ -64,6 +60,9 @@ struct Generator
             break;
         case 2:
             d.append(randomBytes(below(200)));
+            break;
+        case 3:
+            d[1] = static_cast<char>(below(0xFF)); // anything but the marker
             break;
         default:
             break;
@@ -126,42 +125,31 @@ UdpCmd2::Intake expectedIntake(bool fromRadio, const QByteArray& d, const QList<
 
 } // namespace
 
-class tst_Kalyx2LinkFuzz : public QObject
+class tst_Kalyx2LinkIntake : public QObject
 {
     Q_OBJECT
 private slots:
-    void headerParser();
     void channelIntake();
     void discoveryParser();
     void discoverySocket();
 };
 
-void tst_Kalyx2LinkFuzz::headerParser()
+void tst_Kalyx2LinkIntake::channelIntake()
 {
-    Generator g;
-    const int n = iterations(20000);
-    int accepted = 0;
-    for (int i = 0; i < n; ++i) {
-        const QByteArray d = (i % 2) ? g.nearReply() : g.randomBytes(g.below(1400));
-        const std::optional<CommandHeader> h = CommandHeader::parse(d);
-        const bool valid = d.size() >= 18 && d.size() <= 1218 && quint8(d[1]) == 0xFF
-            && qFromLittleEndian<quint16>(d.constData() + 4) <= d.size() - 18;
-        QCOMPARE(h.has_value(), valid);
-        if (h) {
-            ++accepted;
-            QCOMPARE(h->command, qFromLittleEndian<quint16>(d.constData() + 2));
-            QCOMPARE(h->status, qFromLittleEndian<quint32>(d.constData() + 10));
-        }
-    }
-    QVERIFY(accepted > n / 20); // the generator does reach the valid side
-}
-
-void tst_Kalyx2LinkFuzz::channelIntake()
-{
-    // Requests queued while open stay queued after Close, with no tick to
-    // purge them, so every datagram meets the same queue.
+    // Requests queued while open stay queued after Close, with no check to
+    // purge them, so every datagram meets the same queue. A request answers
+    // only once it has left: the simulated radio (which answers nothing)
+    // sees them go.
+    SimRadio::Config config;
+    config.address = linkRadio;
+    config.port = port;
+    SimRadioNode node(2, config);
+    QVERIFY2(node.isUp(), qPrintable(node.error()));
+    SimRadio::Fault drop;
+    drop.kind = SimRadio::Fault::Drop;
+    node->addFault(drop);
     UdpCmd2 channel;
-    QVERIFY(channel.Open(port, radio));
+    QVERIFY(channel.Open(port, linkRadio));
     QList<Queued> queued;
     for (const Queued& q : {Queued{1, 0x05, 0}, Queued{1, 0x08, 1}, Queued{0, 0x02, 4096}, Queued{1, 0x1A, 0}}) {
         QByteArray request = (q.target ? CommandHeader::application(q.command, 0, q.argument)
@@ -169,34 +157,52 @@ void tst_Kalyx2LinkFuzz::channelIntake()
         QVERIFY(channel.Write2(request, false, 60000)); // never resent, kept a long time
         queued.append(q);
     }
+    QTRY_COMPARE(node->requests().size(), 4);
     channel.Close();
     QCOMPARE(channel.queueSize(), 4);
 
     Generator g;
-    const int n = iterations(20000);
-    int matched = 0;
+    const int n = 5000;
+    int buckets[6] = {};
     for (int i = 0; i < n; ++i) {
         const bool fromRadio = g.below(10) != 0;
-        const QByteArray d = g.below(3) ? g.nearReply() : g.randomBytes(g.below(1400));
-        const QHostAddress sender = fromRadio ? (g.below(2) ? radio : QHostAddress("::ffff:127.0.0.2"))
-                                              : QHostAddress("127.0.0.3");
+        const QByteArray d = g.nearReply();
+        const QHostAddress sender = fromRadio ? (g.below(2) ? linkRadio : QHostAddress("::ffff:10.77.2.2"))
+                                              : QHostAddress("10.77.2.3");
         const UdpCmd2::Intake expected = expectedIntake(fromRadio, d, queued);
         QCOMPARE(int(channel.processDatagram(sender, d)), int(expected));
-        matched += expected == UdpCmd2::Intake::Matched;
+        ++buckets[int(expected)];
+        // The header parser accepts what the channel takes in, with the
+        // fields where the protocol puts them.
+        const std::optional<CommandHeader> h = CommandHeader::parse(d);
+        const UdpCmd2::Intake asFromRadio = expectedIntake(true, d, queued);
+        const bool wellFormed = asFromRadio == UdpCmd2::Intake::Matched || asFromRadio == UdpCmd2::Intake::Unmatched;
+        QCOMPARE(h.has_value(), wellFormed);
+        if (h) {
+            QCOMPARE(int(h->target), int(quint8(d[0])));
+            QCOMPARE(h->command, qFromLittleEndian<quint16>(d.constData() + 2));
+            QCOMPARE(h->payloadLength, qFromLittleEndian<quint16>(d.constData() + 4));
+            QCOMPARE(h->argument, qFromLittleEndian<quint32>(d.constData() + 6));
+            QCOMPARE(h->status, qFromLittleEndian<quint32>(d.constData() + 10));
+            QCOMPARE(h->parameter, qFromLittleEndian<quint32>(d.constData() + 14));
+        }
     }
     const UdpCmd2::Counters c = channel.counters();
-    QCOMPARE(c.matched + c.unmatched + c.foreign + c.tooShort + c.tooLong + c.malformed, quint64(n));
-    QCOMPARE(c.matched, quint64(matched));
-    QVERIFY(matched > 0);
+    const quint64 counted[6] = {c.matched, c.unmatched, c.foreign, c.tooShort, c.tooLong, c.malformed};
+    for (int b = 0; b < 6; ++b) {
+        QCOMPARE(counted[b], quint64(buckets[b]));
+        QVERIFY2(buckets[b] > 0, qPrintable(QStringLiteral("no datagram reached bucket %1").arg(b)));
+    }
     QCOMPARE(channel.queueSize(), 4);
 }
 
-void tst_Kalyx2LinkFuzz::discoveryParser()
+void tst_Kalyx2LinkIntake::discoveryParser()
 {
     Generator g;
-    const int n = iterations(20000);
+    const int n = 5000;
+    int accepted = 0;
     for (int i = 0; i < n; ++i) {
-        const QByteArray d = (i % 3) ? g.discoveryLike() : g.randomBytes(g.below(64));
+        const QByteArray d = g.discoveryLike();
         const std::optional<TransceiverKalyx2> record = SdrSearcher::parseReply(d);
         const bool valid = d.size() == 24 && d.startsWith(QByteArray("\x01\xFF\x01\x1A", 4));
         QCOMPARE(record.has_value(), valid);
@@ -205,11 +211,14 @@ void tst_Kalyx2LinkFuzz::discoveryParser()
             QCOMPARE(record->address.toIPv4Address(), qFromBigEndian<quint32>(d.constData() + 10));
             const quint16 model = qFromBigEndian<quint16>(d.constData() + 8);
             QCOMPARE(record->serial.size(), model ? 14 : QString::number(qFromLittleEndian<quint32>(d.constData() + 4)).size());
+            QCOMPARE(record->available, qFromLittleEndian<quint16>(d.constData() + 20) == 0);
+            ++accepted;
         }
     }
+    QVERIFY(accepted > 0 && accepted < n); // both sides are reached
 }
 
-void tst_Kalyx2LinkFuzz::discoverySocket()
+void tst_Kalyx2LinkIntake::discoverySocket()
 {
     // Datagrams sent over loopback to the searcher while it waits. The
     // searcher reads only after its wait, so the burst stays well inside
@@ -257,8 +266,8 @@ int main(int argc, char** argv)
 {
     nettest::enterOwnNamespace(); // before any thread exists
     QCoreApplication app(argc, argv);
-    tst_Kalyx2LinkFuzz test;
+    tst_Kalyx2LinkIntake test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_kalyx2_link_fuzz.moc"
+#include "tst_kalyx2_link_intake.moc"

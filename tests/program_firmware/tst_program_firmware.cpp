@@ -1,0 +1,247 @@
+// The firmware key file as a user names it: the setting
+// FirmwareUpdater/keyFile in the device's group of the program's settings
+// file. The real program powers on against a simulated radio that sits in its
+// boot loader, which starts a firmware update at once; the message the update
+// ends with tells whether the key file was read.
+#include "FileFaults.h"
+#include "NetTestTools.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString keyMessage = QStringLiteral("The firmware key file is not set or not valid.");
+const QString imageMessage = QStringLiteral("Can not firmware update for Kalyx2.");
+
+// The simulated radio in its boot loader, as a host of its own at the radio's
+// default address behind a private link inside this test's namespace.
+bool startRadio(QProcess& sim)
+{
+    sim.setProcessChannelMode(QProcess::SeparateChannels);
+    sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
+              {"--boot", "--key-file", SIM_RADIO_TEST_KEY, "--address", "0.0.0.0", "--link",
+               "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
+    if (!sim.waitForStarted(5000))
+        return false;
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000 && !out.contains("READY")) {
+        sim.waitForReadyRead(200);
+        out += sim.readAllStandardOutput();
+    }
+    return out.contains("READY");
+}
+
+// Boot-loader commands the radio logged ("REQ ... target=0 cmd=0x.."), in order.
+QList<int> bootCommands(const QByteArray& log)
+{
+    QList<int> codes;
+    static const QRegularExpression re(QStringLiteral("^REQ .* target=0 cmd=0x([0-9a-fA-F]+)"));
+    for (const QByteArray& line : log.split('\n')) {
+        const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
+        if (m.hasMatch())
+            codes << m.captured(1).toInt(nullptr, 16);
+    }
+    return codes;
+}
+
+// The device messages the program printed through its test seam.
+QStringList messages(const QByteArray& err)
+{
+    QStringList out;
+    for (const QByteArray& line : err.split('\n'))
+        if (line.startsWith("test seam: message "))
+            out << QString::fromUtf8(line.mid(int(qstrlen("test seam: message "))));
+    return out;
+}
+
+// Whether the update ended: with an error message either way.
+bool updateEnded(const QByteArray& err)
+{
+    for (const QString& m : messages(err))
+        if (m.startsWith("Firmware update error!"))
+            return true;
+    return false;
+}
+
+// Whether the program missed an answer of the radio (at power on, or in the
+// update's own questions to the boot loader).
+bool unreachable(const QByteArray& err)
+{
+    for (const QString& m : messages(err))
+        if (m.contains("connect to Kalyx2!") || m.contains("did not report its revision"))
+            return true;
+    return false;
+}
+
+// Resolves the radio's link address before the program starts, so its first
+// question does not wait for ARP: a datagram to a port nobody listens on,
+// until the neighbour entry is there.
+bool resolveRadio(QString* why)
+{
+    QUdpSocket socket;
+    QElapsedTimer clock;
+    clock.start();
+    QString out;
+    while (clock.elapsed() < 10000) {
+        socket.writeDatagram("?", 1, QHostAddress(QStringLiteral("192.168.16.200")), 9);
+        QTest::qWait(100);
+        if (nettest::ip({"neigh", "show", "192.168.16.200"}, &out) && out.contains("lladdr"))
+            return true;
+    }
+    *why = QStringLiteral("the radio's address did not resolve: ") + out;
+    return false;
+}
+
+// The end of the program's standard error without the offscreen platform's
+// notes, for failure reports.
+QByteArray errTail(const QByteArray& err)
+{
+    QByteArray out;
+    for (const QByteArray& line : err.split('\n'))
+        if (!line.startsWith("This plugin does not support"))
+            out += line + '\n';
+    return out.right(3000);
+}
+
+} // namespace
+
+class TestProgramFirmware : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keyFileFromSettings_data();
+    void keyFileFromSettings();
+};
+
+void TestProgramFirmware::keyFileFromSettings_data()
+{
+    QTest::addColumn<QString>("keyFile"); // "test key", "none", "short", "fifo", "other group"
+    QTest::addColumn<bool>("keysRead");
+    QTest::addColumn<QString>("reason"); // part of the final message
+    QTest::newRow("valid key file") << "test key" << true << "Firmware image not found";
+    QTest::newRow("no key file set") << "none" << false << "No key file is set (setting Kalyx2/FirmwareUpdater/keyFile).";
+    QTest::newRow("key file of 43 words") << "short" << false << "43 words instead of 44";
+    QTest::newRow("key file is a FIFO") << "fifo" << false << "is not a regular file";
+    // The setting belongs to the device: outside its group it is not the one.
+    QTest::newRow("key outside the device's group") << "other group" << false << "No key file is set (setting Kalyx2/FirmwareUpdater/keyFile).";
+}
+
+void TestProgramFirmware::keyFileFromSettings()
+{
+    QFETCH(QString, keyFile);
+    QFETCH(bool, keysRead);
+    QFETCH(QString, reason);
+    QString why;
+    if (!nettest::insidePrivateNamespace(&why))
+        QSKIP(qPrintable("needs a private network namespace: " + why));
+
+    // A home of its own: the settings file holds the key file's name only.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString config = home.filePath("config");
+    const QString settingsFolder = config + "/Kestrova/Tarvos2";
+    QVERIFY(QDir().mkpath(settingsFolder));
+    QString keyPath = SIM_RADIO_TEST_KEY;
+    if (keyFile == "short") {
+        QFile shared(SIM_RADIO_TEST_KEY);
+        QVERIFY(shared.open(QIODevice::ReadOnly));
+        const QByteArray text = shared.readAll();
+        keyPath = home.filePath("short.key");
+        QVERIFY(filefaults::writeFile(keyPath, text.left(text.lastIndexOf("0x"))));
+    } else if (keyFile == "fifo") {
+        keyPath = home.filePath("key.fifo");
+        QVERIFY(filefaults::makeFifo(keyPath));
+    }
+    {
+        QSettings settings(settingsFolder + "/options.ini", QSettings::IniFormat);
+        if (keyFile == "other group")
+            settings.setValue("FirmwareUpdater/keyFile", keyPath);
+        else if (keyFile != "none")
+            settings.setValue("Kalyx2/FirmwareUpdater/keyFile", keyPath);
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", config);
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    QVERIFY(QDir().mkpath(home.filePath("runtime")));
+    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
+    env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
+    env.insert("TARVOS2_TEST_MESSAGES", "yes");
+
+    // The boot loader is given 20 ms a question (resent three times): on a
+    // loaded machine the program may miss it and report that it cannot
+    // connect, which is not what this test is about; then it tries again.
+    QByteArray err;
+    QByteArray simOut;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        err.clear();
+        simOut.clear();
+        QProcess sim;
+        QVERIFY2(startRadio(sim), sim.readAllStandardError().constData());
+        QVERIFY2(resolveRadio(&why), qPrintable(why));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        // The update ends with an error message either way: without keys at
+        // once, with them when the image is not found (the program has none).
+        QElapsedTimer clock;
+        clock.start();
+        while (program.state() != QProcess::NotRunning && !updateEnded(err) && !unreachable(err)
+               && clock.elapsed() < 120000) {
+            QTest::qWait(200); // both processes' pipes are read meanwhile
+            err += program.readAllStandardError();
+            simOut += sim.readAllStandardOutput();
+        }
+        program.terminate();
+        if (!program.waitForFinished(10000))
+            program.kill();
+        program.waitForFinished(5000);
+        err += program.readAllStandardError();
+        sim.write("quit\n");
+        if (!sim.waitForFinished(5000))
+            sim.kill();
+        sim.waitForFinished(5000);
+        simOut += sim.readAllStandardOutput();
+        if (!unreachable(err))
+            break;
+        qInfo("attempt %d did not reach the radio in time", attempt + 1);
+    }
+
+    const QStringList shown = messages(err);
+    QVERIFY2(err.contains("test seam: power on"), errTail(err).constData());
+    QVERIFY2(updateEnded(err), errTail(err).constData());
+    const QString last = shown.last();
+    QVERIFY2(last.contains(reason), qPrintable(last));
+    const QList<int> boot = bootCommands(simOut);
+    if (keysRead) {
+        // Past the key check: the flash was erased, and the key message never came.
+        QVERIFY2(!err.contains(keyMessage.toUtf8()), errTail(err).constData());
+        QVERIFY2(last.contains(imageMessage), qPrintable(last));
+        QVERIFY2(boot.contains(0x01), simOut.right(2000).constData());
+    } else {
+        QVERIFY2(last.contains(keyMessage), qPrintable(last));
+        if (keyFile != "none" && keyFile != "other group")
+            QVERIFY2(last.contains(keyPath), qPrintable(last));
+        QVERIFY2(!boot.contains(0x01), simOut.right(2000).constData()); // never erased
+        QVERIFY2(!boot.contains(0x02), simOut.right(2000).constData()); // nothing written
+    }
+}
+
+NETTEST_MAIN(TestProgramFirmware)
+#include "tst_program_firmware.moc"
