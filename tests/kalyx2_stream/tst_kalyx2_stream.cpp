@@ -149,6 +149,8 @@ struct Rig
 {
     static constexpr quint16 commandPort = 50001;
     static constexpr quint16 port = commandPort + 1;
+    // How long a reply that must come may take (a loaded, sanitized run).
+    static constexpr int replyMs = 10000;
 
     explicit Rig(SimStream::Config c = SimStream::Config()) : node(1, radioConfig()), stream(&dsp), sim(withNode(c))
     {
@@ -178,16 +180,22 @@ struct Rig
     }
     QByteArray exchange(quint16 type, quint16 seq, quint8 channels = 1, quint8 rx = 0)
     {
-        return sim.exchange(sim.makePacket(type, seq, channels, rx));
+        return sim.exchange(sim.makePacket(type, seq, channels, rx), replyMs);
     }
     int rxCalls() { return dsp.with([](TestStreamEngine& d) { return d.rxCalls; }); }
-    bool waitRxCalls(int n, int ms = 2000)
+    bool waitRxCalls(int n, int ms = 10000)
     {
         QElapsedTimer t;
         t.start();
         while (rxCalls() < n && t.elapsed() < ms)
             QThread::msleep(1);
         return rxCalls() >= n;
+    }
+    // The worker hands the engine's audio block to the stream only after the
+    // engine call returned: a reply that must carry it waits for this.
+    bool waitAudio(int blocks = 1)
+    {
+        return QTest::qWaitFor([&] { return stream.replyAudioBlocks() >= blocks; }, 10000);
     }
 
     SimRadioNode node;
@@ -221,6 +229,8 @@ private slots:
     void closeWhileButtonWaitsForGui();
     void fullScale_data();
     void fullScale();
+    void replyLength_data();
+    void replyLength();
     void transmitModeAndSilence();
     void badPackets_data();
     void badPackets();
@@ -362,7 +372,7 @@ void TstKalyx2Stream::historyReplay()
         first << rig.exchange(type, seq);
         QVERIFY(!first.last().isEmpty());
         if (!transmit)
-            QVERIFY(rig.waitRxCalls(seq + 1));
+            QVERIFY(rig.waitRxCalls(seq + 1) && rig.waitAudio());
     }
     // The first receive reply had no audio yet; the later ones carry it.
     QCOMPARE(first[0].size(), transmit ? 1210 : 10);
@@ -379,11 +389,11 @@ void TstKalyx2Stream::audioDisabledDrainsRing()
     Rig rig;
     QVERIFY(rig.open());
     QCOMPARE(rig.exchange(0xFFFE, 0).size(), 10);
-    QVERIFY(rig.waitRxCalls(1));
+    QVERIFY(rig.waitRxCalls(1) && rig.waitAudio());
     rig.stream.setAudioDisabled(true);
     const QByteArray silent = rig.exchange(0xFFFE, 1); // takes block 0 but sends none
     QCOMPARE(silent.size(), 10);
-    QVERIFY(rig.waitRxCalls(2));
+    QVERIFY(rig.waitRxCalls(2) && rig.waitAudio());
     rig.stream.setAudioDisabled(false);
     const QByteArray next = rig.exchange(0xFFFE, 2);
     QCOMPARE(next.size(), 1210);
@@ -427,7 +437,10 @@ void TstKalyx2Stream::resync()
     if (transmit) {
         QCOMPARE(reply.size(), inOrder ? 1210 : 10);
     } else {
-        QTest::qWait(50);
+        if (inOrder)
+            QVERIFY(rig.waitRxCalls(2));
+        else
+            QTest::qWait(50); // nothing reaches the engine
         QCOMPARE(rig.rxCalls(), inOrder ? 2 : 1);
     }
 }
@@ -507,7 +520,7 @@ void TstKalyx2Stream::bandScope()
         rig.stream.setPreampCorrect(preampDb);
         rig.sim.sendBandScopeFrame(std::vector<int>(fragments.begin(), fragments.end()));
         (void)QTest::qWaitFor([&] { return rig.dsp.with([](TestStreamEngine& d) { return int(d.frames.size()); }) >= frameSizes.size(); },
-                        2000);
+                        10000);
         QTest::qWait(100); // nothing further arrives
         frames = rig.dsp.with([](TestStreamEngine& d) { return d.frames; });
         if (frameSizesOf(frames) == frameSizes)
@@ -585,14 +598,14 @@ void TstKalyx2Stream::sensors()
     rig.stream.setStend(&stend);
     QVERIFY(sensors.enableU() && sensors.enableI() && sensors.enableTemperature());
     rig.sim.sendSensors();
-    QTRY_COMPARE_WITH_TIMEOUT(sensors.updates.load(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(sensors.updates.load(), 1, 10000);
     QVERIFY(qFuzzyCompare(sensors.uValue.load() + 1, volts + 1));
     QVERIFY(qFuzzyCompare(sensors.iValue.load() + 1, amperes + 1));
     QCOMPARE(sensors.temp.load(), 41.5f);
     QCOMPARE(sensors.rms.load(), 12.5f);
     QCOMPARE(sensors.peak.load(), 20.25f);
     QCOMPARE(sensors.swrValue.load(), 1.5f);
-    QTRY_VERIFY(std::abs(stend.ipit.load() - standAmperes) < 1e-3);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(stend.ipit.load() - standAmperes) < 1e-3, 10000);
     QVERIFY(std::abs(stend.upit.load() - volts) < 1e-3);
     QCOMPARE(stend.pwr.load(), 20.25);
 }
@@ -635,7 +648,7 @@ void TstKalyx2Stream::buttons()
         return on;
     };
     checked.sort();
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), checked, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), checked, 10000);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toByteArray().size(), 34);
 }
@@ -693,14 +706,14 @@ void TstKalyx2Stream::fullScale()
                 p[10 + 6 * i + b] = char((v >> (8 * b)) & 0xFF);
                 p[13 + 6 * i + b] = char((-v >> (8 * b)) & 0xFF);
             }
-        reply = rig.sim.exchange(p);
+        reply = rig.sim.exchange(p, Rig::replyMs);
     } else {
         rig.dsp.with([value](TestStreamEngine& d) {
             d.useAudioValue = true;
             return d.audioValue = value;
         });
         rig.exchange(0xFFFE, 0);
-        QVERIFY(rig.waitRxCalls(1));
+        QVERIFY(rig.waitRxCalls(1) && rig.waitAudio());
         reply = rig.exchange(0xFFFE, 1);
     }
     QCOMPARE(reply.size(), 1210);
@@ -708,6 +721,43 @@ void TstKalyx2Stream::fullScale()
         QCOMPARE(bytes24(reply, 10 + 6 * i), bytesRe);
         QCOMPARE(bytes24(reply, 13 + 6 * i), bytesIm);
     }
+}
+
+// A reply states its own length, whatever the packet's length field said,
+// and is sent whole exactly when it says 1200.
+void TstKalyx2Stream::replyLength_data()
+{
+    QTest::addColumn<bool>("transmit");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("engineAnswers");
+    QTest::addColumn<int>("replyBytes");
+    QTest::newRow("transmit, field 1200") << true << 1200 << true << 1210;
+    QTest::newRow("transmit, field 0") << true << 0 << true << 1210;
+    QTest::newRow("transmit, field 77") << true << 77 << true << 1210;
+    QTest::newRow("transmit, engine refuses") << true << 1200 << false << 10;
+    QTest::newRow("receive, field 77, no audio") << false << 77 << false << 10;
+}
+
+void TstKalyx2Stream::replyLength()
+{
+    QFETCH(bool, transmit);
+    QFETCH(int, field);
+    QFETCH(bool, engineAnswers);
+    QFETCH(int, replyBytes);
+    Rig rig;
+    rig.dsp.with([engineAnswers](TestStreamEngine& d) {
+        d.audioCredit = engineAnswers ? -1 : 0;
+        return d.txResult = engineAnswers;
+    });
+    QVERIFY(rig.open());
+    QByteArray p = rig.sim.makePacket(transmit ? 0xFFFD : 0xFFFE, 0, 1, 0);
+    p[4] = char(field & 0xFF);
+    p[5] = char(field >> 8);
+    const QByteArray reply = rig.sim.exchange(p, Rig::replyMs);
+    QCOMPARE(reply.size(), replyBytes);
+    QCOMPARE(int(lengthField(reply)), replyBytes - 10);
+    QCOMPARE(reply.left(4), p.left(4));
+    QCOMPARE(reply.mid(6, 4), p.mid(6, 4));
 }
 
 void TstKalyx2Stream::transmitModeAndSilence()
@@ -778,12 +828,12 @@ void TstKalyx2Stream::badPackets()
     QByteArray reply;
     if (kind == "foreign") {
         rig.node->inject(p, rig.node.hostAddress(), Rig::port, true); // from the radio's second address
-        QTRY_COMPARE(rig.stream.counters().foreign.load(), 1ull);
-        reply = rig.sim.exchange(rig.sim.makePacket(0xFFFE, 5, 1, 0), 200); // not in order: 0 was refused
+        QTRY_COMPARE_WITH_TIMEOUT(rig.stream.counters().foreign.load(), 1ull, 10000);
+        reply = rig.sim.exchange(rig.sim.makePacket(0xFFFE, 5, 1, 0), Rig::replyMs); // not in order: 0 was refused
         QCOMPARE(reply.size(), 10);
         reply.clear();
     } else {
-        reply = rig.sim.exchange(p, 300);
+        reply = rig.sim.exchange(p, answered ? Rig::replyMs : 300);
     }
     QCOMPARE(!reply.isEmpty(), answered);
     QTest::qWait(50);
@@ -803,7 +853,9 @@ void TstKalyx2Stream::queueFullStillAnswers()
     Rig rig;
     QVERIFY(rig.open());
     rig.dsp.setGate(true); // the engine stalls on the first packet
-    for (quint16 seq = 0; seq < 300; ++seq)
+    QVERIFY(!rig.exchange(0xFFFE, 0).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.dsp.rxThread.load() != 0, 10000); // the worker holds it
+    for (quint16 seq = 1; seq < 300; ++seq)
         QVERIFY(!rig.exchange(0xFFFE, seq).isEmpty());
     // One packet held by the stalled worker, 255 waiting, the rest refused.
     QCOMPARE(rig.stream.counters().rxQueueFull.load(), 300ull - 256ull);
@@ -869,8 +921,8 @@ void TstKalyx2Stream::iqWriters()
     QVERIFY(rig.open());
     const QByteArray p0 = rig.sim.makePacket(0xFFFE, 0, 2, 0);
     const QByteArray p1 = rig.sim.makePacket(0xFFFE, 1, 2, 1);
-    QVERIFY(!rig.sim.exchange(p0).isEmpty());
-    QVERIFY(!rig.sim.exchange(p1).isEmpty());
+    QVERIFY(!rig.sim.exchange(p0, Rig::replyMs).isEmpty());
+    QVERIFY(!rig.sim.exchange(p1, Rig::replyMs).isEmpty());
     QVERIFY(rig.waitRxCalls(1));
     // The preamp correction scales what reaches the engine, not the file.
     const auto iq = rig.dsp.with([](TestStreamEngine& d) { return d.lastRx[0]; });
@@ -879,8 +931,8 @@ void TstKalyx2Stream::iqWriters()
 
     // A list shorter than the receivers, or holding an empty entry: skipped.
     rig.stream.setWriterIQ({IQWriter()});
-    QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 2, 2, 0)).isEmpty());
-    QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 3, 2, 1)).isEmpty());
+    QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 2, 2, 0), Rig::replyMs).isEmpty());
+    QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 3, 2, 1), Rig::replyMs).isEmpty());
     QVERIFY(rig.waitRxCalls(2));
     rig.stream.close();
 
@@ -910,18 +962,33 @@ void TstKalyx2Stream::preampWhileWriterBusy()
     rig.stream.setWriterIQ({w0, w1});
     QVERIFY(rig.open());
     QByteArray p = rig.sim.makePacket(0xFFFE, 0, 1, 0);
-    QVERIFY(!rig.sim.exchange(p).isEmpty());
+    QVERIFY(!rig.sim.exchange(p, Rig::replyMs).isEmpty());
     QVERIFY(rig.waitRxCalls(1));
 
     std::atomic<bool> held{false}, release{false}, set{false};
-    std::thread holder([&] {
+    std::thread holder, control;
+    // Lets both threads finish however the test ends.
+    struct Finish
+    {
+        std::atomic<bool>& release;
+        std::thread& holder;
+        std::thread& control;
+        ~Finish()
+        {
+            release = true;
+            for (std::thread* t : {&holder, &control})
+                if (t->joinable())
+                    t->join();
+        }
+    } finish{release, holder, control};
+    holder = std::thread([&] {
         std::lock_guard<std::recursive_mutex> lock(w1.mutex());
         held = true;
         while (!release.load())
             QThread::msleep(1);
     });
-    QTRY_VERIFY(held.load());
-    std::thread control([&] {
+    QTRY_VERIFY_WITH_TIMEOUT(held.load(), 10000);
+    control = std::thread([&] {
         rig.stream.setPreampCorrect(20.0);
         set = true;
     });
@@ -929,7 +996,7 @@ void TstKalyx2Stream::preampWhileWriterBusy()
     quint16 seq = 1;
     const auto nextScale = [&] {
         p = rig.sim.makePacket(0xFFFE, seq, 1, 0);
-        const QByteArray reply = rig.sim.exchange(p, 5000);
+        const QByteArray reply = rig.sim.exchange(p, Rig::replyMs);
         if (reply.isEmpty() || !rig.waitRxCalls(seq + 1, 5000))
             return 0.0;
         ++seq;
@@ -1057,14 +1124,11 @@ void TstKalyx2Stream::engineFailures()
     for (quint16 seq = 0; seq < 5; ++seq)
         QCOMPARE(rig.exchange(0xFFFE, seq).size(), 10); // answered, never any audio
     QVERIFY(rig.waitRxCalls(5));
-    QTRY_COMPARE(rig.stream.counters().engineFailures.load(), 5ull);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.stream.counters().engineFailures.load(), 5ull, 10000);
     rig.dsp.with([](TestStreamEngine& d) { return d.throwOnRx = false; });
-    // The engine's audio again: packet 5's block goes with reply 5 (when
-    // the worker is that quick) or else with reply 6.
-    const QByteArray reply = rig.exchange(0xFFFE, 5);
-    QVERIFY(rig.waitRxCalls(6));
-    if (reply.size() != 1210)
-        QCOMPARE(rig.exchange(0xFFFE, 6).size(), 1210);
+    QCOMPARE(rig.exchange(0xFFFE, 5).size(), 10);
+    QVERIFY(rig.waitRxCalls(6) && rig.waitAudio());
+    QCOMPARE(rig.exchange(0xFFFE, 6).size(), 1210); // the engine's audio again
     QCOMPARE(rig.stream.counters().engineFailures.load(), 5ull);
 }
 
@@ -1080,15 +1144,22 @@ void TstKalyx2Stream::idleWorkersSleep()
     QVERIFY(!rig.exchange(0xFFFE, 0).isEmpty());
     QVERIFY(rig.waitRxCalls(1));
     rig.sim.sendButtons(1);
-    QTRY_VERIFY(sideThread.load() != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(sideThread.load() != 0, 10000);
     const long workers[2] = {rig.dsp.rxThread.load(), sideThread.load()};
     QTest::qWait(100); // both back in their queues
     long long before[2], after[2];
     for (int w = 0; w < 2; ++w)
         QVERIFY((before[w] = sleepsOf(workers[w])) >= 0);
-    QTest::qWait(1000);
+    // Transmit requests, answered on the stream thread alone, keep the
+    // watchdog from closing the stream meanwhile.
+    rig.stream.resetTxCnt();
+    for (quint16 seq = 0; seq < 5; ++seq) {
+        QCOMPARE(rig.exchange(0xFFFD, seq).size(), 1210);
+        QTest::qWait(200);
+    }
     for (int w = 0; w < 2; ++w) {
         after[w] = sleepsOf(workers[w]);
+        QVERIFY2(after[w] >= 0, "the worker ended");
         // A thread that waits on a period would have woken tens of times.
         QVERIFY2(after[w] - before[w] <= 2, qPrintable(QString("worker %1 woke %2 times").arg(w).arg(after[w] - before[w])));
     }
@@ -1128,13 +1199,13 @@ void TstKalyx2Stream::radioStartsStream()
         command.writeDatagram(d, rig.node.radioAddress(), Rig::commandPort);
     };
     send(0x01, 68);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.running(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.running(), 10000);
     QCOMPARE(rig.sim.config().rateIndex, rateIndex);
     QCOMPARE(rig.sim.config().receivers, receivers);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.stats().rxAnswered >= 20, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim.stats().rxAnswered >= 20, 10000);
     QCOMPARE(rig.dsp.with([](TestStreamEngine& d) { return d.lastCount; }), unsigned(receivers));
     send(0x02, 22);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.sim.running(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.sim.running(), 10000);
 }
 
 NETTEST_MAIN(TstKalyx2Stream)

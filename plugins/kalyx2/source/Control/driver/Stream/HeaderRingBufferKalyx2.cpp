@@ -30,7 +30,7 @@ _STRHDR* HeaderRingBufferKalyx2::read(int timeoutMs)
     const auto ready = [this] { return m_stopped || m_waiting > 0; };
     if (timeoutMs < 0) {
         m_cond.wait(lock, ready);
-    } else {
+    } else if (timeoutMs > 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         m_cond.wait_until(lock, deadline, ready);
     }

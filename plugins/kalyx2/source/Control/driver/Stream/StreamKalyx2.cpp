@@ -451,17 +451,19 @@ void StreamKalyx2::receiveStream(_STRHDR* header)
     SpinLocker lock(m_seqLock);
     if (header->seq == m_rxExpected) {
         m_rxMiss = 0;
-        if (_STRHDR* copy = m_pool.take(header, packetBytes)) {
-            if (!m_rxWorker->buffer().push(copy)) {
-                m_pool.release(copy);
-                m_counters.rxQueueFull.fetch_add(1, std::memory_order_relaxed);
-            }
-        } else {
-            m_counters.poolBusy.fetch_add(1, std::memory_order_relaxed);
-        }
+        // The packet is copied before its payload becomes the reply's, and
+        // queued only after the reply has taken its audio: a reply carries
+        // audio the engine produced earlier, never the packet's own.
+        _STRHDR* copy = m_pool.take(header, packetBytes);
         header->len = 0;
         if (m_audio.read(reinterpret_cast<signed char*>(payload(header)), payloadBytes))
             header->len = payloadBytes;
+        if (!copy) {
+            m_counters.poolBusy.fetch_add(1, std::memory_order_relaxed);
+        } else if (!m_rxWorker->buffer().push(copy)) {
+            m_pool.release(copy);
+            m_counters.rxQueueFull.fetch_add(1, std::memory_order_relaxed);
+        }
         ++m_rxExpected;
         storeHistory(m_rxHistory, header);
         if (m_audioDisabled.load())
@@ -518,10 +520,13 @@ void StreamKalyx2::transmitterProcess(_STRHDR* header)
         m_counters.engineFailures.fetch_add(1, std::memory_order_relaxed);
         ok = false;
     }
-    if (ok)
+    // The reply states its own length, whatever the request's field said.
+    if (ok) {
         pairsOut(m_txOut, payload(header));
-    else
+        header->len = payloadBytes;
+    } else {
         header->len = 0;
+    }
     SpinLocker lock(m_seqLock);
     storeHistory(m_txHistory, header);
 }

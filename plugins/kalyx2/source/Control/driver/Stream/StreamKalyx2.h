@@ -102,6 +102,8 @@ public:
     void setStend(StendAbstract* stend);
 
     const Counters& counters() const { return m_counters; }
+    // Audio blocks waiting for the next replies to receive packets.
+    int replyAudioBlocks() const { return static_cast<int>(m_audio.stored()) / kalyx2::stream::payloadBytes; }
 
     // One datagram from the radio's address, as the stream thread gets it:
     // checks its length and type and dispatches it. A receive packet or a
