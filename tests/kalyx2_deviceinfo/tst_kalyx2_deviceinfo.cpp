@@ -217,14 +217,10 @@ void tst_Kalyx2DeviceInfo::updateButton()
         QMutexLocker lock(&logLock);
         logged.clear();
     }
-    // The uploader's own dialog reports its refusal in a window: close it.
-    QTimer closer;
-    closer.setInterval(20);
-    connect(&closer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->done(QMessageBox::Cancel);
-    });
-    closer.start();
+    // The uploader's refusal comes as a device message window of its own:
+    // cancel it (its default, Retry, would start the upload again).
+    if (uploads)
+        r.messages.answers = {QMessageBox::Cancel};
     QtMessageHandler previous = qInstallMessageHandler(collect);
     r.options.pbUpdate->click();
     // Without a key file the uploader refuses at once and says so: proof
@@ -234,9 +230,10 @@ void tst_Kalyx2DeviceInfo::updateButton()
     else
         QTest::qWait(300);
     qInstallMessageHandler(previous);
-    closer.stop();
     QCOMPARE(wasLogged(QStringLiteral("Firmware update refused")), uploads);
-    QCOMPARE(r.messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QStringList texts = r.messages.texts();
+    QCOMPARE(texts.removeAll(QStringLiteral("Firmware update error!")), uploads ? 1 : 0);
+    QCOMPARE(texts, message.isEmpty() ? QStringList() : QStringList{message});
 }
 
 void tst_Kalyx2DeviceInfo::presence()
