@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QTimer>
 #include <QMutex>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -200,8 +199,8 @@ void tst_Kalyx2DeviceInfo::updateButton_data()
     QTest::addColumn<int>("minor");
     QTest::addColumn<bool>("uploads");
     QTest::addColumn<QString>("message");
-    QTest::newRow("72.8: the button forces an upload") << 72 << 8 << true << QString();
-    QTest::newRow("71.5: older") << 71 << 5 << true << QString();
+    QTest::newRow("72.8: the button forces an upload") << 72 << 8 << true << QStringLiteral("Firmware update error!");
+    QTest::newRow("71.5: older") << 71 << 5 << true << QStringLiteral("Firmware update error!");
     QTest::newRow("73.0: newer, no downgrade") << 73 << 0 << false << programTooOld;
 }
 
@@ -217,23 +216,23 @@ void tst_Kalyx2DeviceInfo::updateButton()
         QMutexLocker lock(&logLock);
         logged.clear();
     }
-    // The uploader's refusal comes as a device message window of its own:
-    // cancel it (its default, Retry, would start the upload again).
+    // Without a key file the uploader refuses at once and says so in a
+    // device message (answered Cancel, not its default Retry): proof that it
+    // was started.
     if (uploads)
         r.messages.answers = {QMessageBox::Cancel};
     QtMessageHandler previous = qInstallMessageHandler(collect);
     r.options.pbUpdate->click();
-    // Without a key file the uploader refuses at once and says so: proof
-    // that it was started.
     if (uploads)
         QTRY_VERIFY_WITH_TIMEOUT(wasLogged(QStringLiteral("Firmware update refused")), 5000);
-    else
-        QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(!r.messages.shown.isEmpty(), 5000);
+    QTest::qWait(300); // nothing more comes
     qInstallMessageHandler(previous);
     QCOMPARE(wasLogged(QStringLiteral("Firmware update refused")), uploads);
-    QStringList texts = r.messages.texts();
-    QCOMPARE(texts.removeAll(QStringLiteral("Firmware update error!")), uploads ? 1 : 0);
-    QCOMPARE(texts, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(r.messages.texts(), QStringList{message});
+    if (uploads)
+        QVERIFY(r.messages.shown.first().informativeText.startsWith(
+            QStringLiteral("The firmware key file is not set or not valid.")));
 }
 
 void tst_Kalyx2DeviceInfo::presence()
