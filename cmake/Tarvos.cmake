@@ -34,9 +34,12 @@ endfunction()
 # a failure (UBSan aborts already, -fno-sanitize-recover); leaks count, except
 # the system libraries' named in tests/lsan.supp. Options already set in the
 # caller's environment follow ours and so win (ASAN_OPTIONS=detect_leaks=0
-# for a quick look, say).
+# for a quick look, say). The quarantine of freed memory is kept at 32 MB
+# instead of 256: a use after free is still caught while the block waits
+# there, and the program no longer takes half a minute to start as it
+# touches fresh pages for every allocation.
 set(TARVOS_SANITIZER_ENV
-  "ASAN_OPTIONS=string_prepend:halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:"
+  "ASAN_OPTIONS=string_prepend:halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:quarantine_size_mb=32:"
   "UBSAN_OPTIONS=string_prepend:halt_on_error=1:abort_on_error=1:print_stacktrace=1:report_error_type=1:"
   "LSAN_OPTIONS=string_prepend:suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:")
 
@@ -66,6 +69,10 @@ function(tarvos_add_test)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if(TARVOS_SANITIZE)
+    # Everything runs several times slower under the sanitizers.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
   if(TARVOS_SANITIZE)

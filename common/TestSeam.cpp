@@ -49,6 +49,13 @@ int TestSeam::powerOnAfterCloseMs()
     return milliseconds("TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS");
 }
 
+int TestSeam::sampleRateIndex()
+{
+    bool ok = false;
+    const int index = qEnvironmentVariableIntValue("TARVOS2_TEST_SAMPLE_RATE_INDEX", &ok);
+    return ok && index >= 0 ? index : -1;
+}
+
 bool TestSeam::stallBeforeChecksum()
 {
     return qEnvironmentVariableIsSet("TARVOS2_TEST_STALL_BEFORE_CHECKSUM");

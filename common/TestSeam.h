@@ -21,6 +21,8 @@
 //                                   is shown
 //   TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS   presses it again that many ms after
 //                                   each time the device closed itself
+//   TARVOS2_TEST_SAMPLE_RATE_INDEX  the device rate the device plug-in starts
+//                                   at, as an index of its Options page's list
 //   TARVOS2_TEST_STALL_BEFORE_CHECKSUM   any value: a settings save stops after
 //                                   the settings file is written and before its
 //                                   checksum, until the process is killed
@@ -50,6 +52,9 @@ public:
     // Milliseconds after a close of the device's own to press power again;
     // -1 when unset.
     static int powerOnAfterCloseMs();
+    // The device rate index to start at (the device Options page's list);
+    // -1 when unset.
+    static int sampleRateIndex();
     static bool stallBeforeChecksum();
     static bool printMessages();
     static bool answerMessages();

@@ -32,16 +32,12 @@ namespace {
 
 struct Rate
 {
-    int index;     // the device rate index of the start command
+    int index; // the device rate index of the start command and the Options page
     double hz;
-    bool settable; // whether the program can be told this rate from outside
 };
 
-// The program starts at the Options page's rate (index 0). The device
-// Options page stores no sample-rate key in the settings file (only the
-// external-control lines and the CW keys), so no other rate can be chosen
-// before power-on from outside the program.
-const Rate rates[] = {{0, 39062.5, true}, {3, 312500.0, false}};
+// The program is told its rate by the test seam TARVOS2_TEST_SAMPLE_RATE_INDEX.
+const Rate rates[] = {{0, 39062.5}, {3, 312500.0}};
 
 constexpr int samplesPerPacket = 200; // per receiver
 constexpr int settleMs = 3000;
@@ -119,11 +115,6 @@ quint64 streamPackets(QProcess& sim, QByteArray& log)
 bool runRate(const Rate& rate, int seconds, const QString& path)
 {
     std::printf("\n== %g Hz ==\n", rate.hz);
-    if (!rate.settable) {
-        std::printf("not measured: the program cannot be started at this rate from outside it in this\n"
-                    "tree (the device Options page keeps no sample-rate key in the settings file)\n");
-        return true;
-    }
     QTemporaryDir home;
     QProcess sim;
     sim.setProcessChannelMode(QProcess::SeparateChannels);
@@ -144,6 +135,7 @@ bool runRate(const Rate& rate, int seconds, const QString& path)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
     env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
+    env.insert("TARVOS2_TEST_SAMPLE_RATE_INDEX", QString::number(rate.index));
     QDir().mkpath(home.filePath("runtime"));
     QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     program.setProcessEnvironment(env);

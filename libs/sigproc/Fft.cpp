@@ -19,6 +19,8 @@ std::mutex& fftPlannerLock()
 
 namespace {
 
+constexpr double planningSeconds = 0.2;
+
 template <typename T>
 struct Fftw;
 
@@ -32,6 +34,7 @@ struct Fftw<double>
         return fftw_plan_dft_1d(n, in, out, sign, flags);
     }
     static void run(plan p, cpx* in, cpx* out) { fftw_execute_dft(p, in, out); }
+    static void limitPlanning(double seconds) { fftw_set_timelimit(seconds); }
     static void* alloc(int n) { return fftw_malloc(sizeof(cpx) * static_cast<size_t>(n)); }
     static void release(void* p) { fftw_free(p); }
     static int alignmentOf(const void* p) { return fftw_alignment_of(reinterpret_cast<double*>(const_cast<void*>(p))); }
@@ -47,6 +50,7 @@ struct Fftw<float>
         return fftwf_plan_dft_1d(n, in, out, sign, flags);
     }
     static void run(plan p, cpx* in, cpx* out) { fftwf_execute_dft(p, in, out); }
+    static void limitPlanning(double seconds) { fftwf_set_timelimit(seconds); }
     static void* alloc(int n) { return fftwf_malloc(sizeof(cpx) * static_cast<size_t>(n)); }
     static void release(void* p) { fftwf_free(p); }
     static int alignmentOf(const void* p) { return fftwf_alignment_of(reinterpret_cast<float*>(const_cast<void*>(p))); }
@@ -74,6 +78,10 @@ const void* planFor(int size, int sign, bool unaligned)
         return nullptr;
     }
     const unsigned flags = unaligned ? (FFTW_ESTIMATE | FFTW_UNALIGNED) : FFTW_MEASURE;
+    // Measuring picks the fastest of many algorithms by running them; on a
+    // busy machine that took seconds per size at start. Bounded, it keeps the
+    // best plan found in the time.
+    F::limitPlanning(planningSeconds);
     typename F::plan p = F::make(size, in, out, sign, flags);
     F::release(in);
     F::release(out);

@@ -221,17 +221,22 @@ struct Rig
         }
         return out;
     }
-    // Waits until the radio has received nothing new for 80 ms.
+    // Waits until the radio has received nothing new for 80 ms (at most
+    // 30 s, for a channel that keeps sending: the caller's comparison then
+    // shows what came).
     QStringList settledLog() const
     {
+        QElapsedTimer clock;
+        clock.start();
         int count = -1;
-        while (true) {
+        while (clock.elapsed() < 30000) {
             QTest::qWait(80);
             const int now = radio()->requests(-1, -1).size();
             if (now == count)
-                return log();
+                break;
             count = now;
         }
+        return log();
     }
     // Forgets what the radio received, once what is on its way has arrived.
     void clear()

@@ -24,6 +24,15 @@
 
 namespace {
 
+// "0 1 2 8": the states in order, so a mismatch shows which came.
+QString statesText(const QList<int>& states)
+{
+    QStringList out;
+    for (int s : states)
+        out << QString::number(s);
+    return out.join(QLatin1Char(' '));
+}
+
 constexpr quint16 port = 50001;
 constexpr int oldImageBytes = 407536;
 constexpr int newImageBytes = 435908;
@@ -310,7 +319,7 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed()
     QVERIFY(updater.wait(5000));
     QVERIFY2(!watchdog.fired(), "the updater blocked on the key file");
     QTRY_COMPARE(run.boxes.size(), 1);
-    QCOMPARE(run.states, states);
+    QCOMPARE(statesText(run.states), statesText(states));
     // "text | informative text": the state's own text, then the reason.
     const QString shown = run.boxes.first();
     QVERIFY2(shown.contains(box), qPrintable(shown));
@@ -349,7 +358,7 @@ void tst_Kalyx2LinkFirmware::failedWriteStartsOver()
     radio->addFault(f);
     Run run;
     upload(radio, false, run);
-    QCOMPARE(run.states, states);
+    QCOMPARE(statesText(run.states), statesText(states));
     QCOMPARE(radio->eraseCount(), 2);
     const QList<SimRadio::Request> writes = radio->requests(0, 0x02);
     if (failures == 1) {

@@ -14,6 +14,10 @@ namespace {
 constexpr int startCommand = 0x01;
 constexpr int stopCommand = 0x02;
 
+// How long the program may take to show its main window: a few seconds
+// normally, far more in the sanitized build on a busy two-core machine.
+constexpr int startMs = 120000;
+
 // The simulated radio as a host of its own at the radio's default address,
 // behind a private link inside this test's namespace.
 bool startRadio(QProcess& sim)
@@ -58,6 +62,18 @@ bool startProgram(QProcess& program, const QList<QPair<QString, QString>>& seams
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
     return program.waitForStarted(10000);
+}
+
+// The program's standard error without the offscreen platform's notes (the
+// splash screen's fade asks for an opacity forty times).
+QByteArray withoutPlatformNotes(const QByteArray& err)
+{
+    QByteArray out;
+    for (const QByteArray& line : err.split('\n')) {
+        if (!line.startsWith("This plugin does not support"))
+            out += line + '\n';
+    }
+    return out;
 }
 
 // The radio's STREAM lines ("stats"), in order: packets sent, answered and
@@ -177,7 +193,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         bool askedWhileOn = false;
-        while (program.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        while (program.state() != QProcess::NotRunning && clock.elapsed() < startMs + 60000) {
             QTest::qWait(200); // both processes' pipes are read meanwhile
             simOut += sim.readAllStandardOutput();
             if (!askedWhileOn && loggedCommands(simOut).contains(startCommand)) {
@@ -224,9 +240,11 @@ private slots:
         QVERIFY(startProgram(run.program, {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
                                            {"TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS", "1500"},
                                            {"TARVOS2_TEST_QUIT_AFTER_MS", "25000"}}));
-        const auto tail = [&run] { return (run.simOut.right(1500) + "\n--\n" + run.programErr.right(1500)); };
+        const auto tail = [&run] { return run.simOut.right(1500) + "\n--\n" + withoutPlatformNotes(run.programErr).right(3000); };
 
         // Streaming: the figures of a running device.
+        QVERIFY2(run.waitFor([&] { return run.programErr.contains("test seam: main window shown"); }, startMs),
+                 tail().constData());
         QVERIFY2(run.waitFor([&] { return run.programErr.contains("test seam: status Kalyx2: on"); }, 20000),
                  tail().constData());
         QVERIFY2(run.waitFor([&] { return loggedCommands(run.simOut).count(startCommand) == 1; }, 10000),
@@ -250,8 +268,9 @@ private slots:
                  tail().constData());
         QVERIFY2(run.waitFor([&] { return loggedCommands(run.simOut).count(startCommand) == 2; }, 10000),
                  tail().constData());
-        const QByteArray afterAgain = run.programErr.mid(run.programErr.indexOf("test seam: power on again"));
-        QVERIFY2(afterAgain.contains("test seam: status Kalyx2: on"), afterAgain.constData());
+        const auto afterAgain = [&run] { return run.programErr.mid(run.programErr.indexOf("test seam: power on again")); };
+        QVERIFY2(run.waitFor([&] { return afterAgain().contains("test seam: status Kalyx2: on"); }, 10000),
+                 afterAgain().constData());
         QVERIFY2(run.waitForAnswered(answeredBeforePause + 100, 10000), tail().constData());
         const Figures again = figuresOf(run.program.processId());
         qInfo("threads/descriptors: streaming %d/%d, closed %d/%d, started again %d/%d", streaming.threads,

@@ -18,7 +18,7 @@
 namespace ProgramRun {
 
 constexpr int quitMs = 200;
-constexpr int runTimeoutMs = 60000;
+constexpr int runTimeoutMs = 120000;
 
 QByteArray readAll(const QString& path);
 bool writeAll(const QString& path, const QByteArray& data, QIODevice::OpenMode mode = QIODevice::WriteOnly);

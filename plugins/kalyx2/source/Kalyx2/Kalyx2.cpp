@@ -26,6 +26,7 @@
 #include "Options/Options.h"
 #include "SigProc.h"
 #include "SoundOutAbstract.h"
+#include "TestSeam.h"
 #include "VacAbstract.h"
 #include "VacManagerAbstract.h"
 #include "dialogs/Kalyx2Searcher.h"
@@ -262,6 +263,11 @@ void Kalyx2::initControl(QWidget* parent)
     m_cbSampleRate = m_options->cbSampleRate;
     m_chbTermostat = m_options->chbTermostat;
     connectOptionsControl();
+    const int seamRate = TestSeam::sampleRateIndex();
+    if (seamRate >= 0 && seamRate < m_cbSampleRate->count()) {
+        m_cbSampleRate->setCurrentIndex(seamRate);
+        TestSeam::report(QStringLiteral("sample rate %1").arg(m_cbSampleRate->currentText()));
+    }
 }
 
 void Kalyx2::attachHostAudio()
