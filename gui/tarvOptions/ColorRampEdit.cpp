@@ -43,14 +43,51 @@ float clamped(float p)
     return p > 1.0f ? 1.0f : p;
 }
 
-// A stored colour is used as it is; another value is converted if it can be.
+// A stored colour is used as it is; a text is read as a colour name or
+// "#rrggbb". Nothing else is converted: a damaged file can hold a variant of
+// any type, even one unknown to this process, and no converter is trusted
+// with it.
 QColor storedColor(const QVariant& value)
 {
-    if (value.userType() == QMetaType::QColor)
+    switch (value.userType()) {
+    case QMetaType::QColor:
         return value.value<QColor>();
-    if (value.canConvert<QColor>())
-        return value.value<QColor>();
-    return QColor();
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return QColor(value.toString());
+    default:
+        return QColor();
+    }
+}
+
+// A stored number or a text holding one; *ok is false for anything else.
+int storedCount(const QVariant& value, bool* ok)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return value.toInt(ok);
+    default:
+        *ok = false;
+        return 0;
+    }
+}
+
+// A stored point (or whole-pixel point); anything else reads as (0, 0).
+QPointF storedPoint(const QVariant& value)
+{
+    switch (value.userType()) {
+    case QMetaType::QPointF:
+        return value.toPointF();
+    case QMetaType::QPoint:
+        return QPointF(value.toPoint());
+    default:
+        return QPointF(0.0, 0.0);
+    }
 }
 
 QColor randomColor()
@@ -138,14 +175,11 @@ void ColorRampEdit::readSettings(QSettings* settings)
     std::lock_guard<recursive_spinlock> guard(rampLock);
     settings->beginGroup(QStringLiteral("ColorRampEdit"));
     bool ok = false;
-    const int count = settings->value(QStringLiteral("Markers"), 0).toInt(&ok);
+    const int count = storedCount(settings->value(QStringLiteral("Markers"), 0), &ok);
     if (ok && count >= minMarkers && count <= maxStoredMarkers) {
         userMarkers.clear();
         for (int i = 0; i < count; ++i) {
-            const QVariant pos = settings->value(QStringLiteral("MarkerPos%1").arg(i));
-            QPointF point(0.0, 0.0);
-            if (pos.canConvert<QPointF>())
-                point = pos.toPointF();
+            const QPointF point = storedPoint(settings->value(QStringLiteral("MarkerPos%1").arg(i)));
             const double x = std::isnan(point.x()) ? 0.0 : std::clamp(point.x(), 0.0, 1.0);
             QColor color = storedColor(settings->value(QStringLiteral("MarkerColor%1").arg(i)));
             if (!color.isValid())

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 class QSettings;
@@ -66,13 +67,10 @@ public:
     // caller holds rampLock. O(1), no allocation; any thread.
     quint32 getRgb(float position) const
     {
-        if (!(position >= 0.0f))
-            position = 0.0f;
-        else if (position > 1.0f)
-            position = 1.0f;
-        int index = int(float(tableSize) * position);
-        if (index > tableSize - 1)
-            index = tableSize - 1;
+        // Branch-free clamp: max(0, NaN) is 0 (the comparison fails), so NaN
+        // reads as 0; the compiler keeps this to min/max instructions.
+        const float p = std::min(std::max(0.0f, position), 1.0f);
+        const int index = std::min(int(float(tableSize) * p), tableSize - 1);
         return colorTable[index];
     }
 

@@ -616,6 +616,7 @@ void tst_display_page::screenshots()
     StyleSheetControl::setDefaultStyle();
     m_page->ui->cbWfRDrawMode->setCurrentIndex(2);       // show the ramp editor
     m_page->ui->cbBackgroundType->setCurrentIndex(2);    // and the preview
+    m_page->initPanOpt();                                // with its picture
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
     m_page->resize(m_page->sizeHint().expandedTo(QSize(780, 520)));

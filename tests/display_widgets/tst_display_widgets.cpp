@@ -612,6 +612,15 @@ void tst_display_widgets::rampReadSettings_data()
                        {"MarkerColor1", "#102030"},
                        {"MarkerColor2", "not a colour"}}
         << false << 3 << QList<double>{0, 0.25, 1};
+    QTest::newRow("a count of another type keeps")
+        << QVariantMap{{"Markers", QStringList{"4"}}} << true << 0 << QList<double>{};
+    QTest::newRow("values of other types: position 0, random colour")
+        << QVariantMap{{"Markers", 2},
+                       {"MarkerPos0", QSize(1, 1)},
+                       {"MarkerColor0", QSize(3, 4)},
+                       {"MarkerPos1", QPoint(1, 0)},
+                       {"MarkerColor1", "red"}}
+        << false << 2 << QList<double>{0, 1};
 }
 
 void tst_display_widgets::rampReadSettings()
@@ -646,9 +655,12 @@ void tst_display_widgets::rampReadSettings()
         QCOMPARE(m.at(i).point.y(), 0.0);
         QVERIFY(m.at(i).color.isValid());
         QCOMPARE(m.at(i).color.alpha(), 255);
-        QVERIFY(m.at(i).color.red() < 255 || stored.contains("MarkerColor0"));
+        if (!stored.contains("MarkerColor0"))
+            QVERIFY(m.at(i).color.red() < 255); // random: each of r, g, b in 0..254
     }
-    if (stored.contains("MarkerColor0")) {
+    if (stored.value("MarkerColor1") == QVariant("red"))
+        QCOMPARE(m.at(1).color, QColor(255, 0, 0));
+    else if (stored.contains("MarkerColor0")) {
         QCOMPARE(m.at(2).color, QColor(1, 2, 3));       // stored at 1.7, now at 1
         QCOMPARE(m.at(0).color, QColor(0x10, 0x20, 0x30)); // converted from text
     }
