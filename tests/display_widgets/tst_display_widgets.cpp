@@ -90,10 +90,18 @@ int indexOfMarkerAt(const ColorRampEdit& ramp, double x)
     return -1;
 }
 
-// The handle centre of a marker at position x in a horizontal editor.
+// The handle centre of a marker at position x.
 QPoint handleAt(const ColorRampEdit& ramp, double x)
 {
+    if (ramp.getOrientation() == Qt::Vertical)
+        return QPoint(ramp.width() - 10, int(x * (ramp.height() - 20) + 10));
     return QPoint(int(x * (ramp.width() - 20) + 10), ramp.height() - 10);
+}
+
+// `pixels` along the bar.
+QPoint alongBar(const ColorRampEdit& ramp, int pixels)
+{
+    return ramp.getOrientation() == Qt::Vertical ? QPoint(0, pixels) : QPoint(pixels, 0);
 }
 
 bool near(QColor a, QColor b, int tolerance)
@@ -125,6 +133,7 @@ private slots:
     void rampBuiltInAfterPaint();
     void rampUserModes_data();
     void rampUserModes();
+    void rampDrag_data();
     void rampDrag();
     void rampDragStopsAtTheEnd();
     void rampDoubleClickAddsAndRemoves();
@@ -396,10 +405,23 @@ void tst_display_widgets::rampUserModes()
 
 // --- ramp: mouse ------------------------------------------------------------------
 
+void tst_display_widgets::rampDrag_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::newRow("horizontal, 520 wide") << false;
+    QTest::newRow("vertical, 520 high") << true;
+}
+
 void tst_display_widgets::rampDrag()
 {
+    QFETCH(bool, vertical);
     ColorRampEdit ramp;
-    ramp.resize(520, 40);
+    if (vertical) {
+        ramp.setOrientation(Qt::Vertical);
+        ramp.resize(40, 520);
+    } else {
+        ramp.resize(520, 40);
+    }
     ramp.setColorMode(1); // ramp "2"
     QSignalSpy changed(&ramp, &ColorRampEdit::modeChanged);
     const int index = indexOfMarkerAt(ramp, 0.3);
@@ -407,7 +429,7 @@ void tst_display_widgets::rampDrag()
     const QPoint start = handleAt(ramp, 0.3);
     press(&ramp, start);
     QCOMPARE(ramp.selected(), index);
-    dragTo(&ramp, start + QPoint(50, 0));
+    dragTo(&ramp, start + alongBar(ramp, 50));
 
     const Marker held = ramp.shownMarkers().at(index);
     QCOMPARE(float(held.point.x()), 0.3f);
@@ -416,17 +438,18 @@ void tst_display_widgets::rampDrag()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toInt(), 3);
 
-    release(&ramp, start + QPoint(50, 0));
+    release(&ramp, start + alongBar(ramp, 50));
     QCOMPARE(ramp.selected(), -1);
     for (const QList<Marker>* list : {&ramp.shownMarkers(), &ramp.userRamp()}) {
         const Marker& m = list->at(index);
         QCOMPARE(m.point.y(), 0.0);
         QVERIFY(std::abs(m.point.x() - 0.4) < 1e-6);
     }
-    // a press beside every handle selects nothing
-    press(&ramp, QPoint(260, 5));
+    // a press on the bar, beside every handle, selects nothing
+    const QPoint bar = vertical ? QPoint(5, 260) : QPoint(260, 5);
+    press(&ramp, bar);
     QCOMPARE(ramp.selected(), -1);
-    release(&ramp, QPoint(260, 5));
+    release(&ramp, bar);
 }
 
 void tst_display_widgets::rampDragStopsAtTheEnd()
