@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -100,6 +101,7 @@ private slots:
     void languageSwitch();
     void display4K();
     void setManagerOnce();
+    void bandPlanNotices();
     void writeLogSwitch();
     void txEnable();
     void screenshots();
@@ -580,6 +582,44 @@ void tst_display_page::setManagerOnce()
     QCOMPARE(announcedTrue, 2);
     QVERIFY(second.hideSpectrumSlopes());
     QCOMPARE(m_sent->count(), 0);
+}
+
+void tst_display_page::bandPlanNotices()
+{
+    AmateurRegion* plan = AmateurRegion::instance();
+    const QLocale::Country country = plan->country();
+    const bool band60 = plan->enable60M();
+    const bool band11 = plan->enable11M();
+    QStringList notices;
+    auto answer = [&](QDialog* d) {
+        notices << d->windowTitle() + "|" + d->findChild<QLabel*>("qt_msgbox_label")->text();
+        d->accept();
+    };
+
+    // the country: notice first, then the band plan stores it
+    const QLocale::Country other = country == QLocale::Germany ? QLocale::Japan : QLocale::Germany;
+    answerNextDialog(answer);
+    m_page->ui->cbCountry->setCurrentIndex(int(other));
+    QCOMPARE(plan->country(), other);
+
+    // the band switches, as the options dialog connects them
+    m_page->ui->chbEnable60M->setChecked(!plan->enable60M());
+    m_page->ui->chbEnableCB->setChecked(!plan->enable11M());
+    answerNextDialog(answer);
+    m_page->changedEnableAmateurBand(true);
+    QCOMPARE(plan->enable60M(), m_page->ui->chbEnable60M->isChecked());
+    QCOMPARE(plan->enable11M(), m_page->ui->chbEnableCB->isChecked());
+
+    const QString region = QStringLiteral("Tarvos2|ITU Region will be changed after the restart of Tarvos2 software.");
+    QCOMPARE(notices, (QStringList{
+                          QStringLiteral("Tarvos2|Country will be changed after the restart of Tarvos2 software."),
+                          region}));
+    QCOMPARE(m_sent->count(), 0);
+
+    // back as it was, without notices
+    plan->setCountry(country);
+    plan->setEnable60M(band60);
+    plan->setEnable11M(band11);
 }
 
 void tst_display_page::writeLogSwitch()
