@@ -19,9 +19,15 @@
 
 #include <spdlog/spdlog.h>
 
+// The built-in pictures live in this static library's resource file; it is
+// registered once, by the first page.
 static void initBackgroundResources()
 {
-    Q_INIT_RESOURCE(panorama_backgrounds);
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(panorama_backgrounds);
+        return true;
+    }();
+    (void)registered;
 }
 
 namespace {
