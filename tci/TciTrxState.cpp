@@ -442,16 +442,19 @@ void TciTrxState::clearSpot()
     emit clearAllSpots();
 }
 
+// The name is copied in and out, so no text buffer is shared between the
+// threads (and its reference count never decides across them who frees it).
 void TciTrxState::setDevice(const QString& name)
 {
+    QString copy(name.constData(), name.size());
     Store::Lock lock(*m_store);
-    m_store->device = name;
+    m_store->device.swap(copy);
 }
 
 QString TciTrxState::device() const
 {
     Store::Lock lock(*m_store);
-    return m_store->device;
+    return QString(m_store->device.constData(), m_store->device.size());
 }
 
 void TciTrxState::setTxPower(float value)
@@ -1305,8 +1308,14 @@ void TciTrxState::addCwMessageCallsign(const QString& callsign)
 
 QVector<TciTrxState::CwMakros> TciTrxState::cwMakros() const
 {
+    // A copy of its own, texts included: nothing of the list is shared with
+    // the caller's thread.
+    QVector<CwMakros> copy;
+    copy.reserve(int(MaxTransceivers));
     Store::Lock lock(*m_store);
-    return m_store->makros;
+    for (const CwMakros& entry : m_store->makros)
+        copy.append(CwMakros{entry.trx, QString(entry.text.constData(), entry.text.size())});
+    return copy;
 }
 
 void TciTrxState::clearPendingMakros()

@@ -980,13 +980,23 @@ void TstTciState::tablesOutOfRange()
 
 void TstTciState::bothThreads()
 {
-    // The GUI thread sets, a server thread reads, both switch transmit; the
-    // switches they report must add up to the final state.
-    TciTrxState state(false);
+    // The GUI thread sets, a server thread reads and keys macros on
+    // transceiver 1 while the count changes under it, both switch transmit
+    // of transceiver 0; the switches they report must add up to the final
+    // state.
+    TciTrxState state(true);
     state.setTrxCount(2);
     state.setRxFilter(0, 0, 1000);
+    state.setRxEnable(1, true);
+    state.setTxEnable(1, true);
+    state.setModulation(1, "cw");
+    state.start();
     QTest::qWait(int(TciTrxState::HoldOffMs) + 20);
-    QSignalSpy switched(&state, &TciTrxState::trxChanged);
+    std::vector<bool> switches; // of transceiver 0, in order
+    connect(&state, &TciTrxState::trxChanged, &state, [&switches](uint trx, bool on) {
+        if (trx == 0)
+            switches.push_back(on);
+    }, Qt::DirectConnection);
 
     constexpr qint64 runMs = 2000;
     std::atomic<bool> stop{false};
@@ -1010,6 +1020,9 @@ void TstTciState::bothThreads()
             int low = 0;
             int high = 1000;
             state.rxFilter(0, low, high);
+            state.setMakros(1, "e");
+            if (state.cwMakros().size() > int(TciTrxState::MaxTransceivers))
+                badReads.fetch_add(1);
             // The filter edges are written as a pair 1000 Hz apart: a torn
             // read would show another distance.
             if (!Kestrova::m_moulationsList.contains(mode) || vfo < 0 || dds < 0.0 || level > 0.0f
@@ -1035,6 +1048,8 @@ void TstTciState::bothThreads()
         state.setRxFilter(0, i % 100, 1000 + i % 100);
         state.setTrxCount(i % 50 ? 2 : 1);
         state.setTrxCount(2);
+        if (i % 100 == 0)
+            state.setCwMakrosStop();
         if (state.setTrx(0, i % 2))
             ++guiSwitches;
     }
@@ -1043,11 +1058,14 @@ void TstTciState::bothThreads()
 
     QVERIFY(serverReads.load() > 0);
     QCOMPARE(badReads.load(), 0L);
-    QCOMPARE(long(switched.count()), guiSwitches + serverSwitches.load());
+    // Signals are emitted under the transmit lock, so the list was never
+    // written by both threads at once.
+    QCOMPARE(long(switches.size()), guiSwitches + serverSwitches.load());
     // Every accepted switch toggled the state: an even number ends off.
-    QCOMPARE(state.trx(0), switched.count() % 2 == 1);
-    for (int n = 1; n < switched.count(); ++n)
-        QVERIFY(switched.at(n).at(1).toBool() != switched.at(n - 1).at(1).toBool());
+    QCOMPARE(state.trx(0), switches.size() % 2 == 1);
+    for (size_t n = 1; n < switches.size(); ++n)
+        QVERIFY(switches[n] != switches[n - 1]);
+    state.stop();
 }
 
 QTEST_GUILESS_MAIN(TstTciState)
