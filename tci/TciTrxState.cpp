@@ -1244,6 +1244,10 @@ bool TciTrxState::prepareKeying(unsigned int trx)
 {
     if (!m_cw || trx >= trxCount())
         return false;
+    // A closed keyer (radio not started) would drop the text and leave the
+    // transmitter on with nothing to end it.
+    if (!m_cw->isOpen())
+        return false;
     if (!rxEnable(trx))
         return false;
     if (!txEnable(trx) && !this->trx(trx))

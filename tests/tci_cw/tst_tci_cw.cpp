@@ -166,17 +166,20 @@ void TstTciCw::keyingCondition_data()
     QTest::addColumn<bool>("txEnable");
     QTest::addColumn<bool>("transmitting");
     QTest::addColumn<uint>("trx");
+    QTest::addColumn<bool>("started");
     QTest::addColumn<bool>("keyed");
 
-    QTest::newRow("per connection: no keyer") << false << "cw" << true << true << false << 0u << false;
-    QTest::newRow("usb") << true << "usb" << true << true << false << 0u << false;
+    QTest::newRow("per connection: no keyer") << false << "cw" << true << true << false << 0u << true << false;
+    QTest::newRow("usb") << true << "usb" << true << true << false << 0u << true << false;
     QTest::newRow("cw, transmit enable off, not transmitting") << true << "cw" << true << false << false << 0u
-                                                               << false;
-    QTest::newRow("cw, transmit enable on") << true << "cw" << true << true << false << 0u << true;
-    QTest::newRow("cw, already transmitting") << true << "cw" << true << false << true << 0u << true;
-    QTest::newRow("receiver 1 off") << true << "cw" << false << true << false << 1u << false;
-    QTest::newRow("receiver 1 on") << true << "cw" << true << true << false << 1u << true;
-    QTest::newRow("beyond the count") << true << "cw" << true << true << false << 2u << false;
+                                                               << true << false;
+    QTest::newRow("cw, transmit enable on") << true << "cw" << true << true << false << 0u << true << true;
+    QTest::newRow("cw, already transmitting") << true << "cw" << true << false << true << 0u << true << true;
+    QTest::newRow("receiver 1 off") << true << "cw" << false << true << false << 1u << true << false;
+    QTest::newRow("receiver 1 on") << true << "cw" << true << true << false << 1u << true << true;
+    QTest::newRow("beyond the count") << true << "cw" << true << true << false << 2u << true << false;
+    QTest::newRow("radio not started: keyer closed") << true << "cw" << true << true << false << 0u << false
+                                                     << false;
 }
 
 void TstTciCw::keyingCondition()
@@ -187,11 +190,13 @@ void TstTciCw::keyingCondition()
     QFETCH(bool, txEnable);
     QFETCH(bool, transmitting);
     QFETCH(uint, trx);
+    QFETCH(bool, started);
     QFETCH(bool, keyed);
 
     TciTrxState state(shared);
     state.setTrxCount(2);
-    state.start();
+    if (started)
+        state.start();
     const uint used = std::min(trx, 1u);
     state.setRxEnable(used, rxEnable);
     state.setTxEnable(used, txEnable);
