@@ -65,6 +65,10 @@ private:
     QStringList m_names;
 };
 
+// Tries of a hold-off scenario; one whose timed part stalls past the 100 ms
+// window on a loaded machine proves nothing and is run again.
+constexpr int kAttempts = 20;
+
 // Waits until a fresh instance's hold-off is over.
 void waitHoldOff()
 {
@@ -517,36 +521,52 @@ void TstTciState::channelBIgnoresUnchangedIf()
 
 void TstTciState::startUpHoldOff()
 {
-    TciTrxState state(false);
-    QSignalSpy vfo(&state, &TciTrxState::vfoChanged);
-    state.setVfo(0, 0, 1810000);
-    state.setVfo(0, 1, 1810000);
-    QCOMPARE(vfo.count(), 0);
+    // A stall past the window makes an attempt inconclusive: try again.
+    for (int attempt = 0;; ++attempt) {
+        QVERIFY(attempt < kAttempts);
+        QElapsedTimer clock;
+        clock.start();
+        TciTrxState state(false);
+        QSignalSpy vfo(&state, &TciTrxState::vfoChanged);
+        state.setVfo(0, 0, 1810000);
+        state.setVfo(0, 1, 1810000);
+        if (clock.elapsed() >= TciTrxState::HoldOffMs)
+            continue;
+        QCOMPARE(vfo.count(), 0);
 
-    waitHoldOff();
-    state.setVfo(0, 0, 1810000);
-    QCOMPARE(vfo.count(), 1);
-    QCOMPARE(state.vfo(0, 0), 1810000LL);
+        waitHoldOff();
+        state.setVfo(0, 0, 1810000);
+        QCOMPARE(vfo.count(), 1);
+        QCOMPARE(state.vfo(0, 0), 1810000LL);
+        break;
+    }
 }
 
 void TstTciState::holdOffAfterAnnouncement()
 {
-    auto state = tunedState(192000.0, 7000000.0);
-    state->setIfFreq(0, 0, 1000.0);
-    QSignalSpy vfo(state.get(), &TciTrxState::vfoChanged);
+    for (int attempt = 0;; ++attempt) {
+        QVERIFY(attempt < kAttempts);
+        auto state = tunedState(192000.0, 7000000.0);
+        state->setIfFreq(0, 0, 1000.0);
+        QSignalSpy vfo(state.get(), &TciTrxState::vfoChanged);
 
-    state->emitVfo(0, 0);
-    QCOMPARE(vfo.count(), 1);
-    QCOMPARE(vfo.at(0).at(2).toLongLong(), 7001000LL);
+        QElapsedTimer clock;
+        clock.start();
+        state->emitVfo(0, 0);
+        state->setVfo(0, 0, 7002000); // within 100 ms of the announcement
+        state->setVfo(0, 1, 7003000); // the other channel has its own hold-off
+        if (clock.elapsed() >= TciTrxState::HoldOffMs)
+            continue;
+        QCOMPARE(vfo.count(), 2);
+        QCOMPARE(vfo.at(0).at(2).toLongLong(), 7001000LL);
+        QCOMPARE(state->vfo(0, 0), 7001000LL);
+        QCOMPARE(state->vfo(0, 1), 7003000LL);
 
-    state->setVfo(0, 0, 7002000); // within 100 ms of the announcement
-    state->setVfo(0, 1, 7003000); // the other channel has its own hold-off
-    QCOMPARE(state->vfo(0, 0), 7001000LL);
-    QCOMPARE(state->vfo(0, 1), 7003000LL);
-
-    waitHoldOff();
-    state->setVfo(0, 0, 7002000);
-    QCOMPARE(state->vfo(0, 0), 7002000LL);
+        waitHoldOff();
+        state->setVfo(0, 0, 7002000);
+        QCOMPARE(state->vfo(0, 0), 7002000LL);
+        break;
+    }
 }
 
 void TstTciState::unchangedAnnouncementKeepsNoHoldOff()
@@ -800,28 +820,43 @@ void TstTciState::tuningKeepsIf()
 
 void TstTciState::tuningKeepsIfHoldOff()
 {
-    TciTrxState fresh(false);
-    QSignalSpy freshDds(&fresh, &TciTrxState::ddsFreqChanged);
-    fresh.setVfo2(0, 0, 7000000); // within the first 100 ms
-    QCOMPARE(freshDds.count(), 0);
+    for (int attempt = 0;; ++attempt) {
+        QVERIFY(attempt < kAttempts);
+        QElapsedTimer clock;
+        clock.start();
+        TciTrxState fresh(false);
+        QSignalSpy freshDds(&fresh, &TciTrxState::ddsFreqChanged);
+        fresh.setVfo2(0, 0, 7000000); // within the first 100 ms
+        if (clock.elapsed() >= TciTrxState::HoldOffMs)
+            continue;
+        QCOMPARE(freshDds.count(), 0);
+        break;
+    }
 
-    auto state = tunedState(192000.0, 7000000.0);
-    state->setIfFreq(0, 0, 1000.0);
-    state->emitVfo(0, 0);
-    AllSignals all(state.get());
+    for (int attempt = 0;; ++attempt) {
+        QVERIFY(attempt < kAttempts);
+        auto state = tunedState(192000.0, 7000000.0);
+        state->setIfFreq(0, 0, 1000.0);
+        QElapsedTimer clock;
+        clock.start();
+        state->emitVfo(0, 0);
+        AllSignals all(state.get());
+        state->setVfo2(0, 0, 7100000); // within 100 ms of the announcement
+        state->setVfo2(0, 1, 7003000); // channel B has its own hold-off
+        if (clock.elapsed() >= TciTrxState::HoldOffMs)
+            continue;
+        QCOMPARE(all.fired(), QStringList{"ifFreqChanged"});
+        QCOMPARE(state->ddsFreq(0), 7000000.0);
+        QCOMPARE(state->ifFreq(0, 1), 3000.0);
 
-    state->setVfo2(0, 0, 7100000); // within 100 ms of the announcement
-    state->setVfo2(0, 1, 7003000); // channel B has its own hold-off
-    QCOMPARE(all.fired(), QStringList{"ifFreqChanged"});
-    QCOMPARE(state->ddsFreq(0), 7000000.0);
-    QCOMPARE(state->ifFreq(0, 1), 3000.0);
-
-    // The VFO already held is no change either.
-    waitHoldOff();
-    state->setVfo2(0, 0, 7001000);
-    QCOMPARE(all.count(), 1);
-    state->setVfo2(0, 0, 7101000);
-    QCOMPARE(state->ddsFreq(0), 7100000.0);
+        // The VFO already held is no change either.
+        waitHoldOff();
+        state->setVfo2(0, 0, 7001000);
+        QCOMPARE(all.count(), 1);
+        state->setVfo2(0, 0, 7101000);
+        QCOMPARE(state->ddsFreq(0), 7100000.0);
+        break;
+    }
 }
 
 void TstTciState::freshIqServer()
