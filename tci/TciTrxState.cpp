@@ -1,13 +1,20 @@
 #include "TciTrxState.h"
 
+#include "CwKeyControl.h"
+#include "CwStateMachine.h"
 #include "IqServer.h"
 
+#include <QElapsedTimer>
+#include <QJsonObject>
 #include <QJsonValue>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <sched.h>
 
 namespace Kestrova {
 
@@ -17,10 +24,28 @@ const QString CmdDds = QStringLiteral("dds");
 const QString CmdIf = QStringLiteral("if");
 const QString CmdTrx = QStringLiteral("trx");
 const QString CmdMode = QStringLiteral("mode");
+const QString CmdIqStart = QStringLiteral("iq_start");
+const QString CmdAudioStart = QStringLiteral("audio_start");
 const QString CmdRxEnable = QStringLiteral("rx_enable");
 const QString CmdTxEnable = QStringLiteral("tx_enable");
+const QString CmdRitEnable = QStringLiteral("rit_enable");
+const QString CmdXitEnable = QStringLiteral("xit_enable");
+const QString CmdSplitEnable = QStringLiteral("split_enable");
+const QString CmdRitOffset = QStringLiteral("rit_offset");
+const QString CmdXitOffset = QStringLiteral("xit_offset");
 const QString CmdRxChannel = QStringLiteral("rx_channel");
+const QString CmdRxFilterLow = QStringLiteral("rx_filter_l");
+const QString CmdRxFilterHigh = QStringLiteral("rx_filter_h");
+const QString CmdRxSqlEnable = QStringLiteral("sql_enable");
+const QString CmdRxSqlLevel = QStringLiteral("sql_level");
 const QString CmdVfo = QStringLiteral("vfo");
+const QString CmdTune = QStringLiteral("tune");
+const QString CmdRxMute = QStringLiteral("rx_mute");
+const QString CmdCtcssEnable = QStringLiteral("ctcss_enable");
+const QString CmdCtcssMode = QStringLiteral("ctcss_mode");
+const QString CmdCtcssRxTone = QStringLiteral("ctcss_rx_tone");
+const QString CmdCtcssTxTone = QStringLiteral("ctcss_tx_tone");
+const QString CmdCtcssLevel = QStringLiteral("ctcss_level");
 
 const QStringList m_moulationsList = {
     QStringLiteral("am"),   QStringLiteral("sam"),  QStringLiteral("dsb"), QStringLiteral("lsb"),
@@ -29,9 +54,13 @@ const QStringList m_moulationsList = {
 
 namespace {
 
-// Modes that never transmit.
-const QString kWfm = QStringLiteral("wfm");
-const QString kDrm = QStringLiteral("drm");
+// Positions in m_moulationsList.
+constexpr int kModeCw = 5;
+constexpr int kModeWfm = 9;
+constexpr int kModeDrm = 10;
+
+// Squelch level of a transceiver that never had one, dB.
+constexpr int kSqlAbsent = -100;
 
 // Frequencies are compared and combined in whole Hz: cut toward zero. Values
 // outside the 64-bit range saturate instead of overflowing.
@@ -53,59 +82,182 @@ bool fuzzyEqual(double a, double b)
     return std::abs(a - b) * 1000000000000.0 <= std::min(std::abs(a), std::abs(b));
 }
 
-} // namespace
-
-TciTrxState::TciTrxState(bool shared, QObject* parent)
-    : QObject(parent)
-    , m_shared(shared)
-{
-    // The hold-off runs from construction, so the first 100 ms ignore VFO
-    // requests.
-    for (auto& timer : m_holdOff)
-        timer.start();
-
-    m_cache.insert(CmdStart, false);
-    m_cache.insert(CmdPramp, 0);
-    m_cache.insert(key(CmdDds, 0), 1800000.0);
-    m_cache.insert(key(CmdIf, 0, 0), 0.0);
-    m_cache.insert(key(CmdIf, 0, 1), 0.0);
-    m_cache.insert(key(CmdTrx, 0), false);
-    m_cache.insert(key(CmdRxEnable, 0), true);
-    m_cache.insert(key(CmdTxEnable, 0), false);
-    m_cache.insert(key(CmdRxChannel, 0, 0), true);
-}
-
-TciTrxState::~TciTrxState() = default;
-
-QString TciTrxState::key(const QString& word, unsigned int trx)
+QString key(const QString& word, unsigned int trx)
 {
     return word + QLatin1Char(':') + QString::number(trx);
 }
 
-QString TciTrxState::key(const QString& word, unsigned int trx, unsigned int channel)
+QString key(const QString& word, unsigned int trx, unsigned int channel)
 {
     return word + QLatin1Char(':') + QString::number(trx) + QLatin1Char(',') + QString::number(channel);
 }
 
-double TciTrxState::cacheDouble(const QString& k) const
+} // namespace
+
+// Everything that the two threads share beyond the atomics.
+struct TciTrxState::Store
 {
-    return m_cache.value(k).toDouble(0.0);
+    struct PultexSwitch
+    {
+        unsigned int rx = 0;
+        unsigned int channel = 0;
+    };
+
+    // Serialises setTrx and the macro operations; held while setTrx emits.
+    std::recursive_mutex mutex;
+    // The cache lock: an atomic flag, taken for the few lines that touch the
+    // members below and never while emitting or calling out.
+    std::atomic<bool> flag{false};
+
+    QJsonObject cache;
+    QString device;
+    std::array<float, SmeterTransceivers * 2> smeter{};
+    std::array<PultexSwitch, PultexCount> pultex{};
+    std::array<QElapsedTimer, HoldOffTransceivers * 2> holdOff;
+    QVector<CwMakros> makros;
+
+    std::array<std::array<std::atomic<int>, LevelTableSize>, LevelTableSize> rxVolume{};
+    std::array<std::array<std::atomic<int>, LevelTableSize>, LevelTableSize> rxBalance{};
+
+    // Scoped cache lock: spins on the flag and yields the processor after
+    // every 128 failed attempts.
+    class Lock
+    {
+    public:
+        explicit Lock(const Store& store) : m_flag(const_cast<std::atomic<bool>&>(store.flag))
+        {
+            unsigned int attempts = 0;
+            while (m_flag.exchange(true, std::memory_order_acquire)) {
+                if (++attempts % 128 == 0)
+                    sched_yield();
+            }
+        }
+        ~Lock() { m_flag.store(false, std::memory_order_release); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        std::atomic<bool>& m_flag;
+    };
+
+    // Cache reads; callers hold the lock.
+    double readDouble(const QString& k) const { return cache.value(k).toDouble(0.0); }
+    bool readBool(const QString& k) const { return cache.value(k).toBool(false); }
+    int readInt(const QString& k, int absent) const { return cache.value(k).toInt(absent); }
+    QString readMode(const QString& k) const { return cache.value(k).toString(m_moulationsList.first()); }
+
+    bool holdOffRunning(unsigned int trx, unsigned int channel) const
+    {
+        // The transceiver count never passes the timer table.
+        return trx < HoldOffTransceivers && holdOff[trx * 2 + channel].elapsed() < HoldOffMs;
+    }
+};
+
+TciTrxState::CwMakros& TciTrxState::CwMakros::operator+=(const QString& more)
+{
+    if (text.size() + 1 + more.size() > MaxPendingMakros)
+        return *this;
+    text += QLatin1Char(' ');
+    text += more;
+    return *this;
 }
 
-bool TciTrxState::cacheBool(const QString& k) const
+TciTrxState::TciTrxState(bool shared, QObject* parent)
+    : QObject(parent)
+    , m_shared(shared)
+    , m_store(std::make_unique<Store>())
 {
-    return m_cache.value(k).toBool(false);
+    Store& s = *m_store;
+    s.smeter.fill(SmeterFloor);
+    s.makros.append(CwMakros{0, QString()});
+
+    // The hold-off runs from construction, so the first 100 ms ignore VFO
+    // requests.
+    for (auto& timer : s.holdOff)
+        timer.start();
+
+    s.cache.insert(CmdStart, false);
+    s.cache.insert(CmdPramp, 0);
+    s.cache.insert(key(CmdDds, 0), 1800000.0);
+    s.cache.insert(key(CmdIf, 0, 0), 0.0);
+    s.cache.insert(key(CmdIf, 0, 1), 0.0);
+    s.cache.insert(key(CmdTrx, 0), false);
+    s.cache.insert(key(CmdRxEnable, 0), true);
+    s.cache.insert(key(CmdTxEnable, 0), false);
+    s.cache.insert(key(CmdRxChannel, 0, 0), true);
+
+    if (!m_shared)
+        return;
+
+    m_cw = std::make_shared<CwStateMachine>(nullptr);
+    CwStateMachine* cw = m_cw.get();
+    cw->setDelayBefore(m_cwMakrosDelay.load());
+
+    // Key changes go out on the keyer's timeline thread at once.
+    connect(cw, &CwStateMachine::keyer, cw, [cw](bool state) {
+        const int trx = cw->currentTrx();
+        CwKeyControl::instance()->setKey(trx < 0 ? 0u : uint(trx), 1, state);
+    }, Qt::DirectConnection);
+    // A finished macro ends transmit where the macro's condition switched it
+    // on for it.
+    connect(cw, &CwStateMachine::finish, this, [this](int trx) {
+        if (trx >= 0 && txEnable(uint(trx)))
+            setTrx(uint(trx), false);
+    }, Qt::QueuedConnection);
+    connect(this, &TciTrxState::cwMakrosStop, cw, &CwStateMachine::terminate);
+    connect(this, &TciTrxState::cwMakrosSpeedChanged, cw, &CwStateMachine::setWpm);
+    connect(this, &TciTrxState::cwMakrosDelayChanged, cw, &CwStateMachine::setDelayBefore);
+    connect(this, &TciTrxState::cwMakrosSpeedUpChanged, cw, &CwStateMachine::setMakrosSpeedUp);
+    connect(this, &TciTrxState::cwMakrosSpeedDownChanged, cw, &CwStateMachine::setMakrosSpeedDown);
 }
 
-bool TciTrxState::holdOffRunning(unsigned int trx, unsigned int channel) const
+TciTrxState::~TciTrxState() = default;
+
+// ---- per-transceiver cache pattern ------------------------------------------
+
+bool TciTrxState::changeBool(unsigned int trx, const QString& word, bool state)
 {
-    // Transceivers beyond the timer table have no hold-off.
-    if (trx >= HoldOffTransceivers)
+    if (trx >= trxCount())
         return false;
-    return m_holdOff[trx * 2 + channel].elapsed() < HoldOffMs;
+    const QString k = key(word, trx);
+    Store::Lock lock(*m_store);
+    if (m_store->readBool(k) == state)
+        return false;
+    m_store->cache.insert(k, state);
+    return true;
 }
 
-// ---- counts, rate and limits ----------------------------------------------
+bool TciTrxState::changeInt(unsigned int trx, const QString& word, int value, int absent)
+{
+    if (trx >= trxCount())
+        return false;
+    const QString k = key(word, trx);
+    Store::Lock lock(*m_store);
+    if (m_store->readInt(k, absent) == value)
+        return false;
+    m_store->cache.insert(k, value);
+    return true;
+}
+
+bool TciTrxState::readBool(unsigned int trx, const QString& word) const
+{
+    if (trx >= trxCount())
+        return false;
+    const QString k = key(word, trx);
+    Store::Lock lock(*m_store);
+    return m_store->readBool(k);
+}
+
+int TciTrxState::readInt(unsigned int trx, const QString& word, int absent) const
+{
+    if (trx >= trxCount())
+        return absent;
+    const QString k = key(word, trx);
+    Store::Lock lock(*m_store);
+    return m_store->readInt(k, absent);
+}
+
+// ---- counts, rates and limits -------------------------------------------------
 
 unsigned int TciTrxState::trxCount() const
 {
@@ -114,15 +266,33 @@ unsigned int TciTrxState::trxCount() const
 
 void TciTrxState::setTrxCount(unsigned int count)
 {
-    const unsigned int value = count == 0 ? 1 : count;
+    const unsigned int value = std::min(count == 0 ? 1u : count, MaxTransceivers);
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        std::lock_guard<std::recursive_mutex> guard(m_store->mutex);
         if (value == m_trxCount.load())
             return;
-        m_trxCount.store(value);
-        // Channel A of every transceiver is always enabled.
+        QVector<QString> channelKeys;
         for (unsigned int i = 0; i < value; ++i)
-            m_cache.insert(key(CmdRxChannel, i, 0), true);
+            channelKeys.append(key(CmdRxChannel, i, 0));
+
+        Store::Lock lock(*m_store);
+        const bool shrinks = value < m_trxCount.load();
+        m_trxCount.store(value);
+        m_store->smeter.fill(SmeterFloor);
+        QVector<CwMakros>& makros = m_store->makros;
+        while (makros.size() > int(value))
+            makros.removeLast();
+        // Text that waited for a transceiver's turn is not keyed unasked
+        // after the transceivers changed.
+        if (shrinks) {
+            for (auto& entry : makros)
+                entry.text.clear();
+        }
+        while (makros.size() < int(value))
+            makros.append(CwMakros{unsigned(makros.size()), QString()});
+        // Channel A of every transceiver is always enabled.
+        for (const QString& k : channelKeys)
+            m_store->cache.insert(k, true);
     }
     emit trxCountChanged(value);
 }
@@ -135,6 +305,18 @@ unsigned int TciTrxState::channelsCount() const
 void TciTrxState::setChannelsCount(unsigned int count)
 {
     m_channelsCount.store(std::max(count, 2u));
+}
+
+bool TciTrxState::receiveOnly() const
+{
+    return m_receiveOnly.load();
+}
+
+void TciTrxState::setReceiveOnly(bool state)
+{
+    if (m_receiveOnly.exchange(state) == state)
+        return;
+    emit receiveOnlyChanged(state);
 }
 
 double TciTrxState::sampleRate() const
@@ -150,6 +332,46 @@ void TciTrxState::setSampleRate(double value)
     emit sampleRateChanged(value);
 }
 
+void TciTrxState::setPreampParam(int min, int max, int numerator, int denominator, int multiplier, int add)
+{
+    m_preampMin.store(min);
+    m_preampMax.store(max);
+    m_preampNumerator.store(numerator);
+    m_preampDenominator.store(denominator);
+    m_preampMultiplier.store(multiplier);
+    m_preampAdd.store(add);
+}
+
+int TciTrxState::preampMin() const
+{
+    return m_preampMin.load();
+}
+
+int TciTrxState::preampMax() const
+{
+    return m_preampMax.load();
+}
+
+int TciTrxState::preampNumerator() const
+{
+    return m_preampNumerator.load();
+}
+
+int TciTrxState::preampDenominator() const
+{
+    return m_preampDenominator.load();
+}
+
+int TciTrxState::preampMultiplier() const
+{
+    return m_preampMultiplier.load();
+}
+
+int TciTrxState::preampAdd() const
+{
+    return m_preampAdd.load();
+}
+
 long long TciTrxState::vfoMin() const
 {
     return m_vfoMin.load();
@@ -163,7 +385,7 @@ long long TciTrxState::vfoMax() const
 void TciTrxState::setVfoLimits(long long min, long long max)
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Store::Lock lock(*m_store);
         if (min == m_vfoMin.load() && max == m_vfoMax.load())
             return;
         m_vfoMin.store(min);
@@ -172,31 +394,247 @@ void TciTrxState::setVfoLimits(long long min, long long max)
     emit vfoLimitsChanged(static_cast<qulonglong>(min), static_cast<qulonglong>(max));
 }
 
-// ---- modulation -------------------------------------------------------------
-
-void TciTrxState::setModulation(unsigned int trx, const QString& mode)
+void TciTrxState::setIqOutSampleRate(unsigned int value)
 {
-    if (trx >= trxCount())
+    if (m_iqOutSampleRate.exchange(value) == value)
         return;
-    const QString name = mode.toLower();
-    if (!m_moulationsList.contains(name))
-        return;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        const QString k = key(CmdMode, trx);
-        if (m_cache.value(k).toString(m_moulationsList.first()) == name)
-            return;
-        m_cache.insert(k, name);
-    }
-    emit modulationChanged(trx, name);
+    emit iqOutSampleRateChanged(value);
 }
 
-QString TciTrxState::modulation(unsigned int trx)
+unsigned int TciTrxState::iqOutSampleRate() const
 {
-    if (trx >= trxCount())
-        return m_moulationsList.first();
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_cache.value(key(CmdMode, trx)).toString(m_moulationsList.first());
+    return m_iqOutSampleRate.load();
+}
+
+void TciTrxState::setAudioSampleRate(unsigned int value)
+{
+    if (m_audioSampleRate.exchange(value) == value)
+        return;
+    emit audioSampleRateChanged(value);
+}
+
+unsigned int TciTrxState::audioSampleRate() const
+{
+    return m_audioSampleRate.load();
+}
+
+// ---- application, device and levels --------------------------------------------
+
+void TciTrxState::setAppFocus(bool state)
+{
+    if (m_appFocus.exchange(state) == state)
+        return;
+    emit appFocusChanged(state);
+}
+
+bool TciTrxState::appFocus() const
+{
+    return m_appFocus.load();
+}
+
+void TciTrxState::setAppInFocus()
+{
+    emit activateMainWindow();
+}
+
+void TciTrxState::clearSpot()
+{
+    emit clearAllSpots();
+}
+
+// The name is copied in and out, so no text buffer is shared between the
+// threads (and its reference count never decides across them who frees it).
+void TciTrxState::setDevice(const QString& name)
+{
+    QString copy(name.constData(), name.size());
+    Store::Lock lock(*m_store);
+    m_store->device.swap(copy);
+}
+
+QString TciTrxState::device() const
+{
+    Store::Lock lock(*m_store);
+    return QString(m_store->device.constData(), m_store->device.size());
+}
+
+void TciTrxState::setTxPower(float value)
+{
+    m_txPower.store(value);
+    emit txPower(value);
+}
+
+float TciTrxState::getTxPower() const
+{
+    return m_txPower.load();
+}
+
+void TciTrxState::setTxSwr(float value)
+{
+    m_txSwr.store(value);
+    emit txSwr(value);
+}
+
+float TciTrxState::getTxSwr() const
+{
+    return m_txSwr.load();
+}
+
+void TciTrxState::setVolume(int value)
+{
+    const int v = std::clamp(value, -60, 0);
+    if (m_volume.exchange(v) == v)
+        return;
+    emit volumeChanged(v);
+}
+
+int TciTrxState::volume() const
+{
+    return m_volume.load();
+}
+
+void TciTrxState::setDrive(int value)
+{
+    const int v = std::clamp(value, 0, 100);
+    if (m_drive.exchange(v) == v)
+        return;
+    emit driveChanged(v);
+}
+
+int TciTrxState::drive() const
+{
+    return m_drive.load();
+}
+
+void TciTrxState::setTuneDrive(int value)
+{
+    const int v = std::clamp(value, 0, 100);
+    if (m_tuneDrive.exchange(v) == v)
+        return;
+    emit tuneDriveChanged(v);
+}
+
+int TciTrxState::tuneDrive() const
+{
+    return m_tuneDrive.load();
+}
+
+void TciTrxState::setMute(bool state)
+{
+    if (m_mute.exchange(state) == state)
+        return;
+    emit muteChanged(state);
+}
+
+bool TciTrxState::mute() const
+{
+    return m_mute.load();
+}
+
+void TciTrxState::setTxTransfer(unsigned int trx, bool state)
+{
+    emit txTransfer(trx, state);
+}
+
+// ---- preamplifier and control panels ----------------------------------------
+
+void TciTrxState::setPreamp(int value)
+{
+    {
+        Store::Lock lock(*m_store);
+        if (m_store->readInt(CmdPramp, 0) == value)
+            return;
+        m_store->cache.insert(CmdPramp, value);
+    }
+    emit preampChanged(value);
+}
+
+int TciTrxState::preamp() const
+{
+    Store::Lock lock(*m_store);
+    return m_store->readInt(CmdPramp, 0);
+}
+
+void TciTrxState::setPultexSwitchRx(unsigned int pultex_id, unsigned int trx)
+{
+    if (pultex_id >= PultexCount)
+        return;
+    {
+        Store::Lock lock(*m_store);
+        if (m_store->pultex[pultex_id].rx == trx)
+            return;
+        m_store->pultex[pultex_id].rx = trx;
+    }
+    emit pultexSwitchRxChanged(pultex_id, trx);
+}
+
+void TciTrxState::setPultexSwitchChannel(unsigned int pultex_id, unsigned int channel)
+{
+    if (pultex_id >= PultexCount)
+        return;
+    {
+        Store::Lock lock(*m_store);
+        if (m_store->pultex[pultex_id].channel == channel)
+            return;
+        m_store->pultex[pultex_id].channel = channel;
+    }
+    emit pultexSwitchChannelChanged(pultex_id, channel);
+}
+
+unsigned int TciTrxState::pultexSwitchRx(unsigned int pultex_id) const
+{
+    if (pultex_id >= PultexCount)
+        return 0;
+    Store::Lock lock(*m_store);
+    return m_store->pultex[pultex_id].rx;
+}
+
+unsigned int TciTrxState::pultexSwitchChannel(unsigned int pultex_id) const
+{
+    if (pultex_id >= PultexCount)
+        return 0;
+    Store::Lock lock(*m_store);
+    return m_store->pultex[pultex_id].channel;
+}
+
+unsigned int TciTrxState::pultexs() const
+{
+    return 1;
+}
+
+// ---- start and stop -------------------------------------------------------------
+
+void TciTrxState::start()
+{
+    {
+        Store::Lock lock(*m_store);
+        if (m_store->readBool(CmdStart))
+            return;
+        m_store->cache.insert(CmdStart, true);
+    }
+    if (m_cw)
+        m_cw->open();
+    IqServer::instance()->setTciTrx(false);
+    emit started();
+}
+
+void TciTrxState::stop()
+{
+    {
+        Store::Lock lock(*m_store);
+        if (!m_store->readBool(CmdStart))
+            return;
+        m_store->cache.insert(CmdStart, false);
+    }
+    if (m_cw)
+        m_cw->close();
+    clearPendingMakros();
+    emit stoped();
+}
+
+bool TciTrxState::isStart() const
+{
+    Store::Lock lock(*m_store);
+    return m_store->readBool(CmdStart);
 }
 
 // ---- DDS, IF and VFO --------------------------------------------------------
@@ -206,12 +644,12 @@ void TciTrxState::setDdsFreq(unsigned int trx, double freq)
     // A negative or non-finite frequency is no oscillator setting.
     if (!(freq >= 0.0) || std::isinf(freq) || trx >= trxCount())
         return;
+    const QString k = key(CmdDds, trx);
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        const QString k = key(CmdDds, trx);
-        if (wholeHz(cacheDouble(k)) == wholeHz(freq))
+        Store::Lock lock(*m_store);
+        if (wholeHz(m_store->readDouble(k)) == wholeHz(freq))
             return;
-        m_cache.insert(k, freq);
+        m_store->cache.insert(k, freq);
     }
     emit ddsFreqChanged(trx, freq);
 }
@@ -220,20 +658,21 @@ double TciTrxState::ddsFreq(unsigned int trx)
 {
     if (trx >= trxCount())
         return 0.0;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return cacheDouble(key(CmdDds, trx));
+    const QString k = key(CmdDds, trx);
+    Store::Lock lock(*m_store);
+    return m_store->readDouble(k);
 }
 
 void TciTrxState::setIfFreq(unsigned int trx, unsigned int channel, double freq)
 {
     if (!std::isfinite(freq) || trx >= trxCount() || channel >= channelsCount())
         return;
+    const QString k = key(CmdIf, trx, channel);
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        const QString k = key(CmdIf, trx, channel);
-        if (wholeHz(cacheDouble(k)) == wholeHz(freq))
+        Store::Lock lock(*m_store);
+        if (wholeHz(m_store->readDouble(k)) == wholeHz(freq))
             return;
-        m_cache.insert(k, freq);
+        m_store->cache.insert(k, freq);
     }
     emit ifFreqChanged(trx, channel, freq);
 }
@@ -242,35 +681,38 @@ double TciTrxState::ifFreq(unsigned int trx, unsigned int channel)
 {
     if (trx >= trxCount() || channel >= channelsCount())
         return 0.0;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return cacheDouble(key(CmdIf, trx, channel));
+    const QString k = key(CmdIf, trx, channel);
+    Store::Lock lock(*m_store);
+    return m_store->readDouble(k);
 }
 
 long long TciTrxState::vfo(unsigned int trx, unsigned int channel) const
 {
     if (channel > 1 || trx >= trxCount())
         return 0;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return wholeHz(cacheDouble(key(CmdVfo, trx, channel)));
+    const QString k = key(CmdVfo, trx, channel);
+    Store::Lock lock(*m_store);
+    return wholeHz(m_store->readDouble(k));
 }
 
 void TciTrxState::emitVfo(unsigned int trx, unsigned int channel)
 {
     if (channel > 1 || trx >= trxCount())
         return;
+    const QString ddsKey = key(CmdDds, trx);
+    const QString ifKey = key(CmdIf, trx, channel);
+    const QString vfoKey = key(CmdVfo, trx, channel);
     long long hz = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        hz = wholeHz(cacheDouble(key(CmdDds, trx))) + wholeHz(cacheDouble(key(CmdIf, trx, channel)));
-        const QString k = key(CmdVfo, trx, channel);
-        if (wholeHz(cacheDouble(k)) == hz)
+        Store::Lock lock(*m_store);
+        hz = wholeHz(m_store->readDouble(ddsKey)) + wholeHz(m_store->readDouble(ifKey));
+        if (wholeHz(m_store->readDouble(vfoKey)) == hz)
             return;
-        m_cache.insert(k, static_cast<double>(hz));
+        m_store->cache.insert(vfoKey, static_cast<double>(hz));
     }
     emit vfoChanged(trx, channel, hz);
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (trx < HoldOffTransceivers)
-        m_holdOff[trx * 2 + channel].restart();
+    Store::Lock lock(*m_store);
+    m_store->holdOff[trx * 2 + channel].restart();
 }
 
 void TciTrxState::setVfo(unsigned int trx, unsigned int channel, long long hz)
@@ -278,14 +720,18 @@ void TciTrxState::setVfo(unsigned int trx, unsigned int channel, long long hz)
     if (channel > 1 || trx >= trxCount())
         return;
 
+    const QString vfoKey = key(CmdVfo, trx, channel);
+    const QString ddsKey = key(CmdDds, trx);
+    const QString ifKey = key(CmdIf, trx, channel);
     bool ddsMoved = false;
     bool ifMoved = false;
     double newDds = 0.0;
     double newIf = 0.0;
     long long f = hz;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (holdOffRunning(trx, channel))
+        Store::Lock lock(*m_store);
+        Store& s = *m_store;
+        if (s.holdOffRunning(trx, channel))
             return;
 
         // The highest limit first, so the lowest wins when the two cross.
@@ -293,20 +739,19 @@ void TciTrxState::setVfo(unsigned int trx, unsigned int channel, long long hz)
             f = m_vfoMax.load();
         if (f <= m_vfoMin.load())
             f = m_vfoMin.load();
-        if (f == wholeHz(cacheDouble(key(CmdVfo, trx, channel))))
+        if (f == wholeHz(s.readDouble(vfoKey)))
             return;
 
-        const long long dds = wholeHz(cacheDouble(key(CmdDds, trx)));
+        const long long dds = wholeHz(s.readDouble(ddsKey));
 
         if (channel == 1) {
             // Channel B moves only its own IF; the DDS belongs to channel A.
             const long long offset = f - dds;
-            const QString ifKey = key(CmdIf, trx, 1);
-            if (offset == wholeHz(cacheDouble(ifKey)))
+            if (offset == wholeHz(s.readDouble(ifKey)))
                 return;
-            m_cache.insert(key(CmdVfo, trx, 1), static_cast<double>(f));
+            s.cache.insert(vfoKey, static_cast<double>(f));
             newIf = static_cast<double>(offset);
-            m_cache.insert(ifKey, newIf);
+            s.cache.insert(ifKey, newIf);
             ifMoved = true;
         } else {
             // Keep the IF within +-40 % of the sample rate around the DDS by
@@ -333,19 +778,17 @@ void TciTrxState::setVfo(unsigned int trx, unsigned int channel, long long hz)
                 ifHz = -window;
             }
 
-            m_cache.insert(key(CmdVfo, trx, 0), static_cast<double>(ddsHz + ifHz));
+            s.cache.insert(vfoKey, static_cast<double>(ddsHz + ifHz));
             f = ddsHz + ifHz;
 
-            const QString ddsKey = key(CmdDds, trx);
-            if (ddsHz >= 0 && wholeHz(cacheDouble(ddsKey)) != ddsHz) {
+            if (ddsHz >= 0 && wholeHz(s.readDouble(ddsKey)) != ddsHz) {
                 newDds = static_cast<double>(ddsHz);
-                m_cache.insert(ddsKey, newDds);
+                s.cache.insert(ddsKey, newDds);
                 ddsMoved = true;
             }
-            const QString ifKey = key(CmdIf, trx, 0);
-            if (wholeHz(cacheDouble(ifKey)) != ifHz) {
+            if (wholeHz(s.readDouble(ifKey)) != ifHz) {
                 newIf = static_cast<double>(ifHz);
-                m_cache.insert(ifKey, newIf);
+                s.cache.insert(ifKey, newIf);
                 ifMoved = true;
             }
         }
@@ -358,102 +801,601 @@ void TciTrxState::setVfo(unsigned int trx, unsigned int channel, long long hz)
     emit vfoChanged(trx, channel, f);
 }
 
-// ---- transmit ---------------------------------------------------------------
+void TciTrxState::setVfo2(unsigned int trx, unsigned int channel, long long hz)
+{
+    if (channel > 1 || trx >= trxCount())
+        return;
+
+    long long f = hz;
+    long long dds = 0;
+    long long ifA = 0;
+    {
+        Store::Lock lock(*m_store);
+        Store& s = *m_store;
+        if (s.holdOffRunning(trx, channel))
+            return;
+        if (f >= m_vfoMax.load())
+            f = m_vfoMax.load();
+        if (f <= m_vfoMin.load())
+            f = m_vfoMin.load();
+        if (f == wholeHz(s.readDouble(key(CmdVfo, trx, channel))))
+            return;
+        dds = wholeHz(s.readDouble(key(CmdDds, trx)));
+        ifA = wholeHz(s.readDouble(key(CmdIf, trx, 0)));
+    }
+
+    if (channel == 1)
+        setIfFreq(trx, 1, static_cast<double>(f - dds));
+    else
+        setDdsFreq(trx, static_cast<double>(f - ifA));
+}
+
+// ---- transmit and switches -------------------------------------------------------
+
+void TciTrxState::setRxEnable(unsigned int trx, bool state)
+{
+    // Transceiver 0 always receives.
+    if (trx == 0)
+        return;
+    if (changeBool(trx, CmdRxEnable, state))
+        emit rxEnableChanged(trx, state);
+}
+
+bool TciTrxState::rxEnable(unsigned int trx) const
+{
+    if (trx == 0)
+        return true;
+    return readBool(trx, CmdRxEnable);
+}
+
+void TciTrxState::setTxEnable(unsigned int trx, bool state)
+{
+    if (changeBool(trx, CmdTxEnable, state))
+        emit txEnableChanged(trx, state);
+}
+
+bool TciTrxState::txEnable(unsigned int trx) const
+{
+    return readBool(trx, CmdTxEnable);
+}
 
 bool TciTrxState::setTrx(unsigned int trx, bool state)
 {
     if (trx >= trxCount())
         return false;
 
+    const QString trxKey = key(CmdTrx, trx);
+    const QString modeKey = key(CmdMode, trx);
     // Held for the whole switch, the signal included, so two threads never
     // switch the same transceiver at once.
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const QString k = key(CmdTrx, trx);
-    if (cacheBool(k) == state)
-        return false;
-
-    if (state) {
-        const QString mode = m_cache.value(key(CmdMode, trx)).toString(m_moulationsList.first());
-        if (mode == kWfm || mode == kDrm)
+    std::lock_guard<std::recursive_mutex> guard(m_store->mutex);
+    {
+        Store::Lock lock(*m_store);
+        if (m_store->readBool(trxKey) == state)
             return false;
-    } else {
+        if (state) {
+            const QString mode = m_store->readMode(modeKey);
+            if (mode == m_moulationsList.at(kModeWfm) || mode == m_moulationsList.at(kModeDrm))
+                return false;
+        }
+    }
+
+    if (!state) {
         IqServer* iq = IqServer::instance();
         iq->setTxInput(IqServerAbstract::TxInputDefault);
         iq->setTciTrx(false);
     }
 
-    m_cache.insert(k, state);
+    {
+        Store::Lock lock(*m_store);
+        m_store->cache.insert(trxKey, state);
+    }
     emit trxChanged(trx, state);
     return true;
 }
 
 bool TciTrxState::trx(unsigned int trx)
 {
+    return readBool(trx, CmdTrx);
+}
+
+bool TciTrxState::setTune(unsigned int trx, bool state)
+{
+    if (!changeBool(trx, CmdTune, state))
+        return false;
+    emit tuneChanged(trx, state);
+    return true;
+}
+
+bool TciTrxState::tune(unsigned int trx)
+{
+    return readBool(trx, CmdTune);
+}
+
+void TciTrxState::setModulation(unsigned int trx, const QString& mode)
+{
+    if (trx >= trxCount())
+        return;
+    const QString name = mode.toLower();
+    if (!m_moulationsList.contains(name))
+        return;
+    const QString k = key(CmdMode, trx);
+    {
+        Store::Lock lock(*m_store);
+        if (m_store->readMode(k) == name)
+            return;
+        m_store->cache.insert(k, name);
+    }
+    emit modulationChanged(trx, name);
+}
+
+QString TciTrxState::modulation(unsigned int trx)
+{
+    if (trx >= trxCount())
+        return m_moulationsList.first();
+    const QString k = key(CmdMode, trx);
+    Store::Lock lock(*m_store);
+    return m_store->readMode(k);
+}
+
+void TciTrxState::setSqlEnable(unsigned int trx, bool state)
+{
+    if (changeBool(trx, CmdRxSqlEnable, state))
+        emit sqlEnableChanged(trx, state);
+}
+
+bool TciTrxState::sqlEnable(unsigned int trx) const
+{
+    return readBool(trx, CmdRxSqlEnable);
+}
+
+void TciTrxState::setSqlLevel(unsigned int trx, int value)
+{
+    const int v = std::clamp(value, -140, 0);
+    if (changeInt(trx, CmdRxSqlLevel, v, kSqlAbsent))
+        emit sqlLevelChanged(trx, v);
+}
+
+int TciTrxState::sqlLevel(unsigned int trx) const
+{
+    if (trx >= trxCount())
+        return 0;
+    return readInt(trx, CmdRxSqlLevel, kSqlAbsent);
+}
+
+void TciTrxState::setCtcssEnable(unsigned int trx, bool state)
+{
+    if (changeBool(trx, CmdCtcssEnable, state))
+        emit ctcssEnableChanged(trx, state);
+}
+
+bool TciTrxState::ctcssEnable(unsigned int trx) const
+{
+    return readBool(trx, CmdCtcssEnable);
+}
+
+void TciTrxState::setCtcssMode(unsigned int trx, int mode)
+{
+    const int v = std::clamp(mode, 0, 2);
+    if (changeInt(trx, CmdCtcssMode, v))
+        emit ctcssModeChanged(trx, v);
+}
+
+int TciTrxState::ctcssMode(unsigned int trx) const
+{
+    return readInt(trx, CmdCtcssMode);
+}
+
+void TciTrxState::setCtcssRxTone(unsigned int trx, int index)
+{
+    const int v = std::clamp(index, 0, 41);
+    if (changeInt(trx, CmdCtcssRxTone, v))
+        emit ctcssRxToneChanged(trx, v);
+}
+
+int TciTrxState::ctcssRxTone(unsigned int trx) const
+{
+    return readInt(trx, CmdCtcssRxTone);
+}
+
+void TciTrxState::setCtcssTxTone(unsigned int trx, int index)
+{
+    const int v = std::clamp(index, 0, 41);
+    if (changeInt(trx, CmdCtcssTxTone, v))
+        emit ctcssTxToneChanged(trx, v);
+}
+
+int TciTrxState::ctcssTxTone(unsigned int trx) const
+{
+    return readInt(trx, CmdCtcssTxTone);
+}
+
+void TciTrxState::setCtcssLevel(unsigned int trx, int percent)
+{
+    const int v = std::clamp(percent, 10, 100);
+    if (changeInt(trx, CmdCtcssLevel, v))
+        emit ctcssLevelChanged(trx, v);
+}
+
+int TciTrxState::ctcssLevel(unsigned int trx) const
+{
+    return readInt(trx, CmdCtcssLevel);
+}
+
+void TciTrxState::setRitEnable(unsigned int trx, bool state)
+{
+    if (changeBool(trx, CmdRitEnable, state))
+        emit ritEnableChanged(trx, state);
+}
+
+bool TciTrxState::ritEnable(unsigned int trx) const
+{
+    return readBool(trx, CmdRitEnable);
+}
+
+void TciTrxState::setXitEnable(unsigned int trx, bool state)
+{
+    if (changeBool(trx, CmdXitEnable, state))
+        emit xitEnableChanged(trx, state);
+}
+
+bool TciTrxState::xitEnable(unsigned int trx) const
+{
+    return readBool(trx, CmdXitEnable);
+}
+
+void TciTrxState::setSplitEnable(unsigned int trx, bool state)
+{
+    if (changeBool(trx, CmdSplitEnable, state))
+        emit splitEnableChanged(trx, state);
+}
+
+bool TciTrxState::splitEnable(unsigned int trx) const
+{
+    return readBool(trx, CmdSplitEnable);
+}
+
+void TciTrxState::setRitOffset(unsigned int trx, int value)
+{
+    if (changeInt(trx, CmdRitOffset, value))
+        emit ritOffsetChanged(trx, value);
+}
+
+int TciTrxState::ritOffset(unsigned int trx) const
+{
+    return readInt(trx, CmdRitOffset);
+}
+
+void TciTrxState::setXitOffset(unsigned int trx, int value)
+{
+    if (trx >= trxCount())
+        return;
+    const QString k = key(CmdXitOffset, trx);
+    const int v = std::clamp(value, -50000, 50000);
+    {
+        Store::Lock lock(*m_store);
+        // The unclamped value is compared, so a value beyond the limit is
+        // announced (as the limit) every time.
+        if (m_store->readInt(k, 0) == value)
+            return;
+        m_store->cache.insert(k, v);
+    }
+    emit xitOffsetChanged(trx, v);
+}
+
+int TciTrxState::xitOffset(unsigned int trx) const
+{
+    return readInt(trx, CmdXitOffset);
+}
+
+void TciTrxState::setChannelEnable(unsigned int trx, unsigned int channel, bool state)
+{
+    // Channel A is always on.
+    if (channel == 0 || trx >= trxCount())
+        return;
+    const QString k = key(CmdRxChannel, trx, channel);
+    {
+        Store::Lock lock(*m_store);
+        if (m_store->readBool(k) == state)
+            return;
+        m_store->cache.insert(k, state);
+    }
+    emit channelEnableChanged(trx, channel, state);
+}
+
+bool TciTrxState::channelEnable(unsigned int trx, unsigned int channel) const
+{
     if (trx >= trxCount())
         return false;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return cacheBool(key(CmdTrx, trx));
+    if (channel == 0)
+        return true;
+    const QString k = key(CmdRxChannel, trx, channel);
+    Store::Lock lock(*m_store);
+    return m_store->readBool(k);
 }
 
-// ---- preamplifier and control panels ----------------------------------------
-
-void TciTrxState::setPreamp(int value)
+void TciTrxState::setRxFilter(unsigned int trx, int low, int high)
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (m_cache.value(CmdPramp).toInt(0) == value)
-            return;
-        m_cache.insert(CmdPramp, value);
-    }
-    emit preampChanged(value);
-}
-
-int TciTrxState::preamp() const
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_cache.value(CmdPramp).toInt(0);
-}
-
-void TciTrxState::setPultexSwitchRx(unsigned int pultex_id, unsigned int trx)
-{
-    if (pultex_id >= PultexCount)
+    if (trx >= trxCount())
         return;
+    const QString lowKey = key(CmdRxFilterLow, trx);
+    const QString highKey = key(CmdRxFilterHigh, trx);
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (m_pultex[pultex_id].rx == trx)
+        Store::Lock lock(*m_store);
+        if (m_store->readInt(lowKey, 0) == low && m_store->readInt(highKey, 0) == high)
             return;
-        m_pultex[pultex_id].rx = trx;
+        m_store->cache.insert(lowKey, low);
+        m_store->cache.insert(highKey, high);
     }
-    emit pultexSwitchRxChanged(pultex_id, trx);
+    emit rxFilterChanged(trx, low, high);
 }
 
-void TciTrxState::setPultexSwitchChannel(unsigned int pultex_id, unsigned int channel)
+bool TciTrxState::rxFilter(unsigned int trx, int& low, int& high)
 {
-    if (pultex_id >= PultexCount)
+    if (trx >= trxCount())
+        return false;
+    const QString lowKey = key(CmdRxFilterLow, trx);
+    const QString highKey = key(CmdRxFilterHigh, trx);
+    Store::Lock lock(*m_store);
+    low = m_store->readInt(lowKey, 0);
+    high = m_store->readInt(highKey, 0);
+    return true;
+}
+
+void TciTrxState::setRxMute(unsigned int trx, bool state)
+{
+    // The cache lock is released before the signal.
+    if (changeBool(trx, CmdRxMute, state))
+        emit rxMuteChanged(trx, state);
+}
+
+bool TciTrxState::rxMute(unsigned int trx) const
+{
+    return readBool(trx, CmdRxMute);
+}
+
+void TciTrxState::setIqStart(unsigned int trx, bool state)
+{
+    if (changeBool(trx, CmdIqStart, state))
+        emit iqStartChanged(trx, state);
+}
+
+bool TciTrxState::iqStart(unsigned int trx) const
+{
+    return readBool(trx, CmdIqStart);
+}
+
+void TciTrxState::setAudioStart(unsigned int trx, bool state)
+{
+    if (changeBool(trx, CmdAudioStart, state))
+        emit audioStartChanged(trx, state);
+}
+
+bool TciTrxState::audioStart(unsigned int trx) const
+{
+    return readBool(trx, CmdAudioStart);
+}
+
+// ---- fixed tables ------------------------------------------------------------------
+
+void TciTrxState::setSmeter(unsigned int trx, unsigned int channel, float level)
+{
+    if (trx >= SmeterTransceivers || channel > 1)
         return;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (m_pultex[pultex_id].channel == channel)
-            return;
-        m_pultex[pultex_id].channel = channel;
+    Store::Lock lock(*m_store);
+    m_store->smeter[trx * 2 + channel] = level;
+}
+
+float TciTrxState::smeter(unsigned int trx, unsigned int channel) const
+{
+    if (trx >= SmeterTransceivers || channel > 1)
+        return SmeterFloor;
+    Store::Lock lock(*m_store);
+    return m_store->smeter[trx * 2 + channel];
+}
+
+void TciTrxState::setRxVolume(unsigned int trx, unsigned int channel, int dB)
+{
+    if (trx >= LevelTableSize || channel >= LevelTableSize)
+        return;
+    const int v = std::clamp(dB, -60, 0);
+    if (m_store->rxVolume[trx][channel].exchange(v) == v)
+        return;
+    emit rxVolumeChanged(trx, channel, v);
+}
+
+int TciTrxState::rxVolume(unsigned int trx, unsigned int channel) const
+{
+    if (trx >= LevelTableSize || channel >= LevelTableSize)
+        return 0;
+    return m_store->rxVolume[trx][channel].load();
+}
+
+void TciTrxState::setRxBalance(unsigned int trx, unsigned int channel, int dB)
+{
+    if (trx >= LevelTableSize || channel >= LevelTableSize)
+        return;
+    const int v = std::clamp(dB, -40, 40);
+    if (m_store->rxBalance[trx][channel].exchange(v) == v)
+        return;
+    emit rxBalanceChanged(trx, channel, v);
+}
+
+int TciTrxState::rxBalance(unsigned int trx, unsigned int channel) const
+{
+    if (trx >= LevelTableSize || channel >= LevelTableSize)
+        return 0;
+    return m_store->rxBalance[trx][channel].load();
+}
+
+int TciTrxState::currentTx()
+{
+    const unsigned int count = trxCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        if (trx(i))
+            return int(i);
     }
-    emit pultexSwitchChannelChanged(pultex_id, channel);
+    return -1;
 }
 
-unsigned int TciTrxState::pultexSwitchRx(unsigned int pultex_id) const
+// ---- CW macros -------------------------------------------------------------------
+
+bool TciTrxState::prepareKeying(unsigned int trx)
 {
-    if (pultex_id >= PultexCount)
-        return 0;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_pultex[pultex_id].rx;
+    if (!m_cw || trx >= trxCount())
+        return false;
+    // A closed keyer (radio not started) would drop the text and leave the
+    // transmitter on with nothing to end it.
+    if (!m_cw->isOpen())
+        return false;
+    if (!rxEnable(trx))
+        return false;
+    if (!txEnable(trx) && !this->trx(trx))
+        return false;
+    if (modulation(trx) != m_moulationsList.at(kModeCw))
+        return false;
+    if (currentTx() == -1)
+        setTrx(trx, true);
+    return true;
 }
 
-unsigned int TciTrxState::pultexSwitchChannel(unsigned int pultex_id) const
+void TciTrxState::setMakros(unsigned int trx, const QString& text)
 {
-    if (pultex_id >= PultexCount)
-        return 0;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_pultex[pultex_id].channel;
+    std::lock_guard<std::recursive_mutex> guard(m_store->mutex);
+    if (!prepareKeying(trx))
+        return;
+
+    const int current = m_cw->currentTrx();
+    if (current < 0) {
+        m_cw->setCurrentTrx(trx);
+        m_cw->send(text);
+        return;
+    }
+
+    // The keyer keys another transceiver (or this one): the text waits in
+    // this transceiver's entry, and what waits for the keying one goes now.
+    QString ready;
+    {
+        Store::Lock lock(*m_store);
+        QVector<CwMakros>& makros = m_store->makros;
+        if (int(trx) < makros.size())
+            makros[int(trx)] += text;
+        // The keying transceiver may have gone with a smaller count.
+        if (current < makros.size()) {
+            ready = makros[current].text;
+            makros[current].text.clear();
+        }
+    }
+    m_cw->send(ready);
+}
+
+void TciTrxState::setCwMessage(unsigned int trx, const QString& before, const QString& callsign,
+                               const QString& after)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_store->mutex);
+    if (!prepareKeying(trx))
+        return;
+
+    const int current = m_cw->currentTrx();
+    if (current < 0)
+        m_cw->setCurrentTrx(trx);
+    else if (current != int(trx))
+        return;
+    m_cw->sendMessage(before, callsign, after);
+}
+
+void TciTrxState::addCwMessageCallsign(const QString& callsign)
+{
+    if (m_cw)
+        m_cw->insertCallsign(callsign);
+}
+
+QVector<TciTrxState::CwMakros> TciTrxState::cwMakros() const
+{
+    // A copy of its own, texts included: nothing of the list is shared with
+    // the caller's thread.
+    QVector<CwMakros> copy;
+    copy.reserve(int(MaxTransceivers));
+    Store::Lock lock(*m_store);
+    for (const CwMakros& entry : m_store->makros)
+        copy.append(CwMakros{entry.trx, QString(entry.text.constData(), entry.text.size())});
+    return copy;
+}
+
+void TciTrxState::clearPendingMakros()
+{
+    Store::Lock lock(*m_store);
+    for (auto& entry : m_store->makros)
+        entry.text.clear();
+}
+
+void TciTrxState::setCwMakrosStop()
+{
+    clearPendingMakros();
+    emit cwMakrosStop();
+}
+
+void TciTrxState::setCwMakrosSpeed(unsigned int value)
+{
+    if (value == m_cwMakrosSpeed.load())
+        return;
+    const unsigned int speed = std::clamp(value, 1u, 60u);
+    m_cwMakrosSpeed.store(speed);
+    emit cwMakrosSpeedChanged(speed);
+}
+
+unsigned int TciTrxState::cwMakrosSpeed() const
+{
+    return m_cwMakrosSpeed.load();
+}
+
+void TciTrxState::setCwMakrosSpeedUp(unsigned int step)
+{
+    if (step == 0)
+        return;
+    const unsigned long long raised = (unsigned long long)m_cwMakrosSpeed.load() + step;
+    const unsigned int speed = unsigned(std::min<unsigned long long>(raised, 60));
+    m_cwMakrosSpeed.store(speed);
+    emit cwMakrosSpeedUpChanged(step);
+    // The keyer's set speed follows, so the next message keeps the speed the
+    // state shows.
+    if (m_cw) {
+        QMetaObject::invokeMethod(m_cw.get(), [cw = m_cw.get(), speed] { cw->setWpm(speed); },
+                                  Qt::AutoConnection);
+    }
+}
+
+void TciTrxState::setCwMakrosSpeedDown(unsigned int step)
+{
+    if (step == 0)
+        return;
+    const long long lowered = (long long)m_cwMakrosSpeed.load() - (long long)step;
+    const unsigned int speed = unsigned(std::max<long long>(lowered, 1));
+    m_cwMakrosSpeed.store(speed);
+    emit cwMakrosSpeedDownChanged(step);
+    if (m_cw) {
+        QMetaObject::invokeMethod(m_cw.get(), [cw = m_cw.get(), speed] { cw->setWpm(speed); },
+                                  Qt::AutoConnection);
+    }
+}
+
+void TciTrxState::setCwMakrosDelay(unsigned int value)
+{
+    if (value == m_cwMakrosDelay.load())
+        return;
+    const unsigned int delay = std::clamp(value, 10u, 1000u);
+    m_cwMakrosDelay.store(delay);
+    emit cwMakrosDelayChanged(delay);
+}
+
+unsigned int TciTrxState::cwMakrosDelay() const
+{
+    return m_cwMakrosDelay.load();
+}
+
+std::shared_ptr<CwStateMachine> TciTrxState::cwStateMachine() const
+{
+    return m_cw;
 }
 
 } // namespace Kestrova

@@ -1,0 +1,735 @@
+// CW macros of the shared TCI state and its keyer: the keying condition,
+// the texts that wait for a transceiver's turn, the end of a macro, the
+// Morse timeline as CwKeyControl sees it, messages with callsigns, and the
+// speed and delay values with the keyer following them.
+//
+// The keyer's timeline is driven here with explicit millisecond times
+// (CwStateMachine::process), so every duration below is exact and no test
+// depends on the speed of the machine; one test runs it on the real 1 ms
+// timer and checks only the order of events.
+
+#include "CwKeyControl.h"
+#include "CwStateMachine.h"
+#include "HighResTimer.h"
+#include "TciTrxState.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using Kestrova::CwStateMachine;
+using Kestrova::TciTrxState;
+
+namespace {
+
+// Key changes as CwKeyControl hands them on, stamped with the time that the
+// test gave the keyer.
+struct KeyEvent
+{
+    qint64 ms;
+    uint trx;
+    uint source;
+    bool down;
+};
+
+class KeyRecorder : public QObject
+{
+public:
+    // What CwKeyControl hands on, from every keyer of a shared state.
+    KeyRecorder()
+    {
+        connect(CwKeyControl::instance(), QOverload<uint, uint, bool>::of(&CwKeyControlAbstract::key), this,
+                [this](uint trx, uint source, bool down) { events.push_back({now, trx, source, down}); },
+                Qt::DirectConnection);
+    }
+    // The key signal of a keyer of its own.
+    explicit KeyRecorder(CwStateMachine* keyer)
+    {
+        connect(keyer, &CwStateMachine::keyer, this,
+                [this](bool down) { events.push_back({now, 0, 0, down}); }, Qt::DirectConnection);
+    }
+
+    // Key-down lengths in ms, in order.
+    QList<qint64> downLengths() const
+    {
+        QList<qint64> lengths;
+        for (size_t i = 0; i + 1 < events.size(); ++i) {
+            if (events[i].down && !events[i + 1].down)
+                lengths << events[i + 1].ms - events[i].ms;
+        }
+        return lengths;
+    }
+    // Key-up lengths between two elements, in ms.
+    QList<qint64> upLengths() const
+    {
+        QList<qint64> lengths;
+        for (size_t i = 0; i + 1 < events.size(); ++i) {
+            if (!events[i].down && events[i + 1].down)
+                lengths << events[i + 1].ms - events[i].ms;
+        }
+        return lengths;
+    }
+    int downs() const
+    {
+        int n = 0;
+        for (const auto& e : events)
+            n += e.down ? 1 : 0;
+        return n;
+    }
+
+    qint64 now = 0;
+    std::vector<KeyEvent> events;
+};
+
+// Runs the keyer's timeline from `from` for at most `limitMs` (1 ms steps)
+// until it has nothing left; returns the time it finished, -1 if it did not.
+qint64 runKeyer(CwStateMachine& keyer, KeyRecorder* recorder, qint64 from, qint64 limitMs = 60000)
+{
+    for (qint64 t = from; t <= from + limitMs; ++t) {
+        if (recorder)
+            recorder->now = t;
+        keyer.process(t);
+        if (!keyer.isBusy())
+            return t;
+    }
+    return -1;
+}
+
+// A started shared state with `count` transceivers, each receiving, allowed
+// to transmit and in CW.
+std::unique_ptr<TciTrxState> cwState(uint count = 1)
+{
+    auto state = std::make_unique<TciTrxState>(true);
+    state->setTrxCount(count);
+    for (uint trx = 0; trx < count; ++trx) {
+        state->setRxEnable(trx, true);
+        state->setTxEnable(trx, true);
+        state->setModulation(trx, "cw");
+    }
+    state->start();
+    return state;
+}
+
+} // namespace
+
+class TstTciCw : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void keyingCondition_data();
+    void keyingCondition();
+    void textWaitsForItsTurn();
+    void pendingTextsCleared_data();
+    void pendingTextsCleared();
+    void pendingTextBounded();
+    void macroEnd_data();
+    void macroEnd();
+    void messageForAnotherTransceiverDropped();
+
+    void timeline_data();
+    void timeline();
+    void lengthSettings();
+    void messages_data();
+    void messages();
+    void callsignCorrected();
+    void messageWaitsForCallsign();
+    void terminateStopsAtOnce();
+    void closedKeyerIgnoresText();
+
+    void speed_data();
+    void speed();
+    void speedStepReachesKeyer_data();
+    void speedStepReachesKeyer();
+    void delay_data();
+    void delay();
+
+    void realTimer();
+};
+
+void TstTciCw::initTestCase()
+{
+    // Built on this thread before any keyer reaches it from another.
+    QVERIFY(CwKeyControl::instance());
+}
+
+void TstTciCw::keyingCondition_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("rxEnable");
+    QTest::addColumn<bool>("txEnable");
+    QTest::addColumn<bool>("transmitting");
+    QTest::addColumn<uint>("trx");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("keyed");
+
+    QTest::newRow("per connection: no keyer") << false << "cw" << true << true << false << 0u << true << false;
+    QTest::newRow("usb") << true << "usb" << true << true << false << 0u << true << false;
+    QTest::newRow("cw, transmit enable off, not transmitting") << true << "cw" << true << false << false << 0u
+                                                               << true << false;
+    QTest::newRow("cw, transmit enable on") << true << "cw" << true << true << false << 0u << true << true;
+    QTest::newRow("cw, already transmitting") << true << "cw" << true << false << true << 0u << true << true;
+    QTest::newRow("receiver 1 off") << true << "cw" << false << true << false << 1u << true << false;
+    QTest::newRow("receiver 1 on") << true << "cw" << true << true << false << 1u << true << true;
+    QTest::newRow("beyond the count") << true << "cw" << true << true << false << 2u << true << false;
+    QTest::newRow("radio not started: keyer closed") << true << "cw" << true << true << false << 0u << false
+                                                     << false;
+}
+
+void TstTciCw::keyingCondition()
+{
+    QFETCH(bool, shared);
+    QFETCH(QString, mode);
+    QFETCH(bool, rxEnable);
+    QFETCH(bool, txEnable);
+    QFETCH(bool, transmitting);
+    QFETCH(uint, trx);
+    QFETCH(bool, started);
+    QFETCH(bool, keyed);
+
+    TciTrxState state(shared);
+    state.setTrxCount(2);
+    if (started)
+        state.start();
+    const uint used = std::min(trx, 1u);
+    state.setRxEnable(used, rxEnable);
+    state.setTxEnable(used, txEnable);
+    state.setModulation(used, mode);
+    if (transmitting)
+        QVERIFY(state.setTrx(used, true));
+
+    state.setMakros(trx, "cq test");
+
+    const std::shared_ptr<CwStateMachine> keyer = state.cwStateMachine();
+    QCOMPARE(bool(keyer), shared);
+    if (!shared) {
+        QVERIFY(!state.trx(0));
+        return;
+    }
+    QCOMPARE(keyer->isBusy(), keyed);
+    QCOMPARE(keyer->currentTrx(), keyed ? int(trx) : -1);
+    // Transmit is switched on for the macro, or was on already.
+    QCOMPARE(state.trx(used), keyed || transmitting);
+    QCOMPARE(state.currentTx(), keyed || transmitting ? int(used) : -1);
+}
+
+void TstTciCw::textWaitsForItsTurn()
+{
+    auto state = cwState(2);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    KeyRecorder recorder;
+
+    state->setMakros(0, "e");
+    QCOMPARE(keyer.currentTrx(), 0);
+
+    // Transceiver 1 waits while 0 keys, and does not transmit.
+    state->setMakros(1, "t");
+    state->setMakros(1, "u");
+    QCOMPARE(state->cwMakros().at(1).text, QString(" t u"));
+    QVERIFY(!state->trx(1));
+
+    // Text for the keying transceiver joins the queue at once.
+    state->setMakros(0, "i");
+    QCOMPARE(state->cwMakros().at(0).text, QString());
+    QCOMPARE(state->cwMakros().at(1).text, QString(" t u"));
+
+    QVERIFY(runKeyer(keyer, &recorder, 1) > 0);
+    // "e", then " i": three dots, no "t" or "u".
+    QCOMPARE(recorder.downLengths(), (QList<qint64>{40, 40, 40}));
+    for (const auto& e : recorder.events) {
+        QCOMPARE(e.trx, 0u);
+        QCOMPARE(e.source, 1u);
+    }
+    QCOMPARE(keyer.currentTrx(), -1);
+}
+
+void TstTciCw::pendingTextsCleared_data()
+{
+    QTest::addColumn<int>("how");
+
+    QTest::newRow("macro stop") << 0;
+    QTest::newRow("radio stopped") << 1;
+    QTest::newRow("fewer transceivers") << 2;
+}
+
+void TstTciCw::pendingTextsCleared()
+{
+    QFETCH(int, how);
+
+    auto state = cwState(3);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    state->setMakros(0, "e");
+    state->setMakros(1, "t");
+    state->setMakros(2, "u");
+    QCOMPARE(state->cwMakros().at(1).text, QString(" t"));
+    QCOMPARE(state->cwMakros().at(2).text, QString(" u"));
+
+    switch (how) {
+    case 0:
+        state->setCwMakrosStop();
+        break;
+    case 1:
+        state->stop();
+        break;
+    default:
+        state->setTrxCount(2);
+        break;
+    }
+    for (const auto& entry : state->cwMakros())
+        QCOMPARE(entry.text, QString());
+    QCOMPARE(state->cwMakros().size(), how == 2 ? 2 : 3);
+
+    // A macro stop also ends the keying at the next step.
+    if (how == 0) {
+        keyer.process(1);
+        QVERIFY(!keyer.isBusy());
+    }
+
+    // Nothing old comes back with the next macro for transceiver 1.
+    if (how == 1)
+        state->start();
+    runKeyer(keyer, nullptr, 10);
+    KeyRecorder recorder;
+    state->setMakros(0, "e");
+    state->setMakros(1, "e");
+    state->setMakros(0, "e");
+    QCOMPARE(state->cwMakros().at(1).text, QString(" e"));
+    QVERIFY(runKeyer(keyer, &recorder, 100000) > 0);
+    QCOMPARE(recorder.downs(), 2);
+}
+
+void TstTciCw::pendingTextBounded()
+{
+    auto state = cwState(2);
+    state->setMakros(0, "e");
+
+    const QString block(1000, QLatin1Char('e'));
+    for (int i = 0; i < 10; ++i)
+        state->setMakros(1, block);
+    const QString held = state->cwMakros().at(1).text;
+    QVERIFY(held.size() <= TciTrxState::MaxPendingMakros);
+    QCOMPARE(held.size(), 4 * 1001); // four whole additions, the rest dropped
+
+    // Room for a short one still.
+    state->setMakros(1, "tt");
+    QCOMPARE(state->cwMakros().at(1).text.size(), 4 * 1001 + 3);
+    state->setMakros(1, QString(TciTrxState::MaxPendingMakros, QLatin1Char('e')));
+    QCOMPARE(state->cwMakros().at(1).text.size(), 4 * 1001 + 3);
+}
+
+void TstTciCw::macroEnd_data()
+{
+    QTest::addColumn<bool>("txEnable");
+    QTest::addColumn<bool>("transmitsAfter");
+
+    QTest::newRow("transmit enable on: switched off") << true << false;
+    QTest::newRow("transmit enable off: stays on") << false << true;
+}
+
+void TstTciCw::macroEnd()
+{
+    QFETCH(bool, txEnable);
+    QFETCH(bool, transmitsAfter);
+
+    auto state = cwState(1);
+    state->setTxEnable(0, txEnable);
+    if (!txEnable)
+        QVERIFY(state->setTrx(0, true));
+    CwStateMachine& keyer = *state->cwStateMachine();
+    QSignalSpy finished(&keyer, &CwStateMachine::finish);
+
+    state->setMakros(0, "e");
+    QVERIFY(state->trx(0));
+    QVERIFY(runKeyer(keyer, nullptr, 1) > 0);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+
+    // The end of the macro reaches the state queued.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(state->trx(0), transmitsAfter);
+}
+
+void TstTciCw::messageForAnotherTransceiverDropped()
+{
+    auto state = cwState(2);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    QSignalSpy ends(&keyer, &CwStateMachine::endCallsign);
+    KeyRecorder recorder;
+
+    state->setMakros(0, "e");
+    state->setCwMessage(1, "cq", "k1abc", "k");
+    QVERIFY(runKeyer(keyer, &recorder, 1) > 0);
+    QCOMPARE(recorder.downs(), 1);
+    QCOMPARE(ends.count(), 0);
+    QVERIFY(!state->trx(1));
+}
+
+void TstTciCw::timeline_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<uint>("wpm");
+    QTest::addColumn<QList<qint64>>("downs");
+    QTest::addColumn<QList<qint64>>("ups");
+
+    // 30 wpm: unit 40 ms; 20 wpm: 60 ms.
+    QTest::newRow("e at 30") << "e" << 30u << QList<qint64>{40} << QList<qint64>{};
+    QTest::newRow("t at 30") << "t" << 30u << QList<qint64>{120} << QList<qint64>{};
+    QTest::newRow("a at 30: dot, gap, dash") << "a" << 30u << QList<qint64>{40, 120} << QList<qint64>{40};
+    QTest::newRow("ee: pause after a character") << "ee" << 30u << QList<qint64>{40, 40} << QList<qint64>{120};
+    QTest::newRow("e e: word pause") << "e e" << 30u << QList<qint64>{40, 40} << QList<qint64>{280};
+    QTest::newRow("upper case, unknown skipped") << "E#E" << 30u << QList<qint64>{40, 40} << QList<qint64>{120};
+    QTest::newRow("e at 20") << "e" << 20u << QList<qint64>{60} << QList<qint64>{};
+    QTest::newRow("5 at 60") << "5" << 60u << QList<qint64>{20, 20, 20, 20, 20} << QList<qint64>{20, 20, 20, 20};
+}
+
+void TstTciCw::timeline()
+{
+    QFETCH(QString, text);
+    QFETCH(uint, wpm);
+    QFETCH(QList<qint64>, downs);
+    QFETCH(QList<qint64>, ups);
+
+    auto state = cwState(1);
+    state->setCwMakrosSpeed(wpm);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    KeyRecorder recorder;
+
+    // Sent at 0 ms; the timer steps every millisecond from 1 ms on.
+    recorder.now = 0;
+    state->setMakros(0, text);
+    const qint64 end = runKeyer(keyer, &recorder, 1);
+    QVERIFY(end > 0);
+
+    QVERIFY(!recorder.events.empty());
+    const KeyEvent first = recorder.events.front();
+    QVERIFY(first.down);
+    // The delay before keying: 50 ms set, 40 ms added.
+    QVERIFY2(qAbs(first.ms - 90) <= 3, qPrintable(QString::number(first.ms)));
+    QCOMPARE(first.trx, 0u);
+    QCOMPARE(first.source, 1u);
+
+    const QList<qint64> measuredDowns = recorder.downLengths();
+    QCOMPARE(measuredDowns.size(), downs.size());
+    for (int i = 0; i < downs.size(); ++i)
+        QVERIFY2(qAbs(measuredDowns.at(i) - downs.at(i)) <= 2, qPrintable(QString::number(measuredDowns.at(i))));
+    const QList<qint64> measuredUps = recorder.upLengths();
+    QCOMPARE(measuredUps.size(), ups.size());
+    for (int i = 0; i < ups.size(); ++i)
+        QVERIFY2(qAbs(measuredUps.at(i) - ups.at(i)) <= 2, qPrintable(QString::number(measuredUps.at(i))));
+    QVERIFY(!recorder.events.back().down);
+    QCOMPARE(keyer.currentTrx(), -1);
+}
+
+void TstTciCw::lengthSettings()
+{
+    CwStateMachine keyer;
+    keyer.open();
+    keyer.setDotLength(10);
+    QCOMPARE(keyer.dotLength(), 60u);
+    keyer.setDotLength(150);
+    QCOMPARE(keyer.dotLength(), 140u);
+    keyer.setDashLength(100);
+    QCOMPARE(keyer.dashLength(), 200u);
+    keyer.setDashLength(600);
+    QCOMPARE(keyer.dashLength(), 500u);
+    keyer.setSymbolPause(0);
+    QCOMPARE(keyer.symbolPause(), 60u);
+    keyer.setCharPause(1000);
+    QCOMPARE(keyer.charPause(), 500u);
+
+    // dot 140 %, dash 500 %, gap 60 %, pause 500 % of 40 ms.
+    KeyRecorder recorder(&keyer);
+    keyer.send("aa");
+    QVERIFY(runKeyer(keyer, &recorder, 1) > 0);
+    QCOMPARE(recorder.downLengths(), (QList<qint64>{56, 200, 56, 200}));
+    QCOMPARE(recorder.upLengths(), (QList<qint64>{24, 200, 24}));
+}
+
+void TstTciCw::messages_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<int>("repeats");
+
+    // Elements: c 4, q 4, k 3, 1 5, a 2, b 4, e 1; "k1abc" has 18.
+    QTest::newRow("cq k1abc k") << "cq" << "k1abc" << "k" << 8 + 18 + 3 << 1;
+    QTest::newRow("_ keys no text before") << "_" << "k1abc" << "k" << 18 + 3 << 1;
+    QTest::newRow("twice") << "cq" << "k1abc$2" << "k" << 8 + 2 * 18 + 3 << 2;
+    QTest::newRow("seven") << "cq" << "k1abc$7" << "" << 8 + 7 * 18 << 7;
+    QTest::newRow("more than seven gives seven") << "cq" << "k1abc$9" << "" << 8 + 7 * 18 << 7;
+    QTest::newRow("one") << "cq" << "k1abc$1" << "" << 8 + 18 << 1;
+    QTest::newRow("zero is once") << "cq" << "k1abc$0" << "" << 8 + 18 << 1;
+    QTest::newRow("no number is once") << "cq" << "k1abc$x" << "" << 8 + 18 << 1;
+    QTest::newRow("negative is once") << "cq" << "e$-3" << "" << 8 + 1 << 1;
+    QTest::newRow("huge count gives seven") << "cq" << "e$99999999999999999999" << "" << 8 + 7 << 7;
+}
+
+void TstTciCw::messages()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, callsign);
+    QFETCH(QString, after);
+    QFETCH(int, downs);
+    QFETCH(int, repeats);
+
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    QSignalSpy ends(&keyer, &CwStateMachine::endCallsign);
+    KeyRecorder recorder;
+
+    state->setCwMessage(0, before, callsign, after);
+    QCOMPARE(keyer.currentTrx(), 0);
+    QVERIFY(state->trx(0));
+    QVERIFY(runKeyer(keyer, &recorder, 1) > 0);
+
+    QCOMPARE(recorder.downs(), downs);
+    QCOMPARE(ends.count(), repeats);
+    const QString call = callsign.section(QLatin1Char('$'), 0, 0);
+    for (const auto& args : ends)
+        QCOMPARE(args.at(0).toString(), call);
+}
+
+void TstTciCw::callsignCorrected()
+{
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    QSignalSpy ends(&keyer, &CwStateMachine::endCallsign);
+    KeyRecorder recorder;
+
+    // Nothing to correct without a message.
+    state->addCwMessageCallsign("e");
+    QVERIFY(!keyer.isBusy());
+
+    state->setCwMessage(0, "cq", "k1abc$2", "k");
+    state->addCwMessageCallsign("e");
+    QVERIFY(runKeyer(keyer, &recorder, 1) > 0);
+    // cq, e once, k.
+    QCOMPARE(recorder.downs(), 8 + 1 + 3);
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(ends.at(0).at(0).toString(), QString("e"));
+}
+
+void TstTciCw::messageWaitsForCallsign()
+{
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    QSignalSpy ends(&keyer, &CwStateMachine::endCallsign);
+    KeyRecorder recorder;
+
+    state->setCwMessage(0, "e", "t", "e");
+    state->setCwMessage(0, "i", "m", "i");
+    // The second message waits; a correction goes to the first one's call.
+    state->addCwMessageCallsign("n");
+    QVERIFY(runKeyer(keyer, &recorder, 1) > 0);
+
+    QCOMPARE(ends.count(), 2);
+    QCOMPARE(ends.at(0).at(0).toString(), QString("n"));
+    QCOMPARE(ends.at(1).at(0).toString(), QString("m"));
+    // e, n (dash dot), e, i, m, i.
+    QCOMPARE(recorder.downLengths(), (QList<qint64>{40, 120, 40, 40, 40, 40, 120, 120, 40, 40}));
+}
+
+void TstTciCw::terminateStopsAtOnce()
+{
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    KeyRecorder recorder;
+    QSignalSpy finished(&keyer, &CwStateMachine::finish);
+
+    state->setMakros(0, "tttt");
+    // Into the first dash.
+    for (qint64 t = 1; t <= 150; ++t) {
+        recorder.now = t;
+        keyer.process(t);
+    }
+    QCOMPARE(recorder.events.size(), size_t(1));
+    QVERIFY(recorder.events.back().down);
+
+    state->setCwMakrosStop();
+    recorder.now = 151;
+    keyer.process(151);
+    QCOMPARE(recorder.events.size(), size_t(2));
+    QVERIFY(!recorder.events.back().down);
+    QCOMPARE(recorder.events.back().ms, 151);
+    QVERIFY(!keyer.isBusy());
+    QCOMPARE(finished.count(), 1);
+
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!state->trx(0));
+}
+
+void TstTciCw::closedKeyerIgnoresText()
+{
+    CwStateMachine keyer;
+    QCOMPARE(keyer.currentTrx(), -1);
+    QCOMPARE(keyer.wpm(), 30u);
+    keyer.send("e");
+    keyer.sendMessage("cq", "k1abc", "k");
+    QVERIFY(!keyer.isBusy());
+    keyer.open();
+    keyer.send("");
+    QVERIFY(!keyer.isBusy());
+    keyer.send("e");
+    QVERIFY(keyer.isBusy());
+}
+
+void TstTciCw::speed_data()
+{
+    QTest::addColumn<uint>("held");
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<uint>("stored");
+    QTest::addColumn<int>("emitted");
+
+    QTest::newRow("70 with 60 held: 60 again") << 60u << 70u << 60u << 1;
+    QTest::newRow("60 with 60 held") << 60u << 60u << 60u << 0;
+    QTest::newRow("0 gives 1") << 30u << 0u << 1u << 1;
+    QTest::newRow("25") << 30u << 25u << 25u << 1;
+}
+
+void TstTciCw::speed()
+{
+    QFETCH(uint, held);
+    QFETCH(uint, value);
+    QFETCH(uint, stored);
+    QFETCH(int, emitted);
+
+    auto state = cwState(1);
+    state->setCwMakrosSpeed(held);
+    QSignalSpy spy(state.get(), &TciTrxState::cwMakrosSpeedChanged);
+    state->setCwMakrosSpeed(value);
+    QCOMPARE(state->cwMakrosSpeed(), stored);
+    QCOMPARE(spy.count(), emitted);
+    if (emitted)
+        QCOMPARE(spy.at(0).at(0).toUInt(), stored);
+    QCOMPARE(state->cwStateMachine()->wpm(), stored);
+}
+
+void TstTciCw::speedStepReachesKeyer_data()
+{
+    QTest::addColumn<uint>("start");
+    QTest::addColumn<int>("step"); // up when positive
+    QTest::addColumn<uint>("after");
+
+    QTest::newRow("up 5 at 30") << 30u << 5 << 35u;
+    QTest::newRow("up 10 at 55") << 55u << 10 << 60u;
+    QTest::newRow("down 10 at 5") << 5u << -10 << 1u;
+    QTest::newRow("down 6 at 30") << 30u << -6 << 24u;
+}
+
+void TstTciCw::speedStepReachesKeyer()
+{
+    QFETCH(uint, start);
+    QFETCH(int, step);
+    QFETCH(uint, after);
+
+    auto state = cwState(1);
+    state->setCwMakrosSpeed(start);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    QSignalSpy up(state.get(), &TciTrxState::cwMakrosSpeedUpChanged);
+    QSignalSpy down(state.get(), &TciTrxState::cwMakrosSpeedDownChanged);
+    QSignalSpy set(state.get(), &TciTrxState::cwMakrosSpeedChanged);
+    KeyRecorder recorder;
+
+    state->setMakros(0, "eeee");
+    qint64 t = 1;
+    for (; recorder.downs() < 2; ++t) {
+        recorder.now = t;
+        keyer.process(t);
+    }
+    if (step > 0)
+        state->setCwMakrosSpeedUp(uint(step));
+    else
+        state->setCwMakrosSpeedDown(uint(-step));
+    QCOMPARE(state->cwMakrosSpeed(), after);
+    QCOMPARE(keyer.keyingWpm(), after);
+    QCOMPARE(up.count(), step > 0 ? 1 : 0);
+    QCOMPARE(down.count(), step < 0 ? 1 : 0);
+    QCOMPARE((step > 0 ? up : down).at(0).at(0).toUInt(), uint(std::abs(step)));
+    QCOMPARE(set.count(), 0);
+
+    QVERIFY(runKeyer(keyer, &recorder, t, 600000) > 0);
+    // The dots after the step have the new length.
+    const qint64 unit = qRound64(1200.0 / after);
+    QCOMPARE(recorder.downLengths().last(), unit);
+    // After the message the state and the keyer agree.
+    QCOMPARE(keyer.wpm(), after);
+    QCOMPARE(keyer.keyingWpm(), after);
+    QCOMPARE(state->cwMakrosSpeed(), after);
+
+    // A step of 0 changes nothing.
+    state->setCwMakrosSpeedUp(0);
+    state->setCwMakrosSpeedDown(0);
+    QCOMPARE(up.count() + down.count(), 1);
+    QCOMPARE(state->cwMakrosSpeed(), after);
+}
+
+void TstTciCw::delay_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<uint>("stored");
+
+    QTest::newRow("5 gives 10") << 5u << 10u;
+    QTest::newRow("5000 gives 1000") << 5000u << 1000u;
+    QTest::newRow("200") << 200u << 200u;
+}
+
+void TstTciCw::delay()
+{
+    QFETCH(uint, value);
+    QFETCH(uint, stored);
+
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    QCOMPARE(keyer.delayBefore(), 90u);
+    QSignalSpy spy(state.get(), &TciTrxState::cwMakrosDelayChanged);
+    state->setCwMakrosDelay(value);
+    QCOMPARE(state->cwMakrosDelay(), stored);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toUInt(), stored);
+    // The argument is compared before it is limited: a value beyond the
+    // range is announced (as the limit) again.
+    state->setCwMakrosDelay(value);
+    QCOMPARE(spy.count(), value == stored ? 1 : 2);
+    QCOMPARE(keyer.delayBefore(), stored + CwStateMachine::DelayAddMs);
+
+    // The first element follows the new delay.
+    KeyRecorder recorder;
+    state->setMakros(0, "e");
+    QVERIFY(runKeyer(keyer, &recorder, 1) > 0);
+    QVERIFY(qAbs(recorder.events.front().ms - qint64(stored + 40)) <= 3);
+}
+
+void TstTciCw::realTimer()
+{
+    // The keyer on the program's 1 ms timer: the macro is keyed and
+    // transmit goes off after it. Only the order is checked.
+    auto state = cwState(1);
+    // Filled on the timer's thread; read only after the timer is closed.
+    QSignalSpy keys(CwKeyControl::instance(), QOverload<uint, uint, bool>::of(&CwKeyControlAbstract::key));
+    QSignalSpy finished(state->cwStateMachine().get(), &CwStateMachine::finish);
+
+    HighResTimer::instance()->open(1);
+    state->setMakros(0, "e");
+    QVERIFY(state->trx(0));
+    // Switched off on this thread when the keyer reports the end.
+    QTRY_VERIFY_WITH_TIMEOUT(!state->trx(0), 30000);
+    HighResTimer::instance()->close();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+    QCOMPARE(keys.count(), 2);
+    QCOMPARE(keys.at(0).at(2).toBool(), true);
+    QCOMPARE(keys.at(1).at(2).toBool(), false);
+    QCOMPARE(keys.at(0).at(1).toUInt(), 1u);
+}
+
+QTEST_GUILESS_MAIN(TstTciCw)
+#include "tst_tci_cw.moc"
