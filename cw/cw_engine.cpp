@@ -1,12 +1,13 @@
 #include "cw_engine.h"
 
+#include "MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace zq {
 
 namespace {
-constexpr double Pi = 3.14159265358979323846;
 
 bool fuzzyEqual(double a, double b)
 {
@@ -126,7 +127,7 @@ void cw_engine::derive()
     m_dashSamples = static_cast<std::uint32_t>(std::lround(unit * m_dash / 100.0));
     m_pauseSamples = static_cast<std::uint32_t>(std::lround(unit * m_pause / 100.0));
     m_rampStep = 1.0 / std::max(1.0, m_ramp * 0.001 * m_sampleRate);
-    m_phaseStep = 2.0 * Pi * m_pitch / m_sampleRate;
+    m_phaseStep = 2.0 * sigproc::pi * m_pitch / m_sampleRate;
     // A running element keeps its length; the next one uses the new timing.
     if (m_state != State::Idle) {
         const std::uint32_t limit = m_state == State::Gap
@@ -229,13 +230,13 @@ void cw_engine::process(gsl::span<std::complex<float>> block)
             m_envelope = std::max(0.0, m_envelope - m_rampStep);
         if (m_envelope > 0.0) {
             // Raised-cosine edges keep the keying free of clicks.
-            const double shaped = 0.5 - 0.5 * std::cos(Pi * m_envelope);
+            const double shaped = 0.5 - 0.5 * std::cos(sigproc::pi * m_envelope);
             const float value = static_cast<float>(m_gain * shaped * std::sin(m_phase));
             sample = std::complex<float>(sample.real() + value, sample.imag() + value);
         }
         m_phase += m_phaseStep;
-        if (m_phase >= 2.0 * Pi)
-            m_phase -= 2.0 * Pi;
+        if (m_phase >= 2.0 * sigproc::pi)
+            m_phase -= 2.0 * sigproc::pi;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QtEndian>
+#include "MathConstants.h"
 #include <QtTest>
 
 #include <cmath>
@@ -23,7 +24,7 @@ using Mode = DeviceFunctionsAbstract::Mode;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using sigproc::pi;
 constexpr double audioRate = 39062.5;
 constexpr int packet = 200;
 

@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include "MathConstants.h"
 #include <QtTest>
 
 #include <sys/syscall.h>
@@ -342,7 +343,7 @@ void TstKalyx2Stream::streamAtRate()
             if (i > 0)
                 turn += x * std::conj(std::complex<double>(iq[i - 1].re, iq[i - 1].im));
         }
-        const double hz = std::arg(turn) / (2 * M_PI) * rates[rateIndex];
+        const double hz = std::arg(turn) / sigproc::twoPi * rates[rateIndex];
         QVERIFY2(std::abs(hz - c.toneOffsetHz) < 0.01 * c.toneOffsetHz, qPrintable(QString::number(hz)));
         QVERIFY2(std::abs(level - 0.5) < 0.01, qPrintable(QString::number(level)));
     }

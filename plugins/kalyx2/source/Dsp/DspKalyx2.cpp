@@ -4,6 +4,7 @@
 #include "FunctionsKalyx2.h"
 #include "IqServerAbstract.h"
 #include "Kalyx2Rates.h"
+#include "MathConstants.h"
 #include "MicrophoneKalyx2.h"
 #include "Options/Options.h"
 #include "PanSpectrumKalyx2.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr unsigned ringSize = 16384;
 constexpr unsigned audioRingSize = 4096;
-constexpr double twoPi = 6.283185307179586;
 constexpr double radioMicGain = 3.3884415613920256;  // +10.6 dB for the radio's microphone
 constexpr double mixLevel = 0.7;                     // mix towards the radio
 constexpr double soundCardLevel = 0.8;               // mix towards the PC sound card
@@ -115,7 +115,7 @@ struct DspKalyx2::TxChain
             for (unsigned i = 0; i < n; ++i) {
                 fmPhase += nfmDeviation * std::clamp(in[i].re, -1.0, 1.0) / DspKalyx2::internalRate;
                 fmPhase -= std::floor(fmPhase);
-                out[i] = COMPLEX{std::cos(twoPi * fmPhase), std::sin(twoPi * fmPhase)};
+                out[i] = COMPLEX{std::cos(sigproc::twoPi * fmPhase), std::sin(sigproc::twoPi * fmPhase)};
             }
             return;
         case DeviceFunctionsAbstract::CW:
@@ -413,7 +413,7 @@ bool DspKalyx2::processTx(std::vector<COMPLEX>& in, std::vector<COMPLEX>& out)
             const double step = -tuneToneHz / internalRate;
             for (unsigned i = 0; i < n; ++i) {
                 in[i] = COMPLEX{1.0, 0.0};
-                const double arg = twoPi * chain->tunePhase;
+                const double arg = sigproc::twoPi * chain->tunePhase;
                 out[i] = COMPLEX{std::cos(arg), std::sin(arg)};
                 chain->tunePhase += step;
                 chain->tunePhase -= std::floor(chain->tunePhase);
