@@ -74,6 +74,9 @@ function(tarvos_add_test)
     # Everything runs several times slower under the sanitizers.
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
   endif()
+  # QtTest's own watchdog (5 minutes a test function) must not fire before
+  # CTest's limit.
+  list(APPEND env "QTEST_FUNCTION_TIMEOUT=${T_TIMEOUT}000")
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
   if(TARVOS_SANITIZE)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT_MODIFICATION "${TARVOS_SANITIZER_ENV}")
