@@ -212,21 +212,23 @@ void stages()
         nco_crcf_destroy(nco);
         row("mixing (Heterodyne)", ours, "nco_crcf_mix_block_up", theirs);
     }
-    // Decimation by 8: 1500 taps at 312500 Hz, then every eighth sample.
+    // Decimation by 8: 1500 taps at 312500 Hz, then every eighth sample; the
+    // receiver filters a pass of eight packets at once, so both run 1600.
     {
+        const int pass = 8 * packet;
         FastFirWFM fir;
-        fir.setSignalLength(1600);
+        fir.setSignalLength(unsigned(pass));
         fir.init(-0.06, 0.06, 1500);
         const double ours = timePerCall([&] {
-            fresh(packet);
-            fir.process(work.data(), packet);
-            for (int j = 0; j < packet / 8; ++j)
+            fresh(pass);
+            fir.process(work.data(), unsigned(pass));
+            for (int j = 0; j < pass / 8; ++j)
                 work[size_t(j)] = work[size_t(8 * j)];
         });
         firdecim_crcf q = firdecim_crcf_create_kaiser(8, 94, 90.0f); // 1505 taps
-        const double theirs = timePerCall([&] { firdecim_crcf_execute_block(q, xf.data(), packet / 8, yf.data()); });
+        const double theirs = timePerCall([&] { firdecim_crcf_execute_block(q, xf.data(), pass / 8, yf.data()); });
         firdecim_crcf_destroy(q);
-        row("decimation by 8 (FastFirWFM 1500)", ours, "firdecim_crcf (1505)", theirs);
+        row("decimation by 8 (FastFirWFM 1500)", ours / 8.0, "firdecim_crcf (1505)", theirs / 8.0);
     }
     // Band filter: 1500 complex taps at 39062.5 Hz.
     {

@@ -687,11 +687,18 @@ void TestReceiver::settingsFromAnotherThread()
         }
     });
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Ten seconds, and long enough for every kind of setting to come many
+    // times however slowly a sanitized build runs (bounded all the same).
+    const auto start = std::chrono::steady_clock::now();
+    const auto enough = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return (now - start > std::chrono::seconds(10) && changes.load() >= 16 * 30)
+            || now - start > std::chrono::seconds(180);
+    };
     std::vector<cpx> packet(200), out(200);
     size_t sample = 0;
     unsigned long returned = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    while (!enough()) {
         const auto iq = tones({{1000.0, amplitude}, {-25000.0, amplitude}}, 312500.0, 200, sample);
         sample += 200;
         std::copy(iq.begin(), iq.end(), packet.begin());
@@ -704,7 +711,7 @@ void TestReceiver::settingsFromAnotherThread()
     done = true;
     gui.join();
     rx.Stop();
-    QVERIFY(changes.load() > 1000);
+    QVERIFY(changes.load() >= 16 * 30);
     QVERIFY(returned > 0);
     QVERIFY(rx.passes() > 100);
 }

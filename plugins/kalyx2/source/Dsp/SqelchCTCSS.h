@@ -24,9 +24,11 @@
 // samples; it closes when mismatches add up to more than a sixth of a second,
 // or when half a second passes without three matching periods in a row (the
 // tone ended: silence gives no crossings at all, noise only stray periods).
-// A period counts as a match only when it lies in the tone's window as well
-// as the smoothed estimate, so the estimate's glide through the windows of
-// lower tones opens nothing. Any non-finite state starts over at once.
+// For opening and for holding it open, a period counts as a match only when
+// it lies in the tone's window as well as the smoothed estimate, and only
+// while the tone's band carries more than -60 dB of the block's power; so the
+// estimate's glide through the windows of lower tones opens nothing, nor do
+// the stopband's crossings. Any non-finite state starts over at once.
 // Not locked: the owner serialises the setters and process.
 class SqelchCTCSS
 {

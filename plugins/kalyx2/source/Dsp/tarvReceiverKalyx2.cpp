@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -44,6 +45,26 @@ bool finite(const COMPLEX& s)
 }
 
 } // namespace
+
+// The pass lock taken by a setting. The thread gives the lock up between two
+// passes while a setting waits for it, so a busy receiver never starves the
+// GUI thread's settings.
+class tarvReceiverKalyx2::SettingLock
+{
+public:
+    explicit SettingLock(const tarvReceiverKalyx2& rx) : m_rx(rx)
+    {
+        m_rx.m_settingsWaiting.fetch_add(1);
+        m_rx.m_mutex.lock();
+        m_rx.m_settingsWaiting.fetch_sub(1);
+    }
+    ~SettingLock() { m_rx.m_mutex.unlock(); }
+    SettingLock(const SettingLock&) = delete;
+    SettingLock& operator=(const SettingLock&) = delete;
+
+private:
+    const tarvReceiverKalyx2& m_rx;
+};
 
 tarvReceiverKalyx2::tarvReceiverKalyx2(unsigned int id, QObject* parent)
     : QThread(parent)
@@ -150,7 +171,7 @@ void tarvReceiverKalyx2::Stop()
     if (!m_running.load())
         return;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        const SettingLock lock(*this);
         m_running = false;
         m_wakeUp.notify_all();
     }
@@ -175,6 +196,12 @@ void tarvReceiverKalyx2::run()
         dspProcess();
         m_passes.fetch_add(1);
         m_answered = m_served;
+        // Let waiting settings in before the next pass.
+        for (int tries = 0; tries < 100 && m_settingsWaiting.load() > 0; ++tries) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            lock.lock();
+        }
     }
 }
 
@@ -205,7 +232,7 @@ unsigned int tarvReceiverKalyx2::waiting() const
 
 void tarvReceiverKalyx2::clear()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     clearLocked();
 }
 
@@ -256,7 +283,7 @@ bool tarvReceiverKalyx2::setSampleRate(double hz)
     const long decimation = std::lround(hz / internalRate);
     if (decimation < 1 || decimation > 8)
         return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_inputRate = hz;
     m_decimation = static_cast<int>(decimation);
     const unsigned length = static_cast<unsigned>(decimation * packet);
@@ -281,7 +308,7 @@ void tarvReceiverKalyx2::setDownConvert(unsigned ch, double hz)
 {
     if (ch > 1)
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_downConvert[ch] = hz;
     m_nco[ch].setShift(-hz, m_inputRate);
 }
@@ -295,13 +322,13 @@ void tarvReceiverKalyx2::setRit(unsigned ch, double hz)
 {
     if (ch > 1)
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_nco[ch].setShift2(-hz, m_inputRate);
 }
 
 void tarvReceiverKalyx2::setDiglOffset(int hz)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     if (hz == m_diglOffset)
         return;
     m_diglOffset = hz;
@@ -311,7 +338,7 @@ void tarvReceiverKalyx2::setDiglOffset(int hz)
 
 void tarvReceiverKalyx2::setDiguOffset(int hz)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     if (hz == m_diguOffset)
         return;
     m_diguOffset = hz;
@@ -321,26 +348,26 @@ void tarvReceiverKalyx2::setDiguOffset(int hz)
 
 void tarvReceiverKalyx2::setMultiRX(bool state)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_multiRx = state;
 }
 
 void tarvReceiverKalyx2::setEnableChannelB(bool state)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_enableChannelB = state;
 }
 
 void tarvReceiverKalyx2::setWfmStereo(bool state)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_wfmStereo = state;
     m_fmDecoder->setStereoEnabled(state);
 }
 
 void tarvReceiverKalyx2::setWfmUsaRegion(bool state)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_usaRegion = state;
     buildFmDecoder();
 }
@@ -375,7 +402,7 @@ void tarvReceiverKalyx2::setBandFilter(unsigned, double low, double high)
 {
     if (!std::isfinite(low) || !std::isfinite(high))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_filterLow = low;
     m_filterHigh = high;
     recomputeApfQ();
@@ -392,7 +419,7 @@ void tarvReceiverKalyx2::setBandFilter(unsigned, double low, double high)
 
 void tarvReceiverKalyx2::setBandFilterTaps(unsigned taps)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_bandFilterTaps = std::clamp(taps, 16u, 16000u);
     for (int ch = 0; ch < 2; ++ch)
         m_bandFilter[ch]->init(m_filterLow / internalRate, m_filterHigh / internalRate, m_bandFilterTaps);
@@ -400,7 +427,7 @@ void tarvReceiverKalyx2::setBandFilterTaps(unsigned taps)
 
 void tarvReceiverKalyx2::setMode(DeviceFunctionsAbstract::Mode mode)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     if (static_cast<ModulationSwitcher::Mode>(mode) == m_switcher.pendingMode)
         return;
     m_mode = mode;
@@ -419,7 +446,7 @@ void tarvReceiverKalyx2::startFadeOut()
 
 DeviceFunctionsAbstract::Mode tarvReceiverKalyx2::activeMode() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     return static_cast<DeviceFunctionsAbstract::Mode>(m_switcher.activeMode);
 }
 
@@ -427,7 +454,7 @@ void tarvReceiverKalyx2::setCwPitch(double hz)
 {
     if (!std::isfinite(hz))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_cwPitch = std::clamp(hz, 100.0, 3000.0);
     for (int ch = 0; ch < 2; ++ch) {
         m_demodCw[ch]->setToneFreq(m_cwPitch / internalRate);
@@ -456,7 +483,7 @@ void tarvReceiverKalyx2::designSsbApf()
 
 void tarvReceiverKalyx2::setAgcGain(unsigned, int dB)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     for (auto& agc : m_agc) {
         if (dB > 120) {
             agc.setMaxGain(120.0);
@@ -472,7 +499,7 @@ void tarvReceiverKalyx2::setAgcParam(double attack, double decay, int hang, bool
 {
     if (!std::isfinite(attack) || !std::isfinite(decay))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     const AgcParam param{attack, decay, hang, enable};
     if (!m_running.load()) {
         applyAgcParam(param);
@@ -487,7 +514,7 @@ void tarvReceiverKalyx2::setAgcParam(double attack, double decay, int hang, bool
 
 tarvReceiverKalyx2::AgcParam tarvReceiverKalyx2::agcSetting(unsigned ch) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     const auto& agc = m_agc[ch == 0 ? 0 : 1];
     return AgcParam{agc.attack(), agc.decay(), static_cast<int32_t>(agc.hang()), agc.enabled()};
 }
@@ -504,7 +531,7 @@ void tarvReceiverKalyx2::applyAgcParam(const AgcParam& param)
 
 void tarvReceiverKalyx2::setEnableBIN(bool state)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     if (state == m_enableBin)
         return;
     m_enableBin = state;
@@ -515,7 +542,7 @@ void tarvReceiverKalyx2::setEnableBIN(bool state)
 #define TARV_FORWARD(setter, member, call, type)                                                                     \
     void tarvReceiverKalyx2::setter(type value)                                                                      \
     {                                                                                                                \
-        std::lock_guard<std::mutex> lock(m_mutex);                                                                   \
+        const SettingLock lock(*this);                                                                   \
         for (auto& block : member)                                                                                   \
             block->call(value);                                                                                      \
     }
@@ -540,7 +567,7 @@ TARV_FORWARD(setEqualizerEnable, m_equalizer, setEnable, bool)
 
 void tarvReceiverKalyx2::setEnableApf(bool state)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     for (int ch = 0; ch < 2; ++ch) {
         m_cwApf[ch]->setEnable(state);
         m_ssbApf[ch]->setEnable(state);
@@ -551,7 +578,7 @@ void tarvReceiverKalyx2::setApfGain(double dB)
 {
     if (!std::isfinite(dB))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_apfGain = dB;
     designCwApf();
 }
@@ -560,7 +587,7 @@ void tarvReceiverKalyx2::setApfQuality(double quality)
 {
     if (!std::isfinite(quality))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_apfQuality = quality;
     recomputeApfQ();
     designCwApf();
@@ -570,7 +597,7 @@ void tarvReceiverKalyx2::setSsbApfGain(double dB)
 {
     if (!std::isfinite(dB))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_ssbApfGain = dB;
     designSsbApf();
 }
@@ -579,7 +606,7 @@ void tarvReceiverKalyx2::setSsbApfQuality(double quality)
 {
     if (!std::isfinite(quality))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_ssbApfQuality = quality;
     designSsbApf();
 }
@@ -588,14 +615,14 @@ void tarvReceiverKalyx2::setSsbApfFreq(double hz)
 {
     if (!std::isfinite(hz))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     m_ssbApfFreq = hz;
     designSsbApf();
 }
 
 void tarvReceiverKalyx2::setSqlEnable(unsigned, bool state)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     for (int ch = 0; ch < 2; ++ch) {
         m_sql[ch]->setEnable(state);
         m_ctcss[ch]->setEnableSql(state);
@@ -604,7 +631,7 @@ void tarvReceiverKalyx2::setSqlEnable(unsigned, bool state)
 
 void tarvReceiverKalyx2::setSqlValue(unsigned, int dBm)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     for (int ch = 0; ch < 2; ++ch) {
         m_sql[ch]->setTreshold(dBm);
         m_ctcss[ch]->setTreshold(dBm);
@@ -613,14 +640,14 @@ void tarvReceiverKalyx2::setSqlValue(unsigned, int dBm)
 
 void tarvReceiverKalyx2::setToneCTCSS(int index)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     for (auto& ctcss : m_ctcss)
         ctcss->setTone(std::max(0, index));
 }
 
 void tarvReceiverKalyx2::setEqualizerGains(const std::vector<int>& gains)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     for (auto& equalizer : m_equalizer)
         equalizer->init(gains);
 }
@@ -1046,7 +1073,7 @@ void tarvReceiverKalyx2::setVacSampleRate(double hz)
 {
     if (!(hz > 0.0) || !std::isfinite(hz))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const SettingLock lock(*this);
     // The resamplers keep their design while they run (they warn).
     if (m_vacRxResampler->init(internalRate, hz) && m_vacTxResampler->init(hz, internalRate))
         m_vacRate = hz;

@@ -214,6 +214,8 @@ protected:
     void run() override;
 
 private:
+    class SettingLock;
+
     // One processing pass (the receiver thread, m_mutex held).
     bool dspProcess();
     void volumeProcess(COMPLEX* a, COMPLEX* b, int n);
@@ -288,6 +290,7 @@ private:
 
     // Held by the pass; taken by every setting that reaches a block.
     mutable std::mutex m_mutex;
+    mutable std::atomic<int> m_settingsWaiting{0}; // settings waiting for m_mutex
     std::condition_variable m_wakeUp;
     std::atomic<unsigned long> m_wakeUps{0}; // notifications sent by process()
     unsigned long m_served = 0;              // of them, taken up by a pass (the thread's)
