@@ -90,6 +90,8 @@ private slots:
     void nonFiniteSampleRecovers_data();
     void nonFiniteSampleRecovers();
     void settingsFromAnotherThread();
+    void volumeAndBalance_data();
+    void volumeAndBalance();
 };
 
 // --- tones through the modes -------------------------------------------------------
@@ -714,6 +716,41 @@ void TestReceiver::settingsFromAnotherThread()
     QVERIFY(changes.load() >= 16 * 30);
     QVERIFY(returned > 0);
     QVERIFY(rx.passes() > 100);
+}
+
+void TestReceiver::volumeAndBalance_data()
+{
+    QTest::addColumn<unsigned>("ch");
+    QTest::addColumn<int>("dB");
+    QTest::addColumn<int>("balance");
+    QTest::addColumn<float>("volume");
+    QTest::addColumn<float>("left");
+    QTest::addColumn<float>("right");
+    QTest::newRow("A 0 dB") << 0u << 0 << 0 << 1.0f << 1.0f << 1.0f;
+    QTest::newRow("A -59 dB") << 0u << -59 << 0 << float(std::pow(10.0, -59.0 / 20.0)) << 1.0f << 1.0f;
+    QTest::newRow("B -60 dB is silent") << 1u << -60 << 0 << 0.0f << 1.0f << 1.0f;
+    QTest::newRow("A balance -6") << 0u << 0 << -6 << 1.0f << float(std::pow(10.0, -6.0 / 20.0)) << 1.0f;
+    QTest::newRow("B balance +10") << 1u << 0 << 10 << 1.0f << 1.0f << float(std::pow(10.0, -10.0 / 20.0));
+}
+
+void TestReceiver::volumeAndBalance()
+{
+    QFETCH(unsigned, ch);
+    QFETCH(int, dB);
+    QFETCH(int, balance);
+    QFETCH(float, volume);
+    QFETCH(float, left);
+    QFETCH(float, right);
+    tarvReceiverKalyx2 rx(0);
+    rx.setVolume(ch, dB);
+    rx.setBalance(ch, balance);
+    rx.setVolume(2, -100); // other channel numbers are ignored
+    rx.setBalance(7, -20);
+    QCOMPARE(rx.volume(ch), volume);
+    QCOMPARE(rx.balanceLeft(ch), left);
+    QCOMPARE(rx.balanceRight(ch), right);
+    QCOMPARE(rx.volume(1 - ch), 1.0f);
+    QCOMPARE(rx.balanceLeft(1 - ch), 1.0f);
 }
 
 QTEST_GUILESS_MAIN(TestReceiver)
