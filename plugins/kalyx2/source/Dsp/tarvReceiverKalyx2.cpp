@@ -209,15 +209,19 @@ bool tarvReceiverKalyx2::process(COMPLEX* in, COMPLEX* out, int n)
 {
     if (!m_running.load())
         return false;
+    // The audio handed back is taken before this packet wakes the thread:
+    // otherwise a pass that finished between the wake-up and the read would
+    // hand its audio back with this very packet now and then, and with the
+    // next one at other times.
+    const bool answered = n >= 1 && out != nullptr && m_output->stored() >= static_cast<unsigned>(n)
+                          && m_output->read(out, n);
     if (n >= 1 && static_cast<unsigned>(n) <= m_input->space())
         m_input->write(in, n); // a null `in` only takes audio
     if (m_input->stored() >= static_cast<unsigned>(m_decimation.load() * packet)) {
         m_wakeUps.fetch_add(1);
         m_wakeUp.notify_one();
     }
-    if (n < 1 || out == nullptr || m_output->stored() < static_cast<unsigned>(n))
-        return false;
-    return m_output->read(out, n);
+    return answered;
 }
 
 unsigned int tarvReceiverKalyx2::available() const

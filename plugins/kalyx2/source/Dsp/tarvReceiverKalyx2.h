@@ -86,9 +86,10 @@ public:
     void Stop();
     bool isRunning() const { return m_running.load(); }
 
-    // Hands n IQ samples in (dropped when they do not fit) and, when the
-    // output ring holds at least n audio samples, reads n of them into `out`
-    // and answers true. False, `out` untouched, before Start or when short.
+    // When the output ring holds at least n audio samples of earlier passes,
+    // reads n of them into `out` and answers true; then hands n IQ samples
+    // in (dropped when they do not fit), waking the thread when a pass's
+    // worth waits. False, `out` untouched, before Start or when short.
     // A null `in` only takes audio (and wakes the thread when enough waits).
     bool process(COMPLEX* in, COMPLEX* out, int n);
     // Resets filters, demodulators, AGC lines, rings and resamplers; the
