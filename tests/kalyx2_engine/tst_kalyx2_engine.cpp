@@ -108,12 +108,21 @@ private:
     }
 
     // One receive packet for both receivers: a tone on receiver 0, silence on 1.
+    // The receivers demodulate on their own threads: a packet that completes
+    // a pass's worth is waited for, so its audio comes with the next packet.
     bool feed(DspKalyx2& dsp, ToneSource& tone, QVector<COMPLEX>& audio, int n = packet)
     {
         QVector<COMPLEX> rx[2];
         tone.fill(rx[0], n);
         rx[1] = QVector<COMPLEX>(n, COMPLEX{0.0, 0.0});
-        return dsp.processRx(rx, audio, 0, 2);
+        const bool ok = dsp.processRx(rx, audio, 0, 2);
+        for (unsigned r = 0; r < 2; ++r) {
+            tarvReceiverKalyx2* receiver = dsp.receiver(r).get();
+            QDeadlineTimer deadline(20000);
+            while (!receiver->idle() && !deadline.hasExpired())
+                QThread::usleep(50);
+        }
+        return ok;
     }
 
     static void resetMicrophone()
@@ -145,7 +154,8 @@ private slots:
 
     // The mixed audio comes back only once a whole reply is ready; before
     // that the reply is left as it was. Audio runs at 39062.5 Hz, so a
-    // faster device rate needs several packets per reply.
+    // faster device rate needs several packets per reply, and a pass's audio
+    // comes back with the packet after the one that completed it.
     void receiveRing_data()
     {
         QTest::addColumn<double>("rate");
@@ -168,9 +178,9 @@ private slots:
         for (int i = 0; i < 2 * packetsPerReply; ++i)
             QVERIFY(!feed(dsp, tone, audio, packet - 1));
         int answered = 0;
-        for (int p = 1; p <= 10 * packetsPerReply; ++p) {
+        for (int p = 1; p <= 10 * packetsPerReply + 1; ++p) {
             const bool ok = feed(dsp, tone, audio);
-            QCOMPARE(ok, p % packetsPerReply == 0);
+            QCOMPARE(ok, p > 1 && (p - 1) % packetsPerReply == 0);
             if (!ok) {
                 QVERIFY(std::all_of(audio.begin(), audio.end(), [&](const COMPLEX& s) {
                     return s.re == sentinel.re && s.im == sentinel.im;
@@ -185,7 +195,7 @@ private slots:
     }
 
     // A running engine follows the page's sample-rate choice: at the second
-    // rate (78125 Hz) a reply needs two packets.
+    // rate (78125 Hz) a reply needs two packets (and comes with the third).
     void sampleRateFollowsPage()
     {
         Options options;
@@ -197,11 +207,14 @@ private slots:
         dsp.Start(true);
         ToneSource tone{1000.0, 78125.0};
         QVector<COMPLEX> audio(packet);
+        QVERIFY(!feed(dsp, tone, audio));
         QVERIFY(feed(dsp, tone, audio));
         options.cbSampleRate->setCurrentIndex(1);
         QVERIFY(!feed(dsp, tone, audio));
+        QVERIFY(!feed(dsp, tone, audio));
         QVERIFY(feed(dsp, tone, audio));
         QVERIFY(!feed(dsp, tone, audio));
+        QVERIFY(feed(dsp, tone, audio));
     }
 
     // A tone at the channel offset plus an audio frequency comes out as that
@@ -231,15 +244,23 @@ private slots:
         QFETCH(double, high);
         QFETCH(double, expected);
         DspKalyx2& dsp = engine(rate);
+        // AGC off at 0 dB: a rejected tone is not raised to full level again.
+        dsp.setAgcMode(0, 0, 0);
+        dsp.setAgcGain(0, 0, 0);
         dsp.setMode(0, 0, static_cast<Mode>(mode), false);
         dsp.setBandFilter(0, 0, low, high);
         dsp.setDownConvert(0, 0, offset);
         ToneSource source{tone, rate, 0.1};
         QVector<COMPLEX> audio(packet);
         std::vector<double> left;
-        const int packets = 120 * static_cast<int>(rate / audioRate);
+        // The receiver fades the old mode out and the new one in first.
+        const int perPass = static_cast<int>(rate / audioRate);
+        const int packets = 240 * perPass;
+        int since = -1; // packets since the new mode became active
         for (int p = 0; p < packets; ++p) {
-            if (feed(dsp, source, audio) && p > packets / 3) {
+            if (since < 0 && dsp.receiver(0).get()->activeMode() == static_cast<Mode>(mode))
+                since = 0;
+            if (feed(dsp, source, audio) && since >= 0 && ++since > 40 * perPass) {
                 for (const auto& s : audio) {
                     QCOMPARE(s.re, s.im); // centred channel: both sides alike
                     left.push_back(s.re);

@@ -321,7 +321,7 @@ void tst_Kalyx2LinkChannel::bootProbeNotAnsweredByApplication()
     QVERIFY(channel.Open(port, radioAddress));
     CommandHeader application = CommandHeader::application(0x05);
     application.status = 0;
-    QTimer::singleShot(5, this, [&] { radio->inject(application.toDatagram(), radio.hostAddress(), port); });
+    QTimer::singleShot(5, &channel, [&] { radio->inject(application.toDatagram(), radio.hostAddress(), port); });
     QVERIFY(!channel.bootReadSN());
     const int probes = radio->requests(0, 0x05).size();
     QVERIFY(probes == 1 || probes == 2); // at most one resend before the 20 ms run out
@@ -330,7 +330,7 @@ void tst_Kalyx2LinkChannel::bootProbeNotAnsweredByApplication()
 
     // The boot loader's own answer does count.
     CommandHeader boot = CommandHeader::boot(0x05);
-    QTimer::singleShot(5, this, [&] { radio->inject(boot.toDatagram(), radio.hostAddress(), port); });
+    QTimer::singleShot(5, &channel, [&] { radio->inject(boot.toDatagram(), radio.hostAddress(), port); });
     QVERIFY(channel.bootReadSN());
 }
 
@@ -390,7 +390,7 @@ void tst_Kalyx2LinkChannel::badDatagramsDropped()
     UdpCmd2 channel;
     QVERIFY(channel.Open(port, radioAddress));
     QByteArray request = CommandHeader::application(0x1A).toDatagram();
-    QTimer::singleShot(20, this, [&] { radio->inject(datagram, radio.hostAddress(), port, wrongSender); });
+    QTimer::singleShot(20, &channel, [&] { radio->inject(datagram, radio.hostAddress(), port, wrongSender); });
     const bool answered = channel.Write(request, true, 150);
     QCOMPARE(answered, intake == int(UdpCmd2::Intake::Matched));
     if (answered)

@@ -225,7 +225,7 @@ void tst_Kalyx2LinkDiscovery::secondSearchWhileWaiting()
     SdrSearcher searcher;
     int nestedSize = -1;
     qint64 nestedMs = -1;
-    QTimer::singleShot(50, this, [&] {
+    QTimer::singleShot(50, &searcher, [&] {
         QElapsedTimer clock;
         clock.start();
         nestedSize = searcher.search(port).size();

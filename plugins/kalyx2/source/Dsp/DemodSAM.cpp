@@ -105,5 +105,14 @@ bool DemodSAM::process(COMPLEX* block, int count)
     m_freq = freq;
     m_dcBlock.process(block, count);
     m_lowPass.process(block, static_cast<unsigned>(count));
+    // A sample that is not a number would stay in the blocker's feedback and
+    // the filter's overlap (or the loop) for good: start them over.
+    if (!(std::isfinite(block[count - 1].re) && std::isfinite(block[count - 1].im))) {
+        clear();
+        if (!(std::isfinite(m_phase) && std::isfinite(m_freq))) {
+            m_phase = 0.0;
+            m_freq = 0.0;
+        }
+    }
     return true;
 }

@@ -163,12 +163,7 @@ DspKalyx2::DspKalyx2(unsigned int receivers, tp::ThreadPoolImpl& pool, SignalAna
         receiver->setBandFilter(0, -3000.0, -60.0);
         receiver->setMode(DeviceFunctionsAbstract::LSB);
         receiver->setCwPitch(700.0);
-        connect(receiver.get(), &tarvReceiverKalyx2::dBmMeter, this,
-                [this, i](unsigned int channel, double value) { emit dBmMeter(i, channel, value); });
-        connect(receiver.get(), &tarvReceiverKalyx2::adcMeter, this,
-                [this, i](unsigned int channel, double re, double im) { emit adcMeter(i, channel, re, im); });
-        connect(receiver.get(), &tarvReceiverKalyx2::wfmStereo, this,
-                [this, i](bool state) { emit wfmStereo(i, state); });
+        // Its meters and stereo indicator go to the sensor hub (setSensors).
         m_receivers.push_back(receiver);
 
         auto rx = zq::memory::make_safe_ptr<PanSpectrumKalyx2>(i, m_pool);

@@ -20,7 +20,7 @@ unsigned powerOfTwoAtLeast(unsigned n)
 
 } // namespace
 
-FastFirWFM::FastFirWFM() : m_filterSpectrum(capacity), m_overlap(capacity), m_work(capacity) {}
+FastFirWFM::FastFirWFM() = default;
 
 bool FastFirWFM::init(double low, double high, unsigned taps)
 {
@@ -32,6 +32,14 @@ bool FastFirWFM::init(double low, double high, unsigned taps)
     // The smallest transform that holds a block's whole linear convolution.
     const unsigned size = std::max(16u, powerOfTwoAtLeast(m_taps + m_signalLength - 1));
     if (size != m_fftSize) {
+        // The overlap carries over into the new size (its tail is zero
+        // beyond the old transform's length).
+        sigproc::Buffer<COMPLEX> overlap(size);
+        if (m_overlap.size() > 0)
+            sigproc::copy(m_overlap.data(), overlap.data(), static_cast<int>(std::min<size_t>(size, m_overlap.size())));
+        m_overlap = std::move(overlap);
+        m_filterSpectrum.reset(size);
+        m_work.reset(size);
         m_fftSize = size;
         m_spectrum.init(static_cast<int>(size), false, Window::BLACKMAN_NUTTALL);
     }
@@ -108,5 +116,6 @@ void FastFirWFM::pass(COMPLEX* samples, unsigned m)
 
 void FastFirWFM::clear()
 {
-    sigproc::zero(m_overlap.data(), static_cast<int>(capacity));
+    if (m_overlap.size() > 0)
+        sigproc::zero(m_overlap.data(), static_cast<int>(m_overlap.size()));
 }

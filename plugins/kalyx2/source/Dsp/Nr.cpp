@@ -37,4 +37,13 @@ void Nr::process(COMPLEX* samples, int count)
     const double target = std::min(30.0, std::max(0.001, in) / std::max(0.001, out) * 0.5);
     m_gain = 0.98 * m_gain + 0.02 * target;
     sigproc::scale(samples, m_gain, count);
+    // A sample that is not a number leaves the weights, the history and the
+    // gain non-finite for good: adaptation starts over from the next block.
+    // (The prediction of the last sample comes from older ones, so the input
+    // is tested as well.)
+    const COMPLEX& last = samples[count - 1];
+    if (!(std::isfinite(in) && std::isfinite(last.re) && std::isfinite(last.im) && std::isfinite(m_gain))) {
+        m_predictor.clear();
+        m_gain = 1.0;
+    }
 }

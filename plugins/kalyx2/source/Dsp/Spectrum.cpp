@@ -4,7 +4,7 @@
 
 #include <QDebug>
 
-Spectrum::Spectrum() : m_input(capacity), m_output(capacity), m_magnitudes(capacity) {}
+Spectrum::Spectrum() = default;
 
 bool Spectrum::init(int size, bool useWindow, Window::WINDOW type)
 {
@@ -19,6 +19,13 @@ bool Spectrum::init(int size, bool useWindow, Window::WINDOW type)
     SpinLocker locker(m_lock);
     m_useWindow = useWindow;
     m_fftSize = size;
+    // Working buffers of the transform's own size (a spectrum of the largest
+    // size is rare, and many filters hold one).
+    if (m_input.size() != static_cast<size_t>(size)) {
+        m_input.reset(static_cast<size_t>(size));
+        m_output.reset(static_cast<size_t>(size));
+        m_magnitudes.reset(static_cast<size_t>(size));
+    }
     if (!m_window.init(type, size)) {
         qWarning() << "bool Spectrum::init(int, bool, Window::WINDOW)" << "(" << size << ") :"
                    << "Window.init() - error!";

@@ -21,8 +21,14 @@
 // 1.8 Hz). The squelch
 // opens when matching measurements, each weighted by its block's length and
 // reset by any other measurement, add up to more than a tenth of a second of
-// samples; it closes when mismatches add up to more than a sixth of a second.
-// Blocks without a crossing change neither count.
+// samples; it closes when mismatches add up to more than a sixth of a second,
+// or when half a second passes without three matching periods in a row (the
+// tone ended: silence gives no crossings at all, noise only stray periods).
+// For opening and for holding it open, a period counts as a match only when
+// it lies in the tone's window as well as the smoothed estimate, and only
+// while the tone's band carries more than -60 dB of the block's power; so the
+// estimate's glide through the windows of lower tones opens nothing, nor do
+// the stopband's crossings. Any non-finite state starts over at once.
 // Not locked: the owner serialises the setters and process.
 class SqelchCTCSS
 {
@@ -89,6 +95,10 @@ private:
     int m_missCount = 0;
     bool m_toneOpen = false;
     int m_hitCount = 0;
+    bool m_bandQuiet = false; // the last block's tone band held next to nothing
+    int m_matchRun = 0;  // matching measurements in a row
+    int m_sinceHeld = 0; // samples since a run of matches last held the squelch open
     float m_toneFreqAvg = 0.0f;
-    std::vector<int> m_measured; // the last block's measurements
+    std::vector<int> m_measured;  // the last block's measurements
+    std::vector<int> m_confirmed; // the same, -1 where the period itself missed the tone
 };

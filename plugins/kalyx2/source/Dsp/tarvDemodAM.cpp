@@ -50,5 +50,10 @@ bool tarvDemodAM::process(COMPLEX* block, unsigned count)
     // The receiver's blocks are far below INT_MAX samples.
     m_dcBlock.process(block, static_cast<int>(count));
     m_lowPass.process(block, count);
+    // A sample that is not a number would stay in the blocker's feedback and
+    // the filter's overlap for good: start both over, so the next block is
+    // clean again.
+    if (!(std::isfinite(block[count - 1].re) && std::isfinite(block[count - 1].im)))
+        clear();
     return true;
 }

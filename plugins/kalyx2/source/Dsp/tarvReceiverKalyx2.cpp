@@ -1,74 +1,227 @@
 #include "tarvReceiverKalyx2.h"
 
+#include "Anf.h"
+#include "AudioServerAbstract.h"
+#include "BiQuadFilter.h"
 #include "CircularBuffer.h"
-#include "MathConstants.h"
+#include "DemodSAM.h"
+#include "FastFirWFM.h"
+#include "FmDecoder.h"
+#include "Ks_Binaural.h"
+#include "Nr.h"
+#include "ParametricEqualizer.h"
+#include "SensorsAbstract.h"
+#include "SqelchCTCSS.h"
+#include "SurrounfCW.h"
+#include "Vector.h"
 #include "tarvDemodAM.h"
 #include "tarvDemodCW.h"
-#include "tarvFastFir.h"
-#include "tarvResampler.h"
+#include "tarvDemodNFM.h"
+#include "tarvResamplerThread.h"
+#include "tarvRxMeter.h"
+#include "tarvSql.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
-constexpr unsigned outputRingSize = 16384;
-constexpr unsigned passLength = tarvFastFir::blockLength; // audio samples per pass
-using sigproc::pi;
-using sigproc::twoPi;
+constexpr int packet = 200;                              // IQ samples per receive packet
+constexpr unsigned decimationTaps = 1500;
 
-float volumeGain(int dB)
+using M = DeviceFunctionsAbstract;
+
+// Single-precision fuzzy equality, as Qt's qFuzzyCompare(float, float).
+bool fuzzyEqual(float a, float b)
 {
-    return dB >= -59 ? static_cast<float>(std::pow(10.0, dB / 20.0)) : 0.0f;
+    return std::fabs(a - b) * 100000.0f <= std::min(std::fabs(a), std::fabs(b));
 }
 
-bool isEnvelope(DeviceFunctionsAbstract::Mode mode)
+bool finite(const COMPLEX& s)
 {
-    return mode == DeviceFunctionsAbstract::AM || mode == DeviceFunctionsAbstract::SAM
-        || mode == DeviceFunctionsAbstract::DSB || mode == DeviceFunctionsAbstract::DRM;
+    return std::isfinite(s.re) && std::isfinite(s.im);
 }
 
 } // namespace
 
-tarvReceiverKalyx2::tarvReceiverKalyx2(unsigned int id, QObject* parent)
-    : QObject(parent)
-    , m_id(id)
-    , m_decimator(std::make_unique<tarvResampler>())
-    , m_bandFilter(std::make_unique<tarvFastFir>())
-    , m_demodAm(std::make_unique<tarvDemodAM>())
-    , m_demodCw(std::make_unique<tarvDemodCW>())
-    , m_output(std::make_unique<CircularBuffer<COMPLEX>>(outputRingSize))
+// The pass lock taken by a setting. The thread gives the lock up between two
+// passes while a setting waits for it, so a busy receiver never starves the
+// GUI thread's settings.
+class tarvReceiverKalyx2::SettingLock
 {
-    m_work.resize(maxBlock);
-    m_audio.reserve(maxBlock + passLength);
-    m_demodCw->setToneFreq(m_cwPitch / audioRate);
-    designBandFilter();
+public:
+    explicit SettingLock(const tarvReceiverKalyx2& rx) : m_rx(rx)
+    {
+        m_rx.m_settingsWaiting.fetch_add(1);
+        m_rx.m_mutex.lock();
+        m_rx.m_settingsWaiting.fetch_sub(1);
+    }
+    ~SettingLock() { m_rx.m_mutex.unlock(); }
+    SettingLock(const SettingLock&) = delete;
+    SettingLock& operator=(const SettingLock&) = delete;
+
+private:
+    const tarvReceiverKalyx2& m_rx;
+};
+
+tarvReceiverKalyx2::tarvReceiverKalyx2(unsigned int id, QObject* parent)
+    : QThread(parent)
+    , m_id(id)
+    , m_wfmFilter(std::make_unique<FastFirWFM>())
+    , m_bufferA(bufferSize)
+    , m_bufferB(bufferSize)
+    , m_input(std::make_unique<CircularBuffer<COMPLEX>>(bufferSize))
+    , m_output(std::make_unique<CircularBuffer<COMPLEX>>(bufferSize))
+    , m_vacRxResampler(std::make_unique<tarvResamplerThread>())
+    , m_vacTxResampler(std::make_unique<tarvResamplerThread>())
+    , m_lineoutResampler(std::make_unique<tarvResamplerThread>())
+    , m_lineoutMonitorResampler(std::make_shared<tarvResamplerThread>())
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        m_mute[ch] = false;
+        m_volume[ch] = 1.0f;
+        m_balanceLeft[ch] = 1.0f;
+        m_balanceRight[ch] = 1.0f;
+        m_decimationFilter[ch] = std::make_unique<FastFirWFM>();
+        m_bandFilter[ch] = std::make_unique<FastFirWFM>();
+        m_rxMeter[ch] = std::make_unique<tarvRxMeter>();
+        m_anf[ch] = std::make_unique<Anf>();
+        m_nr[ch] = std::make_unique<Nr>();
+        m_demodAm[ch] = std::make_unique<tarvDemodAM>();
+        m_demodNfm[ch] = std::make_unique<tarvDemodNFM>();
+        m_demodSam[ch] = std::make_unique<DemodSAM>();
+        m_demodCw[ch] = std::make_unique<tarvDemodCW>();
+        m_equalizer[ch] = std::make_unique<ParametricEqualizer>();
+        m_sql[ch] = std::make_unique<tarvSql>();
+        m_ctcss[ch] = std::make_unique<SqelchCTCSS>();
+        m_cwApf[ch] = std::make_unique<BiQuadFilter>();
+        m_surroundCw[ch] = std::make_unique<SurrounfCW>();
+        m_ssbApf[ch] = std::make_unique<BiQuadFilter>();
+        m_binaural[ch] = std::make_unique<Kestrova::CppDsp::Ks_Binaural<double>>();
+        m_nco[ch].twoTones = true;
+    }
+    m_vacWork.reserve(4096);
+    m_lineoutWork.reserve(4096);
+    m_lineoutMonitorWork.reserve(4096);
+
+    for (int ch = 0; ch < 2; ++ch) {
+        m_drmShift[ch].setShift(5200.0, internalRate);
+        m_decimationFilter[ch]->init(m_wideLow, m_wideHigh, m_bandFilterTaps);
+        m_bandFilter[ch]->init(m_filterLow / internalRate, m_filterHigh / internalRate, m_bandFilterTaps);
+        m_binaural[ch]->setSampleRate(internalRate);
+        m_binaural[ch]->setDelay(10.0);
+        m_binaural[ch]->setEnabled(false);
+        auto& agc = m_agc[ch];
+        agc.setEnabled(true);
+        agc.setSampleRate(internalRate);
+        agc.setAttack(2.2);
+        agc.setDecay(700.0);
+        agc.setHang(700);
+        agc.setTarget(-3.0);
+        agc.setMaxGain(120.0);
+        agc.setMinGain(-20.0);
+        agc.setFixedGain(120.0);
+        m_equalizer[ch]->setSampleRate(internalRate);
+        m_demodAm[ch]->setSampleRate(internalRate);
+        m_demodNfm[ch]->setSampleRate(internalRate);
+        m_demodSam[ch]->init(internalRate);
+        m_surroundCw[ch]->setSampleRate(internalRate);
+        m_demodCw[ch]->setToneFreq(m_cwPitch / internalRate);
+        m_surroundCw[ch]->setPitch(m_cwPitch);
+    }
+    m_wfmFilter->init(m_filterLow / m_inputRate, m_filterHigh / m_inputRate, m_bandFilterTaps);
+    designSsbApf();
+    recomputeApfQ();
+    designCwApf();
+    buildFmDecoder();
+    m_lineoutMonitorResampler->init(internalRate, m_lineoutRate);
+    m_lineoutResampler->init(internalRate, m_lineoutRate);
+    m_vacRxResampler->init(internalRate, m_vacRate);
+    m_vacTxResampler->init(m_vacRate, internalRate);
 }
 
-tarvReceiverKalyx2::~tarvReceiverKalyx2() = default;
+tarvReceiverKalyx2::~tarvReceiverKalyx2()
+{
+    Stop();
+    m_vacRxResampler->close();
+    m_vacTxResampler->close();
+    m_lineoutResampler->close();
+    m_lineoutMonitorResampler->close();
+}
+
+// --- thread and hand-over ------------------------------------------------------
 
 void tarvReceiverKalyx2::Start()
 {
-    if (m_running)
+    if (m_running.load())
         return;
     clear();
+    // Set before the first process(): a packet handed in while the thread
+    // is still starting counts as a wake-up.
+    m_served = m_wakeUps.load();
+    m_answered = m_served;
     m_running = true;
+    start(QThread::InheritPriority);
 }
 
 void tarvReceiverKalyx2::Stop()
 {
-    m_running = false;
+    if (!m_running.load())
+        return;
+    {
+        const SettingLock lock(*this);
+        m_running = false;
+        m_wakeUp.notify_all();
+    }
+    wait();
 }
 
-void tarvReceiverKalyx2::clear()
+void tarvReceiverKalyx2::run()
 {
-    m_output->clear();
-    m_audio.clear();
-    m_bandFilter->clear();
-    m_demodAm->clear();
-    m_decimator->Clear();
-    m_phase = 0.0;
-    m_lastFm = COMPLEX{1.0, 0.0};
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (m_running.load()) {
+        // A wake-up sent while a pass ran is kept, so no packet's worth of
+        // audio waits for the next packet. process() notifies without the
+        // mutex (the receive worker never waits for a pass), so a
+        // notification can fall between the test and the wait: the thread
+        // also looks again every few milliseconds.
+        const bool woken = m_wakeUp.wait_for(lock, std::chrono::milliseconds(4), [&] {
+            return !m_running.load() || m_wakeUps.load() != m_served;
+        });
+        if (!woken)
+            continue;
+        m_served = m_wakeUps.load();
+        dspProcess();
+        m_passes.fetch_add(1);
+        m_answered = m_served;
+        // Let waiting settings in before the next pass.
+        for (int tries = 0; tries < 100 && m_settingsWaiting.load() > 0; ++tries) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            lock.lock();
+        }
+    }
+}
+
+bool tarvReceiverKalyx2::process(COMPLEX* in, COMPLEX* out, int n)
+{
+    if (!m_running.load())
+        return false;
+    // The audio handed back is taken before this packet wakes the thread:
+    // otherwise a pass that finished between the wake-up and the read would
+    // hand its audio back with this very packet now and then, and with the
+    // next one at other times.
+    const bool answered = n >= 1 && out != nullptr && m_output->stored() >= static_cast<unsigned>(n)
+                          && m_output->read(out, n);
+    if (n >= 1 && static_cast<unsigned>(n) <= m_input->space())
+        m_input->write(in, n); // a null `in` only takes audio
+    if (m_input->stored() >= static_cast<unsigned>(m_decimation.load() * packet)) {
+        m_wakeUps.fetch_add(1);
+        m_wakeUp.notify_one();
+    }
+    return answered;
 }
 
 unsigned int tarvReceiverKalyx2::available() const
@@ -76,26 +229,92 @@ unsigned int tarvReceiverKalyx2::available() const
     return m_output->stored();
 }
 
+unsigned int tarvReceiverKalyx2::waiting() const
+{
+    return m_input->stored();
+}
+
+void tarvReceiverKalyx2::clear()
+{
+    const SettingLock lock(*this);
+    clearLocked();
+}
+
+void tarvReceiverKalyx2::clearLocked()
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        m_decimationFilter[ch]->clear();
+        m_bandFilter[ch]->clear();
+        m_agc[ch].init();
+        m_anf[ch]->clear();
+        m_nr[ch]->clear();
+        m_demodAm[ch]->clear();
+        m_demodNfm[ch]->clear();
+        m_demodSam[ch]->clear();
+        m_equalizer[ch]->clear();
+    }
+    m_wfmFilter->clear();
+    m_input->clear();
+    m_output->clear();
+    m_vacRxResampler->clear();
+    m_vacTxResampler->clear();
+    m_lineoutResampler->clear();
+    m_lineoutMonitorResampler->clear();
+    for (int ch = 0; ch < 2; ++ch) {
+        m_cwApf[ch]->clear();
+        m_ssbApf[ch]->clear();
+        m_surroundCw[ch]->clear();
+    }
+    m_switcher.clear();
+}
+
+// --- settings --------------------------------------------------------------------
+
+void tarvReceiverKalyx2::setAudioServer(AudioServerAbstract* server)
+{
+    m_audioServer = server;
+}
+
+void tarvReceiverKalyx2::setSensors(SensorsAbstract* sensors)
+{
+    m_sensors = sensors;
+}
+
 bool tarvReceiverKalyx2::setSampleRate(double hz)
 {
-    if (!(hz > 0.0))
+    if (!std::isfinite(hz))
         return false;
-    const double ratio = hz / audioRate;
-    const long factor = std::lround(ratio);
-    if (factor < 1 || factor > 8 || std::fabs(ratio - static_cast<double>(factor)) > 1e-9)
+    const long decimation = std::lround(hz / internalRate);
+    if (decimation < 1 || decimation > 8)
         return false;
+    const SettingLock lock(*this);
     m_inputRate = hz;
-    m_decimation = static_cast<unsigned>(factor);
-    if (m_decimation > 1)
-        m_decimator->init(m_inputRate, audioRate);
-    clear();
+    m_decimation = static_cast<int>(decimation);
+    const unsigned length = static_cast<unsigned>(decimation * packet);
+    m_wideLow = -0.48 * internalRate / hz;
+    m_wideHigh = -m_wideLow;
+    for (int ch = 0; ch < 2; ++ch) {
+        m_decimationFilter[ch]->setSignalLength(length);
+        m_decimationFilter[ch]->init(m_wideLow, m_wideHigh, decimationTaps);
+        m_nco[ch].setShift(-m_downConvert[ch], m_inputRate);
+        m_diglShift[ch].setShift(m_diglOffset, m_inputRate);
+        m_diguShift[ch].setShift(m_diguOffset, m_inputRate);
+    }
+    // The WFM channel filter works at the input rate: its edges in cycles
+    // per sample follow the rate.
+    m_wfmFilter->setSignalLength(length);
+    m_wfmFilter->init(m_filterLow / m_inputRate, m_filterHigh / m_inputRate, m_bandFilterTaps);
+    buildFmDecoder();
     return true;
 }
 
 void tarvReceiverKalyx2::setDownConvert(unsigned ch, double hz)
 {
-    if (ch < 2)
-        m_downConvert[ch] = hz;
+    if (ch > 1)
+        return;
+    const SettingLock lock(*this);
+    m_downConvert[ch] = hz;
+    m_nco[ch].setShift(-hz, m_inputRate);
 }
 
 double tarvReceiverKalyx2::downConverter(unsigned ch) const
@@ -105,29 +324,74 @@ double tarvReceiverKalyx2::downConverter(unsigned ch) const
 
 void tarvReceiverKalyx2::setRit(unsigned ch, double hz)
 {
-    if (ch < 2)
-        m_rit[ch] = hz;
+    if (ch > 1)
+        return;
+    const SettingLock lock(*this);
+    m_nco[ch].setShift2(-hz, m_inputRate);
 }
 
 void tarvReceiverKalyx2::setDiglOffset(int hz)
 {
+    const SettingLock lock(*this);
+    if (hz == m_diglOffset)
+        return;
     m_diglOffset = hz;
+    for (auto& shift : m_diglShift)
+        shift.setShift(hz, m_inputRate);
 }
 
 void tarvReceiverKalyx2::setDiguOffset(int hz)
 {
+    const SettingLock lock(*this);
+    if (hz == m_diguOffset)
+        return;
     m_diguOffset = hz;
+    for (auto& shift : m_diguShift)
+        shift.setShift(hz, m_inputRate);
+}
+
+void tarvReceiverKalyx2::setMultiRX(bool state)
+{
+    const SettingLock lock(*this);
+    m_multiRx = state;
+}
+
+void tarvReceiverKalyx2::setEnableChannelB(bool state)
+{
+    const SettingLock lock(*this);
+    m_enableChannelB = state;
+}
+
+void tarvReceiverKalyx2::setWfmStereo(bool state)
+{
+    const SettingLock lock(*this);
+    m_wfmStereo = state;
+    m_fmDecoder->setStereoEnabled(state);
+}
+
+void tarvReceiverKalyx2::setWfmUsaRegion(bool state)
+{
+    const SettingLock lock(*this);
+    m_usaRegion = state;
+    buildFmDecoder();
+}
+
+void tarvReceiverKalyx2::buildFmDecoder()
+{
+    m_fmDecoder = std::make_unique<FmDecoder>(m_inputRate, 0.0, internalRate, m_wfmStereo, m_usaRegion ? 75.0 : 50.0,
+                                              100000.0, 75000.0, 15000.0, 1);
 }
 
 void tarvReceiverKalyx2::setVolume(unsigned ch, int dB)
 {
-    if (ch < 2)
-        m_volume[ch] = volumeGain(dB);
+    if (ch > 1)
+        return;
+    m_volume[ch] = dB >= -59 ? static_cast<float>(std::pow(10.0, dB / 20.0)) : 0.0f;
 }
 
 void tarvReceiverKalyx2::setBalance(unsigned ch, int balance)
 {
-    if (ch >= 2)
+    if (ch > 1)
         return;
     m_balanceLeft[ch] = balance < 0 ? static_cast<float>(std::pow(10.0, balance / 20.0)) : 1.0f;
     m_balanceRight[ch] = balance > 0 ? static_cast<float>(std::pow(10.0, -balance / 20.0)) : 1.0f;
@@ -140,177 +404,699 @@ void tarvReceiverKalyx2::setMute(unsigned ch, bool state)
 
 void tarvReceiverKalyx2::setBandFilter(unsigned, double low, double high)
 {
-    const double edge = audioRate / 2.0;
-    low = std::clamp(low, -edge, edge);
-    high = std::clamp(high, -edge, edge);
-    if (!(low < high))
+    if (!std::isfinite(low) || !std::isfinite(high))
         return;
-    m_low = low;
-    m_high = high;
-    designBandFilter();
+    const SettingLock lock(*this);
+    m_filterLow = low;
+    m_filterHigh = high;
+    recomputeApfQ();
+    designCwApf();
+    for (int ch = 0; ch < 2; ++ch)
+        m_bandFilter[ch]->init(low / internalRate, high / internalRate, m_bandFilterTaps);
+    m_wfmFilter->init(low / m_inputRate, high / m_inputRate, m_bandFilterTaps);
+    const double fc = std::max(std::fabs(low), std::fabs(high));
+    for (int ch = 0; ch < 2; ++ch) {
+        m_demodAm[ch]->setFc(fc);
+        m_demodSam[ch]->setFc(fc);
+    }
 }
 
 void tarvReceiverKalyx2::setBandFilterTaps(unsigned taps)
 {
-    m_taps = std::clamp(taps, 16u, tarvFastFir::capacity - 199u);
-    designBandFilter();
+    const SettingLock lock(*this);
+    m_bandFilterTaps = std::clamp(taps, 16u, 16000u);
+    for (int ch = 0; ch < 2; ++ch)
+        m_bandFilter[ch]->init(m_filterLow / internalRate, m_filterHigh / internalRate, m_bandFilterTaps);
 }
 
 void tarvReceiverKalyx2::setMode(DeviceFunctionsAbstract::Mode mode)
 {
-    if (mode == m_mode)
+    const SettingLock lock(*this);
+    if (static_cast<ModulationSwitcher::Mode>(mode) == m_switcher.pendingMode)
         return;
     m_mode = mode;
-    m_demodAm->clear();
-    m_lastFm = COMPLEX{1.0, 0.0};
+    m_switcher.pendingMode = static_cast<ModulationSwitcher::Mode>(mode);
+    startFadeOut();
+}
+
+void tarvReceiverKalyx2::startFadeOut()
+{
+    // Pass-through applies no gain, whatever the last fade left in it: the
+    // fade-out starts from the unity the listener hears, not with a jump.
+    if (m_switcher.step == ModulationSwitcher::Processing)
+        m_switcher.gain = 1.0;
+    m_switcher.fadeOut();
+}
+
+DeviceFunctionsAbstract::Mode tarvReceiverKalyx2::activeMode() const
+{
+    const SettingLock lock(*this);
+    return static_cast<DeviceFunctionsAbstract::Mode>(m_switcher.activeMode);
 }
 
 void tarvReceiverKalyx2::setCwPitch(double hz)
 {
     if (!std::isfinite(hz))
         return;
+    const SettingLock lock(*this);
     m_cwPitch = std::clamp(hz, 100.0, 3000.0);
-    m_demodCw->setToneFreq(m_cwPitch / audioRate);
+    for (int ch = 0; ch < 2; ++ch) {
+        m_demodCw[ch]->setToneFreq(m_cwPitch / internalRate);
+        m_surroundCw[ch]->setPitch(m_cwPitch);
+    }
+    recomputeApfQ();
+    designCwApf();
+}
+
+void tarvReceiverKalyx2::recomputeApfQ()
+{
+    m_apfQ = std::fabs(m_cwPitch / std::max(450.0, std::fabs(m_filterHigh - m_filterLow))) * m_apfQuality;
+}
+
+void tarvReceiverKalyx2::designCwApf()
+{
+    for (auto& apf : m_cwApf)
+        apf->init(BiQuadFilter::Peak, m_cwPitch / internalRate, m_apfQ, m_apfGain);
+}
+
+void tarvReceiverKalyx2::designSsbApf()
+{
+    for (auto& apf : m_ssbApf)
+        apf->init(BiQuadFilter::Peak, m_ssbApfFreq / internalRate, m_ssbApfQuality, m_ssbApfGain);
 }
 
 void tarvReceiverKalyx2::setAgcGain(unsigned, int dB)
 {
-    m_agcGain = std::pow(10.0, dB / 20.0);
+    const SettingLock lock(*this);
+    for (auto& agc : m_agc) {
+        if (dB > 120) {
+            agc.setMaxGain(120.0);
+            agc.setFixedGain(120.0);
+        } else {
+            agc.setMaxGain(std::max(agc.minGainDb() + 1.0, static_cast<double>(dB)));
+            agc.setFixedGain(std::max(-60.0, static_cast<double>(dB)));
+        }
+    }
 }
 
-void tarvReceiverKalyx2::setAgcParam(double, double, int, bool)
+void tarvReceiverKalyx2::setAgcParam(double attack, double decay, int hang, bool enable)
 {
+    if (!std::isfinite(attack) || !std::isfinite(decay))
+        return;
+    const SettingLock lock(*this);
+    const AgcParam param{attack, decay, hang, enable};
+    if (!m_running.load()) {
+        applyAgcParam(param);
+        return;
+    }
+    // Only the newest record counts at the switch: one waiting is enough.
+    m_agcParams.clear();
+    m_agcParams.push_back(param);
+    if (m_switcher.step != ModulationSwitcher::Decrease)
+        startFadeOut();
+}
+
+tarvReceiverKalyx2::AgcParam tarvReceiverKalyx2::agcSetting(unsigned ch) const
+{
+    const SettingLock lock(*this);
+    const auto& agc = m_agc[ch == 0 ? 0 : 1];
+    return AgcParam{agc.attack(), agc.decay(), static_cast<int32_t>(agc.hang()), agc.enabled()};
+}
+
+void tarvReceiverKalyx2::applyAgcParam(const AgcParam& param)
+{
+    for (auto& agc : m_agc) {
+        agc.setEnabled(param.enable);
+        agc.setAttack(param.attack);
+        agc.setDecay(param.decay);
+        agc.setHang(param.hang);
+    }
+}
+
+void tarvReceiverKalyx2::setEnableBIN(bool state)
+{
+    const SettingLock lock(*this);
+    if (state == m_enableBin)
+        return;
+    m_enableBin = state;
+    for (auto& binaural : m_binaural)
+        binaural->setEnabled(state);
+}
+
+#define TARV_FORWARD(setter, member, call, type)                                                                     \
+    void tarvReceiverKalyx2::setter(type value)                                                                      \
+    {                                                                                                                \
+        const SettingLock lock(*this);                                                                   \
+        for (auto& block : member)                                                                                   \
+            block->call(value);                                                                                      \
+    }
+
+TARV_FORWARD(setEnableNr, m_nr, setEnable, bool)
+TARV_FORWARD(setNrTaps, m_nr, setTaps, int)
+TARV_FORWARD(setNrDelay, m_nr, setDelay, int)
+TARV_FORWARD(setNrRate, m_nr, setRate, double)
+TARV_FORWARD(setNrLeak, m_nr, setLeak, double)
+TARV_FORWARD(setEnableAnf, m_anf, setEnable, bool)
+TARV_FORWARD(setAnfTaps, m_anf, setTaps, int)
+TARV_FORWARD(setAnfDelay, m_anf, setDelay, int)
+TARV_FORWARD(setAnfRate, m_anf, setRate, double)
+TARV_FORWARD(setAnfLeak, m_anf, setLeak, double)
+TARV_FORWARD(setEnableDse, m_surroundCw, setEnable, bool)
+TARV_FORWARD(setDseTaps, m_surroundCw, setTaps, int)
+TARV_FORWARD(setDseSwap, m_surroundCw, setSwap, bool)
+TARV_FORWARD(setEnableCTCSS, m_ctcss, setEnable, bool)
+TARV_FORWARD(setEqualizerEnable, m_equalizer, setEnable, bool)
+
+#undef TARV_FORWARD
+
+void tarvReceiverKalyx2::setEnableApf(bool state)
+{
+    const SettingLock lock(*this);
+    for (int ch = 0; ch < 2; ++ch) {
+        m_cwApf[ch]->setEnable(state);
+        m_ssbApf[ch]->setEnable(state);
+    }
+}
+
+void tarvReceiverKalyx2::setApfGain(double dB)
+{
+    if (!std::isfinite(dB))
+        return;
+    const SettingLock lock(*this);
+    m_apfGain = dB;
+    designCwApf();
+}
+
+void tarvReceiverKalyx2::setApfQuality(double quality)
+{
+    if (!std::isfinite(quality))
+        return;
+    const SettingLock lock(*this);
+    m_apfQuality = quality;
+    recomputeApfQ();
+    designCwApf();
+}
+
+void tarvReceiverKalyx2::setSsbApfGain(double dB)
+{
+    if (!std::isfinite(dB))
+        return;
+    const SettingLock lock(*this);
+    m_ssbApfGain = dB;
+    designSsbApf();
+}
+
+void tarvReceiverKalyx2::setSsbApfQuality(double quality)
+{
+    if (!std::isfinite(quality))
+        return;
+    const SettingLock lock(*this);
+    m_ssbApfQuality = quality;
+    designSsbApf();
+}
+
+void tarvReceiverKalyx2::setSsbApfFreq(double hz)
+{
+    if (!std::isfinite(hz))
+        return;
+    const SettingLock lock(*this);
+    m_ssbApfFreq = hz;
+    designSsbApf();
 }
 
 void tarvReceiverKalyx2::setSqlEnable(unsigned, bool state)
 {
-    m_sql = state;
+    const SettingLock lock(*this);
+    for (int ch = 0; ch < 2; ++ch) {
+        m_sql[ch]->setEnable(state);
+        m_ctcss[ch]->setEnableSql(state);
+    }
 }
 
 void tarvReceiverKalyx2::setSqlValue(unsigned, int dBm)
 {
-    m_sqlLevel = dBm;
+    const SettingLock lock(*this);
+    for (int ch = 0; ch < 2; ++ch) {
+        m_sql[ch]->setTreshold(dBm);
+        m_ctcss[ch]->setTreshold(dBm);
+    }
 }
 
-void tarvReceiverKalyx2::designBandFilter()
+void tarvReceiverKalyx2::setToneCTCSS(int index)
 {
-    m_bandFilter->init(tarvFastFir::BandPass, m_low / audioRate, m_high / audioRate, m_taps);
+    const SettingLock lock(*this);
+    for (auto& ctcss : m_ctcss)
+        ctcss->setTone(std::max(0, index));
 }
 
-bool tarvReceiverKalyx2::process(COMPLEX* in, COMPLEX* out, int n)
+void tarvReceiverKalyx2::setEqualizerGains(const std::vector<int>& gains)
 {
-    if (!m_running || in == nullptr || out == nullptr || n < 1 || static_cast<unsigned>(n) > maxBlock)
+    const SettingLock lock(*this);
+    for (auto& equalizer : m_equalizer)
+        equalizer->init(gains);
+}
+
+// --- the processing pass ------------------------------------------------------------
+
+bool tarvReceiverKalyx2::dspProcess()
+{
+    COMPLEX* a = m_bufferA.data();
+    COMPLEX* b = m_bufferB.data();
+
+    // 1. Input.
+    const unsigned level = m_input->stored();
+    if (level < 1)
         return false;
+    const int count = static_cast<int>(std::min<unsigned>(level, maxPass));
+    if (!m_input->read(a, count))
+        return false;
+    int n = count;
 
-    // Channel A's signal moves to zero frequency.
-    const double step = -(m_downConvert[0] + m_rit[0]) / m_inputRate;
-    for (int i = 0; i < n; ++i) {
-        const double arg = twoPi * m_phase;
-        const COMPLEX lo{std::cos(arg), std::sin(arg)};
-        const COMPLEX s = in[i];
-        m_work[static_cast<size_t>(i)] = COMPLEX{s.re * lo.re - s.im * lo.im, s.re * lo.im + s.im * lo.re};
-        m_phase += step;
-        m_phase -= std::floor(m_phase);
+    // 2. Mode of this pass; channel B starts from the same IQ.
+    const auto mode = static_cast<DeviceFunctionsAbstract::Mode>(m_switcher.activeMode);
+    sigproc::copy(a, b, count);
+
+    // 3. Reset at a switch.
+    if (m_switcher.resetPending) {
+        m_switcher.resetPending = false;
+        for (int ch = 0; ch < 2; ++ch) {
+            m_decimationFilter[ch]->clear();
+            m_demodNfm[ch]->clear();
+            m_ctcss[ch]->clear();
+            m_ssbApf[ch]->clear();
+            m_cwApf[ch]->clear();
+            m_equalizer[ch]->clear();
+        }
+        m_wfmFilter->clear();
+        if (!m_agcParams.empty()) {
+            const AgcParam newest = m_agcParams.back();
+            m_agcParams.clear();
+            applyAgcParam(newest);
+        }
     }
 
-    // Down to the audio rate.
-    const size_t before = m_audio.size();
-    if (m_decimation > 1) {
-        m_audio.resize(before + static_cast<size_t>(m_decimator->outputsFor(n)));
-        int produced = 0;
-        m_decimator->process(m_work.data(), m_audio.data() + before, n, produced);
-        m_audio.resize(before + static_cast<size_t>(produced));
+    // 4. Tuning.
+    m_nco[0].apply(a, count);
+    m_nco[1].apply(b, count);
+    if (mode == M::DIGU) {
+        m_diguShift[0].apply(a, count);
+        m_diguShift[1].apply(b, count);
+    } else if (mode == M::DIGL) {
+        m_diglShift[0].apply(a, count);
+        m_diglShift[1].apply(b, count);
+    }
+
+    // 5. ADC meter at the input rate.
+    m_rxMeter[0]->processADC(a, count);
+
+    // 6. Channel path.
+    bool stereo = false;
+    if (mode == M::WFM) {
+        m_wfmFilter->process(a, static_cast<unsigned>(count));
+        m_rxMeter[0]->process(a, count);
+        m_fmInput.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            m_fmInput[static_cast<size_t>(i)] = {static_cast<float>(a[i].re), static_cast<float>(a[i].im)};
+        m_fmDecoder->process(m_fmInput, m_fmOutput);
+        const size_t produced = m_fmOutput.size();
+        if (m_fmDecoder->stereoEnabled()) {
+            n = static_cast<int>(std::min<size_t>(produced / 2, bufferSize));
+            for (int i = 0; i < n; ++i)
+                a[i] = {m_fmOutput[2 * static_cast<size_t>(i)], m_fmOutput[2 * static_cast<size_t>(i) + 1]};
+        } else {
+            n = static_cast<int>(std::min<size_t>(produced, bufferSize));
+            for (int i = 0; i < n; ++i)
+                a[i] = {m_fmOutput[static_cast<size_t>(i)], m_fmOutput[static_cast<size_t>(i)]};
+        }
+        // A sample that is not a number must not stay in the decoder.
+        if (n > 0 && !(finite(a[0]) && finite(a[n - 1]))) {
+            sigproc::zero(a, n);
+            m_wfmFilter->clear();
+            buildFmDecoder();
+        }
+        if (n > 0)
+            sigproc::zero(b, n);
+        stereo = m_fmDecoder->stereoDetected() && m_fmDecoder->stereoEnabled();
     } else {
-        m_audio.insert(m_audio.end(), m_work.begin(), m_work.begin() + n);
-    }
-
-    // Whole passes through filter, demodulator and volume.
-    size_t done = 0;
-    while (m_audio.size() - done >= passLength) {
-        COMPLEX* block = m_audio.data() + done;
-        demodulate(block, passLength);
-        m_output->write(block, static_cast<int>(passLength)); // a full ring drops the pass
-        done += passLength;
-    }
-    if (done > 0)
-        m_audio.erase(m_audio.begin(), m_audio.begin() + static_cast<std::ptrdiff_t>(done));
-
-    if (m_output->stored() < static_cast<unsigned>(n))
-        return false;
-    return m_output->read(out, n);
-}
-
-void tarvReceiverKalyx2::demodulate(COMPLEX* block, unsigned count)
-{
-    const int m = static_cast<int>(count);
-    // The band filter passes with a gain of -1.
-    m_bandFilter->process(block, m);
-    if (m_mode == DeviceFunctionsAbstract::CW)
-        m_demodCw->process(block, count);
-
-    const float left = m_mute[0] ? 0.0f : m_volume[0] * m_balanceLeft[0];
-    const float right = m_mute[0] ? 0.0f : m_volume[0] * m_balanceRight[0];
-
-    if (isEnvelope(m_mode)) {
-        m_demodAm->process(block, count);
-        for (unsigned i = 0; i < count; ++i) {
-            const double a = -block[i].re; // the audio filter inverts too
-            block[i] = COMPLEX{a * left, a * right};
+        const int d = m_decimation.load();
+        if (d >= 2) {
+            m_decimationFilter[0]->process(a, static_cast<unsigned>(count));
+            m_decimationFilter[1]->process(b, static_cast<unsigned>(count));
+            n = count / d;
+            for (int j = 0; j < n; ++j) {
+                a[j] = a[j * d];
+                b[j] = b[j * d];
+            }
         }
-        return;
-    }
-    if (m_mode == DeviceFunctionsAbstract::NFM || m_mode == DeviceFunctionsAbstract::WFM) {
-        for (unsigned i = 0; i < count; ++i) {
-            const COMPLEX s{-block[i].re, -block[i].im};
-            const double re = s.re * m_lastFm.re + s.im * m_lastFm.im;
-            const double im = s.im * m_lastFm.re - s.re * m_lastFm.im;
-            m_lastFm = s;
-            const double a = std::atan2(im, re) / pi;
-            block[i] = COMPLEX{a * left, a * right};
+        m_bandFilter[0]->process(a, static_cast<unsigned>(n));
+        m_bandFilter[1]->process(b, static_cast<unsigned>(n));
+        // One sample that is not a number spreads through the whole filtered
+        // block and the filters' overlap: silence the block and start the
+        // filters over, so the next pass is clean again.
+        if (n > 0 && !(finite(a[0]) && finite(a[n - 1]) && finite(b[0]) && finite(b[n - 1]))) {
+            sigproc::zero(a, n);
+            sigproc::zero(b, n);
+            for (int ch = 0; ch < 2; ++ch) {
+                m_decimationFilter[ch]->clear();
+                m_bandFilter[ch]->clear();
+            }
         }
-        return;
+        m_rxMeter[0]->process(a, n);
+        m_rxMeter[1]->process(b, n);
+        if (n > 0) {
+            COMPLEX* buffers[2] = {a, b};
+            for (int ch = 0; ch < 2; ++ch) {
+                COMPLEX* x = buffers[ch];
+                switch (mode) {
+                case M::AM:
+                    m_demodAm[ch]->process(x, static_cast<unsigned>(n));
+                    break;
+                case M::SAM:
+                    m_demodSam[ch]->process(x, n);
+                    break;
+                case M::LSB:
+                case M::USB:
+                    m_ssbApf[ch]->process(x, n, 0.0);
+                    break;
+                case M::CW:
+                    m_demodCw[ch]->process(x, static_cast<unsigned>(n));
+                    m_cwApf[ch]->process(x, n, 0.0);
+                    break;
+                case M::NFM:
+                    m_demodNfm[ch]->process(x, static_cast<unsigned>(n));
+                    break;
+                case M::DRM:
+                    m_drmShift[ch].apply(x, n);
+                    break;
+                default: // DSB, DIGL, DIGU: the band-filtered signal goes on
+                    break;
+                }
+            }
+        }
     }
-    // Sidebands and CW: the real part of the band-limited complex signal.
-    for (unsigned i = 0; i < count; ++i) {
-        const double a = -block[i].re;
-        block[i] = COMPLEX{a * left, a * right};
-    }
-}
 
-bool tarvReceiverKalyx2::vacIO(std::vector<float>&, std::vector<float>& out, unsigned long, unsigned long)
-{
-    std::fill(out.begin(), out.end(), 0.0f);
+    COMPLEX* buffers[2] = {a, b};
+    if (n > 0) {
+        // 7. Audio clean-up.
+        for (int ch = 0; ch < 2; ++ch) {
+            COMPLEX* x = buffers[ch];
+            if (mode != M::CW) {
+                m_equalizer[ch]->process(x, n);
+                m_anf[ch]->process(x, n);
+            }
+            m_nr[ch]->process(x, n);
+            if (mode == M::CW)
+                m_surroundCw[ch]->process(x, n);
+        }
+
+        // 8. Level control and squelch.
+        for (int ch = 0; ch < 2; ++ch) {
+            COMPLEX* x = buffers[ch];
+            double dBm = 0.0;
+            if (mode == M::NFM) {
+                m_rxMeter[ch]->getDbmForSql(&dBm);
+                m_ctcss[ch]->process(x, n, dBm);
+                continue;
+            }
+            if (mode != M::WFM)
+                m_agc[ch].process(x, static_cast<unsigned>(n));
+            m_rxMeter[ch]->getDbm(&dBm);
+            m_sql[ch]->process(x, n, dBm);
+        }
+
+        // 9. Host audio server: channel A before the stereo stage.
+        if (AudioServerAbstract* server = m_audioServer.load(); server != nullptr && server->enable(m_id))
+            server->write(m_id, a, static_cast<uint>(n));
+
+        // 10. Stereo stage.
+        for (int ch = 0; ch < 2; ++ch) {
+            COMPLEX* x = buffers[ch];
+            switch (mode) {
+            case M::AM:
+            case M::SAM:
+            case M::DSB:
+            case M::NFM:
+                for (int i = 0; i < n; ++i)
+                    x[i].im = x[i].re;
+                m_binaural[ch]->process(x, static_cast<unsigned long>(n));
+                break;
+            case M::LSB:
+                for (int i = 0; i < n; ++i)
+                    std::swap(x[i].re, x[i].im);
+                [[fallthrough]];
+            case M::USB:
+                if (!m_enableBin)
+                    for (int i = 0; i < n; ++i)
+                        x[i].im = x[i].re;
+                break;
+            case M::CW:
+                if (!m_enableBin && !m_surroundCw[0]->enable())
+                    for (int i = 0; i < n; ++i)
+                        x[i].im = x[i].re;
+                break;
+            default: // DIGL, DIGU, DRM, WFM keep both components
+                break;
+            }
+        }
+
+        // 11. Virtual audio cable: channel A at half level.
+        if (m_vacRxResampler->isOpen()) {
+            sigproc::scale(a, 0.5, n);
+            m_vacRxResampler->write(a, n);
+            sigproc::scale(a, 2.0, n);
+        }
+    }
+
+    // 12. Volume, balance, mute and mixing; 13. the switcher's fade.
+    volumeProcess(a, b, n);
+    m_switcher.process(a, static_cast<unsigned>(std::max(n, 0)));
+
+    // 14. Output ring (a full ring drops the block).
+    if (n >= 1 && static_cast<unsigned>(n) <= m_output->space())
+        m_output->write(a, n);
+
+    // 15. Line out at half level.
+    if (n > 0) {
+        sigproc::scale(a, 0.5, n);
+        if (m_lineoutResampler->isOpen())
+            m_lineoutResampler->write(a, n);
+    }
+
+    // 16. Meters.
+    double adc1 = 0.0, adc2 = 0.0, dBmA = 0.0, dBmB = 0.0;
+    m_rxMeter[0]->getAdc(&adc1, &adc2);
+    m_rxMeter[0]->getDbm(&dBmA);
+    m_rxMeter[1]->getDbm(&dBmB);
+    if (SensorsAbstract* sensors = m_sensors.load()) {
+        sensors->setRxAdc(m_id, static_cast<float>(adc1), static_cast<float>(adc2));
+        sensors->setRxDbm(m_id, 0, static_cast<float>(dBmA));
+        sensors->setRxDbm(m_id, 1, static_cast<float>(dBmB));
+        sensors->setWfmStereo(m_id, stereo);
+    }
     return true;
 }
 
-bool tarvReceiverKalyx2::lineOutIO(std::vector<float>&, std::vector<float>& out, unsigned long, unsigned long)
+// --- audio outputs ---------------------------------------------------------------------
+
+void tarvReceiverKalyx2::volumeProcess(COMPLEX* a, COMPLEX* b, int n)
+{
+    const bool mute[2] = {m_mute[0].load(), m_mute[1].load()};
+    const float volume[2] = {m_volume[0].load(), m_volume[1].load()};
+    const float left[2] = {m_balanceLeft[0].load(), m_balanceLeft[1].load()};
+    const float right[2] = {m_balanceRight[0].load(), m_balanceRight[1].load()};
+    for (int ch = 0; ch < 2; ++ch) {
+        float& v = m_currentVolume[ch];
+        if (v < 1e-6f || !std::isfinite(v))
+            v = 0.0f;
+        if (!std::isfinite(m_currentLeft[ch]))
+            m_currentLeft[ch] = 0.0f;
+        if (!std::isfinite(m_currentRight[ch]))
+            m_currentRight[ch] = 0.0f;
+    }
+    COMPLEX* buffers[2] = {a, b};
+    for (int ch = 0; ch < 2; ++ch) {
+        COMPLEX* x = buffers[ch];
+        if (n <= 0)
+            break;
+        if (mute[ch]) {
+            sigproc::zero(x, n);
+            continue;
+        }
+        if (!(m_enableChannelB || m_multiRx))
+            continue;
+        float v = m_currentVolume[ch];
+        const float t = volume[ch];
+        if (fuzzyEqual(v, t)) {
+            sigproc::scale(x, static_cast<double>(v), n);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                v = 0.98f * v + 0.02f * t;
+                x[i].re *= v;
+                x[i].im *= v;
+            }
+            m_currentVolume[ch] = v;
+        }
+        float l = m_currentLeft[ch];
+        float r = m_currentRight[ch];
+        for (int i = 0; i < n; ++i) {
+            l = 0.98f * l + 0.02f * left[ch];
+            r = 0.98f * r + 0.02f * right[ch];
+            x[i].re *= l;
+            x[i].im *= r;
+        }
+        m_currentLeft[ch] = l;
+        m_currentRight[ch] = r;
+    }
+    if (m_enableChannelB && n > 0)
+        sigproc::add(b, a, n);
+}
+
+bool tarvReceiverKalyx2::vacIO(std::vector<float>& in, std::vector<float>& out, unsigned long inputChannels,
+                               unsigned long outputChannels)
 {
     std::fill(out.begin(), out.end(), 0.0f);
-    return false;
+    if (!m_running.load())
+        return true;
+
+    // Transmit audio from the cable: every whole input frame, its first two
+    // channels (a mono cable feeds both).
+    if (inputChannels > 0) {
+        const size_t inFrames = in.size() / inputChannels;
+        m_vacWork.resize(inFrames);
+        for (size_t k = 0; k < inFrames; ++k) {
+            const float* f = in.data() + k * inputChannels;
+            m_vacWork[k] = {f[0], inputChannels > 1 ? f[1] : f[0]};
+        }
+        if (inFrames > 0)
+            m_vacTxResampler->write(m_vacWork.data(), static_cast<int>(inFrames));
+    }
+
+    // Receiver audio to the cable, twice the level the pass stored.
+    if (outputChannels == 0)
+        return true;
+    const size_t frames = out.size() / outputChannels;
+    const auto ring = m_vacRxResampler->buffer();
+    if (frames == 0 || ring->stored() < frames)
+        return true;
+    m_vacWork.resize(frames);
+    if (!ring->read(m_vacWork.data(), static_cast<int>(frames)))
+        return true;
+    for (size_t k = 0; k < frames; ++k) {
+        float* f = out.data() + k * outputChannels;
+        const float l = static_cast<float>(m_vacWork[k].re) * 2.0f;
+        const float r = static_cast<float>(m_vacWork[k].im) * 2.0f;
+        if (outputChannels == 1) {
+            f[0] = 0.5f * (l + r);
+        } else {
+            f[0] = l;
+            f[1] = r;
+        }
+    }
+    return true;
+}
+
+bool tarvReceiverKalyx2::lineOutIO(std::vector<float>&, std::vector<float>& out, unsigned long,
+                                   unsigned long outputChannels)
+{
+    std::fill(out.begin(), out.end(), 0.0f);
+    // The route always asks for stereo; anything else gets silence.
+    if (outputChannels != 2 || !m_running.load())
+        return false;
+    const size_t frames = out.size() / 2;
+    if (frames == 0)
+        return false;
+    m_lineoutWork.clear();
+    m_lineoutMonitorWork.clear();
+    const auto rx = m_lineoutResampler->buffer();
+    if (rx->stored() >= frames) {
+        m_lineoutWork.resize(frames);
+        if (!rx->read(m_lineoutWork.data(), static_cast<int>(frames)))
+            m_lineoutWork.clear();
+    }
+    const auto monitor = m_lineoutMonitorResampler->buffer();
+    if (monitor->stored() >= frames) {
+        m_lineoutMonitorWork.resize(frames);
+        if (!monitor->read(m_lineoutMonitorWork.data(), static_cast<int>(frames)))
+            m_lineoutMonitorWork.clear();
+    }
+    if (m_lineoutWork.empty() && m_lineoutMonitorWork.empty())
+        return false;
+    if (!m_lineoutWork.empty()) {
+        for (size_t k = 0; k < frames; ++k) {
+            out[2 * k] += static_cast<float>(m_lineoutWork[k].re);
+            out[2 * k + 1] += static_cast<float>(m_lineoutWork[k].im);
+        }
+        for (float& v : out)
+            v *= 1.38f;
+    }
+    if (!m_lineoutMonitorWork.empty()) {
+        for (size_t k = 0; k < frames; ++k) {
+            out[2 * k] += static_cast<float>(m_lineoutMonitorWork[k].re);
+            out[2 * k + 1] += static_cast<float>(m_lineoutMonitorWork[k].im);
+        }
+        for (float& v : out)
+            v *= 0.5f;
+    }
+    return true;
+}
+
+std::shared_ptr<CircularBuffer<COMPLEX>> tarvReceiverKalyx2::vacTxBuffer() const
+{
+    return m_vacTxResampler->buffer();
+}
+
+std::shared_ptr<CircularBuffer<COMPLEX>> tarvReceiverKalyx2::vacRxBuffer() const
+{
+    return m_vacRxResampler->buffer();
+}
+
+std::shared_ptr<CircularBuffer<COMPLEX>> tarvReceiverKalyx2::lineoutRxBuffer() const
+{
+    return m_lineoutResampler->buffer();
 }
 
 void tarvReceiverKalyx2::vacOpen()
 {
-    m_vacOpen = true;
+    if (m_vacIsOpen.load())
+        return;
+    m_vacIsOpen = true;
+    m_vacRxResampler->open();
+    m_vacTxResampler->open();
 }
 
 void tarvReceiverKalyx2::vacClose()
 {
-    m_vacOpen = false;
+    if (!m_vacIsOpen.load())
+        return;
+    m_vacIsOpen = false;
+    m_vacRxResampler->close();
+    m_vacTxResampler->close();
 }
 
 void tarvReceiverKalyx2::setVacSampleRate(double hz)
 {
-    if (hz > 0.0)
+    if (!(hz > 0.0) || !std::isfinite(hz))
+        return;
+    const SettingLock lock(*this);
+    // The resamplers keep their design while they run (they warn).
+    if (m_vacRxResampler->init(internalRate, hz) && m_vacTxResampler->init(hz, internalRate))
         m_vacRate = hz;
 }
 
 void tarvReceiverKalyx2::lineoutOpen()
 {
-    m_lineoutOpen = true;
+    if (m_lineoutIsOpen.load())
+        return;
+    m_lineoutResampler->open();
+    m_lineoutMonitorResampler->open();
+    m_lineoutIsOpen = true;
 }
 
 void tarvReceiverKalyx2::lineoutClose()
 {
-    m_lineoutOpen = false;
+    if (!m_lineoutIsOpen.load())
+        return;
+    m_lineoutResampler->close();
+    m_lineoutMonitorResampler->close();
+    m_lineoutIsOpen = false;
 }

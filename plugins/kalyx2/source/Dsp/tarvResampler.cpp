@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -71,20 +73,33 @@ std::unique_ptr<tarvResampler::resampleF_state> tarvResampler::newPolyPhaseFIRF(
     s->taps = s->tapsPerPhase * L;
     // The cut-off in units of the input rate.
     const double cutoff = rising ? cutoffUp : cutoffDown * L / M;
-    s->filter = newFIR_Lowpass_REAL(static_cast<float>(cutoff), static_cast<float>(L), s->taps);
+    s->design = design(L, M, s->tapsPerPhase, static_cast<float>(cutoff));
+    s->history.assign(2 * static_cast<size_t>(s->tapsPerPhase), 0.0f);
+    return s;
+}
 
+std::shared_ptr<const tarvResampler::Design> tarvResampler::design(int L, int M, int tapsPerPhase, float cutoff)
+{
+    static std::mutex lock;
+    static std::map<std::pair<int, int>, std::shared_ptr<const Design>> made;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto& slot = made[{L, M}];
+    if (slot)
+        return slot;
+    auto d = std::make_shared<Design>();
+    d->filter = newFIR_Lowpass_REAL(cutoff, static_cast<float>(L), tapsPerPhase * L);
     // Phase p uses taps p, p + L, p + 2L, ...; tap p + kL multiplies the
     // input k samples back, so in the oldest-first history window it goes
     // to position tapsPerPhase - 1 - k. The factor L restores the gain that
     // the zeros between the inputs take away.
-    const int t = s->tapsPerPhase;
-    s->phaseTaps.assign(static_cast<size_t>(L) * t, 0.0f);
+    const int t = tapsPerPhase;
+    d->phaseTaps.assign(static_cast<size_t>(L) * t, 0.0f);
     for (int p = 0; p < L; ++p)
         for (int k = 0; k < t; ++k)
-            s->phaseTaps[static_cast<size_t>(p) * t + (t - 1 - k)] =
-                static_cast<float>(L) * s->filter[static_cast<size_t>(p + k * L)];
-    s->history.assign(2 * static_cast<size_t>(t), 0.0f);
-    return s;
+            d->phaseTaps[static_cast<size_t>(p) * t + (t - 1 - k)] =
+                static_cast<float>(L) * d->filter[static_cast<size_t>(p + k * L)];
+    slot = d;
+    return slot;
 }
 
 std::vector<float> tarvResampler::newFIR_Lowpass_REAL(float cutoff, float L, int taps)
@@ -133,7 +148,7 @@ bool tarvResampler::process(const COMPLEX* in, COMPLEX* out, int count, int& out
     const int M = s.decimation;
     float* histI = s.history.data();
     float* histQ = m_qHistory.data();
-    const float* taps = s.phaseTaps.data();
+    const float* taps = s.design->phaseTaps.data();
     int index = s.historyIndex;
     int phase = s.phase;
     int produced = 0;

@@ -23,14 +23,22 @@ class tarvResampler
 public:
     static constexpr int maxInterpolation = 16384;
 
-    // One channel's filter: the polyphase taps and the window of past inputs.
-    struct resampleF_state
+    // The design for one reduced ratio L / M. It never changes once made,
+    // and every resampler of that ratio shares it (a design of tens of
+    // thousands of taps is made once per process).
+    struct Design
     {
         // The prototype low-pass (taps, at L times the input rate).
         std::vector<float> filter;
         // Per phase p, tapsPerPhase coefficients, times L, in the order of
         // the history window (oldest input first).
         std::vector<float> phaseTaps;
+    };
+
+    // One channel's filter: the shared design and the window of past inputs.
+    struct resampleF_state
+    {
+        std::shared_ptr<const Design> design;
         // The last tapsPerPhase inputs, stored twice in a row so that the
         // newest tapsPerPhase of them are always contiguous.
         std::vector<float> history;
@@ -74,11 +82,12 @@ public:
     // Cut-off of the low-pass in Hz.
     double cutoff() const { return m_cutoff; }
     // The prototype low-pass, for inspection.
-    const std::vector<float>* filter() const { return m_i ? &m_i->filter : nullptr; }
+    const std::vector<float>* filter() const { return m_i ? &m_i->design->filter : nullptr; }
 
 private:
     std::unique_ptr<resampleF_state> newPolyPhaseFIRF(int L, int M);
     static std::vector<float> newFIR_Lowpass_REAL(float cutoff, float L, int taps);
+    static std::shared_ptr<const Design> design(int L, int M, int tapsPerPhase, float cutoff);
 
     float m_inRate = 0.0f;
     float m_outRate = 0.0f;

@@ -1,0 +1,297 @@
+// The receive chain at the highest device rate, 312500 Hz.
+//
+// 1. Two receivers with every function on (noise blankers NB1 and NB2, eight
+//    IQ notches, VFO B, NR, ANF, APF, equaliser, AGC, squelch, BIN, the
+//    virtual audio cable and line out): the CPU time of the chain's threads
+//    (receiver threads, their resampler threads, and the blankers and
+//    notches on the feeding thread) per second of signal, as a share of one
+//    core. The feeding thread's own work (making the signal, waiting) is
+//    left out.
+// 2. Each stage per 200-sample packet beside liquid-dsp's block for the same
+//    operation, in the same run; ratio = our time / theirs (below 1: ours
+//    is faster). liquid-dsp computes in single precision, ours in double.
+
+#include "BiQuadFilter.h"
+#include "CircularBuffer.h"
+#include "FastFirWFM.h"
+#include "Heterodyne.h"
+#include "IQNotchFilter.h"
+#include "Ks_Agc.h"
+#include "MathConstants.h"
+#include "NoiseBlanker.h"
+#include "tarvDemodAM.h"
+#include "tarvDemodNFM.h"
+#include "tarvReceiverKalyx2.h"
+
+#include <complex>
+
+#include <liquid/liquid.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+using cf = std::complex<float>;
+using sigproc::twoPi;
+constexpr double deviceRate = 312500.0;
+constexpr int packet = 200;
+
+double processCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// A packet of the test signal: an SSB voice tone, a carrier, a pulse now and
+// then (for the blankers) and noise.
+struct Signal
+{
+    double phase1 = 0.0, phase2 = 0.0;
+    std::mt19937 random{5};
+    std::normal_distribution<double> noise{0.0, 1e-3};
+    long count = 0;
+    void fill(std::vector<COMPLEX>& x)
+    {
+        for (auto& s : x) {
+            phase1 = std::fmod(phase1 + twoPi * 1000.0 / deviceRate, twoPi);
+            phase2 = std::fmod(phase2 + twoPi * 6500.0 / deviceRate, twoPi);
+            s = {0.05 * std::cos(phase1) + 0.02 * std::cos(phase2) + noise(random),
+                 0.05 * std::sin(phase1) + 0.02 * std::sin(phase2) + noise(random)};
+            if (++count % 9000 == 0)
+                s = {0.9, -0.9};
+        }
+    }
+};
+
+void setUpReceiver(tarvReceiverKalyx2& rx)
+{
+    rx.setSampleRate(deviceRate);
+    rx.setBandFilterTaps(1500);
+    rx.setBandFilter(0, 100.0, 2900.0);
+    rx.setMode(DeviceFunctionsAbstract::USB);
+    rx.setEnableChannelB(true);
+    rx.setDownConvert(1, 5000.0);
+    rx.setEnableNr(true);
+    rx.setEnableAnf(true);
+    rx.setEnableApf(true);
+    rx.setEqualizerEnable(true);
+    rx.setEqualizerGains({3, 2, 1, 0, -1, -2, 0, 1, 2, 3, 2, 1, 0, -1, -2, -3, 0, 1});
+    rx.setAgcParam(2.2, 700.0, 700, true);
+    rx.setAgcGain(0, 90);
+    rx.setSqlEnable(0, true);
+    rx.setSqlValue(0, -130);
+    rx.setEnableBIN(true);
+}
+
+void chainLoad(double seconds)
+{
+    tarvReceiverKalyx2 rx0(0), rx1(1);
+    tarvReceiverKalyx2* rxs[2] = {&rx0, &rx1};
+    NoiseBlanker blankers[2];
+    std::unique_ptr<IQNotchFilter> notches[2];
+    for (int r = 0; r < 2; ++r) {
+        setUpReceiver(*rxs[r]);
+        blankers[r].init(true, true, 4.0, 4.0);
+        notches[r] = std::make_unique<IQNotchFilter>(8);
+        notches[r]->setSampleRate(deviceRate);
+        notches[r]->setDds(7100000.0);
+        for (size_t i = 0; i < 8; ++i) {
+            notches[r]->setFrequency(i, 7100000.0 - 60000.0 + 15000.0 * double(i));
+            notches[r]->setWidth(i, 100.0);
+            notches[r]->setEnable(i, true);
+        }
+        notches[r]->setActive(true);
+        rxs[r]->setVacSampleRate(48000.0);
+        rxs[r]->Start();
+        rxs[r]->vacOpen();
+        rxs[r]->lineoutOpen();
+    }
+
+    Signal signal[2];
+    std::vector<COMPLEX> iq(packet), audio(packet);
+    std::vector<float> vacIn(2 * 256, 0.0f), vacOut(2 * 256), lineIn, lineOut(400);
+    const long packets = long(seconds * deviceRate / packet);
+    double front = 0.0; // blankers and notches, on this thread
+    const double cpu0 = processCpu(), self0 = threadCpu();
+    const auto wall0 = std::chrono::steady_clock::now();
+    for (long p = 0; p < packets; ++p) {
+        for (int r = 0; r < 2; ++r) {
+            signal[r].fill(iq);
+            const double t0 = threadCpu();
+            blankers[r].process(iq.data(), packet);
+            notches[r]->process(iq.data(), packet);
+            front += threadCpu() - t0;
+            rxs[r]->process(iq.data(), audio.data(), packet);
+            // The audio routes take their blocks as they would.
+            rxs[r]->vacIO(vacIn, vacOut, 2, 2);
+            rxs[r]->lineOutIO(lineIn, lineOut, 0, 2);
+        }
+        // Keep to what the chain manages, never overfilling its rings.
+        while (!(rx0.idle() && rx1.idle()))
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    const double cpu = processCpu() - cpu0;
+    const double self = threadCpu() - self0;
+    for (auto* rx : rxs) {
+        rx->vacClose();
+        rx->lineoutClose();
+        rx->Stop();
+    }
+    const double chain = cpu - self + front;
+    std::printf("two receivers at 312500 Hz, every function on, %.1f s of signal in %.2f s\n", seconds, wall);
+    std::printf("  chain threads: %.3f s CPU = %.1f %% of one core per second of signal (goal <= 10 %%)\n", chain,
+                100.0 * chain / seconds);
+    std::printf("  of which blankers and notches: %.1f %%; receiver passes: %lu + %lu\n\n", 100.0 * front / seconds,
+                rx0.passes(), rx1.passes());
+}
+
+// Seconds per call of f, averaged over at least `seconds`.
+double timePerCall(const std::function<void()>& f, double seconds = 0.3)
+{
+    for (int i = 0; i < 20; ++i)
+        f();
+    long calls = 0;
+    const auto start = std::chrono::steady_clock::now();
+    double elapsed = 0.0;
+    do {
+        for (int i = 0; i < 50; ++i)
+            f();
+        calls += 50;
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (elapsed < seconds);
+    return elapsed / double(calls);
+}
+
+void row(const char* stage, double ours, const char* reference, double theirs)
+{
+    std::printf("  %-34s %9.2f us   %-24s %9.2f us   %6.2f\n", stage, 1e6 * ours, reference, 1e6 * theirs,
+                ours / theirs);
+}
+
+void stages()
+{
+    std::mt19937 random(3);
+    std::normal_distribution<double> d(0.0, 0.1);
+    std::vector<COMPLEX> x(16384), work(16384);
+    std::vector<cf> xf(16384), yf(16384);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = {d(random), d(random)};
+        xf[i] = cf(float(x[i].re), float(x[i].im));
+    }
+    auto fresh = [&](int n) { std::copy(x.begin(), x.begin() + n, work.begin()); };
+
+    std::printf("per 200-sample packet          ours                      liquid-dsp                    ratio\n");
+
+    // Mixing: one tone, in place.
+    {
+        kalyx2::Heterodyne mix;
+        mix.setShift(-12345.0, deviceRate);
+        const double ours = timePerCall([&] { fresh(packet); mix.apply(work.data(), packet); });
+        nco_crcf nco = nco_crcf_create(LIQUID_NCO);
+        nco_crcf_set_frequency(nco, float(twoPi * -12345.0 / deviceRate));
+        const double theirs = timePerCall([&] { nco_crcf_mix_block_up(nco, xf.data(), yf.data(), packet); });
+        nco_crcf_destroy(nco);
+        row("mixing (Heterodyne)", ours, "nco_crcf_mix_block_up", theirs);
+    }
+    // Decimation by 8: 1500 taps at 312500 Hz, then every eighth sample; the
+    // receiver filters a pass of eight packets at once, so both run 1600.
+    {
+        const int pass = 8 * packet;
+        FastFirWFM fir;
+        fir.setSignalLength(unsigned(pass));
+        fir.init(-0.06, 0.06, 1500);
+        const double ours = timePerCall([&] {
+            fresh(pass);
+            fir.process(work.data(), unsigned(pass));
+            for (int j = 0; j < pass / 8; ++j)
+                work[size_t(j)] = work[size_t(8 * j)];
+        });
+        firdecim_crcf q = firdecim_crcf_create_kaiser(8, 94, 90.0f); // 1505 taps
+        const double theirs = timePerCall([&] { firdecim_crcf_execute_block(q, xf.data(), pass / 8, yf.data()); });
+        firdecim_crcf_destroy(q);
+        row("decimation by 8 (FastFirWFM 1500)", ours / 8.0, "firdecim_crcf (1505)", theirs / 8.0);
+    }
+    // Band filter: 1500 complex taps at 39062.5 Hz.
+    {
+        FastFirWFM fir;
+        fir.init(100.0 / 39062.5, 2900.0 / 39062.5, 1500);
+        const double ours = timePerCall([&] { fresh(packet); fir.process(work.data(), packet); });
+        std::vector<cf> h(1500);
+        for (size_t k = 0; k < h.size(); ++k) {
+            const double t = double(k) - 749.5;
+            const double w = 0.54 - 0.46 * std::cos(twoPi * double(k) / 1499.0);
+            const double bw = 2800.0 / 39062.5, fc = 1500.0 / 39062.5;
+            const double s = t == 0.0 ? bw : std::sin(M_PI * bw * t) / (M_PI * t);
+            h[k] = cf(float(w * s * std::cos(twoPi * fc * t)), float(w * s * std::sin(twoPi * fc * t)));
+        }
+        const unsigned block = 2048; // liquid's block must hold the filter
+        fftfilt_cccf q = fftfilt_cccf_create(h.data(), unsigned(h.size()), block);
+        const double perBlock = timePerCall([&] { fftfilt_cccf_execute(q, xf.data(), yf.data()); });
+        fftfilt_cccf_destroy(q);
+        row("band filter (FastFirWFM 1500)", ours, "fftfilt_cccf (1500, n 2048)", perBlock * packet / block);
+    }
+    // AGC.
+    {
+        Kestrova::CppDsp::Ks_Agc<double> agc;
+        agc.setSampleRate(39062.5);
+        agc.setAttack(2.2);
+        agc.setDecay(700.0);
+        agc.setMaxGain(90.0);
+        const double ours = timePerCall([&] { fresh(packet); agc.process(work.data(), packet); });
+        agc_crcf q = agc_crcf_create();
+        agc_crcf_set_bandwidth(q, 1e-3f);
+        const double theirs = timePerCall([&] { agc_crcf_execute_block(q, xf.data(), packet, yf.data()); });
+        agc_crcf_destroy(q);
+        row("AGC (Ks_Agc)", ours, "agc_crcf", theirs);
+    }
+    // FM and AM demodulators.
+    {
+        tarvDemodNFM fm;
+        fm.setSampleRate(39062.5);
+        const double ours = timePerCall([&] { fresh(packet); fm.process(work.data(), packet); });
+        freqdem q = freqdem_create(0.5f);
+        std::vector<float> out(16384);
+        const double theirs = timePerCall([&] { freqdem_demodulate_block(q, xf.data(), packet, out.data()); });
+        freqdem_destroy(q);
+        row("FM (tarvDemodNFM)", ours, "freqdem", theirs);
+    }
+    {
+        tarvDemodAM am;
+        am.setFc(5000.0);
+        const double ours = timePerCall([&] { fresh(packet); am.process(work.data(), packet); });
+        ampmodem q = ampmodem_create(0.5f, LIQUID_AMPMODEM_DSB, 0);
+        std::vector<float> out(16384);
+        const double theirs = timePerCall([&] { ampmodem_demodulate_block(q, xf.data(), packet, out.data()); });
+        ampmodem_destroy(q);
+        row("AM (tarvDemodAM)", ours, "ampmodem (DSB, carrier)", theirs);
+    }
+    std::printf("  (our times include copying the packet into place, about 0.1 us)\n");
+}
+
+} // namespace
+
+int main()
+{
+    chainLoad(10.0);
+    stages();
+    return 0;
+}
