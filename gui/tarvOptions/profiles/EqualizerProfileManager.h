@@ -1,0 +1,47 @@
+#pragma once
+
+#include "EqualizerProfileItem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+// The named transmit equalizer profiles. The store always begins with the
+// built-in "Default" record, followed by those read from its INI file, in
+// file order; a stored "Default" does not replace the built-in one. The
+// program has one store, instance(), on "tx_equalizer_profiles.ini" in the
+// settings folder. Names compare exactly; no two records share a name and
+// none has an empty name.
+class EqualizerProfileManager
+{
+public:
+    static constexpr const char* fileName = "tx_equalizer_profiles.ini";
+
+    static EqualizerProfileManager* instance();
+
+    explicit EqualizerProfileManager(const QString& path);
+
+    QString path() const { return m_path; }
+    QStringList profilesNames() const;
+    // A copy of the record of that name, or the default record.
+    EqualizerProfileItem profile(const QString& name) const;
+    bool append(const EqualizerProfileItem& item);
+    bool remove(const QString& name);
+    bool replace(const EqualizerProfileItem& item);
+    int index(const QString& name) const;
+
+    // Replaces the file with every record, the default included; a failure
+    // keeps the old file, is logged and gives false.
+    bool writeSettings() const;
+
+    static EqualizerProfileItem readItem(const QSettings& settings);
+    static void writeItem(QSettings& settings, const EqualizerProfileItem& item);
+
+private:
+    void readSettings();
+
+    QString m_path;
+    QList<EqualizerProfileItem> m_items;
+};

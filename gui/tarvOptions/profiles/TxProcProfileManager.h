@@ -1,0 +1,52 @@
+#pragma once
+
+#include "TxProcProfileItem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+// The named transmit-processing profiles, in the order they were added. The
+// program has one store, instance(), on "tx_proc_profiles.ini" in the settings
+// folder; it reads the file when it is first used and writes it back on
+// writeSettings(). Names compare exactly (letter case counts); no two records
+// share a name and none has an empty name.
+class TxProcProfileManager
+{
+public:
+    static constexpr const char* fileName = "tx_proc_profiles.ini";
+
+    static TxProcProfileManager* instance();
+
+    // A store on its own INI file, read at once (none when it is missing).
+    explicit TxProcProfileManager(const QString& path);
+
+    QString path() const { return m_path; }
+    QStringList profilesNames() const;
+    // A copy of the record of that name, or a default record ("Default").
+    TxProcProfileItem profile(const QString& name) const;
+    // Adds at the end unless the name is held already (or empty).
+    bool append(const TxProcProfileItem& item);
+    bool remove(const QString& name);
+    // Overwrites the record of the item's name; false when there is none.
+    bool replace(const TxProcProfileItem& item);
+    int index(const QString& name) const;
+
+    // Replaces the file with every record in store order, leftovers of the
+    // file's name ("tx_proc_profiles.ini.*") removed after; a failure keeps
+    // the old file, is logged and gives false.
+    bool writeSettings() const;
+
+    // One record in the current group of `settings`, and back; a missing or
+    // unreadable key takes the default record's value.
+    static TxProcProfileItem readItem(const QSettings& settings);
+    static void writeItem(QSettings& settings, const TxProcProfileItem& item);
+
+private:
+    void readSettings();
+
+    QString m_path;
+    QList<TxProcProfileItem> m_items;
+};
