@@ -251,6 +251,7 @@ private slots:
     void indicatorsTab();
     void powerMode_data();
     void powerMode();
+    void mainWindowOperations();
     void languages_data();
     void languages();
     void noLanguages();
@@ -592,6 +593,37 @@ void tst_options::powerMode()
     dialog->panoramaOptions()->ui->cbPowerMeterType->setCurrentIndex(1 - index);
     dialog->panoramaOptions()->ui->cbPowerMeterType->setCurrentIndex(index);
     QCOMPARE(PowerMeterProc::instance()->isPeakMeter(), peak);
+}
+
+void tst_options::mainWindowOperations()
+{
+    tarvOptions* dialog = makeDialog();
+    Ui_PanoramaOptions* ui = dialog->panoramaOptions()->ui;
+    QVERIFY(!dialog->manager());
+
+    // the state hub reaches the Display page's slope switch
+    Manager hub;
+    ui->chbHideSide->setChecked(true);
+    hub.setHideSpectrumSlopes(false);
+    dialog->setManager(&hub);
+    QCOMPARE(dialog->manager(), static_cast<DeviceManagerAbstract*>(&hub));
+    QVERIFY(hub.hideSpectrumSlopes());
+    ui->chbHideSide->setChecked(false);
+    QVERIFY(!hub.hideSpectrumSlopes());
+
+    // the radio was switched on: the four spectrum settings
+    ui->sbAveragingNum->setValue(7);
+    ui->sbUpdatePeriod->setValue(30);
+    ui->cbAveragingType->setCurrentIndex(2);
+    m_sent->clear();
+    dialog->setStart();
+    QCOMPARE(recorded(*m_sent), (Commands{{15, 4096}, {16, 2}, {17, 7}, {18, 30}}));
+
+    // the band scope's S-meter switch only for a device that has one
+    dialog->setBandScopeEnable(false);
+    QVERIFY(ui->chbShowSmOnBS->isHidden());
+    dialog->setBandScopeEnable(true);
+    QVERIFY(!ui->chbShowSmOnBS->isHidden());
 }
 
 // --- languages ------------------------------------------------------------------
