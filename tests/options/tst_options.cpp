@@ -375,6 +375,14 @@ void tst_options::pagesByPosition()
     QCOMPARE(list->currentRow(), item);
     QCOMPARE(stack->currentWidget(), page);
     QVERIFY(first->isVisible());
+
+    // what the shortcut page showed is handed back when the dialog goes
+    QPointer<QLabel> firstLeft(first), secondLeft(second);
+    m_dialog.reset();
+    QCOMPARE(firstLeft.isNull(), item != tarvOptions::SHORTCUTS);
+    QCOMPARE(secondLeft.isNull(), item != tarvOptions::SHORTCUTS);
+    delete firstLeft.data();
+    delete secondLeft.data();
 }
 
 void tst_options::pageList_data()
@@ -1214,6 +1222,7 @@ void tst_options::screenshots()
         QSKIP("TARVOS_SHOTS_DIR is not set");
     StyleSheetControl::setDefaultStyle();
     tarvOptions* dialog = makeDialog(true);
+    std::unique_ptr<QLabel> shortcuts;
     const char* names[] = {"device",   "sound-card", "vac",       "display",     "cat",
                            "panel",    "features",   "sync",      "cw-skimmer",  "shortcuts",
                            "iq-recorder", "tci",     "spot-settings", "stend"};
@@ -1223,6 +1232,8 @@ void tst_options::screenshots()
         auto* label = new QLabel(QStringLiteral("(the %1 page is placed here by the main window)").arg(names[i]));
         label->setAlignment(Qt::AlignCenter);
         dialog->setOptWidget(label, tarvOptions::ITEM(i));
+        if (i == tarvOptions::SHORTCUTS)
+            shortcuts.reset(label); // handed back when the dialog goes
     }
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -1233,6 +1244,7 @@ void tst_options::screenshots()
         const QString file = QStringLiteral("%1/options-%2-%3.png").arg(dir).arg(i, 2, 10, QChar('0')).arg(names[i]);
         QVERIFY2(dialog->grab().save(file), qPrintable(file));
     }
+    m_dialog.reset();
 }
 
 QTEST_MAIN(tst_options)

@@ -9,6 +9,11 @@
 // marker positions) are skipped. Text values, "@ByteArray(...)" titles and
 // every key remain open to the fuzzer.
 //
+// The reader's delayed actions (title, style, high-density switch) wait for
+// the event loop, which never runs here: each would re-style the whole
+// application, work that is not the reader's and would slow every input a
+// hundredfold. Their values are checked where the reader stores them.
+//
 // The stored path of the user's background picture is dropped before
 // reading: the reader would open whatever file it names, and a fuzzer must
 // not read the machine's files. The "User" picture without a path is read as
@@ -136,9 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settings.clear(); // nothing goes back to the scratch file
     }
     QFile::remove(path);
-    // The delayed actions of earlier inputs that are due run now, as the
-    // program's event loop would run them.
-    QCoreApplication::processEvents();
 
     for (const QComboBox* box : {ui->cbAveragingType, ui->cbPowerMeterType, ui->cbSpectrRenderMode,
                                  ui->cbWfRenderMode, ui->cbWfRDrawMode, ui->cbWfCustomColor,
