@@ -374,7 +374,7 @@ void PanoramaOptions::changedBackgroundImage(int id)
         preview->SetImage(QPixmap(path));
         emit backgroundImage(image);
     } else {
-        if (userImagePath.isEmpty())
+        if (userImagePath.isEmpty() && mayAskForUserImage)
             openUserImage();
         const QImage image = loadPicture(userImagePath);
         if (image.isNull()) {
@@ -387,6 +387,14 @@ void PanoramaOptions::changedBackgroundImage(int id)
         emit backgroundImage(image);
     }
     lastImageIndex = id;
+}
+
+void PanoramaOptions::selectBackgroundImage(int index, bool mayAsk)
+{
+    const bool before = mayAskForUserImage;
+    mayAskForUserImage = mayAsk;
+    ui->cbBackgroundImage->setCurrentIndex(index);
+    mayAskForUserImage = before;
 }
 
 void PanoramaOptions::openUserImage()

@@ -49,6 +49,12 @@ public:
     QColor getSpectrLineColor() const;
     QColor getSpectrFillColor() const;
 
+    // Selects background picture `index` (0..4) as a choice in
+    // cbBackgroundImage would. With `mayAsk` false (the settings reader at
+    // start), the "User" picture without a path asks for no file: it falls
+    // back to the picture applied last, as a missing file does.
+    void selectBackgroundImage(int index, bool mayAsk);
+
     // The form; its widgets belong to the page.
     Ui_PanoramaOptions* ui = nullptr;
     // The sixteen swatches, each named after the form placeholder it sits in.
@@ -131,4 +137,6 @@ private:
     DeviceManagerAbstract* manager = nullptr;
     std::vector<QMetaObject::Connection> widgetConnections;
     QMetaObject::Connection styleConnection;
+    // Whether choosing "User" without a path opens the file dialog.
+    bool mayAskForUserImage = true;
 };
