@@ -12,3 +12,13 @@
             qFatal("%s: CHECKED_CONNECT failed (%s:%d)", Q_FUNC_INFO, __FILE__, __LINE__); \
     } while (false)
 #endif
+
+// Its twin for a connection that must be there to be taken away: a refused
+// disconnection (nothing to remove) stops the program the same way.
+#ifndef CHECKED_DISCONNECT
+#define CHECKED_DISCONNECT(...)                                                     \
+    do {                                                                            \
+        if (!QObject::disconnect(__VA_ARGS__))                                      \
+            qFatal("%s: CHECKED_DISCONNECT failed (%s:%d)", Q_FUNC_INFO, __FILE__, __LINE__); \
+    } while (false)
+#endif

@@ -8,27 +8,30 @@ class TestOptions : public QObject
     Q_OBJECT
 
 private slots:
-    void widgets_data();
-    void widgets();
-    void tabs();
-    void hiddenButKept();
     void extCtrlBoxes();
     void keysRoundTrip_data();
     void keysRoundTrip();
     void absentKeysReadOff();
     void restoredKeyOpensPort_data();
     void restoredKeyOpensPort();
-    void keyEnableFreezesChoices();
     void panelFollowsPage_data();
     void panelFollowsPage();
     void panelRateAndAddress();
-    void panelButtonsClickPage();
-    void setCurrentTransceiver();
-    void voxPairs();
     void voxSignals();
+    void wiring_data();
+    void wiring();
     void defaultButtons_data();
     void defaultButtons();
-    void wheelIgnoredOnRate();
+    void voxThresholds_data();
+    void voxThresholds();
+    void setCurrent_data();
+    void setCurrent();
+    void set4k_data();
+    void set4k();
+    void wheel_data();
+    void wheel();
+    void checkedFailures_data();
+    void checkedFailures();
 
 private:
     QTemporaryDir m_dir;

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -76,15 +77,16 @@ void restoreEnable(QCheckBox* box, bool enable, bool portChanged)
     box->setChecked(enable);
 }
 
-// Moves a value from one widget of a threshold pair to the other with the
-// target's own connection to the page removed meanwhile, so the change never
-// comes back to its source.
-template <typename Target, typename Value>
-void carry(Options* page, Target* target, const char* signal, const char* slot, Value value)
+// Sets every item text of `box` to two blanks and back, so the box measures
+// its items again (after a change of display density); texts, current index
+// and item data end as they were.
+void updateComboBoxItems(QComboBox* box)
 {
-    QObject::disconnect(target, signal, page, slot);
-    target->setValue(value);
-    CHECKED_CONNECT(target, signal, page, slot);
+    for (int i = 0; i < box->count(); ++i) {
+        const QString text = box->itemText(i);
+        box->setItemText(i, QStringLiteral("  "));
+        box->setItemText(i, text);
+    }
 }
 
 } // namespace
@@ -300,15 +302,36 @@ void Options::setPortNames(const QStringList& names)
     }
 }
 
-void Options::set4k(bool enable)
+// Either way the same: item texts and tab titles are set to two blanks and
+// back so they are measured again with the new fonts and styles.
+void Options::set4k(bool state)
 {
-    Q_UNUSED(enable)
+    Q_UNUSED(state)
+    for (QComboBox* box : {cbSampleRate, cbDspMode, cbPortNameAdd, cbDashDotMode, cbPortNameSecond, cbPttLine,
+                           cbKeyLine, cbPortNameAdd_2, cbDashDotMode_2, cbPortNameSecond_2, cbPttLine_2,
+                           cbKeyLine_2})
+        updateComboBoxItems(box);
+    for (int i = 0; i < tabWidget->count(); ++i) {
+        const QString title = tabWidget->tabText(i);
+        tabWidget->setTabText(i, QStringLiteral("  "));
+        tabWidget->setTabText(i, title);
+    }
     m_devicePanel->switchDpi();
+}
+
+void Options::retranslate()
+{
+    pLabelKestrovaMessage->setText(
+        QCoreApplication::translate("Options", "Push WRITE button after changing coefficients."));
 }
 
 void Options::setCurrent(const TransceiverKalyx2& transceiver)
 {
-    leDevAddr->setText(transceiver.address.toString());
+    // A radio found over IPv6 sockets reports its IPv4 address mapped
+    // (::ffff:a.b.c.d); the address field takes the dotted form only.
+    bool v4 = false;
+    const quint32 ip = transceiver.address.toIPv4Address(&v4);
+    leDevAddr->setText(v4 ? QHostAddress(ip).toString() : transceiver.address.toString());
     sbPort->setValue(transceiver.port);
     m_devicePanel->setSerial(transceiver.serial);
     m_devicePanel->setAddress(address());
@@ -406,33 +429,48 @@ void Options::setDefaultFilter39kHz()
         s->setValue(1537);
 }
 
-// The slider shows the threshold in whole dB, truncated toward zero.
+// Each threshold spin box and its slider follow each other. A slot moves the
+// value to the other widget with that widget's own connection to the page
+// taken away meanwhile, so the change never comes back: a typed -30.7 puts
+// the slider on -30 (truncated toward zero) and stays -30.7.
 void Options::changedVoxMic1(double value)
 {
-    carry(this, hsVoxThresholdMic1, SIGNAL(valueChanged(int)), SLOT(changedVoxMic1(int)), static_cast<int>(value));
+    CHECKED_DISCONNECT(hsVoxThresholdMic1, SIGNAL(valueChanged(int)), this, SLOT(changedVoxMic1(int)));
+    hsVoxThresholdMic1->setValue(static_cast<int>(value));
+    CHECKED_CONNECT(hsVoxThresholdMic1, SIGNAL(valueChanged(int)), this, SLOT(changedVoxMic1(int)));
 }
 
 void Options::changedVoxMic2(double value)
 {
-    carry(this, hsVoxThresholdMic2, SIGNAL(valueChanged(int)), SLOT(changedVoxMic2(int)), static_cast<int>(value));
+    CHECKED_DISCONNECT(hsVoxThresholdMic2, SIGNAL(valueChanged(int)), this, SLOT(changedVoxMic2(int)));
+    hsVoxThresholdMic2->setValue(static_cast<int>(value));
+    CHECKED_CONNECT(hsVoxThresholdMic2, SIGNAL(valueChanged(int)), this, SLOT(changedVoxMic2(int)));
 }
 
 void Options::changedVoxMicPC(double value)
 {
-    carry(this, hsVoxThresholdMicPC, SIGNAL(valueChanged(int)), SLOT(changedVoxMicPC(int)), static_cast<int>(value));
+    CHECKED_DISCONNECT(hsVoxThresholdMicPC, SIGNAL(valueChanged(int)), this, SLOT(changedVoxMicPC(int)));
+    hsVoxThresholdMicPC->setValue(static_cast<int>(value));
+    CHECKED_CONNECT(hsVoxThresholdMicPC, SIGNAL(valueChanged(int)), this, SLOT(changedVoxMicPC(int)));
 }
 
 void Options::changedVoxMic1(int value)
 {
-    carry(this, sbVoxThresholdMic1, SIGNAL(valueChanged(double)), SLOT(changedVoxMic1(double)), double(value));
+    CHECKED_DISCONNECT(sbVoxThresholdMic1, SIGNAL(valueChanged(double)), this, SLOT(changedVoxMic1(double)));
+    sbVoxThresholdMic1->setValue(value);
+    CHECKED_CONNECT(sbVoxThresholdMic1, SIGNAL(valueChanged(double)), this, SLOT(changedVoxMic1(double)));
 }
 
 void Options::changedVoxMic2(int value)
 {
-    carry(this, sbVoxThresholdMic2, SIGNAL(valueChanged(double)), SLOT(changedVoxMic2(double)), double(value));
+    CHECKED_DISCONNECT(sbVoxThresholdMic2, SIGNAL(valueChanged(double)), this, SLOT(changedVoxMic2(double)));
+    sbVoxThresholdMic2->setValue(value);
+    CHECKED_CONNECT(sbVoxThresholdMic2, SIGNAL(valueChanged(double)), this, SLOT(changedVoxMic2(double)));
 }
 
 void Options::changedVoxMicPC(int value)
 {
-    carry(this, sbVoxThresholdMicPC, SIGNAL(valueChanged(double)), SLOT(changedVoxMicPC(double)), double(value));
+    CHECKED_DISCONNECT(sbVoxThresholdMicPC, SIGNAL(valueChanged(double)), this, SLOT(changedVoxMicPC(double)));
+    sbVoxThresholdMicPC->setValue(value);
+    CHECKED_CONNECT(sbVoxThresholdMicPC, SIGNAL(valueChanged(double)), this, SLOT(changedVoxMicPC(double)));
 }

@@ -60,11 +60,9 @@ public:
     void writeProfile(QSettings* settings);
     void readProfile(QSettings* settings);
 
-    // High-density layout switch; refreshes the device panel.
-    void set4k(bool enable);
-    // Shows a transceiver chosen in the search: its address and port here,
-    // its serial text and address in the device panel.
-    void setCurrent(const TransceiverKalyx2& transceiver);
+    // Sets the calibration hint again through the translators installed now;
+    // the page's other texts keep the language it was built in.
+    void retranslate();
 
     // Fills the four serial-port combos of the "CW" page with `names`; a
     // port name restored from the settings stays selected when present.
@@ -87,6 +85,12 @@ signals:
     void voxThreasholdPcChanged(double dB);
 
 public slots:
+    // Shows a transceiver chosen in the search: its address (dotted IPv4)
+    // and port here, its serial text and address in the device panel.
+    void setCurrent(const TransceiverKalyx2& transceiver);
+    // High-density layout switch, either way: the combos of the page, the
+    // tab titles and the device panel measure their texts again.
+    void set4k(bool state);
     void setDefaultRxAgc();
     void setDefaultNR();
     void setDefaultANF();
@@ -97,10 +101,10 @@ public slots:
     void setDefaultSsbAPF();
     void setDefaultFilter39kHz();
     void changedVoxMic1(double value);
-    void changedVoxMic2(double value);
-    void changedVoxMicPC(double value);
     void changedVoxMic1(int value);
+    void changedVoxMic2(double value);
     void changedVoxMic2(int value);
+    void changedVoxMicPC(double value);
     void changedVoxMicPC(int value);
 
 public:

@@ -42,11 +42,6 @@ const BoxMember txBoxes[extCtrlRowCount][extCtrlLineCount] = {KALYX2_EXT_CTRL_RO
 #undef KALYX2_TX_ROW
 #undef KALYX2_ROW_MEMBERS
 
-QString tr(const char* text)
-{
-    return Options::tr(text);
-}
-
 // Creates a widget of type W under `parent` into `member`, named `name`.
 template <typename W>
 W* make(QWidget* parent, W*& member, const char* name)
@@ -157,7 +152,7 @@ void buildDeviceColumn(Options* page, QHBoxLayout* top)
     box->addLayout(grid);
 
     auto* buttons = new QHBoxLayout;
-    setupButton(MAKE(column, pbSearch), tr("Discover"), QSize(60, 20));
+    setupButton(MAKE(column, pbSearch), QString(), QSize(60, 20));
     setupButton(MAKE(column, pbKalyx2Info), QStringLiteral("SDR Info"), QSize(60, 20));
     buttons->addWidget(page->pbSearch);
     buttons->addWidget(page->pbKalyx2Info);
@@ -172,18 +167,17 @@ void buildDeviceColumn(Options* page, QHBoxLayout* top)
         const char* name;
         QLabel* Options::*caption;
         const char* labelName;
-        const char* text;
         QStringList items;
         int row, column;
     };
     const Antenna antennas[] = {
-        {&Options::cbRxHfAntSw, "cbRxHfAntSw", &Options::label_30, "label_30", "HF RX:",
+        {&Options::cbRxHfAntSw, "cbRxHfAntSw", &Options::label_30, "label_30",
          {QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("ADC IN")}, 0, 0},
-        {&Options::cbTxHfAntSw, "cbTxHfAntSw", &Options::label_31, "label_31", "HF TX:",
+        {&Options::cbTxHfAntSw, "cbTxHfAntSw", &Options::label_31, "label_31",
          {QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("DAC OUT")}, 0, 2},
-        {&Options::cbRxVhfAntSw, "cbRxVhfAntSw", &Options::label_32, "label_32", "VHF RX:",
+        {&Options::cbRxVhfAntSw, "cbRxVhfAntSw", &Options::label_32, "label_32",
          {QStringLiteral("A1"), QStringLiteral("ADC IN")}, 1, 0},
-        {&Options::cbTxVhfAntSw, "cbTxVhfAntSw", &Options::label_33, "label_33", "VHF TX:",
+        {&Options::cbTxVhfAntSw, "cbTxVhfAntSw", &Options::label_33, "label_33",
          {QStringLiteral("A1"), QStringLiteral("DAC OUT")}, 1, 2},
     };
     for (const Antenna& a : antennas) {
@@ -194,7 +188,7 @@ void buildDeviceColumn(Options* page, QHBoxLayout* top)
         QFont font = combo->font();
         font.setPointSize(8);
         combo->setFont(font);
-        antGrid->addWidget(label(ant, page->*a.caption, a.labelName, tr(a.text)), a.row, a.column);
+        antGrid->addWidget(label(ant, page->*a.caption, a.labelName, QString()), a.row, a.column);
         antGrid->addWidget(combo, a.row, a.column + 1);
     }
     box->addWidget(ant);
@@ -222,7 +216,7 @@ void buildVoxPage(Options* page)
     setupCheck(MAKE(tab, chbVoxEnable), QStringLiteral("VOX enable"), false);
     grid->addWidget(page->chbVoxEnable, 0, 0, 1, 3);
     grid->addWidget(label(tab, "label_314", QStringLiteral("Timeout to RX:")), 1, 0);
-    setupSpin(MAKE(tab, sbVoxTimeouToRX), 10, 1000, 50, 1, tr(" ms"));
+    setupSpin(MAKE(tab, sbVoxTimeouToRX), 10, 1000, 50, 1, QString());
     grid->addWidget(page->sbVoxTimeouToRX, 1, 1);
 
     auto* mics = makeLocal<QWidget>(tab, "widget_4");
@@ -232,7 +226,6 @@ void buildVoxPage(Options* page)
     struct Mic
     {
         const char* group;
-        const char* title;
         const char* labelName;
         QDoubleSpinBox* Options::*spin;
         const char* spinName;
@@ -241,22 +234,22 @@ void buildVoxPage(Options* page)
         double value;
     };
     const Mic mic[] = {
-        {"groupBox_55", "Mic 1", "label_315", &Options::sbVoxThresholdMic1, "sbVoxThresholdMic1",
+        {"groupBox_55", "label_315", &Options::sbVoxThresholdMic1, "sbVoxThresholdMic1",
          &Options::hsVoxThresholdMic1, "hsVoxThresholdMic1", -30},
-        {"groupBox_56", "Mic 2", "label_316", &Options::sbVoxThresholdMic2, "sbVoxThresholdMic2",
+        {"groupBox_56", "label_316", &Options::sbVoxThresholdMic2, "sbVoxThresholdMic2",
          &Options::hsVoxThresholdMic2, "hsVoxThresholdMic2", -40},
-        {"groupBox_57", "Mic PC", "label_317", &Options::sbVoxThresholdMicPC, "sbVoxThresholdMicPC",
+        {"groupBox_57", "label_317", &Options::sbVoxThresholdMicPC, "sbVoxThresholdMicPC",
          &Options::hsVoxThresholdMicPC, "hsVoxThresholdMicPC", -55},
     };
     for (int i = 0; i < 3; ++i) {
         const Mic& m = mic[i];
         // The first group's title and label are fixed texts, the others translated.
-        QGroupBox* box = group(mics, m.group, i == 0 ? QStringLiteral("Mic 1") : tr(m.title));
+        QGroupBox* box = group(mics, m.group, i == 0 ? QStringLiteral("Mic 1") : QString());
         box->setMinimumWidth(180);
         auto* g = groupGrid(box);
-        g->addWidget(label(box, m.labelName, i == 0 ? QStringLiteral("Threshold:") : tr("Threshold:")), 0, 0);
+        g->addWidget(label(box, m.labelName, i == 0 ? QStringLiteral("Threshold:") : QString()), 0, 0);
         QDoubleSpinBox* spin = make(box, page->*m.spin, m.spinName);
-        setupSpin(spin, -70, -5, 1, 0.1, m.value, tr(" dB"));
+        setupSpin(spin, -70, -5, 1, 0.1, m.value, QString());
         g->addWidget(spin, 0, 1);
         QSlider* slider = make(box, page->*m.slider, m.sliderName);
         slider->setOrientation(Qt::Horizontal);
@@ -274,8 +267,8 @@ void buildVoxPage(Options* page)
 struct AgcTab
 {
     const char* tab;
-    const char* title;
     const char* group;
+    const char* labels[3]; // attack, decay, hang time
     QDoubleSpinBox* Options::*attack;
     const char* attackName;
     QDoubleSpinBox* Options::*decay;
@@ -286,8 +279,8 @@ struct AgcTab
     const char* buttonName;
 };
 
-#define KALYX2_AGC(tab, title, group, speed)                                                      \
-    {tab, title, group, &Options::sbDspRxAgcAttack##speed, "sbDspRxAgcAttack" #speed,             \
+#define KALYX2_AGC(tab, group, labels, speed)                                                     \
+    {tab, group, labels, &Options::sbDspRxAgcAttack##speed, "sbDspRxAgcAttack" #speed,             \
      &Options::sbDspRxAgcDecay##speed, "sbDspRxAgcDecay" #speed, &Options::sbDspRxAgcHangTime##speed, \
      "sbDspRxAgcHangTime" #speed, &Options::pbDspRxAgcDefault##speed, "pbDspRxAgcDefault" #speed}
 
@@ -299,7 +292,7 @@ void buildDspPage(Options* page)
     box->setContentsMargins(4, 4, 4, 4);
     auto* topRow = new QHBoxLayout;
     topRow->addWidget(makeLocal<QLabel>(tab, "label_318"));
-    MAKE(tab, cbDspMode)->addItems({tr("AGC"), tr("DSP")});
+    MAKE(tab, cbDspMode)->addItems({QString(), QString()});
     page->cbDspMode->setMinimumWidth(150);
     topRow->addWidget(page->cbDspMode);
     topRow->addStretch();
@@ -312,152 +305,150 @@ void buildDspPage(Options* page)
     agcBox->setContentsMargins(0, 0, 0, 0);
     MAKE(agc, tabWidget_6);
     agcBox->addWidget(page->tabWidget_6);
+#define KALYX2_LABELS(a, d, h) {a, d, h}
     const AgcTab speeds[] = {
-        KALYX2_AGC("tab_19", "Long", "groupBox_58", Long),
-        KALYX2_AGC("tab_20", "Slow", "groupBox_59", Slow),
-        KALYX2_AGC("tab_21", "Med", "groupBox_60", Med),
-        KALYX2_AGC("tab_22", "Fast", "groupBox_61", Fast),
-        {"tab_23", "User", "groupBox_62", &Options::sbDspRxAgcAttack_User, "sbDspRxAgcAttack_User",
+        KALYX2_AGC("tab_19", "groupBox_58", KALYX2_LABELS("label_320", "label_321", "label_322"), Long),
+        KALYX2_AGC("tab_20", "groupBox_59", KALYX2_LABELS("label_324", "label_325", "label_326"), Slow),
+        KALYX2_AGC("tab_21", "groupBox_60", KALYX2_LABELS("label_328", "label_329", "label_330"), Med),
+        KALYX2_AGC("tab_22", "groupBox_61", KALYX2_LABELS("label_332", "label_333", "label_334"), Fast),
+        {"tab_23", "groupBox_62", {"label_336", "label_337", "label_338"}, &Options::sbDspRxAgcAttack_User, "sbDspRxAgcAttack_User",
          &Options::sbDspRxAgcDecay_User, "sbDspRxAgcDecay_User", &Options::sbDspRxAgcHangTime_User,
          "sbDspRxAgcHangTime_User", nullptr, nullptr},
     };
+#undef KALYX2_LABELS
     for (const AgcTab& s : speeds) {
         auto* speedTab = makeLocal<QWidget>(page->tabWidget_6, s.tab);
         auto* v = new QVBoxLayout(speedTab);
         QGroupBox* gb = group(speedTab, s.group, QString());
         auto* g = new QGridLayout(gb);
-        g->addWidget(label(gb, "", tr("Attack: ")), 0, 0);
-        setupSpin(make(gb, page->*s.attack, s.attackName), 0.1, 2.5, 1, 0.1, 1.0, tr(" ms"));
+        g->addWidget(label(gb, s.labels[0], QString()), 0, 0);
+        setupSpin(make(gb, page->*s.attack, s.attackName), 0.1, 2.5, 1, 0.1, 1.0, QString());
         g->addWidget(page->*s.attack, 0, 1);
-        g->addWidget(label(gb, "", tr("Decay: ")), 1, 0);
-        setupSpin(make(gb, page->*s.decay, s.decayName), 10, 5000, 0, 1, 500, tr(" ms"));
+        g->addWidget(label(gb, s.labels[1], QString()), 1, 0);
+        setupSpin(make(gb, page->*s.decay, s.decayName), 10, 5000, 0, 1, 500, QString());
         g->addWidget(page->*s.decay, 1, 1);
-        g->addWidget(label(gb, "", tr("Hang time: ")), 2, 0);
-        setupSpin(make(gb, page->*s.hang, s.hangName), 10, 5000, 500, 1, tr(" ms"));
+        g->addWidget(label(gb, s.labels[2], QString()), 2, 0);
+        setupSpin(make(gb, page->*s.hang, s.hangName), 10, 5000, 500, 1, QString());
         g->addWidget(page->*s.hang, 2, 1);
         v->addWidget(gb);
         if (s.button) {
-            setupButton(make(speedTab, page->*s.button, s.buttonName), tr("Default"));
+            setupButton(make(speedTab, page->*s.button, s.buttonName), QString());
             v->addWidget(page->*s.button, 0, Qt::AlignLeft);
         }
         v->addStretch();
-        page->tabWidget_6->addTab(speedTab, tr(s.title));
+        page->tabWidget_6->addTab(speedTab, QString());
     }
     page->swDsp->addWidget(agc);
 
     QWidget* dsp = MAKE(page->swDsp, DSP_3);
     auto* dspGrid = new QGridLayout(dsp);
-    auto field = [](QGridLayout* g, int row, QWidget* parent, const char* text, QWidget* w) {
-        g->addWidget(label(parent, "", tr(text)), row, 0);
+    auto field = [](QGridLayout* g, int row, QWidget* parent, const char* labelName, QWidget* w) {
+        g->addWidget(label(parent, labelName, QString()), row, 0);
         g->addWidget(w, row, 1);
     };
 
-    QGroupBox* nr = group(dsp, "groupBox_64", tr("NR"));
+    QGroupBox* nr = group(dsp, "groupBox_64", QString());
     auto* g = groupGrid(nr);
     setupSpin(MAKE(nr, sbDspRxNrTaps), 1, 257, 45);
     setupSpin(MAKE(nr, sbDspRxNrDelay), 1, 257, 64);
     setupSpin(MAKE(nr, sbDspRxNrGain), 0.000001, 1, 6, 0.000001, 0.00001);
     setupSpin(MAKE(nr, sbDspRxNrLeak), 0, 1, 6, 0.000001, 0.0001);
-    field(g, 0, nr, "Taps:", page->sbDspRxNrTaps);
-    field(g, 1, nr, "Delay:", page->sbDspRxNrDelay);
-    field(g, 2, nr, "Rate:", page->sbDspRxNrGain);
-    field(g, 3, nr, "Leak:", page->sbDspRxNrLeak);
-    setupButton(MAKE(nr, pbDefaultNR), tr("Default"));
+    field(g, 0, nr, "label_343", page->sbDspRxNrTaps);
+    field(g, 1, nr, "label_344", page->sbDspRxNrDelay);
+    field(g, 2, nr, "label_345", page->sbDspRxNrGain);
+    field(g, 3, nr, "label_346", page->sbDspRxNrLeak);
+    setupButton(MAKE(nr, pbDefaultNR), QString());
     g->addWidget(page->pbDefaultNR, 4, 0, 1, 2);
     dspGrid->addWidget(nr, 0, 0);
 
-    QGroupBox* anf = group(dsp, "groupBox_63", tr("ANF"));
+    QGroupBox* anf = group(dsp, "groupBox_63", QString());
     g = groupGrid(anf);
     setupSpin(MAKE(anf, sbDspRxAnfTaps), 1, 257, 60);
     setupSpin(MAKE(anf, sbDspRxAnfDelay), 1, 257, 64);
     setupSpin(MAKE(anf, sbDspRxAnfGain), 0.000001, 1, 6, 0.000001, 0.0007);
     setupSpin(MAKE(anf, sbDspRxAnfLeak), 0.000001, 1, 6, 0.000001, 0.00001);
-    field(g, 0, anf, "Taps:", page->sbDspRxAnfTaps);
-    field(g, 1, anf, "Delay:", page->sbDspRxAnfDelay);
-    field(g, 2, anf, "Rate:", page->sbDspRxAnfGain);
-    field(g, 3, anf, "Leak:", page->sbDspRxAnfLeak);
-    setupButton(MAKE(anf, pbDefaultANF), tr("Default"));
+    field(g, 0, anf, "label_339", page->sbDspRxAnfTaps);
+    field(g, 1, anf, "label_340", page->sbDspRxAnfDelay);
+    field(g, 2, anf, "label_341", page->sbDspRxAnfGain);
+    field(g, 3, anf, "label_342", page->sbDspRxAnfLeak);
+    setupButton(MAKE(anf, pbDefaultANF), QString());
     g->addWidget(page->pbDefaultANF, 4, 0, 1, 2);
     dspGrid->addWidget(anf, 0, 1);
 
-    QGroupBox* apf = group(dsp, "groupBox_67", tr("CW APF"));
+    QGroupBox* apf = group(dsp, "groupBox_67", QString());
     apf->setMinimumSize(128, 151);
     g = groupGrid(apf);
-    setupSpin(MAKE(apf, sbDspApfSupression), 6, 60, 30, 1, tr(" dB"));
+    setupSpin(MAKE(apf, sbDspApfSupression), 6, 60, 30, 1, QString());
     setupSpin(MAKE(apf, sbDspApfQuality), 1, 20, 5);
-    field(g, 0, apf, "Gain:", page->sbDspApfSupression);
-    field(g, 1, apf, "Quality:", page->sbDspApfQuality);
+    field(g, 0, apf, "label_353", page->sbDspApfSupression);
+    field(g, 1, apf, "label_354", page->sbDspApfQuality);
     g->setRowStretch(2, 1);
-    setupButton(MAKE(apf, pbDefaultAPF), tr("Default"));
+    setupButton(MAKE(apf, pbDefaultAPF), QString());
     g->addWidget(page->pbDefaultAPF, 3, 0, 1, 2);
     dspGrid->addWidget(apf, 0, 2);
 
-    QGroupBox* ssbApf = group(dsp, "groupBox_69", tr("SSB APF"));
+    QGroupBox* ssbApf = group(dsp, "groupBox_69", QString());
     ssbApf->setMinimumSize(140, 151);
     g = groupGrid(ssbApf);
-    setupSpin(MAKE(ssbApf, sbDspSsbApfSupression), 3, 60, 20, 1, tr(" dB"));
+    setupSpin(MAKE(ssbApf, sbDspSsbApfSupression), 3, 60, 20, 1, QString());
     setupSpin(MAKE(ssbApf, sbDspSsbApfQuality), 0.1, 10, 1, 0.1, 1.0);
-    setupSpin(MAKE(ssbApf, sbDspSsbApfFreq), 200, 2000, 700, 10, tr(" Hz"));
-    field(g, 0, ssbApf, "Gain:", page->sbDspSsbApfSupression);
-    field(g, 1, ssbApf, "Quality:", page->sbDspSsbApfQuality);
-    field(g, 2, ssbApf, "Frequency:", page->sbDspSsbApfFreq);
-    setupButton(MAKE(ssbApf, pbDefaultAPF_2), tr("Default"));
+    setupSpin(MAKE(ssbApf, sbDspSsbApfFreq), 200, 2000, 700, 10, QString());
+    field(g, 0, ssbApf, "label_355", page->sbDspSsbApfSupression);
+    field(g, 1, ssbApf, "label_357", page->sbDspSsbApfQuality);
+    field(g, 2, ssbApf, "label_358", page->sbDspSsbApfFreq);
+    setupButton(MAKE(ssbApf, pbDefaultAPF_2), QString());
     g->addWidget(page->pbDefaultAPF_2, 4, 0, 1, 2);
     dspGrid->addWidget(ssbApf, 0, 3);
 
-    QGroupBox* taps = group(dsp, "groupBox_66", tr("Filter taps"));
+    QGroupBox* taps = group(dsp, "groupBox_66", QString());
     taps->setMinimumSize(140, 151);
     g = groupGrid(taps);
     setupSpin(MAKE(taps, sbDsp39kHzFilterTapsSSB), 500, 7681, 1537);
     setupSpin(MAKE(taps, sbDsp39kHzFilterTapsAM), 500, 7681, 1537);
     setupSpin(MAKE(taps, sbDsp39kHzFilterTapsDIG), 500, 7681, 1537);
     setupSpin(MAKE(taps, sbDsp39kHzFilterTapsCW), 500, 7681, 1537);
-    field(g, 0, taps, "SSB:", page->sbDsp39kHzFilterTapsSSB);
-    field(g, 1, taps, "AM/NFM:", page->sbDsp39kHzFilterTapsAM);
-    field(g, 2, taps, "DIGL/DIGU:", page->sbDsp39kHzFilterTapsDIG);
-    field(g, 3, taps, "CW:", page->sbDsp39kHzFilterTapsCW);
-    setupButton(MAKE(taps, pbDspRxFilterTaps39khz), tr("Default"));
+    field(g, 0, taps, "label_349", page->sbDsp39kHzFilterTapsSSB);
+    field(g, 1, taps, "label_350", page->sbDsp39kHzFilterTapsAM);
+    field(g, 2, taps, "label_351", page->sbDsp39kHzFilterTapsDIG);
+    field(g, 3, taps, "label_352", page->sbDsp39kHzFilterTapsCW);
+    setupButton(MAKE(taps, pbDspRxFilterTaps39khz), QString());
     g->addWidget(page->pbDspRxFilterTaps39khz, 4, 0, 1, 2);
     dspGrid->addWidget(taps, 0, 4);
 
-    QGroupBox* nb = group(dsp, "groupBox_65", tr("Noise blanker"));
+    QGroupBox* nb = group(dsp, "groupBox_65", QString());
     nb->setMinimumHeight(121);
     g = groupGrid(nb);
     setupSpin(MAKE(nb, sbDspRxNb1Threshold), 0.01, 20, 2, 0.01, 2.65);
     setupSpin(MAKE(nb, sbDspRxNb2Threshold), 0.01, 20, 2, 0.01, 2.48);
-    field(g, 0, nb, "Threshold NB1", page->sbDspRxNb1Threshold);
-    field(g, 1, nb, "Threshold NB2", page->sbDspRxNb2Threshold);
-    setupButton(MAKE(nb, pbDefaultNB1), tr("Default"));
-    setupButton(MAKE(nb, pbDefaultNB2), tr("Default"));
+    field(g, 0, nb, "label_347", page->sbDspRxNb1Threshold);
+    field(g, 1, nb, "label_348", page->sbDspRxNb2Threshold);
+    setupButton(MAKE(nb, pbDefaultNB1), QString());
+    setupButton(MAKE(nb, pbDefaultNB2), QString());
     g->addWidget(page->pbDefaultNB1, 0, 2);
     g->addWidget(page->pbDefaultNB2, 1, 2);
     dspGrid->addWidget(nb, 1, 0, 1, 2);
 
-    QGroupBox* dse = group(dsp, "groupBox_68", tr("DSE"));
+    QGroupBox* dse = group(dsp, "groupBox_68", QString());
     dse->setMinimumSize(128, 121);
     g = groupGrid(dse);
     setupSpin(MAKE(dse, sbDspDseQuality), 20, 200, 140, 10);
-    field(g, 1, dse, "Quality:", page->sbDspDseQuality);
-    setupCheck(MAKE(dse, chbDspDseSwap), tr("Swap channels"), false);
+    field(g, 1, dse, "label_356", page->sbDspDseQuality);
+    setupCheck(MAKE(dse, chbDspDseSwap), QString(), false);
     g->addWidget(page->chbDspDseSwap, 2, 0, 1, 2);
     g->setRowStretch(3, 1);
-    setupButton(MAKE(dse, pbDefaultDSE), tr("Default"));
+    setupButton(MAKE(dse, pbDefaultDSE), QString());
     g->addWidget(page->pbDefaultDSE, 4, 0, 1, 2);
     dspGrid->addWidget(dse, 1, 2);
 
-    QGroupBox* wfm = group(dsp, "groupBox_80", tr("WFM"));
+    QGroupBox* wfm = group(dsp, "groupBox_80", QString());
     wfm->setMinimumSize(140, 121);
     g = groupGrid(wfm);
-    setupCheck(MAKE(wfm, chbDspWfmUsa), tr("USA"), false);
+    setupCheck(MAKE(wfm, chbDspWfmUsa), QString(), false);
     g->addWidget(page->chbDspWfmUsa, 0, 0, 1, 2);
     dspGrid->addWidget(wfm, 1, 3);
     dspGrid->setColumnStretch(5, 1);
     dspGrid->setRowStretch(2, 1);
     page->swDsp->addWidget(dsp);
-
-    // The mode combo chooses the visible stacked page.
-    QObject::connect(page->cbDspMode, qOverload<int>(&QComboBox::currentIndexChanged), page->swDsp,
-                     &QStackedWidget::setCurrentIndex);
 }
 
 #undef KALYX2_AGC
@@ -466,121 +457,120 @@ void buildTxPage(Options* page)
 {
     QWidget* tab = page->tabRxTx_3;
     auto* grid = new QGridLayout(tab);
-    const QString hz = tr(" Hz");
-    auto row = [](QGridLayout* g, int r, QWidget* parent, const char* name, const char* text, QWidget* w) {
-        g->addWidget(label(parent, name, tr(text)), r, 0);
+    const QString hz = QString();
+    auto row = [](QGridLayout* g, int r, QWidget* parent, const char* name, QWidget* w) {
+        g->addWidget(label(parent, name, QString()), r, 0);
         g->addWidget(w, r, 1);
     };
 
-    QGroupBox* ssb = group(tab, "groupBox_72", tr("SSB"));
+    QGroupBox* ssb = group(tab, "groupBox_72", QString());
     auto* g = groupGrid(ssb);
     setupSpin(MAKE(ssb, sbDspTxSsbFreqLow), 10, 10000, 60, 1, hz);
     setupSpin(MAKE(ssb, sbDspTxSsbFreqHigh), 60, 18000, 2700, 1, hz);
-    row(g, 0, ssb, "label_367", "Low:", page->sbDspTxSsbFreqLow);
-    row(g, 1, ssb, "label_368", "High:", page->sbDspTxSsbFreqHigh);
+    row(g, 0, ssb, "label_367", page->sbDspTxSsbFreqLow);
+    row(g, 1, ssb, "label_368", page->sbDspTxSsbFreqHigh);
     grid->addWidget(ssb, 0, 0);
 
-    QGroupBox* digl = group(tab, "groupBox_73", tr("DIGL"));
+    QGroupBox* digl = group(tab, "groupBox_73", QString());
     g = groupGrid(digl);
     setupSpin(MAKE(digl, sbDspTxDiglFreqLow), 60, 10000, 60, 1, hz);
     setupSpin(MAKE(digl, sbDspTxDiglFreqHigh), 60, 10000, 3000, 1, hz);
     setupSpin(MAKE(digl, sbDspDiglOffset), 0, 10000, 2200, 1, hz);
-    row(g, 0, digl, "label_369", "Low:", page->sbDspTxDiglFreqLow);
-    row(g, 1, digl, "label_370", "High:", page->sbDspTxDiglFreqHigh);
-    row(g, 2, digl, "label_464", "Offset:", page->sbDspDiglOffset);
-    setupCheck(MAKE(digl, chbSynchDigl), tr("Sync with RX"), true);
+    row(g, 0, digl, "label_369", page->sbDspTxDiglFreqLow);
+    row(g, 1, digl, "label_370", page->sbDspTxDiglFreqHigh);
+    row(g, 2, digl, "label_464", page->sbDspDiglOffset);
+    setupCheck(MAKE(digl, chbSynchDigl), QString(), true);
     g->addWidget(page->chbSynchDigl, 3, 0, 1, 2);
     grid->addWidget(digl, 0, 1, 2, 1);
 
-    QGroupBox* digu = group(tab, "groupBox_74", tr("DIGU"));
+    QGroupBox* digu = group(tab, "groupBox_74", QString());
     g = groupGrid(digu);
     setupSpin(MAKE(digu, sbDspTxDiguFreqLow), 60, 10000, 60, 1, hz);
     setupSpin(MAKE(digu, sbDspTxDiguFreqHigh), 60, 10000, 3000, 1, hz);
     setupSpin(MAKE(digu, sbDspDiguOffset), 0, 10000, 1500, 1, hz);
-    row(g, 0, digu, "label_371", "Low:", page->sbDspTxDiguFreqLow);
-    row(g, 1, digu, "label_372", "High:", page->sbDspTxDiguFreqHigh);
-    row(g, 2, digu, "label_465", "Offset:", page->sbDspDiguOffset);
-    setupCheck(MAKE(digu, chbSynchDigu), tr("Sync with RX"), true);
+    row(g, 0, digu, "label_371", page->sbDspTxDiguFreqLow);
+    row(g, 1, digu, "label_372", page->sbDspTxDiguFreqHigh);
+    row(g, 2, digu, "label_465", page->sbDspDiguOffset);
+    setupCheck(MAKE(digu, chbSynchDigu), QString(), true);
     g->addWidget(page->chbSynchDigu, 3, 0, 1, 2);
     grid->addWidget(digu, 0, 2, 2, 1);
 
-    QGroupBox* tone = group(tab, MAKE(tab, gbTone_4), tr("Tone"));
+    QGroupBox* tone = group(tab, MAKE(tab, gbTone_4), QString());
     g = groupGrid(tone);
-    setupCheck(MAKE(tone, chbToneEnable), tr("Enable "), false);
+    setupCheck(MAKE(tone, chbToneEnable), QString(), false);
     g->addWidget(page->chbToneEnable, 1, 0, 1, 2);
     setupSpin(MAKE(tone, sbTone1Freq), 0, 5000, 1000, 100, hz);
-    row(g, 2, tone, "label_470", "Frequency 1:", page->sbTone1Freq);
-    setupCheck(MAKE(tone, chbTone2Enable), tr("Tone 2"), true);
+    row(g, 2, tone, "label_470", page->sbTone1Freq);
+    setupCheck(MAKE(tone, chbTone2Enable), QString(), true);
     g->addWidget(page->chbTone2Enable, 3, 0, 1, 2);
     setupSpin(MAKE(tone, sbTone2Freq), 0, 5000, 1200, 100, hz);
-    row(g, 4, tone, "label_471", "Frequency 2:", page->sbTone2Freq);
+    row(g, 4, tone, "label_471", page->sbTone2Freq);
     grid->addWidget(tone, 0, 3, 2, 1);
 
-    QGroupBox* am = group(tab, "groupBox_70", tr("AM/DSB"));
+    QGroupBox* am = group(tab, "groupBox_70", QString());
     g = groupGrid(am);
     setupSpin(MAKE(am, sbDspTxAmDsbFreqBand), 100, 18000, 2700, 1, hz);
-    row(g, 0, am, "label_365", "High:", page->sbDspTxAmDsbFreqBand);
+    row(g, 0, am, "label_365", page->sbDspTxAmDsbFreqBand);
     grid->addWidget(am, 1, 0);
 
-    QGroupBox* nfm = group(tab, "groupBox_71", tr("NFM"));
+    QGroupBox* nfm = group(tab, "groupBox_71", QString());
     g = groupGrid(nfm);
     setupSpin(MAKE(nfm, sbDspTxNfmFreqDiviation), 2000, 12500, 6250, 500, hz);
     setupSpin(MAKE(nfm, sbDspTxNfmFreqBand), 1500, 13000, 8500, 1, hz);
-    row(g, 0, nfm, "label_366", "Deviation:", page->sbDspTxNfmFreqDiviation);
-    row(g, 1, nfm, "label_469", "High:", page->sbDspTxNfmFreqBand);
+    row(g, 0, nfm, "label_366", page->sbDspTxNfmFreqDiviation);
+    row(g, 1, nfm, "label_469", page->sbDspTxNfmFreqBand);
     grid->addWidget(nfm, 2, 0, 2, 1);
 
-    QGroupBox* voice = group(tab, "groupBox_76", tr("Voice recorder"));
+    QGroupBox* voice = group(tab, "groupBox_76", QString());
     g = groupGrid(voice);
-    setupSpin(MAKE(voice, sbVoiceVolumeInTx), -60, 30, 0, 1, tr(" dB"));
-    row(g, 0, voice, "label_94", "Volume for TX:", page->sbVoiceVolumeInTx);
+    setupSpin(MAKE(voice, sbVoiceVolumeInTx), -60, 30, 0, 1, QString());
+    row(g, 0, voice, "label_94", page->sbVoiceVolumeInTx);
     grid->addWidget(voice, 2, 1);
 
-    QGroupBox* txTaps = group(tab, "groupBox_78", tr("TX Filter Taps"));
+    QGroupBox* txTaps = group(tab, "groupBox_78", QString());
     g = groupGrid(txTaps);
     setupSpin(MAKE(txTaps, sbDspTxFilterTapsSSB), 500, 7681, 1537);
     setupSpin(MAKE(txTaps, sbDspTxFilterTapsAM), 500, 7681, 1537);
     setupSpin(MAKE(txTaps, sbDspTxFilterTapsDIG), 500, 7681, 1537);
-    row(g, 0, txTaps, "label_466", "SSB:", page->sbDspTxFilterTapsSSB);
-    row(g, 1, txTaps, "label_467", "AM/NFM:", page->sbDspTxFilterTapsAM);
-    row(g, 2, txTaps, "label_468", "DIGL/DIGU:", page->sbDspTxFilterTapsDIG);
+    row(g, 0, txTaps, "label_466", page->sbDspTxFilterTapsSSB);
+    row(g, 1, txTaps, "label_467", page->sbDspTxFilterTapsAM);
+    row(g, 2, txTaps, "label_468", page->sbDspTxFilterTapsDIG);
     grid->addWidget(txTaps, 2, 2, 2, 1);
 
-    QGroupBox* tone2 = group(tab, MAKE(tab, gbTone_3), tr("Tone"));
+    QGroupBox* tone2 = group(tab, MAKE(tab, gbTone_3), QString());
     g = groupGrid(tone2);
     setupSpin(MAKE(tone2, sbTone1Freq_5), 0, 5000, 1000, 100, hz);
-    row(g, 1, tone2, "label_375", "Frequency 1:", page->sbTone1Freq_5);
-    setupCheck(MAKE(tone2, chb2ToneEnable_3), tr("Tone 2"), false);
+    row(g, 1, tone2, "label_375", page->sbTone1Freq_5);
+    setupCheck(MAKE(tone2, chb2ToneEnable_3), QString(), false);
     g->addWidget(page->chb2ToneEnable_3, 2, 0);
     setupSpin(MAKE(tone2, sbTone1Freq_6), 0, 5000, 1200, 100, hz);
-    row(g, 3, tone2, "label_376", "Frequency 2:", page->sbTone1Freq_6);
+    row(g, 3, tone2, "label_376", page->sbTone1Freq_6);
     grid->addWidget(tone2, 2, 3, 2, 1);
 
-    QGroupBox* pa = group(tab, "groupBox_77", tr("PA control"));
+    QGroupBox* pa = group(tab, "groupBox_77", QString());
     g = groupGrid(pa);
-    setupCheck(MAKE(pa, chbEnablePaInTone), tr("Enable PA in Tone mode"), true);
+    setupCheck(MAKE(pa, chbEnablePaInTone), QString(), true);
     g->addWidget(page->chbEnablePaInTone, 0, 0);
     grid->addWidget(pa, 3, 1);
 
-    QGroupBox* delay = group(tab, "groupBox_75", tr("PTT switching delay"));
+    QGroupBox* delay = group(tab, "groupBox_75", QString());
     g = groupGrid(delay);
-    setupSpin(MAKE(delay, sbTxTimeDelayRxToTx), 0, 1000, 0, 1, tr(" ms"));
-    setupSpin(MAKE(delay, sbTxTimeDelayTxToRx), 0, 1000, 0, 1, tr(" ms"));
-    g->addWidget(label(delay, "label_373", tr("Rx to Tx"), Qt::AlignLeft | Qt::AlignVCenter), 0, 0);
+    setupSpin(MAKE(delay, sbTxTimeDelayRxToTx), 0, 1000, 0, 1, QString());
+    setupSpin(MAKE(delay, sbTxTimeDelayTxToRx), 0, 1000, 0, 1, QString());
+    g->addWidget(label(delay, "label_373", QString(), Qt::AlignLeft | Qt::AlignVCenter), 0, 0);
     g->addWidget(page->sbTxTimeDelayRxToTx, 0, 1);
-    g->addWidget(label(delay, "label_374", tr("Tx to Rx"), Qt::AlignLeft | Qt::AlignVCenter), 1, 0);
+    g->addWidget(label(delay, "label_374", QString(), Qt::AlignLeft | Qt::AlignVCenter), 1, 0);
     g->addWidget(page->sbTxTimeDelayTxToRx, 1, 1);
     grid->addWidget(delay, 4, 0);
 
-    QGroupBox* mon = group(tab, "groupBox_79", tr("Monitoring in PC"));
+    QGroupBox* mon = group(tab, "groupBox_79", QString());
     g = groupGrid(mon);
-    setupCheck(MAKE(mon, chbLowLatencyMon), tr("Low latency"), true);
+    setupCheck(MAKE(mon, chbLowLatencyMon), QString(), true);
     g->addWidget(page->chbLowLatencyMon, 0, 0, 1, 2);
     grid->addWidget(mon, 4, 1);
 
     auto* note = label(tab, "label_4",
-                       tr("<html><head/><body><p><span style=\" color:#ffff00;\">PTT switching delays are "
-                          "disabled in CW mode, and with CW manipulation in SSB!</span></p></body></html>"),
+                       QString(),
                        Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(note, 5, 0, 1, 5);
     grid->setColumnStretch(4, 1);
@@ -604,10 +594,10 @@ void buildKeySet(Options* page, QGroupBox* box, const KeySet& set, const char* c
 {
     auto* g = new QGridLayout(box);
     g->setContentsMargins(9, 30, 9, 9);
-    setupCheck(make(box, page->*set.enableAdd, names[0]), tr("Enable Additional Key"), false);
+    setupCheck(make(box, page->*set.enableAdd, names[0]), QString(), false);
     g->addWidget(page->*set.enableAdd, 0, 0, 1, span);
     QComboBox* portAdd = make(box, page->*set.portAdd, names[1]);
-    g->addWidget(label(box, labels[0], tr("Port name:")), 1, 0);
+    g->addWidget(label(box, labels[0], QString()), 1, 0);
     g->addWidget(portAdd, 1, 1, 1, span - 1);
     QComboBox* dashDot = make(box, page->*set.dashDot, names[2]);
     dashDot->addItems({QStringLiteral("Dash: DTR    Dot: RTS"), QStringLiteral("Dot: RTS       Dash: DTR")});
@@ -616,18 +606,18 @@ void buildKeySet(Options* page, QGroupBox* box, const KeySet& set, const char* c
     auto* gap = makeLocal<QWidget>(box, span == 2 ? "widget_7" : "widget_8");
     gap->setMinimumHeight(10);
     g->addWidget(gap, 3, 0);
-    setupCheck(make(box, page->*set.enableSecond, names[3]), tr("Enable Secondary Key"), false);
+    setupCheck(make(box, page->*set.enableSecond, names[3]), QString(), false);
     g->addWidget(page->*set.enableSecond, 4, 0, 1, span);
     QComboBox* portSecond = make(box, page->*set.portSecond, names[4]);
-    g->addWidget(label(box, labels[1], tr("Port name:")), 5, 0);
+    g->addWidget(label(box, labels[1], QString()), 5, 0);
     g->addWidget(portSecond, 5, 1, 1, span - 1);
     QComboBox* ptt = make(box, page->*set.pttLine, names[5]);
     ptt->addItems(lineItems);
-    g->addWidget(label(box, labels[2], tr("PTT line:")), 6, 0);
+    g->addWidget(label(box, labels[2], QString()), 6, 0);
     g->addWidget(ptt, 6, 1, 1, span - 1);
     QComboBox* key = make(box, page->*set.keyLine, names[6]);
     key->addItems(lineItems);
-    g->addWidget(label(box, labels[3], tr("Key line:")), 7, 0);
+    g->addWidget(label(box, labels[3], QString()), 7, 0);
     g->addWidget(key, 7, 1, 1, span - 1);
     for (QComboBox* c : {portAdd, dashDot, portSecond, ptt, key})
         c->setMaxVisibleItems(30);
@@ -653,8 +643,8 @@ void buildCwPage(Options* page)
     const KeySet set2{&Options::chbEnableAddKey_2, &Options::cbPortNameAdd_2, &Options::cbDashDotMode_2,
                       &Options::chbEnableSecondKey_2, &Options::cbPortNameSecond_2, &Options::cbPttLine_2,
                       &Options::cbKeyLine_2};
-    buildKeySet(page, group(tab, MAKE(tab, groupBox), tr("RX 1")), set1, names1, labels1, 2);
-    buildKeySet(page, group(tab, MAKE(tab, groupBox_2), tr("RX2")), set2, names2, labels2, 3);
+    buildKeySet(page, group(tab, MAKE(tab, groupBox), QString()), set1, names1, labels1, 2);
+    buildKeySet(page, group(tab, MAKE(tab, groupBox_2), QString()), set2, names2, labels2, 3);
     box->addWidget(page->groupBox);
     box->addWidget(page->groupBox_2);
     box->addStretch();
@@ -678,7 +668,7 @@ void buildLineGrid(Options* page, QGroupBox* box, bool tx)
     // The receive grid leaves column 8 empty and puts line 7 in column 9.
     auto column = [tx](int line) { return tx ? line : (line < 7 ? line + 1 : 9); };
     for (int line = 1; line <= extCtrlLineCount; ++line) {
-        QLabel* head = label(box, (tx ? txColumnLabels : rxColumnLabels)[line - 1], QString::number(line),
+        QLabel* head = label(box, (tx ? txColumnLabels : rxColumnLabels)[line - 1], QString(),
                              Qt::AlignCenter);
         head->setMaximumWidth(12);
         QFont font = head->font();
@@ -688,9 +678,8 @@ void buildLineGrid(Options* page, QGroupBox* box, bool tx)
     }
     for (int row = 0; row < extCtrlRowCount; ++row) {
         const QString band = QLatin1String(extCtrlRows[row]);
-        const QString caption = row == extCtrlRowCount - 1 ? (tx ? QString() : tr("GEN:")) : band + tr("M: ");
         const int gridRow = tx ? row + 1 : row + 2;
-        g->addWidget(label(box, (tx ? txRowLabels : rxRowLabels)[row], caption), gridRow, 0);
+        g->addWidget(label(box, (tx ? txRowLabels : rxRowLabels)[row], QString()), gridRow, 0);
         for (int line = 1; line <= extCtrlLineCount; ++line) {
             const QString name = QStringLiteral("chbExtCtrl%1%2_%3").arg(QLatin1String(tx ? "Tx" : "Rx"), band, QString::number(line));
             QCheckBox*& member = page->*extCtrlMember(tx, row, line);
@@ -714,31 +703,27 @@ void buildExtCtrlPage(Options* page)
     auto* h = new QHBoxLayout(topRow);
     h->setSpacing(3);
     h->setContentsMargins(0, 0, 0, 0);
-    setupCheck(MAKE(topRow, chbExtCtrlEnable), tr("Enable"), false);
+    setupCheck(MAKE(topRow, chbExtCtrlEnable), QString(), false);
     h->addWidget(page->chbExtCtrlEnable);
     h->addStretch();
-    setupCheck(MAKE(topRow, chbTermostat), tr("Thermostat"), false);
+    setupCheck(MAKE(topRow, chbTermostat), QString(), false);
     h->addWidget(page->chbTermostat);
     auto* gap3 = makeLocal<QWidget>(topRow, "widget_3");
     gap3->setMinimumWidth(15);
     h->addWidget(gap3);
-    const QString degree = QStringLiteral(
-        "<html><head/><body><p><span style=\" font-size:8pt; font-weight:600;\">t</span>"
-        "<span style=\" font-size:8pt;\">%1</span><span style=\" font-size:8pt; vertical-align:super;\">0</span>"
-        "<span style=\" font-size:8pt;\">C:</span></p></body></html>");
-    h->addWidget(label(topRow, "label_2", degree.arg(tr(" High ")), Qt::AlignLeft | Qt::AlignVCenter));
+    h->addWidget(label(topRow, "label_2", QString(), Qt::AlignLeft | Qt::AlignVCenter));
     setupSpin(MAKE(topRow, sbTermostatStart), 25, 75, 40);
     h->addWidget(page->sbTermostatStart);
     auto* gap = makeLocal<QWidget>(topRow, "widget_5");
     gap->setMinimumWidth(15);
     h->addWidget(gap);
-    h->addWidget(label(topRow, "label", degree.arg(tr(" Low ")), Qt::AlignLeft | Qt::AlignVCenter));
+    h->addWidget(label(topRow, "label", QString(), Qt::AlignLeft | Qt::AlignVCenter));
     setupSpin(MAKE(topRow, sbTermostatStop), 25, 70, 30);
     h->addWidget(page->sbTermostatStop);
     grid->addWidget(topRow, 0, 0, 1, 2);
 
-    buildLineGrid(page, group(tab, MAKE(tab, gbExtCtrlTx), tr("RX Mode:")), false);
-    buildLineGrid(page, group(tab, MAKE(tab, gbExtCtrlRx), tr("TX Mode:")), true);
+    buildLineGrid(page, group(tab, MAKE(tab, gbExtCtrlTx), QString()), false);
+    buildLineGrid(page, group(tab, MAKE(tab, gbExtCtrlRx), QString()), true);
     grid->addWidget(page->gbExtCtrlTx, 1, 0);
     grid->addWidget(page->gbExtCtrlRx, 1, 1);
     grid->setColumnStretch(2, 1);
@@ -749,7 +734,6 @@ void buildExtCtrlPage(Options* page)
 // (160..40 m, 30..15 m, 12..2 m), each with its label.
 struct BandField
 {
-    const char* band;
     QDoubleSpinBox* Options::*field;
     const char* name;
 };
@@ -764,18 +748,18 @@ void bandGrid(Options* page, QWidget* parent, QGridLayout* g, const BandField (&
         setupSpin(box, min, max, decimals, step, value);
         box->setAlignment(Qt::AlignRight);
         // Labels are listed row by row.
-        g->addWidget(label(parent, labels[row * 3 + i / 4], tr(fields[i].band)), row, column);
+        g->addWidget(label(parent, labels[row * 3 + i / 4], QString()), row, column);
         g->addWidget(box, row, column + 1);
     }
 }
 
 #define KALYX2_BAND_FIELDS(prefix)                                                                \
-    {{"160M", &Options::prefix##160, #prefix "160"}, {"80M", &Options::prefix##80, #prefix "80"},    \
-     {"60M", &Options::prefix##60, #prefix "60"},    {"40M", &Options::prefix##40, #prefix "40"},    \
-     {"30M", &Options::prefix##30, #prefix "30"},    {"20M", &Options::prefix##20, #prefix "20"},    \
-     {"17M", &Options::prefix##17, #prefix "17"},    {"15M", &Options::prefix##15, #prefix "15"},    \
-     {"12M", &Options::prefix##12, #prefix "12"},    {"10M", &Options::prefix##10, #prefix "10"},    \
-     {"6M", &Options::prefix##6, #prefix "6"},       {"2M", &Options::prefix##2, #prefix "2"}}
+    {{&Options::prefix##160, #prefix "160"}, {&Options::prefix##80, #prefix "80"},    \
+     {&Options::prefix##60, #prefix "60"},    {&Options::prefix##40, #prefix "40"},    \
+     {&Options::prefix##30, #prefix "30"},    {&Options::prefix##20, #prefix "20"},    \
+     {&Options::prefix##17, #prefix "17"},    {&Options::prefix##15, #prefix "15"},    \
+     {&Options::prefix##12, #prefix "12"},    {&Options::prefix##10, #prefix "10"},    \
+     {&Options::prefix##6, #prefix "6"},       {&Options::prefix##2, #prefix "2"}}
 
 void buildKestrovaPage(Options* page)
 {
@@ -791,20 +775,20 @@ void buildKestrovaPage(Options* page)
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
 
     auto* addr = new QHBoxLayout;
-    addr->addWidget(label(gb, "label_415", tr("New IP Address:"), left));
+    addr->addWidget(label(gb, "label_415", QString(), left));
     MAKE(gb, leDevWrAddr)->setText(QStringLiteral("192.168.16.200"));
     page->leDevWrAddr->setInputMask(QStringLiteral("000.000.000.000"));
     addr->addWidget(page->leDevWrAddr);
-    addr->addWidget(label(gb, "label_416", tr("New Port:"), left));
+    addr->addWidget(label(gb, "label_416", QString(), left));
     setupSpin(MAKE(gb, sbWrPort), 0, 65535, 50001);
     addr->addWidget(page->sbWrPort);
-    setupButton(MAKE(gb, pbWrIpAddr), tr("Set IP Address"));
+    setupButton(MAKE(gb, pbWrIpAddr), QString());
     page->pbWrIpAddr->setMinimumHeight(20);
     addr->addWidget(page->pbWrIpAddr);
     addr->addStretch();
     v->addLayout(addr);
 
-    auto* powerTitle = label(gb, "label_417", tr("Power Correction:"), left);
+    auto* powerTitle = label(gb, "label_417", QString(), left);
     powerTitle->setMaximumHeight(15);
     v->addWidget(powerTitle);
     auto* power = new QGridLayout;
@@ -819,10 +803,10 @@ void buildKestrovaPage(Options* page)
     page->dsb2->setMaximum(10);
     page->dsb2->setValue(10);
     power->setColumnStretch(6, 1);
-    setupCheck(MAKE(gb, chbDITH), tr("DITH"), false);
-    setupCheck(MAKE(gb, chbRand), tr("RAND"), false);
-    setupCheck(MAKE(gb, chbPga), tr("PGA"), false);
-    setupCheck(MAKE(gb, chbBps), tr("BPS"), false);
+    setupCheck(MAKE(gb, chbDITH), QString(), false);
+    setupCheck(MAKE(gb, chbRand), QString(), false);
+    setupCheck(MAKE(gb, chbPga), QString(), false);
+    setupCheck(MAKE(gb, chbBps), QString(), false);
     power->addWidget(page->chbDITH, 0, 7);
     power->addWidget(page->chbRand, 1, 7);
     power->addWidget(page->chbPga, 2, 7);
@@ -830,35 +814,35 @@ void buildKestrovaPage(Options* page)
     v->addLayout(power);
 
     auto* coeff = new QHBoxLayout;
-    coeff->addWidget(label(gb, "label_430", tr("Frequency coefficient:")));
+    coeff->addWidget(label(gb, "label_430", QString()));
     setupSpin(MAKE(gb, dsbFreqCoeffUser), -1, 1, 6, 0.000001, 0);
     coeff->addWidget(page->dsbFreqCoeffUser);
     coeff->addStretch();
     v->addLayout(coeff);
 
     auto* tools = new QHBoxLayout;
-    setupButton(MAKE(gb, pbUpdate), tr("Firmware update"), QSize(100, 20));
+    setupButton(MAKE(gb, pbUpdate), QString(), QSize(100, 20));
     tools->addWidget(page->pbUpdate);
     tools->addStretch();
-    setupCheck(MAKE(gb, chbPredistorter), tr("Predistorter"), false);
+    setupCheck(MAKE(gb, chbPredistorter), QString(), false);
     tools->addWidget(page->chbPredistorter);
-    tools->addWidget(label(gb, page->lbPredistorterAlpha, "lbPredistorterAlpha", tr("Alpha: 0.5100"), left));
+    tools->addWidget(label(gb, page->lbPredistorterAlpha, "lbPredistorterAlpha", QString(), left));
     MAKE(gb, hsPredistorterAlpha)->setOrientation(Qt::Horizontal);
     page->hsPredistorterAlpha->setRange(3000, 6000);
     page->hsPredistorterAlpha->setPageStep(1);
     page->hsPredistorterAlpha->setValue(5200);
     tools->addWidget(page->hsPredistorterAlpha);
-    tools->addWidget(label(gb, page->label_3, "label_3", tr("   Beta:"), left));
+    tools->addWidget(label(gb, page->label_3, "label_3", QString(), left));
     setupSpin(MAKE(gb, sbPredistorterPow), 3, 101, 19);
     tools->addWidget(page->sbPredistorterPow);
     tools->addStretch();
-    setupButton(MAKE(gb, pbButtons), tr("Kalyx2 buttons"), QSize(100, 20));
+    setupButton(MAKE(gb, pbButtons), QString(), QSize(100, 20));
     tools->addWidget(page->pbButtons);
     v->addLayout(tools);
     v->addStretch();
 
     v->addWidget(label(gb, page->pLabelKestrovaMessage, "pLabelKestrovaMessage",
-                       tr("Push WRITE button after changing coefficients."), left));
+                       QString(), left));
     auto* rw = new QHBoxLayout;
     setupButton(MAKE(gb, pbDefault), QStringLiteral("Default"), QSize(40, 20));
     setupButton(MAKE(gb, pbCoeRead), QStringLiteral("Read"), QSize(40, 20));
@@ -885,7 +869,7 @@ void buildAdminPage(Options* page)
     v->setContentsMargins(4, 4, 4, 4);
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
 
-    auto* powerTitle = label(tab, "label_431", tr("Power correction:"), left);
+    auto* powerTitle = label(tab, "label_431", QString(), left);
     powerTitle->setMaximumHeight(15);
     v->addWidget(powerTitle);
     auto* power = new QGridLayout;
@@ -906,14 +890,14 @@ void buildAdminPage(Options* page)
         QDoubleSpinBox* box = make(tab, page->*of[i], name.constData());
         setupSpin(box, 2.5, 7.5, 2, 0.05, 2.5);
         box->setAlignment(Qt::AlignRight);
-        power->addWidget(label(tab, ofLabels[i], QStringLiteral("OF%1").arg(i)), i, 6);
+        power->addWidget(label(tab, ofLabels[i], QString()), i, 6);
         power->addWidget(box, i, 7);
     }
     power->setColumnStretch(8, 1);
     v->addLayout(power);
     v->addWidget(line(tab, "line_5"));
 
-    v->addWidget(label(tab, "label_484", tr("Power Meter Correction:"), left));
+    v->addWidget(label(tab, "label_484", QString(), left));
     auto* meter = new QGridLayout;
     meter->setHorizontalSpacing(7);
     meter->setVerticalSpacing(5);
@@ -928,7 +912,7 @@ void buildAdminPage(Options* page)
     v->addWidget(line(tab, "line_6"));
 
     auto* freq = new QHBoxLayout;
-    QLabel* freqLabel = label(tab, "label_448", tr("Frequency corection:"));
+    QLabel* freqLabel = label(tab, "label_448", QString());
     QFont font = freqLabel->font();
     font.setPointSize(9);
     freqLabel->setFont(font);
@@ -941,30 +925,29 @@ void buildAdminPage(Options* page)
     v->addLayout(freq);
     v->addWidget(line(tab, "line_7"));
 
-    v->addWidget(label(tab, "label_449", tr("Preamp correction:"), left));
+    v->addWidget(label(tab, "label_449", QString(), left));
     auto* preamp = new QGridLayout;
     preamp->setHorizontalSpacing(4);
     preamp->setVerticalSpacing(2);
     struct Preamp
     {
-        const char* caption;
         QDoubleSpinBox* Options::*field;
         const char* name;
         double value;
     };
     const Preamp steps[4][3] = {
-        {{"HF Preamp -20dB", &Options::dsbHfPreampM20, "dsbHfPreampM20", 30},
-         {"VHF Preamp -20dB", &Options::dsbVhfPreampM20, "dsbVhfPreampM20", 40},
-         {"LNA -20dB", &Options::dsbVhfPreampLNAM20, "dsbVhfPreampLNAM20", -20}},
-        {{"HF Preamp -10dB", &Options::dsbHfPreampM10, "dsbHfPreampM10", 20},
-         {"VHF Preamp -10dB", &Options::dsbVhfPreampM10, "dsbVhfPreampM10", 30},
-         {"LNA -10dB", &Options::dsbVhfPreampLNAM10, "dsbVhfPreampLNAM10", -20}},
-        {{"HF Preamp 0dB", &Options::dsbHfPreampM0, "dsbHfPreampM0", 10},
-         {"VHF Preamp 0dB", &Options::dsbVhfPreampM0, "dsbVhfPreampM0", 20},
-         {"LNA 0dB", &Options::dsbVhfPreampLNAM0, "dsbVhfPreampLNAM0", -20}},
-        {{"HF Preamp +10dB", &Options::dsbHfPreampP10, "dsbHfPreampP10", 0},
-         {"VHF Preamp +10dB", &Options::dsbVhfPreampP10, "dsbVhfPreampP10", 10},
-         {"LNA +10dB", &Options::dsbVhfPreampLNAP10, "dsbVhfPreampLNAP10", -20}},
+        {{&Options::dsbHfPreampM20, "dsbHfPreampM20", 30},
+         {&Options::dsbVhfPreampM20, "dsbVhfPreampM20", 40},
+         {&Options::dsbVhfPreampLNAM20, "dsbVhfPreampLNAM20", -20}},
+        {{&Options::dsbHfPreampM10, "dsbHfPreampM10", 20},
+         {&Options::dsbVhfPreampM10, "dsbVhfPreampM10", 30},
+         {&Options::dsbVhfPreampLNAM10, "dsbVhfPreampLNAM10", -20}},
+        {{&Options::dsbHfPreampM0, "dsbHfPreampM0", 10},
+         {&Options::dsbVhfPreampM0, "dsbVhfPreampM0", 20},
+         {&Options::dsbVhfPreampLNAM0, "dsbVhfPreampLNAM0", -20}},
+        {{&Options::dsbHfPreampP10, "dsbHfPreampP10", 0},
+         {&Options::dsbVhfPreampP10, "dsbVhfPreampP10", 10},
+         {&Options::dsbVhfPreampLNAP10, "dsbVhfPreampLNAP10", -20}},
     };
     static const char* const preampLabels[12] = {"label_456", "label_458", "label_451", "label_454",
                                                  "label_453", "label_452", "label_455", "label_460",
@@ -975,7 +958,7 @@ void buildAdminPage(Options* page)
             QDoubleSpinBox* box = make(tab, page->*p.field, p.name);
             setupSpin(box, -60, 60, 1, 0.1, p.value);
             box->setAlignment(Qt::AlignRight);
-            preamp->addWidget(label(tab, preampLabels[r * 3 + c], tr(p.caption)), r + 1, c * 2);
+            preamp->addWidget(label(tab, preampLabels[r * 3 + c], QString()), r + 1, c * 2);
             preamp->addWidget(box, r + 1, c * 2 + 1);
         }
     }
@@ -983,11 +966,11 @@ void buildAdminPage(Options* page)
     v->addStretch();
 
     auto* buttons = new QHBoxLayout;
-    setupButton(MAKE(tab, pbSaveAdmin), tr("Save"), QSize(70, 20));
-    setupButton(MAKE(tab, pbLoadAdmin), tr("Load"), QSize(70, 20));
-    setupButton(MAKE(tab, pbCoeDefaultMan), tr("Default"), QSize(70, 20));
-    setupButton(MAKE(tab, pbCoeReadMan), tr("Read"), QSize(70, 20));
-    setupButton(MAKE(tab, pbCoeWriteMan), tr("Write"), QSize(70, 20));
+    setupButton(MAKE(tab, pbSaveAdmin), QString(), QSize(70, 20));
+    setupButton(MAKE(tab, pbLoadAdmin), QString(), QSize(70, 20));
+    setupButton(MAKE(tab, pbCoeDefaultMan), QString(), QSize(70, 20));
+    setupButton(MAKE(tab, pbCoeReadMan), QString(), QSize(70, 20));
+    setupButton(MAKE(tab, pbCoeWriteMan), QString(), QSize(70, 20));
     buttons->addWidget(page->pbSaveAdmin);
     buttons->addWidget(page->pbLoadAdmin);
     buttons->addStretch();
@@ -1014,7 +997,6 @@ void build(Options* page)
     if (page->objectName().isEmpty())
         page->setObjectName(QStringLiteral("Options"));
     page->resize(954, 583);
-    page->setWindowTitle(Options::tr("Form"));
     auto* top = new QHBoxLayout(page);
     top->setSpacing(4);
     top->setContentsMargins(0, 0, 0, 0);
@@ -1038,7 +1020,7 @@ void build(Options* page)
         {&Options::tabKestrova_3, "tabKestrova_3", "Admin"},
     };
     for (const Page& p : pages)
-        tabs->addTab(make(tabs, page->*p.member, p.name), Options::tr(p.title));
+        tabs->addTab(make(tabs, page->*p.member, p.name), QString());
     buildVoxPage(page);
     buildDspPage(page);
     buildTxPage(page);
@@ -1047,7 +1029,20 @@ void build(Options* page)
     buildKestrovaPage(page);
     buildAdminPage(page);
     top->addWidget(tabs);
+
+    retranslateUi(page);
+
+    // The mode combo chooses the visible stacked page.
+    QObject::connect(page->cbDspMode, qOverload<int>(&QComboBox::currentIndexChanged), page->swDsp,
+                     &QStackedWidget::setCurrentIndex);
+
+    for (QComboBox* combo : {page->cbRxHfAntSw, page->cbTxHfAntSw, page->cbRxVhfAntSw, page->cbTxVhfAntSw})
+        combo->setCurrentIndex(0);
     tabs->setCurrentIndex(0);
+    page->swDsp->setCurrentIndex(0);
+    page->tabWidget_6->setCurrentIndex(0);
+    for (QComboBox* combo : {page->cbKeyLine, page->cbPttLine, page->cbPttLine_2, page->cbKeyLine_2})
+        combo->setCurrentIndex(0);
 }
 
 #undef MAKE

@@ -18,7 +18,16 @@ extern const char* const extCtrlRows[extCtrlRowCount];
 QCheckBox* Options::*extCtrlMember(bool tx, int row, int line);
 
 // Creates every widget of `page` as its child, with its object name, range,
-// step, decimals, caption and initial value, and lays the pages out.
+// step, decimals, fixed caption and initial value, lays the pages out, then
+// sets the translatable texts (retranslateUi) and selects the first entry
+// of the tab widgets, the stacked DSP pages and the line combos.
 void build(Options* page);
+
+// Sets every translatable text of the page `form` (window title, tab titles,
+// group titles, labels, button and check-box texts, spin-box affixes, the
+// items of the DSP mode combo, the mask of the new-address field) through
+// the translators installed now, in the context "Options". The fixed texts
+// are set once by build() and never looked up.
+void retranslateUi(QWidget* form);
 
 } // namespace optionsform
