@@ -57,10 +57,21 @@ struct Rig
     // a sentinel; returns what came back before the sentinel's answer.
     QByteArray exchange(const QList<QByteArray>& chunks)
     {
+        // Counted on this thread: the log reaches it queued from the CAT thread.
+        QObject context;
+        int received = 0;
+        QObject::connect(channel.get(), &Control::logMessage, &context, [&received](const QString&, bool sent) {
+            received += sent ? 0 : 1;
+        });
         for (const QByteArray& chunk : chunks) {
+            // Each chunk is its own read: the next one goes once the channel
+            // has logged this one as received.
+            const int before = received;
             peer.send(chunk);
-            // Each chunk is its own read: wait until the channel has logged it.
-            QTest::qWait(30);
+            QElapsedTimer wait;
+            wait.start();
+            while (received == before && wait.elapsed() < 10000)
+                QTest::qWait(2);
         }
         peer.send("LM;");
         QByteArray got;
