@@ -25,6 +25,13 @@ quint32 testPins(QSerialPort*)
     return g_pins.load();
 }
 
+// How long after `since` the first call of that kind came (for the log only).
+double msAfter(const RecordingKeys& keys, std::chrono::steady_clock::time_point since)
+{
+    const auto calls = keys.calls();
+    return calls.empty() ? -1.0 : std::chrono::duration<double, std::milli>(calls.front().at - since).count();
+}
+
 bool hasCall(const RecordingKeys& keys, const QString& kind, uint source, bool state)
 {
     for (const auto& c : keys.calls()) {
@@ -158,11 +165,10 @@ void tst_cat_lines::linePorts()
 
     // The other line is not selected: it keys nothing.
     (cts ? TestSerialPort::setDsr : TestSerialPort::setCts)(port, true);
-    QElapsedTimer clock;
-    clock.start();
+    const auto since = std::chrono::steady_clock::now();
     (cts ? TestSerialPort::setCts : TestSerialPort::setDsr)(port, true);
     QTRY_VERIFY_WITH_TIMEOUT(hasCall(m_keys, "trx", source, true), 10000);
-    qInfo("line change keyed after %lld ms", static_cast<long long>(clock.elapsed()));
+    qInfo("line change keyed after %.2f ms", msAfter(m_keys, since));
     (cts ? TestSerialPort::setCts : TestSerialPort::setDsr)(port, false);
     QTRY_VERIFY_WITH_TIMEOUT(hasCall(m_keys, "trx", source, false), 10000);
     QCOMPARE(m_keys.count(), 2);
@@ -191,8 +197,7 @@ void tst_cat_lines::catPortLines()
     ui().cbPttLine->setCurrentIndex(pttLine);
     ui().cbKeyLine->setCurrentIndex(keyLine);
     QVERIFY(openCat());
-    QElapsedTimer clock;
-    clock.start();
+    const auto since = std::chrono::steady_clock::now();
     g_pins.store(pin);
     if (kind.isEmpty()) {
         // The other line goes too, selected for PTT: its call comes after
@@ -204,7 +209,7 @@ void tst_cat_lines::catPortLines()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(hasCall(m_keys, kind, 2, true), 10000);
-    qInfo("CAT line change keyed after %lld ms", static_cast<long long>(clock.elapsed()));
+    qInfo("CAT line change keyed after %.2f ms", msAfter(m_keys, since));
     g_pins.store(0);
     QTRY_VERIFY_WITH_TIMEOUT(hasCall(m_keys, kind, 2, false), 10000);
     QCOMPARE(m_keys.count(), 2);

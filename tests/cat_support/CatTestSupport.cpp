@@ -70,19 +70,19 @@ QByteArray PeerPort::take()
 void RecordingKeys::setKey(uint transceiver, uint source, bool dash, bool dot)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("paddle"), transceiver, source, dash || dot});
+    m_calls.push_back({QStringLiteral("paddle"), transceiver, source, dash || dot, std::chrono::steady_clock::now()});
 }
 
 void RecordingKeys::setKey(uint transceiver, uint source, bool key)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("key"), transceiver, source, key});
+    m_calls.push_back({QStringLiteral("key"), transceiver, source, key, std::chrono::steady_clock::now()});
 }
 
 void RecordingKeys::setTrx(uint transceiver, uint ptt, bool state)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("trx"), transceiver, ptt, state});
+    m_calls.push_back({QStringLiteral("trx"), transceiver, ptt, state, std::chrono::steady_clock::now()});
 }
 
 std::vector<RecordingKeys::Call> RecordingKeys::calls() const

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -59,6 +60,7 @@ public:
         uint transceiver;
         uint source;
         bool state;
+        std::chrono::steady_clock::time_point at; // when the call came
     };
 
     void setKey(uint transceiver, uint source, bool dash, bool dot) override;
