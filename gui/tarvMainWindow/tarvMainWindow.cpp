@@ -238,8 +238,12 @@ void tarvMainWindow::setPower(bool on)
         if (!m_power->isChecked())
             return;
         m_cmd->start();
-        if (m_power->isChecked())
+        if (m_power->isChecked()) {
             m_status->setText(tr("%1: on").arg(m_deviceControl->currentDeviceName()));
+            // The CAT channels answer PS from this.
+            if (tarvCommand* cat = catBus())
+                cat->start(true);
+        }
     } else {
         m_cmd->stop();
         m_cmd->close();
@@ -294,6 +298,8 @@ void tarvMainWindow::releasePower()
         return;
     const QSignalBlocker blocker(m_power);
     m_power->setChecked(false);
+    if (tarvCommand* cat = catBus())
+        cat->start(false);
     const QString name = m_deviceControl->currentDeviceName();
     m_status->setText(name.isEmpty() ? tr("No device") : tr("%1: off").arg(name));
 }

@@ -1,0 +1,983 @@
+#include "Control.h"
+
+#include "CwKeyControlAbstract.h"
+#include "DeviceManagerAbstract.h"
+#include "Options.h"
+#include "SerialPortControl.h"
+#include "tarvCommand.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSerialPort>
+#include <QSettings>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <sys/ioctl.h>
+
+namespace {
+
+quint32 systemPinout(QSerialPort* port)
+{
+    int bits = 0;
+    const int fd = int(port->handle());
+    if (fd < 0 || ::ioctl(fd, TIOCMGET, &bits) != 0)
+        return 0;
+    quint32 pins = 0;
+    if (bits & TIOCM_CTS)
+        pins |= QSerialPort::ClearToSendSignal;
+    if (bits & TIOCM_DSR)
+        pins |= QSerialPort::DataSetReadySignal;
+    return pins;
+}
+
+bool systemOpen(QSerialPort* port)
+{
+    return port->open(QIODevice::ReadWrite);
+}
+
+std::atomic<Control::PinoutReader> g_pinoutReader{&systemPinout};
+std::atomic<Control::PortOpener> g_portOpener{&systemOpen};
+std::atomic<Control::WarningSink> g_warningSink{nullptr};
+
+// A connection the channel cannot work without.
+void must(const QMetaObject::Connection& connection)
+{
+    if (!connection)
+        qFatal("%s: CHECKED_CONNECT failed", Q_FUNC_INFO);
+}
+
+// Line selector items: "None", "DTR" (arrives as DSR), "RTS" (arrives as CTS).
+constexpr int kLineDtr = 1;
+constexpr int kLineRts = 2;
+
+// Sources of the CW key service.
+constexpr uint kSourceCat = 2;
+constexpr uint kSourcePtt = 3;
+constexpr uint kSourceFoot = 4;
+
+constexpr int kPushIntervalMs = 20;
+
+void updateText(QComboBox* box)
+{
+    for (int i = 0; i < box->count(); ++i) {
+        const QString text = box->itemText(i);
+        box->setItemText(i, QStringLiteral("  "));
+        box->setItemText(i, text);
+    }
+}
+
+} // namespace
+
+void Control::setPinoutReader(PinoutReader reader)
+{
+    g_pinoutReader.store(reader ? reader : &systemPinout);
+}
+
+void Control::setPortOpener(PortOpener opener)
+{
+    g_portOpener.store(opener ? opener : &systemOpen);
+}
+
+void Control::setWarningSink(WarningSink sink)
+{
+    g_warningSink.store(sink);
+}
+
+QStringList Control::portNames()
+{
+    SerialPortControl lister;
+    QStringList names = lister.devices();
+    const QString extra = qEnvironmentVariable("TARVOS2_CAT_PORTS");
+    for (const QString& name : extra.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+int Control::getIndex(QComboBox* list, const QString& text)
+{
+    if (!list)
+        return -1;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i) == text)
+            return i;
+    }
+    return -1;
+}
+
+Control::Control(quint32 channel, tarvCommand* bus, QObject* parent)
+    : QThread(parent)
+    , m_channel(channel)
+    , m_bus(bus)
+{
+    connectBus();
+    createObjects();
+    m_timer.start(2, this);
+    m_pushClock.start();
+}
+
+Control::~Control()
+{
+    m_timer.stop();
+    if (m_catEnableConnection)
+        disconnect(m_catEnableConnection);
+    m_manager = nullptr;
+    m_managerKeys.store(nullptr);
+    if (m_catOpen.load()) {
+        m_catOpen.store(false);
+        quit();
+        wait();
+    }
+    if (m_pttOpen.exchange(false) && !m_ports.isEmpty())
+        m_ports.at(PttSlot - 1)->close();
+    if (m_footOpen.exchange(false) && m_ports.size() > 1)
+        m_ports.at(FootSlot - 1)->close();
+    // A late open that was given up ends by itself; it is waited for.
+    if (isRunning()) {
+        quit();
+        wait();
+    }
+    removeObjects();
+    delete m_page.data();
+}
+
+void Control::connectBus()
+{
+    tarvCommand* b = m_bus;
+    must(connect(b, QOverload<bool>::of(&tarvCommand::sStart), this, &Control::setStart));
+    must(connect(b, &tarvCommand::sRxVfo, this, &Control::setVfo));
+    must(connect(b, &tarvCommand::sRxMode, this, &Control::setMode));
+    must(connect(b, &tarvCommand::sRxAgcMode, this, &Control::setAgcMode));
+    must(connect(b, &tarvCommand::sRxAgcGain, this, &Control::setAgcGain));
+    must(connect(b, &tarvCommand::sCwSpeed, this, &Control::setCwSpeedFromBus));
+    must(connect(b, &tarvCommand::sCwBreakInValue, this, &Control::setCwBreakInFromBus));
+    must(connect(b, &tarvCommand::sTxMicGain, this, &Control::setMicGain));
+    must(connect(b, &tarvCommand::sMox, this, &Control::setTrxMode));
+    must(connect(b, &tarvCommand::sRxVolume, this, &Control::setVolume));
+    must(connect(b, &tarvCommand::sTxMonValue, this, &Control::setMonitor));
+    must(connect(b, &tarvCommand::sRxFilter, this, &Control::setFilter));
+    must(connect(b, &tarvCommand::sRxNB1, this, &Control::setNb1Enable));
+    must(connect(b, &tarvCommand::sRxNB1Level, this, &Control::setNb1Level));
+    must(connect(b, &tarvCommand::sRxNR, this, &Control::setNrEnable));
+    must(connect(b, &tarvCommand::sTxDrive, this, &Control::setDrive));
+    must(connect(b, &tarvCommand::sTxComp, this, &Control::setCompressor));
+    must(connect(b, &tarvCommand::sRxSqlLevel, this, &Control::setSqlLevel));
+    must(connect(b, &tarvCommand::sRxRitEnable, this, &Control::setRitEnable));
+    must(connect(b, &tarvCommand::sRxRit, this, &Control::setRitOffset));
+    must(connect(b, &tarvCommand::sMeterDbm, this, &Control::setSmeter));
+    must(connect(b, &tarvCommand::sCtcssEnable, this, &Control::setCtcssEnable));
+    must(connect(b, &tarvCommand::sCtcssTone, this, &Control::setCtcssTone));
+    must(connect(b, &tarvCommand::sCatSubRX, this, &Control::setSubRX));
+    must(connect(b, &tarvCommand::sCatSplit, this, &Control::setSplit));
+    must(connect(b, &tarvCommand::sCatAttPreAmp, this, &Control::setCatAttPreAmp));
+}
+
+void Control::createObjects()
+{
+    m_ports << new SerialPortControl(SerialPortControl::Serial, nullptr)
+            << new SerialPortControl(SerialPortControl::Serial, nullptr);
+    m_page = new Options(nullptr);
+    Ui_BrevoV1Options& ui = m_page->ui;
+    if (m_channel != 0)
+        ui.chbAntSw->hide();
+    must(connect(ui.chbGlobalVolumeControl, &QCheckBox::toggled, this, &Control::onGlobalVolumeControl));
+    const QStringList names = portNames();
+    for (QComboBox* list : {ui.cbPortName, ui.cbPortNamePTT, ui.cbPortNameFootSwitch}) {
+        list->clear();
+        list->addItems(names);
+    }
+    must(connect(ui.chbAntSw, &QCheckBox::toggled, this, &Control::changedAntSwEnable));
+    must(connect(ui.chbFR, &QCheckBox::toggled, this, &Control::changedEnableFR));
+    must(connect(ui.chbEnable, &QCheckBox::toggled, this, &Control::openCAT));
+    must(connect(ui.chbEnablePtt, &QCheckBox::toggled, this, &Control::openPTT));
+    must(connect(ui.chbEnableFootswitch, &QCheckBox::toggled, this, &Control::openFootSw));
+    must(connect(this, &Control::logMessage, this, &Control::appendLog, Qt::QueuedConnection));
+    // The 1 ms poll reads the line selectors from the timer thread.
+    must(connect(ui.cbPttLine, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                 [this](int index) { m_pttLine.store(index); }));
+    must(connect(ui.cbKeyLine, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                 [this](int index) { m_keyLine.store(index); }));
+    // A port the user picks replaces a stored name that no list offered.
+    must(connect(ui.cbPortName, QOverload<int>::of(&QComboBox::activated), this,
+                 [this](int) { m_unlisted[CatSlot].clear(); }));
+    must(connect(ui.cbPortNamePTT, QOverload<int>::of(&QComboBox::activated), this,
+                 [this](int) { m_unlisted[PttSlot].clear(); }));
+    must(connect(ui.cbPortNameFootSwitch, QOverload<int>::of(&QComboBox::activated), this,
+                 [this](int) { m_unlisted[FootSlot].clear(); }));
+}
+
+void Control::removeObjects()
+{
+    for (SerialPortControl* port : qAsConst(m_ports)) {
+        port->close();
+        delete port;
+    }
+    m_ports.clear();
+    m_pttOpen.store(false);
+    m_footOpen.store(false);
+    if (m_page) {
+        m_page->hide();
+        m_page->setParent(nullptr);
+    }
+}
+
+QWidget* Control::gui() const
+{
+    return m_page.data();
+}
+
+Options* Control::page() const
+{
+    return m_page.data();
+}
+
+void Control::setManager(DeviceManagerAbstract* manager)
+{
+    if (!manager) {
+        qWarning("CAT channel %u: no state model given", m_channel);
+        return;
+    }
+    if (!manager->cwKeyControl())
+        qWarning("CAT channel %u: the state model has no CW key control; the CAT lines key nothing", m_channel);
+    if (m_catEnableConnection)
+        disconnect(m_catEnableConnection);
+    m_manager = manager;
+    m_managerKeys.store(manager->cwKeyControl());
+    m_catEnableConnection =
+        connect(manager, &DeviceManagerAbstract::catEnableChanged, this, &Control::setOpenCatFromManager);
+    must(m_catEnableConnection);
+    must(connect(manager, &DeviceManagerAbstract::mainVolumeChanged, this, &Control::onMainVolume,
+                 Qt::UniqueConnection));
+    must(connect(manager, &DeviceManagerAbstract::xitChanged, this, [this](uint tranceiver, bool state) {
+        if (tranceiver == m_channel)
+            m_xitOn.store(state);
+    }));
+}
+
+void Control::setTxEnable(bool available)
+{
+    m_txEnabled.store(available);
+    if (!m_page)
+        return;
+    Ui_BrevoV1Options& ui = m_page->ui;
+    if (!available) {
+        ui.chbEnablePtt->setChecked(false);
+        ui.chbEnableFootswitch->setChecked(false);
+        ui.cbPttLine->setCurrentIndex(0);
+        ui.cbKeyLine->setCurrentIndex(0);
+    }
+    const QList<QWidget*> widgets = {ui.cbPortNamePTT, ui.chbEnablePtt, ui.chbDTR, ui.chbRTS,
+                                     ui.cbPortNameFootSwitch, ui.chbEnableFootswitch, ui.chbDTR_FootSwitch,
+                                     ui.chbRTS_FootSwitch, ui.cbPttLine, ui.cbKeyLine, ui.lbPortNamePtt,
+                                     ui.lbDtr, ui.lbRts, ui.lbPortNamePtt_2, ui.lbDtr_2, ui.lbRts_2,
+                                     ui.lbPttLine, ui.lbKeyLine};
+    for (QWidget* w : widgets)
+        w->setVisible(available);
+}
+
+void Control::on4K(bool state)
+{
+    Q_UNUSED(state)
+    if (!m_page)
+        return;
+    Ui_BrevoV1Options& ui = m_page->ui;
+    for (QComboBox* box : {ui.cbPortName, ui.cbParity, ui.cbData, ui.cbStopBit, ui.cbBoudRate, ui.cbPttLine,
+                           ui.cbKeyLine, ui.cbPortNamePTT, ui.cbPortNameFootSwitch})
+        updateText(box);
+}
+
+// --- CAT port ---------------------------------------------------------------
+
+void Control::openCAT(bool on)
+{
+    if (on == m_catOpen.load())
+        return;
+    Ui_BrevoV1Options& ui = m_page->ui;
+    if (!on) {
+        m_catOpen.store(false);
+        quit();
+        wait();
+        if (m_manager)
+            m_manager->setCatEnable(m_channel, false);
+        return;
+    }
+    // An earlier opening that came too late ends before a new one starts.
+    if (isRunning())
+        wait();
+    m_unlisted[CatSlot].clear();
+    m_catCts.store(false);
+    m_catDsr.store(false);
+    m_openName = ui.cbPortName->currentText();
+    m_openBaud = ui.cbBoudRate->currentText().toInt();
+    m_openParity = ui.cbParity->currentIndex();
+    const int data = ui.cbData->currentIndex();
+    m_openData = data >= 0 && data <= 2 ? 5 + data : 8;
+    const int stop = ui.cbStopBit->currentIndex();
+    m_openStop = stop == 1 ? 3 : stop == 2 ? 2 : 1;
+    {
+        std::lock_guard<std::mutex> l(m_openLock);
+        m_openAbandoned = false;
+    }
+    m_openDone.store(false);
+    start(QThread::InheritPriority);
+    waitForOpen();
+    {
+        // A port that has not opened by now counts as failed; should it
+        // open after all, the CAT thread closes it again at once.
+        std::lock_guard<std::mutex> l(m_openLock);
+        if (!m_catOpen.load())
+            m_openAbandoned = true;
+    }
+    if (m_catOpen.load()) {
+        if (m_manager)
+            m_manager->setCatEnable(m_channel, true);
+        return;
+    }
+    ui.chbEnable->setChecked(false);
+    warn(tr("Tarvos2 CAT"), ui.cbPortName->currentText());
+}
+
+void Control::waitForOpen()
+{
+    QEventLoop loop;
+    connect(this, &Control::catOpenStatusChanged, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    if (m_openDone.load())
+        return;
+    loop.exec();
+}
+
+void Control::run()
+{
+    auto* port = new QSerialPort;
+    port->setPortName(m_openName);
+    port->setBaudRate(m_openBaud, QSerialPort::AllDirections);
+    switch (m_openParity) {
+    case 1: port->setParity(QSerialPort::OddParity); break;
+    case 2: port->setParity(QSerialPort::EvenParity); break;
+    case 3: port->setParity(QSerialPort::MarkParity); break;
+    case 4: port->setParity(QSerialPort::SpaceParity); break;
+    default: port->setParity(QSerialPort::NoParity); break;
+    }
+    port->setDataBits(QSerialPort::DataBits(m_openData));
+    port->setStopBits(QSerialPort::StopBits(m_openStop));
+    port->setFlowControl(QSerialPort::SoftwareControl);
+    bool open = g_portOpener.load()(port);
+    {
+        std::lock_guard<std::mutex> l(m_openLock);
+        if (m_openAbandoned)
+            open = false;
+        m_catOpen.store(open);
+    }
+    m_openDone.store(true);
+    emit catOpenStatusChanged();
+    if (open) {
+        m_framer.resetBuffer();
+        {
+            std::lock_guard<std::mutex> l(m_portLock);
+            m_catPort = port;
+        }
+        m_portValid.store(true);
+        const QMetaObject::Connection reader = connect(port, &QIODevice::readyRead, port, [this, port] {
+            readBytes(port->readAll(), port);
+        });
+        exec();
+        m_portValid.store(false);
+        {
+            std::lock_guard<std::mutex> l(m_portLock);
+            m_catPort = nullptr;
+        }
+        disconnect(reader);
+    }
+    delete port;
+}
+
+void Control::readBytes(const QByteArray& bytes, QIODevice* out)
+{
+    if (bytes.isEmpty())
+        return;
+    emit logMessage(QString::fromLatin1(bytes), false);
+    const bool complete = m_framer.append(bytes);
+    m_pendingBytes.store(m_framer.pendingBytes());
+    if (!complete)
+        return;
+    const QStringList commands = m_framer.takeCommands();
+    m_pendingBytes.store(0);
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        for (const QString& command : commands)
+            doCmd(CatFramer::StringToCmd(CatFramer::lettersOf(command)), CatFramer::parameterOf(command), out);
+    }
+    if (!m_outgoing.isEmpty()) {
+        emit logMessage(m_outgoing, true);
+        m_outgoing.clear();
+    }
+}
+
+void Control::answer(QIODevice* port, const QString& text)
+{
+    if (port)
+        port->write(text.toLatin1());
+    m_outgoing += text;
+}
+
+void Control::onSerialPortPins()
+{
+    if (!m_portValid.load() || !m_catOpen.load())
+        return;
+    quint32 pins = 0;
+    {
+        std::lock_guard<std::mutex> l(m_portLock);
+        if (!m_catPort)
+            return;
+        pins = g_pinoutReader.load()(m_catPort);
+    }
+    onCts(pins & QSerialPort::ClearToSendSignal);
+    onDsr(pins & QSerialPort::DataSetReadySignal);
+}
+
+void Control::setOpenCatFromManager(uint tranceiver, bool state)
+{
+    if (tranceiver == m_channel && m_page)
+        m_page->ui.chbEnable->setChecked(state);
+}
+
+// --- PTT and foot-switch ports ---------------------------------------------
+
+namespace {
+
+bool openLinePort(SerialPortControl* port, const QString& name)
+{
+    port->setPort(name);
+    port->setRate(3);
+    port->setDataBits(SerialPortAbstract::Data8);
+    port->setParity(SerialPortAbstract::NoParity);
+    port->setStopBits(SerialPortAbstract::OneStop);
+    port->setFlowControl(SerialPortAbstract::NoFlowControl);
+    return port->open(QIODevice::ReadOnly);
+}
+
+} // namespace
+
+void Control::openPTT(bool on)
+{
+    if (m_ports.isEmpty() || !m_page)
+        return;
+    SerialPortControl* port = m_ports.at(PttSlot - 1);
+    Ui_BrevoV1Options& ui = m_page->ui;
+    if (!on) {
+        if (m_pttOpen.exchange(false))
+            port->close();
+        return;
+    }
+    if (m_pttOpen.load())
+        return;
+    m_unlisted[PttSlot].clear();
+    const QString name = ui.cbPortNamePTT->currentText();
+    if (openLinePort(port, name)) {
+        m_pttOpen.store(true);
+        return;
+    }
+    disconnect(ui.chbEnablePtt, &QCheckBox::toggled, this, &Control::openPTT);
+    ui.chbEnablePtt->setChecked(false);
+    must(connect(ui.chbEnablePtt, &QCheckBox::toggled, this, &Control::openPTT));
+    warn(tr("Tarvos2 CAT PTT"), name);
+}
+
+void Control::openFootSw(bool on)
+{
+    if (m_ports.size() < 2 || !m_page)
+        return;
+    SerialPortControl* port = m_ports.at(FootSlot - 1);
+    Ui_BrevoV1Options& ui = m_page->ui;
+    if (!on) {
+        if (m_footOpen.exchange(false))
+            port->close();
+        return;
+    }
+    if (m_footOpen.load())
+        return;
+    m_unlisted[FootSlot].clear();
+    const QString name = ui.cbPortNameFootSwitch->currentText();
+    if (openLinePort(port, name)) {
+        m_footOpen.store(true);
+        return;
+    }
+    disconnect(ui.chbEnableFootswitch, &QCheckBox::toggled, this, &Control::openFootSw);
+    ui.chbEnableFootswitch->setChecked(false);
+    must(connect(ui.chbEnableFootswitch, &QCheckBox::toggled, this, &Control::openFootSw));
+    warn(tr("Tarvos2 CAT FOOTSWITCH"), name);
+}
+
+void Control::warn(const QString& title, const QString& name)
+{
+    const QString text = tr("Failed to open serial port ") + name + QStringLiteral("!\n");
+    if (WarningSink sink = g_warningSink.load()) {
+        sink(title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+void Control::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer.timerId()) {
+        QThread::timerEvent(event);
+        return;
+    }
+    if (m_pttOpen.load()) {
+        SerialPortControl* port = m_ports.at(PttSlot - 1);
+        onPttCts(port->getLineCts());
+        onPttDsr(port->getLineDsr());
+    }
+    if (m_footOpen.load()) {
+        SerialPortControl* port = m_ports.at(FootSlot - 1);
+        onSwitchCts(port->getLineCts());
+        onSwitchDsr(port->getLineDsr());
+    }
+    if (m_pushClock.elapsed() < kPushIntervalMs)
+        return;
+    double vfoA = -1.0, vfoB = -1.0;
+    int mode = -1;
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        if (m_pendingVfoA >= 0.0) {
+            vfoA = m_vfoA = m_pendingVfoA;
+            m_pendingVfoA = -1.0;
+        }
+        if (m_pendingVfoB >= 0.0) {
+            vfoB = m_vfoB = m_pendingVfoB;
+            m_pendingVfoB = -1.0;
+        }
+        if (m_pendingMode >= 0) {
+            m_mode = quint32(qMin(m_pendingMode, 11));
+            mode = int(m_mode);
+            m_pendingMode = -1;
+        }
+    }
+    if (vfoA >= 0.0)
+        m_bus->rxVfo(m_channel, 0, vfoA);
+    if (vfoB >= 0.0)
+        m_bus->rxVfo(m_channel, 1, vfoB);
+    if (mode >= 0)
+        m_bus->rxMode(m_channel, 0, uint(mode));
+    m_pushClock.restart();
+}
+
+// --- Lines -------------------------------------------------------------------
+
+CwKeyControlAbstract* Control::busKeys() const
+{
+    return m_bus ? m_bus->cwKeyControl() : nullptr;
+}
+
+void Control::onCts(bool state)
+{
+    if (m_catCts.exchange(state) != state)
+        setCts(state);
+}
+
+void Control::onDsr(bool state)
+{
+    if (m_catDsr.exchange(state) != state)
+        setDsr(state);
+}
+
+void Control::setCts(bool state)
+{
+    CwKeyControlAbstract* keys = m_managerKeys.load();
+    if (!keys)
+        return;
+    if (m_pttLine.load() == kLineRts)
+        keys->setTrx(m_channel, kSourceCat, state);
+    if (m_keyLine.load() == kLineRts)
+        keys->setKey(m_channel, kSourceCat, state);
+}
+
+void Control::setDsr(bool state)
+{
+    CwKeyControlAbstract* keys = m_managerKeys.load();
+    if (!keys)
+        return;
+    if (m_pttLine.load() == kLineDtr)
+        keys->setTrx(m_channel, kSourceCat, state);
+    if (m_keyLine.load() == kLineDtr)
+        keys->setKey(m_channel, kSourceCat, state);
+}
+
+void Control::onPttCts(bool state)
+{
+    if (state != m_pttCts) {
+        m_pttCts = state;
+        setPttCts(state);
+    }
+}
+
+void Control::onPttDsr(bool state)
+{
+    if (state != m_pttDsr) {
+        m_pttDsr = state;
+        setPttDsr(state);
+    }
+}
+
+void Control::setPttCts(bool state)
+{
+    CwKeyControlAbstract* keys = busKeys();
+    if (keys && m_page && m_page->ui.chbRTS->isChecked())
+        keys->setTrx(m_channel, kSourcePtt, state);
+}
+
+void Control::setPttDsr(bool state)
+{
+    CwKeyControlAbstract* keys = busKeys();
+    if (keys && m_page && m_page->ui.chbDTR->isChecked())
+        keys->setTrx(m_channel, kSourcePtt, state);
+}
+
+void Control::onSwitchCts(bool state)
+{
+    if (state != m_footCts) {
+        m_footCts = state;
+        setFootSwCts(state);
+    }
+}
+
+void Control::onSwitchDsr(bool state)
+{
+    if (state != m_footDsr) {
+        m_footDsr = state;
+        setFootSwDsr(state);
+    }
+}
+
+void Control::setFootSwCts(bool state)
+{
+    CwKeyControlAbstract* keys = busKeys();
+    if (keys && m_page && m_page->ui.chbRTS_FootSwitch->isChecked())
+        keys->setTrx(m_channel, kSourceFoot, state);
+}
+
+void Control::setFootSwDsr(bool state)
+{
+    CwKeyControlAbstract* keys = busKeys();
+    if (keys && m_page && m_page->ui.chbDTR_FootSwitch->isChecked())
+        keys->setTrx(m_channel, kSourceFoot, state);
+}
+
+// --- Page switches and log --------------------------------------------------
+
+void Control::changedAntSwEnable(bool state)
+{
+    m_antSwEnabled.store(state);
+}
+
+void Control::changedEnableFR(bool state)
+{
+    m_frEnabled.store(state);
+}
+
+void Control::onGlobalVolumeControl(bool state)
+{
+    std::lock_guard<std::mutex> l(m_lock);
+    m_globalVolume = state;
+}
+
+void Control::onMainVolume(double dB)
+{
+    std::lock_guard<std::mutex> l(m_lock);
+    m_mainVolume = int(dB);
+}
+
+void Control::appendLog(QString text, bool sent)
+{
+    if (!m_page || !m_page->ui.chbLog->isChecked())
+        return;
+    // The peer's bytes are text, never markup.
+    const QString line = (sent ? QStringLiteral("<FONT color=blue >") : QStringLiteral("<FONT color=green >"))
+        + text.toHtmlEscaped() + QStringLiteral("</FONT>");
+    m_page->ui.tbLog->append(line);
+}
+
+// --- Cache setters and getters ----------------------------------------------
+
+#define CACHE_LOCK std::lock_guard<std::mutex> cacheLock(m_lock)
+
+void Control::setStart(bool state) { CACHE_LOCK; m_powered = state; }
+
+void Control::setVfo(uint receiver, uint channel, double hz)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    if (channel == 0)
+        m_vfoA = hz;
+    else if (channel == 1)
+        m_vfoB = hz;
+}
+
+void Control::setMode(uint receiver, uint, uint mode)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_mode = mode;
+}
+
+void Control::setAgcMode(uint receiver, uint, uint mode)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_agcMode = mode;
+}
+
+void Control::setAgcGain(uint receiver, uint, int gain)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_agcGain = gain;
+}
+
+void Control::setCwWpm(quint32 wpm) { CACHE_LOCK; m_cwWpm = wpm; }
+void Control::setCwBreakInDelay(quint32 ms) { CACHE_LOCK; m_cwBreakIn = ms; }
+void Control::setCwSpeedFromBus(uint wpm) { setCwWpm(wpm); }
+void Control::setCwBreakInFromBus(uint ms) { setCwBreakInDelay(ms); }
+
+void Control::setMicGain(uint transmitter, int value)
+{
+    if (transmitter != m_channel)
+        return;
+    CACHE_LOCK;
+    m_micGain = value;
+}
+
+void Control::setTrxMode(uint tranceiver, bool state)
+{
+    if (tranceiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_transmitting = state;
+}
+
+void Control::setVolume(uint receiver, int, int dB)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_volume = dB;
+}
+
+void Control::setMonitor(uint, int value) { CACHE_LOCK; m_monitor = value; }
+
+void Control::setFilter(uint receiver, uint, double low, double high)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_filterLow = low;
+    m_filterHigh = high;
+}
+
+void Control::setNb1Enable(uint receiver, bool state)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_nb1 = state;
+}
+
+void Control::setNb1Level(uint receiver, double value)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_nb1Level = value;
+}
+
+void Control::setNb2Enable(uint receiver, bool state)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_nb2 = state;
+}
+
+void Control::setNb2Level(uint receiver, double value)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_nb2Level = value;
+}
+
+void Control::setNrEnable(uint receiver, bool state)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_nr = state;
+}
+
+void Control::setAnfEnable(uint receiver, bool state)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_anf = state;
+}
+
+void Control::setDrive(uint transmitter, uint value)
+{
+    if (transmitter != m_channel)
+        return;
+    CACHE_LOCK;
+    m_drive = value;
+}
+
+void Control::setCompressor(uint transmitter, bool state)
+{
+    if (transmitter != m_channel)
+        return;
+    CACHE_LOCK;
+    m_compressor = state;
+}
+
+void Control::setSqlLevel(uint receiver, uint, int dB)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_sqlLevel = dB;
+}
+
+void Control::setRitEnable(uint receiver, uint, bool state)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_ritOn = state;
+}
+
+void Control::setRitOffset(uint receiver, uint, int hz)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_ritOffset = hz;
+}
+
+void Control::setXitEnable(uint receiver, uint, bool state)
+{
+    if (receiver == m_channel)
+        m_xitOn.store(state);
+}
+
+void Control::setSmeter(uint receiver, uint channel, double dBm)
+{
+    if (receiver != m_channel || channel != 0)
+        return;
+    double s;
+    if (dBm < -130.0)
+        s = 0.0;
+    else if (dBm > -23.0)
+        s = 20.0;
+    else if (dBm <= -73.0)
+        s = (dBm + 130.0) / 54.0 * 11.0;
+    else
+        s = (dBm + 73.0) / 50.0 * 9.0 + 11.0;
+    CACHE_LOCK;
+    m_smeter = qMin(int(s), 20);
+}
+
+void Control::setCtcssEnable(uint receiver, bool state)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_ctcssOn = state;
+}
+
+void Control::setCtcssTone(uint receiver, int index)
+{
+    if (receiver != m_channel || index < 0 || index > 42)
+        return;
+    CACHE_LOCK;
+    m_ctcssTone = quint32(index);
+}
+
+void Control::setSubRX(uint receiver, bool state)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_subRx = state ? 1 : 0;
+}
+
+void Control::setSplit(uint receiver, bool state)
+{
+    if (receiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_split = state ? 1 : 0;
+}
+
+void Control::setCatAttPreAmp(uint tranceiver, bool att, bool amp)
+{
+    if (tranceiver != m_channel)
+        return;
+    CACHE_LOCK;
+    m_att = att;
+    m_preamp = amp;
+}
+
+#define CACHE_GET(cond, expr) \
+    if (!(cond))              \
+        return {};            \
+    CACHE_LOCK;               \
+    return expr
+
+bool Control::Started() const { CACHE_LOCK; return m_powered; }
+double Control::Vfo(quint32 r, quint32 c) const { CACHE_GET(r == m_channel && c <= 1, c == 0 ? m_vfoA : m_vfoB); }
+quint32 Control::mode() const { CACHE_LOCK; return m_mode; }
+quint32 Control::AgcMode(quint32 r) const { CACHE_GET(r == m_channel, m_agcMode); }
+int Control::AgcGain(quint32 r) const { CACHE_GET(r == m_channel, m_agcGain); }
+quint32 Control::CwWpm() const { CACHE_LOCK; return m_cwWpm; }
+quint32 Control::CwBreakInDelay() const { CACHE_LOCK; return m_cwBreakIn; }
+int Control::MicGain(quint32 t) const { CACHE_GET(t == m_channel, m_micGain); }
+bool Control::TrxMode(quint32 t) const { CACHE_GET(t == m_channel, m_transmitting); }
+int Control::Volume(quint32 r) const { CACHE_GET(r == m_channel, m_volume); }
+int Control::Monitor() const { CACHE_LOCK; return m_monitor; }
+bool Control::Nb1Enable(quint32 r) const { CACHE_GET(r == m_channel, m_nb1); }
+double Control::Nb1Level(quint32 r) const { CACHE_GET(r == m_channel, m_nb1Level); }
+bool Control::Nb2Enable(quint32 r) const { CACHE_GET(r == m_channel, m_nb2); }
+double Control::Nb2Level(quint32 r) const { CACHE_GET(r == m_channel, m_nb2Level); }
+bool Control::NrEnable(quint32 r) const { CACHE_GET(r == m_channel, m_nr); }
+bool Control::AnfEnable(quint32 r) const { CACHE_GET(r == m_channel, m_anf); }
+quint32 Control::Drive(quint32 t) const { CACHE_GET(t == m_channel, m_drive); }
+bool Control::Compressor(quint32 t) const { CACHE_GET(t == m_channel, m_compressor); }
+int Control::SqlLevel(quint32 r) const { CACHE_GET(r == m_channel, m_sqlLevel); }
+bool Control::RitEnable(quint32 r) const { CACHE_GET(r == m_channel, m_ritOn); }
+int Control::RitOffset(quint32 r) const { CACHE_GET(r == m_channel, m_ritOffset); }
+bool Control::XitEnable(quint32 r) const { return r == m_channel && m_xitOn.load(); }
+
+void Control::Filter(quint32 receiver, quint32, double* low, double* high) const
+{
+    if (!low || !high)
+        return;
+    if (receiver != m_channel) {
+        *low = *high = 0.0;
+        return;
+    }
+    CACHE_LOCK;
+    *low = m_filterLow;
+    *high = m_filterHigh;
+}

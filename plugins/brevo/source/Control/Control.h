@@ -1,0 +1,293 @@
+#pragma once
+
+#include "CatFramer.h"
+
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+class CwKeyControlAbstract;
+class DeviceManagerAbstract;
+class Options;
+class QComboBox;
+class QIODevice;
+class QSerialPort;
+class QSettings;
+class SerialPortControl;
+class tarvCommand;
+
+// One CAT channel: the TS-480 command set on one serial port for one
+// transceiver, two more serial ports watched for PTT and a foot switch, the
+// channel's options page, and a cache of the radio's state that the CAT
+// commands are answered from.
+//
+// Threads. The object lives on the GUI thread: the page, the cache setters
+// (bus and state-model signals), the 2 ms timer and the port switches run
+// there. While the CAT port is open, run() owns it on the channel's own
+// thread, which reads, frames and answers; a whole batch of commands is
+// dispatched under the state lock. onSerialPortPins() runs on the program's
+// 1 ms timer thread and reads only atomics and the port's modem lines.
+//
+// Port lists: the names the system reports, then every path listed in the
+// environment variable TARVOS2_CAT_PORTS (separated by ":"), which is how a
+// pseudo-terminal (never listed by the system) is offered, e.g.
+//   TARVOS2_CAT_PORTS=/tmp/cat/A:/tmp/cat/B
+class Control : public QThread
+{
+    Q_OBJECT
+public:
+    // Reads the CAT port's modem input lines as QSerialPort::PinoutSignals
+    // bits (CTS 0x80, DSR 0x10). Replaceable: pseudo-terminals have no modem
+    // lines, so tests install their own. Null restores the system read.
+    using PinoutReader = quint32 (*)(QSerialPort* port);
+    static void setPinoutReader(PinoutReader reader);
+    // Opens the CAT port on the CAT thread (the system open by default).
+    // Tests install a slow one to reach the late-open path. Null restores it.
+    using PortOpener = bool (*)(QSerialPort* port);
+    static void setPortOpener(PortOpener opener);
+    // Where the warnings go instead of a message box (tests). Null restores
+    // the message box.
+    using WarningSink = void (*)(const QString& title, const QString& text);
+    static void setWarningSink(WarningSink sink);
+
+    // The serial ports the lists offer (see above).
+    static QStringList portNames();
+    // Index of the item whose text is exactly `text`; -1 without a list or item.
+    static int getIndex(QComboBox* list, const QString& text);
+
+    // The TS-480 mode digit of a mode number (depends on VFO A for CW).
+    quint32 ModeToTs480(quint32 mode) const;
+    static quint32 ModeFromTs480(quint32 digit);
+
+    Control(quint32 channel, tarvCommand* bus, QObject* parent = nullptr);
+    ~Control() override;
+
+    quint32 channel() const { return m_channel; }
+    void setManager(DeviceManagerAbstract* manager);
+    void setTxEnable(bool available);
+    bool txEnable() const { return m_txEnabled.load(); }
+    QWidget* gui() const;
+    Options* page() const;
+    void on4K(bool state);
+    void setCwWpm(quint32 wpm);
+    void setCwBreakInDelay(quint32 ms);
+    // The 1 ms poll of the CAT port's CTS and DSR (timer thread).
+    void onSerialPortPins();
+    void removeObjects();
+
+    void writeSettings(QSettings* settings);
+    void readSettings(QSettings* settings);
+    void writeProfile(QSettings* settings);
+    void readProfile(QSettings* settings);
+
+    // The reader: one read of the CAT port. Frames the bytes, dispatches a
+    // complete batch under the state lock and writes each answer to `out`.
+    // Runs on the CAT thread (or in the fuzz target); the caller serialises.
+    void readBytes(const QByteArray& bytes, QIODevice* out);
+    // Dispatches one command; the caller holds the state lock.
+    void doCmd(quint16 code, const QString& parameter, QIODevice* port);
+    // Bytes the reader holds while waiting for a ";".
+    int pendingBytes() const { return m_pendingBytes.load(); }
+
+    bool catOpen() const { return m_catOpen.load(); }
+    bool pttOpen() const { return m_pttOpen.load(); }
+    bool footSwitchOpen() const { return m_footOpen.load(); }
+
+    // Cache getters: 0 (false) for another channel's number.
+    bool Started() const;
+    double Vfo(quint32 receiver, quint32 channel) const;
+    quint32 mode() const;
+    quint32 AgcMode(quint32 receiver) const;
+    int AgcGain(quint32 receiver) const;
+    quint32 CwWpm() const;
+    quint32 CwBreakInDelay() const;
+    int MicGain(quint32 transmitter) const;
+    bool TrxMode(quint32 tranceiver) const;
+    int Volume(quint32 receiver) const;
+    int Monitor() const;
+    void Filter(quint32 receiver, quint32 channel, double* low, double* high) const;
+    bool Nb1Enable(quint32 receiver) const;
+    double Nb1Level(quint32 receiver) const;
+    bool Nb2Enable(quint32 receiver) const;
+    double Nb2Level(quint32 receiver) const;
+    bool NrEnable(quint32 receiver) const;
+    bool AnfEnable(quint32 receiver) const;
+    quint32 Drive(quint32 transmitter) const;
+    bool Compressor(quint32 transmitter) const;
+    int SqlLevel(quint32 receiver) const;
+    bool RitEnable(quint32 receiver) const;
+    int RitOffset(quint32 receiver) const;
+    bool XitEnable(quint32 receiver) const;
+
+public slots:
+    void setStart(bool state);
+    void setVfo(uint receiver, uint channel, double hz);
+    void setMode(uint receiver, uint channel, uint mode);
+    void setAgcMode(uint receiver, uint channel, uint mode);
+    void setAgcGain(uint receiver, uint channel, int gain);
+    void setCwSpeedFromBus(uint wpm);
+    void setCwBreakInFromBus(uint ms);
+    void setMicGain(uint transmitter, int value);
+    void setTrxMode(uint tranceiver, bool state);
+    void setVolume(uint receiver, int channel, int dB);
+    void setMonitor(uint transmitter, int value);
+    void setFilter(uint receiver, uint channel, double low, double high);
+    void setNb1Enable(uint receiver, bool state);
+    void setNb1Level(uint receiver, double value);
+    void setNb2Enable(uint receiver, bool state);
+    void setNb2Level(uint receiver, double value);
+    void setNrEnable(uint receiver, bool state);
+    void setAnfEnable(uint receiver, bool state);
+    void setDrive(uint transmitter, uint value);
+    void setCompressor(uint transmitter, bool state);
+    void setSqlLevel(uint receiver, uint channel, int dB);
+    void setRitEnable(uint receiver, uint channel, bool state);
+    void setRitOffset(uint receiver, uint channel, int hz);
+    void setXitEnable(uint receiver, uint channel, bool state);
+    void setSmeter(uint receiver, uint channel, double dBm);
+    void setCtcssEnable(uint receiver, bool state);
+    void setCtcssTone(uint receiver, int index);
+    void setSubRX(uint receiver, bool state);
+    void setSplit(uint receiver, bool state);
+    void setCatAttPreAmp(uint tranceiver, bool att, bool amp);
+
+    void openCAT(bool on);
+    void openPTT(bool on);
+    void openFootSw(bool on);
+    void setOpenCatFromManager(uint tranceiver, bool state);
+    void changedAntSwEnable(bool state);
+    void changedEnableFR(bool state);
+    void onGlobalVolumeControl(bool state);
+    void onMainVolume(double dB);
+    void appendLog(QString text, bool sent);
+
+    void onCts(bool state);
+    void onDsr(bool state);
+    void setCts(bool state);
+    void setDsr(bool state);
+    void onPttCts(bool state);
+    void onPttDsr(bool state);
+    void setPttCts(bool state);
+    void setPttDsr(bool state);
+    void onSwitchCts(bool state);
+    void onSwitchDsr(bool state);
+    void setFootSwCts(bool state);
+    void setFootSwDsr(bool state);
+
+signals:
+    void logMessage(QString text, bool sent);
+    void catOpenStatusChanged();
+
+protected:
+    void run() override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    enum PortSlot { CatSlot = 0, PttSlot = 1, FootSlot = 2 };
+
+    void createObjects();
+    void connectBus();
+    void waitForOpen();
+    void warn(const QString& title, const QString& name);
+    void answer(QIODevice* port, const QString& text);
+    void keyTransmit(bool state);
+    void readPortName(QSettings* settings, const QString& key, QComboBox* list, PortSlot slot);
+    void readPorts(QSettings* settings, bool profile);
+    void writePorts(QSettings* settings, bool profile);
+    QByteArray storedName(QComboBox* list, PortSlot slot) const;
+    void enableFromSettings(PortSlot slot, bool enable);
+    CwKeyControlAbstract* busKeys() const;
+
+    // Dispatcher pieces (the caller holds the state lock).
+    void filterSet(quint16 code, const QString& p, QIODevice* port);
+    void filterRead(quint16 code, QIODevice* port);
+
+    const quint32 m_channel;
+    tarvCommand* const m_bus;
+    DeviceManagerAbstract* m_manager = nullptr;
+    std::atomic<CwKeyControlAbstract*> m_managerKeys{nullptr};
+    QMetaObject::Connection m_catEnableConnection;
+
+    mutable std::mutex m_lock; // the state cache, the pending values, the batch
+    QBasicTimer m_timer;
+    QElapsedTimer m_pushClock;
+    QList<SerialPortControl*> m_ports; // PTT, foot switch
+    QPointer<Options> m_page;
+
+    std::atomic<bool> m_catOpen{false};
+    std::atomic<bool> m_pttOpen{false};
+    std::atomic<bool> m_footOpen{false};
+    std::atomic<bool> m_txEnabled{true};
+    // The CAT thread's open attempt: guarded by m_openLock, so that a port
+    // opening after the wait was given up is closed again at once.
+    std::mutex m_openLock;
+    bool m_openAbandoned = false;
+
+    // The CAT port while run() has it open, for the 1 ms poll.
+    std::mutex m_portLock;
+    QSerialPort* m_catPort = nullptr; // guarded by m_portLock
+    std::atomic<bool> m_portValid{false};
+    // Line selectors of the page mirrored for the poll: 0 None, 1 DTR, 2 RTS.
+    std::atomic<int> m_pttLine{0};
+    std::atomic<int> m_keyLine{0};
+
+    std::atomic<bool> m_catCts{false}, m_catDsr{false}; // written by the 1 ms poll
+    std::atomic<bool> m_openDone{false};
+    // Line settings of the CAT port, taken from the page when it opens.
+    QString m_openName;
+    int m_openBaud = 9600, m_openParity = 0, m_openData = 8, m_openStop = 1;
+    bool m_pttCts = false, m_pttDsr = false, m_footCts = false, m_footDsr = false;
+
+    // Port names read from settings that no list offered; written back as
+    // they were until the user picks a port.
+    QByteArray m_unlisted[3];
+    bool m_unlistedEnable[3] = {false, false, false};
+
+    CatFramer m_framer;    // CAT thread
+    std::atomic<int> m_pendingBytes{0};
+    QString m_outgoing;    // answers of the current batch
+
+    // The state cache (m_lock).
+    bool m_powered = false;
+    double m_vfoA = 1900000.0, m_vfoB = 1900000.0;
+    quint32 m_mode = 5;
+    quint32 m_agcMode = 1;
+    int m_agcGain = 100;
+    quint32 m_cwWpm = 40;
+    quint32 m_cwBreakIn = 10;
+    int m_micGain = 0;
+    bool m_transmitting = false;
+    int m_volume = 0;
+    int m_mainVolume = 0;
+    int m_monitor = 100;
+    double m_filterLow = -50.0, m_filterHigh = 50.0;
+    bool m_nb1 = false;
+    double m_nb1Level = 1.65;
+    bool m_nb2 = false;
+    double m_nb2Level = 2.48;
+    bool m_nr = false;
+    bool m_anf = false;
+    quint32 m_drive = 0;
+    bool m_compressor = false;
+    int m_sqlLevel = -100;
+    bool m_ritOn = false;
+    int m_ritOffset = 0;
+    std::atomic<bool> m_xitOn{false};
+    int m_smeter = 0;
+    bool m_ctcssOn = false;
+    quint32 m_ctcssTone = 0;
+    int m_subRx = 0;
+    int m_split = 0;
+    bool m_att = false, m_preamp = false;
+    bool m_globalVolume = false;
+    std::atomic<bool> m_antSwEnabled{false};
+    int m_antenna = 1;
+    std::atomic<bool> m_frEnabled{false};
+    double m_pendingVfoA = -1.0, m_pendingVfoB = -1.0;
+    int m_pendingMode = -1;
+};
