@@ -236,6 +236,8 @@ std::shared_ptr<CwCoreAbstract> SoundOut::cwCore() const
 
 void SoundOut::setLineOutOptions(QWidget* widget)
 {
+    if (!m_options)
+        return;
     m_options->setLineOutOptions(widget);
 }
 
@@ -244,18 +246,24 @@ void SoundOut::setReceiveOnly(bool on)
     if (on == m_receiveOnly)
         return;
     m_receiveOnly = on;
-    m_options->setReceiveOnly(on);
-    m_statusbar->setReceiveOnly(on);
+    if (m_options)
+        m_options->setReceiveOnly(on);
+    if (m_statusbar)
+        m_statusbar->setReceiveOnly(on);
 }
 
 void SoundOut::switchedDisplayDpi(bool on)
 {
-    m_options->switchedDisplayDpi();
-    m_statusbar->set4k(on);
+    if (m_options)
+        m_options->switchedDisplayDpi();
+    if (m_statusbar)
+        m_statusbar->set4k(on);
 }
 
 void SoundOut::saveState(QSettings& settings)
 {
+    if (!m_options)
+        return;
     settings.beginGroup(QStringLiteral("SoundModul"));
     m_options->saveState(settings);
     settings.endGroup();
@@ -263,6 +271,8 @@ void SoundOut::saveState(QSettings& settings)
 
 void SoundOut::restoreState(QSettings& settings)
 {
+    if (!m_options)
+        return;
     settings.beginGroup(QStringLiteral("SoundModul"));
     m_options->restoreState(settings);
     settings.endGroup();
@@ -281,7 +291,8 @@ void SoundOut::setEnable(bool state)
     if (state == m_enableRequest)
         return;
     m_enableRequest = state;
-    m_options->setSoundOutEnable(state);
+    if (m_options)
+        m_options->setSoundOutEnable(state);
 }
 
 void SoundOut::onTimer()
@@ -300,6 +311,8 @@ void SoundOut::onCwParam(SDR::CwParam param)
 
 void SoundOut::onDevice(std::shared_ptr<AudioDeviceInfo>)
 {
+    if (!m_options)
+        return;
     const bool wasChecked = m_options->isOpen();
     close();
     m_output = m_options->currentOut();

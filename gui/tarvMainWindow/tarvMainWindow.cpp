@@ -23,6 +23,7 @@
 #include "VacManager.h"
 #include "tarvCommand.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -98,6 +99,14 @@ tarvMainWindow::~tarvMainWindow()
     m_catLoader = nullptr;
     delete m_pultexLoader;
     m_pultexLoader = nullptr;
+    // The audio routes outlive the window: their pages and status icons are
+    // taken back before the dialog and the status bar go.
+    for (QWidget* page : {static_cast<QWidget*>(SoundOut::instance()->options()),
+                          static_cast<QWidget*>(SoundOut::instance()->statusBarWidget()),
+                          static_cast<QWidget*>(VacManager::instance()->options())}) {
+        if (page)
+            page->setParent(nullptr);
+    }
     qApp->setProperty("AppMainOptions", QVariant());
     delete m_options;
     m_options = nullptr;
