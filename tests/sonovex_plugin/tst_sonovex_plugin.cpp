@@ -86,13 +86,16 @@ private slots:
     void probes();
 
 private:
-    SoundTestRig m_rig;
+    SoundTestRig& m_rig = SoundTestRig::forThisProcess();
     SonovexControl m_control;
 };
 
 void TestSonovexPlugin::initTestCase()
 {
     QVERIFY(m_rig.prepare());
+    // A paced driver with two channels a side, for the rate probes (each
+    // probe of an ALSA file device opens it with all of its 128 channels).
+    QVERIFY(m_rig.startJack(48000));
 }
 
 void TestSonovexPlugin::devicesByMode_data()
@@ -301,14 +304,16 @@ void TestSonovexPlugin::probes()
     QVERIFY(!device->isFormatSupported(at44, in, at48, out));
     QVERIFY(device->isFormatSupported(at48, in, at48, out));
 
-    const std::vector<int> candidates = {8000,  9600,  11025, 12000, 16000, 22050, 24000,
-                                         32000, 44100, 48000, 88200, 96000, 192000};
-    const std::vector<int> rates = device->supportedSampleRates(in, out);
-    QVERIFY(!rates.empty());
-    QVERIFY(std::find(rates.begin(), rates.end(), 48000) != rates.end());
-    for (int rate : rates)
-        QVERIFY2(std::find(candidates.begin(), candidates.end(), rate) != candidates.end(), qPrintable(QString::number(rate)));
-    QVERIFY(std::is_sorted(rates.begin(), rates.end()));
+    // The JACK server runs at 48000 Hz only: of the candidate rates exactly
+    // that one is offered, for a duplex pair and for either side alone.
+    const std::shared_ptr<AudioDeviceInfo> jackIn = find(m_control, AudioInput, "JACK Audio Connection Kit: system");
+    const std::shared_ptr<AudioDeviceInfo> jackOut = find(m_control, AudioOutput, "JACK Audio Connection Kit: system");
+    QVERIFY(jackIn && jackOut);
+    QCOMPARE(jackOut->maxChannels(), 2);
+    QCOMPARE(device->supportedSampleRates(jackIn, jackOut), std::vector<int>{48000});
+    QCOMPARE(device->supportedSampleRates(nullptr, jackOut), std::vector<int>{48000});
+    QCOMPARE(device->supportedSampleRates(jackIn, nullptr), std::vector<int>{48000});
+    QVERIFY(device->supportedSampleRates(nullptr, nullptr).empty());
 }
 
 QTEST_GUILESS_MAIN(TestSonovexPlugin)

@@ -79,7 +79,7 @@ private slots:
 #endif
 
 private:
-    SoundTestRig m_rig;
+    SoundTestRig& m_rig = SoundTestRig::forThisProcess();
     QWidget m_mainWindow;
     QDialog m_optionsDialog;
 };

@@ -30,6 +30,12 @@ bool writeTone(const QString& file, double seconds, double hz, float amplitude)
 
 } // namespace
 
+SoundTestRig& SoundTestRig::forThisProcess()
+{
+    static SoundTestRig rig;
+    return rig;
+}
+
 SoundTestRig::~SoundTestRig()
 {
     stopJack();

@@ -19,6 +19,12 @@
 class SoundTestRig
 {
 public:
+    // The rig of a process that uses PortAudio itself: made before the first
+    // PortAudio call, it is destroyed after PortAudio has ended at exit, so
+    // its JACK server is still there when PortAudio leaves it.
+    static SoundTestRig& forThisProcess();
+
+    SoundTestRig() = default;
     ~SoundTestRig();
 
     bool prepare();
