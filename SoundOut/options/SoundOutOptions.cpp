@@ -52,6 +52,17 @@ typename List::value_type at(const List& list, int index)
     return *std::next(list.begin(), index);
 }
 
+// Recomputes a combo box's item sizes after a display-density switch: every
+// item's text is set to two blanks and back.
+void updateComboBoxItems(QComboBox* box)
+{
+    for (int i = 0; i < box->count(); ++i) {
+        const QString text = box->itemText(i);
+        box->setItemText(i, QStringLiteral("  "));
+        box->setItemText(i, text);
+    }
+}
+
 } // namespace
 
 void Ui_SoundOutOptions::setupUi(QWidget* form)
@@ -139,15 +150,6 @@ void Ui_SoundOutOptions::retranslateUi(QWidget* form)
     for (int i = 0; i < 6; ++i)
         cbBufferSize->setItemText(i, QCoreApplication::translate("SoundOutOptions", sizes[i]));
     groupBox_2->setTitle(QCoreApplication::translate("SoundOutOptions", "Line out"));
-}
-
-void updateComboBoxItems(QComboBox* box)
-{
-    for (int i = 0; i < box->count(); ++i) {
-        const QString text = box->itemText(i);
-        box->setItemText(i, QStringLiteral("  "));
-        box->setItemText(i, text);
-    }
 }
 
 SoundOutOptions::SoundOutOptions(QWidget* parent) : QWidget(parent)

@@ -43,9 +43,6 @@ public:
     void retranslateUi(QWidget* form);
 };
 
-// Recomputes a combo box's item sizes after a display-density switch.
-void updateComboBoxItems(QComboBox* box);
-
 // The sound-card page of the options dialog: the route's Enable box, the
 // microphone, headphones and buffer size, both levels and what is open. It
 // also hosts the line-out options. Device lists are read once, from the
