@@ -1,7 +1,35 @@
 #include "SoundOut.h"
 
-#include "CwCoreManager.h"
-#include "SonovexManager.h"
+#include "Bridge.h"
+#include "CwCoreAbstract.h"
+#include "CwCoreManagerAbstract.h"
+#include "CwKeyControl.h"
+#include "CwSync.h"
+#include "SonovexControlAbstract.h"
+#include "SonovexManagerAbstract.h"
+#include "options/SoundOutOptions.h"
+#include "options/SoundOutStatusbar.h"
+
+#include <QApplication>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+// The route's callback until the device plug-in installs its own: silence.
+bool process(std::vector<float>&, std::vector<float>& out, size_t, size_t)
+{
+    std::fill(out.begin(), out.end(), 0.0f);
+    return true;
+}
+
+QString driverOf(const std::shared_ptr<AudioDeviceInfo>& device)
+{
+    return device->name().split(QLatin1Char(':')).value(0).trimmed();
+}
+
+} // namespace
 
 SoundOut* SoundOut::instance()
 {
@@ -10,47 +38,190 @@ SoundOut* SoundOut::instance()
 }
 
 SoundOut::SoundOut()
-    : m_format(SoundCardStream::defaultFormat())
-    , m_cwCore(CwCoreManager::instance()->make())
 {
+    m_format.sampleRate = 48000;
+    m_format.channels = 2;
+    m_format.framesPerBuffer = 1024;
+    m_micRing.resize(16384);
+
+    m_options = new SoundOutOptions(nullptr);
+    m_statusbar = new SoundOutStatusbar(nullptr);
+    m_format.framesPerBuffer = 256;
+    m_lastFrames = m_format.framesPerBuffer;
+
+    m_cwCore = Bridge::instance()->cwCoreManager().make();
+    m_output = m_options->currentOut();
+    m_input = m_options->currentIn();
+    if (const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control()) {
+        AudioDeviceFormat in = m_format;
+        AudioDeviceFormat out = m_format;
+        m_main = control->make(in, m_input, out, m_output);
+        m_mic = control->make(in, m_input, out, m_output);
+        if (m_main)
+            m_main->setCwCore(m_cwCore);
+    }
+
+    connect(m_options, &SoundOutOptions::deviceChanged, this, &SoundOut::onDevice);
+    connect(m_options, &SoundOutOptions::soundOutEnableChanged, this, [this](bool state) {
+        m_enable = state;
+        if (state)
+            open();
+        else
+            close();
+    });
+    connect(this, &SoundOut::opened, m_options, &SoundOutOptions::onOpen);
+    connect(this, &SoundOut::closed, m_options, &SoundOutOptions::onClose);
+    connect(&m_timer, &QTimer::timeout, this, &SoundOut::onTimer);
+    connect(CwSync::instance(), &CwSync::cwParamChanged, this, &SoundOut::onCwParam);
+    CwKeyControl* keys = CwKeyControl::instance();
+    connect(keys, qOverload<uint, uint, bool>(&CwKeyControlAbstract::key), this,
+            [this](uint, uint, bool key) { m_cwCore->key(key); }, Qt::QueuedConnection);
+    connect(keys, qOverload<uint, uint, bool, bool>(&CwKeyControlAbstract::key), this,
+            [this](uint, uint, bool dash, bool dot) {
+                m_cwCore->dash(dash);
+                m_cwCore->dot(dot);
+            },
+            Qt::QueuedConnection);
+
+    m_callback = process;
 }
 
 SoundOut::~SoundOut()
 {
-    m_stream.close();
+    terminate();
+    // The streams go before the widgets; PortAudio outlives them (each
+    // stream holds the plug-in's discovery object).
+    m_main.reset();
+    m_mic.reset();
+    // The widgets may have gone with their windows already; after the
+    // application object no widget may be touched.
+    if (qApp) {
+        delete m_options.data();
+        delete m_statusbar.data();
+    }
 }
 
 void SoundOut::setCallback(AudioDeviceAbstract::audio_callback callback)
 {
-    m_stream.setCallback(std::move(callback));
+    close();
+    m_callback = callback ? std::move(callback) : AudioDeviceAbstract::audio_callback(process);
+    if (m_enable)
+        open();
 }
 
 void SoundOut::open()
 {
-    if (m_stream.isOpen())
+    // After the shut-down close nothing opens again (the device plug-in
+    // detaching on its way out installs silence).
+    if (m_open || m_terminated || !m_options)
         return;
-    if (m_stream.open("void SoundOut::open()", m_format, m_cwCore))
-        emit opened();
+    if (!m_main || !m_mic || !m_output || !m_callback) {
+        // Nothing to open on: the Enable box says so.
+        m_options->close();
+        return;
+    }
+    if (m_receiveOnly)
+        m_input.reset();
+
+    const int inChannels = m_input ? std::min(m_output->maxChannels(), m_input->maxChannels()) : 2;
+    m_format.channels = static_cast<quint64>(std::max(inChannels, 0));
+    m_format.framesPerBuffer = m_options->bufferSize();
+    m_options->setBufferSamples(static_cast<uint>(m_format.framesPerBuffer));
+    m_main->setInputFormat(m_format);
+    m_mic->setInputFormat(m_format);
+    // What the microphone stream opens with (it clamps to 2).
+    m_micChannels = m_input ? static_cast<size_t>(std::min<quint64>(m_format.channels, 2)) : 0;
+    m_format.channels = 2;
+    m_main->setOutputFormat(m_format);
+    m_mic->setOutputFormat(m_format);
+
+    m_mode = detectDeviceMode(m_input, m_output);
+    if (m_mode == 1) {
+        m_mic->setInputDevice(m_input);
+        m_mic->setOutputDevice(nullptr);
+        m_main->setInputDevice(nullptr);
+        m_main->setOutputDevice(m_output);
+    } else {
+        m_main->setInputDevice(m_input);
+        m_main->setOutputDevice(m_output);
+    }
+
+    if (m_format.framesPerBuffer != m_lastFrames) {
+        m_lastFrames = m_format.framesPerBuffer;
+        emit bufferSizeChanged(static_cast<uint>(m_format.framesPerBuffer));
+    }
+
+    bool ok = false;
+    if (m_mode == 1) {
+        ok = m_mic->open([this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
+            return processMic(in, out, ic, oc);
+        });
+        if (ok) {
+            ok = m_main->open([this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
+                return processPhone(in, out, ic, oc);
+            });
+            if (!ok)
+                m_mic->close();
+        }
+    } else {
+        ok = m_main->open(m_callback);
+    }
+    if (!ok) {
+        m_options->close();
+        return;
+    }
+    m_open = true;
+    emit opened();
+    emit enableChanged(true);
+    // Opened by a direct call: the Enable box follows.
+    if (!m_options->isOpen())
+        m_options->open();
+    m_timer.start(30);
+    if (m_statusbar) {
+        m_statusbar->setEnableMicrophone(static_cast<bool>(m_input));
+        m_statusbar->setEnableHeadphone(true);
+    }
 }
 
 void SoundOut::close()
 {
-    if (!m_stream.isOpen()) {
-        m_stream.close();
+    if (!m_main || !m_open)
         return;
-    }
-    m_stream.close();
+    m_timer.stop();
+    m_main->close();
+    m_mic->close();
+    m_open = false;
     emit closed();
+    emit enableChanged(false);
+    if (m_statusbar) {
+        m_statusbar->setEnableMicrophone(false);
+        m_statusbar->setEnableHeadphone(false);
+    }
+    if (m_options) {
+        emit m_options->inputSignalLevel(-100.0f);
+        emit m_options->outputSignalLevel(-100.0f);
+    }
+}
+
+void SoundOut::terminate()
+{
+    m_terminated = true;
+    if (!m_main || !m_open)
+        return;
+    m_timer.stop();
+    m_main->close();
+    m_mic->close();
+    m_open = false;
 }
 
 bool SoundOut::isOpen() const
 {
-    return m_stream.isOpen();
+    return m_open;
 }
 
 bool SoundOut::isEnable() const
 {
-    return SonovexManager::instance()->control() != nullptr;
+    return m_enable;
 }
 
 AudioDeviceFormat SoundOut::format() const
@@ -61,4 +232,106 @@ AudioDeviceFormat SoundOut::format() const
 std::shared_ptr<CwCoreAbstract> SoundOut::cwCore() const
 {
     return m_cwCore;
+}
+
+void SoundOut::setLineOutOptions(QWidget* widget)
+{
+    if (!m_options)
+        return;
+    m_options->setLineOutOptions(widget);
+}
+
+void SoundOut::setReceiveOnly(bool on)
+{
+    if (on == m_receiveOnly)
+        return;
+    m_receiveOnly = on;
+    if (m_options)
+        m_options->setReceiveOnly(on);
+    if (m_statusbar)
+        m_statusbar->setReceiveOnly(on);
+}
+
+void SoundOut::switchedDisplayDpi(bool on)
+{
+    if (m_options)
+        m_options->switchedDisplayDpi();
+    if (m_statusbar)
+        m_statusbar->set4k(on);
+}
+
+void SoundOut::saveState(QSettings& settings)
+{
+    if (!m_options)
+        return;
+    settings.beginGroup(QStringLiteral("SoundModul"));
+    m_options->saveState(settings);
+    settings.endGroup();
+}
+
+void SoundOut::restoreState(QSettings& settings)
+{
+    if (!m_options)
+        return;
+    settings.beginGroup(QStringLiteral("SoundModul"));
+    m_options->restoreState(settings);
+    settings.endGroup();
+}
+
+int SoundOut::detectDeviceMode(const std::shared_ptr<AudioDeviceInfo>& input,
+                               const std::shared_ptr<AudioDeviceInfo>& output) const
+{
+    if (!input || !output)
+        return 0;
+    return driverOf(input) != driverOf(output) ? 1 : 0;
+}
+
+void SoundOut::setEnable(bool state)
+{
+    if (state == m_enableRequest)
+        return;
+    m_enableRequest = state;
+    if (m_options)
+        m_options->setSoundOutEnable(state);
+}
+
+void SoundOut::onTimer()
+{
+    if (!m_main || !m_mic || !m_options)
+        return;
+    const float in = m_mode == 1 ? m_mic->inputLevel() : m_main->inputLevel();
+    emit m_options->inputSignalLevel(in);
+    emit m_options->outputSignalLevel(m_main->outputLevel());
+}
+
+void SoundOut::onCwParam(SDR::CwParam param)
+{
+    m_cwCore->setCwParam(param);
+}
+
+void SoundOut::onDevice(std::shared_ptr<AudioDeviceInfo>)
+{
+    if (!m_options)
+        return;
+    const bool wasChecked = m_options->isOpen();
+    close();
+    m_output = m_options->currentOut();
+    m_input = m_options->currentIn();
+    if (wasChecked)
+        open();
+}
+
+bool SoundOut::processMic(std::vector<float>& in, std::vector<float>&, size_t, size_t)
+{
+    m_micRing.write(in);
+    return true;
+}
+
+bool SoundOut::processPhone(std::vector<float>&, std::vector<float>& out, size_t, size_t outChannels)
+{
+    const size_t frames = outChannels ? out.size() / outChannels : 0;
+    m_micBlock.resize(frames * m_micChannels);
+    if (!m_micRing.read(m_micBlock))
+        m_micBlock.clear();
+    return m_callback(m_micBlock, out, m_micChannels, outChannels);
 }

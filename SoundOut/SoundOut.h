@@ -1,34 +1,106 @@
 #pragma once
 
-#include "SoundCardStream.h"
+#include "AudioDeviceAbstract.h"
+#include "CwParam.h"
+#include "RingBuffer.h"
 #include "SoundOutAbstract.h"
+#include "options/SoundOutOptions.h"
+#include "options/SoundOutStatusbar.h"
 
-// The PC sound-card route: receive audio to the headphones and the
-// microphone in, with the CW sidetone mixed into every output block. The
-// stream runs on the default devices of the sound-device plug-in.
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QSettings;
+class QWidget;
+
+// The PC sound-card route: the radio's audio to the headphones, the
+// microphone to the transmitter, the CW sidetone of the route's own core
+// mixed into the headphones. Microphone and headphones under one driver run
+// as one duplex stream; under two drivers (which one PortAudio stream cannot
+// join) as two streams, the microphone's blocks passed to the headphone
+// stream's thread through a ring (split mode). GUI thread only, apart from
+// the blocks on the audio threads.
 class SoundOut : public SoundOutAbstract
 {
     Q_OBJECT
 public:
-    // Created without parent on first use, destroyed at process exit.
+    // Created without parent on first use, destroyed at process exit (its
+    // streams closed first).
     static SoundOut* instance();
     ~SoundOut() override;
 
+    // Closes, installs `callback` (an empty one installs silence) and opens
+    // again when the page's Enable box is checked.
     void setCallback(AudioDeviceAbstract::audio_callback callback) override;
-    // Opens the stream; emits opened() when it runs.
+    // Opens the streams; an open that does not end open unchecks the Enable
+    // box, so the box always shows the real state.
     void open() override;
     void close() override;
     bool isOpen() const override;
-    // Whether a sound-device plug-in is there to open the route on.
+    // The Enable box as last reported.
     bool isEnable() const override;
+    // 48000 Hz, 2 channels, the buffer size of the last open.
     AudioDeviceFormat format() const override;
-    // The route's sidetone core, made once.
     std::shared_ptr<CwCoreAbstract> cwCore() const override;
+
+    SoundOutOptions* options() const { return m_options.data(); }
+    SoundOutStatusbar* statusBarWidget() const { return m_statusbar.data(); }
+    void setLineOutOptions(QWidget* widget);
+    // Takes effect at the next open: no microphone.
+    void setReceiveOnly(bool on);
+    void switchedDisplayDpi(bool on);
+    // Closes the streams at shut-down without signals or widget updates;
+    // the route opens no more after it.
+    void terminate();
+    // Group "SoundModul".
+    void saveState(QSettings& settings);
+    void restoreState(QSettings& settings);
+    // 1 when the drivers (text before the first ":") of the two differ, else
+    // 0; 0 without input.
+    int detectDeviceMode(const std::shared_ptr<AudioDeviceInfo>& input,
+                         const std::shared_ptr<AudioDeviceInfo>& output) const;
+    // 0 duplex, 1 split, as chosen at the last open.
+    int mode() const { return m_mode; }
+    // Channels handed to the callback as the microphone's at the last open.
+    size_t microphoneChannels() const { return m_micChannels; }
+
+signals:
+    void enableChanged(bool enable);
+
+public slots:
+    void setEnable(bool state);
+    void onTimer();
+    void onCwParam(SDR::CwParam param);
+    void onDevice(std::shared_ptr<AudioDeviceInfo> device);
 
 private:
     SoundOut();
+    bool processMic(std::vector<float>& in, std::vector<float>& out, size_t inChannels, size_t outChannels);
+    bool processPhone(std::vector<float>& in, std::vector<float>& out, size_t inChannels, size_t outChannels);
 
-    AudioDeviceFormat m_format;
+    bool m_enableRequest = false;
+    bool m_open = false;
+    bool m_enable = false;
+    bool m_receiveOnly = false;
+    bool m_terminated = false;
+    int m_mode = 0;
+    QPointer<SoundOutOptions> m_options;
+    QPointer<SoundOutStatusbar> m_statusbar;
+    std::shared_ptr<AudioDeviceInfo> m_output;
+    std::shared_ptr<AudioDeviceInfo> m_input;
+    std::shared_ptr<AudioDeviceAbstract> m_main;
+    std::shared_ptr<AudioDeviceAbstract> m_mic;
     std::shared_ptr<CwCoreAbstract> m_cwCore;
-    SoundCardStream m_stream;
+    AudioDeviceAbstract::audio_callback m_callback;
+    AudioDeviceFormat m_format;
+    quint64 m_lastFrames = 0;
+    // Read by the headphone thread in split mode; set only while closed.
+    size_t m_micChannels = 0;
+    QTimer m_timer;
+    Kestrova::RingBuffer<float> m_micRing;
+    std::vector<float> m_micBlock;
 };

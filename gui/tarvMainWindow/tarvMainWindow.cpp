@@ -19,8 +19,11 @@
 #include "TarvWarning.h"
 #include "TestSeam.h"
 #include "SkimmerControl.h"
+#include "SoundOut.h"
+#include "VacManager.h"
 #include "tarvCommand.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -29,6 +32,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -41,6 +45,12 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("%1 %2").arg(Common::applicationName, AppIdentity::applicationVersion));
+    // The audio routes' message boxes take these as parents; the cable
+    // channels are built by the device plug-in, so both come first.
+    qApp->setProperty("AppMainWindow", QVariant::fromValue(reinterpret_cast<qulonglong>(this)));
+    m_options = new QDialog(nullptr);
+    m_options->setObjectName(QStringLiteral("OptionsDialog"));
+    qApp->setProperty("AppMainOptions", QVariant::fromValue(reinterpret_cast<qulonglong>(m_options)));
     qRegisterMetaType<NfmSync::CtcssTone>("NfmSync::CtcssTone");
     NfmSync::instance();
     AmateurRegion::instance()->init();
@@ -89,6 +99,15 @@ tarvMainWindow::~tarvMainWindow()
     m_catLoader = nullptr;
     delete m_pultexLoader;
     m_pultexLoader = nullptr;
+    // The audio routes outlive the window: their pages and status icons are
+    // taken back before the dialog and the status bar go.
+    for (QWidget* page : {static_cast<QWidget*>(SoundOut::instance()->options()),
+                          static_cast<QWidget*>(SoundOut::instance()->statusBarWidget()),
+                          static_cast<QWidget*>(VacManager::instance()->options())}) {
+        if (page)
+            page->setParent(nullptr);
+    }
+    qApp->setProperty("AppMainOptions", QVariant());
     delete m_options;
     m_options = nullptr;
     delete m_managerLoader;
@@ -102,6 +121,7 @@ tarvMainWindow::~tarvMainWindow()
     // their libraries stay loaded.
     PluginLoader::instance()->finalize();
     PluginLoader::instance()->unload();
+    qApp->setProperty("AppMainWindow", QVariant());
 }
 
 void tarvMainWindow::createCommand()
@@ -176,8 +196,6 @@ void tarvMainWindow::createCentralWidget()
 
 void tarvMainWindow::createOptions()
 {
-    m_options = new QDialog(nullptr);
-    m_options->setObjectName(QStringLiteral("OptionsDialog"));
     m_options->setWindowTitle(tr("Options"));
     auto* layout = new QVBoxLayout(m_options);
     m_optionPages = new QTabWidget(m_options);
@@ -187,6 +205,9 @@ void tarvMainWindow::createOptions()
     m_managerPage = m_managerLoader->getGui();
     if (m_managerPage)
         m_optionPages->addTab(m_managerPage, tr("Manager"));
+    m_optionPages->addTab(SoundOut::instance()->options(), tr("Sound card"));
+    m_optionPages->addTab(VacManager::instance()->options(), tr("VAC"));
+    statusBar()->addPermanentWidget(SoundOut::instance()->statusBarWidget());
     layout->addWidget(m_optionPages);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, m_options);
     layout->addWidget(buttons);
@@ -325,6 +346,8 @@ void tarvMainWindow::readComponents(QSettings& settings)
         settings.endGroup();
     }
     m_pultexLoader->readSettings(&settings);
+    SoundOut::instance()->restoreState(settings);
+    VacManager::instance()->restoreState(settings);
 }
 
 void tarvMainWindow::writeComponents(QSettings& settings)
@@ -341,6 +364,8 @@ void tarvMainWindow::writeComponents(QSettings& settings)
         settings.endGroup();
     }
     m_pultexLoader->writeSettings(&settings);
+    SoundOut::instance()->saveState(settings);
+    VacManager::instance()->saveState(settings);
 }
 
 namespace {
@@ -496,5 +521,8 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
         m_power->setChecked(false);
     ManagerLanguages::instance()->writeSettings();
     writeSettings();
+    // The audio routes' streams end before the program (and PortAudio) does.
+    SoundOut::instance()->terminate();
+    VacManager::instance()->closeAll();
     event->accept();
 }

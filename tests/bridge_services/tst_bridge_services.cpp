@@ -107,6 +107,7 @@ class TestBridgeServices : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void accessorsReturnTheSingletons();
     void iqRecorderStartsWithDefaults();
     void sonovexControlIsHeldAndReplaced();
@@ -116,11 +117,21 @@ private slots:
     void notchFiltersOutOfRange();
     void analyzerExchange();
     void analyzerTraceWindow();
-    void soundOutWithoutDeviceStaysClosed();
-    void soundOutRunsOnTheSoundDevice();
     void channelListsGrowAndShrink();
     void lineOutRecorderIsRefused();
+
+private:
+    QWidget m_window;
+    QWidget m_options;
 };
+
+void TestBridgeServices::initTestCase()
+{
+    // The cable channels' message-box parents, as the main window and the
+    // options dialog publish them.
+    qApp->setProperty("AppMainWindow", QVariant::fromValue(reinterpret_cast<qulonglong>(&m_window)));
+    qApp->setProperty("AppMainOptions", QVariant::fromValue(reinterpret_cast<qulonglong>(&m_options)));
+}
 
 void TestBridgeServices::accessorsReturnTheSingletons()
 {
@@ -158,12 +169,10 @@ void TestBridgeServices::sonovexControlIsHeldAndReplaced()
 {
     SonovexManager* manager = SonovexManager::instance();
     QVERIFY(!manager->control());
-    QVERIFY(!SoundOut::instance()->isEnable());
     auto first = std::make_shared<FakeControl>();
     std::weak_ptr<FakeControl> watch = first;
     manager->setControl(first);
     QCOMPARE(manager->control().get(), static_cast<SonovexControlAbstract*>(first.get()));
-    QVERIFY(SoundOut::instance()->isEnable());
     first.reset();
     QVERIFY(!watch.expired()); // shared with the manager
     manager->setControl(std::make_shared<FakeControl>());
@@ -303,56 +312,12 @@ void TestBridgeServices::analyzerTraceWindow()
     QCOMPARE(trace[0].re, 0.0);
 }
 
-void TestBridgeServices::soundOutWithoutDeviceStaysClosed()
-{
-    SoundOut* route = SoundOut::instance();
-    QSignalSpy opened(route, &SoundOutAbstract::opened);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SoundOut::open.*no sound device"));
-    route->open();
-    QVERIFY(!route->isOpen());
-    QCOMPARE(opened.count(), 0);
-}
-
-void TestBridgeServices::soundOutRunsOnTheSoundDevice()
-{
-    auto control = std::make_shared<FakeControl>();
-    SonovexManager::instance()->setControl(control);
-    SoundOut* route = SoundOut::instance();
-    QSignalSpy opened(route, &SoundOutAbstract::opened);
-    QSignalSpy closed(route, &SoundOutAbstract::closed);
-    route->open();
-    QVERIFY(route->isOpen());
-    QCOMPARE(opened.count(), 1);
-    QCOMPARE(control->made.size(), std::size_t(1));
-    FakeStream& stream = *control->made.front();
-    QCOMPARE(control->lastFormat.sampleRate, route->format().sampleRate);
-    QCOMPARE(stream.cwCore, route->cwCore()); // the sidetone rides on the stream
-    QVERIFY(route->cwCore());
-
-    std::vector<float> block(8, 1.0f);
-    QVERIFY(stream.runBlock(block)); // no callback yet: silence
-    QVERIFY(std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; }));
-    route->setCallback([](std::vector<float>&, std::vector<float>& out, size_t, size_t) {
-        std::fill(out.begin(), out.end(), 0.5f);
-        return true;
-    });
-    QVERIFY(stream.runBlock(block));
-    QCOMPARE(block[7], 0.5f);
-
-    route->close();
-    QVERIFY(!route->isOpen());
-    QCOMPARE(closed.count(), 1);
-    route->close();
-    QCOMPARE(closed.count(), 1);
-    SonovexManager::instance()->setControl(nullptr);
-}
-
 void TestBridgeServices::channelListsGrowAndShrink()
 {
     VacManager* vac = VacManager::instance();
     LineOutManager* lineOut = LineOutManager::instance();
-    QCOMPARE(vac->channels(), std::size_t(0));
-    QVERIFY(!vac->channel(0));
+    QCOMPARE(vac->channels(), std::size_t(1)); // the cable manager starts with one
+    QVERIFY(!vac->channel(1));
     QCOMPARE(lineOut->channels(), std::size_t(0));
     QVERIFY(!lineOut->channel(0));
 

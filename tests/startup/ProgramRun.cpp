@@ -36,8 +36,12 @@ bool AppFolder::create(const QString& builtProgram)
         && !QFile::copy(builtProgram, m_program))
         return false;
     const QDir built = program.absoluteDir();
-    for (const QString& lib : built.entryList({QStringLiteral("*.so"), QStringLiteral("*.so.*")}, QDir::Files))
-        QFile::link(built.filePath(lib), m_dir.path() + "/" + lib);
+    // The libraries the program links, not the sound-device plug-in beside
+    // them: the sandboxed program runs without any plug-in.
+    for (const QString& lib : built.entryList({QStringLiteral("*.so"), QStringLiteral("*.so.*")}, QDir::Files)) {
+        if (lib != QLatin1String("libSonovex.so"))
+            QFile::link(built.filePath(lib), m_dir.path() + "/" + lib);
+    }
     QFile::link(built.filePath("translations"), m_dir.path() + "/translations");
     return true;
 }

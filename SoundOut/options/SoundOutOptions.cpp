@@ -1,0 +1,322 @@
+#include "SoundOutOptions.h"
+
+#include "AudioDeviceInfo.h"
+#include "Bridge.h"
+#include "RenderArea.h"
+#include "SonovexControlAbstract.h"
+#include "SonovexManagerAbstract.h"
+
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSettings>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+namespace {
+
+QLabel* statusIcon(QWidget* parent, const char* name, const QString& picture)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFixedSize(24, 24);
+    label->setPixmap(QPixmap(picture));
+    label->setScaledContents(true);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QComboBox* deviceBox(QWidget* parent, const char* name)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    box->setMinimumWidth(10);
+    box->setMaxVisibleItems(30);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    return box;
+}
+
+template <typename List>
+typename List::value_type at(const List& list, int index)
+{
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return {};
+    return *std::next(list.begin(), index);
+}
+
+// Recomputes a combo box's item sizes after a display-density switch: every
+// item's text is set to two blanks and back.
+void updateComboBoxItems(QComboBox* box)
+{
+    for (int i = 0; i < box->count(); ++i) {
+        const QString text = box->itemText(i);
+        box->setItemText(i, QStringLiteral("  "));
+        box->setItemText(i, text);
+    }
+}
+
+} // namespace
+
+void Ui_SoundOutOptions::setupUi(QWidget* form)
+{
+    form->setObjectName(QStringLiteral("SoundOutOptions"));
+    form->resize(666, 443);
+    horizontalLayout = new QHBoxLayout(form);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+
+    groupBox = new QGroupBox(form);
+    groupBox->setObjectName(QStringLiteral("groupBox"));
+    groupBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    gridLayout = new QGridLayout(groupBox);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setContentsMargins(5, 45, 5, 5);
+
+    chbEnable = new QCheckBox(groupBox);
+    chbEnable->setObjectName(QStringLiteral("chbEnable"));
+    gridLayout->addWidget(chbEnable, 0, 0, 1, 5);
+    widget = new QWidget(groupBox);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setMinimumHeight(10);
+    gridLayout->addWidget(widget, 1, 2, 1, 1);
+    widget_3 = new QWidget(groupBox);
+    widget_3->setObjectName(QStringLiteral("widget_3"));
+    gridLayout->addWidget(widget_3, 2, 0, 2, 1);
+    lbStatusIn = statusIcon(groupBox, "lbStatusIn", QStringLiteral(":/resource/SoundCard/mic_disable.png"));
+    gridLayout->addWidget(lbStatusIn, 2, 1, 1, 1);
+    cbDevicesIn = deviceBox(groupBox, "cbDevicesIn");
+    gridLayout->addWidget(cbDevicesIn, 2, 2, 1, 2);
+    pLayoutInputLevel = new QVBoxLayout();
+    pLayoutInputLevel->setObjectName(QStringLiteral("pLayoutInputLevel"));
+    gridLayout->addLayout(pLayoutInputLevel, 4, 2, 1, 2);
+    lbStatus = statusIcon(groupBox, "lbStatus", QStringLiteral(":/resource/SoundCard/headphone_disable.png"));
+    gridLayout->addWidget(lbStatus, 5, 1, 1, 1);
+    cbDevicesOut = deviceBox(groupBox, "cbDevicesOut");
+    gridLayout->addWidget(cbDevicesOut, 5, 2, 1, 2);
+    pLayoutOutputLevel = new QVBoxLayout();
+    pLayoutOutputLevel->setObjectName(QStringLiteral("pLayoutOutputLevel"));
+    gridLayout->addLayout(pLayoutOutputLevel, 6, 2, 1, 2);
+    label_2 = new QLabel(groupBox);
+    label_2->setObjectName(QStringLiteral("label_2"));
+    label_2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    gridLayout->addWidget(label_2, 8, 0, 1, 2);
+    cbBufferSize = new QComboBox(groupBox);
+    cbBufferSize->setObjectName(QStringLiteral("cbBufferSize"));
+    cbBufferSize->setMinimumWidth(100);
+    for (int i = 0; i < 6; ++i)
+        cbBufferSize->addItem(QString());
+    gridLayout->addWidget(cbBufferSize, 8, 2, 1, 1);
+    gridLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 8, 3, 1, 1);
+    widget_2 = new QWidget(groupBox);
+    widget_2->setObjectName(QStringLiteral("widget_2"));
+    gridLayout->addWidget(widget_2, 9, 2, 1, 1);
+    lbInfo = new QLabel(groupBox);
+    lbInfo->setObjectName(QStringLiteral("lbInfo"));
+    lbInfo->setWordWrap(true);
+    lbInfo->setMargin(4);
+    lbInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    gridLayout->addWidget(lbInfo, 11, 0, 1, 4);
+    gridLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 12, 2, 1, 1);
+    horizontalLayout->addWidget(groupBox);
+
+    groupBox_2 = new QGroupBox(form);
+    groupBox_2->setObjectName(QStringLiteral("groupBox_2"));
+    groupBox_2->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    vlLineOutMain = new QVBoxLayout(groupBox_2);
+    vlLineOutMain->setObjectName(QStringLiteral("vlLineOutMain"));
+    vlLineOutMain->setContentsMargins(5, 30, 5, 5);
+    horizontalLayout->addWidget(groupBox_2);
+
+    retranslateUi(form);
+    cbBufferSize->setCurrentIndex(0);
+}
+
+void Ui_SoundOutOptions::retranslateUi(QWidget* form)
+{
+    form->setWindowTitle(QCoreApplication::translate("SoundOutOptions", "Form"));
+    groupBox->setTitle(QCoreApplication::translate("SoundOutOptions", "Sound card"));
+    chbEnable->setText(QCoreApplication::translate("SoundOutOptions", "Enable"));
+    lbStatus->setText(QString());
+    label_2->setText(QCoreApplication::translate("SoundOutOptions", "Buffer:"));
+    const char* const sizes[] = {"64 samples", "128 samples", "256 samples", "512 samples", "1024 samples",
+                                 "2048 samples"};
+    for (int i = 0; i < 6; ++i)
+        cbBufferSize->setItemText(i, QCoreApplication::translate("SoundOutOptions", sizes[i]));
+    groupBox_2->setTitle(QCoreApplication::translate("SoundOutOptions", "Line out"));
+}
+
+SoundOutOptions::SoundOutOptions(QWidget* parent) : QWidget(parent)
+{
+    initSoundCardResources();
+    m_ui.setupUi(this);
+    qRegisterMetaType<std::shared_ptr<AudioDeviceInfo>>("std::shared_ptr<AudioDeviceInfo>");
+
+    m_outputLevel = new RenderArea(this);
+    m_outputLevel->setMinimumWidth(1);
+    m_ui.pLayoutOutputLevel->addWidget(m_outputLevel);
+    connect(this, &SoundOutOptions::outputSignalLevel, m_outputLevel, &RenderArea::setLevel);
+    m_inputLevel = new RenderArea(this);
+    m_inputLevel->setMinimumWidth(1);
+    m_ui.pLayoutInputLevel->addWidget(m_inputLevel);
+    connect(this, &SoundOutOptions::inputSignalLevel, m_inputLevel, &RenderArea::setLevel);
+
+    // Without a sound-device plug-in both lists stay empty.
+    if (const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control()) {
+        m_outputDevices = control->availableDevices(AudioOutput);
+        m_inputDevices = control->availableDevices(AudioInput);
+    }
+    for (const auto& device : m_outputDevices)
+        m_ui.cbDevicesOut->addItem(device->name());
+    m_ui.cbDevicesIn->addItem(tr("Unused"));
+    for (const auto& device : m_inputDevices)
+        m_ui.cbDevicesIn->addItem(device->name());
+
+    connect(m_ui.cbDevicesIn, qOverload<int>(&QComboBox::currentIndexChanged), this, &SoundOutOptions::onDevice);
+    connect(m_ui.cbDevicesOut, qOverload<int>(&QComboBox::currentIndexChanged), this, &SoundOutOptions::onDevice);
+    connect(m_ui.cbBufferSize, qOverload<int>(&QComboBox::currentIndexChanged), this, &SoundOutOptions::onDevice);
+    connect(m_ui.chbEnable, &QCheckBox::toggled, this, &SoundOutOptions::soundOutEnableChanged);
+}
+
+SoundOutOptions::~SoundOutOptions() = default;
+
+std::shared_ptr<AudioDeviceInfo> SoundOutOptions::currentIn() const
+{
+    if (m_inputDevices.empty() || m_ui.cbDevicesIn->currentIndex() <= 0)
+        return {};
+    return at(m_inputDevices, m_ui.cbDevicesIn->currentIndex() - 1);
+}
+
+std::shared_ptr<AudioDeviceInfo> SoundOutOptions::currentOut() const
+{
+    if (m_outputDevices.empty())
+        return {};
+    return at(m_outputDevices, m_ui.cbDevicesOut->currentIndex());
+}
+
+unsigned SoundOutOptions::bufferSize() const
+{
+    return 64u << std::max(0, m_ui.cbBufferSize->currentIndex());
+}
+
+void SoundOutOptions::open()
+{
+    m_ui.chbEnable->setChecked(true);
+}
+
+void SoundOutOptions::close()
+{
+    m_ui.chbEnable->setChecked(false);
+}
+
+bool SoundOutOptions::isOpen() const
+{
+    return m_ui.chbEnable->isChecked();
+}
+
+void SoundOutOptions::setSoundOutEnable(bool state)
+{
+    m_ui.chbEnable->setChecked(state);
+}
+
+void SoundOutOptions::setLineOutOptions(QWidget* widget)
+{
+    if (widget)
+        m_ui.vlLineOutMain->addWidget(widget);
+}
+
+void SoundOutOptions::setReceiveOnly(bool on)
+{
+    m_receiveOnly = on;
+    m_ui.cbDevicesIn->setVisible(!on);
+    m_ui.lbStatusIn->setVisible(!on);
+    m_inputLevel->setVisible(!on);
+    m_ui.cbDevicesIn->setCurrentIndex(0);
+}
+
+void SoundOutOptions::switchedDisplayDpi()
+{
+    updateComboBoxItems(m_ui.cbDevicesIn);
+    updateComboBoxItems(m_ui.cbDevicesOut);
+    updateComboBoxItems(m_ui.cbBufferSize);
+}
+
+void SoundOutOptions::saveState(QSettings& settings)
+{
+    if (!m_receiveOnly)
+        settings.setValue(QStringLiteral("Input"), m_ui.cbDevicesIn->currentText().toUtf8());
+    settings.setValue(QStringLiteral("Output"), m_ui.cbDevicesOut->currentText().toUtf8());
+    settings.setValue(QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex());
+    settings.setValue(QStringLiteral("Enable"), m_ui.chbEnable->isChecked());
+}
+
+void SoundOutOptions::restoreState(QSettings& settings)
+{
+    if (!m_receiveOnly)
+        setCurrent(m_ui.cbDevicesIn, QString::fromUtf8(settings.value(QStringLiteral("Input")).toByteArray()));
+    setCurrent(m_ui.cbDevicesOut, QString::fromUtf8(settings.value(QStringLiteral("Output")).toByteArray()));
+    bool ok = false;
+    int index = settings.value(QStringLiteral("BufferSize"), 2).toInt(&ok);
+    if (!ok || index < 0 || index >= m_ui.cbBufferSize->count())
+        index = 2;
+    m_ui.cbBufferSize->setCurrentIndex(index);
+    if (settings.value(QStringLiteral("Enable"), false).toBool())
+        QTimer::singleShot(500, this, [this] { m_ui.chbEnable->setChecked(true); });
+}
+
+void SoundOutOptions::setCurrent(QComboBox* box, const QString& text)
+{
+    const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+}
+
+void SoundOutOptions::setBufferSamples(uint value)
+{
+    m_bufferSamples = value;
+    updateInfo();
+}
+
+void SoundOutOptions::onOpen()
+{
+    m_ui.lbStatus->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/headphone_enable.png")));
+    m_ui.lbStatusIn->setPixmap(QPixmap(m_ui.cbDevicesIn->currentIndex() != 0
+                                           ? QStringLiteral("://resource/SoundCard/mic_enable.png")
+                                           : QStringLiteral("://resource/SoundCard/mic_disable.png")));
+    const std::shared_ptr<AudioDeviceInfo> out = at(m_outputDevices, m_ui.cbDevicesOut->currentIndex());
+    m_infoParts = out ? out->name().split(QLatin1Char(':'), Qt::SkipEmptyParts) : QStringList();
+    updateInfo();
+}
+
+void SoundOutOptions::onClose()
+{
+    m_ui.lbStatus->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/headphone_disable.png")));
+    m_ui.lbStatusIn->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/mic_disable.png")));
+    m_ui.lbInfo->clear();
+}
+
+void SoundOutOptions::onDevice(int index)
+{
+    if (index < 0 || m_ui.cbDevicesOut->currentIndex() < 0 || m_outputDevices.empty())
+        return;
+    emit deviceChanged(at(m_outputDevices, m_ui.cbDevicesOut->currentIndex()));
+}
+
+void SoundOutOptions::updateInfo()
+{
+    if (m_infoParts.isEmpty()) {
+        m_ui.lbInfo->setText(QString());
+        return;
+    }
+    const QString text = QStringLiteral("<span style=\" color:#a7a7a7;\">") + "<p>Driver: " + m_infoParts.value(0) +
+                         "</p>" + "<p>Device: " + m_infoParts.value(1) + "</p>" + "<p>Buffer size: " +
+                         QString::number(m_bufferSamples) + " samples</p>" + "<p>Sample rate: " + "48000" + " Hz</p>" +
+                         "<p>Sample format: float 32 bit</p></span>";
+    m_ui.lbInfo->setText(text);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <list>
+#include <memory>
+
+class AudioDeviceInfo;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QSettings;
+class QVBoxLayout;
+class RenderArea;
+
+class Ui_SoundOutOptions
+{
+public:
+    QHBoxLayout* horizontalLayout = nullptr;
+    QGroupBox* groupBox = nullptr;
+    QGridLayout* gridLayout = nullptr;
+    QCheckBox* chbEnable = nullptr;
+    QWidget* widget = nullptr;
+    QWidget* widget_3 = nullptr;
+    QLabel* lbStatusIn = nullptr;
+    QComboBox* cbDevicesIn = nullptr;
+    QVBoxLayout* pLayoutInputLevel = nullptr;
+    QLabel* lbStatus = nullptr;
+    QComboBox* cbDevicesOut = nullptr;
+    QVBoxLayout* pLayoutOutputLevel = nullptr;
+    QLabel* label_2 = nullptr;
+    QComboBox* cbBufferSize = nullptr;
+    QWidget* widget_2 = nullptr;
+    QLabel* lbInfo = nullptr;
+    QGroupBox* groupBox_2 = nullptr;
+    QVBoxLayout* vlLineOutMain = nullptr;
+
+    void setupUi(QWidget* form);
+    void retranslateUi(QWidget* form);
+};
+
+// The sound-card page of the options dialog: the route's Enable box, the
+// microphone, headphones and buffer size, both levels and what is open. It
+// also hosts the line-out options. Device lists are read once, from the
+// registered sound-device control; without one they stay empty.
+class SoundOutOptions : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SoundOutOptions(QWidget* parent = nullptr);
+    ~SoundOutOptions() override;
+
+    // Empty for "Unused" (or without input devices).
+    std::shared_ptr<AudioDeviceInfo> currentIn() const;
+    // Empty without output devices.
+    std::shared_ptr<AudioDeviceInfo> currentOut() const;
+    // Frames: 64 << the buffer item's index.
+    unsigned bufferSize() const;
+
+    // Check and uncheck the Enable box; whether it is checked.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    void setLineOutOptions(QWidget* widget);
+    // Hides the microphone's box, icon and level bar and selects "Unused".
+    void setReceiveOnly(bool on);
+    void switchedDisplayDpi();
+
+    // Keys "Input", "Output", "BufferSize", "Enable" of the open group.
+    void saveState(QSettings& settings);
+    // A stored "Enable" checks the box 500 ms later.
+    void restoreState(QSettings& settings);
+    // Selects the item whose text equals `text` exactly; else no change.
+    static void setCurrent(QComboBox* box, const QString& text);
+
+    Ui_SoundOutOptions& ui() { return m_ui; }
+    RenderArea* inputLevelBar() const { return m_inputLevel; }
+    RenderArea* outputLevelBar() const { return m_outputLevel; }
+
+signals:
+    void deviceChanged(std::shared_ptr<AudioDeviceInfo> device);
+    void soundOutEnableChanged(bool enable);
+    void inputSignalLevel(float dB);
+    void outputSignalLevel(float dB);
+
+public slots:
+    void setSoundOutEnable(bool state);
+    void setBufferSamples(uint value);
+    void onOpen();
+    void onClose();
+    void onDevice(int index);
+
+private:
+    void updateInfo();
+
+    Ui_SoundOutOptions m_ui;
+    bool m_receiveOnly = false;
+    uint m_bufferSamples = 256;
+    QStringList m_infoParts;
+    std::list<std::shared_ptr<AudioDeviceInfo>> m_outputDevices;
+    std::list<std::shared_ptr<AudioDeviceInfo>> m_inputDevices;
+    RenderArea* m_inputLevel = nullptr;
+    RenderArea* m_outputLevel = nullptr;
+};

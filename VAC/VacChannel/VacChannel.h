@@ -1,0 +1,58 @@
+#pragma once
+
+#include "AudioDeviceAbstract.h"
+#include "VacAbstract.h"
+#include "options/VacChannelOptions.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QWidget;
+
+// One virtual-audio-cable channel: one transceiver's audio played into an
+// output device (RX) and captured from an input device (TX) through one
+// stream of the sound-device plug-in, with the rate, buffer and gains of its
+// page. The Enable box of the page always shows whether it is open. Without a
+// registered sound-device control the channel has no stream and does
+// nothing. GUI thread only; the blocks run on the stream's own thread with
+// its own copy of the callback.
+class VacChannel : public VacAbstract
+{
+    Q_OBJECT
+public:
+    // The application properties "AppMainWindow" and "AppMainOptions" must
+    // hold the message boxes' parents.
+    explicit VacChannel(QObject* parent = nullptr);
+    ~VacChannel() override;
+
+    // An empty callback installs silence. An open channel reopens with it.
+    void setCallback(AudioDeviceAbstract::audio_callback callback) override;
+    void open() override;
+    void close() override;
+    bool isOpen() const override;
+    AudioDeviceFormat format() const override;
+
+    VacChannelOptions* options() const { return m_options.data(); }
+    void setReceiveOnly(bool on);
+
+public slots:
+    void onTimer();
+    void onDevice();
+    void onRxGain(int dB);
+    void onTxgain(int dB);
+
+private:
+    bool m_open = false;
+    bool m_receiveOnly = false;
+    QPointer<VacChannelOptions> m_options;
+    QWidget* pMainWindow = nullptr;
+    QWidget* pOptionsWindow = nullptr;
+    AudioDeviceFormat m_format;
+    std::shared_ptr<AudioDeviceInfo> m_rx;
+    std::shared_ptr<AudioDeviceInfo> m_tx;
+    std::shared_ptr<AudioDeviceAbstract> m_device;
+    AudioDeviceAbstract::audio_callback m_callback;
+    QTimer m_timer;
+};

@@ -1,0 +1,392 @@
+#include "VacChannelOptions.h"
+
+#include "AudioDeviceInfo.h"
+#include "Bridge.h"
+#include "RenderArea.h"
+#include "SonovexControlAbstract.h"
+#include "SonovexManagerAbstract.h"
+
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSettings>
+#include <QSpacerItem>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+namespace {
+
+const unsigned rates[] = {8000, 12000, 22050, 24000, 44100, 48000};
+
+template <typename List>
+typename List::value_type at(const List& list, int index)
+{
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return {};
+    return *std::next(list.begin(), index);
+}
+
+QLabel* rightLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QComboBox* deviceBox(QWidget* parent, const char* name)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setMaximumWidth(430);
+    box->setMaxVisibleItems(30);
+    return box;
+}
+
+QLabel* statusIcon(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFixedSize(20, 20);
+    label->setScaledContents(true);
+    label->setPixmap(QPixmap(QStringLiteral(":/resource/SoundCard/open_failure.png")));
+    return label;
+}
+
+QSpinBox* gainBox(QWidget* parent, const char* name)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(-40, 40);
+    box->setSuffix(QStringLiteral(" dB"));
+    box->setValue(0);
+    return box;
+}
+
+// An integer setting in [low, high], else `fallback`.
+int readInt(QSettings& settings, const QString& key, int current, int low, int high, int fallback)
+{
+    const QVariant value = settings.value(key, current);
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    if (!ok || v < low || v > high)
+        return fallback;
+    return v;
+}
+
+} // namespace
+
+void Ui_VacChannelOptions::setupUi(QWidget* form)
+{
+    form->setObjectName(QStringLiteral("VacChannelOptions"));
+    form->resize(487, 402);
+    horizontalLayout = new QHBoxLayout(form);
+    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    groupBox = new QGroupBox(form);
+    groupBox->setObjectName(QStringLiteral("groupBox"));
+    gridLayout = new QGridLayout(groupBox);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setContentsMargins(5, 30, 5, 5);
+
+    chbEnable = new QCheckBox(groupBox);
+    chbEnable->setObjectName(QStringLiteral("chbEnable"));
+    gridLayout->addWidget(chbEnable, 0, 0, 1, 5);
+    auto* spacing = new QWidget(groupBox);
+    spacing->setMinimumHeight(10);
+    gridLayout->addWidget(spacing, 1, 2);
+
+    lbStatusIn = rightLabel(groupBox, "lbStatusIn");
+    gridLayout->addWidget(lbStatusIn, 2, 0, 1, 2);
+    cbDevicesRx = deviceBox(groupBox, "cbDevicesRx");
+    gridLayout->addWidget(cbDevicesRx, 2, 2, 1, 2);
+    lbStatusRx = statusIcon(groupBox, "lbStatusRx");
+    gridLayout->addWidget(lbStatusRx, 2, 4);
+    pLayoutRxLevel = new QVBoxLayout();
+    pLayoutRxLevel->setObjectName(QStringLiteral("pLayoutRxLevel"));
+    gridLayout->addLayout(pLayoutRxLevel, 3, 2, 1, 2);
+
+    lbStatus = rightLabel(groupBox, "lbStatus");
+    gridLayout->addWidget(lbStatus, 4, 0, 1, 2);
+    cbDevicesTx = deviceBox(groupBox, "cbDevicesTx");
+    gridLayout->addWidget(cbDevicesTx, 4, 2, 1, 2);
+    lbStatusTx = statusIcon(groupBox, "lbStatusTx");
+    gridLayout->addWidget(lbStatusTx, 4, 4);
+    gridLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 4, 5);
+    pLayoutTxLevel = new QVBoxLayout();
+    pLayoutTxLevel->setObjectName(QStringLiteral("pLayoutTxLevel"));
+    gridLayout->addLayout(pLayoutTxLevel, 5, 2, 1, 2);
+
+    lbSampleRate = rightLabel(groupBox, "lbSampleRate");
+    gridLayout->addWidget(lbSampleRate, 6, 0, 1, 2);
+    cbSampleRate = new QComboBox(groupBox);
+    cbSampleRate->setObjectName(QStringLiteral("cbSampleRate"));
+    cbSampleRate->setMinimumWidth(90);
+    for (int i = 0; i < 6; ++i)
+        cbSampleRate->addItem(QString());
+    gridLayout->addWidget(cbSampleRate, 6, 2);
+    gridLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 6, 3, 2, 1);
+    lbBuffer = rightLabel(groupBox, "lbBuffer");
+    gridLayout->addWidget(lbBuffer, 7, 0, 1, 2);
+    cbBufferSize = new QComboBox(groupBox);
+    cbBufferSize->setObjectName(QStringLiteral("cbBufferSize"));
+    cbBufferSize->setMinimumWidth(90);
+    for (int i = 0; i < 4; ++i)
+        cbBufferSize->addItem(QString());
+    gridLayout->addWidget(cbBufferSize, 7, 2);
+
+    lbRxGain = rightLabel(groupBox, "lbRxGain");
+    gridLayout->addWidget(lbRxGain, 8, 0, 1, 2);
+    sbRxGain = gainBox(groupBox, "sbRxGain");
+    gridLayout->addWidget(sbRxGain, 8, 2);
+    lbTxGain = rightLabel(groupBox, "lbTxGain");
+    gridLayout->addWidget(lbTxGain, 9, 0, 1, 2);
+    sbTxGain = gainBox(groupBox, "sbTxGain");
+    gridLayout->addWidget(sbTxGain, 9, 2);
+    gridLayout->addWidget(new QWidget(groupBox), 10, 2);
+
+    lbInfo = new QLabel(groupBox);
+    lbInfo->setObjectName(QStringLiteral("lbInfo"));
+    lbInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbInfo->setWordWrap(true);
+    lbInfo->setMargin(4);
+    gridLayout->addWidget(lbInfo, 12, 1, 1, 3);
+    gridLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 13, 2);
+    lbInfo_2 = new QLabel(groupBox);
+    lbInfo_2->setObjectName(QStringLiteral("lbInfo_2"));
+    lbInfo_2->setWordWrap(true);
+    gridLayout->addWidget(lbInfo_2, 14, 0, 1, 6);
+    horizontalLayout->addWidget(groupBox);
+
+    retranslateUi(form);
+    cbBufferSize->setCurrentIndex(0);
+    cbSampleRate->setCurrentIndex(5);
+}
+
+void Ui_VacChannelOptions::retranslateUi(QWidget* form)
+{
+    auto tr = [](const char* text) { return QCoreApplication::translate("VacChannelOptions", text); };
+    form->setWindowTitle(tr("Form"));
+    chbEnable->setText(tr("Enable"));
+    lbStatusIn->setText(tr("RX:"));
+    lbStatus->setText(tr("TX:"));
+    lbSampleRate->setText(tr("Sample rate:"));
+    lbBuffer->setText(tr("Buffer:"));
+    lbRxGain->setText(tr("RX gain:"));
+    lbTxGain->setText(tr("TX gain:"));
+    const char* const rateTexts[] = {QT_TRANSLATE_NOOP("VacChannelOptions", "8 khz"),
+                                     QT_TRANSLATE_NOOP("VacChannelOptions", "12 kHz"),
+                                     QT_TRANSLATE_NOOP("VacChannelOptions", "22.050 kHz"),
+                                     QT_TRANSLATE_NOOP("VacChannelOptions", "24 kHz"),
+                                     QT_TRANSLATE_NOOP("VacChannelOptions", "44.1 kHz"),
+                                     QT_TRANSLATE_NOOP("VacChannelOptions", "48 kHz")};
+    for (int i = 0; i < 6; ++i)
+        cbSampleRate->setItemText(i, tr(rateTexts[i]));
+    const char* const bufferTexts[] = {QT_TRANSLATE_NOOP("VacChannelOptions", "256 samples"),
+                                       QT_TRANSLATE_NOOP("VacChannelOptions", "512 samples"),
+                                       QT_TRANSLATE_NOOP("VacChannelOptions", "1024 samples"),
+                                       QT_TRANSLATE_NOOP("VacChannelOptions", "2048 samples")};
+    for (int i = 0; i < 4; ++i)
+        cbBufferSize->setItemText(i, tr(bufferTexts[i]));
+    lbInfo_2->setText(tr("<html><head/><body><p><span style=\" font-size:10pt; color:#ffff00;\">TX input and RX "
+                         "output must have the same driver!</span></p></body></html>"));
+}
+
+void updateVacComboBoxItems(QComboBox* box)
+{
+    for (int i = 0; i < box->count(); ++i) {
+        const QString text = box->itemText(i);
+        box->setItemText(i, QStringLiteral("  "));
+        box->setItemText(i, text);
+    }
+}
+
+VacChannelOptions::VacChannelOptions(QWidget* parent) : QWidget(parent)
+{
+    initSoundCardResources();
+    m_ui.setupUi(this);
+    m_rxLevel = new RenderArea(this);
+    m_rxLevel->setMinimumWidth(1);
+    m_ui.pLayoutRxLevel->addWidget(m_rxLevel);
+    connect(this, &VacChannelOptions::rxSignalLevel, m_rxLevel, &RenderArea::setLevel);
+    m_txLevel = new RenderArea(this);
+    m_txLevel->setMinimumWidth(1);
+    m_ui.pLayoutTxLevel->addWidget(m_txLevel);
+    connect(this, &VacChannelOptions::txSignalLevel, m_txLevel, &RenderArea::setLevel);
+
+    m_ui.cbDevicesTx->addItem(tr("Unused"));
+    if (const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control()) {
+        m_inputDevices = control->availableDevices(AudioInput);
+        m_outputDevices = control->availableDevices(AudioOutput);
+    }
+    for (const auto& device : m_inputDevices)
+        m_ui.cbDevicesTx->addItem(device->name());
+    for (const auto& device : m_outputDevices)
+        m_ui.cbDevicesRx->addItem(device->name());
+    if (m_ui.cbDevicesRx->count() > 0)
+        m_ui.cbDevicesRx->setCurrentIndex(0);
+    m_ui.cbDevicesTx->setCurrentIndex(0);
+
+    for (QComboBox* box : {m_ui.cbDevicesRx, m_ui.cbDevicesTx, m_ui.cbBufferSize, m_ui.cbSampleRate})
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, &VacChannelOptions::onDevice);
+    connect(m_ui.chbEnable, &QCheckBox::toggled, this, &VacChannelOptions::vacEnableChanged);
+    connect(m_ui.sbRxGain, qOverload<int>(&QSpinBox::valueChanged), this, &VacChannelOptions::rxGainChanged);
+    connect(m_ui.sbTxGain, qOverload<int>(&QSpinBox::valueChanged), this, &VacChannelOptions::txGainChanged);
+}
+
+VacChannelOptions::~VacChannelOptions() = default;
+
+std::shared_ptr<AudioDeviceInfo> VacChannelOptions::currentRx() const
+{
+    if (m_outputDevices.empty())
+        return {};
+    return at(m_outputDevices, m_ui.cbDevicesRx->currentIndex());
+}
+
+std::shared_ptr<AudioDeviceInfo> VacChannelOptions::currentTx() const
+{
+    if (m_inputDevices.empty() || m_ui.cbDevicesTx->currentIndex() <= 0)
+        return {};
+    return at(m_inputDevices, m_ui.cbDevicesTx->currentIndex() - 1);
+}
+
+unsigned VacChannelOptions::bufferSize() const
+{
+    return 256u << std::max(0, m_ui.cbBufferSize->currentIndex());
+}
+
+unsigned VacChannelOptions::sampleRate() const
+{
+    const int index = m_ui.cbSampleRate->currentIndex();
+    return index >= 0 && index < 6 ? rates[index] : 48000;
+}
+
+int VacChannelOptions::rxGain() const
+{
+    return m_ui.sbRxGain->value();
+}
+
+int VacChannelOptions::txGain() const
+{
+    return m_ui.sbTxGain->value();
+}
+
+bool VacChannelOptions::isOpen() const
+{
+    return m_ui.chbEnable->isChecked();
+}
+
+void VacChannelOptions::open()
+{
+    m_ui.chbEnable->setChecked(true);
+}
+
+void VacChannelOptions::close()
+{
+    m_ui.chbEnable->setChecked(false);
+}
+
+void VacChannelOptions::setVacEnable(bool state)
+{
+    m_ui.chbEnable->setChecked(state);
+}
+
+void VacChannelOptions::setReceiveOnly(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui.cbDevicesTx, m_ui.lbStatus, m_ui.lbStatusTx, m_ui.lbTxGain,
+                                                      m_ui.sbTxGain, m_txLevel})
+        w->setVisible(!on);
+}
+
+void VacChannelOptions::switchedDisplayDpi()
+{
+    updateVacComboBoxItems(m_ui.cbDevicesRx);
+    updateVacComboBoxItems(m_ui.cbDevicesTx);
+    updateVacComboBoxItems(m_ui.cbBufferSize);
+    updateVacComboBoxItems(m_ui.cbSampleRate);
+}
+
+void VacChannelOptions::saveState(QSettings& settings)
+{
+    settings.setValue(QStringLiteral("RX"), m_ui.cbDevicesRx->currentText().toUtf8());
+    settings.setValue(QStringLiteral("TX"), m_ui.cbDevicesTx->currentText().toUtf8());
+    settings.setValue(QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex());
+    settings.setValue(QStringLiteral("SampleRate"), m_ui.cbSampleRate->currentIndex());
+    settings.setValue(QStringLiteral("Enable"), m_ui.chbEnable->isChecked());
+    settings.setValue(QStringLiteral("RxGain"), m_ui.sbRxGain->value());
+    settings.setValue(QStringLiteral("TxGain"), m_ui.sbTxGain->value());
+}
+
+void VacChannelOptions::restoreState(QSettings& settings)
+{
+    setCurrent(m_ui.cbDevicesRx, QString::fromUtf8(settings.value(QStringLiteral("RX"),
+                                                                  m_ui.cbDevicesRx->currentText().toUtf8())
+                                                       .toByteArray()));
+    setCurrent(m_ui.cbDevicesTx, QString::fromUtf8(settings.value(QStringLiteral("TX"),
+                                                                  m_ui.cbDevicesTx->currentText().toUtf8())
+                                                       .toByteArray()));
+    m_ui.cbBufferSize->setCurrentIndex(readInt(settings, QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex(),
+                                               0, m_ui.cbBufferSize->count() - 1, 2));
+    m_ui.cbSampleRate->setCurrentIndex(readInt(settings, QStringLiteral("SampleRate"), m_ui.cbSampleRate->currentIndex(),
+                                               0, m_ui.cbSampleRate->count() - 1, 2));
+    m_ui.sbRxGain->setValue(readInt(settings, QStringLiteral("RxGain"), m_ui.sbRxGain->value(), -40, 40, 0));
+    m_ui.sbTxGain->setValue(readInt(settings, QStringLiteral("TxGain"), m_ui.sbTxGain->value(), -40, 40, 0));
+    if (settings.value(QStringLiteral("Enable"), m_ui.chbEnable->isChecked()).toBool())
+        QTimer::singleShot(1000, this, [this] { m_ui.chbEnable->setChecked(true); });
+}
+
+void VacChannelOptions::setCurrent(QComboBox* box, const QString& text)
+{
+    Q_ASSERT_X(box != nullptr, "VAC/VacChannel/options/VacChannelOptions", "p != nullptr");
+    const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+}
+
+void VacChannelOptions::setBufferSamples(uint value)
+{
+    m_bufferSamples = value;
+    updateInfo();
+}
+
+void VacChannelOptions::onOpen()
+{
+    m_ui.lbStatusRx->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/open_ok.png")));
+    m_ui.lbStatusTx->setPixmap(QPixmap(m_ui.cbDevicesTx->currentIndex() != 0
+                                           ? QStringLiteral("://resource/SoundCard/open_ok.png")
+                                           : QStringLiteral("://resource/SoundCard/open_failure.png")));
+    const std::shared_ptr<AudioDeviceInfo> rx = at(m_outputDevices, m_ui.cbDevicesRx->currentIndex());
+    m_infoParts = rx ? rx->name().split(QLatin1Char(':'), Qt::SkipEmptyParts) : QStringList();
+    updateInfo();
+}
+
+void VacChannelOptions::onClose()
+{
+    m_ui.lbStatusRx->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/open_failure.png")));
+    m_ui.lbStatusTx->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/open_failure.png")));
+    m_ui.lbInfo->clear();
+}
+
+void VacChannelOptions::onDevice(int)
+{
+    emit deviceChanged();
+}
+
+void VacChannelOptions::updateInfo()
+{
+    if (m_infoParts.isEmpty()) {
+        m_ui.lbInfo->setText(QString());
+        return;
+    }
+    const QString text = QStringLiteral("<span style=\" color:#a7a7a7;\">") + "<p>Driver: " + m_infoParts.first() +
+                         "</p>" + "<p>RX: " + m_infoParts.last() + "</p>" + "<p>Buffer size: " +
+                         QString::number(m_bufferSamples) + " samples</p>" + "<p>Sample rate: " +
+                         QString::number(sampleRate()) + " Hz</p>" + "<p>Sample format: float 32 bit</p></span>";
+    m_ui.lbInfo->setText(text);
+}

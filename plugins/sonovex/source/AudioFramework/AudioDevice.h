@@ -1,0 +1,81 @@
+#pragma once
+
+#include "AudioDeviceAbstract.h"
+
+#include <atomic>
+#include <memory>
+
+struct PaStreamParameters;
+
+namespace AudioFramework {
+
+class AudioDeviceInfoAF;
+class AudioDiscover;
+class Pa;
+
+// One PortAudio stream of interleaved 32-bit floats on an input device, an
+// output device or both. Not a QObject; owned through std::shared_ptr. All
+// calls come from one thread (the route's); the blocks run on PortAudio's
+// callback thread and meet the caller only through atomics (gains, levels).
+class AudioDevice : public AudioDeviceAbstract
+{
+public:
+    AudioDevice(const AudioDeviceFormat& inputFormat, std::shared_ptr<AudioDeviceInfoAF> input,
+                const AudioDeviceFormat& outputFormat, std::shared_ptr<AudioDeviceInfoAF> output);
+    ~AudioDevice() override;
+
+    // Take effect at the next open.
+    void setInputDevice(std::shared_ptr<AudioDeviceInfo> device) override;
+    void setOutputDevice(std::shared_ptr<AudioDeviceInfo> device) override;
+    void setInputFormat(const AudioDeviceFormat& format) override;
+    void setOutputFormat(const AudioDeviceFormat& format) override;
+    // Opens and starts the stream with a copy of `callback`; channel counts
+    // are clamped to 2 (and the stored formats say so afterwards). The rate
+    // is the output format's (the input's for an input-only stream), the
+    // block size always the input format's frames per buffer. False, with a
+    // debug line, when already open or PortAudio refuses.
+    bool open(audio_callback callback) override;
+    // Returns once the last block has finished.
+    void close() override;
+    bool isOpen() const override;
+    // dB; applied from the next block of a running stream.
+    void setInputGain(double gain) override;
+    void setOutputGain(double gain) override;
+    // Probes; they leave the stored formats, devices and stream alone.
+    bool isFormatSupported(AudioDeviceFormat& inputFormat, std::shared_ptr<AudioDeviceInfo> input,
+                           AudioDeviceFormat& outputFormat, std::shared_ptr<AudioDeviceInfo> output) override;
+    // The candidate rates from 8000 to 192000 Hz that the pair accepts at
+    // its devices' largest channel counts.
+    std::vector<int> supportedSampleRates(std::shared_ptr<AudioDeviceInfo> input,
+                                          std::shared_ptr<AudioDeviceInfo> output) override;
+    // The sidetone of the next open; a running stream keeps its own.
+    void setCwCore(std::shared_ptr<CwCoreAbstract> core) override;
+    // dB; -115 while closed.
+    float inputLevel() override;
+    float outputLevel() override;
+
+    AudioDeviceFormat inputFormat() const { return m_inputFormat; }
+    AudioDeviceFormat outputFormat() const { return m_outputFormat; }
+    float inputGain() const { return m_inputGain; }
+    float outputGain() const { return m_outputGain; }
+
+private:
+    AudioDeviceFormat m_inputFormat;
+    std::shared_ptr<AudioDeviceInfoAF> m_input;
+    AudioDeviceFormat m_outputFormat;
+    std::shared_ptr<AudioDeviceInfoAF> m_output;
+    std::atomic<bool> m_open{false};
+    std::unique_ptr<PaStreamParameters> m_inputParameters;
+    std::unique_ptr<PaStreamParameters> m_outputParameters;
+    void* m_stream = nullptr; // PaStream
+    std::unique_ptr<Pa> m_pa;
+    std::shared_ptr<CwCoreAbstract> m_cwCore;
+    float m_inputLevel = -115.0f;
+    float m_outputLevel = -115.0f;
+    float m_inputGain = 1.0f;
+    float m_outputGain = 1.0f;
+    // PortAudio stays initialised while a stream object exists.
+    std::shared_ptr<AudioDiscover> m_discover;
+};
+
+} // namespace AudioFramework

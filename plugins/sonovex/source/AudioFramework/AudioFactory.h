@@ -1,0 +1,28 @@
+#pragma once
+
+#include "AudioDeviceFormat.h"
+
+#include <list>
+#include <memory>
+
+namespace AudioFramework {
+
+class AudioDevice;
+class AudioDeviceInfoAF;
+
+// Device lists over the discovery object, and new streams. Stateless.
+class AudioFactory
+{
+public:
+    static AudioFactory& instance();
+
+    std::list<std::shared_ptr<AudioDeviceInfoAF>> availableDevices(int mode);
+    std::shared_ptr<AudioDeviceInfoAF> defaultDevice(int mode);
+    // A new closed stream on copies of the formats and descriptions.
+    std::shared_ptr<AudioDevice> make(AudioDeviceFormat& inputFormat, std::shared_ptr<AudioDeviceInfoAF> input,
+                                      AudioDeviceFormat& outputFormat, std::shared_ptr<AudioDeviceInfoAF> output);
+    // Re-initialises PortAudio (AudioDiscover::reinit); unused by the program.
+    bool discover();
+};
+
+} // namespace AudioFramework

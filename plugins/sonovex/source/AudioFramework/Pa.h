@@ -1,0 +1,55 @@
+#pragma once
+
+#include "AudioDeviceAbstract.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class CwCoreAbstract;
+struct PaStreamCallbackTimeInfo;
+
+namespace AudioFramework {
+
+// The work of one block of an open stream, on PortAudio's callback thread:
+// input gain and level, the route's callback, the CW sidetone, output gain
+// and level. One exists per open stream; its callback, channel counts and
+// CW core are those of that open.
+class Pa
+{
+public:
+    Pa(AudioDeviceAbstract::audio_callback callback, size_t inChannels, size_t outChannels,
+       std::shared_ptr<CwCoreAbstract> cwCore);
+
+    // Linear factors; read at the next block.
+    void setInputGain(float gain) { m_inputGain.store(gain); }
+    void setOutputGain(float gain) { m_outputGain.store(gain); }
+    // The last block's peak levels, dB (-115 for silence).
+    float inputLevel() const { return m_inputLevel.load(); }
+    float outputLevel() const { return m_outputLevel.load(); }
+
+    // One block: `input` holds frames x input channels samples (or is null),
+    // `output` receives frames x output channels.
+    void process(const float* input, float* output, unsigned long frames);
+
+    // PortAudio's stream callback; userData is the Pa. Always paContinue.
+    static int PaStreamCallback(const void* input, void* output, unsigned long frameCount,
+                                const PaStreamCallbackTimeInfo* timeInfo, unsigned long statusFlags, void* userData);
+
+    // 20 log10 of the largest magnitude, floored at -115 dB.
+    static float level(const std::vector<float>& block);
+
+private:
+    AudioDeviceAbstract::audio_callback m_callback;
+    size_t m_inChannels;
+    size_t m_outChannels;
+    std::shared_ptr<CwCoreAbstract> m_cwCore;
+    std::vector<float> m_input;
+    std::vector<float> m_output;
+    std::atomic<float> m_inputLevel{-115.0f};
+    std::atomic<float> m_outputLevel{-115.0f};
+    std::atomic<float> m_inputGain{1.0f};
+    std::atomic<float> m_outputGain{1.0f};
+};
+
+} // namespace AudioFramework

@@ -1,0 +1,289 @@
+#include "SonovexControl.h"
+#include "SonovexManager.h"
+#include "SoundOut.h"
+#include "SoundTestRig.h"
+#include "VacChannel.h"
+#include "VacManager.h"
+#include "VacMessage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+const QString alsa = QStringLiteral("ALSA: headphones");
+const QString jack = QStringLiteral("JACK Audio Connection Kit: system");
+
+// What the route's callback saw, written on the audio threads.
+struct Probe
+{
+    std::atomic<int> blocks{0};
+    std::atomic<int> blocksWithInput{0};
+    std::atomic<size_t> inChannels{99};
+    std::atomic<size_t> inSize{0};
+    std::atomic<size_t> outSize{0};
+    float value = 0.5f;
+
+    AudioDeviceAbstract::audio_callback callback()
+    {
+        return [this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t) {
+            inChannels = ic;
+            outSize = out.size();
+            if (!in.empty()) {
+                inSize = in.size();
+                ++blocksWithInput;
+            }
+            std::fill(out.begin(), out.end(), value);
+            ++blocks;
+            return true;
+        };
+    }
+};
+
+bool select(QComboBox* box, const QString& text)
+{
+    const int index = box->findText(text);
+    if (index < 0)
+        return false;
+    box->setCurrentIndex(index);
+    return true;
+}
+
+} // namespace
+
+class TestSoundRoutes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+#ifdef JACK_AT_44100
+    void refusedRateUnchecksTheBox();
+#else
+    void routeStreams_data();
+    void routeStreams();
+    void emptyCallbackPlaysSilence();
+    void cableBufferChangeReopens();
+    void cableRateAndGainReachTheDevice();
+    void cableFailureTellsOnce();
+#endif
+
+private:
+    SoundTestRig& m_rig = SoundTestRig::forThisProcess();
+    QWidget m_mainWindow;
+    QDialog m_optionsDialog;
+};
+
+void TestSoundRoutes::initTestCase()
+{
+    QVERIFY(m_rig.prepare());
+#ifdef JACK_AT_44100
+    QVERIFY(m_rig.startJack(44100));
+#else
+    QVERIFY(m_rig.startJack(48000));
+#endif
+    qApp->setProperty("AppMainWindow", QVariant::fromValue(reinterpret_cast<qulonglong>(&m_mainWindow)));
+    qApp->setProperty("AppMainOptions", QVariant::fromValue(reinterpret_cast<qulonglong>(&m_optionsDialog)));
+    // As in the program: the plug-in registers before the routes are built.
+    SonovexManager::instance()->setControl(std::make_shared<SonovexControl>());
+}
+
+void TestSoundRoutes::cleanup()
+{
+    SoundOut::instance()->options()->close();
+    SoundOut::instance()->setCallback({});
+    SoundOut::instance()->setReceiveOnly(false);
+    VacManager::instance()->closeAll();
+    VacMessage::setHandler({});
+}
+
+#ifdef JACK_AT_44100
+
+void TestSoundRoutes::refusedRateUnchecksTheBox()
+{
+    SoundOut* route = SoundOut::instance();
+    SoundOutOptions* page = route->options();
+    QVERIFY(select(page->ui().cbDevicesOut, jack));
+    QVERIFY(select(page->ui().cbDevicesIn, QStringLiteral("Unused")));
+    QSignalSpy opened(route, &SoundOutAbstract::opened);
+    QSignalSpy closed(route, &SoundOutAbstract::closed);
+    Probe probe;
+    route->setCallback(probe.callback());
+    page->open();
+    QVERIFY(!route->isOpen());
+    QVERIFY(!page->ui().chbEnable->isChecked());
+    QVERIFY(!route->isEnable());
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(closed.count(), 0);
+}
+
+#else
+
+void TestSoundRoutes::routeStreams_data()
+{
+    QTest::addColumn<QString>("mic");
+    QTest::addColumn<QString>("phones");
+    QTest::addColumn<bool>("receiveOnly");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("micChannels");
+    QTest::newRow("same driver: one duplex stream") << alsa << alsa << false << 0 << 2;
+    QTest::newRow("ALSA microphone, JACK headphones: two streams") << alsa << jack << false << 1 << 2;
+    QTest::newRow("microphone unused") << QStringLiteral("Unused") << alsa << false << 0 << 0;
+    QTest::newRow("receive-only drops the microphone") << alsa << alsa << true << 0 << 0;
+}
+
+void TestSoundRoutes::routeStreams()
+{
+    QFETCH(QString, mic);
+    QFETCH(QString, phones);
+    QFETCH(bool, receiveOnly);
+    QFETCH(int, mode);
+    QFETCH(int, micChannels);
+
+    SoundOut* route = SoundOut::instance();
+    SoundOutOptions* page = route->options();
+    route->setReceiveOnly(receiveOnly);
+    if (!receiveOnly)
+        QVERIFY(select(page->ui().cbDevicesIn, mic));
+    QVERIFY(select(page->ui().cbDevicesOut, phones));
+    QVERIFY(select(page->ui().cbBufferSize, QStringLiteral("512 samples")));
+    QSignalSpy opened(route, &SoundOutAbstract::opened);
+    QSignalSpy enabled(route, &SoundOut::enableChanged);
+
+    Probe probe;
+    route->setCallback(probe.callback());
+    page->open();
+    QVERIFY(route->isOpen());
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(enabled.count(), 1);
+    QCOMPARE(route->mode(), mode);
+    QCOMPARE(route->format().sampleRate, quint64(48000));
+    QCOMPARE(route->format().channels, quint64(2));
+    QCOMPARE(route->format().framesPerBuffer, quint64(512));
+
+    QTRY_VERIFY_WITH_TIMEOUT(probe.blocks >= 20, 30000);
+    if (micChannels > 0)
+        QTRY_VERIFY_WITH_TIMEOUT(probe.blocksWithInput > 0, 30000);
+    route->close();
+    QVERIFY(!route->isOpen());
+    QCOMPARE(probe.inChannels.load(), size_t(micChannels));
+    QCOMPARE(probe.outSize.load(), size_t(512 * 2));
+    if (micChannels > 0)
+        QCOMPARE(probe.inSize.load(), size_t(512 * micChannels));
+    else
+        QCOMPARE(probe.blocksWithInput.load(), 0);
+    QCOMPARE(page->ui().cbDevicesIn->isHidden(), receiveOnly);
+}
+
+void TestSoundRoutes::emptyCallbackPlaysSilence()
+{
+    SoundOut* route = SoundOut::instance();
+    SoundOutOptions* page = route->options();
+    QVERIFY(select(page->ui().cbDevicesIn, QStringLiteral("Unused")));
+    QVERIFY(select(page->ui().cbDevicesOut, jack));
+    Probe probe;
+    route->setCallback(probe.callback());
+    QSignalSpy levels(page, &SoundOutOptions::outputSignalLevel);
+    page->open();
+    QVERIFY(route->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!levels.isEmpty() && std::fabs(levels.last().at(0).toFloat() + 6.02f) < 0.05f, 30000);
+
+    // The device plug-in detaches: the route stays open and goes silent.
+    route->setCallback({});
+    QVERIFY(route->isOpen());
+    QVERIFY(page->ui().chbEnable->isChecked());
+    levels.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!levels.isEmpty() && levels.last().at(0).toFloat() <= -114.9f, 30000);
+    QVERIFY(route->isOpen());
+}
+
+void TestSoundRoutes::cableBufferChangeReopens()
+{
+    VacManager* manager = VacManager::instance();
+    auto channel = std::static_pointer_cast<VacChannel>(manager->channel(0));
+    QVERIFY(channel);
+    VacChannelOptions* page = channel->options();
+    QVERIFY(select(page->ui().cbDevicesRx, jack));
+    QVERIFY(select(page->ui().cbDevicesTx, QStringLiteral("Unused")));
+    page->ui().cbSampleRate->setCurrentIndex(5);
+    page->ui().cbBufferSize->setCurrentIndex(0);
+    QSignalSpy changes(manager, &VacManager::channelOpenChanged);
+    page->open();
+    QVERIFY(channel->isOpen());
+    QCOMPARE(changes.count(), 1);
+
+    QStringList order;
+    connect(channel.get(), &VacAbstract::closed, this, [&] { order << "closed"; });
+    connect(channel.get(), &VacAbstract::opened, this, [&] { order << "opened"; });
+    connect(channel.get(), &VacAbstract::bufferSizeChanged, this, [&](uint n) { order << QString::number(n); });
+    QVERIFY(select(page->ui().cbBufferSize, QStringLiteral("1024 samples")));
+    QCOMPARE(order, (QStringList{"closed", "1024", "opened"}));
+    QVERIFY(channel->isOpen());
+    QCOMPARE(channel->format().framesPerBuffer, quint64(1024));
+    QVERIFY(page->ui().chbEnable->isChecked());
+    channel->disconnect(this);
+}
+
+void TestSoundRoutes::cableRateAndGainReachTheDevice()
+{
+    auto channel = std::static_pointer_cast<VacChannel>(VacManager::instance()->channel(0));
+    VacChannelOptions* page = channel->options();
+    QVERIFY(select(page->ui().cbDevicesRx, QStringLiteral("ALSA: cable")));
+    QVERIFY(select(page->ui().cbDevicesTx, QStringLiteral("Unused")));
+    QVERIFY(select(page->ui().cbSampleRate, QStringLiteral("22.050 kHz")));
+    page->ui().sbRxGain->setValue(-6);
+    Probe probe;
+    probe.value = 1.0f;
+    channel->setCallback(probe.callback());
+    QFile::remove(m_rig.cableFile());
+    QSignalSpy levels(page, &VacChannelOptions::rxSignalLevel);
+    page->open();
+    QVERIFY(channel->isOpen());
+    QCOMPARE(channel->format().sampleRate, quint64(22050));
+    QTRY_VERIFY_WITH_TIMEOUT(!levels.isEmpty() && levels.last().at(0).toFloat() > -100.0f, 30000);
+    const float level = levels.last().at(0).toFloat();
+    channel->close();
+    QVERIFY(!page->ui().chbEnable->isChecked());
+    QVERIFY2(std::fabs(level + 6.02f) < 0.05f, qPrintable(QString::number(level)));
+    QCOMPARE(SoundTestRig::soxRate(m_rig.cableFile()), 22050);
+    page->ui().sbRxGain->setValue(0);
+}
+
+void TestSoundRoutes::cableFailureTellsOnce()
+{
+    auto channel = std::static_pointer_cast<VacChannel>(VacManager::instance()->channel(0));
+    VacChannelOptions* page = channel->options();
+    QStringList messages;
+    QWidget* parent = nullptr;
+    VacMessage::setHandler([&](QWidget* p, const QString& title, const QString& text) {
+        parent = p;
+        messages << title + "|" + text;
+    });
+    // One stream cannot join two drivers.
+    QVERIFY(select(page->ui().cbDevicesRx, QStringLiteral("ALSA: cable")));
+    QVERIFY(select(page->ui().cbDevicesTx, jack));
+    QSignalSpy changes(VacManager::instance(), &VacManager::channelOpenChanged);
+    QSignalSpy opened(channel.get(), &VacAbstract::opened);
+    page->open();
+    QVERIFY(!channel->isOpen());
+    QVERIFY(!page->ui().chbEnable->isChecked());
+    QCOMPARE(messages, QStringList{QCoreApplication::applicationName() + "|Failed to open VAC device!"});
+    QCOMPARE(parent, &m_mainWindow);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(changes.count(), 0);
+}
+
+#endif
+
+QTEST_MAIN(TestSoundRoutes)
+#include "tst_sound_routes.moc"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <vector>
+
+// The audio world of one sound test process. prepare() must run before the
+// first PortAudio call (the device list is read once): it writes an ALSA
+// configuration into a temporary folder and points ALSA_CONFIG_PATH and HOME
+// at it. Its devices are ALSA "file" devices on a "null" slave (unpaced: a
+// second plays minutes of audio, so streams are stopped quickly):
+//   "headphones"  plays into headphones.raw, captures tone.raw (1 kHz, 0.5)
+//   "cable"       plays into cable.wav (a WAVE file that names the rate)
+//   "default"     plays into default.raw
+// startJack() runs a JACK dummy server (paced) under a server name of this
+// process, which PortAudio lists as "JACK Audio Connection Kit: system".
+class SoundTestRig
+{
+public:
+    // The rig of a process that uses PortAudio itself: made before the first
+    // PortAudio call, it is destroyed after PortAudio has ended at exit, so
+    // its JACK server is still there when PortAudio leaves it.
+    static SoundTestRig& forThisProcess();
+
+    SoundTestRig() = default;
+    ~SoundTestRig();
+
+    bool prepare();
+    // False when jackd did not come up within 30 s.
+    bool startJack(int rate);
+    void stopJack();
+
+    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+    QString headphonesFile() const { return path("headphones.raw"); }
+    QString cableFile() const { return path("cable.wav"); }
+    qint64 fileSize(const QString& file) const;
+    // The left channel of a raw stereo float file, skipping `skipFrames`.
+    std::vector<float> leftChannel(const QString& file, size_t skipFrames = 0, size_t maxFrames = 48000) const;
+
+    // "Maximum amplitude" of `sox stat` over a raw stereo float file, in dB;
+    // NaN when sox fails.
+    static double soxPeakDb(const QString& rawFile, int rate = 48000);
+    // Sample rate of a sound file as `sox --i -r` reads it; 0 on failure.
+    static int soxRate(const QString& file);
+    // Frequency from the interpolated rising zero crossings, Hz.
+    static double frequency(const std::vector<float>& samples, double rate);
+    // Level of the strongest tone near `hz` over everything else, dB, from
+    // a DFT of the samples (Hann window).
+    static double toneOverRestDb(const std::vector<float>& samples, double rate, double hz);
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_jack;
+};
