@@ -40,6 +40,8 @@ private slots:
     void items_data();
     void items();
     void statusDump();
+    void filterReportFollowsLater();
+    void filterReportEndsWithItsCommand();
 };
 
 void TstTciParser::items_data()
@@ -157,6 +159,37 @@ void TstTciParser::statusDump()
     QVERIFY(firstVfo > 0);
     QCOMPARE(dump.at(firstVfo - 1), QStringLiteral("start;"));
     QVERIFY(!dump.contains("stop;"));
+}
+
+void TstTciParser::filterReportFollowsLater()
+{
+    Harness h;
+    h.state.setRxFilter(0, 150, 2900);
+    // Not at once: the report reads the state when its timer fires.
+    QCOMPARE(h.messages, QStringList());
+    h.state.setRxFilter(0, 200, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(h.messages.size(), 2, 10000);
+    QCOMPARE(h.messages, (QStringList{"rx_filter_band:0,200,3000;", "rx_filter_band:0,200,3000;"}));
+}
+
+void TstTciParser::filterReportEndsWithItsCommand()
+{
+    TciTrxState state(true, nullptr);
+    TciTrxState own(false, nullptr);
+    QStringList messages;
+    {
+        auto owner = std::make_unique<QObject>();
+        TciParser parser;
+        createTciCommands(parser, state, own, owner.get());
+        connect(&parser, &TciParser::message, [&](const QString& m) { messages << m; });
+        state.setRxFilter(0, 300, 2400);
+        // The connection goes before the report is due.
+        owner.reset();
+    }
+    // Well past the delay: a report that outlived its command would show
+    // here (or as a use after free under the sanitizers).
+    QTest::qWait(200);
+    QCOMPARE(messages, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstTciParser)
