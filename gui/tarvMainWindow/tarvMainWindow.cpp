@@ -17,6 +17,8 @@
 #include "SettingsBackup.h"
 #include "Tarvos2.h"
 #include "TarvWarning.h"
+#include "TciManager.h"
+#include "TciSettings.h"
 #include "TestSeam.h"
 #include "SkimmerControl.h"
 #include "tarvCommand.h"
@@ -335,6 +337,7 @@ void tarvMainWindow::writeComponents(QSettings& settings)
         settings.endGroup();
     }
     m_pultexLoader->writeSettings(&settings);
+    TciManager::instance().writeSettings(&settings);
 }
 
 namespace {
@@ -402,6 +405,9 @@ void tarvMainWindow::readSettings()
     if (settings.status() != QSettings::NoError)
         TARV_WARNING() << " Failed to read " << backup->readFile();
     readComponents(settings);
+    // The TCI group is the program's, not a device's; with "enable" set the
+    // server starts a little after this.
+    TciManager::instance().readSettings(&settings);
 }
 
 bool tarvMainWindow::writeSettings()
@@ -490,5 +496,7 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
         m_power->setChecked(false);
     ManagerLanguages::instance()->writeSettings();
     writeSettings();
+    // The TCI server stops with the window (after "enable" is saved).
+    TciManager::instance().settings()->close();
     event->accept();
 }
