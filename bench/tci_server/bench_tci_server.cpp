@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 #include <QWebSocket>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int RunMs = 10000;
 constexpr int SetEveryMs = 100;
+constexpr int LostMs = 2000;
 constexpr int FloodPerSecond = 10000;
 constexpr int FloodTickMs = 10;
 
@@ -72,22 +74,39 @@ public:
     long long floodFrequency = 7000000;
     int sent = 0;
 
+    int lost = 0;
+    // A spacing that does not lock onto the cell's period (fixed seed).
+    QRandomGenerator spacing{20261215};
+
+    // One set at a time: the next goes 100 to 200 ms after the notification
+    // of the last (or after LostMs without one, counted as lost).
     void measure()
     {
-        connect(&socket, &QWebSocket::textMessageReceived, this, [this](const QString& m) {
+        auto* next = new QTimer(this);
+        next->setSingleShot(true);
+        auto* lostTimer = new QTimer(this);
+        lostTimer->setSingleShot(true);
+        connect(&socket, &QWebSocket::textMessageReceived, this, [this, next, lostTimer](const QString& m) {
             if (sentAt >= 0 && m == expected) {
                 latencies.push_back(double(clock.nsecsElapsed() - sentAt) / 1e6);
                 sentAt = -1;
+                lostTimer->stop();
+                next->start(SetEveryMs + int(spacing.bounded(SetEveryMs)));
             }
         });
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this] {
+        connect(lostTimer, &QTimer::timeout, this, [this, next] {
+            ++lost;
+            sentAt = -1;
+            next->start(SetEveryMs);
+        });
+        connect(next, &QTimer::timeout, this, [this, lostTimer] {
             frequency += 1000;
             expected = QStringLiteral("dds:0,%1;").arg(frequency);
             sentAt = clock.nsecsElapsed();
             socket.sendTextMessage(QStringLiteral("dds:0,%1").arg(frequency));
+            lostTimer->start(LostMs);
         });
-        timer->start(SetEveryMs);
+        next->start(SetEveryMs);
     }
 
     void flood()
@@ -115,6 +134,7 @@ struct Figures
     size_t samples = 0;
     double serverCpu = 0;
     int flooded = 0;
+    int lost = 0;
 };
 
 Figures run(quint16 port, bool withFlood)
@@ -157,7 +177,9 @@ Figures run(quint16 port, bool withFlood)
 
     int flooded = 0;
     std::vector<double> lat;
-    QMetaObject::invokeMethod(m, [m, &lat] { lat = m->latencies; m->socket.close(); }, Qt::BlockingQueuedConnection);
+    int lost = 0;
+    QMetaObject::invokeMethod(m, [m, &lat, &lost] { lat = m->latencies; lost = m->lost; m->socket.close(); },
+                              Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(f, [f, &flooded] { flooded = f->sent; f->socket.close(); }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(m, [m] { delete m; }, Qt::BlockingQueuedConnection);
     measurer.release();
@@ -172,6 +194,7 @@ Figures run(quint16 port, bool withFlood)
     figures.samples = lat.size();
     figures.serverCpu = cpuAfter - cpuBefore;
     figures.flooded = flooded;
+    figures.lost = lost;
     if (!lat.empty()) {
         std::sort(lat.begin(), lat.end());
         figures.p50 = lat[lat.size() / 2];
@@ -205,13 +228,13 @@ int main(int argc, char** argv)
 
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("TCI dds set -> notification latency, 100 ms cell period, %d s per run\n", RunMs / 1000);
-    std::printf("%-22s %8s %8s %8s %8s %12s %14s\n", "run", "samples", "p50 ms", "p99 ms", "max ms", "server CPU s",
-                "flood messages");
-    std::printf("%-22s %8zu %8.1f %8.1f %8.1f %12.2f %14d\n", "quiet (reference)", quiet.samples, quiet.p50, quiet.p99,
-                quiet.max, quiet.serverCpu, quiet.flooded);
-    std::printf("%-22s %8zu %8.1f %8.1f %8.1f %12.2f %14d\n", "flood 10000 msg/s", loaded.samples, loaded.p50,
-                loaded.p99, loaded.max, loaded.serverCpu, loaded.flooded);
-    std::printf("%-22s %8s %8.2f %8.2f %8.2f\n", "ratio flood/quiet", "", ratio(loaded.p50, quiet.p50),
+    std::printf("%-22s %8s %6s %8s %8s %8s %12s %14s\n", "run", "samples", "lost", "p50 ms", "p99 ms", "max ms",
+                "server CPU s", "flood messages");
+    std::printf("%-22s %8zu %6d %8.1f %8.1f %8.1f %12.2f %14d\n", "quiet (reference)", quiet.samples, quiet.lost,
+                quiet.p50, quiet.p99, quiet.max, quiet.serverCpu, quiet.flooded);
+    std::printf("%-22s %8zu %6d %8.1f %8.1f %8.1f %12.2f %14d\n", "flood 10000 msg/s", loaded.samples, loaded.lost,
+                loaded.p50, loaded.p99, loaded.max, loaded.serverCpu, loaded.flooded);
+    std::printf("%-22s %8s %6s %8.2f %8.2f %8.2f\n", "ratio flood/quiet", "", "", ratio(loaded.p50, quiet.p50),
                 ratio(loaded.p99, quiet.p99), ratio(loaded.max, quiet.max));
     std::printf("memory (VmRSS): before %ld KiB, after %ld KiB\n", rssBefore, rssAfter);
     return 0;
