@@ -2,6 +2,7 @@
 
 #include "TciControlItem.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Kestrova {
@@ -28,7 +29,9 @@ void TciControl::attach(TciControlItem* item)
     if (!item || m_items.contains(item))
         return;
     m_items.append(item);
-    connect(item, &QObject::destroyed, this, &TciControl::onDeletedItem);
+    // The pointer is compared as it was listed: the object is already being
+    // destroyed when this runs, so it is never cast or touched.
+    connect(item, &QObject::destroyed, this, [this, item] { m_items.removeAll(item); });
 }
 
 void TciControl::removeAll()
@@ -49,10 +52,13 @@ QList<TciControlItem*> TciControl::items() const
     return m_items;
 }
 
-void TciControl::onDeletedItem()
+void TciControl::onDeletedItem(QObject* item)
 {
-    // Only the pointer is compared: the object is being destroyed.
-    m_items.removeAll(static_cast<TciControlItem*>(sender()));
+    // Compared by address only: the object is being destroyed.
+    const void* gone = item;
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
+                                 [gone](TciControlItem* listed) { return static_cast<const void*>(listed) == gone; }),
+                  m_items.end());
 }
 
 } // namespace Kestrova

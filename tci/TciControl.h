@@ -26,7 +26,8 @@ public:
     QList<TciControlItem*> items() const;
 
 public slots:
-    void onDeletedItem();
+    // Drops a destroyed item from the list.
+    void onDeletedItem(QObject* item);
 
 private:
     TciTrxState& m_state;
