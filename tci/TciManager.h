@@ -2,27 +2,66 @@
 
 #include "TciTrxState.h"
 
+#include <QPointer>
+#include <QSemaphore>
 #include <QThread>
+
+#include <atomic>
+
+class QSettings;
+class TciSettings;
 
 // The process-wide TCI manager. It owns the shared Kestrova::TciTrxState,
 // where the whole application keeps the VFO frequencies, the transmit state
 // and the preamplifier value; every caller reaches that state through
-// trxState(). The object is built on first use (no parent), on the GUI
-// thread, and destroyed at process exit.
+// trxState(). It also runs the TCI server on its own thread, switched by the
+// Enable box of its settings page. The object is built on first use (no
+// parent), on the GUI thread, and destroyed at process exit.
 class TciManager : public QThread
 {
     Q_OBJECT
 public:
+    static constexpr quint16 DefaultPort = 40001;
+    // With "enable" stored true, the server starts this long after the
+    // settings are read.
+    static constexpr int EnableDelayMs = 2000;
+
     static TciManager& instance();
 
     Kestrova::TciTrxState& trxState();
+    // The settings page; made on first use, which needs a QApplication (a
+    // process without widgets never makes it: the constructor makes it only
+    // under a QApplication).
+    TciSettings* settings();
+
+    // Whether the server listens.
+    bool isListening() const;
+    // The port of the last enable.
+    quint16 port() const;
 
     ~TciManager() override;
+
+public slots:
+    // Starts or stops the server thread; returns once the start has tried
+    // to listen. A failed start tells the user and unchecks Enable.
+    void onEnable(bool enable, quint16 port);
+    // Settings group "TCI".
+    void writeSettings(QSettings* settings);
+    void readSettings(QSettings* settings);
+
+protected:
+    void run() override;
 
 private:
     TciManager();
     TciManager(const TciManager&) = delete;
     TciManager& operator=(const TciManager&) = delete;
+    void stopServer();
 
+    QPointer<TciSettings> m_settings;
+    std::atomic<bool> m_running{false};
+    std::atomic<quint16> m_port{DefaultPort};
     Kestrova::TciTrxState m_trxState;
+    // Released by run() once it has tried to listen.
+    QSemaphore m_listenTried;
 };

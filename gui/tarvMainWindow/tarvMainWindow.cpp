@@ -17,6 +17,8 @@
 #include "SettingsBackup.h"
 #include "Tarvos2.h"
 #include "TarvWarning.h"
+#include "TciManager.h"
+#include "TciSettings.h"
 #include "TestSeam.h"
 #include "SkimmerControl.h"
 #include "SoundOut.h"
@@ -366,6 +368,7 @@ void tarvMainWindow::writeComponents(QSettings& settings)
     m_pultexLoader->writeSettings(&settings);
     SoundOut::instance()->saveState(settings);
     VacManager::instance()->saveState(settings);
+    TciManager::instance().writeSettings(&settings);
 }
 
 namespace {
@@ -433,6 +436,9 @@ void tarvMainWindow::readSettings()
     if (settings.status() != QSettings::NoError)
         TARV_WARNING() << " Failed to read " << backup->readFile();
     readComponents(settings);
+    // The TCI group is the program's, not a device's; with "enable" set the
+    // server starts a little after this.
+    TciManager::instance().readSettings(&settings);
 }
 
 bool tarvMainWindow::writeSettings()
@@ -524,5 +530,7 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
     // The audio routes' streams end before the program (and PortAudio) does.
     SoundOut::instance()->terminate();
     VacManager::instance()->closeAll();
+    // The TCI server stops with the window (after "enable" is saved).
+    TciManager::instance().settings()->close();
     event->accept();
 }

@@ -1,0 +1,222 @@
+#include "TciCommandFrequency.h"
+
+#include "TciCellTable.h"
+#include "TciCommandSupport.h"
+
+namespace Kestrova {
+
+using namespace TciSupport;
+
+// ---- vfo -----------------------------------------------------------------------
+
+TciCommandVfo::TciCommandVfo(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
+    : TciParserCommandAbsract(parser, state, parent)
+    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int channel, const QVariant& v) {
+        emit vfoChanged(trx, channel, static_cast<double>(v.toLongLong()));
+    }))
+{
+    // Notifications are built on this command's thread, so none can run
+    // after the command is gone.
+    m_connections << connect(&state, &TciTrxState::vfoChanged, this,
+                             [this](uint trx, uint channel, qlonglong) {
+                                 currentStatus(static_cast<int>(trx), static_cast<int>(channel));
+                             });
+    m_connections << connect(this, &TciCommandVfo::vfoChanged, &state,
+                             [&state](unsigned int trx, unsigned int channel, double value) {
+                                 state.setVfo(trx, channel, static_cast<long long>(value));
+                             });
+}
+
+TciCommandVfo::~TciCommandVfo()
+{
+    disconnectAll(m_connections);
+    m_cells.reset();
+}
+
+bool TciCommandVfo::process(QStringList& list)
+{
+    return takeItems(list, QStringLiteral("vfo"), 2, 2, [this](const QStringList& args) {
+        if (args.size() != 2 && args.size() != 3)
+            return;
+        bool ok = false;
+        const int trx = args.at(0).toInt(&ok);
+        if (!ok)
+            return;
+        const int channel = args.at(1).toInt(&ok);
+        if (!ok)
+            return;
+        if (args.size() == 2) {
+            currentStatus(trx, channel);
+            return;
+        }
+        const qlonglong hz = args.at(2).toLongLong(&ok);
+        if (!ok || !trxInRange(m_state, trx) || !channelInRange(m_state, channel))
+            return;
+        if (m_state.trx(static_cast<unsigned int>(trx))) {
+            currentStatus(trx, channel);
+            return;
+        }
+        m_cells->put(static_cast<unsigned int>(trx), static_cast<unsigned int>(channel), hz);
+    });
+}
+
+void TciCommandVfo::status()
+{
+    currentStatus(-1, -1);
+}
+
+void TciCommandVfo::currentStatus(int trx, int channel)
+{
+    forTrx(m_state, trx, [&](int t) {
+        forChannel(m_state, channel, [&](int c) { emit message(command(t, c)); });
+    });
+}
+
+QString TciCommandVfo::command(int trx, int channel)
+{
+    return QStringLiteral("vfo:%1,%2,%3;")
+        .arg(trx)
+        .arg(channel)
+        .arg(static_cast<qint64>(m_state.vfo(static_cast<unsigned int>(trx), static_cast<unsigned int>(channel))));
+}
+
+int TciCommandVfo::cellCount() const
+{
+    return m_cells->count();
+}
+
+// ---- dds -----------------------------------------------------------------------
+
+TciCommandDds::TciCommandDds(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
+    : TciParserCommandAbsract(parser, state, parent)
+    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int, const QVariant& v) {
+        emit ddsChanged(trx, static_cast<double>(v.toLongLong()));
+    }))
+{
+    m_connections << connect(&state, &TciTrxState::ddsFreqChanged, this,
+                             [this](uint trx, double) { currentStatus(static_cast<int>(trx)); });
+    m_connections << connect(this, &TciCommandDds::ddsChanged, &state, &TciTrxState::setDdsFreq);
+}
+
+TciCommandDds::~TciCommandDds()
+{
+    disconnectAll(m_connections);
+    m_cells.reset();
+}
+
+bool TciCommandDds::process(QStringList& list)
+{
+    return takeItems(list, QStringLiteral("dds"), 2, 2, [this](const QStringList& args) {
+        if (args.size() != 1 && args.size() != 2)
+            return;
+        bool ok = false;
+        const int trx = args.at(0).toInt(&ok);
+        if (!ok)
+            return;
+        if (args.size() == 1) {
+            currentStatus(trx);
+            return;
+        }
+        const qlonglong hz = args.at(1).toLongLong(&ok);
+        if (!ok || !trxInRange(m_state, trx))
+            return;
+        if (m_state.trx(static_cast<unsigned int>(trx))) {
+            currentStatus(trx);
+            return;
+        }
+        m_cells->put(static_cast<unsigned int>(trx), 0, hz);
+    });
+}
+
+void TciCommandDds::status()
+{
+    currentStatus(-1);
+}
+
+void TciCommandDds::currentStatus(int trx)
+{
+    forTrx(m_state, trx, [&](int t) {
+        emit message(QStringLiteral("dds:%1,%2;")
+                         .arg(t)
+                         .arg(static_cast<qint64>(m_state.ddsFreq(static_cast<unsigned int>(t)))));
+    });
+}
+
+int TciCommandDds::cellCount() const
+{
+    return m_cells->count();
+}
+
+// ---- if --------------------------------------------------------------------------
+
+TciCommandIf::TciCommandIf(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
+    : TciParserCommandAbsract(parser, state, parent)
+    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int channel, const QVariant& v) {
+        emit ifChanged(trx, channel, static_cast<double>(v.toLongLong()));
+    }))
+{
+    m_connections << connect(&state, &TciTrxState::ifFreqChanged, this, [this](uint trx, uint channel, double) {
+        currentStatus(static_cast<int>(trx), static_cast<int>(channel));
+    });
+    m_connections << connect(this, &TciCommandIf::ifChanged, &state, &TciTrxState::setIfFreq);
+}
+
+TciCommandIf::~TciCommandIf()
+{
+    disconnectAll(m_connections);
+    m_cells.reset();
+}
+
+bool TciCommandIf::process(QStringList& list)
+{
+    return takeItems(list, QStringLiteral("if"), 2, 2, [this](const QStringList& args) {
+        if (args.size() != 2 && args.size() != 3)
+            return;
+        bool ok = false;
+        const int trx = args.at(0).toInt(&ok);
+        if (!ok)
+            return;
+        const int channel = args.at(1).toInt(&ok);
+        if (!ok)
+            return;
+        if (args.size() == 2) {
+            currentStatus(trx, channel);
+            return;
+        }
+        const qlonglong hz = args.at(2).toLongLong(&ok);
+        if (!ok || !trxInRange(m_state, trx) || !channelInRange(m_state, channel))
+            return;
+        if (m_state.trx(static_cast<unsigned int>(trx))) {
+            currentStatus(trx, channel);
+            return;
+        }
+        m_cells->put(static_cast<unsigned int>(trx), static_cast<unsigned int>(channel), hz);
+    });
+}
+
+void TciCommandIf::status()
+{
+    currentStatus(-1, -1);
+}
+
+void TciCommandIf::currentStatus(int trx, int channel)
+{
+    forTrx(m_state, trx, [&](int t) {
+        forChannel(m_state, channel, [&](int c) { emit message(command(t, c)); });
+    });
+}
+
+QString TciCommandIf::command(int trx, int channel)
+{
+    return QStringLiteral("if:%1,%2,%3;")
+        .arg(trx)
+        .arg(channel)
+        .arg(static_cast<qint64>(m_state.ifFreq(static_cast<unsigned int>(trx), static_cast<unsigned int>(channel))));
+}
+
+int TciCommandIf::cellCount() const
+{
+    return m_cells->count();
+}
+
+} // namespace Kestrova

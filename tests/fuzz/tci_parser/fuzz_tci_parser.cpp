@@ -1,0 +1,89 @@
+// The TCI parser and its commands on one received text message per input:
+// the text goes to the real TciParser::processString with the real command
+// table on a state of two transceivers and two channels. Every answer must
+// be one report ("word...;", one ';'), and the commands may hold cells only
+// for keys below the counts.
+#include "TciCommandFrequency.h"
+#include "TciCommandReceiver.h"
+#include "TciCommandRxLevel.h"
+#include "TciCommandTable.h"
+#include "TciParser.h"
+#include "TciTrxState.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+struct Harness
+{
+    Kestrova::TciTrxState state{true, nullptr};
+    Kestrova::TciTrxState own{false, nullptr};
+    QObject owner;
+    Kestrova::TciParser parser;
+    int answers = 0;
+
+    Harness()
+    {
+        state.setTrxCount(2);
+        state.setChannelsCount(2);
+        Kestrova::createTciCommands(parser, state, own, &owner);
+        QObject::connect(&parser, &Kestrova::TciParser::message, [this](const QString& m) {
+            if (!m.endsWith(QLatin1Char(';')) || m.count(QLatin1Char(';')) != 1 || m.contains(QLatin1Char(' ')))
+                std::abort();
+            ++answers;
+        });
+    }
+
+    int cells() const
+    {
+        int n = 0;
+        for (auto* c : owner.findChildren<Kestrova::TciCommandVfo*>())
+            n += c->cellCount();
+        for (auto* c : owner.findChildren<Kestrova::TciCommandDds*>())
+            n += c->cellCount();
+        for (auto* c : owner.findChildren<Kestrova::TciCommandIf*>())
+            n += c->cellCount();
+        for (auto* c : owner.findChildren<Kestrova::TciCommandModulation*>())
+            n += c->cellCount();
+        for (auto* c : owner.findChildren<Kestrova::TciCommandRxFilter*>())
+            n += c->cellCount();
+        for (auto* c : owner.findChildren<Kestrova::TciCommandRxChannel*>())
+            n += c->cellCount();
+        for (auto* c : owner.findChildren<Kestrova::TciCommandRxLevel*>())
+            n += c->cellCount();
+        return n;
+    }
+};
+
+Harness* harness = nullptr;
+
+// Most keys a command set may cell: dds, modulation, filter per transceiver
+// (2 each), vfo, if, channel enable, volume, balance per channel (4 each).
+constexpr int MaxCells = 3 * 2 + 5 * 4;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    harness = new Harness;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // A message is at most 1 MiB on the wire; inputs stay far below.
+    if (size > 64 * 1024)
+        return 0;
+    harness->parser.processString(QString::fromUtf8(reinterpret_cast<const char*>(data), int(size)));
+    // Deliver what the commands queued (start, stop, the cells' ticks when
+    // due), so the setters run too.
+    QCoreApplication::processEvents();
+    if (harness->cells() > MaxCells)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,427 @@
+#include "TciCommandFrequency.h"
+#include "TciCommandReceiver.h"
+#include "TciCommandRxLevel.h"
+#include "TciCommandTable.h"
+#include "TciControlItem.h"
+#include "TciParser.h"
+#include "TciPeer.h"
+#include "TciServer.h"
+#include "TciTrxState.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Kestrova;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TCI_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TCI_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+// Bytes the heap holds now.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+class TstTciServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dump();
+    void frequency();
+    void receiver();
+    void outOfRangeSetsMakeNothing_data();
+    void outOfRangeSetsMakeNothing();
+    void distinctIndexesStayBounded();
+    void connectionLimit();
+    void oversizedMessage();
+    void clientThatDoesNotRead();
+
+private:
+    // Waits until the server has accepted n connections.
+    bool waitConnections(int n);
+    // Cells of every coalescing command of the first connection.
+    int cellsOfFirst();
+    // Sends a query from name and waits for its answer: everything the
+    // server sent name before it has arrived.
+    bool sync(const QString& name);
+
+    std::unique_ptr<TciTrxState> m_state;
+    std::unique_ptr<TciServer> m_server;
+    std::unique_ptr<TciPeer> m_peer;
+    quint16 m_port = 0;
+};
+
+void TstTciServer::initTestCase()
+{
+    qRegisterMetaType<qlonglong>("qlonglong");
+}
+
+void TstTciServer::init()
+{
+    m_state = std::make_unique<TciTrxState>(true, nullptr);
+    m_state->setTrxCount(2);
+    m_server = std::make_unique<TciServer>(*m_state, nullptr);
+    QVERIFY(m_server->open(0));
+    m_port = m_server->serverPort();
+    QVERIFY(m_port != 0);
+    m_peer = std::make_unique<TciPeer>();
+    QVERIFY(m_peer->start());
+    // The state ignores VFO requests in its first 100 ms; set-up waits that
+    // out before any test sends one.
+    QTest::qWait(static_cast<int>(TciTrxState::HoldOffMs) + 50);
+}
+
+void TstTciServer::cleanup()
+{
+    m_peer.reset();
+    m_server.reset();
+    m_state.reset();
+}
+
+bool TstTciServer::waitConnections(int n)
+{
+    return QTest::qWaitFor([&] { return m_server->control().count() == n; }, 30000);
+}
+
+int TstTciServer::cellsOfFirst()
+{
+    const QList<TciControlItem*> items = m_server->control().items();
+    if (items.isEmpty())
+        return -1;
+    TciControlItem* item = items.first();
+    int cells = 0;
+    for (auto* c : item->findChildren<TciCommandVfo*>())
+        cells += c->cellCount();
+    for (auto* c : item->findChildren<TciCommandDds*>())
+        cells += c->cellCount();
+    for (auto* c : item->findChildren<TciCommandIf*>())
+        cells += c->cellCount();
+    for (auto* c : item->findChildren<TciCommandModulation*>())
+        cells += c->cellCount();
+    for (auto* c : item->findChildren<TciCommandRxFilter*>())
+        cells += c->cellCount();
+    for (auto* c : item->findChildren<TciCommandRxChannel*>())
+        cells += c->cellCount();
+    for (auto* c : item->findChildren<TciCommandRxLevel*>())
+        cells += c->cellCount();
+    return cells;
+}
+
+bool TstTciServer::sync(const QString& name)
+{
+    const int before = m_peer->received(name).size();
+    m_peer->send(name, QStringLiteral("rx_smeter:0,0"));
+    return m_peer->waitFor(name, QStringLiteral("rx_smeter:0,0,-130;"), 60000, before) >= before;
+}
+
+void TstTciServer::dump()
+{
+    // What the parser sends for this state is what the client must read.
+    TciTrxState own(false, nullptr);
+    QObject owner;
+    TciParser parser;
+    createTciCommands(parser, *m_state, own, &owner);
+    QStringList expected;
+    connect(&parser, &TciParser::message, [&](const QString& m) { expected << m; });
+    parser.sendStatus();
+
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(m_peer->waitReceived("a", expected.size()));
+    QVERIFY(sync("a"));
+    QStringList got = m_peer->received("a");
+    got.removeLast(); // the sync answer
+    QCOMPARE(got.first(), QStringLiteral("protocol:tarv,1.4;"));
+    QCOMPARE(got, expected);
+    const int ready = got.indexOf("ready;");
+    QVERIFY(ready > got.lastIndexOf(QRegularExpression("rx_channel_enable:.*")));
+    QVERIFY(ready < got.indexOf(QRegularExpression("rx_volume:.*")));
+    QCOMPARE(m_server->control().count(), 1);
+
+    // A client that leaves is deleted and leaves the list.
+    m_peer->command("close a");
+    QCOMPARE(m_peer->waitClosed("a"), 1000);
+    QVERIFY(waitConnections(0));
+}
+
+void TstTciServer::frequency()
+{
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(m_peer->open("b", m_port));
+    QVERIFY(waitConnections(2));
+    QVERIFY(m_peer->waitFor("a", "ready;") >= 0);
+    QVERIFY(m_peer->waitFor("b", "ready;") >= 0);
+    QVERIFY(sync("a"));
+    QVERIFY(sync("b"));
+
+    // A set from one client is announced to both.
+    const int aBefore = m_peer->received("a").size();
+    const int sentAt = m_peer->times("a").isEmpty() ? 0 : m_peer->times("a").last();
+    m_peer->send("a", "dds:0,7100000");
+    const int atA = m_peer->waitFor("a", "dds:0,7100000;");
+    QVERIFY(atA >= aBefore);
+    QVERIFY(m_peer->waitFor("b", "dds:0,7100000;") >= 0);
+    QCOMPARE(m_state->ddsFreq(0), 7100000.0);
+    qInfo("set to notification, roughly: %d ms", m_peer->times("a").at(atA) - sentAt);
+
+    // A query answers the asker only.
+    m_peer->clear("a");
+    m_peer->clear("b");
+    m_peer->send("b", "dds:0");
+    QCOMPARE(m_peer->waitFor("b", "dds:0,7100000;"), 0);
+    QVERIFY(sync("a"));
+    QCOMPARE(m_peer->received("a"), QStringList{"rx_smeter:0,0,-130;"});
+
+    // Ten sets within one message, and so within one period: one delivery,
+    // the last frequency.
+    QSignalSpy vfo(m_state.get(), &TciTrxState::vfoChanged);
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i)
+        ten << QStringLiteral("vfo:0,0,%1").arg(7000000 + 1000 * i);
+    m_peer->clear("a");
+    m_peer->send("a", ten.join(';'));
+    QVERIFY(vfo.wait(10000));
+    QVERIFY(m_peer->waitFor("a", "vfo:0,0,7010000;") >= 0);
+    // Several periods later still one.
+    QTest::qWait(500);
+    QCOMPARE(vfo.count(), 1);
+    QCOMPARE(vfo.at(0).at(2).toLongLong(), 7010000LL);
+    QCOMPARE(m_state->vfo(0, 0), 7010000LL);
+    QCOMPARE(m_peer->received("a").filter(QRegularExpression("^vfo:0,0,")).size(), 1);
+
+    // While transmitting, a set is answered with the unchanged line and
+    // reaches nothing, also when a cell exists already.
+    const QString ddsNow = QStringLiteral("dds:0,%1;").arg(qint64(m_state->ddsFreq(0)));
+    QVERIFY(m_state->setTrx(0, true));
+    QSignalSpy dds(m_state.get(), &TciTrxState::ddsFreqChanged);
+    m_peer->clear("a");
+    m_peer->send("a", "dds:0,14000000");
+    QCOMPARE(m_peer->waitFor("a", ddsNow), 0);
+    QTest::qWait(300);
+    QCOMPARE(dds.count(), 0);
+    QVERIFY(m_state->setTrx(0, false));
+
+    // Every channel of a transceiver.
+    m_peer->clear("b");
+    m_peer->send("b", "vfo:0,-1");
+    QVERIFY(m_peer->waitReceived("b", 2));
+    QVERIFY(sync("b"));
+    QCOMPARE(m_peer->received("b"),
+             (QStringList{QStringLiteral("vfo:0,0,%1;").arg(m_state->vfo(0, 0)),
+                          QStringLiteral("vfo:0,1,%1;").arg(m_state->vfo(0, 1)), "rx_smeter:0,0,-130;"}));
+}
+
+void TstTciServer::receiver()
+{
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(m_peer->open("b", m_port));
+    QVERIFY(waitConnections(2));
+    QVERIFY(sync("a"));
+    QVERIFY(sync("b"));
+
+    // Mode refused while transmitting.
+    const QString mode = m_state->modulation(0);
+    QVERIFY(m_state->setTrx(0, true));
+    m_peer->clear("a");
+    m_peer->send("a", "modulation:0,usb");
+    QCOMPARE(m_peer->waitFor("a", QStringLiteral("modulation:0,%1;").arg(mode)), 0);
+    QTest::qWait(300);
+    QCOMPARE(m_state->modulation(0), mode);
+    QVERIFY(m_state->setTrx(0, false));
+    // Accepted while receiving, announced to both.
+    m_peer->send("a", "modulation:0,usb");
+    QVERIFY(m_peer->waitFor("a", "modulation:0,usb;") >= 0);
+    QVERIFY(m_peer->waitFor("b", "modulation:0,usb;") >= 0);
+
+    // Filter edges in either order.
+    m_peer->send("a", "rx_filter_band:0,2700,100");
+    QVERIFY(m_peer->waitFor("b", "rx_filter_band:0,100,2700;") >= 0);
+    int low = 0;
+    int high = 0;
+    QVERIFY(m_state->rxFilter(0, low, high));
+    QCOMPARE(low, 100);
+    QCOMPARE(high, 2700);
+
+    // A word other than true and false does nothing.
+    QSignalSpy rxEnable(m_state.get(), &TciTrxState::rxEnableChanged);
+    m_peer->clear("a");
+    m_peer->send("a", "rx_enable:1,yes");
+    QVERIFY(sync("a"));
+    QTest::qWait(200);
+    QCOMPARE(rxEnable.count(), 0);
+    QCOMPARE(m_peer->received("a"), QStringList{"rx_smeter:0,0,-130;"});
+    // True is passed on at once.
+    m_peer->send("a", "rx_enable:1,true");
+    QVERIFY(m_peer->waitFor("b", "rx_enable:1,true;") >= 0);
+
+    // The volume is clamped by the state; every client hears the result.
+    m_peer->send("b", "rx_volume:0,1,-100");
+    QVERIFY(m_peer->waitFor("a", "rx_volume:0,1,-60;") >= 0);
+    QVERIFY(m_peer->waitFor("b", "rx_volume:0,1,-60;") >= 0);
+    QCOMPARE(m_state->rxVolume(0, 1), -60);
+
+    // The S-meter before any reading.
+    m_peer->clear("b");
+    m_peer->send("b", "rx_smeter:0,1");
+    QCOMPARE(m_peer->waitFor("b", "rx_smeter:0,1,-130;"), 0);
+}
+
+void TstTciServer::outOfRangeSetsMakeNothing_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("dds beyond the transceivers") << "dds:7,1" << 2;
+    QTest::newRow("dds at the count") << "dds:2,7000000" << 2;
+    QTest::newRow("if beyond the table") << "if:12,0,5" << 2;
+    QTest::newRow("vfo negative transceiver") << "vfo:-3,0,1" << 2;
+    QTest::newRow("vfo negative channel") << "vfo:0,-1,7000000" << 2;
+    QTest::newRow("vfo beyond the channels") << "vfo:0,2,7000000" << 2;
+    QTest::newRow("channel enable beyond the table") << "rx_channel_enable:10,1,true" << 2;
+    QTest::newRow("volume beyond the table") << "rx_volume:11,0,-5" << 2;
+    QTest::newRow("volume channel beyond the level table") << "rx_volume:0,12,-5" << 16;
+    QTest::newRow("balance huge transceiver") << "rx_balance:2147483647,0,5" << 2;
+    QTest::newRow("modulation beyond") << "modulation:9,usb" << 2;
+    QTest::newRow("filter beyond") << "rx_filter_band:4294967295,100,200" << 2;
+    QTest::newRow("rx enable beyond") << "rx_enable:8,true" << 2;
+    QTest::newRow("smeter far channel") << "rx_smeter:1,15" << 16;
+}
+
+void TstTciServer::outOfRangeSetsMakeNothing()
+{
+    QFETCH(QString, item);
+    QFETCH(int, channels);
+    m_state->setChannelsCount(static_cast<unsigned int>(channels));
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(waitConnections(1));
+    QVERIFY(sync("a"));
+
+    QSignalSpy dds(m_state.get(), &TciTrxState::ddsFreqChanged);
+    QSignalSpy ifs(m_state.get(), &TciTrxState::ifFreqChanged);
+    QSignalSpy vfo(m_state.get(), &TciTrxState::vfoChanged);
+    QSignalSpy channel(m_state.get(), &TciTrxState::channelEnableChanged);
+    QSignalSpy volume(m_state.get(), &TciTrxState::rxVolumeChanged);
+    QSignalSpy balance(m_state.get(), &TciTrxState::rxBalanceChanged);
+    QSignalSpy modulation(m_state.get(), &TciTrxState::modulationChanged);
+    QSignalSpy filter(m_state.get(), &TciTrxState::rxFilterChanged);
+    QSignalSpy rxEnable(m_state.get(), &TciTrxState::rxEnableChanged);
+    m_peer->clear("a");
+    m_peer->send("a", item);
+    QVERIFY(sync("a"));
+    // Longer than a cell period: a cell would have delivered by now.
+    QTest::qWait(300);
+    QCOMPARE(cellsOfFirst(), 0);
+    for (QSignalSpy* spy : {&dds, &ifs, &vfo, &channel, &volume, &balance, &modulation, &filter, &rxEnable})
+        QCOMPARE(spy->count(), 0);
+    const QStringList got = m_peer->received("a");
+    // rx_smeter answers from the state's floor for a place outside its table.
+    if (item.startsWith("rx_smeter"))
+        QCOMPARE(got, (QStringList{"rx_smeter:1,15,-130;", "rx_smeter:0,0,-130;"}));
+    else
+        QCOMPARE(got, QStringList{"rx_smeter:0,0,-130;"});
+}
+
+void TstTciServer::distinctIndexesStayBounded()
+{
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(waitConnections(1));
+    QVERIFY(sync("a"));
+    const size_t before = heapInUse();
+
+    // 100000 distinct indexes in all, over every coalescing command.
+    const QStringList forms{"dds:%1,1000", "if:%1,%1,5", "vfo:%1,%1,7000000", "modulation:%1,usb",
+                            "rx_filter_band:%1,100,200", "rx_channel_enable:%1,%1,true", "rx_volume:%1,%1,-5",
+                            "rx_balance:%1,%1,5"};
+    int index = 0;
+    for (int message = 0; message < 20; ++message) {
+        QStringList items;
+        for (int i = 0; i < 5000; ++i, ++index)
+            items << forms.at(index % forms.size()).arg(index - 50000);
+        m_peer->send("a", items.join(';'));
+    }
+    QVERIFY(sync("a"));
+    QTest::qWait(300);
+    // Only keys below the counts (2 transceivers, 2 channels) may have cells.
+    const int cells = cellsOfFirst();
+    QVERIFY2(cells <= 2 + 4 + 4 + 2 + 2 + 4 + 4 + 4, qPrintable(QString::number(cells)));
+    const qint64 grown = qint64(heapInUse()) - qint64(before);
+    qInfo("heap growth after 100000 distinct indexes: %lld bytes, %d cells", grown, cells);
+#ifndef TCI_SANITIZED
+    QVERIFY2(grown < 1024 * 1024, qPrintable(QString::number(grown)));
+#endif
+}
+
+void TstTciServer::connectionLimit()
+{
+    for (int i = 1; i <= TciServer::MaxConnections; ++i)
+        QVERIFY(m_peer->open(QStringLiteral("c%1").arg(i), m_port));
+    QVERIFY(waitConnections(TciServer::MaxConnections));
+    QVERIFY(m_peer->open("c33", m_port));
+    QCOMPARE(m_peer->waitClosed("c33"), 1008);
+    QCOMPARE(m_server->control().count(), TciServer::MaxConnections);
+    // The others still work.
+    QVERIFY(sync("c1"));
+    QVERIFY(sync("c32"));
+    // A place that frees up can be taken again.
+    m_peer->command("close c5");
+    QCOMPARE(m_peer->waitClosed("c5"), 1000);
+    QVERIFY(waitConnections(TciServer::MaxConnections - 1));
+    QVERIFY(m_peer->open("c34", m_port));
+    QVERIFY(waitConnections(TciServer::MaxConnections));
+    QVERIFY(sync("c34"));
+}
+
+void TstTciServer::oversizedMessage()
+{
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(m_peer->open("b", m_port));
+    QVERIFY(waitConnections(2));
+    // Exactly the limit is still taken.
+    m_peer->command(QStringLiteral("big a %1").arg(TciServer::MaxMessageBytes));
+    QVERIFY(sync("a"));
+    m_peer->command(QStringLiteral("big a %1").arg(2 * 1024 * 1024));
+    QCOMPARE(m_peer->waitClosed("a"), 1009);
+    QVERIFY(waitConnections(1));
+    QVERIFY(sync("b"));
+}
+
+void TstTciServer::clientThatDoesNotRead()
+{
+    QVERIFY(m_peer->open("r", m_port));
+    QVERIFY(m_peer->open("s", m_port, true));
+    QVERIFY(waitConnections(2));
+    // Queries answered to s only, about 24 bytes out per 14 bytes in: a
+    // little over 16 MiB of answers that s never reads.
+    QString queries;
+    const QString query = QStringLiteral("rx_smeter:0,0;");
+    while (queries.size() + query.size() <= int(TciServer::MaxMessageBytes) - 16)
+        queries += query;
+    const int answersPerMessage = queries.size() / query.size();
+    const int messages = int(TciControlItem::MaxUnsentBytes / (answersPerMessage * 20)) + 4;
+    m_peer->command(QStringLiteral("flood s %1 %2").arg(messages).arg(queries));
+    QVERIFY(QTest::qWaitFor([&] { return m_server->control().count() == 1; }, 120000));
+    // The reading client is untouched.
+    QVERIFY(sync("r"));
+}
+
+QTEST_GUILESS_MAIN(TstTciServer)
+#include "tst_tci_server.moc"
