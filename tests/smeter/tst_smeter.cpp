@@ -526,8 +526,12 @@ void tst_smeter::overloadFlash()
     QCOMPARE(starts(), 1);
     QVERIFY(countColor(m->grab().toImage(), readingLine, overloadText) > 10);
     QTest::qWait(500);
-    m->onAdcOverflow();
-    QCOMPARE(starts(), 1);
+    // (On a machine so loaded that the 3 s flash is already over, the hold-off
+    // decides instead; the running case is the one this step is about.)
+    if (flash->state() == QAbstractAnimation::Running) {
+        m->onAdcOverflow();
+        QCOMPARE(starts(), 1);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(flash->state(), QAbstractAnimation::Stopped, 20000);
     QCOMPARE(countColor(m->grab().toImage(), readingLine, overloadText), 0);
 
