@@ -599,7 +599,7 @@ void tst_smeter::options()
     QFETCH(SM_PARAM, user);
     SMeterOptions page(nullptr);
     QSignalSpy spy(&page, &SMeterOptions::changedParam);
-    auto swatch = [&page](QWidget* holder) { return holder->findChild<tarvColor*>(); };
+    auto swatch = [](QWidget* holder) { return holder->findChild<tarvColor*>(); };
     const QColor linesShown = swatch(page.ui->cdSmLinesLow)->getColor();
     for (const QString& step : action.split(',')) {
         if (step == "dark")

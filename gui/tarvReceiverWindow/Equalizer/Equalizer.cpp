@@ -230,8 +230,9 @@ int storedCount(const QVariant& value)
 }
 } // namespace
 
-void Equalizer::readSettings(QSettings* settings)
+Equalizer::StoredPresets Equalizer::readStoredPresets(QSettings* settings)
 {
+    StoredPresets stored;
     settings->beginGroup(group);
     int count = storedCount(settings->value(QStringLiteral("Presets")));
     // A damaged count cannot run past the preset groups the file holds.
@@ -258,15 +259,30 @@ void Equalizer::readSettings(QSettings* settings)
             levels[j] = ok && level >= -15 && level <= 15 ? level : 0;
         }
         settings->endGroup();
-        if (i == 0) {
-            m_presets[0].levels = levels;
-            continue;
-        }
+        if (i == 0)
+            stored.customLevels = levels;
+        else
+            stored.named.append(Preset{name, levels});
+    }
+    bool ok = false;
+    const int current = settings->value(QStringLiteral("CurrentPresets")).toInt(&ok);
+    stored.current = ok && current >= 0 ? current : -1;
+    settings->endGroup();
+    return stored;
+}
+
+void Equalizer::readSettings(QSettings* settings)
+{
+    const StoredPresets stored = readStoredPresets(settings);
+    // The custom preset keeps its name "Custom" whatever was stored.
+    if (!stored.customLevels.isEmpty())
+        m_presets[0].levels = stored.customLevels;
+    for (const Preset& preset : stored.named) {
         // A name the list already holds takes the stored levels instead of
         // a second entry (reading twice must not list a preset twice).
         int existing = -1;
         for (int k = 0; k < m_presets.size(); ++k) {
-            if (m_presets[k].name == name) {
+            if (m_presets[k].name == preset.name) {
                 existing = k;
                 break;
             }
@@ -274,18 +290,13 @@ void Equalizer::readSettings(QSettings* settings)
         if (existing == 0)
             continue;
         if (existing > 0) {
-            m_presets[existing].levels = levels;
+            m_presets[existing].levels = preset.levels;
             continue;
         }
-        m_presets.append(Preset{name, levels});
-        ui->cbRxEqProfile->addItem(name);
+        m_presets.append(preset);
+        ui->cbRxEqProfile->addItem(preset.name);
     }
-
-    bool ok = false;
-    int current = settings->value(QStringLiteral("CurrentPresets")).toInt(&ok);
-    if (!ok || current < 0 || current >= ui->cbRxEqProfile->count())
-        current = 0;
+    const int current = stored.current < ui->cbRxEqProfile->count() ? qMax(stored.current, 0) : 0;
     ui->cbRxEqProfile->setCurrentIndex(current);
-    settings->endGroup();
     QTimer::singleShot(300, this, &Equalizer::updateStates);
 }

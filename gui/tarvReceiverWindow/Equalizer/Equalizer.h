@@ -29,6 +29,19 @@ public:
         QVector<int> levels; // bandCount entries, dB
     };
 
+    // What a settings group "RxEqPresets" holds: the custom preset's levels
+    // (empty when the group holds no preset),
+    // the named presets in stored order (names as stored, each level within
+    // -15 .. 15) and the stored current entry (-1 when missing or invalid).
+    struct StoredPresets
+    {
+        QVector<int> customLevels;
+        QVector<Preset> named;
+        int current = -1;
+    };
+    // Reads the group "RxEqPresets" inside the group the caller has open.
+    static StoredPresets readStoredPresets(QSettings* settings);
+
     explicit Equalizer(QWidget* parent = nullptr);
     ~Equalizer() override;
 
