@@ -11,21 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-
-// Full stacks for every allocation while leaks are checked in the sanitized
-// tree: the X11 platform under xvfb-run opens libdbus, whose process-long
-// buffers tests/lsan.supp names, and only a full stack shows its frames for
-// the blocks they point to. A run without leak checks keeps the fast unwinder.
-extern "C" const char* __asan_default_options()
-{
-    const char* options = std::getenv("ASAN_OPTIONS");
-    if (options && std::strstr(options, "detect_leaks=0"))
-        return "";
-    return "fast_unwind_on_malloc=0";
-}
 
 namespace {
 constexpr double pi = 3.141592653589793;
