@@ -1,0 +1,220 @@
+#pragma once
+
+#include "SensorFilter.h"
+#include "SmParam.h"
+
+#include <QAbstractAnimation>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPen>
+#include <QPixmap>
+#include <QWidget>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QPropertyAnimation;
+class QTimer;
+class SMeterOptions;
+
+// The meter strip of a transceiver window. One widget shows one of four
+// faces: 0 signal strength (dBm scale with S units, limit band and squelch
+// cursor), 1 the two ADC levels, 2 the microphone level, 3 forward power and
+// SWR. In receive the chosen receive face (0 or 1) shows, in transmit the
+// chosen transmit face (2 or 3). The readings are smoothed every 10 ms;
+// repaints come from a 20 ms tick, and only when something changed. Static
+// scales live in one cached pixmap per face, rendered on construction,
+// resize, high-density switch, VHF switch (signal face) and power-scale
+// change (power face). GUI thread only.
+class SMeter : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(double OverflowOpacity READ getOverflowOpacity WRITE setOverflowOpacity)
+    Q_PROPERTY(double protectionOpacity READ getProtectionOpacity WRITE setProtectionOpacity)
+public:
+    // The power face's scale.
+    enum PowerMeterMode { Power30W = 0, Power120W = 1, Power10W = 2 };
+    Q_ENUM(PowerMeterMode)
+
+    // optionsParent becomes the parent of the (hidden) colour page; the flag
+    // is not used.
+    SMeter(QWidget* optionsParent, bool, QWidget* parent);
+    ~SMeter() override;
+
+    // Signal level, dBm, clamped to -160 .. +10; dropped while transmitting.
+    void SetSMeterVal(double dBm);
+    // ADC levels, dB, clamped to -120 .. 0.
+    void SetAdcLMeterVal(double dB);
+    void SetAdcRMeterVal(double dB);
+    // Microphone level, dB, clamped to -30 .. +3.
+    void SetMicMeterVal(double dB);
+    // SWR, clamped to 1 .. 11 (not a number gives 1).
+    void SetSwrMeterVal(double swr);
+    double currentMicValue() const;
+
+    void SetTx(bool state);
+    void SetRxType(int type);
+    void SetTxType(int type);
+    int GetRxType() const;
+    int GetTxType() const;
+    void SetVHF(bool vhf);
+    void set4K(bool state);
+    void setVisibleTx(bool visible);
+    void setPowerMode(SMeter::PowerMeterMode mode);
+    SMeter::PowerMeterMode powerMode() const;
+    bool visibleExtMeter() const;
+
+    // The S-unit text of the smoothed signal level (the argument is unused).
+    QString getS(float = 0.0f) const;
+    // "S0" .. "S9", then "S9 +5" .. in 5 dB steps, on the HF or VHF scale.
+    static QString dBmToString(double dBm, bool vhf);
+
+    double getOverflowOpacity() const { return overflowOpacity; }
+    void setOverflowOpacity(double value);
+    double getProtectionOpacity() const { return protectionOpacity; }
+    void setProtectionOpacity(double value);
+
+    // Read-only views of the state, for the owner's inspection and the tests.
+    float dbmReading() const { return dbmValue; }
+    float dbmSmoothedReading() const { return dbmSmoothed; }
+    float dbmLimitLow() const { return dbmLimitMin; }
+    float dbmLimitHigh() const { return dbmLimitMax; }
+    float adcLReading() const { return adcLValue; }
+    float adcRReading() const { return adcRValue; }
+    float micReading() const { return micValue; }
+    float swrReading() const { return swrValue; }
+    int currentFace() const { return face; }
+    int sqlCursorMin() const { return sqlCursorMinX; }
+    int sqlCursorMax() const { return sqlCursorMaxX; }
+    // The cached background of a face (0 .. 3).
+    const QPixmap& background(int face) const;
+
+public slots:
+    void showBothPowerMeters(bool state);
+    void setSqlEnable(bool state);
+    bool sqlEnable() const;
+    void setSqlValue(double value);
+    double getSqlValue() const;
+    void setVisibleExtMeter(bool state);
+    void onAdcOverflow();
+    void onAlarm(const QString& msg);
+
+    void GetRxType(QAction* action);
+    void GetTxType(QAction* action);
+    void onShowOverloadADC(bool state);
+    // The 10 ms update step.
+    void updatePower();
+    void setChangeDbmLimits();
+    void onStateOverloadChanged(QAbstractAnimation::State newState, QAbstractAnimation::State oldState);
+    void setColorParam(SM_PARAM param);
+    // One tick of the 20 ms repaint throttle.
+    void onTimeout();
+
+signals:
+    void sql(double value);
+    void visibleExtMeterChanged(bool state);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Pixel position of a level on the signal face.
+    float xOfDbm(float dBm) const;
+    void computeGeometry();
+    void rebuildFonts();
+    void renderAll();
+    bool inHotZone(int x) const;
+
+    void renderDbmBackground();
+    void renderAdcBackground();
+    void renderPwrBackground();
+    void renderMicBackground();
+    void drawDbmFast();
+    void drawAdcFast();
+    void drawPowerSWRFast();
+    void drawMicFast();
+
+    // Readings.
+    float dbmValue = -140.0f;
+    float dbmSmoothed = -140.0f;
+    float dbmLimitMin = -140.0f;
+    float dbmLimitMax = -140.0f;
+    static constexpr int historySize = 255;
+    float dbmHistory[historySize];
+    int dbmHistoryPos = 0;
+    float adcLValue = -100.0f;
+    float adcRValue = -100.0f;
+    float adcLSmoothed = -100.0f;
+    float adcRSmoothed = -100.0f;
+    float micValue = -30.0f;
+    float micSmoothed = -30.0f;
+    float powerValue = 0.0f;
+    float swrValue = 1.0f;
+    float swrSmoothed = 1.0f;
+    SensorFilter dbmFilter, adcLFilter, adcRFilter, micFilter, swrFilter;
+
+    // Display state.
+    int face = 0;
+    int rxType = 0;
+    int txType = 0;
+    bool transmitting = false;
+    bool vhf = false;
+    bool hiDpi = false;
+    PowerMeterMode m_powerMode = Power30W;
+    bool bothPowerMeters = false;
+    bool dirty = false;
+    bool showOverloadAdc = true;
+    bool overloadPending = false;
+    double overflowOpacity = 0.0;
+    double protectionOpacity = 0.0;
+
+    // Squelch cursor.
+    bool sqlEnabled = false;
+    float sqlValue = -100.0f;
+    float sqlCursorX = 0.0f;
+    float sqlDragOffset = 0.0f;
+    int sqlCursorMinX = 0;
+    int sqlCursorMaxX = 0;
+    int dragState = 0;
+    QPoint pressPos;
+    QPoint movePos;
+    float step20 = 0.0f;
+    float step6 = 0.0f;
+
+    // Display resources.
+    QFont smallFont;
+    QFont bigFont;
+    QFontMetrics smallMetrics;
+    QFontMetrics bigMetrics;
+    QPen pen;
+    QPixmap dbmBackground, adcBackground, powerBackground, micBackground;
+    QImage overloadImage;
+    QPixmap sqlCursorPixmap;
+    SM_PARAM colors;
+
+    SMeterOptions* optionsPage = nullptr;
+    QPropertyAnimation* overflowAnimation = nullptr;
+    QPropertyAnimation* protectionAnimation = nullptr;
+    QElapsedTimer overloadHoldOff;
+    QTimer* updateTimer = nullptr;
+    QBasicTimer repaintTimer;
+
+    QMenu* rxMenu = nullptr;
+    QMenu* txMenu = nullptr;
+    QActionGroup* rxGroup = nullptr;
+    QActionGroup* txGroup = nullptr;
+    QAction* actShowOverload = nullptr;
+    QAction* actShowExtMeter = nullptr;
+    QAction* actRx[2] = {nullptr, nullptr};
+    QAction* actTx[2] = {nullptr, nullptr};
+};

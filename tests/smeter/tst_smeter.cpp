@@ -1,0 +1,673 @@
+// SMeter and SMeterOptions: the smoothing filter stepped by hand, the
+// S-unit texts, input limits, face selection, the pixels of each face, the
+// squelch drag with the mouse, the overload flash and the colour styles.
+#include "PowerMeterProc.h"
+#include "SMeter.h"
+#include "SMeterOptions.h"
+#include "tarvColor.h"
+#include "ui_SMeterOptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+const QColor linesLow(14, 255, 126);   // "Green" style
+const QColor linesHigh(255, 0, 0);
+const QColor white(255, 255, 255);
+
+std::unique_ptr<SMeter> newMeter(int w = 170, int h = 60)
+{
+    auto meter = std::make_unique<SMeter>(nullptr, false, nullptr);
+    meter->resize(w, h);
+    meter->show();
+    if (!QTest::qWaitForWindowExposed(meter.get()))
+        qWarning("meter not exposed");
+    return meter;
+}
+
+void steps(SMeter& m, int n)
+{
+    for (int i = 0; i < n; ++i)
+        m.updatePower();
+}
+
+// Runs of pixels of one colour along row y: (first x, length).
+QVector<QPair<int, int>> runs(const QImage& image, int y, const QColor& color)
+{
+    QVector<QPair<int, int>> out;
+    int start = -1;
+    for (int x = 0; x <= image.width(); ++x) {
+        const bool on = x < image.width() && image.pixelColor(x, y).rgb() == color.rgb();
+        if (on && start < 0)
+            start = x;
+        if (!on && start >= 0) {
+            out.append({start, x - start});
+            start = -1;
+        }
+    }
+    return out;
+}
+
+// The first x of each run of the given length.
+QVector<int> runsOfLength(const QVector<QPair<int, int>>& all, int length)
+{
+    QVector<int> out;
+    for (const auto& r : all) {
+        if (r.second == length)
+            out.append(r.first);
+    }
+    return out;
+}
+
+QVector<int> columns(const QImage& image, int y, const QColor& color)
+{
+    QVector<int> out;
+    for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, y).rgb() == color.rgb())
+            out.append(x);
+    }
+    return out;
+}
+
+QAction* action(SMeter& m, const QString& text)
+{
+    for (QAction* a : m.findChildren<QAction*>()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+QPropertyAnimation* animation(SMeter& m, const char* property)
+{
+    for (QPropertyAnimation* a : m.findChildren<QPropertyAnimation*>()) {
+        if (a->propertyName() == property)
+            return a;
+    }
+    return nullptr;
+}
+
+int countColor(const QImage& image, const QRect& area, const QColor& color)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y).rgb() == color.rgb();
+    return n;
+}
+
+// A mouse move as the window system delivers it while the left button is
+// held (QTest's own move only warps the pointer, which the offscreen
+// platform does not follow).
+void dragTo(QWidget* w, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+bool sameColors(const SM_PARAM& a, const SM_PARAM& b)
+{
+    for (int i = 0; i < SM_PARAM::colorCount; ++i) {
+        if (a.color(i) != b.color(i))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+class tst_smeter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void smoothing();
+    void sText_data();
+    void sText();
+    void inputLimits_data();
+    void inputLimits();
+    void faceSelection_data();
+    void faceSelection();
+    void signalFaceMarks();
+    void signalMarker();
+    void adcCursor();
+    void powerCursor();
+    void narrowMeter();
+    void squelchDrag_data();
+    void squelchDrag();
+    void overloadFlash();
+    void options_data();
+    void options();
+    void screenshots();
+};
+
+void tst_smeter::initTestCase() { qRegisterMetaType<QAbstractAnimation::State>(); }
+
+void tst_smeter::smoothing()
+{
+    SMeter m(nullptr, false, nullptr);
+    m.updatePower();
+    QVERIFY2(std::fabs(m.dbmSmoothedReading() + 139.9f) <= 0.05f, qPrintable(QString::number(m.dbmSmoothedReading())));
+    QCOMPARE(m.getS(), QStringLiteral("S0"));
+    QVERIFY(std::fabs(m.dbmLimitHigh() - m.dbmLimitLow()) < 0.2f);
+
+    m.SetSMeterVal(-73.0);
+    float peak = -1000.0f;
+    int peakStep = 0;
+    for (int i = 1; i <= 100; ++i) {
+        m.updatePower();
+        if (m.dbmSmoothedReading() > peak) {
+            peak = m.dbmSmoothedReading();
+            peakStep = i;
+        }
+        // The band always holds the current reading.
+        QVERIFY(m.dbmLimitLow() <= m.dbmSmoothedReading() && m.dbmLimitHigh() >= m.dbmSmoothedReading());
+    }
+    QVERIFY2(std::fabs(peak + 70.0f) <= 0.1f, qPrintable(QString::number(peak)));
+    QVERIFY2(std::abs(peakStep - 33) <= 1, qPrintable(QString::number(peakStep)));
+    QVERIFY2(std::fabs(m.dbmSmoothedReading() + 72.93f) <= 0.01f, qPrintable(QString::number(m.dbmSmoothedReading())));
+    QCOMPARE(m.getS(), QStringLiteral("S9"));
+    m.SetVHF(true);
+    QCOMPARE(m.getS(), QStringLiteral("S9 +20"));
+}
+
+void tst_smeter::sText_data()
+{
+    QTest::addColumn<double>("dBm");
+    QTest::addColumn<bool>("vhf");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("HF S0 at its threshold") << -124.0 << false << "S0";
+    QTest::newRow("HF S1 just above") << -123.9 << false << "S1";
+    QTest::newRow("HF -70.0") << -70.0 << false << "S9";
+    QTest::newRow("HF -69.9") << -69.9 << false << "S9 +5";
+    QTest::newRow("HF 4.5") << 4.5 << false << "S9 +75";
+    QTest::newRow("HF 4.6") << 4.6 << false << "S9 +80";
+    QTest::newRow("HF not a number") << std::numeric_limits<double>::quiet_NaN() << false << "S9 +80";
+    QTest::newRow("VHF -90.0") << -90.0 << true << "S9";
+    QTest::newRow("VHF -85.5") << -85.5 << true << "S9 +5";
+    QTest::newRow("VHF 4.5") << 4.5 << true << "S9 +95";
+    QTest::newRow("VHF 4.6") << 4.6 << true << "S9 +100";
+    QTest::newRow("VHF -144") << -144.0 << true << "S0";
+}
+
+void tst_smeter::sText()
+{
+    QFETCH(double, dBm);
+    QFETCH(bool, vhf);
+    QFETCH(QString, text);
+    QCOMPARE(SMeter::dBmToString(dBm, vhf), text);
+}
+
+void tst_smeter::inputLimits_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("stored");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("signal 20") << "signal" << 20.0 << 10.0;
+    QTest::newRow("signal -200") << "signal" << -200.0 << -160.0;
+    QTest::newRow("signal NaN") << "signal" << nan << -160.0;
+    QTest::newRow("ADC L 5") << "adcL" << 5.0 << 0.0;
+    QTest::newRow("ADC R -300") << "adcR" << -300.0 << -120.0;
+    QTest::newRow("mic 10") << "mic" << 10.0 << 3.0;
+    QTest::newRow("mic NaN") << "mic" << nan << -30.0;
+    QTest::newRow("SWR NaN") << "swr" << nan << 1.0;
+    QTest::newRow("SWR 20") << "swr" << 20.0 << 11.0;
+    QTest::newRow("SWR 0.5") << "swr" << 0.5 << 1.0;
+    QTest::newRow("signal while transmitting") << "signalTx" << -50.0 << -140.0;
+}
+
+void tst_smeter::inputLimits()
+{
+    QFETCH(QString, input);
+    QFETCH(double, value);
+    QFETCH(double, stored);
+    SMeter m(nullptr, false, nullptr);
+    float got = 0.0f;
+    if (input == "signal") {
+        m.SetSMeterVal(value);
+        got = m.dbmReading();
+    } else if (input == "signalTx") {
+        m.SetTx(true);
+        m.SetSMeterVal(value);
+        got = m.dbmReading();
+    } else if (input == "adcL") {
+        m.SetAdcLMeterVal(value);
+        got = m.adcLReading();
+    } else if (input == "adcR") {
+        m.SetAdcRMeterVal(value);
+        got = m.adcRReading();
+    } else if (input == "mic") {
+        m.SetMicMeterVal(value);
+        got = m.micReading();
+    } else {
+        m.SetSwrMeterVal(value);
+        got = m.swrReading();
+    }
+    QCOMPARE(double(got), stored);
+    // The smoothed readings stay finite whatever came in.
+    steps(m, 5);
+    QVERIFY(std::isfinite(m.dbmSmoothedReading()) && std::isfinite(float(m.currentMicValue())));
+}
+
+void tst_smeter::faceSelection_data()
+{
+    // Operations, in order: "tx1"/"tx0" SetTx, "rx:N" SetRxType, "txt:N"
+    // SetTxType, "menu:TEXT" the user picks a menu entry.
+    QTest::addColumn<QStringList>("ops");
+    QTest::addColumn<int>("face");
+    QTest::addColumn<int>("rxType");
+    QTest::addColumn<int>("txType");
+    QTest::addColumn<QString>("rxChecked");
+    QTest::addColumn<QString>("txChecked");
+    QTest::newRow("new meter") << QStringList{} << 0 << 0 << 0 << "&S-meter" << "&Mic-meter";
+    QTest::newRow("transmit, microphone") << QStringList{"tx1"} << 2 << 0 << 0 << "&S-meter" << "&Mic-meter";
+    QTest::newRow("power face chosen, transmit") << QStringList{"txt:1", "tx1"} << 3 << 0 << 1 << "&S-meter"
+                                                 << "&Power/SWR-meter";
+    QTest::newRow("back to receive") << QStringList{"txt:1", "tx1", "tx0"} << 0 << 0 << 1 << "&S-meter"
+                                     << "&Power/SWR-meter";
+    QTest::newRow("ADC chosen in transmit keeps the face") << QStringList{"tx1", "rx:1"} << 2 << 1 << 0 << "&ADC"
+                                                           << "&Mic-meter";
+    QTest::newRow("then receive shows ADC") << QStringList{"tx1", "rx:1", "tx0"} << 1 << 1 << 0 << "&ADC"
+                                            << "&Mic-meter";
+    QTest::newRow("rx type 5 in transmit becomes 1") << QStringList{"tx1", "rx:5"} << 2 << 1 << 0 << "&ADC"
+                                                     << "&Mic-meter";
+    QTest::newRow("rx type 5 in receive stays 5") << QStringList{"rx:5"} << 0 << 5 << 0 << "&S-meter"
+                                                  << "&Mic-meter";
+    QTest::newRow("rx type 1 in receive") << QStringList{"rx:1"} << 1 << 1 << 0 << "&ADC" << "&Mic-meter";
+    QTest::newRow("tx type 7 in receive becomes 1") << QStringList{"txt:7"} << 0 << 0 << 1 << "&S-meter"
+                                                    << "&Power/SWR-meter";
+    QTest::newRow("tx type 7 in transmit stays 7") << QStringList{"tx1", "txt:7"} << 2 << 0 << 7 << "&S-meter"
+                                                   << "&Mic-meter";
+    QTest::newRow("tx type 1 in transmit") << QStringList{"tx1", "txt:1"} << 3 << 0 << 1 << "&S-meter"
+                                           << "&Power/SWR-meter";
+    QTest::newRow("menu ADC in receive") << QStringList{"menu:&ADC"} << 1 << 1 << 0 << "&ADC" << "&Mic-meter";
+    QTest::newRow("menu ADC in transmit") << QStringList{"tx1", "menu:&ADC"} << 2 << 1 << 0 << "&ADC"
+                                          << "&Mic-meter";
+    QTest::newRow("menu power in receive") << QStringList{"menu:&Power/SWR-meter"} << 0 << 0 << 1 << "&S-meter"
+                                           << "&Power/SWR-meter";
+    QTest::newRow("menu power in transmit") << QStringList{"tx1", "menu:&Power/SWR-meter"} << 3 << 0 << 1
+                                            << "&S-meter" << "&Power/SWR-meter";
+    QTest::newRow("menu back to microphone") << QStringList{"tx1", "menu:&Power/SWR-meter", "menu:&Mic-meter"} << 2
+                                             << 0 << 0 << "&S-meter" << "&Mic-meter";
+}
+
+void tst_smeter::faceSelection()
+{
+    QFETCH(QStringList, ops);
+    QFETCH(int, face);
+    QFETCH(int, rxType);
+    QFETCH(int, txType);
+    QFETCH(QString, rxChecked);
+    QFETCH(QString, txChecked);
+    SMeter m(nullptr, false, nullptr);
+    for (const QString& op : ops) {
+        if (op == "tx1" || op == "tx0") {
+            m.SetTx(op == "tx1");
+        } else if (op.startsWith("rx:")) {
+            m.SetRxType(op.mid(3).toInt());
+        } else if (op.startsWith("txt:")) {
+            m.SetTxType(op.mid(4).toInt());
+        } else {
+            QAction* a = action(m, op.mid(5));
+            QVERIFY(a);
+            a->trigger();
+        }
+    }
+    QCOMPARE(m.currentFace(), face);
+    QCOMPARE(m.GetRxType(), rxType);
+    QCOMPARE(m.GetTxType(), txType);
+    for (const QString& text : {QStringLiteral("&S-meter"), QStringLiteral("&ADC")})
+        QCOMPARE(action(m, text)->isChecked(), text == rxChecked);
+    for (const QString& text : {QStringLiteral("&Mic-meter"), QStringLiteral("&Power/SWR-meter")})
+        QCOMPARE(action(m, text)->isChecked(), text == txChecked);
+}
+
+void tst_smeter::signalFaceMarks()
+{
+    auto m = newMeter();
+    QTRY_COMPARE(m->background(0).width(), 170);
+    const QImage bg = m->background(0).toImage();
+    const int c = 30;
+    // 2-pixel dBm marks reach up to c - 7: at -140, -120 .. 0 dBm.
+    QVector<int> dbm;
+    for (const auto& r : runs(bg, c - 7, linesLow)) {
+        QCOMPARE(r.second, 2);
+        dbm.append(r.first + 1);
+    }
+    QCOMPARE(dbm, (QVector<int>{15, 35, 55, 75, 95, 115, 135, 155}));
+    // Below the rails: the S-unit marks (2 px wide at S1 .. S9, 1 px six
+    // pixels to the left of each) and the "+" marks above S9 (2 px at +20 ..
+    // +80, 1 px half a step before each).
+    const auto low = runs(bg, c + 7, linesLow);
+    QVector<int> sMarks;
+    for (int x : runsOfLength(low, 2))
+        sMarks.append(x + 1);
+    QCOMPARE(sMarks, (QVector<int>{34, 46, 58, 70, 82}));
+    QCOMPARE(runsOfLength(low, 1), (QVector<int>{28, 40, 52, 64, 76}));
+    const auto high = runs(bg, c + 7, linesHigh);
+    QVector<int> plus;
+    for (int x : runsOfLength(high, 2))
+        plus.append(x + 1);
+    QCOMPARE(plus, (QVector<int>{102, 122, 142, 162}));
+    QCOMPARE(runsOfLength(high, 1), (QVector<int>{92, 112, 132, 152}));
+    // The lower rail turns red from S9 on, the upper one from 0 dBm on.
+    QCOMPARE(bg.pixelColor(60, c + 2).rgb(), linesLow.rgb());
+    QCOMPARE(bg.pixelColor(120, c + 2).rgb(), linesHigh.rgb());
+    QCOMPARE(bg.pixelColor(150, c - 2).rgb(), linesLow.rgb());
+    QCOMPARE(bg.pixelColor(163, c - 2).rgb(), linesHigh.rgb());
+
+    // VHF moves the S scale 20 dB to the left: S9 at -93 dBm (x = 62).
+    m->SetVHF(true);
+    const auto vhfLow = runs(m->background(0).toImage(), c + 7, linesLow);
+    QVector<int> vhfMarks;
+    for (int x : runsOfLength(vhfLow, 2))
+        vhfMarks.append(x + 1);
+    QCOMPARE(vhfMarks, (QVector<int>{14, 26, 38, 50, 62}));
+}
+
+void tst_smeter::signalMarker()
+{
+    auto m = newMeter();
+    QTRY_COMPARE(m->background(0).width(), 170);
+    m->SetSMeterVal(-73.0);
+    steps(*m, 150);
+    const QImage shot = m->grab().toImage();
+    // Rows clear of the scale numbers, the ticks and the limit band.
+    for (int y : {21, 39}) {
+        const QVector<int> lit = columns(shot, y, white);
+        QCOMPARE(lit.size(), 1);
+        QVERIFY2(std::abs(lit.first() - 83) <= 1, qPrintable(QString::number(lit.first())));
+    }
+}
+
+void tst_smeter::adcCursor()
+{
+    auto m = newMeter();
+    QTRY_COMPARE(m->background(1).width(), 170);
+    m->SetRxType(1);
+    m->SetAdcLMeterVal(-120.0);
+    m->SetAdcRMeterVal(0.0);
+    steps(*m, 300);
+    const int mid = 30;
+    const QImage shot = m->grab().toImage();
+    // Upper cursor (ADC L, -120 dB): its middle column on the scale start.
+    const QVector<int> upper = columns(shot, mid - 4, white);
+    QCOMPARE(upper, QVector<int>{5});
+    // Lower cursor (ADC R, 0 dB): on the "0" tick of the lower scale, the
+    // last major tick of the background.
+    const auto ticks = runs(m->background(1).toImage(), mid + 8, linesHigh);
+    QVERIFY(!ticks.isEmpty());
+    const auto zero = ticks.last();
+    QCOMPARE(zero.second, 2);
+    const QVector<int> lower = columns(shot, mid + 20, white);
+    QCOMPARE(lower.size(), 1);
+    QVERIFY2(std::abs(lower.first() - (zero.first + 1)) <= 1,
+             qPrintable(QStringLiteral("%1 vs tick at %2").arg(lower.first()).arg(zero.first)));
+}
+
+void tst_smeter::powerCursor()
+{
+    auto m = newMeter();
+    QTRY_COMPARE(m->background(3).width(), 170);
+    m->SetTxType(1);
+    m->SetTx(true);
+    QCOMPARE(m->currentFace(), 3);
+    PowerMeterProc* power = PowerMeterProc::instance();
+    power->setMode(false);
+    power->setRms(15.0f);
+    for (int i = 0; i < 400; ++i)
+        power->step();
+    QVERIFY(std::fabs(power->rmsValue() - 15.0f) < 0.1f);
+    const QImage shot = m->grab().toImage();
+    const QVector<int> lit = columns(shot, 30 - 4, white);
+    power->setRms(0.0f);
+    QCOMPARE(lit.size(), 1);
+    const double division = 160.0 / 6.05;
+    QVERIFY2(std::fabs(lit.first() - (5.0 + 3.0 * division)) <= 1.0, qPrintable(QString::number(lit.first())));
+}
+
+void tst_smeter::narrowMeter()
+{
+    auto m = newMeter(10, 60);
+    QTRY_COMPARE(m->background(0).width(), 10);
+    const QImage bg = m->background(0).toImage();
+    const int c = 30;
+    int lit = 0;
+    for (int y = 0; y < bg.height(); ++y) {
+        for (int x = 0; x < bg.width(); ++x) {
+            if (bg.pixelColor(x, y).rgb() != QColor(Qt::black).rgb()) {
+                QVERIFY2(y == c - 2 || y == c + 2, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+                ++lit;
+            }
+        }
+    }
+    QVERIFY(lit >= 2);
+    // A squelch drag leaves the level as it was (no scale to move along).
+    m->setSqlEnable(true);
+    m->setSqlValue(-100.0);
+    QSignalSpy spy(m.get(), &SMeter::sql);
+    QTest::mousePress(m.get(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 30));
+    dragTo(m.get(), QPoint(8, 30));
+    QTest::mouseRelease(m.get(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 30));
+    QCOMPARE(spy.count(), 2);
+    for (const auto& args : spy)
+        QCOMPARE(args.at(0).toDouble(), -100.0);
+    QCOMPARE(m->getSqlValue(), -100.0);
+}
+
+void tst_smeter::squelchDrag_data()
+{
+    QTest::addColumn<int>("moveTo");
+    QTest::addColumn<double>("level");
+    // The cursor starts at -100 dBm, x = 55; one pixel is one dB at 170 px.
+    QTest::newRow("ten pixels right") << 64 << -90.0;
+    QTest::newRow("beyond the right end") << 400 << 0.0;
+    QTest::newRow("beyond the left end") << -300 << -140.0;
+}
+
+void tst_smeter::squelchDrag()
+{
+    QFETCH(int, moveTo);
+    QFETCH(double, level);
+    auto m = newMeter();
+    QTRY_COMPARE(m->background(0).width(), 170);
+    m->setSqlEnable(true);
+    m->setSqlValue(-100.0);
+    QSignalSpy spy(m.get(), &SMeter::sql);
+    QTest::mousePress(m.get(), Qt::LeftButton, Qt::NoModifier, QPoint(54, 30));
+    dragTo(m.get(), QPoint(54 + (moveTo - 54) / 2, 30));
+    dragTo(m.get(), QPoint(moveTo, 30));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.last().at(0).toDouble(), level);
+    // The owner's squelch handling cannot move the cursor during a drag.
+    m->setSqlValue(-50.0);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(m->getSqlValue(), level);
+    QTest::mouseRelease(m.get(), Qt::LeftButton, Qt::NoModifier, QPoint(moveTo, 30));
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.last().at(0).toDouble(), level);
+    // After the release the cursor stands at the new level and setSqlValue
+    // works again.
+    m->setSqlValue(-50.0);
+    QCOMPARE(spy.count(), 4);
+    QCOMPARE(m->getSqlValue(), -50.0);
+    // A press away from the cursor starts no drag.
+    QTest::mousePress(m.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 30));
+    dragTo(m.get(), QPoint(40, 30));
+    QTest::mouseRelease(m.get(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
+    QCOMPARE(spy.count(), 4);
+}
+
+void tst_smeter::overloadFlash()
+{
+    auto m = newMeter();
+    QTRY_COMPARE(m->background(0).width(), 170);
+    QPropertyAnimation* flash = animation(*m, "OverflowOpacity");
+    QVERIFY(flash);
+    QSignalSpy states(flash, &QAbstractAnimation::stateChanged);
+    auto starts = [&states] {
+        int n = 0;
+        for (const auto& args : states)
+            n += args.at(0).value<QAbstractAnimation::State>() == QAbstractAnimation::Running;
+        return n;
+    };
+    const QRect readingLine(0, 0, 100, 24);
+    const QColor overloadText(255, 64, 0);
+
+    // Reports are held off for the first second of the meter's life.
+    QTRY_VERIFY_WITH_TIMEOUT((m->onAdcOverflow(), flash->state() == QAbstractAnimation::Running), 10000);
+    QCOMPARE(starts(), 1);
+    QVERIFY(countColor(m->grab().toImage(), readingLine, overloadText) > 10);
+    QTest::qWait(500);
+    // (On a machine so loaded that the 3 s flash is already over, the hold-off
+    // decides instead; the running case is the one this step is about.)
+    if (flash->state() == QAbstractAnimation::Running) {
+        m->onAdcOverflow();
+        QCOMPARE(starts(), 1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(flash->state(), QAbstractAnimation::Stopped, 20000);
+    QCOMPARE(countColor(m->grab().toImage(), readingLine, overloadText), 0);
+
+    QTest::qWait(1200);
+    m->onAdcOverflow();
+    QCOMPARE(starts(), 2);
+    QCOMPARE(flash->state(), QAbstractAnimation::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(flash->state(), QAbstractAnimation::Stopped, 20000);
+
+    QAction* entry = action(*m, QStringLiteral("Show Overload ADC"));
+    QVERIFY(entry);
+    entry->setChecked(false);
+    QTest::qWait(1200);
+    m->onAdcOverflow();
+    QCOMPARE(starts(), 2);
+    QCOMPARE(flash->state(), QAbstractAnimation::Stopped);
+}
+
+void tst_smeter::options_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("emissions");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<SM_PARAM>("current");
+    QTest::addColumn<SM_PARAM>("user"); // colours, with the box's style
+
+    SM_PARAM start = SMeterOptions::styleColors(1);
+    start.colorSmSQLBorderColor = QColor(128, 128, 128);
+    start.colorSmStyle = 3;
+    SM_PARAM startUser = start;
+    startUser.colorSmStyle = 0;
+
+    QTest::newRow("new page") << "none" << 0 << 0 << start << startUser;
+
+    SM_PARAM dark = SMeterOptions::styleColors(2);
+    SM_PARAM darkUser = start;
+    darkUser.colorSmStyle = 2;
+    QTest::newRow("Dark") << "dark" << 1 << 2 << dark << darkUser;
+    QTest::newRow("Dark, then User") << "dark,user" << 2 << 3 << start << start;
+
+    SM_PARAM edited = SMeterOptions::styleColors(0);
+    edited.colorSmCursorColor = QColor(1, 2, 3);
+    edited.lastChanged = 7;
+    edited.colorSmStyle = 3;
+    QTest::newRow("cursor edit under Light") << "light,editCursor" << 2 << 3 << edited << edited;
+
+    SM_PARAM given = SMeterOptions::styleColors(2);
+    given.colorSmLinesLow = QColor(9, 9, 9);
+    given.colorSmStyle = 1;
+    SM_PARAM greenOne = SMeterOptions::styleColors(1);
+    SM_PARAM givenUser = given; // colours as given, style as the box shows
+    QTest::newRow("setSettingsParam with style 1") << "settings" << -1 << 1 << greenOne << givenUser;
+
+    SM_PARAM silent = SMeterOptions::styleColors(2);
+    silent.colorSmStyle = 0;
+    QTest::newRow("setParam with the shown style") << "setParam" << 0 << 0 << silent << startUser;
+}
+
+void tst_smeter::options()
+{
+    QFETCH(QString, action);
+    QFETCH(int, emissions);
+    QFETCH(int, box);
+    QFETCH(SM_PARAM, current);
+    QFETCH(SM_PARAM, user);
+    SMeterOptions page(nullptr);
+    QSignalSpy spy(&page, &SMeterOptions::changedParam);
+    auto swatch = [](QWidget* holder) { return holder->findChild<tarvColor*>(); };
+    const QColor linesShown = swatch(page.ui->cdSmLinesLow)->getColor();
+    for (const QString& step : action.split(',')) {
+        if (step == "dark")
+            page.ui->cbSmStyle->setCurrentIndex(2);
+        else if (step == "user")
+            page.ui->cbSmStyle->setCurrentIndex(3);
+        else if (step == "light")
+            page.setStyle(0), spy.clear();
+        else if (step == "editCursor")
+            swatch(page.ui->cdSmCursorColor)->setColor(QColor(1, 2, 3));
+        else if (step == "settings")
+            page.setSettingsParam(user);
+        else if (step == "setParam")
+            page.setParam(current);
+    }
+    if (emissions >= 0)
+        QCOMPARE(spy.count(), emissions);
+    if (emissions == 2 && action.contains("edit")) // both emissions carry the edited record
+        QVERIFY(spy.at(0).at(0).value<SM_PARAM>() == spy.at(1).at(0).value<SM_PARAM>());
+    if (!spy.isEmpty())
+        QVERIFY(spy.last().at(0).value<SM_PARAM>() == page.getParam());
+    QCOMPARE(page.ui->cbSmStyle->currentIndex(), box);
+    const SM_PARAM got = page.getParam();
+    QVERIFY(sameColors(got, current));
+    QCOMPARE(got.colorSmStyle, current.colorSmStyle);
+    if (action != "settings")
+        QCOMPARE(got.lastChanged, current.lastChanged);
+    const SM_PARAM stored = page.getSettingsParam();
+    QVERIFY(sameColors(stored, user));
+    QCOMPARE(int(stored.colorSmStyle), box);
+    // The swatches show the record in force (setParam leaves them alone).
+    const QColor shown = swatch(page.ui->cdSmLinesLow)->getColor();
+    QCOMPARE(shown, action == "setParam" ? linesShown : got.colorSmLinesLow);
+}
+
+void tst_smeter::screenshots()
+{
+    const QString dir = qEnvironmentVariable("TARVOS_SHOTS_DIR");
+    if (dir.isEmpty())
+        QSKIP("TARVOS_SHOTS_DIR is not set");
+    auto m = newMeter(360, 60);
+    QTRY_COMPARE(m->background(0).width(), 360);
+    m->SetSMeterVal(-73.0);
+    m->setSqlEnable(true);
+    m->setSqlValue(-100.0);
+    m->SetAdcLMeterVal(-35.0);
+    m->SetAdcRMeterVal(-52.0);
+    m->SetMicMeterVal(-8.0);
+    m->SetSwrMeterVal(1.8);
+    PowerMeterProc::instance()->setRms(18.0f);
+    for (int i = 0; i < 300; ++i)
+        PowerMeterProc::instance()->step();
+    steps(*m, 200);
+    QVERIFY(m->grab().save(dir + "/smeter-0-signal.png"));
+    m->SetRxType(1);
+    QVERIFY(m->grab().save(dir + "/smeter-1-adc.png"));
+    m->SetTx(true);
+    steps(*m, 200);
+    QVERIFY(m->grab().save(dir + "/smeter-2-mic.png"));
+    m->SetTxType(1);
+    steps(*m, 10);
+    QVERIFY(m->grab().save(dir + "/smeter-3-power-swr.png"));
+    PowerMeterProc::instance()->setRms(0.0f);
+    SMeterOptions page(nullptr);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(page.grab().save(dir + "/smeter-options.png"));
+}
+
+QTEST_MAIN(tst_smeter)
+#include "tst_smeter.moc"
