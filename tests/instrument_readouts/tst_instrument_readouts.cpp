@@ -38,11 +38,18 @@ QStringList record(T* source, QStringList* log)
     return *log;
 }
 
-int peakGrey(QWidget* w)
+// The widget drawn over black, as on the dark styles.
+QImage onBlack(QWidget* w)
 {
     QImage image(w->size(), QImage::Format_RGB32);
     image.fill(Qt::black);
     w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+int peakGrey(QWidget* w)
+{
+    const QImage image = onBlack(w);
     int peak = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -225,8 +232,7 @@ void TestInstrumentReadouts::scaleDimmedDigits()
     const int lit = peakGrey(scale.digits().at(3));
     QVERIFY2(dimmed <= 70, qPrintable(QString::number(dimmed)));
     QVERIFY2(lit >= 170, qPrintable(QString::number(lit)));
-    const QImage shot = scale.grab().toImage();
-    shot.save(QStringLiteral("scale_vfo.png"));
+    onBlack(&scale).save(QStringLiteral("scale_vfo.png"));
 }
 
 void TestInstrumentReadouts::quickMemoryRecords()
@@ -419,7 +425,15 @@ void TestInstrumentReadouts::scaleTableLimits()
     table.resize(420, 70);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
-    table.grab().save(QStringLiteral("scale_bandscope.png"));
+    onBlack(&table).save(QStringLiteral("scale_bandscope.png"));
+    // Lit digits carry the gradient, the leading zeros stay dim.
+    int litPeak = 0;
+    const QImage lit = onBlack(table.digit(7));
+    for (int y = 0; y < lit.height(); ++y)
+        for (int x = 0; x < lit.width(); ++x)
+            litPeak = qMax(litPeak, qGray(lit.pixel(x, y)));
+    QVERIFY(litPeak >= 150);
+    QVERIFY(!table.digit(9)->isUsed());
 }
 
 void TestInstrumentReadouts::numPadUnits()

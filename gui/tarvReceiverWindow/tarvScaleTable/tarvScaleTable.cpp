@@ -88,21 +88,24 @@ void ScaleFreqItem::colorUpdate()
 
 void ScaleFreqItem::paintEvent(QPaintEvent*)
 {
+    // The glyph is drawn into an image of the font's own size and scaled onto
+    // the item.
     const QFontMetrics metrics(m_font);
-    QPainterPath path;
-    if (m_point)
-        path.addText(0, height() - 1, m_font, QStringLiteral("."));
-    else
-        path.addText(0, height() - 4, m_font, QString::number(m_number));
     QImage image(qMax(1, metrics.horizontalAdvance(QLatin1Char('0'))), qMax(1, metrics.height()),
                  QImage::Format_ARGB32_Premultiplied);
+    QPainterPath path;
+    // Baseline at the font's ascent: the whole glyph lies inside the image.
+    if (m_point)
+        path.addText(0, metrics.ascent(), m_font, QStringLiteral("."));
+    else
+        path.addText(0, metrics.ascent(), m_font, QString::number(m_number));
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
         p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
         p.setPen(Qt::NoPen);
         if (m_use) {
-            QLinearGradient gradient(0, 0, 0, height());
+            QLinearGradient gradient(0, 0, 0, image.height());
             gradient.setColorAt(0, m_top);
             gradient.setColorAt(1, m_bottom);
             p.fillPath(path, gradient);
