@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 QList<DeviceFunctionsAbstract::AmatureBand> testBands()
 {
@@ -62,6 +65,7 @@ private slots:
     void notchStoreEmptyGroup();
     void notchStoreWidths_data();
     void notchStoreWidths();
+    void notchStoreThreads();
     void notchEditorLoadsBand();
     void notchEditorRows();
     void microphones();
@@ -349,6 +353,43 @@ void TestInstrumentControls::notchStoreWidths()
     QCOMPARE(out.value(QStringLiteral("RadioNotchFilter/band0/width4")).toLongLong(), qint64(250));
     QCOMPARE(out.value(QStringLiteral("RadioNotchFilter/band0/active")).toInt(), 1);
     QVERIFY(out.contains(QStringLiteral("RadioNotchFilter/band1/enable7")));
+}
+
+void TestInstrumentControls::notchStoreThreads()
+{
+    // The engine reads from its own threads while the GUI thread resizes and
+    // writes: every filter read is one that was written whole.
+    RadioNotchFilterControl* store = RadioNotchFilterControl::instance();
+    store->setBands(2);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::atomic<long> reads{0};
+    std::thread reader([&]() {
+        while (!stop.load()) {
+            for (size_t b = 0; b < 4; ++b)
+                for (size_t j = 0; j < 9; ++j) {
+                    const auto p = store->param(b, j);
+                    const double freq = std::get<1>(p);
+                    const double width = std::get<2>(p);
+                    // Written pairs: (f, f / 1000) or a reset (200 Hz, any width).
+                    if (freq != 200.0 && freq != 0.0 && width != freq / 1000.0)
+                        ++torn;
+                    store->enableFilters(b);
+                    ++reads;
+                }
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        store->setBands(round % 2 ? 3 : 4);
+        for (size_t j = 0; j < 8; ++j) {
+            const double f = 1000000.0 + round * 1000 + j;
+            store->setParam(j % 3, j, true, f, f / 1000.0);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(reads.load() > 1000, 30000);
+    stop = true;
+    reader.join();
+    QCOMPARE(torn.load(), 0);
 }
 
 void TestInstrumentControls::notchEditorLoadsBand()
