@@ -132,7 +132,15 @@ QStringList Tarvos2::builtInFonts()
 
 void Tarvos2::initFonts()
 {
-    for (const QString& font : builtInFonts())
-        QFontDatabase::addApplicationFont(font);
+    for (const QString& font : builtInFonts()) {
+        const int id = QFontDatabase::addApplicationFont(font);
+        // The read-outs ask for "DS-Digital"; the face behind DS-DIGI.TTF
+        // carries its own family name.
+        if (id >= 0 && font.endsWith(QLatin1String("DS-DIGI.TTF"))) {
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty() && families.first() != QLatin1String("DS-Digital"))
+                QFont::insertSubstitution(QStringLiteral("DS-Digital"), families.first());
+        }
+    }
     QApplication::setFont(FontManager::instance()->getWindowFont(QApplication::font()));
 }

@@ -73,6 +73,5 @@ RadioNotchFilterControlAbstract& Bridge::radioNotchFilter()
 
 zq::audio::AudioServerAbstract& Bridge::audioServer()
 {
-    static zq::tarv2::ZQAudioServer server;
-    return server;
+    return *zq::tarv2::ZQAudioServer::instance();
 }

@@ -41,6 +41,12 @@ ZQAudioServer::ZQAudioServer(QObject* parent) : QObject(parent) {}
 
 ZQAudioServer::~ZQAudioServer() = default;
 
+ZQAudioServer* ZQAudioServer::instance()
+{
+    static ZQAudioServer server;
+    return &server;
+}
+
 bool ZQAudioServer::write(gsl::span<Kestrova::complex<float>> block)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -30,6 +30,9 @@ public:
     explicit ZQAudioServer(QObject* parent = nullptr);
     ~ZQAudioServer() override;
 
+    // The process-wide server, built disabled by the first caller.
+    static ZQAudioServer* instance();
+
     // To every destination in order; always true.
     bool write(gsl::span<Kestrova::complex<float>> block) override;
     // From the first source only; with none the block is zeroed and true.

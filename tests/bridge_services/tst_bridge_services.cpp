@@ -233,7 +233,7 @@ void TestBridgeServices::notchFilters()
     QCOMPARE(params.count(), 1);
     control->setParam(1, 7, false, 7074000.0, 200.0);
     QCOMPARE(params.count(), 2);
-    QCOMPARE(control->param(0, 7), std::make_tuple(false, 0.0, 0.0)); // other bands untouched
+    QCOMPARE(control->param(0, 7), std::make_tuple(false, 200.0, 0.0)); // other bands untouched (a sized table starts at 200 Hz)
 }
 
 void TestBridgeServices::notchFiltersOutOfRange_data()
