@@ -19,8 +19,11 @@ BandWidget::BandWidget(QWidget* parent) : QWidget(parent), m_ui(new Ui::BandWidg
 BandWidget::~BandWidget()
 {
     // The combo box belongs to the window that placed it.
-    if (m_combo && !m_combo->parent())
-        delete m_combo.data();
+    if (m_combo) {
+        m_combo->removeEventFilter(this);
+        if (!m_combo->parent())
+            delete m_combo.data();
+    }
     delete m_ui;
 }
 
@@ -163,7 +166,8 @@ void BandWidget::set4K(bool enable)
 
 bool BandWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_combo && event->type() == QEvent::MouseButtonPress) {
+    // The type first: the combo box passes its own destruction through here.
+    if (event->type() == QEvent::MouseButtonPress && watched == m_combo) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->buttons() & Qt::RightButton)
             emit switchStack();
