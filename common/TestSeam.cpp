@@ -49,6 +49,14 @@ int TestSeam::powerOnAfterCloseMs()
     return milliseconds("TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS");
 }
 
+bool TestSeam::confirmAnswer(bool* yes)
+{
+    if (!qEnvironmentVariableIsSet("TARVOS2_TEST_CONFIRM"))
+        return false;
+    *yes = qEnvironmentVariable("TARVOS2_TEST_CONFIRM").compare("yes", Qt::CaseInsensitive) == 0;
+    return true;
+}
+
 int TestSeam::sampleRateIndex()
 {
     bool ok = false;

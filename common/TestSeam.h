@@ -28,6 +28,9 @@
 //                                   checksum, until the process is killed
 //   TARVOS2_TEST_PRINT_MESSAGES     any value: the main window's message boxes
 //                                   are printed instead of shown
+//   TARVOS2_TEST_CONFIRM            "yes" or "no": the answer to the main
+//                                   window's confirmation questions (the
+//                                   profile menu's update and remove)
 //   TARVOS2_TEST_MESSAGES           any value: the device plug-in's message
 //                                   windows are printed ("message <text> |
 //                                   <informative text>") instead of shown, and
@@ -58,6 +61,8 @@ public:
     static bool stallBeforeChecksum();
     static bool printMessages();
     static bool answerMessages();
+    // True when confirmation questions are answered from the environment.
+    static bool confirmAnswer(bool* yes);
 
     static void report(const QString& line);
 };

@@ -1,0 +1,3 @@
+#include "ProfileAbstract.h"
+
+ProfileAbstract::~ProfileAbstract() = default;

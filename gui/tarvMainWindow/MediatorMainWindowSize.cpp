@@ -1,0 +1,90 @@
+#include "MediatorMainWindowSize.h"
+
+MediatorMainWindowSize::MediatorMainWindowSize(QObject* parent) : QObject(parent)
+{
+    update();
+}
+
+#define TARVOS_SIZE_SETTER(setter, member, signal) \
+    void MediatorMainWindowSize::setter(bool value) \
+    {                                               \
+        if (value == member)                        \
+            return;                                 \
+        member = value;                             \
+        emit signal(value);                         \
+        update();                                   \
+    }
+
+TARVOS_SIZE_SETTER(setRemote, m_remote, remoteChanged)
+TARVOS_SIZE_SETTER(setHighDpi, m_highDpi, highDpiChanged)
+TARVOS_SIZE_SETTER(setRx2Visible, m_rx2Visible, rx2VisibleChanged)
+TARVOS_SIZE_SETTER(setRx2HorizontalView, m_rx2HorizontalView, rx2HorizontalViewChanged)
+TARVOS_SIZE_SETTER(setTxAvalible, m_txAvalible, txAvalibleChanged)
+TARVOS_SIZE_SETTER(setAntSwitcher, m_antSwitcher, antSwitcherChanged)
+TARVOS_SIZE_SETTER(setAtu, m_atu, atuChanged)
+
+#undef TARVOS_SIZE_SETTER
+
+void MediatorMainWindowSize::setTZ5(bool value)
+{
+    if (value == m_tz5)
+        return;
+    m_tz5 = value;
+    update();
+}
+
+void MediatorMainWindowSize::setTZ5Gui(bool value)
+{
+    if (value == m_tz5Gui)
+        return;
+    m_tz5Gui = value;
+    update();
+}
+
+void MediatorMainWindowSize::setWidth(int width)
+{
+    Q_UNUSED(width)
+}
+
+void MediatorMainWindowSize::update()
+{
+    const bool both = m_rx2Visible && m_rx2HorizontalView;
+    int rx = 0;
+    int window = 0;
+    if (!m_highDpi) {
+        if (m_remote) {
+            rx = window = 860;
+        } else if (!m_txAvalible || both) {
+            rx = 800;
+            window = both ? 1600 : 800;
+        } else {
+            rx = 860;
+            if (m_tz5 && m_tz5Gui)
+                window = 1250;
+            else
+                window = (m_atu ? 946 : 860) + (m_tz5 ? 154 : 0);
+        }
+    } else {
+        if (m_remote) {
+            rx = window = m_txAvalible ? 1450 : 1380;
+        } else {
+            rx = 1200;
+            if (both)
+                window = 2400;
+            else if (!m_txAvalible)
+                window = 1200;
+            else
+                window = (m_tz5 && m_tz5Gui) ? 1250 : (m_tz5 ? 1394 : 1200);
+            if (m_txAvalible)
+                window += m_atu ? 125 : 0;
+        }
+    }
+    if (rx != m_minimumRxWidth) {
+        m_minimumRxWidth = rx;
+        emit minimumRxWidthChanged(rx);
+    }
+    if (window != m_minimumWidth) {
+        m_minimumWidth = window;
+        emit minimumWidthChanged(window);
+    }
+}

@@ -1,0 +1,3 @@
+#include "MediatorAM.h"
+
+MediatorAM::MediatorAM(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "MediatorCW.h"
+
+MediatorCW::MediatorCW(QObject* parent) : QObject(parent) {}

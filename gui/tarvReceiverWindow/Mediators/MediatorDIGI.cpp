@@ -1,0 +1,3 @@
+#include "MediatorDIGI.h"
+
+MediatorDIGI::MediatorDIGI(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "MediatorSSB.h"
+
+MediatorSSB::MediatorSSB(QObject* parent) : QObject(parent) {}
