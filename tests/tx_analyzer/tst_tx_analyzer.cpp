@@ -287,6 +287,8 @@ void TestTxAnalyzer::throttle()
     QFETCH(int, reads);
     SignalAnalyzerManager* x = SignalAnalyzerManager::instance();
     SignalAnalyzerGui w;
+    // Only the explicit reads below, at chosen times, reach the window.
+    QObject::disconnect(x, &SignalAnalyzerAbstract::txSpectrumReadyRead, &w, nullptr);
     w.setVisible(visible);
     TimeSeriesWidget* time = Access::time(w);
     AudioSpectrumWidget* spec = Access::spectrum(w);
@@ -298,7 +300,7 @@ void TestTxAnalyzer::throttle()
         s[2048 + 10] = float(-40 + n);
         x->writeTxSpectrum(s);
         x->writeTxSignal(Block(4096, Sample{0.25 * (n + 1), 0}));
-        Access::readAt(w, 1000 + n * gap);
+        Access::readAt(w, 1000000 + n * gap);
         if (spec->currentTrace()[10].y == float(-40 + n) + 1.5f) {
             ++taken;
             QCOMPARE(int(time->trace().size()), 4096);
