@@ -1,5 +1,9 @@
 #include "SignalAnalyzerManager.h"
 
+// The ring of the signal-processing blocks; this library does not put their
+// whole folder on its include path.
+#include "../../../plugins/kalyx2/source/Dsp/SpectrumRingBuffer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,8 +14,12 @@ SignalAnalyzerManager* SignalAnalyzerManager::instance()
 }
 
 SignalAnalyzerManager::SignalAnalyzerManager(QObject* parent)
-    : SignalAnalyzerAbstract(parent), m_window(WindowSize, Kestrova::complex<double>{0.0, 0.0})
+    : SignalAnalyzerAbstract(parent), m_ring(std::make_unique<Kestrova::SpectrumRingBuffer<Kestrova::complex<double>>>())
 {
+    // Full of zeros and ready: the first read delivers a whole window.
+    m_ring->resize(4000);
+    const std::vector<Kestrova::complex<double>> zeros(m_ring->size(), Kestrova::complex<double>{0.0, 0.0});
+    m_ring->write(zeros.data(), static_cast<unsigned int>(zeros.size()));
 }
 
 SignalAnalyzerManager::~SignalAnalyzerManager() = default;
@@ -85,24 +93,30 @@ void SignalAnalyzerManager::readTxSpectrum(std::vector<float>& spectrum)
 void SignalAnalyzerManager::writeTxSignal(const std::vector<Kestrova::complex<double>>& signal)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // A block longer than the window leaves only its newest samples.
-    const std::size_t count = std::min(signal.size(), WindowSize);
-    const auto* first = signal.data() + (signal.size() - count);
-    for (std::size_t i = 0; i < count; ++i) {
-        m_window[m_writePos] = first[i];
-        m_writePos = (m_writePos + 1) % WindowSize;
-    }
-    m_ready = true;
+    // A block longer than the window leaves its newest samples (the ring
+    // skips the older ones).
+    m_ring->write(signal.data(), static_cast<unsigned int>(std::min<std::size_t>(signal.size(), UINT32_MAX)));
 }
 
 void SignalAnalyzerManager::readTxSignal(std::vector<Kestrova::complex<double>>& signal)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    signal.resize(WindowSize, Kestrova::complex<double>{0.0, 0.0});
-    if (!m_ready)
+    const unsigned int n = m_ring->size();
+    signal.resize(n, Kestrova::complex<double>{0.0, 0.0});
+    m_ring->readAll(signal.data(), n);
+}
+
+void SignalAnalyzerManager::setTxAccumulateTime(float seconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const double count = static_cast<double>(seconds) * m_sampleRate;
+    if (!std::isfinite(count) || !(count >= 1.0) || count > MaxWindow)
         return;
-    m_ready = false;
-    const auto split = m_window.begin() + static_cast<std::ptrdiff_t>(m_writePos);
-    std::copy(split, m_window.end(), signal.begin());
-    std::copy(m_window.begin(), split, signal.begin() + static_cast<std::ptrdiff_t>(WindowSize - m_writePos));
+    m_ring->resize(static_cast<unsigned int>(count));
+}
+
+unsigned int SignalAnalyzerManager::txSignalWindow() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ring->size();
 }

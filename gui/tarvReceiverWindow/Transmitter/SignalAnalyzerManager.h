@@ -3,8 +3,14 @@
 #include "SignalAnalyzerAbstract.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+namespace Kestrova {
+template <typename T>
+class SpectrumRingBuffer;
+}
 
 // The exchange between the transmit signal processing and the transmit
 // signal analyzer. It computes nothing: it keeps the latest spectrum, the
@@ -36,8 +42,17 @@ public:
     // last read; otherwise `signal` keeps its samples (resized to the window).
     void readTxSignal(std::vector<Kestrova::complex<double>>& signal) override;
 
+    // Resizes the trace window to `seconds` at the present sample rate
+    // (rounded up to a power of two; the window is then empty until it has
+    // been written full). 0, a non-finite time, or a window of more than
+    // 2^22 samples is ignored; a later rate change does not resize again.
+    void setTxAccumulateTime(float seconds);
     // Samples in the trace window.
+    unsigned int txSignalWindow() const;
+
+    // Samples in the trace window at start-up.
     static constexpr std::size_t WindowSize = 4096;
+    static constexpr double MaxWindow = 4194304.0; // 2^22
 
 private:
     mutable std::mutex m_mutex;
@@ -45,7 +60,6 @@ private:
     int m_fftSize = 4096;
     SignalAnalyzerAbstract::SpectrumSource m_source = BeforeModulator;
     std::vector<float> m_spectrum;
-    std::vector<Kestrova::complex<double>> m_window;
-    std::size_t m_writePos = 0;
-    bool m_ready = true; // the window starts full of zeros, ready to read
+    // Taken only inside m_mutex.
+    std::unique_ptr<Kestrova::SpectrumRingBuffer<Kestrova::complex<double>>> m_ring;
 };

@@ -10,6 +10,10 @@
 #include "EqualizerProfileManager.h"
 #include "TxGuiProfileControl.h"
 #include "TxProcProfileManager.h"
+#include "TransmitterPreviews.h"
+#include "analyzer/SignalAnalyzerGui.h"
+
+#include <QWidgetAction>
 
 #include <QByteArray>
 
@@ -36,6 +40,7 @@ static void registerIcons()
 
 Transmitter::Transmitter(DeviceManagerAbstract* manager, quint32 transceiver, QWidget* parent)
     : QWidget(parent)
+    , m_previews(std::make_unique<TransmitterPreviews>())
     , m_transceiver(transceiver)
     , m_manager(manager)
 {
@@ -80,15 +85,11 @@ Transmitter::Transmitter(DeviceManagerAbstract* manager, quint32 transceiver, QW
     micProfileTimer.start(500);
 }
 
-Transmitter::~Transmitter() = default;
-
-void Transmitter::init()
+Transmitter::~Transmitter()
 {
-    profileControl = new TxGuiProfileControl(this);
-    profileControl->setList(TxProcProfileManager::instance()->profilesNames());
-
-    currentMic = -1;
-    micProfileDirty = false;
+    delete m_showAnalyzerAction;
+    if (m_analyzer && !m_analyzer->parent())
+        delete m_analyzer;
 }
 
 int Transmitter::indexOf(const QString& name, QComboBox* box)

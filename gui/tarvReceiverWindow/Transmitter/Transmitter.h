@@ -7,10 +7,17 @@
 #include <QMap>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 
+#include <memory>
+
 class DeviceManagerAbstract;
+class QCustomPlot;
+class QWidgetAction;
+class SignalAnalyzerGui;
 class TxGuiProfileControl;
+struct TransmitterPreviews;
 
 // The transmit-processing panel of one transceiver window: one page per stage
 // of the transmit speech chain (DC block, phase rotator, pre-processor, five
@@ -47,6 +54,11 @@ public:
 
     void updatePreprocGraphics();
 
+    // The analyzer window of transceiver 0's panel, else null. Created
+    // without a parent and hidden; whoever docks it owns it, otherwise the
+    // panel deletes it.
+    SignalAnalyzerGui* analyzer() const { return m_analyzer; }
+
 signals:
     void compressorEnableChanged(bool state);
     void compressorRatioChanged(double value);
@@ -55,8 +67,14 @@ signals:
     void agcEnableChanged(bool state);
     void showAnalizer(bool show);
 
+protected:
+    // A release of the right mouse button over an equalizer control resets
+    // it: a gain to 0, a quality to 200, a frequency to its band's default.
+    // The event is passed on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
-    // Curves and responses: for now they only mark the panel modified.
+    // Curves and responses, redrawn from the controls' present values.
     void updateNoiseGate(int value);
     void updateNoiseGate(double value);
     void updateCompressor(int value);
@@ -250,6 +268,10 @@ private slots:
 
 private:
     void init();
+    void replaceEqualizerDials();
+    void registerEqualizerControls();
+    void buildPlots();
+    void buildFrequencyGrid();
     void connectControls();
     void pushToModel();
     // Makes the first item of cbProcProfile named `name` current.
@@ -273,6 +295,23 @@ private:
     QLabel* bandGainLabel(uint band) const;
     QLabel* bandFreqLabel(uint band) const;
     QLabel* bandQualityLabel(uint band) const;
+
+    QCustomPlot* m_noiseGatePlot = nullptr;
+    QCustomPlot* m_compressorPlot = nullptr;
+    QCustomPlot* m_clipperPlot = nullptr;
+    QCustomPlot* m_clipperLevelPlot = nullptr;
+    QCustomPlot* m_filtersPlot = nullptr;
+    QCustomPlot* m_equalizerPlot = nullptr;
+    QCustomPlot* m_preprocPlot = nullptr;
+    SignalAnalyzerGui* m_analyzer = nullptr;
+    std::unique_ptr<TransmitterPreviews> m_previews;
+    QCheckBox* showAnalyzerBox = nullptr;
+    QWidgetAction* m_showAnalyzerAction = nullptr;
+    // 540 frequencies in Hz, 20 .. 19500.
+    QVector<double> m_grid;
+    QList<QSlider*> m_gainSliders;
+    QList<QDial*> m_qualityDials;
+    QList<QObject*> m_equalizerControls;
 
     bool m_replotEqualizer = true;
     quint32 m_transceiver;

@@ -95,6 +95,25 @@ public:
         lastOutput = samples[count - 1];
     }
 
+    // |H(e^jw)|^2 in dB at `frequency` cycles per sample, never below
+    // -110 dB. The section is not changed.
+    double freqz2(double frequency) const
+    {
+        const double w = 6.283185307179586 * frequency;
+        const double c1 = std::cos(w), s1 = std::sin(w);
+        const double c2 = std::cos(2 * w), s2 = std::sin(2 * w);
+        // |b0 + b1 z^-1 + b2 z^-2|^2 and |1 + a1 z^-1 + a2 z^-2|^2 from their
+        // real and imaginary parts: no cancellation of large terms in the
+        // stop bands, unlike the expanded sum of cosines.
+        const double nr = b0 + b1 * c1 + b2 * c2, ni = b1 * s1 + b2 * s2;
+        const double dr = 1 + a1 * c1 + a2 * c2, di = a1 * s1 + a2 * s2;
+        const double num = nr * nr + ni * ni;
+        double den = dr * dr + di * di;
+        if (den == 0)
+            den = -1e-10;
+        return 10 * std::log10(std::max(num / den, 1e-11));
+    }
+
     void clear()
     {
         z1 = complex<T>{0, 0};

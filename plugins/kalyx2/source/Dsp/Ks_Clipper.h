@@ -2,6 +2,8 @@
 
 #include "Complex.h"
 
+#include <QVector>
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +49,46 @@ public:
             samples[i].re = clip(samples[i].re * in) * out;
             samples[i].im = clip(samples[i].im * in) * out;
         }
+    }
+
+    // Real samples in place, as process() treats each part.
+    void process(QVector<double>& samples) const
+    {
+        if (!enable)
+            return;
+        const double in = std::pow(10.0, static_cast<double>(thresholdDb) * -0.05);
+        const double out = std::pow(10.0, static_cast<double>(outputDb) / 20.0);
+        for (double& s : samples)
+            s = static_cast<double>(clip(static_cast<T>(s * in))) * out;
+    }
+
+    // One period of a unit sine (100 samples) after the clipper.
+    QVector<double> diagramm() const
+    {
+        QVector<double> s;
+        s.reserve(100);
+        double a = 0;
+        for (int k = 0; k < 100; ++k) {
+            s.append(std::sin(a));
+            a += 0.06283185307179587;
+        }
+        process(s);
+        return s;
+    }
+
+    // Output levels in dB for the inputs -20 .. +4 dB (25 values): the
+    // identity while disabled, else the level driven by -threshold, capped
+    // at 0 dB, plus the output gain.
+    QVector<double> diagrammDb() const
+    {
+        QVector<double> out;
+        out.reserve(25);
+        for (int i = 0; i < 25; ++i) {
+            const double x = i - 20;
+            out.append(enable ? std::min(x - static_cast<double>(thresholdDb), 0.0) + static_cast<double>(outputDb)
+                              : x);
+        }
+        return out;
     }
 
     bool enable = false;

@@ -3,6 +3,8 @@
 #include "Complex.h"
 #include "Ks_FastLevel.h"
 
+#include <QVector>
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,6 +83,17 @@ public:
             return hard(level);
         const T u = (level - kneeStart) / (kneeEnd - kneeStart);
         return (1 - u) * (1 - u) * kneeStartOut + 2 * (1 - u) * u * kneeMidOut + u * u * kneeEndOut;
+    }
+
+    // The static curve for the panel's plot: curve() at the inputs
+    // -80 .. +4 dB in 1 dB steps (85 values).
+    QVector<double> diagramm() const
+    {
+        QVector<double> out;
+        out.reserve(85);
+        for (int i = 0; i < 85; ++i)
+            out.append(static_cast<double>(curve(T(i - 80))));
+        return out;
     }
 
     void process(complex<T>* samples, unsigned count)

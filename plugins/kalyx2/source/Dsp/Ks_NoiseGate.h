@@ -3,6 +3,8 @@
 #include "Complex.h"
 #include "Ks_FastLevel.h"
 
+#include <QVector>
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,6 +67,21 @@ public:
             samples[i].im *= g;
         }
         gain = g;
+    }
+
+    // The static curve for the panel's plot: output levels in dB for the
+    // inputs -80 .. +4 dB in 1 dB steps (85 values). Below the threshold every
+    // dB less of input lowers the output by `ratio` dB.
+    QVector<double> diagramm() const
+    {
+        QVector<double> out;
+        out.reserve(85);
+        for (int i = 0; i < 85; ++i) {
+            const double x = i - 80;
+            const double t = static_cast<double>(threshold);
+            out.append(x < t ? (x - t) * static_cast<double>(ratio) + t : x);
+        }
+        return out;
     }
 
     T currentGain() const { return gain; }
