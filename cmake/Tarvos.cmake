@@ -59,7 +59,8 @@ function(tarvos_add_test)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${cmd})
   set(env "HOME=${home}" "XDG_CONFIG_HOME=${home}/config"
-          "XDG_RUNTIME_DIR=${home}/runtime" "XDG_DATA_HOME=${home}/data")
+          "XDG_RUNTIME_DIR=${home}/runtime" "XDG_DATA_HOME=${home}/data"
+          "ALSA_CONFIG_PATH=${CMAKE_SOURCE_DIR}/tests/asoundrc")
   if(T_GUI OR T_OPENGL)
     if(T_GUI AND NOT T_OPENGL)
       list(APPEND env "QT_QPA_PLATFORM=offscreen")

@@ -286,7 +286,7 @@ private slots:
         QVERIFY(run.program.waitForFinished(60000));
         run.pump();
         QCOMPARE(run.programErr.count("device closed itself"), 1);
-        QCOMPARE(run.program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(run.program.exitStatus() == QProcess::NormalExit, tail().constData());
     }
 };
 
