@@ -312,10 +312,12 @@ void TstKalyx2Stream::streamAtRate()
     QVERIFY2(QTest::qWaitFor([&] { return rig.sim.stats().rxSent >= packets; }, 240000),
              qPrintable(QString("sent %1 of %2").arg(rig.sim.stats().rxSent).arg(packets)));
     rig.sim.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.sim.stats().outstanding, 0ull, 10000);
+    // The content check may hold the simulator's thread up to 10 s per reply
+    // while the engine catches up, so the last replies get a minute.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sim.stats().outstanding, 0ull, 60000);
     // Every packet reached the engine (with two receivers it is called once
     // per pair, on receiver 1's packet).
-    QTRY_COMPARE_WITH_TIMEOUT(quint64(rig.rxCalls()) * quint64(receivers), rig.sim.stats().rxSent, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(quint64(rig.rxCalls()) * quint64(receivers), rig.sim.stats().rxSent, 60000);
     QCOMPARE(rig.stream.counters().rxQueueFull.load() + rig.stream.counters().poolBusy.load(), 0ull);
 
     const SimStream::Stats s = rig.sim.stats();
@@ -544,8 +546,8 @@ void TstKalyx2Stream::bandScope()
 // next stream.
 void TstKalyx2Stream::reopenForgetsPartialFrame()
 {
-    Rig rig;
     FakeSensors sensors;
+    Rig rig;
     rig.stream.setSensors(&sensors);
     QVERIFY(rig.open());
     // A sensor packet behind the fragments shows the side worker is past them.
@@ -588,9 +590,10 @@ void TstKalyx2Stream::sensors()
     c.powerRms = 12.5f;
     c.powerPeak = 20.25f;
     c.swr = 1.5f;
-    Rig rig(c);
+    // The stores outlive the rig: its workers may still be writing to them.
     FakeSensors sensors;
     FakeStend stend;
+    Rig rig(c);
     QVERIFY(rig.open());
     rig.sim.sendSensors(); // before the store is set: ignored
     QTest::qWait(100);
@@ -804,8 +807,8 @@ void TstKalyx2Stream::badPackets()
 {
     QFETCH(QString, kind);
     QFETCH(bool, answered);
-    Rig rig;
     FakeSensors sensors;
+    Rig rig;
     QVERIFY(rig.open());
     rig.stream.setSensors(&sensors);
     QByteArray p = rig.sim.makePacket(0xFFFE, 0, 1, 0);
@@ -1031,8 +1034,8 @@ void TstKalyx2Stream::preampWhileWriterBusy()
 void TstKalyx2Stream::dropFloodIsSummarised()
 {
     LogCollector log;
-    Rig rig;
     FakeSensors sensors;
+    Rig rig;
     QVERIFY(rig.open());
     rig.stream.setSensors(&sensors);
     QByteArray shortHeader = rig.sim.makePacket(0xFFFE, 0, 1, 0).left(9);

@@ -18,13 +18,16 @@ public:
     float powerRms() const override { return rms; }
     void setPowerPeak(float v) override { peak = v; }
     float powerPeak() const override { return peak; }
-    void setSwr(float v) override { swrValue = v; }
-    float swr() const override { return swrValue; }
-    void setU(float v) override
+    // The sensor packet's values arrive in one run of setters ending with
+    // the SWR; counting there lets a test read every value once it sees
+    // the count move.
+    void setSwr(float v) override
     {
-        uValue = v;
+        swrValue = v;
         ++updates;
     }
+    float swr() const override { return swrValue; }
+    void setU(float v) override { uValue = v; }
     float u() const override { return uValue; }
     void setI(float v) override { iValue = v; }
     float i() const override { return iValue; }
