@@ -35,6 +35,15 @@ RadioNotchFilterWidget::RadioNotchFilterWidget(QWidget* parent)
                         &RadioNotchFilterWidget::onFrequency);
         CHECKED_CONNECT(m_widths[i], qOverload<int>(&QSpinBox::valueChanged), this, &RadioNotchFilterWidget::onWidth);
     }
+    keepUnitsVisible();
+}
+
+// A spin box's least size leaves its unit out, and the editor opens at its
+// least size: each box keeps the width its whole text needs.
+void RadioNotchFilterWidget::keepUnitsVisible()
+{
+    for (QSpinBox* box : m_freqs + m_widths)
+        box->setMinimumWidth(box->sizeHint().width());
 }
 
 RadioNotchFilterWidget::~RadioNotchFilterWidget()
@@ -46,6 +55,7 @@ void RadioNotchFilterWidget::setFrequencyLimits(double min, double max)
 {
     for (QSpinBox* box : m_freqs)
         box->setRange(static_cast<int>(min), static_cast<int>(max));
+    keepUnitsVisible();
 }
 
 void RadioNotchFilterWidget::setBand(size_t band)

@@ -50,6 +50,7 @@ private slots:
     void onBandSwitch(size_t band, bool state);
 
 private:
+    void keepUnitsVisible();
     void loadRow(size_t id, bool enable, double freq, double width);
     void writeRow(size_t id);
 

@@ -433,6 +433,9 @@ void TestInstrumentControls::notchEditorLoadsBand()
     QCOMPARE(store->param(0, 2), std::make_tuple(true, 7010000.0, 202.0)); // the old band stays
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    // Every box shows its whole text, the unit too.
+    for (QSpinBox* box : editor.findChildren<QSpinBox*>())
+        QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->objectName()));
     editor.grab().save(QStringLiteral("notch_editor.png"));
 }
 
