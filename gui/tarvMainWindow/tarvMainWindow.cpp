@@ -14,6 +14,7 @@
 #include "PluginLoader.h"
 #include "PultexLoader.h"
 #include "QtWait.h"
+#include "SensorsControl.h"
 #include "SettingsBackup.h"
 #include "Tarvos2.h"
 #include "TarvWarning.h"
@@ -61,6 +62,9 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     initArguments(Tarvos2::args());
     createObjects();
     m_managerLoader = new ManagerLoader(nullptr);
+    // The device plug-in takes the sensor hub from the state hub when it is
+    // bound, and writes its readings there.
+    m_managerLoader->getManager()->m_sensors = SensorsControl::instance();
     initDevice();
     createCentralWidget();
     createOptions();
@@ -210,6 +214,7 @@ void tarvMainWindow::createOptions()
     m_optionPages->addTab(SoundOut::instance()->options(), tr("Sound card"));
     m_optionPages->addTab(VacManager::instance()->options(), tr("VAC"));
     statusBar()->addPermanentWidget(SoundOut::instance()->statusBarWidget());
+    statusBar()->addPermanentWidget(SensorsControl::instance()->widget());
     layout->addWidget(m_optionPages);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, m_options);
     layout->addWidget(buttons);
@@ -532,5 +537,6 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
     VacManager::instance()->closeAll();
     // The TCI server stops with the window (after "enable" is saved).
     TciManager::instance().settings()->close();
+    SensorsControl::instance()->stop();
     event->accept();
 }
