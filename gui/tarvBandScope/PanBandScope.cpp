@@ -244,10 +244,12 @@ void PanBandScope::setFilterAFreq(double, bool stopMove)
 
 void PanBandScope::setCenterFreqStep(int n)
 {
+    // The centre stays in [lowerLimit + span/2, upperLimit - span/2], the
+    // lower bound winning if they cross.
     qint64 next = m_ddsCurrent + qint64(n) * m_span / 5000;
-    if (next <= -(m_lowerLimit + m_span / 2))
+    if (next > -(m_lowerLimit + m_span / 2))
         next = -(m_lowerLimit + m_span / 2);
-    else if (next >= m_span / 2 - m_upperLimit)
+    else if (next < m_span / 2 - m_upperLimit)
         next = m_span / 2 - m_upperLimit;
     m_ddsTarget = m_ddsCurrent = next;
     m_ddsDrag = 0;
