@@ -154,6 +154,8 @@ PanBandScope::~PanBandScope()
     m_colorConverter->close();
     m_alphaTimer->stop();
     freeGl();
+    // The base class destroys the context after this object is gone.
+    QObject::disconnect(m_contextConnection);
     m_receivers.clear();
 }
 

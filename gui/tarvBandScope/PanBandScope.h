@@ -385,6 +385,7 @@ private:
     int m_decimatedCount = 0;
     std::vector<float> m_vertexBuffer;
     bool m_glReady = false;
+    QMetaObject::Connection m_contextConnection;
 
     bool m_dirty = true;
     QTimer* m_alphaTimer = nullptr;

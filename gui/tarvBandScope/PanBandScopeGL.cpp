@@ -157,7 +157,10 @@ void PanBandScope::initializeGL()
         m_gl = nullptr;
         return;
     }
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &PanBandScope::freeGl, Qt::UniqueConnection);
+    // A context that goes first (the widget moved to another window) takes
+    // the view's GL objects with it; the destructor drops this connection.
+    QObject::disconnect(m_contextConnection);
+    m_contextConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &PanBandScope::freeGl);
     setFont(FontManager::instance()->getWindowFont(font()));
 
     // 2. Fixed-function state.

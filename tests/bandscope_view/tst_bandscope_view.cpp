@@ -50,7 +50,7 @@ struct Rig
         if (!QTest::qWaitForWindowExposed(&dock))
             return false;
         view.grabFramebuffer();
-        QTest::qWaitFor([this] { return view.width() == viewW && view.height() == viewH; }, 20000);
+        (void)QTest::qWaitFor([this] { return view.width() == viewW && view.height() == viewH; }, 20000);
         return view.width() == viewW && view.height() == viewH;
     }
     QCheckBox* option(const char* name)
