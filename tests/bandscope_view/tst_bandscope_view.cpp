@@ -1,4 +1,5 @@
 #include "FunctionsKalyx2.h"
+#include "GLFormat.h"
 #include "PanBandScope.h"
 #include "PanoramaOptions.h"
 #include "TextGL2.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QOpenGLFunctions_1_5>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -158,6 +160,9 @@ private slots:
     void mouse_data();
     void mouse();
     void viewsReleaseTheirTextures();
+    void glFormat_data();
+    void glFormat();
+    void textWidths();
 };
 
 void TstBandScopeView::state_data()
@@ -621,6 +626,60 @@ void TstBandScopeView::viewsReleaseTheirTextures()
         QCOMPARE(PanBandScope::liveTextures(), before + view->textureCount());
     }
     QCOMPARE(PanBandScope::liveTextures(), before);
+}
+
+void TstBandScopeView::glFormat_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("ARGB32") << QImage::Format_ARGB32;
+    QTest::newRow("premultiplied, opaque pixels") << QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("RGB32") << QImage::Format_RGB32;
+}
+
+// Bytes R, G, B, A in memory, and the first scan line last.
+void TstBandScopeView::glFormat()
+{
+    QFETCH(QImage::Format, format);
+    QImage image(3, 2, format);
+    image.fill(Qt::black);
+    image.setPixel(0, 0, qRgba(10, 20, 30, 255));
+    image.setPixel(2, 1, qRgba(200, 150, 100, 255));
+    const QImage gl = QtGui::convertToGLFormat(image);
+    QCOMPARE(gl.size(), image.size());
+    const uchar* bottom = gl.constScanLine(1); // was line 0
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(bottom), 4), QByteArray("\x0a\x14\x1e\xff", 4));
+    const uchar* top = gl.constScanLine(0); // was line 1
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(top) + 8, 4), QByteArray("\xc8\x96\x64\xff", 4));
+    QVERIFY(QtGui::convertToGLFormat(QImage()).isNull());
+}
+
+// Text widths follow the glyphs: "," and "'" stripped, characters above
+// U+00FF drawn as glyph 0, U+0080 .. U+00FF as a blank.
+void TstBandScopeView::textWidths()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    rig.view.makeCurrent();
+    auto* gl = rig.view.context()->versionFunctions<QOpenGLFunctions_1_5>();
+    QVERIFY(gl);
+    TextGL2 text(gl);
+    QCOMPARE(text.lineHeight, 0);
+    QFont font;
+    font.setPixelSize(13);
+    text.init(font, Qt::white, Qt::black);
+    QCOMPARE(text.lineHeight, QFontMetrics(font).height() + 2);
+    QVERIFY(text.textureCount() > 90);
+    const int digits = text.getWidth(QStringLiteral("7102550"));
+    QVERIFY(digits > 0);
+    QCOMPARE(text.getWidth(QStringLiteral("\u00e9")), text.getWidth(QStringLiteral(" ")));
+    QCOMPARE(text.getWidth(QStringLiteral("\u4e2d")), text.getWidth(QString(QChar(0))));
+    QVERIFY(text.getWidth(QStringLiteral("7,102,550")) > digits);
+    const int live = TextGL2::liveTextures();
+    const int own = text.textureCount();
+    text.release();
+    QCOMPARE(TextGL2::liveTextures(), live - own);
+    QCOMPARE(text.textureCount(), 0);
+    rig.view.doneCurrent();
 }
 
 QTEST_MAIN(TstBandScopeView)
