@@ -241,7 +241,6 @@ void TstBandScopeDock::dragAnnouncesAtMostEvery30ms()
     const int count = rig.commands().size();
     QVERIFY(count >= 1);
     QVERIFY2(count <= elapsed / 30 + 1, qPrintable(QStringLiteral("%1 in %2 ms").arg(count).arg(elapsed)));
-    QVERIFY(count <= 34 || elapsed > 1000);
     for (const QVariantList& m : rig.commands())
         QCOMPARE(m.first().toInt(), 14);
 }

@@ -160,6 +160,7 @@ private slots:
     void mouse_data();
     void mouse();
     void viewsReleaseTheirTextures();
+    void dragSendsAtMostOneCommandPer30ms();
     void glFormat_data();
     void glFormat();
     void textWidths();
@@ -626,6 +627,38 @@ void TstBandScopeView::viewsReleaseTheirTextures()
         QCOMPARE(PanBandScope::liveTextures(), before + view->textureCount());
     }
     QCOMPARE(PanBandScope::liveTextures(), before);
+}
+
+// A right-button drag of a second moves the window all the time; the dock
+// sends the centre only when the view announces it on its 30 ms timer, so at
+// most one command per 30 ms of the drag (34 in a second) reaches the bus.
+void TstBandScopeView::dragSendsAtMostOneCommandPer30ms()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    PanBandScope& v = rig.view;
+    v.setSampleRate(1e6);
+    rig.grab();
+    QTest::qWait(100);
+    QSignalSpy sent(&rig.bus, &tarvCommand::sCommand);
+    const QPoint at(500, 100);
+    QElapsedTimer clock;
+    clock.start();
+    press(&v, at, Qt::RightButton);
+    int step = 0;
+    while (clock.elapsed() < 1000) {
+        const int dx = (step++ % 100) < 50 ? step % 50 : 50 - step % 50;
+        move(&v, at + QPoint(dx * 4, 0), Qt::RightButton);
+        QTest::qWait(3);
+    }
+    release(&v, at, Qt::RightButton);
+    const qint64 elapsed = clock.elapsed();
+    int commands = 0;
+    for (const QList<QVariant>& args : sent)
+        commands += args.first().toList().value(0).toInt() == 14 ? 1 : 0;
+    QVERIFY(commands >= 1);
+    QVERIFY2(commands <= elapsed / 30 + 1, qPrintable(QStringLiteral("%1 commands in %2 ms").arg(commands).arg(elapsed)));
+    qInfo("%d band-scope commands during a %lld ms drag", commands, elapsed);
 }
 
 void TstBandScopeView::glFormat_data()
