@@ -4,6 +4,7 @@
 // of its own on a private network, with every message window answered and
 // recorded. Shared by the calibration and device-information tests.
 
+#include "Bridge.h"
 #include "Control/Control/ControlKalyx2.h"
 #include "TestSensors.h"
 #include "Control/MonControl/MonControl.h"
@@ -128,7 +129,7 @@ struct ControlRig
     tp::ThreadPoolImpl pool{tp::ThreadPoolOptions(1, 1024)};
     std::shared_ptr<FunctionsKalyx2> functions = std::make_shared<FunctionsKalyx2>();
     Options options;
-    DspKalyx2 dsp{2, pool, nullptr, nullptr, &options, functions};
+    DspKalyx2 dsp{2, pool, Bridge::instance()->signalAnalyzer(), *Bridge::instance(), &options, functions};
     FakeEngine engine;
     MonControl monitor{(engine.notifier = &dsp, &engine)};
     TrxEnableControl enable{functions.get()};

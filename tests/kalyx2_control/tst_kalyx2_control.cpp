@@ -11,6 +11,7 @@
 // n zero bytes. "boot:05" is the boot-loader probe. Whole datagrams are
 // compared: every byte after the 18-byte header.
 
+#include "Bridge.h"
 #include "NetTestTools.h"
 #include "TestSensors.h"
 #include <QApplication>
@@ -162,7 +163,8 @@ struct Rig
         options = std::make_unique<Options>();
         options->leDevAddr->setText(node.radioAddress().toString());
         options->sbPort->setValue(commandPort);
-        dsp = std::make_unique<DspKalyx2>(2, TP::GlobalThreadPool::instance(), nullptr, nullptr, options.get(),
+        dsp = std::make_unique<DspKalyx2>(2, TP::GlobalThreadPool::instance(), Bridge::instance()->signalAnalyzer(),
+                                          *Bridge::instance(), options.get(),
                                           functions);
         mon = std::make_unique<MonControl>(&monEngine);
         enable = std::make_unique<TrxEnableControl>(functions.get());

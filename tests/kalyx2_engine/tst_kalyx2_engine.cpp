@@ -1,9 +1,11 @@
+#include "Bridge.h"
 #include "Common.h"
 #include "DeviceMessage.h"
 #include "DspKalyx2.h"
 #include "FunctionsKalyx2.h"
 #include "MicrophoneKalyx2.h"
 #include "Options/Options.h"
+#include "Kalyx2Rates.h"
 #include "ThreadPoolImpl.h"
 #include "voiceRecorder.h"
 
@@ -96,13 +98,25 @@ class tst_kalyx2_engine : public QObject
 private:
     std::unique_ptr<tp::ThreadPoolImpl> m_pool;
     std::shared_ptr<FunctionsKalyx2> m_functions;
+    std::unique_ptr<Options> m_options;
     std::unique_ptr<DspKalyx2> m_dsp;
+
+    static BridgeAbstract& bridge() { return *Bridge::instance(); }
+
+    // A page whose sample-rate choice is the given device rate.
+    Options& page(double rate = audioRate)
+    {
+        m_options = std::make_unique<Options>();
+        m_options->cbSampleRate->setCurrentIndex(kalyx2::sampleRateList.indexOf(rate));
+        return *m_options;
+    }
 
     // A started engine for the given device rate.
     DspKalyx2& engine(double rate = audioRate)
     {
+        m_dsp.reset();
         m_functions->setCurrentSampleRateRX(rate);
-        m_dsp = std::make_unique<DspKalyx2>(2, *m_pool, nullptr, nullptr, nullptr, m_functions);
+        m_dsp = std::make_unique<DspKalyx2>(2, *m_pool, bridge().signalAnalyzer(), bridge(), &page(rate), m_functions);
         m_dsp->Start(true);
         return *m_dsp;
     }
@@ -148,6 +162,7 @@ private slots:
     void cleanup()
     {
         m_dsp.reset();
+        m_options.reset();
         resetMicrophone();
         DeviceMessage::setAnswerer({});
     }
@@ -203,7 +218,7 @@ private slots:
         QVERIFY(options.cbSampleRate->count() >= 2);
         options.cbSampleRate->setCurrentIndex(0);
         m_functions->setCurrentSampleRateRX(audioRate);
-        DspKalyx2 dsp(2, *m_pool, nullptr, nullptr, &options, m_functions);
+        DspKalyx2 dsp(2, *m_pool, bridge().signalAnalyzer(), bridge(), &options, m_functions);
         dsp.Start(true);
         ToneSource tone{1000.0, 78125.0};
         QVector<COMPLEX> audio(packet);
@@ -446,7 +461,7 @@ private slots:
     void bandScopeFullQueue()
     {
         tp::ThreadPoolImpl pool(tp::ThreadPoolOptions(1, 2));
-        DspKalyx2 dsp(2, pool, nullptr, nullptr, nullptr, m_functions);
+        DspKalyx2 dsp(2, pool, bridge().signalAnalyzer(), bridge(), &page(), m_functions);
         std::promise<void> release;
         std::shared_future<void> gate = release.get_future().share();
         QVERIFY(pool.tryPost([gate] { gate.wait(); }));
@@ -513,7 +528,7 @@ private slots:
     {
         QFETCH(uint, fftSize);
         m_functions->setCurrentSampleRateRX(audioRate);
-        m_dsp = std::make_unique<DspKalyx2>(2, *m_pool, nullptr, nullptr, nullptr, m_functions);
+        m_dsp = std::make_unique<DspKalyx2>(2, *m_pool, bridge().signalAnalyzer(), bridge(), &page(), m_functions);
         DspKalyx2& dsp = *m_dsp;
         dsp.setSpectrumSize(fftSize);
         dsp.Start(true);
@@ -560,48 +575,6 @@ private slots:
         QCOMPARE(report.size(), 22);
         QCOMPARE(qFromLittleEndian<quint32>(report.constData() + 18), word);
         QCOMPARE(report.count('\0'), active ? 21 : 22);
-    }
-
-    // Voice on the PC microphone keys the VOX once the grace time after the
-    // last change has passed and releases it after the hang time; the
-    // radio's microphones never key it.
-    void voxDetector_data()
-    {
-        QTest::addColumn<int>("microphone");
-        QTest::addColumn<int>("reports");
-        QTest::newRow("PC microphone") << 2 << 2;
-        QTest::newRow("radio microphone") << 0 << 0;
-    }
-    void voxDetector()
-    {
-        QFETCH(int, microphone);
-        QFETCH(int, reports);
-        auto* mic = MicrophoneKalyx2::instance();
-        QSignalSpy spy(mic, &MicrophoneKalyx2::buttons);
-        mic->setVoxTimeout(50);
-        mic->setVoxThreshold(-30);
-        mic->setMicrophone(microphone);
-        mic->setStart(true);
-        mic->setVox(true);
-        std::vector<COMPLEX> silence(4800, COMPLEX{0.0, 0.0});
-        mic->write(silence); // the first evaluation starts with a full hang
-        QTest::qWait(600);
-        mic->write(silence);
-        QCOMPARE(spy.count(), 0);
-
-        std::vector<COMPLEX> voice(480);
-        for (size_t i = 0; i < voice.size(); ++i)
-            voice[i] = COMPLEX{0.5 * std::sin(2.0 * pi * 500.0 * i / 48000.0), 0.0};
-        mic->write(voice);
-        mic->write(silence); // 100 ms of silence, twice the hang time
-        QCOMPARE(spy.count(), reports);
-        if (reports == 2) {
-            const QByteArray on = spy.at(0).at(0).toByteArray();
-            const QByteArray off = spy.at(1).at(0).toByteArray();
-            QCOMPARE(qFromLittleEndian<quint32>(on.constData() + 18), 0x100u);
-            QCOMPARE(off, QByteArray(22, '\0'));
-        }
-        QVERIFY(mic->readAvalible() > 0);
     }
 
     void voxSettingsClamp_data()

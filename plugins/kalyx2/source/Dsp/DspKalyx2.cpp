@@ -1,26 +1,35 @@
 #include "DspKalyx2.h"
 
 #include "AudioServerAbstract.h"
+#include "AudioServerNotifyer.h"
+#include "BridgeAbstract.h"
 #include "FunctionsKalyx2.h"
+#include "Heterodyne.h"
+#include "IQNotchFilter.h"
 #include "IqServerAbstract.h"
 #include "Kalyx2Rates.h"
-#include "MathConstants.h"
 #include "MicrophoneKalyx2.h"
+#include "NoiseBlanker.h"
 #include "Options/Options.h"
 #include "PanSpectrumKalyx2.h"
+#include "QRingBuffer64fc.h"
+#include "RadioNotchFilterControlAbstract.h"
 #include "SensorsAbstract.h"
 #include "SignalAnalyzerAbstract.h"
-#include "QRingBuffer64fc.h"
 #include "ThreadPoolImpl.h"
-#include "tarvFastFir.h"
+#include "ZqAudioServerAbstract.h"
 #include "tarvMixerKalyx2.h"
-#include "tarvResampler.h"
+#include "tarvResamplerThread.h"
+#include "tarvTone.h"
+#include "tarvTransmitter.h"
 #include "voiceRecorder.h"
 
 #include <spdlog/spdlog.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
-#include <QTimer>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <cmath>
@@ -28,202 +37,504 @@
 
 namespace {
 
+using Mode = DeviceFunctionsAbstract::Mode;
+
 constexpr unsigned ringSize = 16384;
 constexpr unsigned audioRingSize = 4096;
-constexpr double radioMicGain = 3.3884415613920256;  // +10.6 dB for the radio's microphone
-constexpr double mixLevel = 0.7;                     // mix towards the radio
-constexpr double soundCardLevel = 0.8;               // mix towards the PC sound card
-constexpr double soundCardRate = 48000.0;            // Hz
-constexpr double txMuteGain = 1e-8;
-// One-pole coefficient of a 1 ms time constant at 39062.5 Hz.
-const double txGainCoef = std::exp(-1000.0 / (1.0 * DspKalyx2::internalRate));
+constexpr double radioMicGain = 3.3884415613920256; // +10.6 dB for the radio's microphone
+constexpr double mixLevel = 0.7;                    // mix towards the radio
+constexpr double soundCardLevel = 0.8;              // mix towards the PC sound card
+constexpr int defaultBandFilterTaps = 1537;
 
-bool isPowerOfTwoSize(unsigned size)
+std::unique_ptr<kalyx2::Heterodyne> makeHeterodyne(double shiftHz)
 {
-    return size >= 16 && size <= 16384 && (size & (size - 1)) == 0;
+    auto heterodyne = std::make_unique<kalyx2::Heterodyne>();
+    heterodyne->setShift(shiftHz, DspKalyx2::internalRate);
+    return heterodyne;
 }
 
 } // namespace
 
-// The transmit chain: the kept settings and the state of the modulator.
-// Used under its own lock (m_transmitter).
-struct DspKalyx2::TxChain
+double DspKalyx2::resamplerThreshold(double sampleRate)
 {
-    static constexpr unsigned filterTaps = 1025;
+    return qRound(sampleRate / internalRate) * 200.0;
+}
 
-    TxChainSettings settings;
-    DeviceFunctionsAbstract::Mode mode = DeviceFunctionsAbstract::LSB;
-    bool comPtt = false;
-    bool cwInSsb = false;
-    double ssbLow = 60.0, ssbHigh = 2700.0;   // Hz
-    double diglLow = 60.0, diglHigh = 2700.0; // Hz
-    double diguLow = 60.0, diguHigh = 2700.0; // Hz
-    double nfmDeviation = 6250.0;             // Hz
-    double tunePhase = 0.0;                   // cycles
-    double fmPhase = 0.0;                     // cycles
-    tarvFastFir sideband;
-
-    TxChain() { design(); }
-
-    void setMode(DeviceFunctionsAbstract::Mode m)
-    {
-        if (m == mode)
-            return;
-        mode = m;
-        design();
-    }
-
-    // The sideband filter of the mode: the upper or the lower band of the audio.
-    void design()
-    {
-        double low = ssbLow, high = ssbHigh;
-        if (mode == DeviceFunctionsAbstract::DIGL) {
-            low = diglLow;
-            high = diglHigh;
-        } else if (mode == DeviceFunctionsAbstract::DIGU) {
-            low = diguLow;
-            high = diguHigh;
-        }
-        const bool lower = mode == DeviceFunctionsAbstract::LSB || mode == DeviceFunctionsAbstract::DIGL;
-        const double f1 = lower ? -high : low;
-        const double f2 = lower ? -low : high;
-        sideband.init(tarvFastFir::BandPass, f1 / DspKalyx2::internalRate, f2 / DspKalyx2::internalRate,
-                      filterTaps);
-    }
-
-    void clear()
-    {
-        sideband.clear();
-        fmPhase = 0.0;
-    }
-
-    // Audio (re) of `in` to transmit IQ in `out`, n samples.
-    void modulate(const COMPLEX* in, COMPLEX* out, unsigned n)
-    {
-        switch (mode) {
-        case DeviceFunctionsAbstract::AM:
-        case DeviceFunctionsAbstract::SAM:
-            for (unsigned i = 0; i < n; ++i)
-                out[i] = COMPLEX{0.5 * (1.0 + std::clamp(in[i].re, -1.0, 1.0)), 0.0};
-            return;
-        case DeviceFunctionsAbstract::DSB:
-            for (unsigned i = 0; i < n; ++i)
-                out[i] = COMPLEX{in[i].re, 0.0};
-            return;
-        case DeviceFunctionsAbstract::NFM:
-        case DeviceFunctionsAbstract::WFM:
-            for (unsigned i = 0; i < n; ++i) {
-                fmPhase += nfmDeviation * std::clamp(in[i].re, -1.0, 1.0) / DspKalyx2::internalRate;
-                fmPhase -= std::floor(fmPhase);
-                out[i] = COMPLEX{std::cos(sigproc::twoPi * fmPhase), std::sin(sigproc::twoPi * fmPhase)};
-            }
-            return;
-        case DeviceFunctionsAbstract::CW:
-            for (unsigned i = 0; i < n; ++i)
-                out[i] = COMPLEX{0.0, 0.0};
-            return;
-        default:
-            // A real signal carries half its power in each sideband; the band
-            // filter passes with a gain of -1.
-            for (unsigned i = 0; i < n; ++i)
-                out[i] = COMPLEX{in[i].re, 0.0};
-            sideband.process(out, static_cast<int>(n));
-            for (unsigned i = 0; i < n; ++i)
-                out[i] = COMPLEX{-2.0 * out[i].re, -2.0 * out[i].im};
-            return;
-        }
-    }
-};
-
-DspKalyx2::DspKalyx2(unsigned int receivers, tp::ThreadPoolImpl& pool, SignalAnalyzerAbstract* analyzer,
-                     BridgeAbstract* bridge, Options* options, std::shared_ptr<FunctionsKalyx2> functions)
+DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyzerAbstract& analyzer,
+                     BridgeAbstract& bridge, Options* options, std::shared_ptr<FunctionsKalyx2> functions)
     : QObject(nullptr)
     , m_pool(pool)
     , m_analyzer(analyzer)
     , m_bridge(bridge)
-    , m_options(options)
     , m_functions(std::move(functions))
 {
-    m_diglOffset = -2200;
-    m_diguOffset = 1500;
-    m_audioBlock.assign(ringSize, COMPLEX{0.0, 0.0});
-    m_soundCardBlock.reserve(ringSize);
-    m_txSpectrumBlock.reserve(ringSize);
-    m_deviceAudioRing = std::make_unique<CircularBuffer<COMPLEX>>(ringSize);
-    m_soundCardRing = std::make_unique<CircularBuffer<COMPLEX>>(ringSize);
-    m_soundCardResampler = std::make_unique<tarvResampler>();
-    m_soundCardResampler->init(internalRate, soundCardRate);
-    m_soundCardWork.resize(static_cast<size_t>(m_soundCardResampler->outputsFor(static_cast<int>(ringSize))));
+    // The signatures name REAL: string connections and queued or spied
+    // arguments resolve it as double.
+    qRegisterMetaType<REAL>("REAL");
 
-    m_ddsFrequencies.assign(receivers, 1900000.0);
-    for (unsigned int i = 0; i < receivers; ++i) {
+    // 2. The scalar members hold their table values; two rows of equaliser gains.
+    m_eqGains.assign(2, std::vector<int>(18, 0));
+
+    // 3. The option widgets.
+    if (options == nullptr) {
+        m_ownOptions = std::make_unique<Options>();
+        options = m_ownOptions.get();
+    }
+    initControl(options);
+
+    // 4. Transmit output gain: a 1 ms time constant at the internal rate.
+    m_txGainCoef = std::exp(-1000.0 / (1.0 * internalRate));
+    m_txGain = 1.0;
+    m_txGainTarget = 1.0;
+
+    // 5, 6, 7.
+    m_tuneHeterodyne = makeHeterodyne(-tuneToneHz);
+    m_audioBlock.assign(ringSize, COMPLEX{0.0, 0.0});
+    m_deviceAudioRing = std::make_unique<CircularBuffer<COMPLEX>>(ringSize);
+    m_ddsFrequencies.assign(count, 1900000.0);
+
+    // 8. One receiver chain per transceiver.
+    for (unsigned int i = 0; i < count; ++i) {
         auto receiver = zq::memory::make_safe_ptr<tarvReceiverKalyx2>(i);
-        receiver->setSampleRate(internalRate);
-        receiver->setBandFilterTaps(1537);
-        receiver->setBandFilter(0, -3000.0, -60.0);
-        receiver->setMode(DeviceFunctionsAbstract::LSB);
-        receiver->setCwPitch(700.0);
-        // Its meters and stereo indicator go to the sensor hub (setSensors).
+        receiver->setSampleRate(m_sampleRate);
+        receiver->setBandFilterTaps(defaultBandFilterTaps);
         m_receivers.push_back(receiver);
 
-        auto rx = zq::memory::make_safe_ptr<PanSpectrumKalyx2>(i, m_pool);
-        rx->init(m_fftSize, Window::BLACKMAN_NUTTALL);
-        rx->setAverSpectrNum(m_averSpectrNum);
-        rx->setAverSpectrType(m_averSpectrType);
-        connect(rx.get(), &PanSpectrumKalyx2::spectrum, this, &DspKalyx2::rxSpectrum);
-        m_rxSpectra.push_back(rx);
+        m_iqNotchFilters.push_back(zq::memory::make_safe_ptr<IQNotchFilter>(notchCount));
+        m_iqNotchFilters.back()->setSampleRate(m_sampleRate);
 
-        auto tx = zq::memory::make_safe_ptr<PanSpectrumKalyx2>(i, m_pool);
-        tx->init(m_fftSize, Window::BLACKMAN_NUTTALL);
-        tx->setAverSpectrNum(m_averSpectrNum);
-        tx->setAverSpectrType(m_averSpectrType);
-        tx->setTrxMode(true);
-        connect(tx.get(), &PanSpectrumKalyx2::spectrum, this, &DspKalyx2::txSpectrum);
-        m_txSpectra.push_back(tx);
+        tarvReceiverKalyx2* rx = receiver.get();
+        connect(rx, &tarvReceiverKalyx2::dBmMeter, this, &DspKalyx2::setDBmMeter);
+        connect(rx, &tarvReceiverKalyx2::adcMeter, this, &DspKalyx2::setAdcMeter);
+        connect(rx, &tarvReceiverKalyx2::wfmStereo, this, &DspKalyx2::onWfmStereo);
 
+        auto rxSpectrum = zq::memory::make_safe_ptr<PanSpectrumKalyx2>(i, m_pool);
+        m_rxSpectra.push_back(rxSpectrum);
+        rxSpectrum->init(m_fftSize, Window::BLACKMAN_NUTTALL);
+        rxSpectrum->setAverSpectrNum(m_averSpectrNum);
+        rxSpectrum->setAverSpectrType(m_averSpectrType);
+        connect(rxSpectrum.get(), &PanSpectrumKalyx2::spectrum, this, &DspKalyx2::rxSpectrum);
+
+        auto txSpectrum = zq::memory::make_safe_ptr<PanSpectrumKalyx2>(i, m_pool);
+        m_txSpectra.push_back(txSpectrum);
+        txSpectrum->init(m_fftSize, Window::BLACKMAN_NUTTALL);
+        txSpectrum->setAverSpectrNum(m_averSpectrNum);
+        txSpectrum->setAverSpectrType(m_averSpectrType);
+        txSpectrum->setTrxMode(true);
+        connect(txSpectrum.get(), &PanSpectrumKalyx2::spectrum, this, &DspKalyx2::txSpectrum);
+
+        m_agcModes.push_back(AGC_MODE{});
         m_bandFilters.push_back(FilterBand{-3000.0, -60.0});
         m_modes.push_back(DeviceFunctionsAbstract::LSB);
-        m_apf.push_back(false);
-        m_dse.push_back(false);
+
+        receiver->setBandFilter(0, -3000.0, -60.0);
+        receiver->setMode(DeviceFunctionsAbstract::LSB);
 
         auto audioRing = std::make_shared<Kestrova::QRingBuffer64fc>();
         audioRing->resize(audioRingSize);
         m_audioRings.push_back(audioRing);
         m_iqRings.push_back(std::make_shared<CircularBuffer<COMPLEX>>(ringSize));
+
+        receiver->clear();
+
+        m_binEnable.push_back(false);
+        m_nrEnable.push_back(false);
+        m_anfEnable.push_back(false);
+        receiver->setEnableAnf(false);
+        receiver->setEnableBIN(false);
+        receiver->setEnableNr(false);
+
+        m_noiseBlankers.push_back(zq::memory::make_safe_ptr<NoiseBlanker>());
+        m_noiseBlankers[i]->init(false, false, 2.65, 2.48);
+
+        m_nrParams.push_back(Lms{45, 64, 0.00001, 0.0001});
+        receiver->setNrTaps(45);
+        receiver->setNrDelay(64);
+        receiver->setNrRate(0.00001);
+        receiver->setNrLeak(0.0001);
+
+        m_anfParams.push_back(Lms{60, 64, 0.0007, 0.00001});
+        receiver->setAnfTaps(60);
+        receiver->setAnfDelay(64);
+        receiver->setAnfRate(0.0007);
+        receiver->setAnfLeak(0.00001);
+
+        m_sqlEnable.push_back(false);
+        m_sqlLevels.push_back(-100.0);
+        receiver->setSqlEnable(0, false);
+        receiver->setSqlValue(0, -100);
+
+        m_eqEnable.push_back(false);
+        m_vfoBEnable.push_back(false);
+        m_vfoBInRange.push_back(false);
+        m_bands.push_back(static_cast<size_t>(-1));
     }
 
-    m_transmitter = zq::memory::make_safe_ptr<TxChain>();
+    // 9, 10, 11.
+    m_transmitter = zq::memory::make_safe_ptr<tarvTransmitter>();
+    connect(m_transmitter.get(), &tarvTransmitter::micMeter, this, &DspKalyx2::micMeter);
+    m_tone = zq::memory::make_safe_ptr<zq::Kalyx2::tarvTone>();
     m_mixer = zq::memory::make_safe_ptr<tarvMixerKalyx2>();
-    m_mixer->setVolume(1.0);
+    m_mixer->setVolume(1.0); // full level until the host's main volume arrives
 
+    // 12. The band scope.
     m_bandScopeSpectrum = zq::memory::make_safe_ptr<PanSpectrumKalyx2>(0u, m_pool);
     m_bandScopeSpectrum->init(4096, Window::BLACKMAN);
     m_bandScopeSpectrum->setAverSpectrNum(25);
     m_bandScopeSpectrum->hideSlopes = false;
     connect(m_bandScopeSpectrum.get(), &PanSpectrumKalyx2::spectrum, this, [this](unsigned int) { emit bandscope(); });
 
-    // The device rate follows the page's sample-rate choice.
-    if (m_options && m_options->cbSampleRate) {
-        connect(m_options->cbSampleRate, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-                [this](int index) {
-                    if (index >= 0 && index < kalyx2::sampleRateList.size())
-                        changedSampleRate(kalyx2::sampleRateList.at(index));
-                });
+    // 13. The transmit signal analyser's spectrum.
+    m_txAnalyzeSpectrum = zq::memory::make_safe_ptr<PanSpectrumKalyx2>(0u, m_pool);
+    m_txAnalyzeSpectrum->init(m_analyzer.txFftSize(), Window::BLACKMAN_NUTTALL);
+    m_txAnalyzeSpectrum->setAverSpectrNum(5);
+    m_txAnalyzeSpectrum->setAverSpectrType(0);
+    m_txAnalyzeSpectrum->setEnableKeyClickFilter(false);
+    m_txAnalyzeSpectrum->hideSlopes = false;
+    m_txAnalyzeSpectrum->setSendSpectrum(true);
+    m_txAnalyzeSpectrum->setUpdateInterval(30);
+    connect(m_txAnalyzeSpectrum.get(), &PanSpectrumKalyx2::spectrum, m_txAnalyzeSpectrum.get(),
+            [this](unsigned int) { onReadTxAnalyzeSpectrum(); }, Qt::DirectConnection);
+    connect(&m_analyzer, &SignalAnalyzerAbstract::txFftSizeChanged, this, &DspKalyx2::onFftSizeTxAnalyzeSpectrum);
+
+    // 14. Long AGC with the page's Long values on every receiver.
+    const AGC_MODE::Param longAgc = agcWidgetValues(1);
+    for (size_t i = 0; i < m_agcModes.size(); ++i) {
+        m_agcModes[i].mode = 1;
+        m_agcModes[i].param = longAgc;
+        m_agcModes[i].spareParam = longAgc;
+        m_receivers[i]->setAgcParam(longAgc.attack, longAgc.decay, longAgc.hang, true);
     }
 
-    // The microphone level while transmitting, read from the stream side.
-    m_micMeterTimer = new QTimer(this);
-    m_micMeterTimer->setInterval(100);
-    connect(m_micMeterTimer, &QTimer::timeout, this, [this] {
-        const double peak = m_micPeak.exchange(0.0);
-        emit micMeter(20.0 * std::log10(peak + 1e-10));
-    });
+    // 15. The transmitter starts with the page's transmit filters, so what
+    // the page shows is what is sent.
+    m_nfmDeviation = sbDspTxNfmFreqDiviation->value();
+    m_txAmBandwidth = sbDspTxAmDsbFreqBand->value();
+    m_txNfmBandwidth = sbDspTxNfmFreqBand->value();
+    m_txSsbLow = sbDspTxSsbFreqLow->value();
+    m_txSsbHigh = sbDspTxSsbFreqHigh->value();
+    m_txDiglLow = sbDspTxDiglFreqLow->value();
+    m_txDiglHigh = sbDspTxDiglFreqHigh->value();
+    m_txDiguLow = sbDspTxDiguFreqLow->value();
+    m_txDiguHigh = sbDspTxDiguFreqHigh->value();
+    {
+        std::lock_guard<zq::memory::safe_ptr<tarvTransmitter>> lock(m_transmitter);
+        tarvTransmitter* tx = m_transmitter.get();
+        tx->setDiviationNFM(m_nfmDeviation);
+        tx->setBandwidthAM(m_txAmBandwidth);
+        tx->setBandwidthNFM(m_txNfmBandwidth);
+        tx->setBandwidthDIGU(m_txDiguLow, m_txDiguHigh);
+        tx->setBandwidthDIGL(m_txDiglLow, m_txDiglHigh);
+        tx->setBandwidthSSB(m_txSsbLow, m_txSsbHigh);
+        tx->setFilterTapsSSB(sbDspTxFilterTapsSSB->value());
+        tx->setFilterTapsAM(sbDspTxFilterTapsAM->value());
+        tx->setFilterTapsDIG(sbDspTxFilterTapsDIG->value());
+    }
+
+    // 16. The two resampler threads towards 48000 Hz.
+    m_soundCardResampler = std::make_shared<tarvResamplerThread>();
+    m_audioServerResampler = std::make_shared<tarvResamplerThread>();
+    for (auto* resampler : {m_soundCardResampler.get(), m_audioServerResampler.get()}) {
+        resampler->init(m_internalRate, m_outputRate);
+        resampler->setThreshold(static_cast<unsigned long>(resamplerThreshold(m_sampleRate)));
+    }
+    m_soundCardBlock.reserve(ringSize);
+
+    // 17. The listener on the bridge audio server.
+    m_audioServerNotifyer = std::make_shared<AudioServerNotifyer>(m_bridge, m_audioServerResampler);
+    m_bridge.audioServer().attach(std::static_pointer_cast<zq::audio::AudioEventListenerAbstract>(m_audioServerNotifyer));
+
+    // 18.
+    changedAnf(0.0);
+    changedNr(0.0);
+
+    // 19.
+    m_diglHeterodyne = makeHeterodyne(-m_diglOffset);
+    m_diguHeterodyne = makeHeterodyne(-m_diguOffset);
+    m_cwLsbHeterodyne = makeHeterodyne(-tuneToneHz);
+    m_cwUsbHeterodyne = makeHeterodyne(tuneToneHz);
+
+    // 20. The remaining option values.
+    onApfGain(sbDspApfSupression->value());
+    onApfQuality(sbDspApfQuality->value());
+    onSsbApfGain(sbDspSsbApfSupression->value());
+    onSsbApfQuality(sbDspSsbApfQuality->value());
+    onSsbApfFreq(sbDspSsbApfFreq->value());
+    onDseTaps(sbDspDseQuality->value());
+    onDseSwap(chbDspDseSwap->isChecked());
+    onWfmUsa(chbDspWfmUsa->isChecked());
+    onLowlatencyMon(options->chbLowLatencyMon->isChecked());
+
+    m_txSpectrumBlock.reserve(ringSize);
 }
 
 DspKalyx2::~DspKalyx2()
 {
     if (m_started)
         Start(false);
+    // The server outlives the plug-in: it must not keep calling into us.
+    m_bridge.audioServer().detach(std::static_pointer_cast<zq::audio::AudioEventListenerAbstract>(m_audioServerNotifyer));
+    m_soundCardResampler->close();
+    m_audioServerResampler->close();
+}
+
+void DspKalyx2::initControl(Options* options)
+{
+    // 1.
+    cbSampleRate = options->cbSampleRate;
+    m_agcWidgets[1] = {options->sbDspRxAgcAttackLong, options->sbDspRxAgcDecayLong, options->sbDspRxAgcHangTimeLong};
+    m_agcWidgets[2] = {options->sbDspRxAgcAttackSlow, options->sbDspRxAgcDecaySlow, options->sbDspRxAgcHangTimeSlow};
+    m_agcWidgets[3] = {options->sbDspRxAgcAttackMed, options->sbDspRxAgcDecayMed, options->sbDspRxAgcHangTimeMed};
+    m_agcWidgets[4] = {options->sbDspRxAgcAttackFast, options->sbDspRxAgcDecayFast, options->sbDspRxAgcHangTimeFast};
+    m_agcWidgets[5] = {options->sbDspRxAgcAttack_User, options->sbDspRxAgcDecay_User,
+                       options->sbDspRxAgcHangTime_User};
+    sbDsp39kHzFilterTapsSSB = options->sbDsp39kHzFilterTapsSSB;
+    sbDsp39kHzFilterTapsAM = options->sbDsp39kHzFilterTapsAM;
+    sbDsp39kHzFilterTapsDIG = options->sbDsp39kHzFilterTapsDIG;
+    sbDsp39kHzFilterTapsCW = options->sbDsp39kHzFilterTapsCW;
+    sbDspTxFilterTapsSSB = options->sbDspTxFilterTapsSSB;
+    sbDspTxFilterTapsAM = options->sbDspTxFilterTapsAM;
+    sbDspTxFilterTapsDIG = options->sbDspTxFilterTapsDIG;
+
+    // 2.
+    sbVoiceVolumeInTx = options->sbVoiceVolumeInTx;
+    connect(sbVoiceVolumeInTx, QOverload<int>::of(&QSpinBox::valueChanged), this, &DspKalyx2::changedTxVoiceVolume);
+
+    // 3.
+    sbDspRxNrTaps = options->sbDspRxNrTaps;
+    sbDspRxNrDelay = options->sbDspRxNrDelay;
+    sbDspRxNrGain = options->sbDspRxNrGain;
+    sbDspRxNrLeak = options->sbDspRxNrLeak;
+    sbDspRxAnfTaps = options->sbDspRxAnfTaps;
+    sbDspRxAnfDelay = options->sbDspRxAnfDelay;
+    sbDspRxAnfGain = options->sbDspRxAnfGain;
+    sbDspRxAnfLeak = options->sbDspRxAnfLeak;
+    sbDspRxNb1Threshold = options->sbDspRxNb1Threshold;
+    sbDspRxNb2Threshold = options->sbDspRxNb2Threshold;
+    sbDspApfSupression = options->sbDspApfSupression;
+    sbDspApfQuality = options->sbDspApfQuality;
+    sbDspSsbApfSupression = options->sbDspSsbApfSupression;
+    sbDspSsbApfQuality = options->sbDspSsbApfQuality;
+    sbDspSsbApfFreq = options->sbDspSsbApfFreq;
+    sbDspDseQuality = options->sbDspDseQuality;
+    chbDspDseSwap = options->chbDspDseSwap;
+    chbDspWfmUsa = options->chbDspWfmUsa;
+    chbToneEnable = options->chbToneEnable;
+    chbTone2Enable = options->chbTone2Enable;
+    sbTone1Freq = options->sbTone1Freq;
+    sbTone2Freq = options->sbTone2Freq;
+
+    // 4.
+    const auto spinInt = QOverload<int>::of(&QSpinBox::valueChanged);
+    const auto spinDouble = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
+    connect(options->chbLowLatencyMon, &QAbstractButton::toggled, this, &DspKalyx2::onLowlatencyMon);
+    connect(chbToneEnable, &QAbstractButton::toggled, this, &DspKalyx2::setToneEnable);
+    connect(chbTone2Enable, &QAbstractButton::toggled, this, &DspKalyx2::setTone2Enable);
+    connect(sbTone1Freq, spinInt, this, &DspKalyx2::setTone1Freq);
+    connect(sbTone2Freq, spinInt, this, &DspKalyx2::setTone2Freq);
+
+    // 5.
+    sbDspTxSsbFreqLow = options->sbDspTxSsbFreqLow;
+    sbDspTxSsbFreqHigh = options->sbDspTxSsbFreqHigh;
+    sbDspTxDiglFreqLow = options->sbDspTxDiglFreqLow;
+    sbDspTxDiglFreqHigh = options->sbDspTxDiglFreqHigh;
+    sbDspTxDiguFreqLow = options->sbDspTxDiguFreqLow;
+    sbDspTxDiguFreqHigh = options->sbDspTxDiguFreqHigh;
+    sbDspTxAmDsbFreqBand = options->sbDspTxAmDsbFreqBand;
+    sbDspTxNfmFreqBand = options->sbDspTxNfmFreqBand;
+    sbDspTxNfmFreqDiviation = options->sbDspTxNfmFreqDiviation;
+
+    // 6, 7.
+    const int index = cbSampleRate->currentIndex();
+    if (index >= 0 && index < kalyx2::sampleRateList.size())
+        m_sampleRate = kalyx2::sampleRateList.at(index);
+    m_sampleRateConnection = connect(cbSampleRate, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                                     &DspKalyx2::changedSampleRate);
+
+    // 8.
+    void (DspKalyx2::*agcSlots[6])(REAL) = {nullptr,
+                                             &DspKalyx2::changedAgcLong,
+                                             &DspKalyx2::changedAgcSlow,
+                                             &DspKalyx2::changedAgcMed,
+                                             &DspKalyx2::changedAgcFast,
+                                             &DspKalyx2::changedAgcUser};
+    for (int speed = 1; speed <= 5; ++speed) {
+        const AgcWidgets& w = m_agcWidgets[speed];
+        const auto slot = agcSlots[speed];
+        connect(w.attack, spinDouble, this, slot);
+        connect(w.decay, spinDouble, this, slot);
+        connect(w.hang, spinInt, this, [this, slot](int value) { (this->*slot)(value); });
+    }
+    for (QSpinBox* taps : {sbDsp39kHzFilterTapsSSB, sbDsp39kHzFilterTapsAM, sbDsp39kHzFilterTapsDIG,
+                           sbDsp39kHzFilterTapsCW})
+        connect(taps, spinInt, this, &DspKalyx2::changedFilterTaps39kHz);
+    connect(sbDspRxNrTaps, spinInt, this, [this](int value) { changedNr(value); });
+    connect(sbDspRxNrDelay, spinInt, this, [this](int value) { changedNr(value); });
+    connect(sbDspRxNrGain, spinDouble, this, &DspKalyx2::changedNr);
+    connect(sbDspRxNrLeak, spinDouble, this, &DspKalyx2::changedNr);
+    connect(sbDspRxAnfTaps, spinInt, this, [this](int value) { changedAnf(value); });
+    connect(sbDspRxAnfDelay, spinInt, this, [this](int value) { changedAnf(value); });
+    connect(sbDspRxAnfGain, spinDouble, this, &DspKalyx2::changedAnf);
+    connect(sbDspRxAnfLeak, spinDouble, this, &DspKalyx2::changedAnf);
+    connect(sbDspRxNb1Threshold, spinDouble, this, &DspKalyx2::changedNb);
+    connect(sbDspRxNb2Threshold, spinDouble, this, &DspKalyx2::changedNb);
+    connect(sbDspApfSupression, spinInt, this, &DspKalyx2::onApfGain);
+    connect(sbDspApfQuality, spinInt, this, &DspKalyx2::onApfQuality);
+    connect(sbDspSsbApfSupression, spinInt, this, &DspKalyx2::onSsbApfGain);
+    connect(sbDspSsbApfFreq, spinInt, this, &DspKalyx2::onSsbApfFreq);
+    connect(sbDspSsbApfQuality, spinDouble, this, &DspKalyx2::onSsbApfQuality);
+    connect(sbDspDseQuality, spinInt, this, &DspKalyx2::onDseTaps);
+    connect(chbDspDseSwap, &QAbstractButton::toggled, this, &DspKalyx2::onDseSwap);
+    connect(chbDspWfmUsa, &QAbstractButton::toggled, this, &DspKalyx2::onWfmUsa);
+    connect(sbDspTxSsbFreqLow, spinInt, this, &DspKalyx2::changedFilterTxSsb);
+    connect(sbDspTxSsbFreqHigh, spinInt, this, &DspKalyx2::changedFilterTxSsb);
+    connect(sbDspTxDiglFreqLow, spinInt, this, &DspKalyx2::changedFilterTxDigl);
+    connect(sbDspTxDiglFreqHigh, spinInt, this, &DspKalyx2::changedFilterTxDigl);
+    connect(sbDspTxDiguFreqLow, spinInt, this, &DspKalyx2::changedFilterTxDigu);
+    connect(sbDspTxDiguFreqHigh, spinInt, this, &DspKalyx2::changedFilterTxDigu);
+    connect(sbDspTxAmDsbFreqBand, spinInt, this, &DspKalyx2::changedFilterTxAm);
+    connect(sbDspTxNfmFreqBand, spinInt, this, &DspKalyx2::changedFilterTxNfm);
+    connect(sbDspTxNfmFreqDiviation, spinInt, this, &DspKalyx2::changedNfmTxDiviation);
+    for (QSpinBox* taps : {sbDspTxFilterTapsSSB, sbDspTxFilterTapsAM, sbDspTxFilterTapsDIG})
+        connect(taps, spinInt, this, &DspKalyx2::changedTxFilterTaps);
+}
+
+// --- option slots ---------------------------------------------------------------
+
+void DspKalyx2::changedNr(REAL)
+{
+    for (size_t k = 0; k < m_receivers.size() && k < 2; ++k) {
+        const Lms now{sbDspRxNrTaps->value(), sbDspRxNrDelay->value(), sbDspRxNrGain->value(), sbDspRxNrLeak->value()};
+        const Lms& kept = m_nrParams[k];
+        if (kept.taps == now.taps && kept.delay == now.delay && kept.rate == now.rate && kept.leak == now.leak)
+            return;
+        m_nrParams[k] = now;
+        m_receivers[k]->setNrTaps(now.taps);
+        m_receivers[k]->setNrDelay(now.delay);
+        m_receivers[k]->setNrRate(now.rate);
+        m_receivers[k]->setNrLeak(now.leak);
+    }
+}
+
+void DspKalyx2::changedAnf(REAL)
+{
+    for (size_t k = 0; k < m_receivers.size() && k < 2; ++k) {
+        const Lms now{sbDspRxAnfTaps->value(), sbDspRxAnfDelay->value(), sbDspRxAnfGain->value(),
+                      sbDspRxAnfLeak->value()};
+        const Lms& kept = m_anfParams[k];
+        if (kept.taps == now.taps && kept.delay == now.delay && kept.rate == now.rate && kept.leak == now.leak)
+            return;
+        m_anfParams[k] = now;
+        m_receivers[k]->setAnfTaps(now.taps);
+        m_receivers[k]->setAnfDelay(now.delay);
+        m_receivers[k]->setAnfRate(now.rate);
+        m_receivers[k]->setAnfLeak(now.leak);
+    }
+}
+
+void DspKalyx2::changedNb(REAL)
+{
+    const double nb1 = sbDspRxNb1Threshold->value();
+    const double nb2 = sbDspRxNb2Threshold->value();
+    for (auto& blanker : m_noiseBlankers) {
+        std::lock_guard<zq::memory::safe_ptr<NoiseBlanker>> lock(blanker);
+        blanker.get()->setThresholdNb1(nb1);
+        blanker.get()->setThresholdNb2(nb2);
+    }
+}
+
+void DspKalyx2::onApfGain(int value)
+{
+    for (auto& receiver : m_receivers)
+        receiver->setApfGain(value);
+}
+
+void DspKalyx2::onApfQuality(int value)
+{
+    for (auto& receiver : m_receivers)
+        receiver->setApfQuality(value);
+}
+
+void DspKalyx2::onSsbApfGain(int value)
+{
+    for (auto& receiver : m_receivers)
+        receiver->setSsbApfGain(value);
+}
+
+void DspKalyx2::onSsbApfQuality(REAL value)
+{
+    for (auto& receiver : m_receivers)
+        receiver->setSsbApfQuality(value);
+}
+
+void DspKalyx2::onSsbApfFreq(int value)
+{
+    for (auto& receiver : m_receivers)
+        receiver->setSsbApfFreq(value);
+}
+
+void DspKalyx2::onDseTaps(int value)
+{
+    for (auto& receiver : m_receivers)
+        receiver->setDseTaps(value);
+}
+
+void DspKalyx2::onDseSwap(bool state)
+{
+    for (auto& receiver : m_receivers)
+        receiver->setDseSwap(state);
+}
+
+void DspKalyx2::onWfmUsa(bool state)
+{
+    for (auto& receiver : m_receivers)
+        receiver->setWfmUsaRegion(state);
+}
+
+void DspKalyx2::onLowlatencyMon(bool state)
+{
+    m_transmitter->setLowLatencyMon(state);
+}
+
+void DspKalyx2::onFftSizeTxAnalyzeSpectrum(int value)
+{
+    m_txAnalyzeSpectrum->init(value, Window::BLACKMAN_NUTTALL);
+}
+
+void DspKalyx2::setDBmMeter(uint channel, REAL value)
+{
+    for (size_t i = 0; i < m_receivers.size(); ++i) {
+        if (sender() != nullptr && sender() == m_receivers[i].get())
+            emit dBmMeter(static_cast<uint>(i), channel, value);
+    }
+}
+
+void DspKalyx2::setAdcMeter(uint channel, REAL i, REAL q)
+{
+    for (size_t k = 0; k < m_receivers.size(); ++k) {
+        if (sender() != nullptr && sender() == m_receivers[k].get())
+            emit adcMeter(static_cast<uint>(k), channel, i, q);
+    }
+}
+
+void DspKalyx2::onWfmStereo(bool state)
+{
+    auto* receiver = qobject_cast<tarvReceiverKalyx2*>(sender());
+    if (receiver == nullptr)
+        return;
+    for (size_t i = 0; i < m_receivers.size(); ++i) {
+        if (m_receivers[i].get() == receiver) {
+            emit wfmStereo(static_cast<uint>(i), state);
+            return;
+        }
+    }
+}
+
+void DspKalyx2::onReadTxAnalyzeSpectrum()
+{
+    // A task-pool worker, right after the analyser spectrum finished.
+    m_txAnalyzeSpectrum->getSpectrum(m_txAnalyzeSpectrumLine, m_txAnalyzeWaterfallLine);
+    m_analyzer.writeTxSpectrum(m_txAnalyzeSpectrumLine);
 }
 
 // --- run-time paths ---------------------------------------------------------
@@ -244,17 +555,10 @@ void DspKalyx2::Start(bool start)
         return;
     }
 
-    if (m_analyzer)
-        m_analyzer->setTxSampleRate(internalRate);
-    // The device rate the stream runs at.
-    if (m_functions)
-        m_sampleRate = m_functions->getCurrentSampleRateRX();
-    const double rate = m_sampleRate;
+    m_analyzer.setTxSampleRate(internalRate);
     m_muteBlocks = startMuteBlocks;
     clearRx();
     clearTx();
-    m_soundCardRing->clear();
-    m_soundCardReset = true;
     clearSpectrum(false);
     m_txOnlyMic = 0;
     m_bandScopeSpectrum->setSendSpectrum(m_bandscopeEnable);
@@ -265,31 +569,19 @@ void DspKalyx2::Start(bool start)
         spectrum->setSendSpectrum(true);
     }
     for (size_t i = 0; i < m_txSpectra.size(); ++i) {
-        auto& spectrum = m_txSpectra[i];
-        spectrum->init(m_fftSize, Window::BLACKMAN_NUTTALL);
-        spectrum->setAverSpectrNum(m_averSpectrNum);
-        spectrum->setAverSpectrType(m_averSpectrType);
-        spectrum->setSendSpectrum(m_modes[i] != DeviceFunctionsAbstract::CW || m_monitorEnable);
+        m_txSpectra[i]->init(m_fftSize, Window::BLACKMAN_NUTTALL);
+        m_txSpectra[i]->setAverSpectrNum(m_averSpectrNum);
+        m_txSpectra[i]->setAverSpectrType(m_averSpectrType);
+        updateTxSpectrumSend(static_cast<unsigned int>(i));
     }
     for (auto& receiver : m_receivers) {
         std::lock_guard<zq::memory::safe_ptr<tarvReceiverKalyx2>> lock(receiver);
-        receiver.get()->setSampleRate(rate);
+        receiver.get()->setSampleRate(m_sampleRate);
         receiver.get()->Start();
     }
     for (auto& ring : m_audioRings)
         ring->clear();
     MicrophoneKalyx2::instance()->reset();
-}
-
-void DspKalyx2::changedSampleRate(double rate)
-{
-    if (!(rate > 0.0) || qFuzzyCompare(rate, m_sampleRate))
-        return;
-    m_sampleRate = rate;
-    // Every receiver starts over at the new rate.
-    for (auto& receiver : m_receivers)
-        receiver->setSampleRate(rate);
-    clearRx();
 }
 
 void DspKalyx2::postSpectrum(const zq::memory::safe_ptr<PanSpectrumKalyx2>& spectrum)
@@ -302,17 +594,18 @@ void DspKalyx2::postSpectrum(const zq::memory::safe_ptr<PanSpectrumKalyx2>& spec
 bool DspKalyx2::processRx(QVector<COMPLEX>* rx, QVector<COMPLEX>& audio, unsigned int, unsigned int count)
 {
     if (rx != nullptr)
-        onRxProcess(rx, std::min<unsigned int>(count, receiverCount()));
+        onRxProcess(rx, static_cast<int>(std::min<unsigned int>(count, receiverCount())));
     const int wanted = audio.size();
     if (wanted < 1 || m_deviceAudioRing->stored() < static_cast<unsigned>(wanted))
         return false;
     return m_deviceAudioRing->read(audio.data(), wanted);
 }
 
-void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, unsigned int count)
+void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
 {
-    if (count == 0)
+    if (rxs <= 0)
         return;
+    const unsigned int count = static_cast<unsigned int>(rxs);
     const int n = rx[0].size();
     if (n < static_cast<int>(packetLength) || n > static_cast<int>(ringSize))
         return;
@@ -323,6 +616,8 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, unsigned int count)
 
     for (unsigned int i = 0; i < count; ++i) {
         COMPLEX* block = rx[i].data();
+        m_noiseBlankers[i]->process(block, n);
+        m_iqNotchFilters[i]->process(block, n);
         if (m_iqServer)
             m_iqServer->writeIQ(i, block, static_cast<uint>(n));
         if (m_iqRings[i]->space() >= static_cast<unsigned>(n))
@@ -360,18 +655,16 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, unsigned int count)
     if (m_deviceAudioRing->space() >= m)
         m_deviceAudioRing->write(m_audioBlock.data(), static_cast<int>(m));
 
-    if (m_soundCardOpen) {
-        if (m_soundCardReset.exchange(false))
-            m_soundCardResampler->Clear();
-        int produced = 0;
-        m_soundCardResampler->process(m_audioBlock.data(), m_soundCardWork.data(), static_cast<int>(m), produced);
-        m_soundCardRing->write(m_soundCardWork.data(), produced); // a full ring drops the block
-    }
+    // Towards the PC sound card and the bridge audio server, each while open.
+    if (m_soundCardResampler->isOpen())
+        m_soundCardResampler->write(m_audioBlock.data(), static_cast<int>(m));
+    if (m_audioServerResampler->isOpen())
+        m_audioServerResampler->write(m_audioBlock.data(), static_cast<int>(m));
 }
 
 DspKalyx2::TxAudioInput DspKalyx2::txAudioSource() const
 {
-    const unsigned int t = m_activeTransmitter;
+    const unsigned int t = static_cast<unsigned int>(m_activeTransmitter.load());
     const TxAudioInput mic = m_micId == 2 ? TxPcMic : TxRadioMic;
     if (t < 32 && (m_txOnlyMic & (1u << t)))
         return mic;
@@ -391,38 +684,35 @@ DspKalyx2::TxAudioInput DspKalyx2::txAudioSource() const
 bool DspKalyx2::processTx(std::vector<COMPLEX>& in, std::vector<COMPLEX>& out)
 {
     const unsigned n = packetLength;
-    if (in.size() < n)
+    if (in.size() != n)
         in.resize(n, COMPLEX{0.0, 0.0});
     out.resize(n);
-    const unsigned int t = m_activeTransmitter;
+    const unsigned int t = static_cast<unsigned int>(m_activeTransmitter.load());
     if (m_audioServer)
         m_audioServer->chronoClock(t, 5.0f);
 
-    DeviceFunctionsAbstract::Mode mode;
-    {
-        std::lock_guard<zq::memory::safe_ptr<TxChain>> lock(m_transmitter);
-        TxChain* chain = m_transmitter.get();
-        mode = chain->mode;
-        if (m_txToneMode) {
-            // The tune carrier, offset from the carrier frequency.
-            const double step = -tuneToneHz / internalRate;
-            for (unsigned i = 0; i < n; ++i) {
-                in[i] = COMPLEX{1.0, 0.0};
-                const double arg = sigproc::twoPi * chain->tunePhase;
-                out[i] = COMPLEX{std::cos(arg), std::sin(arg)};
-                chain->tunePhase += step;
-                chain->tunePhase -= std::floor(chain->tunePhase);
-            }
-        } else {
-            const TxAudioInput source = txAudioSource();
-            extractTxAudio(source, in, mode);
-            double peak = 0.0;
-            for (unsigned i = 0; i < n; ++i)
-                peak = std::max(peak, std::fabs(in[i].re));
-            if (peak > m_micPeak.load(std::memory_order_relaxed))
-                m_micPeak.store(peak, std::memory_order_relaxed);
-            chain->modulate(in.data(), out.data(), n);
+    Mode mode = DeviceFunctionsAbstract::LSB;
+    if (m_txToneMode) {
+        // The tune carrier, offset from the carrier frequency.
+        std::fill(out.begin(), out.end(), COMPLEX{1.0, 0.0});
+        m_tuneHeterodyne->apply(out.data(), static_cast<int>(n));
+        std::lock_guard<zq::memory::safe_ptr<tarvTransmitter>> lock(m_transmitter);
+        mode = m_transmitter.get()->mode();
+        std::fill(in.begin(), in.end(), COMPLEX{1.0, 1.0});
+        m_transmitter.get()->processMicMeter(in);
+    } else {
+        const TxAudioInput source = txAudioSource();
+        {
+            std::lock_guard<zq::memory::safe_ptr<tarvTransmitter>> lock(m_transmitter);
+            mode = m_transmitter.get()->mode();
         }
+        extractTxAudio(source, in, mode);
+        {
+            std::lock_guard<zq::memory::safe_ptr<zq::Kalyx2::tarvTone>> lock(m_tone);
+            m_tone.get()->process(in.data(), n);
+        }
+        std::lock_guard<zq::memory::safe_ptr<tarvTransmitter>> lock(m_transmitter);
+        m_transmitter.get()->process(in, out, static_cast<kalyx2::TxAudioInput>(source));
     }
 
     const unsigned int spectrum = t < m_txSpectra.size() ? t : 0;
@@ -442,27 +732,29 @@ bool DspKalyx2::processTx(std::vector<COMPLEX>& in, std::vector<COMPLEX>& out)
     }
 
     // Receive-to-transmit delay: silence until it has passed.
-    const unsigned long delay = m_rxToTxDelaySamples;
-    for (unsigned i = 0; i < n && m_rxToTxDelayCount < delay; ++i, ++m_rxToTxDelayCount)
+    const uint64_t delay = static_cast<uint64_t>(std::max<int64_t>(m_rxToTxDelaySamples.load(), 0));
+    uint64_t counted = m_rxToTxDelayCount.load();
+    for (unsigned i = 0; i < n && counted < delay; ++i, ++counted)
         out[i] = COMPLEX{0.0, 0.0};
+    m_rxToTxDelayCount = counted;
 
     // Output gain, smoothed with a 1 ms time constant.
     double gain = m_txGain;
     const double target = m_txGainTarget;
     for (unsigned i = 0; i < n; ++i) {
-        gain = gain * txGainCoef + (1.0 - txGainCoef) * target;
+        gain = gain * m_txGainCoef + (1.0 - m_txGainCoef) * target;
         out[i] = COMPLEX{out[i].re * gain, out[i].im * gain};
     }
     m_txGain = gain;
     return true;
 }
 
-void DspKalyx2::extractTxAudio(TxAudioInput source, std::vector<COMPLEX>& in, DeviceFunctionsAbstract::Mode mode)
+void DspKalyx2::extractTxAudio(TxAudioInput source, std::vector<COMPLEX>& in, Mode mode)
 {
     if (mode == DeviceFunctionsAbstract::CW)
         return;
     const unsigned n = static_cast<unsigned>(in.size());
-    const unsigned int t = m_activeTransmitter;
+    const unsigned int t = static_cast<unsigned int>(m_activeTransmitter.load());
     switch (source) {
     case TxRadioMic:
         for (auto& s : in)
@@ -482,6 +774,9 @@ void DspKalyx2::extractTxAudio(TxAudioInput source, std::vector<COMPLEX>& in, De
     case TxVoice:
         if (t < m_voices.size() && m_voices[t]) {
             m_voices[t]->process(in.data(), n, false);
+            const double gain = m_txVoiceGain;
+            for (auto& s : in)
+                s = COMPLEX{s.re * gain, s.im * gain};
             return;
         }
         break;
@@ -489,7 +784,13 @@ void DspKalyx2::extractTxAudio(TxAudioInput source, std::vector<COMPLEX>& in, De
         if (m_audioServer && m_audioServer->read(t, in.data(), n))
             return;
         break;
-    case TxVac: // the cable's transmit audio is not carried in this engine
+    case TxVac:
+        if (t < m_receivers.size()) {
+            const auto ring = m_receivers[t].get()->vacTxBuffer();
+            if (ring && ring->stored() >= n && ring->read(in.data(), static_cast<int>(n)))
+                return;
+        }
+        break;
     default:
         break;
     }
@@ -539,9 +840,39 @@ zq::memory::safe_ptr<tarvReceiverKalyx2> DspKalyx2::receiver(unsigned int index)
     return index < m_receivers.size() ? m_receivers[index] : zq::memory::safe_ptr<tarvReceiverKalyx2>();
 }
 
+zq::memory::safe_ptr<IQNotchFilter> DspKalyx2::notchFilter(unsigned int index) const
+{
+    return index < m_iqNotchFilters.size() ? m_iqNotchFilters[index] : zq::memory::safe_ptr<IQNotchFilter>();
+}
+
+zq::memory::safe_ptr<NoiseBlanker> DspKalyx2::noiseBlanker(unsigned int index) const
+{
+    return index < m_noiseBlankers.size() ? m_noiseBlankers[index] : zq::memory::safe_ptr<NoiseBlanker>();
+}
+
+zq::memory::safe_ptr<PanSpectrumKalyx2> DspKalyx2::rxSpectrumObject(unsigned int index) const
+{
+    return index < m_rxSpectra.size() ? m_rxSpectra[index] : zq::memory::safe_ptr<PanSpectrumKalyx2>();
+}
+
+zq::memory::safe_ptr<PanSpectrumKalyx2> DspKalyx2::txSpectrumObject(unsigned int index) const
+{
+    return index < m_txSpectra.size() ? m_txSpectra[index] : zq::memory::safe_ptr<PanSpectrumKalyx2>();
+}
+
 CircularBuffer<COMPLEX>* DspKalyx2::getIqRingBuffer(unsigned int receiver)
 {
-    return receiver < m_iqRings.size() ? m_iqRings[receiver].get() : nullptr;
+    return receiver < m_iqRings.size() && receiver < 2 ? m_iqRings[receiver].get() : nullptr;
+}
+
+unsigned DspKalyx2::deviceAudioStored() const
+{
+    return m_deviceAudioRing->stored();
+}
+
+unsigned DspKalyx2::audioRingStored(unsigned int receiver) const
+{
+    return receiver < m_audioRings.size() ? m_audioRings[receiver]->stored() : 0u;
 }
 
 bool DspKalyx2::soundCardIO(std::vector<float>& in, std::vector<float>& out, unsigned long inChannels,
@@ -567,13 +898,12 @@ bool DspKalyx2::soundCardIO(std::vector<float>& in, std::vector<float>& out, uns
     if (outChannels == 0)
         return true;
     const size_t frames = out.size() / outChannels;
-    if (frames == 0 || frames > m_soundCardBlock.capacity() || m_soundCardRing->stored() < frames) {
-        std::fill(out.begin(), out.end(), 0.0f);
-        return true;
-    }
-    m_soundCardBlock.resize(frames);
-    m_soundCardRing->read(m_soundCardBlock.data(), static_cast<int>(frames));
+    const auto ring = m_soundCardResampler->buffer();
     std::fill(out.begin(), out.end(), 0.0f);
+    if (frames == 0 || frames > m_soundCardBlock.capacity() || ring->stored() < frames)
+        return true;
+    m_soundCardBlock.resize(frames);
+    ring->read(m_soundCardBlock.data(), static_cast<int>(frames));
     for (size_t j = 0; j < frames; ++j) {
         out[j * outChannels] = static_cast<float>(m_soundCardBlock[j].re * soundCardLevel);
         if (outChannels > 1)
@@ -584,657 +914,33 @@ bool DspKalyx2::soundCardIO(std::vector<float>& in, std::vector<float>& out, uns
 
 void DspKalyx2::soundCardOpen()
 {
-    m_soundCardRing->clear();
-    m_soundCardReset = true;
-    m_soundCardOpen = true;
+    if (m_soundCardResampler->isOpen())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_soundCardResampler->open();
 }
 
 void DspKalyx2::soundCardClose()
 {
-    m_soundCardOpen = false;
-}
-
-// --- switching ----------------------------------------------------------------
-
-void DspKalyx2::clearRx()
-{
-    for (auto& receiver : m_receivers)
-        receiver->clear();
-    for (auto& ring : m_audioRings)
-        ring->clear();
-    m_deviceAudioRing->clear();
-}
-
-void DspKalyx2::clearTx()
-{
-    m_transmitter->clear();
-}
-
-void DspKalyx2::clearSpectrum(bool tx)
-{
-    for (auto& spectrum : tx ? m_txSpectra : m_rxSpectra)
-        spectrum->clear();
-}
-
-void DspKalyx2::setRxTxMode(bool transmit, bool forced)
-{
-    if (transmit == m_txMode && !forced)
-        return;
-    spdlog::info("{} {} ({}, {})", Q_FUNC_INFO, __LINE__, transmit, forced);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_txMode = transmit;
-        if (transmit) {
-            if (m_audioServer)
-                m_audioServer->chronoClockReset();
-            clearSpectrum(false);
-            clearSpectrum(true);
-            m_txGainTarget = 1.0;
-            m_txGain = 1.0;
-            clearTx();
-            m_rxToTxDelayCount = 0;
-            const unsigned int active = m_activeTransmitter;
-            if (active < m_receivers.size()) {
-                std::lock_guard<zq::memory::safe_ptr<TxChain>> txLock(m_transmitter);
-                m_transmitter.get()->setMode(m_receivers[active]->Mode());
-            }
-        } else {
-            clearRx();
-        }
-    }
-    if (transmit) {
-        m_micMeterTimer->start();
-        if (m_micId == MicrophoneKalyx2::MicPC) {
-            MicrophoneKalyx2::instance()->clearBuffer();
-            emit clearMic();
-        }
-    } else {
-        m_micMeterTimer->stop();
-        emit sTxVoicePlaying(false);
-    }
-}
-
-void DspKalyx2::setActiveTransmitter(unsigned int trx, bool active)
-{
-    if (!active || !validReceiver(trx))
+    if (!m_soundCardResampler->isOpen())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_activeTransmitter = trx;
-    std::lock_guard<zq::memory::safe_ptr<TxChain>> txLock(m_transmitter);
-    m_transmitter.get()->setMode(m_receivers[trx]->Mode());
+    m_soundCardResampler->close();
 }
 
-void DspKalyx2::setTxMute()
+void DspKalyx2::setScEnable(bool state)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const TxAudioInput source = txAudioSource();
-    if (source == TxRadioMic || source == TxPcMic)
-        m_txGainTarget = txMuteGain;
-}
-
-void DspKalyx2::setVacPtt(bool on)
-{
-    m_vacPtt = on;
-    m_transmitter->comPtt = on;
-}
-
-void DspKalyx2::setTxCwInSsb(bool on)
-{
-    m_transmitter->cwInSsb = on;
-}
-
-bool DspKalyx2::txCwInSsb() const
-{
-    return m_transmitter->cwInSsb;
-}
-
-DeviceFunctionsAbstract::Mode DspKalyx2::transmitterMode() const
-{
-    return m_transmitter->mode;
-}
-
-// --- receiver settings ----------------------------------------------------------
-
-DeviceFunctionsAbstract::Mode DspKalyx2::mode(unsigned int trx) const
-{
-    return validReceiver(trx) ? m_modes[trx] : DeviceFunctionsAbstract::LSB;
-}
-
-DspKalyx2::FilterBand DspKalyx2::getBandFilter(unsigned int trx, unsigned int) const
-{
-    if (trx > 1 || !validReceiver(trx))
-        return FilterBand{0.0, 0.0};
-    return m_bandFilters[trx];
-}
-
-void DspKalyx2::setBandFilter(unsigned int trx, unsigned int ch, double low, double high)
-{
-    if (!validReceiver(trx))
-        return;
-    if (m_bandFilters[trx].low == low && m_bandFilters[trx].high == high)
-        return;
-    m_bandFilters[trx] = FilterBand{low, high};
-    m_receivers[trx]->setBandFilter(ch, low, high);
-}
-
-void DspKalyx2::setMode(unsigned int trx, unsigned int, DeviceFunctionsAbstract::Mode mode, bool force)
-{
-    if (!validReceiver(trx) || (mode == m_modes[trx] && !force))
-        return;
-    m_modes[trx] = mode;
-    m_receivers[trx]->setMode(mode);
-    m_txSpectra[trx]->setSendSpectrum(m_started && (mode != DeviceFunctionsAbstract::CW || m_monitorEnable));
-}
-
-void DspKalyx2::setDds(unsigned int trx, double freq)
-{
-    if (validReceiver(trx))
-        m_ddsFrequencies[trx] = freq;
-}
-
-double DspKalyx2::dds(unsigned int trx) const
-{
-    return validReceiver(trx) ? m_ddsFrequencies[trx] : 0.0;
-}
-
-bool DspKalyx2::setZone(int value)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (value == m_zone)
-        return false;
-    m_zone = value;
-    return true;
-}
-
-void DspKalyx2::setDownConvert(unsigned int trx, unsigned int ch, double freq)
-{
-    if (validReceiver(trx))
-        m_receivers[trx]->setDownConvert(ch, freq);
-}
-
-void DspKalyx2::setSpectrumSize(unsigned int size)
-{
-    if (static_cast<int>(size) == m_fftSize || !isPowerOfTwoSize(size))
-        return;
-    m_fftSize = static_cast<int>(size);
-    for (auto& spectrum : m_rxSpectra)
-        spectrum->init(m_fftSize, Window::BLACKMAN_NUTTALL);
-    for (auto& spectrum : m_txSpectra)
-        spectrum->init(m_fftSize, Window::BLACKMAN_NUTTALL);
-}
-
-void DspKalyx2::setSpectrumAveragingType(unsigned int type)
-{
-    if (static_cast<int>(type) == m_averSpectrType)
-        return;
-    m_averSpectrType = static_cast<int>(type);
-    for (auto& spectrum : m_rxSpectra)
-        spectrum->setAverSpectrType(m_averSpectrType);
-    for (auto& spectrum : m_txSpectra)
-        spectrum->setAverSpectrType(m_averSpectrType);
-}
-
-void DspKalyx2::setSpectrumAveraging(unsigned int count)
-{
-    if (static_cast<int>(count) == m_averSpectrNum)
-        return;
-    m_averSpectrNum = static_cast<int>(count);
-    for (auto& spectrum : m_rxSpectra)
-        spectrum->setAverSpectrNum(m_averSpectrNum);
-    for (auto& spectrum : m_txSpectra)
-        spectrum->setAverSpectrNum(m_averSpectrNum);
-}
-
-void DspKalyx2::setSpectrumUpdateTime(unsigned int ms)
-{
-    if (static_cast<int>(ms) == m_spectrumUpdateTime)
-        return;
-    m_spectrumUpdateTime = static_cast<int>(ms);
-    for (auto& spectrum : m_rxSpectra)
-        spectrum->setUpdateInterval(m_spectrumUpdateTime);
-    for (auto& spectrum : m_txSpectra)
-        spectrum->setUpdateInterval(m_spectrumUpdateTime);
-    m_bandScopeSpectrum->setUpdateInterval(m_spectrumUpdateTime);
-}
-
-void DspKalyx2::setMainVolume(int dB)
-{
-    m_mixer->setVolume(dB >= -59 ? std::pow(10.0, dB / 20.0) : 0.0);
-}
-
-void DspKalyx2::setVolume(unsigned int trx, unsigned int ch, int dB)
-{
-    if (validReceiver(trx))
-        m_receivers[trx]->setVolume(ch, dB);
-}
-
-void DspKalyx2::setBalance(unsigned int trx, unsigned int ch, int balance)
-{
-    if (validReceiver(trx))
-        m_receivers[trx]->setBalance(ch, balance);
-}
-
-void DspKalyx2::setMute(unsigned int trx, int ch, bool on)
-{
-    if (trx >= 2)
-        return;
-    if (ch < 0)
-        m_mixer->setMute(on);
-    else if (validReceiver(trx))
-        m_receivers[trx]->setMute(static_cast<unsigned>(ch), on);
-}
-
-void DspKalyx2::setAgcGain(unsigned int trx, unsigned int ch, int gain)
-{
-    if (validReceiver(trx))
-        m_receivers[trx]->setAgcGain(ch, gain);
-}
-
-void DspKalyx2::setAgcMode(unsigned int trx, unsigned int ch, unsigned int mode)
-{
-    if (!validReceiver(trx) || ch != 0)
-        return;
-    m_receivers[trx]->setAgcParam(0.0, 0.0, 0, mode != 0);
-}
-
-void DspKalyx2::setEnableRxCTCSS(int trx, bool on)
-{
-    if (validReceiver(static_cast<unsigned>(trx)))
-        m_receivers[static_cast<unsigned>(trx)]->setEnableCTCSS(on);
-}
-
-void DspKalyx2::setToneRxCTCSS(int trx, int tone)
-{
-    if (validReceiver(static_cast<unsigned>(trx)))
-        m_receivers[static_cast<unsigned>(trx)]->setToneCTCSS(tone);
-}
-
-void DspKalyx2::setEnableTxCTCSS(int trx, bool on)
-{
-    if (static_cast<unsigned>(trx) < 2)
-        m_transmitter->settings.ctcssEnable = on;
-}
-
-void DspKalyx2::setToneTxCTCSS(int trx, int tone)
-{
-    if (static_cast<unsigned>(trx) < 2)
-        m_transmitter->settings.ctcssTone = tone;
-}
-
-void DspKalyx2::setLevelCTCSS(int level)
-{
-    m_ctcssLevel = std::clamp(level, 10, 100);
-}
-
-void DspKalyx2::setSqlEnable(unsigned int trx, unsigned int, bool on)
-{
-    if (validReceiver(trx))
-        m_receivers[trx]->setSqlEnable(0, on);
-}
-
-void DspKalyx2::setSqlValue(unsigned int trx, unsigned int, int level)
-{
-    if (validReceiver(trx))
-        m_receivers[trx]->setSqlValue(0, level);
-}
-
-void DspKalyx2::setEqualizerEnable(unsigned int trx, bool on)
-{
-    if (validReceiver(trx))
-        m_receivers[trx]->setEqualizerEnable(on);
-}
-
-void DspKalyx2::setEqualizerGains(unsigned int trx, const std::vector<int>& gains)
-{
-    if (validReceiver(trx) && !gains.empty())
-        m_receivers[trx]->setEqualizerGains(gains);
-}
-
-void DspKalyx2::setWfmStereo(unsigned int trx, bool on)
-{
-    if (validReceiver(trx))
-        m_receivers[trx]->setWfmStereo(on);
-}
-
-void DspKalyx2::setVfoBEnable(unsigned int trx, bool on)
-{
-    if (validReceiver(trx))
-        m_receivers[trx]->setEnableChannelB(on);
-}
-
-void DspKalyx2::setMicAgcGain(int gain)
-{
-    m_transmitter->settings.agcGain = gain;
-}
-
-void DspKalyx2::setTxOnliMic(unsigned int trx, bool on)
-{
-    if (trx >= 2 || !validReceiver(trx))
+    if (state == m_soundCardResampler->isOpen())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (on)
-        m_txOnlyMic |= 1u << trx;
+    if (state)
+        m_soundCardResampler->open();
     else
-        m_txOnlyMic &= ~(1u << trx);
+        m_soundCardResampler->close();
 }
 
-void DspKalyx2::setMultiRx(bool on)
-{
-    for (auto& receiver : m_receivers)
-        receiver->setMultiRX(on);
-}
-
-void DspKalyx2::setBandscopeEnable(bool on)
-{
-    m_bandscopeEnable = on;
-    m_bandScopeSpectrum->setSendSpectrum(on);
-}
-
-void DspKalyx2::setBurstToneEnable(unsigned int, bool on)
-{
-    m_transmitter->settings.burstToneEnable = on;
-}
-
-void DspKalyx2::setBurstToneFreq(unsigned int, double hz)
-{
-    m_transmitter->settings.burstToneFreq = hz;
-}
-
-void DspKalyx2::setIqServer(IqServerAbstract* server)
-{
-    m_iqServer = server;
-}
-
-void DspKalyx2::setAudioServer(AudioServerAbstract* server)
-{
-    m_audioServer = server;
-    if (server)
-        server->setSrcSampleRate(internalRate);
-    for (auto& receiver : m_receivers)
-        receiver->setAudioServer(server);
-}
-
-void DspKalyx2::setSensors(SensorsAbstract* sensors)
-{
-    m_sensors = sensors;
-    for (auto& receiver : m_receivers)
-        receiver->setSensors(sensors);
-}
-
-void DspKalyx2::setHideSpectrumSlopes(bool on)
-{
-    m_hideSlopes = on;
-    for (auto& spectrum : m_rxSpectra)
-        spectrum->hideSlopes = on;
-    for (auto& spectrum : m_txSpectra)
-        spectrum->hideSlopes = on;
-}
-
-void DspKalyx2::changedDiglOffset(int hz)
+void DspKalyx2::clearSoundCard()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& receiver : m_receivers)
-        receiver->setDiglOffset(hz);
-    m_diglOffset = hz;
-}
-
-void DspKalyx2::changedDiguOffset(int hz)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& receiver : m_receivers)
-        receiver->setDiguOffset(hz);
-    m_diguOffset = hz;
-}
-
-void DspKalyx2::setCwPitch(unsigned int receiver, double hz)
-{
-    if (validReceiver(receiver))
-        m_receivers[receiver]->setCwPitch(hz);
-}
-
-void DspKalyx2::setVoices(const std::vector<std::shared_ptr<voiceRecorder>>& voices)
-{
-    m_voices = voices;
-}
-
-DspKalyx2::TxChainSettings DspKalyx2::txChainSettings() const
-{
-    return m_transmitter->settings;
-}
-
-bool DspKalyx2::apf(unsigned int trx) const
-{
-    return validReceiver(trx) && m_apf[trx];
-}
-
-bool DspKalyx2::dse(unsigned int trx) const
-{
-    return validReceiver(trx) && m_dse[trx];
-}
-
-// --- slots ----------------------------------------------------------------------
-
-void DspKalyx2::onRnfEnabled(size_t, bool)
-{
-    // The radio notch filters are not part of this engine's receive path.
-}
-
-void DspKalyx2::onRnfParam(size_t, size_t, bool, double, double)
-{
-}
-
-void DspKalyx2::setBin(uint receiver, bool state)
-{
-    if (validReceiver(receiver))
-        m_receivers[receiver]->setEnableBIN(state);
-}
-
-void DspKalyx2::setNb1(uint, bool)
-{
-}
-
-void DspKalyx2::setNb2(uint, bool)
-{
-}
-
-void DspKalyx2::setNr(uint receiver, bool state)
-{
-    if (validReceiver(receiver))
-        m_receivers[receiver]->setEnableNr(state);
-}
-
-void DspKalyx2::setAnf(uint receiver, bool state)
-{
-    if (validReceiver(receiver))
-        m_receivers[receiver]->setEnableAnf(state);
-}
-
-void DspKalyx2::setApf(uint receiver, bool state)
-{
-    if (!validReceiver(receiver))
-        return;
-    m_apf[receiver] = state;
-    m_receivers[receiver]->setEnableApf(state);
-}
-
-void DspKalyx2::setDse(uint receiver, bool state)
-{
-    if (!validReceiver(receiver))
-        return;
-    m_dse[receiver] = state;
-    m_receivers[receiver]->setEnableDse(state);
-}
-
-void DspKalyx2::onDisconnect()
-{
-}
-
-void DspKalyx2::onConnect()
-{
-}
-
-// Transmit-chain settings: kept under the transmitter's lock.
-#define KALYX2_TX_SETTING(slot, type, field)                                                        \
-    void DspKalyx2::slot(type value) { m_transmitter->settings.field = value; }
-#define KALYX2_TX_INDEXED(slot, type, field, count)                                                 \
-    void DspKalyx2::slot(uint index, type value)                                                    \
-    {                                                                                               \
-        if (index < count)                                                                          \
-            m_transmitter->settings.field[index] = value;                                           \
-    }
-
-KALYX2_TX_SETTING(setTxDcBlockEnable, bool, dcBlockEnable)
-KALYX2_TX_SETTING(setTxDcBlockTau, uint, dcBlockTau)
-KALYX2_TX_SETTING(setTxNoiseGateEnable, bool, noiseGateEnable)
-KALYX2_TX_SETTING(setTxNoiseGateRatio, double, noiseGateRatio)
-KALYX2_TX_SETTING(setTxNoiseGateThreshold, int, noiseGateThreshold)
-KALYX2_TX_SETTING(setTxNoiseGateAttack, uint, noiseGateAttack)
-KALYX2_TX_SETTING(setTxNoiseGateRelease, uint, noiseGateRelease)
-KALYX2_TX_SETTING(setTxCompEnable, bool, compEnable)
-KALYX2_TX_SETTING(setTxCompRatio, double, compRatio)
-KALYX2_TX_SETTING(setTxCompThreshold, int, compThreshold)
-KALYX2_TX_SETTING(setTxCompAttack, uint, compAttack)
-KALYX2_TX_SETTING(setTxCompRelease, uint, compRelease)
-KALYX2_TX_SETTING(setTxCompType, uint, compType)
-KALYX2_TX_SETTING(setTxCompKnee, uint, compKnee)
-KALYX2_TX_SETTING(setTxAgcEnable2, bool, agcEnable)
-KALYX2_TX_SETTING(setTxAgcAttack, double, agcAttack)
-KALYX2_TX_SETTING(setTxAgcRelease, uint, agcRelease)
-KALYX2_TX_SETTING(setTxAgcHangTime, uint, agcHangTime)
-KALYX2_TX_SETTING(setTxAgcMaxAmplitude, int, agcMaxAmplitude)
-KALYX2_TX_SETTING(setTxLimiterEnable, bool, limiterEnable)
-KALYX2_TX_SETTING(setTxLimiterAttack, double, limiterAttack)
-KALYX2_TX_SETTING(setTxLimiterRelease, uint, limiterRelease)
-KALYX2_TX_SETTING(setTxLimiterHangTime, uint, limiterHangTime)
-KALYX2_TX_SETTING(setTxLimiterInputBoost, int, limiterInputBoost)
-KALYX2_TX_SETTING(setTxLimiterMaxAmplitude, int, limiterMaxAmplitude)
-KALYX2_TX_SETTING(setTxClipperEnable, bool, clipperEnable)
-KALYX2_TX_SETTING(setTxClipperType, uint, clipperType)
-KALYX2_TX_SETTING(setTxClipperKnee, double, clipperKnee)
-KALYX2_TX_SETTING(setTxClipperThreshold, int, clipperThreshold)
-KALYX2_TX_SETTING(setTxClipperOutGain, double, clipperOutGain)
-KALYX2_TX_INDEXED(onTxFilterEnable, bool, filterEnable, 5u)
-KALYX2_TX_INDEXED(onTxFilterType, uint, filterType, 5u)
-KALYX2_TX_INDEXED(onTxFilterFreq, double, filterFreq, 5u)
-KALYX2_TX_INDEXED(onTxFilterQuality, double, filterQuality, 5u)
-KALYX2_TX_INDEXED(onTxFilterGain, double, filterGain, 5u)
-KALYX2_TX_SETTING(onTxEqualizerEnable, bool, equalizerEnable)
-KALYX2_TX_SETTING(onTxEqualizerGain, double, equalizerGain)
-KALYX2_TX_INDEXED(onTxEqualizerBandGain, double, equalizerBandGain, 10u)
-KALYX2_TX_INDEXED(onTxEqualizerBandFreq, double, equalizerBandFreq, 10u)
-KALYX2_TX_INDEXED(onTxEqualizerBandQuality, double, equalizerBandQuality, 10u)
-KALYX2_TX_SETTING(onTxRotatorEnable, bool, rotatorEnable)
-KALYX2_TX_SETTING(onTxRotatorTaps, int, rotatorTaps)
-KALYX2_TX_SETTING(onTxRotatorFreq, int, rotatorFreq)
-KALYX2_TX_SETTING(setTxPreProcEnable, bool, preProcEnable)
-KALYX2_TX_SETTING(setTxPreProcAttack, int, preProcAttack)
-KALYX2_TX_SETTING(setTxPreProcRelease, int, preProcRelease)
-KALYX2_TX_SETTING(setTxPreProcBoost, int, preProcBoost)
-KALYX2_TX_SETTING(setTxPreProcMode, int, preProcMode)
-KALYX2_TX_SETTING(onTxReverbEnable, bool, reverbEnable)
-KALYX2_TX_SETTING(onTxReverbMix, double, reverbMix)
-KALYX2_TX_SETTING(onTxReverbPreDelay, double, reverbPreDelay)
-KALYX2_TX_SETTING(onTxReverbEarlyMix, double, reverbEarlyMix)
-KALYX2_TX_SETTING(onTxReverbRoomSize, double, reverbRoomSize)
-KALYX2_TX_SETTING(onTxReverbDensity, double, reverbDensity)
-KALYX2_TX_SETTING(onTxReverbFreqBand, double, reverbFreqBand)
-KALYX2_TX_SETTING(onTxReverbFreqDump, double, reverbFreqDump)
-KALYX2_TX_SETTING(onTxReverbDecay, double, reverbDecay)
-KALYX2_TX_SETTING(onTxReverbGain, double, reverbGain)
-
-#undef KALYX2_TX_SETTING
-#undef KALYX2_TX_INDEXED
-
-void DspKalyx2::setWaterfallFilter(bool state)
-{
-    m_waterfallFilter = state;
-    for (auto& spectrum : m_rxSpectra)
-        spectrum->setEnableKeyClickFilter(state);
-    for (auto& spectrum : m_txSpectra)
-        spectrum->setEnableKeyClickFilter(state);
-    m_bandScopeSpectrum->setEnableKeyClickFilter(state);
-}
-
-void DspKalyx2::setRxToTxDelay(int value)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    value = std::clamp(value, 0, 1000);
-    m_rxToTxDelayMs = value;
-    m_rxToTxDelaySamples = static_cast<unsigned long>(std::lround(value * internalRate / 1000.0));
-}
-
-void DspKalyx2::setTxToneMode(bool state)
-{
-    if (state == m_txToneMode)
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_txToneMode = state;
-    clearSpectrum(false);
-    clearSpectrum(true);
-}
-
-void DspKalyx2::setToneEnable(bool state)
-{
-    m_toneEnable = state;
-}
-
-void DspKalyx2::setTone1Freq(int value)
-{
-    m_tone1Freq = value;
-}
-
-void DspKalyx2::setTone2Freq(int value)
-{
-    m_tone2Freq = value;
-}
-
-void DspKalyx2::setTone2Enable(bool state)
-{
-    m_tone2Enable = state;
-}
-
-void DspKalyx2::setMicID(uint index)
-{
-    if (index == m_micId)
-        return;
-    const uint id = std::min<uint>(index, 2u);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_micId = id;
-    }
-    if (id == 2)
-        MicrophoneKalyx2::instance()->reset();
-}
-
-uint DspKalyx2::micID() const
-{
-    return m_micId;
-}
-
-void DspKalyx2::setMonitorEnable(bool state)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_monitorEnable = state;
-    if (!m_started)
-        return;
-    for (size_t i = 0; i < m_txSpectra.size(); ++i)
-        m_txSpectra[i]->setSendSpectrum(state || m_modes[i] != DeviceFunctionsAbstract::CW);
-}
-
-void DspKalyx2::setMonitorVoiceEnable(bool state)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_monitorVoiceEnable = state;
-}
-
-void DspKalyx2::setMonitorValue(double value)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_monitorValue = value;
-}
-
-void DspKalyx2::setRit(uint receiver, uint channel, double value)
-{
-    if (validReceiver(receiver))
-        m_receivers[receiver]->setRit(channel, value);
+    m_soundCardResampler->clear();
 }

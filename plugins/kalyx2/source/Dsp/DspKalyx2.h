@@ -5,6 +5,7 @@
 #include "DeviceFunctionsAbstract.h"
 #include "DspTypes.h"
 #include "tarvReceiverKalyx2.h"
+#include "TxAudioInput.h"
 #include "zq_thread_safe_ptr.h"
 
 #include <QMetaObject>
@@ -18,35 +19,53 @@
 #include <vector>
 
 class AudioServerAbstract;
+class AudioServerNotifyer;
 class BridgeAbstract;
+class IQNotchFilter;
+class NoiseBlanker;
+class QAbstractButton;
+class QDoubleSpinBox;
+class QSpinBox;
+class tarvResamplerThread;
+class tarvTransmitter;
 class FunctionsKalyx2;
 class IqServerAbstract;
+class QComboBox;
 class Options;
 class PanSpectrumKalyx2;
 class SensorsAbstract;
 class SignalAnalyzerAbstract;
 class tarvMixerKalyx2;
-class tarvResampler;
-class QTimer;
 class voiceRecorder;
 namespace Kestrova { class QRingBuffer64fc; }
 namespace tp { class ThreadPoolImpl; }
+namespace kalyx2 { struct Heterodyne; }
+namespace zq { namespace Kalyx2 { class tarvTone; } }
 
-// The signal-processing engine of the device: the receivers, the transmit
-// chain and the spectra. The stream calls processRx (receive worker),
-// processTx (stream thread) and processBs (side worker), through
-// StreamEngineAbstract; the host's audio
-// threads call soundCardIO and the receivers' audio callbacks; everything
-// else runs on the GUI thread.
+// The signal-processing engine of the device: the receivers with their
+// notch banks, blankers and panoramas, the transmitter with its two-tone
+// generator and heterodynes, the receiver mixer, the two 48000 Hz resampler
+// threads (PC sound card and bridge audio server) and the listener on the
+// bridge audio server. The stream calls processRx (receive worker),
+// processTx (stream thread) and processBs (side worker) through
+// StreamEngineAbstract; the host's audio threads call soundCardIO and the
+// receivers' audio callbacks; every setting runs on the GUI thread.
+//
+// Most receive and transmit options come straight from the widgets of the
+// device Options page (initControl): the engine keeps pointers to them,
+// reads them when it needs a value and follows their change signals.
 //
 // Audio inside the engine runs at 39062.5 Hz; a receive packet carries 200
 // IQ samples per receiver at the device rate, a transmit request asks for
 // 200 IQ samples at 39062.5 Hz.
 //
-// Locks: every receiver, spectrum, the mixer and the transmitter state sit
-// behind their own recursive mutex (zq::memory::safe_ptr); the engine's
-// `mutex` guards its settings and is never held while calling an operation
-// that takes it. Lock order: `mutex`, then the transmitter, then a receiver.
+// Locks: every receiver, notch bank, blanker, spectrum, the mixer, the tone
+// generator and the transmitter sit behind their own recursive mutex
+// (zq::memory::safe_ptr); the engine's `m_mutex` guards its settings and is
+// never held while calling an operation that takes it. Where several are
+// held at once the order is: `m_mutex`, then the transmitter, then a
+// receiver. Receiver- and transceiver-indexed operations ignore an index
+// beyond the receivers.
 class DspKalyx2 : public QObject, public StreamEngineAbstract
 {
     Q_OBJECT
@@ -59,16 +78,43 @@ public:
         double high = 0.0;
     };
 
-    // Transmit audio sources.
-    enum TxAudioInput : quint32 {
-        TxRadioMic = 0,   // the samples of the transmit request
-        TxPcMic = 1,      // the PC microphone
-        TxVoice = 2,      // the voice message of the transmitting transceiver
-        TxVac = 3,        // the virtual audio cable
-        TxAudioServer = 4 // the host's audio server
+    // Noise-reduction and automatic-notch settings.
+    struct Lms
+    {
+        int taps = 0;
+        int delay = 0;     // samples
+        double rate = 0.0; // adaptation rate
+        double leak = 0.0;
     };
 
-    // Every value the transmit-chain setters took, as last set.
+    // One receiver's AGC: speed (0 Off, 1 Long, 2 Slow, 3 Med, 4 Fast,
+    // 5 User) and its parameters.
+    struct AGC_MODE
+    {
+        struct Param
+        {
+            double attack = 0.0; // ms
+            double decay = 0.0;  // ms
+            int32_t hang = 0;    // ms
+            bool enabled = false;
+        };
+        quint32 mode = 1;
+        quint32 spare = 1;
+        Param param;
+        Param spareParam;
+    };
+
+    // Transmit audio sources.
+    enum TxAudioInput : quint32 {
+        TxRadioMic = kalyx2::TxRadioMic,      // the samples of the transmit request
+        TxPcMic = kalyx2::TxPcMic,            // the PC microphone
+        TxVoice = kalyx2::TxVoice,            // the voice message of the transmitting transceiver
+        TxVac = kalyx2::TxVac,                // the virtual audio cable
+        TxAudioServer = kalyx2::TxAudioServer // the host's audio server
+    };
+
+    // Every value the transmit-chain setters took, as last set (the
+    // transmitter gets each at once).
     struct TxChainSettings
     {
         bool dcBlockEnable = false;
@@ -137,17 +183,23 @@ public:
     };
 
     static constexpr double internalRate = 39062.5; // Hz
+    static constexpr double outputRate = 48000.0;   // Hz, both resampler threads
     static constexpr unsigned packetLength = 200;   // samples per packet
     static constexpr int startMuteBlocks = 17;      // silent mixes after a start
     static constexpr double tuneToneHz = 700.0;     // tune carrier offset
+    static constexpr size_t notchCount = 8;         // notches per receiver bank
 
-    // `receivers`: number of receivers (the device has 2). Takes no
-    // ownership of the pool, the analyzer, the bridge or the page; all of
-    // them must outlive the engine. `analyzer`, `bridge` and `options` may be
-    // null (tests).
-    DspKalyx2(unsigned int receivers, tp::ThreadPoolImpl& pool, SignalAnalyzerAbstract* analyzer,
-              BridgeAbstract* bridge, Options* options, std::shared_ptr<FunctionsKalyx2> functions);
+    // `count`: number of transceivers (the device has 2). Takes no ownership
+    // of the pool, the analyzer, the bridge or the page; all of them must
+    // outlive the engine. The listener the engine attaches to the bridge's
+    // audio server is detached again by the destructor.
+    DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyzerAbstract& analyzer, BridgeAbstract& bridge,
+              Options* options, std::shared_ptr<FunctionsKalyx2> functions);
     ~DspKalyx2() override;
+
+    // Takes the option widgets of the page and connects their change
+    // signals (once, from the constructor); reads only the sample rate.
+    void initControl(Options* options);
 
     // --- run-time paths ---------------------------------------------------
     // Starts (true) or stops (false); a call matching the state does nothing.
@@ -178,17 +230,33 @@ public:
     bool readTxSpectrum(unsigned int transceiver, std::vector<float>& first, std::vector<float>& second);
     void readBandScopeSpectrum(std::vector<float>& first, std::vector<float>& second);
 
-    // Receiver n (n below the receiver count).
+    // The objects, for the shell and for inspection (null beyond the receivers).
     zq::memory::safe_ptr<tarvReceiverKalyx2> receiver(unsigned int index) const;
+    zq::memory::safe_ptr<IQNotchFilter> notchFilter(unsigned int index) const;
+    zq::memory::safe_ptr<NoiseBlanker> noiseBlanker(unsigned int index) const;
+    zq::memory::safe_ptr<PanSpectrumKalyx2> rxSpectrumObject(unsigned int index) const;
+    zq::memory::safe_ptr<PanSpectrumKalyx2> txSpectrumObject(unsigned int index) const;
+    zq::memory::safe_ptr<PanSpectrumKalyx2> bandScopeSpectrumObject() const { return m_bandScopeSpectrum; }
+    zq::memory::safe_ptr<PanSpectrumKalyx2> txAnalyzeSpectrumObject() const { return m_txAnalyzeSpectrum; }
+    zq::memory::safe_ptr<tarvTransmitter> transmitter() const { return m_transmitter; }
+    zq::memory::safe_ptr<zq::Kalyx2::tarvTone> tone() const { return m_tone; }
+    zq::memory::safe_ptr<tarvMixerKalyx2> mixer() const { return m_mixer; }
+    std::shared_ptr<tarvResamplerThread> soundCardResampler() const { return m_soundCardResampler; }
+    std::shared_ptr<tarvResamplerThread> audioServerResampler() const { return m_audioServerResampler; }
+    std::shared_ptr<AudioServerNotifyer> audioServerNotifyer() const { return m_audioServerNotifyer; }
     unsigned int receiverCount() const { return static_cast<unsigned int>(m_receivers.size()); }
     // Raw IQ ring of a receiver for the CW-skimmer link; null beyond the receivers.
     CircularBuffer<Kestrova::complex<double>>* getIqRingBuffer(unsigned int receiver);
+    // Stored mixed audio waiting for the radio, and in a receiver's audio ring.
+    unsigned deviceAudioStored() const;
+    unsigned audioRingStored(unsigned int receiver) const;
 
     // --- switching ----------------------------------------------------------
     // Nothing when `transmit` equals the state and `forced` is false.
     void setRxTxMode(bool transmit, bool forced);
     bool txMode() const { return m_txMode; }
-    // Makes trx the active transmitter (active true; false does nothing).
+    // Makes trx the active transmitter (active true; false, or an index
+    // beyond the receivers, does nothing).
     void setActiveTransmitter(unsigned int trx, bool active);
     unsigned int activeTransmitter() const { return m_activeTransmitter; }
     // Silences the microphone at once (radio or PC microphone as the
@@ -196,6 +264,9 @@ public:
     void setTxMute();
     // The output gain the transmit path moves towards (1, or 1e-8 muted).
     double txGainTarget() const { return m_txGainTarget; }
+    double txGain() const { return m_txGain; }
+    double txFadeGain() const { return m_txFadeGain; }
+    unsigned long rxToTxDelayCount() const { return m_rxToTxDelayCount; }
     // The transmit audio source the next transmit block would use.
     TxAudioInput txAudioSource() const;
     void setVacPtt(bool on);
@@ -204,6 +275,9 @@ public:
     bool txCwInSsb() const;
     // The mode the transmitter modulates in (that of the active transmitter).
     DeviceFunctionsAbstract::Mode transmitterMode() const;
+    // 0 unless transmitting a digital mode from the audio cable: the offset
+    // of DIGL or DIGU, Hz.
+    int getTxFreqOffset() const;
 
     // --- receiver settings (trx: 0 or 1; ch: 0 = VFO A, 1 = VFO B) -------
     DeviceFunctionsAbstract::Mode mode(unsigned int trx) const;
@@ -213,6 +287,9 @@ public:
     // DDS (centre) frequency of a receiver, Hz.
     void setDds(unsigned int trx, double freq);
     double dds(unsigned int trx) const;
+    // The amateur band that holds the receiver's DDS plus its channel-A
+    // offset (the band count when none does).
+    size_t currentBand(size_t receiver) const;
     int zone() const { return m_zone; }
     // Channel offset from the receiver centre, Hz.
     void setDownConvert(unsigned int trx, unsigned int ch, double freq);
@@ -228,6 +305,7 @@ public:
     void setMute(unsigned int trx, int ch, bool on);
     void setAgcGain(unsigned int trx, unsigned int ch, int gain);
     void setAgcMode(unsigned int trx, unsigned int ch, unsigned int mode);
+    AGC_MODE agcMode(unsigned int trx) const;
     void setEnableRxCTCSS(int trx, bool on);
     void setToneRxCTCSS(int trx, int tone);
     void setEnableTxCTCSS(int trx, bool on);
@@ -254,24 +332,43 @@ public:
     void changedDiguOffset(int hz);
     void setCwPitch(unsigned int receiver, double hz);
     void setVoices(const std::vector<std::shared_ptr<voiceRecorder>>& voices);
+    // The PC sound-card resampler on or off; empties it.
+    void setScEnable(bool state);
+    void clearSoundCard();
+    void clearRx();
+    void clearTx();
+    void clearSpectrum(bool tx);
 
-    // Read-back of the settings (state only; nothing is recomputed).
+    // Read-back of the engine copies (state only; nothing is recomputed).
     TxChainSettings txChainSettings() const;
+    Lms nrParams(unsigned int trx) const;
+    Lms anfParams(unsigned int trx) const;
+    double sampleRate() const { return m_sampleRate; }
     bool waterfallFilter() const { return m_waterfallFilter; }
-    bool apf(unsigned int trx) const;
-    bool dse(unsigned int trx) const;
     int levelCTCSS() const { return m_ctcssLevel; }
     bool hideSpectrumSlopes() const { return m_hideSlopes; }
     SensorsAbstract* sensors() const { return m_sensors; }
     bool monitorEnable() const { return m_monitorEnable; }
+    bool monitorVoiceEnable() const { return m_monitorVoiceEnable; }
     double monitorValue() const { return m_monitorValue; }
-    int rxToTxDelay() const { return m_rxToTxDelayMs; }
-    int diglOffset() const { return m_diglOffset; }
-    int diguOffset() const { return m_diguOffset; }
+    int rxToTxDelay() const { return static_cast<int>(m_rxToTxDelayMs); }
+    long long rxToTxDelaySamples() const { return m_rxToTxDelaySamples; }
+    int diglOffset() const { return static_cast<int>(m_diglOffset); }
+    int diguOffset() const { return static_cast<int>(m_diguOffset); }
+    double txVoiceGain() const { return m_txVoiceGain; }
+    int fftSize() const { return m_fftSize; }
+    int spectrumUpdateTime() const { return m_spectrumUpdateTime; }
+    double heterodyneStep(int which) const; // 0 tune, 1 DIGL, 2 DIGU, 3 CW in LSB, 4 CW in USB
+    bool vfoBInRange(unsigned int trx) const;
+    // The receiver's APF and DSE switches as last set (false beyond the receivers).
+    bool apf(unsigned int trx) const;
+    bool dse(unsigned int trx) const;
+    bool sqlEnable(unsigned int trx) const;
+    double sqlLevel(unsigned int trx) const;
 
     // VOX threshold (dB) of the host audio-server link, used for the
     // microphones 3 and above.
-    float audioServerVoxThreshold() const { return m_audioServerVoxThreshold; }
+    float audioServerVoxThreshold() const;
 
     // Sound-output callback (the host's sound card, 48000 Hz): the PC
     // microphone in, the receive mix out. Always true.
@@ -293,8 +390,7 @@ public slots:
     void onDisconnect();
     void onConnect();
 
-    // Transmit chain (the values are kept; stages this engine does not
-    // have accept them without effect).
+    // Transmit chain: each value goes to the transmitter under its lock.
     void setTxDcBlockEnable(bool state);
     void setTxDcBlockTau(uint value);
     void setTxNoiseGateEnable(bool state);
@@ -355,7 +451,7 @@ public slots:
     void onTxReverbGain(double value);
 
     void setWaterfallFilter(bool state);
-    // Receive-to-transmit delay, ms (0 .. 1000).
+    // Receive-to-transmit delay, ms; 0 or less is off.
     void setRxToTxDelay(int value);
     void setTxToneMode(bool state);
     void setToneEnable(bool state);
@@ -368,108 +464,218 @@ public slots:
     void setMonitorEnable(bool state);
     void setMonitorVoiceEnable(bool state);
     // Percent.
-    void setMonitorValue(double value);
+    void setMonitorValue(REAL value);
     // Band-scope zone; true only when it changed.
     bool setZone(int value);
-    void setRit(uint receiver, uint channel, double value);
+    void setRit(uint receiver, uint channel, REAL value);
 
 signals:
     void clearMic();
-    void rxSpectrum(unsigned int receiver);
-    void txSpectrum(unsigned int transceiver);
-    void dBmMeter(unsigned int receiver, unsigned int channel, double dBm);
-    void adcMeter(unsigned int receiver, unsigned int channel, double re, double im);
-    void micMeter(double level);
+    void rxSpectrum(uint receiver);
+    void txSpectrum(uint transceiver);
+    void dBmMeter(uint receiver, uint channel, REAL value);
+    void adcMeter(uint receiver, uint channel, REAL i, REAL q);
+    void micMeter(REAL level);
     void bandscope();
-    void sTxFilterBand(unsigned int receiver, int low, int high);
+    void sTxFilterBand(uint receiver, int low, int high);
     void sTxVoicePlaying(bool state);
     void wfmStereo(uint receiver, bool state);
 
-private:
-    struct TxChain;
+private slots:
+    void changedSampleRate(int index);
+    void changedAgcLong(REAL value);
+    void changedAgcSlow(REAL value);
+    void changedAgcMed(REAL value);
+    void changedAgcFast(REAL value);
+    void changedAgcUser(REAL value);
+    void changedFilterTaps39kHz(int value);
+    void changedTxFilterTaps(int value);
+    void changedNr(REAL value);
+    void changedAnf(REAL value);
+    void changedNb(REAL value);
+    void onApfGain(int value);
+    void onApfQuality(int value);
+    void onSsbApfGain(int value);
+    void onSsbApfQuality(REAL value);
+    void onSsbApfFreq(int value);
+    void onDseTaps(int value);
+    void onDseSwap(bool state);
+    void onWfmUsa(bool state);
+    void setDBmMeter(uint channel, REAL value);
+    void setAdcMeter(uint channel, REAL i, REAL q);
+    void changedFilterTxSsb(int value);
+    void changedFilterTxDigl(int value);
+    void changedFilterTxDigu(int value);
+    void changedFilterTxAm(int value);
+    void changedNfmTxDiviation(int value);
+    void changedFilterTxNfm(int value);
+    void changedTxVoiceVolume(int value);
+    void onWfmStereo(bool state);
+    void onRxProcess(QVector<COMPLEX>* pSrc, int rxs);
+    void onLowlatencyMon(bool state);
+    void onReadTxAnalyzeSpectrum();
+    void onFftSizeTxAnalyzeSpectrum(int value);
 
-    void onRxProcess(QVector<Kestrova::complex<double>>* rx, unsigned int count);
+private:
+    // The option widgets of one AGC speed.
+    struct AgcWidgets
+    {
+        QDoubleSpinBox* attack = nullptr;
+        QDoubleSpinBox* decay = nullptr;
+        QSpinBox* hang = nullptr;
+    };
+
+    void changedAgc(quint32 speed);
+    AGC_MODE::Param agcWidgetValues(quint32 speed) const;
+    QSpinBox* tapsWidgetForMode(DeviceFunctionsAbstract::Mode mode) const;
+    void updateTxSpectrumSend(unsigned int trx);
+    void emitTxFilterBand(bool (*inModes)(DeviceFunctionsAbstract::Mode));
+    void replayBand(unsigned int trx);
+    void followBand(unsigned int trx);
     void extractTxAudio(TxAudioInput source, std::vector<Kestrova::complex<double>>& in,
                         DeviceFunctionsAbstract::Mode mode);
-    // A new device rate (Hz): every receiver starts over at it.
-    void changedSampleRate(double rate);
-    void clearRx();
-    void clearTx();
-    void clearSpectrum(bool tx);
     void postSpectrum(const zq::memory::safe_ptr<PanSpectrumKalyx2>& spectrum);
     bool validReceiver(unsigned int trx) const { return trx < m_receivers.size(); }
+    // Input fill level that wakes a resampler thread: 200 samples per
+    // multiple of the internal rate.
+    static double resamplerThreshold(double sampleRate);
 
     tp::ThreadPoolImpl& m_pool;
-    SignalAnalyzerAbstract* m_analyzer;
-    BridgeAbstract* m_bridge;
-    Options* m_options;
+    SignalAnalyzerAbstract& m_analyzer;
+    BridgeAbstract& m_bridge;
     std::shared_ptr<FunctionsKalyx2> m_functions;
 
-    double m_sampleRate = internalRate; // device rate, Hz
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_txMode{false};
     std::atomic<bool> m_txToneMode{false};
-    std::atomic<bool> m_vacPtt{false};
-    std::atomic<unsigned int> m_activeTransmitter{0};
-    std::atomic<unsigned int> m_micId{0};
-    std::atomic<unsigned int> m_txOnlyMic{0}; // bit t: transceiver t sends the microphone only
-    std::atomic<double> m_txGain{1.0};
-    std::atomic<double> m_txGainTarget{1.0};
-    std::atomic<double> m_micPeak{0.0};
-    std::atomic<int> m_zone{0};
-    std::atomic<int> m_muteBlocks{0};
-    std::atomic<unsigned long> m_rxToTxDelaySamples{0};
-    std::atomic<unsigned long> m_rxToTxDelayCount{0};
-    std::atomic<bool> m_soundCardOpen{false};
-    std::atomic<bool> m_soundCardReset{false};
-    std::atomic<unsigned long> m_droppedSpectra{0};
-    bool m_bandscopeEnable = false;
     bool m_monitorEnable = false;
     bool m_monitorVoiceEnable = false;
+    std::atomic<bool> m_vacPtt{false};
+    bool m_bandscopeEnable = false;
+    std::atomic<int64_t> m_zone{0};
+    std::atomic<uint64_t> m_activeTransmitter{0};
+    std::atomic<int> m_muteBlocks{0};
+    uint64_t m_rxToTxDelayMs = 0;
+    std::atomic<int64_t> m_rxToTxDelaySamples{0};
+    std::atomic<uint64_t> m_rxToTxDelayCount{0};
+    double m_sampleRate = internalRate; // device rate, Hz
+    double m_outputRate = outputRate;
+    double m_internalRate = internalRate;
+    std::atomic<double> m_txVoiceGain{1.0};
     double m_monitorValue = 1.0;
-    int m_rxToTxDelayMs = 0;
-    int m_diglOffset = -2200;
-    int m_diguOffset = 1500;
+    std::atomic<double> m_txFadeGain{0.0};
+    double m_diglOffset = -2200.0;
+    double m_diguOffset = 1500.0;
+    double m_nfmDeviation = 6250.0;
+    double m_txSsbLow = 60.0, m_txSsbHigh = 2700.0;
+    double m_txAmBandwidth = 2700.0;
+    double m_txNfmBandwidth = 8500.0;
+    double m_txDiglLow = 60.0, m_txDiglHigh = 2700.0;
+    double m_txDiguLow = 60.0, m_txDiguHigh = 2700.0;
+    std::atomic<uint32_t> m_micId{0};
     int m_fftSize = 4096;
     int m_averSpectrNum = 12;
     int m_averSpectrType = 0;
     int m_spectrumUpdateTime = 16;
-    float m_audioServerVoxThreshold = -40.0f;
+    std::vector<double> m_ddsFrequencies;
+    std::vector<DeviceFunctionsAbstract::Mode> m_modes;
+    std::vector<AGC_MODE> m_agcModes;
+    std::vector<FilterBand> m_bandFilters;
+    std::vector<bool> m_binEnable, m_nrEnable, m_anfEnable;
+    std::vector<Lms> m_nrParams;
+    std::vector<Lms> m_anfParams;
+    std::vector<bool> m_sqlEnable;
+    std::vector<double> m_sqlLevels;
+    std::vector<bool> m_eqEnable, m_vfoBEnable, m_vfoBInRange;
+    std::atomic<unsigned int> m_txOnlyMic{0}; // bit t: transceiver t sends the microphone only
+    std::vector<Kestrova::complex<double>> m_audioBlock;
+    std::vector<zq::memory::safe_ptr<IQNotchFilter>> m_iqNotchFilters;
+    std::vector<std::vector<int>> m_eqGains;
+    zq::memory::safe_ptr<PanSpectrumKalyx2> m_bandScopeSpectrum;
+    std::shared_ptr<tarvResamplerThread> m_soundCardResampler;
+    std::shared_ptr<tarvResamplerThread> m_audioServerResampler;
+    zq::memory::safe_ptr<zq::Kalyx2::tarvTone> m_tone;
+    zq::memory::safe_ptr<tarvTransmitter> m_transmitter;
+    std::unique_ptr<kalyx2::Heterodyne> m_tuneHeterodyne;
+    std::unique_ptr<kalyx2::Heterodyne> m_diglHeterodyne;
+    std::unique_ptr<kalyx2::Heterodyne> m_diguHeterodyne;
+    std::unique_ptr<kalyx2::Heterodyne> m_cwLsbHeterodyne;
+    std::unique_ptr<kalyx2::Heterodyne> m_cwUsbHeterodyne;
+    zq::memory::safe_ptr<tarvMixerKalyx2> m_mixer;
+    std::unique_ptr<CircularBuffer<Kestrova::complex<double>>> m_deviceAudioRing;
+    std::vector<zq::memory::safe_ptr<PanSpectrumKalyx2>> m_rxSpectra;
+    std::vector<zq::memory::safe_ptr<PanSpectrumKalyx2>> m_txSpectra;
+    std::vector<zq::memory::safe_ptr<tarvReceiverKalyx2>> m_receivers;
+    std::vector<zq::memory::safe_ptr<NoiseBlanker>> m_noiseBlankers;
+    std::vector<std::shared_ptr<CircularBuffer<Kestrova::complex<double>>>> m_iqRings;
+    std::vector<std::shared_ptr<Kestrova::QRingBuffer64fc>> m_audioRings;
+    std::vector<std::shared_ptr<voiceRecorder>> m_voices;
+    zq::memory::safe_ptr<PanSpectrumKalyx2> m_txAnalyzeSpectrum;
+    std::vector<float> m_txAnalyzeSpectrumLine;
+    std::vector<float> m_txAnalyzeWaterfallLine;
+    double m_txGainCoef = 0.0;
+    std::atomic<double> m_txGain{1.0};
+    std::atomic<double> m_txGainTarget{1.0};
+    std::shared_ptr<AudioServerNotifyer> m_audioServerNotifyer;
+    mutable std::mutex m_mutex;
+    std::vector<Kestrova::complex<double>> m_soundCardBlock;
+    QMetaObject::Connection m_sampleRateConnection;
+    IqServerAbstract* m_iqServer = nullptr;
+    AudioServerAbstract* m_audioServer = nullptr;
+    std::vector<Kestrova::complex<double>> m_txSpectrumBlock;
+    std::vector<Kestrova::complex<double>> m_txAnalyzeSignal;
+    std::vector<Kestrova::complex<double>> m_txAnalyzeSeries;
+
+    // Engine-side bookkeeping beyond the copies above.
+    TxChainSettings m_txChain;       // GUI thread
+    std::vector<size_t> m_bands;     // last band of each receiver (notch lists)
+    SensorsAbstract* m_sensors = nullptr;
     int m_ctcssLevel = 10;
     bool m_waterfallFilter = false;
     bool m_hideSlopes = false;
-    bool m_toneEnable = false;
-    bool m_tone2Enable = false;
-    int m_tone1Freq = 700;
-    int m_tone2Freq = 1900;
-    std::vector<bool> m_apf;
-    std::vector<bool> m_dse;
-    QTimer* m_micMeterTimer = nullptr;
+    std::atomic<unsigned long> m_droppedSpectra{0};
+    std::unique_ptr<Options> m_ownOptions; // a default page when none was given
 
-    std::vector<DeviceFunctionsAbstract::Mode> m_modes;
-    std::vector<FilterBand> m_bandFilters;
-    std::vector<double> m_ddsFrequencies;
-
-    std::vector<zq::memory::safe_ptr<tarvReceiverKalyx2>> m_receivers;
-    std::vector<zq::memory::safe_ptr<PanSpectrumKalyx2>> m_rxSpectra;
-    std::vector<zq::memory::safe_ptr<PanSpectrumKalyx2>> m_txSpectra;
-    zq::memory::safe_ptr<PanSpectrumKalyx2> m_bandScopeSpectrum;
-    zq::memory::safe_ptr<tarvMixerKalyx2> m_mixer;
-    zq::memory::safe_ptr<TxChain> m_transmitter;
-    std::vector<std::shared_ptr<CircularBuffer<Kestrova::complex<double>>>> m_iqRings;
-    std::vector<std::shared_ptr<Kestrova::QRingBuffer64fc>> m_audioRings;
-    std::unique_ptr<CircularBuffer<Kestrova::complex<double>>> m_deviceAudioRing;
-    std::unique_ptr<CircularBuffer<Kestrova::complex<double>>> m_soundCardRing;
-    std::unique_ptr<tarvResampler> m_soundCardResampler; // 39062.5 to 48000 Hz, receive worker only
-    std::vector<Kestrova::complex<double>> m_soundCardWork;
-    std::vector<Kestrova::complex<double>> m_txSpectrumBlock;
-    std::vector<std::shared_ptr<voiceRecorder>> m_voices;
-    std::vector<Kestrova::complex<double>> m_audioBlock;
-    std::vector<Kestrova::complex<double>> m_soundCardBlock;
-
-    IqServerAbstract* m_iqServer = nullptr;
-    AudioServerAbstract* m_audioServer = nullptr;
-    SensorsAbstract* m_sensors = nullptr;
-
-    mutable std::mutex m_mutex;
+    // Option widgets (the page outlives the engine).
+    QComboBox* cbSampleRate = nullptr;
+    AgcWidgets m_agcWidgets[6]; // by speed 1 .. 5
+    QSpinBox* sbDsp39kHzFilterTapsSSB = nullptr;
+    QSpinBox* sbDsp39kHzFilterTapsAM = nullptr;
+    QSpinBox* sbDsp39kHzFilterTapsDIG = nullptr;
+    QSpinBox* sbDsp39kHzFilterTapsCW = nullptr;
+    QSpinBox* sbDspTxFilterTapsSSB = nullptr;
+    QSpinBox* sbDspTxFilterTapsAM = nullptr;
+    QSpinBox* sbDspTxFilterTapsDIG = nullptr;
+    QSpinBox* sbVoiceVolumeInTx = nullptr;
+    QSpinBox* sbDspRxNrTaps = nullptr;
+    QSpinBox* sbDspRxNrDelay = nullptr;
+    QDoubleSpinBox* sbDspRxNrGain = nullptr;
+    QDoubleSpinBox* sbDspRxNrLeak = nullptr;
+    QSpinBox* sbDspRxAnfTaps = nullptr;
+    QSpinBox* sbDspRxAnfDelay = nullptr;
+    QDoubleSpinBox* sbDspRxAnfGain = nullptr;
+    QDoubleSpinBox* sbDspRxAnfLeak = nullptr;
+    QDoubleSpinBox* sbDspRxNb1Threshold = nullptr;
+    QDoubleSpinBox* sbDspRxNb2Threshold = nullptr;
+    QSpinBox* sbDspApfSupression = nullptr;
+    QSpinBox* sbDspApfQuality = nullptr;
+    QSpinBox* sbDspSsbApfSupression = nullptr;
+    QDoubleSpinBox* sbDspSsbApfQuality = nullptr;
+    QSpinBox* sbDspSsbApfFreq = nullptr;
+    QSpinBox* sbDspDseQuality = nullptr;
+    QAbstractButton* chbDspDseSwap = nullptr;
+    QAbstractButton* chbDspWfmUsa = nullptr;
+    QAbstractButton* chbToneEnable = nullptr;
+    QAbstractButton* chbTone2Enable = nullptr;
+    QSpinBox* sbTone1Freq = nullptr;
+    QSpinBox* sbTone2Freq = nullptr;
+    QSpinBox* sbDspTxSsbFreqLow = nullptr;
+    QSpinBox* sbDspTxSsbFreqHigh = nullptr;
+    QSpinBox* sbDspTxDiglFreqLow = nullptr;
+    QSpinBox* sbDspTxDiglFreqHigh = nullptr;
+    QSpinBox* sbDspTxDiguFreqLow = nullptr;
+    QSpinBox* sbDspTxDiguFreqHigh = nullptr;
+    QSpinBox* sbDspTxAmDsbFreqBand = nullptr;
+    QSpinBox* sbDspTxNfmFreqBand = nullptr;
+    QSpinBox* sbDspTxNfmFreqDiviation = nullptr;
 };

@@ -51,6 +51,7 @@ bool PanSpectrumKalyx2::init(int fftSize, Window::WINDOW window)
     std::lock_guard<std::mutex> job(m_jobMutex);
     m_initialized = false;
     m_fftSize = fftSize;
+    m_window = window;
     m_busy = false;
     m_fft.init(fftSize, true, window);
     m_ring.resize(2 * static_cast<unsigned>(fftSize));
@@ -168,6 +169,18 @@ void PanSpectrumKalyx2::setAverSpectrNum(int count)
     std::lock_guard<std::mutex> job(m_jobMutex);
     // A negative count arrives as a huge size and becomes the largest.
     m_averager.setAveragingSize(static_cast<std::size_t>(count));
+}
+
+int PanSpectrumKalyx2::averSpectrNum()
+{
+    std::lock_guard<std::mutex> job(m_jobMutex);
+    return static_cast<int>(m_averager.averagingSize());
+}
+
+int PanSpectrumKalyx2::averSpectrType()
+{
+    std::lock_guard<std::mutex> job(m_jobMutex);
+    return static_cast<int>(m_averager.type());
 }
 
 void PanSpectrumKalyx2::setUpdateInterval(int ms)

@@ -91,6 +91,12 @@ public:
     void setNb2Level(double level);
 
     int getFftSize() const { return m_fftSize; }
+    // Read-back of the settings.
+    Window::WINDOW window() const { return m_window; }
+    int averSpectrNum();
+    int averSpectrType();
+    bool sendSpectrum() const { return m_sendSpectrum; }
+    bool keyClickFilter() const { return m_keyClickFilter; }
     // Stretches the usable middle of a line of count values (the span over
     // the sample rate) over all count positions of dst; src and dst may be
     // the same array.
@@ -124,6 +130,7 @@ private:
     std::atomic<double> m_preampCorrect{0.0};
     std::atomic<int> m_fftSize{0};
     const unsigned int m_id;
+    std::atomic<Window::WINDOW> m_window{Window::WINDOW(0)};
     double m_spanRatio = 0.0;
     std::atomic<int> m_updateInterval{16};
     std::atomic<bool> m_busy{false};

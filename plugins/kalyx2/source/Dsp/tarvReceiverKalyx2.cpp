@@ -505,6 +505,7 @@ void tarvReceiverKalyx2::setAgcParam(double attack, double decay, int hang, bool
         return;
     const SettingLock lock(*this);
     const AgcParam param{attack, decay, hang, enable};
+    m_settings.agc = param;
     if (!m_running.load()) {
         applyAgcParam(param);
         return;
@@ -543,35 +544,37 @@ void tarvReceiverKalyx2::setEnableBIN(bool state)
         binaural->setEnabled(state);
 }
 
-#define TARV_FORWARD(setter, member, call, type)                                                                     \
+#define TARV_FORWARD(setter, member, call, type, field)                                                              \
     void tarvReceiverKalyx2::setter(type value)                                                                      \
     {                                                                                                                \
-        const SettingLock lock(*this);                                                                   \
+        const SettingLock lock(*this);                                                                               \
+        m_settings.field = value;                                                                                    \
         for (auto& block : member)                                                                                   \
             block->call(value);                                                                                      \
     }
 
-TARV_FORWARD(setEnableNr, m_nr, setEnable, bool)
-TARV_FORWARD(setNrTaps, m_nr, setTaps, int)
-TARV_FORWARD(setNrDelay, m_nr, setDelay, int)
-TARV_FORWARD(setNrRate, m_nr, setRate, double)
-TARV_FORWARD(setNrLeak, m_nr, setLeak, double)
-TARV_FORWARD(setEnableAnf, m_anf, setEnable, bool)
-TARV_FORWARD(setAnfTaps, m_anf, setTaps, int)
-TARV_FORWARD(setAnfDelay, m_anf, setDelay, int)
-TARV_FORWARD(setAnfRate, m_anf, setRate, double)
-TARV_FORWARD(setAnfLeak, m_anf, setLeak, double)
-TARV_FORWARD(setEnableDse, m_surroundCw, setEnable, bool)
-TARV_FORWARD(setDseTaps, m_surroundCw, setTaps, int)
-TARV_FORWARD(setDseSwap, m_surroundCw, setSwap, bool)
-TARV_FORWARD(setEnableCTCSS, m_ctcss, setEnable, bool)
-TARV_FORWARD(setEqualizerEnable, m_equalizer, setEnable, bool)
+TARV_FORWARD(setEnableNr, m_nr, setEnable, bool, nrEnable)
+TARV_FORWARD(setNrTaps, m_nr, setTaps, int, nrTaps)
+TARV_FORWARD(setNrDelay, m_nr, setDelay, int, nrDelay)
+TARV_FORWARD(setNrRate, m_nr, setRate, double, nrRate)
+TARV_FORWARD(setNrLeak, m_nr, setLeak, double, nrLeak)
+TARV_FORWARD(setEnableAnf, m_anf, setEnable, bool, anfEnable)
+TARV_FORWARD(setAnfTaps, m_anf, setTaps, int, anfTaps)
+TARV_FORWARD(setAnfDelay, m_anf, setDelay, int, anfDelay)
+TARV_FORWARD(setAnfRate, m_anf, setRate, double, anfRate)
+TARV_FORWARD(setAnfLeak, m_anf, setLeak, double, anfLeak)
+TARV_FORWARD(setEnableDse, m_surroundCw, setEnable, bool, dseEnable)
+TARV_FORWARD(setDseTaps, m_surroundCw, setTaps, int, dseTaps)
+TARV_FORWARD(setDseSwap, m_surroundCw, setSwap, bool, dseSwap)
+TARV_FORWARD(setEnableCTCSS, m_ctcss, setEnable, bool, ctcssEnable)
+TARV_FORWARD(setEqualizerEnable, m_equalizer, setEnable, bool, equalizerEnable)
 
 #undef TARV_FORWARD
 
 void tarvReceiverKalyx2::setEnableApf(bool state)
 {
     const SettingLock lock(*this);
+    m_settings.apfEnable = state;
     for (int ch = 0; ch < 2; ++ch) {
         m_cwApf[ch]->setEnable(state);
         m_ssbApf[ch]->setEnable(state);
@@ -627,6 +630,7 @@ void tarvReceiverKalyx2::setSsbApfFreq(double hz)
 void tarvReceiverKalyx2::setSqlEnable(unsigned, bool state)
 {
     const SettingLock lock(*this);
+    m_settings.sqlEnable = state;
     for (int ch = 0; ch < 2; ++ch) {
         m_sql[ch]->setEnable(state);
         m_ctcss[ch]->setEnableSql(state);
@@ -636,6 +640,7 @@ void tarvReceiverKalyx2::setSqlEnable(unsigned, bool state)
 void tarvReceiverKalyx2::setSqlValue(unsigned, int dBm)
 {
     const SettingLock lock(*this);
+    m_settings.sqlValue = dBm;
     for (int ch = 0; ch < 2; ++ch) {
         m_sql[ch]->setTreshold(dBm);
         m_ctcss[ch]->setTreshold(dBm);
@@ -645,6 +650,7 @@ void tarvReceiverKalyx2::setSqlValue(unsigned, int dBm)
 void tarvReceiverKalyx2::setToneCTCSS(int index)
 {
     const SettingLock lock(*this);
+    m_settings.toneCtcss = index;
     for (auto& ctcss : m_ctcss)
         ctcss->setTone(std::max(0, index));
 }
@@ -652,9 +658,36 @@ void tarvReceiverKalyx2::setToneCTCSS(int index)
 void tarvReceiverKalyx2::setEqualizerGains(const std::vector<int>& gains)
 {
     const SettingLock lock(*this);
+    m_settings.equalizerGains = gains;
     for (auto& equalizer : m_equalizer)
         equalizer->init(gains);
 }
+
+tarvReceiverKalyx2::Settings tarvReceiverKalyx2::settings() const
+{
+    const SettingLock lock(*this);
+    return m_settings;
+}
+
+#define TARV_READ(type, getter, field)                                                                               \
+    type tarvReceiverKalyx2::getter() const                                                                          \
+    {                                                                                                                \
+        const SettingLock lock(*this);                                                                               \
+        return field;                                                                                                \
+    }
+
+TARV_READ(unsigned, bandFilterTaps, m_bandFilterTaps)
+TARV_READ(bool, channelBEnabled, m_enableChannelB)
+TARV_READ(bool, multiRx, m_multiRx)
+TARV_READ(bool, binEnabled, m_enableBin)
+TARV_READ(bool, wfmUsaRegion, m_usaRegion)
+TARV_READ(double, apfGain, m_apfGain)
+TARV_READ(double, apfQuality, m_apfQuality)
+TARV_READ(double, ssbApfGain, m_ssbApfGain)
+TARV_READ(double, ssbApfQuality, m_ssbApfQuality)
+TARV_READ(double, ssbApfFreq, m_ssbApfFreq)
+
+#undef TARV_READ
 
 // --- the processing pass ------------------------------------------------------------
 
@@ -892,6 +925,13 @@ bool tarvReceiverKalyx2::dspProcess()
         sensors->setRxDbm(m_id, 0, static_cast<float>(dBmA));
         sensors->setRxDbm(m_id, 1, static_cast<float>(dBmB));
         sensors->setWfmStereo(m_id, stereo);
+    }
+    emit adcMeter(0, adc1, adc2);
+    emit dBmMeter(0, dBmA);
+    emit dBmMeter(1, dBmB);
+    if (stereo != m_stereoShown) {
+        m_stereoShown = stereo;
+        emit wfmStereo(stereo);
     }
     return true;
 }

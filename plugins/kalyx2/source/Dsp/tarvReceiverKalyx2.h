@@ -69,6 +69,26 @@ public:
         bool enable = false;
     };
 
+    // The values the settings below took last, as handed in (before any
+    // limit of the block they reach), for the engine's read-back.
+    struct Settings
+    {
+        int nrTaps = 0, nrDelay = 0;
+        double nrRate = 0.0, nrLeak = 0.0;
+        int anfTaps = 0, anfDelay = 0;
+        double anfRate = 0.0, anfLeak = 0.0;
+        bool nrEnable = false, anfEnable = false, apfEnable = false, dseEnable = false;
+        int dseTaps = 0;
+        bool dseSwap = false;
+        bool sqlEnable = false;
+        int sqlValue = 0; // dBm
+        bool ctcssEnable = false;
+        bool equalizerEnable = false;
+        std::vector<int> equalizerGains;
+        AgcParam agc;
+        int toneCtcss = 0;
+    };
+
     static constexpr double internalRate = 39062.5; // Hz, the audio rate
     static constexpr double audioRate = internalRate;
     static constexpr int maxPass = 2048;            // input samples per pass
@@ -143,6 +163,19 @@ public:
     void setBandFilterTaps(unsigned taps);
     void setMode(DeviceFunctionsAbstract::Mode mode);
     DeviceFunctionsAbstract::Mode Mode() const { return m_mode; }
+    // Read-back of the settings (under the setting lock).
+    Settings settings() const;
+    unsigned bandFilterTaps() const;
+    bool channelBEnabled() const;
+    bool multiRx() const;
+    bool binEnabled() const;
+    bool wfmUsaRegion() const;
+    double apfGain() const;
+    double apfQuality() const;
+    double ssbApfGain() const;
+    double ssbApfQuality() const;
+    double ssbApfFreq() const;
+    bool mute(unsigned ch) const { return m_mute[ch == 0 ? 0 : 1].load(); }
     // The mode the passes process now (the switcher's active mode).
     DeviceFunctionsAbstract::Mode activeMode() const;
     // CW pitch in Hz, 100 .. 3000 (clamped).
@@ -210,6 +243,14 @@ public slots:
     void setVacSampleRate(double hz);
     void lineoutOpen();
     void lineoutClose();
+
+signals:
+    // Once per pass, on the receiver's thread: the S-meter of a channel
+    // (dBm), the two ADC levels of channel A; the stereo pilot when it
+    // appears or vanishes.
+    void dBmMeter(unsigned int channel, double value);
+    void adcMeter(unsigned int channel, double i, double q);
+    void wfmStereo(bool state);
 
 protected:
     void run() override;
@@ -315,4 +356,6 @@ private:
     std::vector<COMPLEX> m_lineoutMonitorWork;
     const double m_lineoutRate = 48000.0;
     ModulationSwitcher m_switcher;
+    Settings m_settings; // under m_mutex
+    bool m_stereoShown = false; // last stereo state signalled (the pass)
 };

@@ -217,7 +217,7 @@ bool Kalyx2::init(BridgeAbstract& bridge, QLayout* layout, bool debug, bool admi
     m_sbDiglOffset = m_options->sbDspDiglOffset;
     m_sbDiguOffset = m_options->sbDspDiguOffset;
 
-    m_dsp = std::make_shared<DspKalyx2>(deviceReceivers, bridge.globalThreadPool(), &bridge.signalAnalyzer(), &bridge,
+    m_dsp = std::make_shared<DspKalyx2>(deviceReceivers, bridge.globalThreadPool(), bridge.signalAnalyzer(), bridge,
                                         m_options.get(), m_functions);
     m_engineFaces = std::make_unique<EngineFaces>(m_dsp.get());
 
