@@ -2,6 +2,7 @@
 #include "tst_devicemenu.h"
 #include "tst_kalyx2_options.h"
 #include "tst_options_contract.h"
+#include "tst_options_keys.h"
 
 #include "Options/AntSwitchAdapter.h"
 #include "Options/Options.h"
@@ -50,9 +51,11 @@ int main(int argc, char** argv)
     TestOptions page;
     TestOptionsContract contract;
     TestAntSwitchAdapter adapter;
+    TestOptionsKeys keys;
     int failures = QTest::qExec(&panel, argc, argv);
     failures += QTest::qExec(&page, argc, argv);
     failures += QTest::qExec(&contract, argc, argv);
     failures += QTest::qExec(&adapter, argc, argv);
+    failures += QTest::qExec(&keys, argc, argv);
     return failures;
 }

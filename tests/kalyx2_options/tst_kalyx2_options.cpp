@@ -41,12 +41,6 @@ std::unique_ptr<QSettings> settingsFile(const QTemporaryDir& dir, const QString&
     return s;
 }
 
-// A fixed pattern over the external-control boxes.
-bool pattern(bool tx, int row, int line)
-{
-    return (row * 7 + line + (tx ? 3 : 0)) % 3 == 0;
-}
-
 } // namespace
 
 void TestOptions::extCtrlBoxes()
@@ -78,77 +72,6 @@ void TestOptions::extCtrlBoxes()
     QVERIFY(page.gbExtCtrlRx->isEnabled() && page.gbExtCtrlTx->isEnabled());
     page.chbExtCtrlEnable->setChecked(false);
     QVERIFY(!page.gbExtCtrlRx->isEnabled() && !page.gbExtCtrlTx->isEnabled());
-}
-
-void TestOptions::keysRoundTrip_data()
-{
-    QTest::addColumn<bool>("profile");
-    QTest::newRow("settings") << false;
-    QTest::newRow("profile") << true;
-}
-
-void TestOptions::keysRoundTrip()
-{
-    QFETCH(bool, profile);
-
-    Options source;
-    const QStringList ports{"ttyS0", "ttyUSB0", "ttyUSB1"};
-    source.setPortNames(ports);
-    source.chbExtCtrlEnable->setChecked(true);
-    for (bool tx : {false, true})
-        for (int row = 0; row < 13; ++row)
-            for (int line = 1; line <= 7; ++line)
-                source.extCtrlBox(tx, row, line)->setChecked(pattern(tx, row, line));
-    source.cbPortNameAdd->setCurrentIndex(1);
-    source.cbDashDotMode->setCurrentIndex(1);
-    source.cbPortNameSecond_2->setCurrentIndex(2);
-    source.cbPttLine_2->setCurrentIndex(2);
-    source.cbKeyLine_2->setCurrentIndex(1);
-    source.cbKeyLine->setCurrentIndex(2);
-    source.chbEnableSecondKey_2->setChecked(true);
-
-    auto settings = settingsFile(m_dir, QStringLiteral("roundtrip.ini"));
-    settings->beginGroup(QStringLiteral("Kalyx2"));
-    profile ? source.writeProfile(settings.get()) : source.writeSettings(settings.get());
-    settings->endGroup();
-    settings->sync();
-
-    // The keys as a reader of the file sees them.
-    QSettings file(m_dir.filePath(QStringLiteral("roundtrip.ini")), QSettings::IniFormat);
-    file.beginGroup(QStringLiteral("Kalyx2"));
-    const QStringList keys = file.allKeys();
-    QCOMPARE(keys.size(), 1 + 13 * 7 + 12 * 7 + 14);
-    QVERIFY(keys.contains(QStringLiteral("ExtCtrlRxEnableGen_7")));
-    QVERIFY(keys.contains(QStringLiteral("ExtCtrlTxEnable2_7")));
-    QVERIFY(!keys.filter(QStringLiteral("ExtCtrlTxEnableGen")).size());
-    QCOMPARE(file.value(QStringLiteral("PortName_Additional")).toString(), QStringLiteral("ttyUSB0"));
-    QCOMPARE(file.value(QStringLiteral("PortName_Secondary2")).toString(), QStringLiteral("ttyUSB1"));
-    QCOMPARE(file.value(QStringLiteral("DashDotModeAdditional")).toInt(), 1);
-    QCOMPARE(file.value(QStringLiteral("PttLineSecondary2")).toInt(), 2);
-    QCOMPARE(file.value(QStringLiteral("EnableSecondaryKey2")).toBool(), true);
-
-    Options target;
-    target.setPortNames(ports);
-    profile ? target.readProfile(&file) : target.readSettings(&file);
-    QVERIFY(target.chbExtCtrlEnable->isChecked());
-    for (bool tx : {false, true}) {
-        for (int row = 0; row < 13; ++row) {
-            for (int line = 1; line <= 7; ++line) {
-                // The general-coverage transmit row is not stored.
-                const bool expected = tx && row == 12 ? false : pattern(tx, row, line);
-                QVERIFY2(target.extCtrlBox(tx, row, line)->isChecked() == expected,
-                         qPrintable(boxName(tx, row, line)));
-            }
-        }
-    }
-    QCOMPARE(target.cbPortNameAdd->currentText(), QStringLiteral("ttyUSB0"));
-    QCOMPARE(target.cbDashDotMode->currentIndex(), 1);
-    QCOMPARE(target.cbPortNameSecond_2->currentText(), QStringLiteral("ttyUSB1"));
-    QCOMPARE(target.cbPttLine_2->currentIndex(), 2);
-    QCOMPARE(target.cbKeyLine_2->currentIndex(), 1);
-    QCOMPARE(target.cbKeyLine->currentIndex(), 2);
-    QVERIFY(target.chbEnableSecondKey_2->isChecked());
-    QVERIFY(!target.chbEnableAddKey->isChecked());
 }
 
 void TestOptions::absentKeysReadOff()
@@ -191,8 +114,8 @@ void TestOptions::restoredKeyOpensPort()
     const QStringList ports{"ttyS0", "ttyUSB0"};
     auto settings = settingsFile(m_dir, QStringLiteral("keys.ini"));
     const QString suffix = second ? QStringLiteral("2") : QString();
-    settings->setValue(QStringLiteral("EnableAdditionalKey") + suffix, true);
-    settings->setValue(QStringLiteral("PortName_Additional") + suffix, QStringLiteral("ttyUSB0"));
+    settings->setValue(QStringLiteral("Kalyx2/EnableAdditionalKey") + suffix, true);
+    settings->setValue(QStringLiteral("Kalyx2/PortName_Additional") + suffix, QByteArray("ttyUSB0"));
 
     Options page;
     QCheckBox* enable = second ? page.chbEnableAddKey_2 : page.chbEnableAddKey;

@@ -9,8 +9,6 @@ class TestOptions : public QObject
 
 private slots:
     void extCtrlBoxes();
-    void keysRoundTrip_data();
-    void keysRoundTrip();
     void absentKeysReadOff();
     void restoredKeyOpensPort_data();
     void restoredKeyOpensPort();

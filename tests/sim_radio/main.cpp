@@ -1,7 +1,8 @@
 // The simulated transceiver as a program of its own: for trying the plug-in
 // without hardware, and for tests that run the radio as a separate host.
 // Every received datagram is printed as one line on standard output:
-//   REQ <time us> <sender>:<port> <size> discovery|target=<t> cmd=0x<c> len=<n> arg=<a> status=<s>
+//   REQ <time us> <sender>:<port> <size> discovery|target=<t> cmd=0x<c> len=<n> arg=<a> status=<s> payload=<hex>
+// (the payload: the bytes after the 18-byte header, as far as its length says)
 // Lines on standard input change its behaviour while it runs:
 //   drop <target|-1> <cmd|-1> <count|-1>       drop replies
 //   delay <target|-1> <cmd|-1> <ms>            delay replies
@@ -42,7 +43,8 @@ void printRequest(const SimRadio::Request& r)
     else if (r.hasHeader)
         line += " target=" + QByteArray::number(r.target) + " cmd=0x" + QByteArray::number(r.command, 16)
             + " len=" + QByteArray::number(r.payloadLength) + " arg=" + QByteArray::number(r.argument)
-            + " status=" + QByteArray::number(r.status);
+            + " status=" + QByteArray::number(r.status)
+            + " payload=" + r.datagram.mid(18, r.payloadLength).toHex();
     line += '\n';
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
     std::fflush(stdout);

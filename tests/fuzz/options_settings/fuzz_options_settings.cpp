@@ -3,6 +3,13 @@
 // reader sets ends inside its range, the FFT indexes name items of the FFT
 // combo, the colours are valid and the title is the stored text.
 //
+// The same file then goes to the device options page, as the live settings
+// hold it (group "Kalyx2" inside the device's group "Kalyx2") and as a
+// profile (group "Kalyx2" at the top): the page leaves the store at the level
+// it found it, its address field holds a dotted IPv4 address, no real value
+// is NaN, every index combo names an item (a port combo may name none), the
+// hidden predistorter switch stays off and its label shows its slider.
+//
 // Binary "@Variant(...)" values are decoded by Qt's own stream reader before
 // the dialog sees them, and that reader trusts its bytes; it is not ours to
 // fuzz, so inputs with a binary variant other than a point (the ramp's
@@ -24,6 +31,9 @@
 #include "tarvCommand.h"
 #include "tarvOptions.h"
 #include "ui_PanoramaOptions.h"
+
+#include "Options/Options.h"
+#include "Options/OptionsKeys.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -47,6 +57,7 @@ namespace {
 QApplication* app = nullptr;
 tarvCommand* bus = nullptr;
 tarvOptions* dialog = nullptr;
+Options* devicePage = nullptr;
 std::unique_ptr<QTemporaryDir> dir;
 }
 
@@ -76,6 +87,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     dialog = new tarvOptions(bus, false, nullptr);
     // Font and style set-up happens now, outside any input.
     (void)dialog->grab();
+    devicePage = new Options(nullptr);
+    devicePage->setPortNames({QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0"), QString::fromLatin1("port\xe9")});
     return 0;
 }
 
@@ -104,6 +117,27 @@ void checkRange(const W* w)
 void checkCombo(const QComboBox* box)
 {
     if (box->count() > 0 && (box->currentIndex() < 0 || box->currentIndex() >= box->count()))
+        std::abort();
+}
+
+void checkDevicePage(const Options* page)
+{
+    if (!optionskeys::isDottedIPv4(page->leDevAddr->text()))
+        std::abort();
+    for (const QDoubleSpinBox* box : page->findChildren<QDoubleSpinBox*>())
+        if (!(box->value() >= box->minimum() && box->value() <= box->maximum()))
+            std::abort();
+    for (const QComboBox* box : {page->cbSampleRate, page->cbDashDotMode, page->cbPttLine, page->cbKeyLine,
+                                 page->cbDashDotMode_2, page->cbPttLine_2, page->cbKeyLine_2})
+        checkCombo(box);
+    for (const QComboBox* box :
+         {page->cbPortNameAdd, page->cbPortNameSecond, page->cbPortNameAdd_2, page->cbPortNameSecond_2})
+        if (box->currentIndex() < -1 || box->currentIndex() >= box->count())
+            std::abort();
+    if (page->chbPredistorter->isChecked())
+        std::abort();
+    const QString alpha = QStringLiteral("Alpha:") + QString::number(page->hsPredistorterAlpha->value() / 10000.0, 'f', 4);
+    if (page->lbPredistorterAlpha->text() != alpha)
         std::abort();
 }
 } // namespace
@@ -138,6 +172,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QByteArray stored = settings.value(QStringLiteral("Options/Panorama/TitleText")).toByteArray();
         if (!stored.contains('\0') && ui->leWindowTitle->text().isEmpty() != stored.isEmpty())
             std::abort();
+        // The device page: the live settings' nesting, then a profile's.
+        settings.beginGroup(QStringLiteral("Kalyx2"));
+        devicePage->readSettings(&settings);
+        if (settings.group() != QLatin1String("Kalyx2"))
+            std::abort();
+        settings.endGroup();
+        checkDevicePage(devicePage);
+        devicePage->readProfile(&settings);
+        if (!settings.group().isEmpty())
+            std::abort();
+        checkDevicePage(devicePage);
         settings.clear(); // nothing goes back to the scratch file
     }
     QFile::remove(path);

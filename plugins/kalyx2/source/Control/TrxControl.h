@@ -121,6 +121,9 @@ public slots:
 
     void setDigLOffset(int value);
     void setDigUOffset(int value);
+    // The DIGL and DIGU transmit offsets, Hz.
+    double digLOffset() const { return m_digLOffset; }
+    double digUOffset() const { return m_digUOffset; }
 
     // Allows or forbids VOX on both transceivers; forbidding releases a VOX
     // hold (its hang time then runs out).

@@ -2,6 +2,7 @@
 
 #include "CheckedConnect.h"
 #include "OptionsForm.h"
+#include "OptionsKeys.h"
 #include "dialogs/DeviceMenuKalyx2.h"
 
 #include <QCheckBox>
@@ -19,54 +20,10 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QVariant>
 #include <QWidgetAction>
 
 namespace {
-
-// The two serial key sets of the "CW" page and their settings keys; set 2
-// adds "2" to every key.
-struct KeyKeys
-{
-    QCheckBox* Options::*enableAdd;
-    QComboBox* Options::*portAdd;
-    QComboBox* Options::*dashDot;
-    QCheckBox* Options::*enableSecond;
-    QComboBox* Options::*portSecond;
-    QComboBox* Options::*pttLine;
-    QComboBox* Options::*keyLine;
-    const char* suffix;
-};
-
-const KeyKeys keySets[2] = {
-    {&Options::chbEnableAddKey, &Options::cbPortNameAdd, &Options::cbDashDotMode, &Options::chbEnableSecondKey,
-     &Options::cbPortNameSecond, &Options::cbPttLine, &Options::cbKeyLine, ""},
-    {&Options::chbEnableAddKey_2, &Options::cbPortNameAdd_2, &Options::cbDashDotMode_2,
-     &Options::chbEnableSecondKey_2, &Options::cbPortNameSecond_2, &Options::cbPttLine_2, &Options::cbKeyLine_2,
-     "2"},
-};
-
-QString key(const char* name, const char* suffix)
-{
-    return QLatin1String(name) + QLatin1String(suffix);
-}
-
-QString extCtrlKey(bool tx, int row, int line)
-{
-    return QStringLiteral("ExtCtrl%1Enable%2_%3")
-        .arg(QLatin1String(tx ? "Tx" : "Rx"), QLatin1String(optionsform::extCtrlRows[row]), QString::number(line));
-}
-
-// The general-coverage transmit row has no key.
-bool hasExtCtrlKey(bool tx, int row)
-{
-    return !tx || row < optionsform::extCtrlRowCount - 1;
-}
-
-void restoreIndex(QComboBox* combo, QSettings* settings, const QString& name)
-{
-    const int index = settings->value(name, 0).toInt();
-    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : 0);
-}
 
 // Restores an enable box so that a key whose port changed is closed and
 // opened again: its listeners open the port on every check.
@@ -214,80 +171,227 @@ double Options::voxThreasholdPc() const
 
 void Options::writeSettings(QSettings* settings)
 {
-    writeKeys(settings);
+    writeKeys(settings, optionskeys::WriteSettings);
 }
 
 void Options::readSettings(QSettings* settings)
 {
-    readKeys(settings);
+    readKeys(settings, false);
 }
 
 void Options::writeProfile(QSettings* settings)
 {
-    writeKeys(settings);
+    writeKeys(settings, optionskeys::WriteProfile);
 }
 
 void Options::readProfile(QSettings* settings)
 {
-    readKeys(settings);
+    readKeys(settings, true);
 }
 
-void Options::writeKeys(QSettings* settings) const
+int Options::getIndex(QComboBox* box, const QString& text)
 {
-    settings->setValue(QStringLiteral("ExtCtrlEnable"), chbExtCtrlEnable->isChecked());
-    for (bool tx : {false, true})
-        for (int row = 0; row < optionsform::extCtrlRowCount; ++row)
-            if (hasExtCtrlKey(tx, row))
-                for (int line = 1; line <= optionsform::extCtrlLineCount; ++line)
-                    settings->setValue(extCtrlKey(tx, row, line), extCtrlBox(tx, row, line)->isChecked());
+    if (!box)
+        return -1;
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i) == text)
+            return i;
+    return -1;
+}
 
-    for (int s = 0; s < 2; ++s) {
-        const KeyKeys& k = keySets[s];
-        // A stored port that is not present now (an unplugged adapter) is kept.
-        auto portText = [this](QComboBox* combo, int slot) {
-            return combo->currentIndex() >= 0 ? combo->currentText() : m_storedPort[slot];
-        };
-        settings->setValue(key("EnableAdditionalKey", k.suffix), (this->*k.enableAdd)->isChecked());
-        settings->setValue(key("PortName_Additional", k.suffix), portText(this->*k.portAdd, s * 2));
-        settings->setValue(key("DashDotModeAdditional", k.suffix), (this->*k.dashDot)->currentIndex());
-        settings->setValue(key("EnableSecondaryKey", k.suffix), (this->*k.enableSecond)->isChecked());
-        settings->setValue(key("PortName_Secondary", k.suffix), portText(this->*k.portSecond, s * 2 + 1));
-        settings->setValue(key("PttLineSecondary", k.suffix), (this->*k.pttLine)->currentIndex());
-        settings->setValue(key("KeyLineSecondary", k.suffix), (this->*k.keyLine)->currentIndex());
+QString Options::portText(int slot) const
+{
+    QComboBox* const combos[4] = {cbPortNameAdd, cbPortNameSecond, cbPortNameAdd_2, cbPortNameSecond_2};
+    QComboBox* combo = combos[slot];
+    return combo->currentIndex() >= 0 ? combo->currentText() : m_storedPort[slot];
+}
+
+void Options::writeKeys(QSettings* settings, unsigned flag) const
+{
+    using optionskeys::Kind;
+    settings->beginGroup(QStringLiteral("Kalyx2"));
+    for (const optionskeys::Key& k : optionskeys::table()) {
+        if (!(k.flags & flag))
+            continue;
+        QWidget* w = k.widgetOf(*this);
+        QVariant value;
+        switch (k.kind) {
+        case Kind::Check:
+        case Kind::PortEnable:
+            value = static_cast<QCheckBox*>(w)->isChecked();
+            break;
+        case Kind::Int:
+            if (auto* slider = qobject_cast<QAbstractSlider*>(w))
+                value = slider->value();
+            else
+                value = static_cast<QSpinBox*>(w)->value();
+            break;
+        case Kind::HangTime:
+        case Kind::VoxTimeout:
+            value = static_cast<QSpinBox*>(w)->value();
+            break;
+        case Kind::Real:
+            value = static_cast<QDoubleSpinBox*>(w)->value();
+            break;
+        case Kind::Index:
+            value = static_cast<QComboBox*>(w)->currentIndex();
+            break;
+        case Kind::Port:
+            // A byte string, so that the store keeps the name as it is.
+            value = portText(k.portSlot).toLatin1();
+            break;
+        case Kind::Address:
+            value = static_cast<QLineEdit*>(w)->text();
+            break;
+        }
+        settings->setValue(k.name, value);
     }
+    settings->endGroup();
 }
 
-void Options::readKeys(QSettings* settings)
-{
-    for (bool tx : {false, true})
-        for (int row = 0; row < optionsform::extCtrlRowCount; ++row)
-            if (hasExtCtrlKey(tx, row))
-                for (int line = 1; line <= optionsform::extCtrlLineCount; ++line)
-                    extCtrlBox(tx, row, line)->setChecked(settings->value(extCtrlKey(tx, row, line), false).toBool());
-    chbExtCtrlEnable->setChecked(settings->value(QStringLiteral("ExtCtrlEnable"), false).toBool());
+namespace {
 
-    for (int s = 0; s < 2; ++s) {
-        const KeyKeys& k = keySets[s];
-        // Choices first, enable boxes last: checking a box opens its port
-        // with the choices in place.
-        auto restorePort = [this, settings](QComboBox* combo, int slot, const QString& name) {
+// An integer field: a spin box or a slider.
+struct IntField
+{
+    QSpinBox* spin = nullptr;
+    QAbstractSlider* slider = nullptr;
+
+    explicit IntField(QWidget* w)
+        : spin(qobject_cast<QSpinBox*>(w))
+        , slider(spin ? nullptr : qobject_cast<QAbstractSlider*>(w))
+    {
+    }
+    int value() const { return spin ? spin->value() : slider->value(); }
+    int minimum() const { return spin ? spin->minimum() : slider->minimum(); }
+    int maximum() const { return spin ? spin->maximum() : slider->maximum(); }
+    void setValue(int v) const { spin ? spin->setValue(v) : slider->setValue(v); }
+};
+
+// The whole part of a real number in int range; false for NaN, infinities
+// and numbers beyond int.
+bool truncated(double v, int* out)
+{
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+QString latin1Name(const QByteArray& bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return QString::fromLatin1(zero >= 0 ? bytes.left(zero) : bytes);
+}
+
+} // namespace
+
+void Options::readKeys(QSettings* settings, bool profile)
+{
+    using optionskeys::Kind;
+    settings->beginGroup(QStringLiteral("Kalyx2"));
+    bool portChanged[4] = {false, false, false, false};
+    const unsigned flag = profile ? optionskeys::ReadProfile : optionskeys::ReadSettings;
+    for (const optionskeys::Key* key : optionskeys::readingOrder()) {
+        const optionskeys::Key& k = *key;
+        if (!(k.flags & flag))
+            continue;
+        // The settings replace a missing or refused value by fixed values; a
+        // profile keeps the widget's own, but for the keys it reads alike.
+        const bool fixed = !profile || (k.flags & optionskeys::FixedInProfile);
+        QWidget* w = k.widgetOf(*this);
+        switch (k.kind) {
+        case Kind::Check: {
+            auto* box = static_cast<QCheckBox*>(w);
+            const bool fallback = fixed ? k.defaultValue != 0 : box->isChecked();
+            box->setChecked(settings->value(k.name, fallback).toBool());
+            break;
+        }
+        case Kind::PortEnable: {
+            auto* box = static_cast<QCheckBox*>(w);
+            const bool fallback = fixed ? k.defaultValue != 0 : box->isChecked();
+            restoreEnable(box, settings->value(k.name, fallback).toBool(), portChanged[k.portSlot]);
+            break;
+        }
+        case Kind::Int: {
+            const IntField field(w);
+            bool ok = false;
+            const int v = settings->value(k.name, fixed ? int(k.defaultValue) : field.value()).toInt(&ok);
+            if (ok && v >= field.minimum() && v <= field.maximum())
+                field.setValue(v);
+            else if (fixed)
+                field.setValue(int(k.invalidValue));
+            if (k.flags & optionskeys::AlphaLabel)
+                lbPredistorterAlpha->setText(QStringLiteral("Alpha:")
+                                             + QString::number(field.value() / 10000.0, 'f', 4));
+            break;
+        }
+        case Kind::HangTime: {
+            auto* spin = static_cast<QSpinBox*>(w);
+            bool ok = false;
+            const double v = settings->value(k.name, fixed ? k.defaultValue : double(spin->value())).toDouble(&ok);
+            if (ok && v >= spin->minimum() && v <= spin->maximum())
+                spin->setValue(static_cast<int>(v));
+            else if (fixed)
+                spin->setValue(int(k.invalidValue));
+            break;
+        }
+        case Kind::VoxTimeout: {
+            auto* spin = static_cast<QSpinBox*>(w);
+            bool ok = false;
+            const double v = settings->value(k.name, fixed ? k.defaultValue : double(spin->value())).toDouble(&ok);
+            int whole = 0;
+            if (ok && truncated(v, &whole) && whole >= spin->minimum() && whole <= spin->maximum())
+                spin->setValue(whole);
+            else if (fixed)
+                spin->setValue(int(k.invalidValue));
+            break;
+        }
+        case Kind::Real: {
+            auto* spin = static_cast<QDoubleSpinBox*>(w);
+            bool ok = false;
+            const double v = settings->value(k.name, fixed ? k.defaultValue : spin->value()).toDouble(&ok);
+            // Written so that NaN fails.
+            if (ok && v >= spin->minimum() && v <= spin->maximum())
+                spin->setValue(v);
+            else if (fixed)
+                spin->setValue(k.invalidValue);
+            break;
+        }
+        case Kind::Index: {
+            auto* combo = static_cast<QComboBox*>(w);
+            bool ok = false;
+            const int v = settings->value(k.name, fixed ? 0 : combo->currentIndex()).toInt(&ok);
+            if (ok && v >= 0 && v < combo->count())
+                combo->setCurrentIndex(v);
+            else if (fixed)
+                combo->setCurrentIndex(0);
+            break;
+        }
+        case Kind::Port: {
+            // A stored name that is not listed now selects no port, so that
+            // a checked enable box cannot open and key another one; the name
+            // is kept for the keyer's list and for writing back.
+            auto* combo = static_cast<QComboBox*>(w);
+            if (!settings->contains(k.name))
+                break; // nothing stored: the choice stays as it is
             const QString before = combo->currentText();
-            m_storedPort[slot] = settings->value(name, QString()).toString();
-            combo->setCurrentIndex(combo->findText(m_storedPort[slot]));
-            return combo->currentText() != before;
-        };
-        // The combos are disabled while their key is enabled; restoring
-        // must still change them.
-        const bool addChanged = restorePort(this->*k.portAdd, s * 2, key("PortName_Additional", k.suffix));
-        restoreIndex(this->*k.dashDot, settings, key("DashDotModeAdditional", k.suffix));
-        const bool secondChanged = restorePort(this->*k.portSecond, s * 2 + 1, key("PortName_Secondary", k.suffix));
-        restoreIndex(this->*k.pttLine, settings, key("PttLineSecondary", k.suffix));
-        restoreIndex(this->*k.keyLine, settings, key("KeyLineSecondary", k.suffix));
-        restoreEnable(this->*k.enableAdd, settings->value(key("EnableAdditionalKey", k.suffix), false).toBool(),
-                      addChanged);
-        restoreEnable(this->*k.enableSecond, settings->value(key("EnableSecondaryKey", k.suffix), false).toBool(),
-                      secondChanged);
+            m_storedPort[k.portSlot] = latin1Name(settings->value(k.name, QByteArray()).toByteArray());
+            combo->setCurrentIndex(getIndex(combo, m_storedPort[k.portSlot]));
+            portChanged[k.portSlot] = combo->currentText() != before;
+            break;
+        }
+        case Kind::Address: {
+            // Only a dotted IPv4 address fits the field's mask: any other
+            // text would come out as a broken address.
+            const QString fallback = QStringLiteral("192.168.16.200");
+            const QString text = settings->value(k.name, fallback).toString();
+            static_cast<QLineEdit*>(w)->setText(optionskeys::isDottedIPv4(text) ? text : fallback);
+            break;
+        }
+        }
     }
+    settings->endGroup();
 }
 
 void Options::setPortNames(const QStringList& names)

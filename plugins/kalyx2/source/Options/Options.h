@@ -52,13 +52,24 @@ public:
     int voxTimeout() const;          // ms
     double voxThreasholdPc() const;  // dB
 
-    // Device settings: the external-control lines and the CW key choices,
-    // written at the group position the caller chose.
+    // The device settings as the group "Kalyx2" of `settings`, below the
+    // group the caller has open: 267 keys written, 265 read back. Reading
+    // goes through the widgets' own setters with their signals live, so
+    // every listener follows as if the user had edited the page; a missing
+    // key gives its default, a value out of range or not convertible its
+    // fallback. Foreign keys in the group are left alone.
     void writeSettings(QSettings* settings);
     void readSettings(QSettings* settings);
-    // The same keys for a user profile.
+    // The device's share of a user profile, the group "Kalyx2" of the
+    // profile's store: 252 of the settings keys written, 251 read back.
+    // Reading keeps a widget's value where the stored one is missing, out
+    // of range or not convertible.
     void writeProfile(QSettings* settings);
     void readProfile(QSettings* settings);
+
+    // Index of the first item of `box` whose display text is `text`
+    // (exactly, letter case included); -1 when there is none or `box` is null.
+    static int getIndex(QComboBox* box, const QString& text);
 
     // Sets the calibration hint again through the translators installed now;
     // the page's other texts keep the language it was built in.
@@ -333,13 +344,18 @@ public:
     QPushButton* pbCoeWriteMan = nullptr;
 
 private:
-    void writeKeys(QSettings* settings) const;
-    void readKeys(QSettings* settings);
+    void writeKeys(QSettings* settings, unsigned flag) const;
+    void readKeys(QSettings* settings, bool profile);
+    // The port name a combo stands for: its current item, or the name read
+    // last when that port is not listed now.
+    QString portText(int slot) const;
 
     // Guarded: the host may take the menu over and free it first.
     QPointer<QMenu> m_deviceMenu;
     QPointer<QWidgetAction> m_menuAction;
     DeviceMenuKalyx2* m_devicePanel = nullptr;
-    // Port names read from the settings, selected once the keyer lists them.
+    // Port names read last (set 1 additional, set 1 secondary, set 2
+    // additional, set 2 secondary): selected once the keyer lists them, and
+    // written back as read while they are not listed.
     QString m_storedPort[4];
 };
