@@ -1,3 +1,4 @@
+#include "Bridge.h"
 #include "DspKalyx2.h"
 #include "FunctionsKalyx2.h"
 #include "MathConstants.h"
@@ -64,7 +65,7 @@ void TstBandScopeE2e::engineToneThroughTheDock()
     QFETCH(int, column);
     tp::ThreadPoolImpl pool(tp::ThreadPoolOptions(2, 256));
     auto functions = std::make_shared<FunctionsKalyx2>();
-    DspKalyx2 dsp(2, pool, nullptr, nullptr, nullptr, functions);
+    DspKalyx2 dsp(2, pool, Bridge::instance()->signalAnalyzer(), *Bridge::instance(), nullptr, functions);
     dsp.setZone(0);
     dsp.setBandscopeEnable(true);
 
