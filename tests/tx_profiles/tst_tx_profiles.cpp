@@ -32,7 +32,7 @@ private slots:
     void equalizerFileReadByConfigparser();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
-    void saveRemovesLeftoversAfter();
+    void saveKeepsOtherFiles();
 
     void menuOrderAndCheck();
     void menuSelectAndRemove();
@@ -262,8 +262,9 @@ void TestTxProfiles::procFileReadByConfigparser()
         "    print(g['name'], g['filter_enable_4'], g['filter_type_4'], g['filter_freq_4'], g['rotator_taps'],"
         " g['compressor_ratio'], g['compressor_threshold'], g['equalizer_freq_band_9'], len(g))\n");
     const QStringList lines = python(program, path);
-    // Every record has its name and 38 + 5 x 5 + 3 + 3 x 10 keys.
-    QCOMPARE(lines, QStringList({"2", "Rag chew true 5 2500 12 3 -40 10000 97", "DX false 6 3000 7 6 -25 10000 97"}));
+    // Names are UTF-8 byte arrays. Every record has its name and 38 + 5 x 5 + 3 + 3 x 10 keys.
+    QCOMPARE(lines, QStringList({"2", "@ByteArray(Rag chew) true 5 2500 12 3 -40 10000 97",
+                                 "@ByteArray(DX) false 6 3000 7 6 -25 10000 97"}));
     // And the store reads it back.
     TxProcProfileManager again(path);
     QCOMPARE(again.profilesNames(), QStringList({"Rag chew", "DX"}));
@@ -291,7 +292,7 @@ void TestTxProfiles::equalizerFileReadByConfigparser()
         "for i in range(n):\n"
         "    g = c[str(i)]\n"
         "    print(g['name'], g['enable'], g['gain'], g['gain_band_2'], g['freq_band_0'], g['quality_band_9'])\n");
-    QCOMPARE(python(program, path), QStringList({"2", "Default false 0 0 60 2", "Voice true 3 -7 500 4"}));
+    QCOMPARE(python(program, path), QStringList({"2", "@ByteArray(Default) false 0 0 60 2", "@ByteArray(Voice) true 3 -7 500 4"}));
     EqualizerProfileManager again(path);
     QCOMPARE(again.profilesNames(), QStringList({"Default", "Voice"}));
     QCOMPARE(again.profile(QStringLiteral("Voice")).gains().value(2), -7.0);
@@ -325,12 +326,15 @@ void TestTxProfiles::failedSaveKeepsOldFile()
     QCOMPARE(store.profilesNames(), QStringList({"Old", "New"}));
 }
 
-void TestTxProfiles::saveRemovesLeftoversAfter()
+// A save replaces only the store's own file and the leftover of a save that
+// was stopped; a user's copies beside it stay.
+void TestTxProfiles::saveKeepsOtherFiles()
 {
     QTemporaryDir dir;
     const QString path = write(dir, "tx_proc_profiles.ini", "[General]\ntx_profiles=1\n[0]\nname=Old\n");
     write(dir, "tx_proc_profiles.ini.bak", "old copy");
     write(dir, "tx_proc_profiles.ini.1", "old copy");
+    write(dir, "tx_proc_profiles.ini.new", "[General]\ntx_profiles=1\n[0]\nname=Half");
     const QString other = write(dir, "tx_equalizer_profiles.ini", "[General]\nprofiles=0\n");
     TxProcProfileManager store(path);
     QVERIFY(store.remove(QStringLiteral("Old")));
@@ -339,7 +343,9 @@ void TestTxProfiles::saveRemovesLeftoversAfter()
     QVERIFY(store.append(item));
     QVERIFY(store.writeSettings());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
-             QStringList({"tx_equalizer_profiles.ini", "tx_proc_profiles.ini"}));
+             QStringList({"tx_equalizer_profiles.ini", "tx_proc_profiles.ini", "tx_proc_profiles.ini.1",
+                          "tx_proc_profiles.ini.bak"}));
+    QCOMPARE(contents(dir.filePath("tx_proc_profiles.ini.bak")), QByteArray("old copy"));
     QCOMPARE(TxProcProfileManager(path).profilesNames(), QStringList{"Only"});
     QCOMPARE(contents(other), QByteArray("[General]\nprofiles=0\n"));
 }

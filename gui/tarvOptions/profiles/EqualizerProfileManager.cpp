@@ -25,7 +25,7 @@ EqualizerProfileManager* EqualizerProfileManager::instance()
     return &store;
 }
 
-EqualizerProfileManager::EqualizerProfileManager(const QString& path) : m_path(path)
+EqualizerProfileManager::EqualizerProfileManager(const QString& path, QObject* parent) : QObject(parent), m_path(path)
 {
     m_items.append(EqualizerProfileItem());
     readSettings();
@@ -60,6 +60,7 @@ bool EqualizerProfileManager::remove(const QString& name)
     if (i <= 0)
         return false;
     m_items.removeAt(i);
+    emit profileRemoved(name);
     return true;
 }
 
@@ -121,7 +122,7 @@ EqualizerProfileItem EqualizerProfileManager::readItem(const QSettings& s)
 
 void EqualizerProfileManager::writeItem(QSettings& s, const EqualizerProfileItem& item)
 {
-    s.setValue(QStringLiteral("name"), item.name());
+    s.setValue(QStringLiteral("name"), item.name().toUtf8());
     s.setValue(QStringLiteral("enable"), item.enable());
     s.setValue(QStringLiteral("gain"), item.gain());
     const QVector<double> gains = item.gains(), freqs = item.frequencyes(), qualities = item.qualityes();

@@ -3,6 +3,7 @@
 #include "EqualizerProfileItem.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -14,14 +15,15 @@ class QSettings;
 // program has one store, instance(), on "tx_equalizer_profiles.ini" in the
 // settings folder. Names compare exactly; no two records share a name and
 // none has an empty name.
-class EqualizerProfileManager
+class EqualizerProfileManager : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr const char* fileName = "tx_equalizer_profiles.ini";
 
     static EqualizerProfileManager* instance();
 
-    explicit EqualizerProfileManager(const QString& path);
+    explicit EqualizerProfileManager(const QString& path, QObject* parent = nullptr);
 
     QString path() const { return m_path; }
     QStringList profilesNames() const;
@@ -38,6 +40,10 @@ public:
 
     static EqualizerProfileItem readItem(const QSettings& settings);
     static void writeItem(QSettings& settings, const EqualizerProfileItem& item);
+
+signals:
+    // A record left the store (every panel drops its entry).
+    void profileRemoved(const QString& name);
 
 private:
     void readSettings();

@@ -25,7 +25,7 @@ TxProcProfileManager* TxProcProfileManager::instance()
     return &store;
 }
 
-TxProcProfileManager::TxProcProfileManager(const QString& path) : m_path(path)
+TxProcProfileManager::TxProcProfileManager(const QString& path, QObject* parent) : QObject(parent), m_path(path)
 {
     readSettings();
 }
@@ -58,6 +58,7 @@ bool TxProcProfileManager::remove(const QString& name)
     if (i < 0)
         return false;
     m_items.removeAt(i);
+    emit profileRemoved(name);
     return true;
 }
 
@@ -102,8 +103,7 @@ bool TxProcProfileManager::writeSettings() const
                 writeItem(settings, m_items.at(i));
                 settings.endGroup();
             }
-        },
-        QLatin1String(fileName) + QStringLiteral(".*"));
+        });
 }
 
 TxProcProfileItem TxProcProfileManager::readItem(const QSettings& s)
@@ -169,7 +169,7 @@ TxProcProfileItem TxProcProfileManager::readItem(const QSettings& s)
 
 void TxProcProfileManager::writeItem(QSettings& s, const TxProcProfileItem& item)
 {
-    s.setValue(QStringLiteral("name"), item.name());
+    s.setValue(QStringLiteral("name"), item.name().toUtf8());
     s.setValue(QStringLiteral("dc_block_enable"), item.dcBlockEnable());
     s.setValue(QStringLiteral("dc_block_tau"), item.dcBlockTau());
     s.setValue(QStringLiteral("rotator_enable"), item.rotatorEnable());
@@ -219,7 +219,7 @@ void TxProcProfileManager::writeItem(QSettings& s, const TxProcProfileItem& item
     for (int i = 0; i < int(TxProcProfileItem::filterCount); ++i)
         s.setValue(indexed("filter_gain_", i), item.filterGain(unsigned(i)));
     const EqualizerProfileItem e = item.equalizerParam();
-    s.setValue(QStringLiteral("equalizer_name"), e.name());
+    s.setValue(QStringLiteral("equalizer_name"), e.name().toUtf8());
     s.setValue(QStringLiteral("equalizer_enable"), e.enable());
     s.setValue(QStringLiteral("equalizer_gain"), e.gain());
     const QVector<double> gains = e.gains(), freqs = e.frequencyes(), qualities = e.qualityes();

@@ -3,6 +3,7 @@
 #include "TxProcProfileItem.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -13,15 +14,16 @@ class QSettings;
 // folder; it reads the file when it is first used and writes it back on
 // writeSettings(). Names compare exactly (letter case counts); no two records
 // share a name and none has an empty name.
-class TxProcProfileManager
+class TxProcProfileManager : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr const char* fileName = "tx_proc_profiles.ini";
 
     static TxProcProfileManager* instance();
 
     // A store on its own INI file, read at once (none when it is missing).
-    explicit TxProcProfileManager(const QString& path);
+    explicit TxProcProfileManager(const QString& path, QObject* parent = nullptr);
 
     QString path() const { return m_path; }
     QStringList profilesNames() const;
@@ -43,6 +45,10 @@ public:
     // unreadable key takes the default record's value.
     static TxProcProfileItem readItem(const QSettings& settings);
     static void writeItem(QSettings& settings, const TxProcProfileItem& item);
+
+signals:
+    // A record left the store (every panel drops its entry).
+    void profileRemoved(const QString& name);
 
 private:
     void readSettings();

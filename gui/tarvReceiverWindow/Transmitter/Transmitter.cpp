@@ -333,6 +333,12 @@ void Transmitter::connectControls()
     connect(
         hub, &DeviceManagerAbstract::txProfileChanged, this,
         [this](const QString& name) { selectProcProfile(name); }, Qt::DirectConnection);
+    // A profile deleted in any panel leaves every panel, so that an index
+    // announced through the hub names the same profile in all of them.
+    connect(TxProcProfileManager::instance(), &TxProcProfileManager::profileRemoved, this,
+            &Transmitter::dropProcProfile);
+    connect(EqualizerProfileManager::instance(), &EqualizerProfileManager::profileRemoved, this,
+            &Transmitter::dropEqualizerProfile);
 }
 
 void Transmitter::pushToModel()
