@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidgetAction>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -704,10 +705,14 @@ void TestTxProfiles::filesReadByConfigparser()
 void TestTxProfiles::hugeCountReadsPresentGroups()
 {
     QTemporaryDir dir;
+    QElapsedTimer clock;
+    clock.start();
     TxProcProfileManager proc(write(dir, "tx_proc_profiles.ini",
                                     "[General]\ntx_profiles=2147483647\n[0]\nname=A\n[7]\nname=B\n[x]\nname=C\n"
                                     "[08]\nname=D\n[-1]\nname=E\n"));
     QCOMPARE(proc.profilesNames(), QStringList({"A", "B"}));
+    // A figure, not a limit.
+    qInfo("a count of 2147483647 over two groups read in %lld ms", clock.elapsed());
     EqualizerProfileManager eq(
         write(dir, "tx_equalizer_profiles.ini", "[General]\nprofiles=2147483647\n[1]\nname=V\n[0]\nname=W\n"));
     QCOMPARE(eq.profilesNames(), QStringList({"Default", "W", "V"}));

@@ -111,6 +111,11 @@ QStringList items(QComboBox* box)
     return texts;
 }
 
+int indexOfName(QComboBox* box, const QString& name)
+{
+    return Transmitter::indexOf(name, box);
+}
+
 QString scratch(const QString& name)
 {
     return home->filePath(name);
@@ -173,6 +178,8 @@ class TestTxProfilesPanel : public QObject
 private slots:
     void initTestCase();
 
+    void signalsAndQuestions_data();
+    void signalsAndQuestions();
     void typedNameLandsEverywhere();
     void selectionReachesOtherPanel();
     void equalizerEntryAndEcho();
@@ -235,6 +242,96 @@ void TestTxProfilesPanel::initTestCase()
              QStringList({"Default", "Voice", "Bass", "default", "Drop"}));
 }
 
+// What each editing step announces through the hub and asks, counted in
+// the panel that acts (A) with a second panel (B) on the same hub.
+void TestTxProfilesPanel::signalsAndQuestions_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("procIndex"); // txProcProfileChanged
+    QTest::addColumn<int>("names");     // txProfileChanged
+    QTest::addColumn<int>("eqIndex");   // txEqualizerProfileChanged
+    QTest::addColumn<int>("questions");
+    QTest::newRow("a new name typed") << "type" << QByteArray("yes") << 1 << 0 << 0 << 0;
+    QTest::newRow("a stored name chosen") << "choose" << QByteArray("yes") << 0 << 1 << 0 << 0;
+    QTest::newRow("equalizer entry 2") << "equalizer" << QByteArray("yes") << 0 << 0 << 1 << 0;
+    QTest::newRow("equalizer Default delete") << "deleteDefault" << QByteArray("yes") << 0 << 0 << 0 << 0;
+    QTest::newRow("delete, no") << "delete" << QByteArray("no") << 0 << 0 << 0 << 1;
+    QTest::newRow("delete, yes") << "delete" << QByteArray("yes") << 0 << 0 << 0 << 1;
+    QTest::newRow("update, no") << "update" << QByteArray("no") << 0 << 0 << 0 << 1;
+    QTest::newRow("update, yes") << "update" << QByteArray("yes") << 0 << 0 << 0 << 1;
+    QTest::newRow("menu Update of another") << "menuUpdate" << QByteArray("yes") << 0 << 0 << 0 << 1;
+    QTest::newRow("menu Add of a stored name") << "addExisting" << QByteArray("yes") << 0 << 0 << 0 << 0;
+    QTest::newRow("Return in the name editor") << "addByReturn" << QByteArray("yes") << 1 << 0 << 0 << 0;
+    QTest::newRow("menu entry already shown") << "selectShown" << QByteArray("yes") << 0 << 0 << 0 << 0;
+}
+
+void TestTxProfilesPanel::signalsAndQuestions()
+{
+    QFETCH(QString, step);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, procIndex);
+    QFETCH(int, names);
+    QFETCH(int, eqIndex);
+    QFETCH(int, questions);
+    static int serial = 0;
+    const QString fresh = QStringLiteral("Row %1").arg(++serial);
+    TxProcProfileManager* store = TxProcProfileManager::instance();
+    TxProcProfileItem scratchItem;
+    scratchItem.setName(QStringLiteral("Scratch ") + fresh);
+    QVERIFY(store->append(scratchItem));
+    Pair p;
+    answer(reply.constData());
+    auto* combo = child<QComboBox>(p.a, "cbProcProfile");
+    auto* eq = child<QComboBox>(p.a, "cbEqProfile");
+    QSignalSpy procSpy(&p.hub, &DeviceManagerAbstract::txProcProfileChanged);
+    QSignalSpy nameSpy(&p.hub, &DeviceManagerAbstract::txProfileChanged);
+    QSignalSpy eqSpy(&p.hub, &DeviceManagerAbstract::txEqualizerProfileChanged);
+    QMenu* menu = p.a.menuProfiles();
+    auto* edit = menu->findChild<QLineEdit*>(QStringLiteral("LineEditProfile"));
+    QVERIFY(edit);
+    if (step == "type") {
+        combo->lineEdit()->setText(fresh);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    } else if (step == "choose") {
+        combo->setCurrentIndex(indexOfName(combo, scratchItem.name()));
+    } else if (step == "equalizer") {
+        p.hub.m_txEqualizerProfile = 0;
+        eq->setCurrentIndex(0);
+        eqSpy.clear();
+        eq->setCurrentIndex(2);
+    } else if (step == "deleteDefault") {
+        eq->setCurrentIndex(0);
+        child<QPushButton>(p.a, "pbEqRemove")->click();
+    } else if (step == "delete") {
+        combo->setCurrentIndex(indexOfName(combo, scratchItem.name()));
+        nameSpy.clear();
+        child<QPushButton>(p.a, "pbProcProfileRemove")->click();
+    } else if (step == "update") {
+        child<QPushButton>(p.a, "pbProcProfileReplace")->click();
+    } else if (step == "menuUpdate") {
+        QAction* update = submenuEntry(menu, QStringLiteral("Update"), scratchItem.name());
+        QVERIFY(update);
+        update->trigger();
+    } else if (step == "addExisting" || step == "addByReturn") {
+        edit->setText(step == "addExisting" ? scratchItem.name() : fresh);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+    } else if (step == "selectShown") {
+        emit Access::menuControl(p.a)->profileChanged(combo->currentText());
+    } else {
+        QFAIL(qPrintable("unknown step " + step));
+    }
+    QCOMPARE(procSpy.count(), procIndex);
+    QCOMPARE(nameSpy.count(), names);
+    QCOMPARE(eqSpy.count(), eqIndex);
+    QCOMPARE(Access::questions(p.a), questions);
+    QCOMPARE(Access::questions(p.b), 0);
+    // A deletion leaves both panels listing the same names.
+    if (step == "delete")
+        QCOMPARE(items(child<QComboBox>(p.b, "cbProcProfile")), items(combo));
+}
+
 void TestTxProfilesPanel::typedNameLandsEverywhere()
 {
     Pair p;
@@ -283,7 +380,8 @@ void TestTxProfilesPanel::selectionReachesOtherPanel()
     QCOMPARE(child<QSpinBox>(p.a, "sbDcBlockTau")->value(), 33);
     QCOMPARE(child<QSpinBox>(p.b, "sbDcBlockTau")->value(), 33);
     QCOMPARE(p.hub.m_txDcBlockTau, 33u);
-    QVERIFY(name.count() >= 1);
+    // Announced once: the other panel follows without announcing again.
+    QCOMPARE(name.count(), 1);
     QCOMPARE(name.at(0).at(0).toString(), QStringLiteral("Rag"));
     QCOMPARE(index.count(), 0);
     QCOMPARE(eqA->currentIndex(), 1);
@@ -370,7 +468,8 @@ void TestTxProfilesPanel::deleteAnswered()
     QCOMPARE(Access::questions(q.a), 1);
     QCOMPARE(store->index(QStringLiteral("Scratch")) < 0, removed);
     QCOMPARE(items(combo).contains(QStringLiteral("Scratch")), !removed);
-    QCOMPARE(entries(q.a.menuProfiles()).join(',').contains(QStringLiteral("Scratch")), !removed);
+    const QStringList menuA = entries(q.a.menuProfiles());
+    QCOMPARE(menuA.contains(QStringLiteral("Scratch")) || menuA.contains(QStringLiteral("*Scratch")), !removed);
     QCOMPARE(index.count(), 0);
     QCOMPARE(name.count(), 0);
     auto after = snapshot(q.a);
@@ -382,7 +481,8 @@ void TestTxProfilesPanel::deleteAnswered()
         QCOMPARE(after, expected);
         // The other panel lost the entry too.
         QVERIFY(!items(child<QComboBox>(q.b, "cbProcProfile")).contains(QStringLiteral("Scratch")));
-        QVERIFY(!entries(q.b.menuProfiles()).join(',').contains(QStringLiteral("Scratch")));
+        const QStringList menuB = entries(q.b.menuProfiles());
+        QVERIFY(!menuB.contains(QStringLiteral("Scratch")) && !menuB.contains(QStringLiteral("*Scratch")));
         QCOMPARE(items(child<QComboBox>(q.b, "cbProcProfile")), store->profilesNames());
     } else {
         QCOMPARE(after, before);

@@ -385,6 +385,9 @@ private:
     bool micProfileDirty = true;
     bool micProfileEnabled = false;
     TxGuiProfileControl* profileControl = nullptr;
+    // True while the panel follows a profile another panel announced: it
+    // loads it without announcing it again.
+    bool m_followingHub = false;
     // Questions asked and the last failure message shown (or printed).
     int m_questions = 0;
     QString m_lastMessage;

@@ -408,7 +408,8 @@ void Transmitter::onTxProcProfile(int index)
     const QString name = cbProcProfile->currentText();
     setTxProcProfile(store->profile(name));
     profileControl->setSelect(name);
-    m_manager->setTxProfile(name);
+    if (!m_followingHub)
+        m_manager->setTxProfile(name);
 }
 
 void Transmitter::onTxProcProfile2(int index)
