@@ -69,6 +69,27 @@ bool TestSeam::stallBeforeChecksum()
     return qEnvironmentVariableIsSet("TARVOS2_TEST_STALL_BEFORE_CHECKSUM");
 }
 
+bool TestSeam::stallBeforeProfileRename()
+{
+    return qEnvironmentVariableIsSet("TARVOS2_TEST_STALL_BEFORE_PROFILE_RENAME");
+}
+
+bool TestSeam::saveFileAnswer(QString* path)
+{
+    if (!qEnvironmentVariableIsSet("TARVOS2_TEST_SAVE_FILE"))
+        return false;
+    *path = qEnvironmentVariable("TARVOS2_TEST_SAVE_FILE");
+    return true;
+}
+
+bool TestSeam::openFileAnswer(QString* path)
+{
+    if (!qEnvironmentVariableIsSet("TARVOS2_TEST_OPEN_FILE"))
+        return false;
+    *path = qEnvironmentVariable("TARVOS2_TEST_OPEN_FILE");
+    return true;
+}
+
 bool TestSeam::printMessages()
 {
     return qEnvironmentVariableIsSet("TARVOS2_TEST_PRINT_MESSAGES");

@@ -30,11 +30,21 @@
 //                                   are printed instead of shown
 //   TARVOS2_TEST_CONFIRM            "yes" or "no": the answer to the main
 //                                   window's confirmation questions (the
-//                                   profile menu's update and remove)
+//                                   profile menu's update and remove) and of
+//                                   the transmit panel's (delete, update)
 //   TARVOS2_TEST_MESSAGES           any value: the device plug-in's message
 //                                   windows are printed ("message <text> |
 //                                   <informative text>") instead of shown, and
 //                                   answered as with the Escape key
+//   TARVOS2_TEST_STALL_BEFORE_PROFILE_RENAME   any value: a save of a
+//                                   transmit profile file stops after the new
+//                                   file is written and flushed and before it
+//                                   replaces the old one, until the process is
+//                                   killed
+//   TARVOS2_TEST_SAVE_FILE          the file "chosen" in the transmit panel's
+//                                   save dialog (empty: cancelled)
+//   TARVOS2_TEST_OPEN_FILE          the file "chosen" in its open dialog
+//                                   (empty: cancelled)
 //
 // Whatever a seam does is reported on standard error as a line beginning with
 // "test seam: "; after a press of the power button, and after a close of the
@@ -59,6 +69,10 @@ public:
     // -1 when unset.
     static int sampleRateIndex();
     static bool stallBeforeChecksum();
+    static bool stallBeforeProfileRename();
+    // True when the save or open dialog is answered from the environment.
+    static bool saveFileAnswer(QString* path);
+    static bool openFileAnswer(QString* path);
     static bool printMessages();
     static bool answerMessages();
     // True when confirmation questions are answered from the environment.

@@ -25,7 +25,7 @@ EqualizerProfileManager* EqualizerProfileManager::instance()
     return &store;
 }
 
-EqualizerProfileManager::EqualizerProfileManager(const QString& path) : m_path(path)
+EqualizerProfileManager::EqualizerProfileManager(const QString& path, QObject* parent) : QObject(parent), m_path(path)
 {
     m_items.append(EqualizerProfileItem());
     readSettings();
@@ -42,7 +42,7 @@ QStringList EqualizerProfileManager::profilesNames() const
 EqualizerProfileItem EqualizerProfileManager::profile(const QString& name) const
 {
     const int i = index(name);
-    return i >= 0 ? m_items.at(i) : m_items.first();
+    return i >= 0 ? m_items.at(i) : EqualizerProfileItem();
 }
 
 bool EqualizerProfileManager::append(const EqualizerProfileItem& item)
@@ -55,11 +55,12 @@ bool EqualizerProfileManager::append(const EqualizerProfileItem& item)
 
 bool EqualizerProfileManager::remove(const QString& name)
 {
-    // The built-in default stays first in every store.
+    // The built-in default can go too; it is back at the next start.
     const int i = index(name);
-    if (i <= 0)
+    if (i < 0)
         return false;
     m_items.removeAt(i);
+    emit profileRemoved(name);
     return true;
 }
 
@@ -83,12 +84,13 @@ int EqualizerProfileManager::index(const QString& name) const
 void EqualizerProfileManager::readSettings()
 {
     QSettings settings(m_path, QSettings::IniFormat);
-    const int count = readInt(settings, countKey, 0);
-    for (int i = 0; i < count; ++i) {
-        settings.beginGroup(QString::number(i));
-        const QString name = settings.value(QStringLiteral("name")).toString();
-        if (!name.isEmpty() && index(name) < 0)
-            m_items.append(readItem(settings));
+    for (const QString& group : numberedGroups(settings, countKey)) {
+        settings.beginGroup(group);
+        const EqualizerProfileItem item = readItem(settings);
+        // A group without a name reads as "Default", which the built-in
+        // record holds already.
+        if (!item.name().isEmpty())
+            append(item);
         settings.endGroup();
     }
 }
@@ -109,25 +111,24 @@ EqualizerProfileItem EqualizerProfileManager::readItem(const QSettings& s)
 {
     const EqualizerProfileItem d;
     QVector<double> gains = d.gains(), freqs = d.frequencyes(), qualities = d.qualityes();
-    for (int b = 0; b < 10; ++b) {
-        gains[b] = readDouble(s, indexed("gain_band_", b), gains[b]);
-        freqs[b] = readDouble(s, indexed("freq_band_", b), EqFreqsDefault[size_t(b)]);
-        qualities[b] = readDouble(s, indexed("quality_band_", b), qualities[b]);
+    for (int b = 0; b < freqs.size(); ++b) {
+        gains[b] = readLimited(s, indexed("gain_band_", b), 0.0, -20.0, 20.0);
+        freqs[b] = readLimited(s, indexed("freq_band_", b), EqFreqsDefault[size_t(b)], 20.0, 20000.0);
+        qualities[b] = readLimited(s, indexed("quality_band_", b), 2.0, 0.01, 30.0);
     }
-    return EqualizerProfileItem(s.value(QStringLiteral("name"), d.name()).toString(),
-                                readBool(s, "enable", d.enable()), readDouble(s, "gain", d.gain()), gains, freqs,
-                                qualities);
+    return EqualizerProfileItem(readText(s, "name", d.name()), readBool(s, "enable", false),
+                                readLimited(s, "gain", 0.0, -20.0, 20.0), gains, freqs, qualities);
 }
 
 void EqualizerProfileManager::writeItem(QSettings& s, const EqualizerProfileItem& item)
 {
-    s.setValue(QStringLiteral("name"), item.name());
+    s.setValue(QStringLiteral("name"), item.name().toUtf8());
     s.setValue(QStringLiteral("enable"), item.enable());
     s.setValue(QStringLiteral("gain"), item.gain());
     const QVector<double> gains = item.gains(), freqs = item.frequencyes(), qualities = item.qualityes();
-    for (int b = 0; b < 10; ++b) {
+    for (int b = 0; b < freqs.size(); ++b) {
         s.setValue(indexed("gain_band_", b), gains.value(b));
-        s.setValue(indexed("freq_band_", b), freqs.value(b, EqFreqsDefault[size_t(b)]));
+        s.setValue(indexed("freq_band_", b), freqs.at(b));
         s.setValue(indexed("quality_band_", b), qualities.value(b));
     }
 }

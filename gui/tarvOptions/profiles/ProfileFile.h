@@ -6,16 +6,21 @@
 
 class QSettings;
 
-// Replacing a store's INI file in one step: the new contents go into a file
-// beside it ("<file>.new"), which is then renamed over the old one, so a
-// reader finds either the old or the new file, never a part of one.
+// Replacing a profile file in one step: the new contents go into a file
+// beside it ("<file>.new"), which is flushed to the disk and then renamed
+// over the old one, so a reader (or the next start after a kill or a full
+// disk) finds either the whole old or the whole new file, never a part or an
+// empty one. The old file is never deleted or emptied first.
 namespace ProfileFile {
 
+// The name of the save's own temporary file beside `path`.
+QString temporaryPath(const QString& path);
+
 // Writes what `fill` puts into a fresh INI file and renames it over `path`.
-// Only after that, every file of the folder that matches the wildcard
-// `leftovers` (when given) is removed. When writing or renaming fails the old
-// file stays as it was, the partial new one is removed, a warning names the
-// file, and the result is false.
-bool replace(const QString& path, const std::function<void(QSettings&)>& fill, const QString& leftovers = {});
+// When writing, flushing or renaming fails the old file stays as it was, the
+// partial new one is removed, a warning names the file, `error` (when given)
+// says what failed, and the result is false. Other files of the folder are
+// left alone.
+bool replace(const QString& path, const std::function<void(QSettings&)>& fill, QString* error = nullptr);
 
 } // namespace ProfileFile

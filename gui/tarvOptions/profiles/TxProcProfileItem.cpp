@@ -92,11 +92,11 @@ void TxProcProfileItem::setPreProc(bool enable, int attack, int release, int boo
     m_preProcMode = mode;
 }
 
-void TxProcProfileItem::setClipper(bool enable, int threshold, unsigned int, double, double)
+void TxProcProfileItem::setClipper(bool enable, int threshold, unsigned int type, double knee, double outGain)
 {
     m_clipperEnable = enable;
     m_clipperThreshold = threshold;
-    m_clipperType = 0;
-    m_clipperKnee = 0.0;
-    m_clipperOutGain = 0.0;
+    m_clipperType = type;
+    m_clipperKnee = knee;
+    m_clipperOutGain = outGain;
 }

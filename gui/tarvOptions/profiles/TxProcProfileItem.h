@@ -91,8 +91,8 @@ public:
                    double bandwidth, double damping, double decay, double outGain);
     void setPreProc(bool enable, int attack, int release, int boost, int mode);
     void setEqualizerParam(const EqualizerProfileItem& equalizer) { m_equalizer = equalizer; }
-    // Takes the switch and the threshold; the panel offers no clipper type,
-    // knee or output gain, so these go back to hard clipping, 0.0 and 0 dB.
+    // The panel offers no clipper type, knee or output gain: a record it
+    // builds passes 0, 0.0 and 0.0 for them.
     void setClipper(bool enable, int threshold, unsigned int type, double knee, double outGain);
 
     // Pre-processor switch, attack and release (ms), input boost (dB), mode.

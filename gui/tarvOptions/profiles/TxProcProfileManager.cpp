@@ -12,6 +12,8 @@ namespace {
 
 const QString countKey = QStringLiteral("tx_profiles");
 
+using ProfileValues::Fraction;
+
 QString indexed(const char* key, int i)
 {
     return QLatin1String(key) + QString::number(i);
@@ -25,7 +27,7 @@ TxProcProfileManager* TxProcProfileManager::instance()
     return &store;
 }
 
-TxProcProfileManager::TxProcProfileManager(const QString& path) : m_path(path)
+TxProcProfileManager::TxProcProfileManager(const QString& path, QObject* parent) : QObject(parent), m_path(path)
 {
     readSettings();
 }
@@ -58,6 +60,7 @@ bool TxProcProfileManager::remove(const QString& name)
     if (i < 0)
         return false;
     m_items.removeAt(i);
+    emit profileRemoved(name);
     return true;
 }
 
@@ -81,12 +84,13 @@ int TxProcProfileManager::index(const QString& name) const
 void TxProcProfileManager::readSettings()
 {
     QSettings settings(m_path, QSettings::IniFormat);
-    const int count = readInt(settings, countKey, 0);
-    for (int i = 0; i < count; ++i) {
-        settings.beginGroup(QString::number(i));
-        const QString name = settings.value(QStringLiteral("name")).toString();
-        if (!name.isEmpty() && index(name) < 0)
-            m_items.append(readItem(settings));
+    // One working record for every group: the values the file has no key
+    // for (the reverb) keep the defaults.
+    TxProcProfileItem item;
+    for (const QString& group : ProfileValues::numberedGroups(settings, countKey)) {
+        settings.beginGroup(group);
+        if (!readItem(settings, &item).isEmpty())
+            append(item);
         settings.endGroup();
     }
 }
@@ -102,74 +106,69 @@ bool TxProcProfileManager::writeSettings() const
                 writeItem(settings, m_items.at(i));
                 settings.endGroup();
             }
-        },
-        QLatin1String(fileName) + QStringLiteral(".*"));
+        });
 }
 
-TxProcProfileItem TxProcProfileManager::readItem(const QSettings& s)
+QString TxProcProfileManager::readItem(const QSettings& s, TxProcProfileItem* item)
 {
-    const TxProcProfileItem d;
-    TxProcProfileItem item;
-    item.setName(s.value(QStringLiteral("name"), d.name()).toString());
-    item.setDcBlockParam(readBool(s, "dc_block_enable", d.dcBlockEnable()),
-                         readUInt(s, "dc_block_tau", d.dcBlockTau()));
-    item.setRotator(readBool(s, "rotator_enable", d.rotatorEnable()), readInt(s, "rotator_taps", d.rotatorTaps()),
-                    readInt(s, "rotator_freq", d.rotatorFreq()));
-    item.setPreProc(readBool(s, "preproc_enable", d.preProcEnable()), readInt(s, "preproc_attack", d.preProcAttack()),
-                    readInt(s, "preproc_release", d.preProcRelease()), readInt(s, "preproc_boost", d.preProcBoost()),
-                    readInt(s, "preproc_mode", d.preProcMode()));
-    item.setNoiseGateParam(readBool(s, "noiseGate_enable", d.noiseGateEnable()),
-                           readDouble(s, "noiseGate_ratio", d.noiseGateRatio()),
-                           readInt(s, "noiseGate_threshold", d.noiseGateThreshold()),
-                           readUInt(s, "noiseGate_attack", d.noiseGateAttack()),
-                           readUInt(s, "noiseGate_release", d.noiseGateRelease()));
-    item.setCompressor(readBool(s, "compressor_enable", d.compressorEnable()),
-                       readDouble(s, "compressor_ratio", d.compressorRatio()),
-                       readInt(s, "compressor_threshold", d.compressorThreshold()),
-                       readUInt(s, "compressor_attack", d.compressorAttack()),
-                       readUInt(s, "compressor_release", d.compressorRelease()),
-                       readUInt(s, "compressor_type", d.compressorType()),
-                       readUInt(s, "compressor_knee", d.compressorKnee()));
-    item.setLimiterParam(readBool(s, "limiter_enable", d.limiterEnable()),
-                         readDouble(s, "limiter_attack", d.limiterAttack()),
-                         readUInt(s, "limiter_release", d.limiterRelease()),
-                         readUInt(s, "limiter_hangTime", d.limiterHangTime()),
-                         readInt(s, "limiter_inputBoost", d.limiterInputBoost()),
-                         readInt(s, "limiter_maxAmplitude", d.limiterMaxAmplitude()));
-    item.setAgcParam(readBool(s, "agc_enable", d.agcEnable()), readDouble(s, "agc_attack", d.agcAttack()),
-                     readUInt(s, "agc_release", d.agcRelease()), readUInt(s, "agc_hangTime", d.agcHangTime()),
-                     readInt(s, "agc_maxAmplitude", d.agcMaxAmplitude()));
-    // The clipper's type, knee and output gain are kept in the file but the
-    // record always carries hard clipping (setClipper).
-    item.setClipper(readBool(s, "clipper_enable", d.clipperEnable()),
-                    readInt(s, "clipper_threshold", d.clipperThreshold()),
-                    readUInt(s, "clipper_type", d.clipperType()), readDouble(s, "clipper_knee", d.clipperKnee()),
-                    readDouble(s, "clipper_out_gain", d.clipperOutGain()));
-    for (int i = 0; i < int(TxProcProfileItem::filterCount); ++i) {
-        const unsigned int f = unsigned(i);
-        item.setFilterParam(f, readBool(s, indexed("filter_enable_", i), d.filterEnable(f)),
-                            readUInt(s, indexed("filter_type_", i), d.filterType(f)),
-                            readUInt(s, indexed("filter_freq_", i), d.filterFreq(f)),
-                            readDouble(s, indexed("filter_quality_", i), d.filterQality(f)),
-                            readDouble(s, indexed("filter_gain_", i), d.filterGain(f)));
+    const QString name = readText(s, "name", QString());
+    if (name.isEmpty())
+        return name;
+    item->setName(name);
+    item->setDcBlockParam(readBool(s, "dc_block_enable", false), unsigned(readClamped(s, "dc_block_tau", 10, 1, 100)));
+    item->setRotator(readBool(s, "rotator_enable", false), readClamped(s, "rotator_taps", 18, 1, 20),
+                     readClamped(s, "rotator_freq", 200, 50, 1000));
+    item->setPreProc(readBool(s, "preproc_enable", false), readClamped(s, "preproc_attack", 10, 1, 100),
+                     readClamped(s, "preproc_release", 10, 1, 100), readClamped(s, "preproc_boost", 0, -40, 40),
+                     readClamped(s, "preproc_mode", 0, 0, 2));
+    item->setNoiseGateParam(readBool(s, "noiseGate_enable", false), readRanged(s, "noiseGate_ratio", 3.0, 1.0, 15.0, 3.0),
+                            readClamped(s, "noiseGate_threshold", -43, -80, -6),
+                            unsigned(readClamped(s, "noiseGate_attack", 10, 1, 100)),
+                            unsigned(readClamped(s, "noiseGate_release", 10, 1, 100)));
+    item->setCompressor(readBool(s, "compressor_enable", true), readRanged(s, "compressor_ratio", 3.0, 1.0, 15.0, 3.0),
+                        readClamped(s, "compressor_threshold", -40, -80, -6),
+                        unsigned(readClamped(s, "compressor_attack", 10, 1, 100)),
+                        unsigned(readClamped(s, "compressor_release", 10, 1, 100)),
+                        unsigned(readClamped(s, "compressor_type", 1, 0, 1)),
+                        unsigned(readClamped(s, "compressor_knee", 10, 1, 100)));
+    item->setLimiterParam(readBool(s, "limiter_enable", false), readRanged(s, "limiter_attack", 10.0, 0.1, 100.0, 10.0),
+                          unsigned(readClamped(s, "limiter_release", 50, 1, 1000)),
+                          unsigned(readClamped(s, "limiter_hangTime", 100, 1, 1000)),
+                          readClamped(s, "limiter_inputBoost", 0, -40, 40),
+                          readClamped(s, "limiter_maxAmplitude", 0, -40, 40));
+    item->setAgcParam(readBool(s, "agc_enable", true), readRanged(s, "agc_attack", 1.0, 0.1, 100.0, 10.0),
+                      unsigned(readClamped(s, "agc_release", 400, 1, 1000)),
+                      unsigned(readClamped(s, "agc_hangTime", 400, 1, 1000)),
+                      readClamped(s, "agc_maxAmplitude", 0, -20, 3));
+    item->setClipper(readBool(s, "clipper_enable", false), readClamped(s, "clipper_threshold", -6, -30, 3),
+                     unsigned(readClamped(s, "clipper_type", 1, 0, 1)), readRanged(s, "clipper_knee", 6.0, 0.1, 15.0, 3.0),
+                     readWhole(s, "clipper_out_gain", 0));
+    for (int i = 0; i < int(TxProcProfileItem::filterCount); ++i)
+        item->setFilterParam(unsigned(i), readBool(s, indexed("filter_enable_", i), false),
+                             unsigned(readClamped(s, indexed("filter_type_", i), 1, 0, 6)),
+                             unsigned(readClamped(s, indexed("filter_freq_", i), 3500, 20, 20000)),
+                             readRanged(s, indexed("filter_quality_", i), 6.0, 0.1, 20.0, 0.7),
+                             readLimited(s, indexed("filter_gain_", i), 0.0, -15.0, 15.0));
+    const EqualizerProfileItem current = item->equalizerParam();
+    QVector<double> gains = current.gains(), freqs = current.frequencyes(), qualities = current.qualityes();
+    for (int b = 0; b < gains.size(); ++b) {
+        gains[b] = readClamped(s, indexed("equalizer_gain_band_", b), 0, -15, 15, Fraction::Cut);
+        if (b < freqs.size())
+            freqs[b] = readClamped(s, indexed("equalizer_freq_band_", b), b < 10 ? int(EqFreqsDefault[size_t(b)]) : 0,
+                                   20, 20000, Fraction::Cut);
+        if (b < qualities.size())
+            qualities[b] = readRanged(s, indexed("equalizer_quality_band_", b), 2.0, 0.1, 20.0, 2.0);
     }
-    const EqualizerProfileItem e;
-    QVector<double> gains = e.gains(), freqs = e.frequencyes(), qualities = e.qualityes();
-    for (int b = 0; b < 10; ++b) {
-        gains[b] = readDouble(s, indexed("equalizer_gain_band_", b), gains[b]);
-        freqs[b] = readDouble(s, indexed("equalizer_freq_band_", b), EqFreqsDefault[size_t(b)]);
-        qualities[b] = readDouble(s, indexed("equalizer_quality_band_", b), qualities[b]);
-    }
-    item.setEqualizerParam(EqualizerProfileItem(s.value(QStringLiteral("equalizer_name"), e.name()).toString(),
-                                                readBool(s, "equalizer_enable", e.enable()),
-                                                readDouble(s, "equalizer_gain", e.gain()), gains, freqs,
-                                                qualities));
-    return item;
+    item->setEqualizerParam(EqualizerProfileItem(readText(s, "equalizer_name", QStringLiteral("Default")),
+                                                 readBool(s, "equalizer_enable", false),
+                                                 readClamped(s, "equalizer_gain", 0, -15, 15, Fraction::Cut), gains,
+                                                 freqs, qualities));
+    return name;
 }
 
 void TxProcProfileManager::writeItem(QSettings& s, const TxProcProfileItem& item)
 {
-    s.setValue(QStringLiteral("name"), item.name());
+    s.setValue(QStringLiteral("name"), item.name().toUtf8());
     s.setValue(QStringLiteral("dc_block_enable"), item.dcBlockEnable());
     s.setValue(QStringLiteral("dc_block_tau"), item.dcBlockTau());
     s.setValue(QStringLiteral("rotator_enable"), item.rotatorEnable());
@@ -219,13 +218,13 @@ void TxProcProfileManager::writeItem(QSettings& s, const TxProcProfileItem& item
     for (int i = 0; i < int(TxProcProfileItem::filterCount); ++i)
         s.setValue(indexed("filter_gain_", i), item.filterGain(unsigned(i)));
     const EqualizerProfileItem e = item.equalizerParam();
-    s.setValue(QStringLiteral("equalizer_name"), e.name());
+    s.setValue(QStringLiteral("equalizer_name"), e.name().toUtf8());
     s.setValue(QStringLiteral("equalizer_enable"), e.enable());
-    s.setValue(QStringLiteral("equalizer_gain"), e.gain());
+    s.setValue(QStringLiteral("equalizer_gain"), cutToInt(e.gain()));
     const QVector<double> gains = e.gains(), freqs = e.frequencyes(), qualities = e.qualityes();
-    for (int b = 0; b < 10; ++b) {
-        s.setValue(indexed("equalizer_gain_band_", b), gains.value(b));
-        s.setValue(indexed("equalizer_freq_band_", b), freqs.value(b, EqFreqsDefault[size_t(b)]));
+    for (int b = 0; b < freqs.size(); ++b) {
+        s.setValue(indexed("equalizer_gain_band_", b), cutToInt(gains.value(b)));
+        s.setValue(indexed("equalizer_freq_band_", b), cutToInt(freqs.at(b)));
         s.setValue(indexed("equalizer_quality_band_", b), qualities.value(b));
     }
 }

@@ -3,6 +3,7 @@
 #include "TxProcProfileItem.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -12,16 +13,17 @@ class QSettings;
 // program has one store, instance(), on "tx_proc_profiles.ini" in the settings
 // folder; it reads the file when it is first used and writes it back on
 // writeSettings(). Names compare exactly (letter case counts); no two records
-// share a name and none has an empty name.
-class TxProcProfileManager
+// share a name and none has an empty name. Names are stored as UTF-8 bytes.
+class TxProcProfileManager : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr const char* fileName = "tx_proc_profiles.ini";
 
     static TxProcProfileManager* instance();
 
     // A store on its own INI file, read at once (none when it is missing).
-    explicit TxProcProfileManager(const QString& path);
+    explicit TxProcProfileManager(const QString& path, QObject* parent = nullptr);
 
     QString path() const { return m_path; }
     QStringList profilesNames() const;
@@ -34,15 +36,21 @@ public:
     bool replace(const TxProcProfileItem& item);
     int index(const QString& name) const;
 
-    // Replaces the file with every record in store order, leftovers of the
-    // file's name ("tx_proc_profiles.ini.*") removed after; a failure keeps
-    // the old file, is logged and gives false.
+    // Replaces the file with every record in store order, in one step (a
+    // kill or a full disk leaves the old file whole); a failure keeps the old
+    // file, is logged and gives false. Other files beside it stay.
     bool writeSettings() const;
 
-    // One record in the current group of `settings`, and back; a missing or
-    // unreadable key takes the default record's value.
-    static TxProcProfileItem readItem(const QSettings& settings);
+    // One record from the current group of `settings` into `item`, which
+    // keeps what the group has no key for; a missing key takes the file's
+    // value for it, a wrong one is limited or replaced by the key's rule.
+    // Gives the name; an empty name (the group is skipped) leaves `item`.
+    static QString readItem(const QSettings& settings, TxProcProfileItem* item);
     static void writeItem(QSettings& settings, const TxProcProfileItem& item);
+
+signals:
+    // A record left the store (every panel drops its entry).
+    void profileRemoved(const QString& name);
 
 private:
     void readSettings();

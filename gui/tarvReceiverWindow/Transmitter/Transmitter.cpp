@@ -332,7 +332,18 @@ void Transmitter::connectControls()
     // panel is the context, so the connection goes when the panel goes.
     connect(
         hub, &DeviceManagerAbstract::txProfileChanged, this,
-        [this](const QString& name) { selectProcProfile(name); }, Qt::DirectConnection);
+        [this](const QString& name) {
+            m_followingHub = true;
+            selectProcProfile(name);
+            m_followingHub = false;
+        },
+        Qt::DirectConnection);
+    // A profile deleted in any panel leaves every panel, so that an index
+    // announced through the hub names the same profile in all of them.
+    connect(TxProcProfileManager::instance(), &TxProcProfileManager::profileRemoved, this,
+            &Transmitter::dropProcProfile);
+    connect(EqualizerProfileManager::instance(), &EqualizerProfileManager::profileRemoved, this,
+            &Transmitter::dropEqualizerProfile);
 }
 
 void Transmitter::pushToModel()

@@ -10,10 +10,13 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class DeviceManagerAbstract;
 class QCustomPlot;
+class QMenu;
+class QSettings;
 class QWidgetAction;
 class SignalAnalyzerGui;
 class TxGuiProfileControl;
@@ -51,6 +54,40 @@ public:
     // The equalizer page as a record, named after the current equalizer
     // profile; bands 1 and 10 carry quality 0.0 (they have no dial).
     EqualizerProfileItem current() const;
+    // The whole panel as a record, named after the current processing
+    // profile; the clipper's type, knee and output gain are 0, 0.0, 0.0.
+    TxProcProfileItem currentTxProcProfile() const;
+    // Sets every processing control from `item` (the rotator only in
+    // transceiver 0's panel; the clipper's type, knee and output gain and the
+    // profile combo boxes stay). Each changed control reports to the hub.
+    void setTxProcProfile(const TxProcProfileItem& item);
+    // Sets the equalizer page from `item`: gains truncated toward zero,
+    // frequencies as the nearest dial position, qualities as dial positions
+    // (Q x 100, a position just below an integer through rounding error
+    // counts as that integer). Bands 1 and 10 take no quality.
+    void setProfile(const EqualizerProfileItem& item);
+
+    // The panel's group "TransmitterGui" below the caller's open group: every
+    // control, one group per microphone record and, for transceiver 0, the
+    // analyzer's group. Reading gives every key its default and replaces a
+    // value outside its control's range by it (microphone records clamp).
+    void writeSettings(QSettings* settings);
+    void readSettings(QSettings* settings);
+
+    // Per-microphone switching is allowed only after this was set true.
+    void setEnableMicProfile(bool enable) { micProfileEnabled = enable; }
+
+    bool compressorEnable() const;
+    double compressorRatio() const;
+    int compressorThreshold() const;
+    bool equalizerEnable() const;
+    bool agcEnable() const;
+
+    // The processing-profile menu (owned by the panel).
+    QMenu* menuProfiles() const;
+
+    // Re-measures the tab titles and combo boxes after a display change.
+    void updateComboBoxItems(QComboBox* box);
 
     void updatePreprocGraphics();
 
@@ -58,6 +95,17 @@ public:
     // without a parent and hidden; whoever docks it owns it, otherwise the
     // panel deletes it.
     SignalAnalyzerGui* analyzer() const { return m_analyzer; }
+
+public slots:
+    // Swaps the panel to the record of microphone `index` (a new microphone
+    // takes a copy of the panel); ignored while switching is off, the
+    // "Save for each microphone" box is unchecked, or for the current one.
+    void setCurrentMic(int index);
+    void setEqualizerEnable(bool state);
+    void setAgcEnable(bool state);
+    void setHideAnalyzer();
+    void on4K(bool state);
+    void updateTabText();
 
 signals:
     void compressorEnableChanged(bool state);
@@ -276,6 +324,19 @@ private:
     void pushToModel();
     // Makes the first item of cbProcProfile named `name` current.
     void selectProcProfile(const QString& name);
+    // A warning box with Yes and No (No the default); the test seam may
+    // answer it. True on Yes.
+    bool ask(const QString& text);
+    // A warning message about a failed file operation.
+    void warn(const QString& text);
+    // `onEqualizerProfile` / `onTxProcProfile` disconnected while `change`
+    // runs, so the combo box's change applies and reports nothing.
+    void quietly(QComboBox* box, const std::function<void()>& change);
+    // A profile removed by another panel: its entry leaves this panel too.
+    void dropProcProfile(const QString& name);
+    void dropEqualizerProfile(const QString& name);
+    void readMicProfiles(QSettings& settings);
+    QString profileFolder() const;
 
     // Shared bodies of the per-filter and per-band slots; `filter` and
     // `band` are the hub's zero-based indexes.
@@ -324,4 +385,10 @@ private:
     bool micProfileDirty = true;
     bool micProfileEnabled = false;
     TxGuiProfileControl* profileControl = nullptr;
+    // True while the panel follows a profile another panel announced: it
+    // loads it without announcing it again.
+    bool m_followingHub = false;
+    // Questions asked and the last failure message shown (or printed).
+    int m_questions = 0;
+    QString m_lastMessage;
 };
