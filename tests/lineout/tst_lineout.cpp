@@ -144,6 +144,7 @@ private slots:
     void unwritableFolderRefused_data();
     void unwritableFolderRefused();
     void refusedWriteEndsTheFile();
+    void vanishedFolderToldOnce();
     void mp3_data();
     void mp3();
     void readerSleepsWithoutData();
@@ -471,6 +472,42 @@ void TestLineOut::refusedWriteEndsTheFile()
     QVERIFY(file.write(block));
     file.close();
     checkSizes(dir.filePath("free.wav"));
+}
+
+namespace {
+std::atomic<int> createFailures{0};
+QtMessageHandler previousHandler = nullptr;
+void countCreateFailures(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains("cannot create a file")) {
+        ++createFailures;
+        return;
+    }
+    previousHandler(type, context, text);
+}
+} // namespace
+
+void TestLineOut::vanishedFolderToldOnce()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("rec");
+    QVERIFY(QDir().mkpath(folder));
+    LineOutChannelOptions page;
+    setPage(page, folder, QString(), 5, false);
+    LineOutWaveFile sink(&page, nullptr);
+    LengthSource source(0);
+    QVERIFY(sink.open(callbackOf(source)));
+    // The folder goes after the sink opened: a second of blocks finds no
+    // place, and the log hears of it once.
+    QVERIFY(QDir(folder).removeRecursively());
+    createFailures = 0;
+    previousHandler = qInstallMessageHandler(countCreateFailures);
+    source.remaining = 48000 * 2;
+    QTRY_VERIFY_WITH_TIMEOUT(source.remaining.load() < 960, 60000);
+    sink.close();
+    qInstallMessageHandler(previousHandler);
+    QCOMPARE(createFailures.load(), 1);
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void TestLineOut::mp3_data()
