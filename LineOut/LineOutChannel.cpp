@@ -1,25 +1,109 @@
 #include "LineOutChannel.h"
 
-#include "CwCoreManager.h"
+#include "Bridge.h"
+#include "CwCoreAbstract.h"
+#include "CwCoreManagerAbstract.h"
+#include "CwKeyControl.h"
+#include "CwSync.h"
+#include "LineOutDevice.h"
+#include "LineOutMessage.h"
+#include "LineOutWaveFile.h"
+#include "options/LineOutChannelOptions.h"
 
-#include <QtDebug>
+#include <QApplication>
+#include <QVariant>
 
-LineOutChannel::LineOutChannel(QObject* parent)
-    : LineOutAbstract(parent)
-    , m_format(SoundCardStream::defaultFormat())
-    , m_cwCoreSC(CwCoreManager::instance()->make())
-    , m_cwCoreWV(CwCoreManager::instance()->make())
+#include <chrono>
+#include <utility>
+
+namespace {
+
+QWidget* widgetProperty(const char* name)
 {
+    return reinterpret_cast<QWidget*>(qApp->property(name).toULongLong());
+}
+
+} // namespace
+
+LineOutChannel::LineOutChannel(unsigned int trx, QObject* parent) : LineOutAbstract(parent), m_trx(trx)
+{
+    m_format.sampleRate = 48000;
+    m_format.channels = 2;
+    m_format.framesPerBuffer = 1024;
+
+    CwCoreManagerAbstract& cores = Bridge::instance()->cwCoreManager();
+    m_cwCoreSC = cores.make();
+    m_cwCoreWV = cores.make();
+
+    m_options = new LineOutChannelOptions(nullptr);
+    m_page = m_options;
+    auto soundCard = std::make_shared<LineOutDevice>(m_options, nullptr);
+    auto wave = std::make_shared<LineOutWaveFile>(m_options, nullptr);
+    m_sinks << soundCard << wave;
+
+    m_ringSC.resize(ringFloats);
+    m_ringWave.resize(ringFloats);
+
+    m_type = soundCard;
+    soundCard->setCwCore(m_cwCoreSC);
+    wave->setCwCore(m_cwCoreWV);
+
+    connect(m_options, &LineOutChannelOptions::openedSC, this, &LineOutChannel::openSC);
+    connect(m_options, &LineOutChannelOptions::closedSC, this, &LineOutChannel::closeSC);
+    connect(m_options, &LineOutChannelOptions::openedWave, this, &LineOutChannel::openWave);
+    connect(m_options, &LineOutChannelOptions::closedWave, this, &LineOutChannel::closeWave);
+
+    m_callbackSC = [this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
+        return processSoundCard(in, out, ic, oc);
+    };
+    m_callbackWave = [this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
+        return processWaveFile(in, out, ic, oc);
+    };
+
+    connect(soundCard.get(), &LineOutDevice::signalLevel, m_options, &LineOutChannelOptions::signalLevel);
+    connect(CwSync::instance(), &CwSync::cwParamChanged, this, &LineOutChannel::onCwParam);
+    CwKeyControl* keys = CwKeyControl::instance();
+    connect(keys, qOverload<uint, uint, bool>(&CwKeyControlAbstract::key), this,
+            [this](uint transmitter, uint, bool key) {
+                if (transmitter != m_trx)
+                    return;
+                m_cwCoreSC->key(key);
+                m_cwCoreWV->key(key);
+            },
+            Qt::QueuedConnection);
+    connect(keys, qOverload<uint, uint, bool, bool>(&CwKeyControlAbstract::key), this,
+            [this](uint transmitter, uint, bool dash, bool dot) {
+                if (transmitter != m_trx)
+                    return;
+                m_cwCoreSC->dash(dash);
+                m_cwCoreSC->dot(dot);
+                m_cwCoreWV->dash(dash);
+                m_cwCoreWV->dot(dot);
+            },
+            Qt::QueuedConnection);
 }
 
 LineOutChannel::~LineOutChannel()
 {
-    m_stream.close();
+    closeSC();
+    closeWave();
+    stopRead();
+    m_sinks.clear();
+    m_type.reset();
+    // The page may have gone with the options dialog already; after the
+    // application object no widget may be touched.
+    if (qApp)
+        delete m_page.data();
 }
 
 void LineOutChannel::setCallback(AudioDeviceAbstract::audio_callback callback)
 {
-    m_stream.setCallback(std::move(callback));
+    AudioDeviceAbstract::audio_callback previous;
+    {
+        std::lock_guard<std::mutex> lock(m_callbackLock);
+        previous = std::exchange(m_callback, std::move(callback));
+    }
+    // Released outside the lock, after the reader has let go of it.
 }
 
 bool LineOutChannel::isOpen() const
@@ -27,44 +111,153 @@ bool LineOutChannel::isOpen() const
     return isOpenSC() || isOpenWave();
 }
 
+void LineOutChannel::open(LineoutType type)
+{
+    std::atomic<bool>& flag = type == SoundCardSink ? m_openSC : m_openWave;
+    if (flag.load())
+        return;
+    const std::shared_ptr<LineOutDeviceAbstract>& sink = m_sinks.at(type);
+    const AudioDeviceAbstract::audio_callback callback = type == SoundCardSink ? m_callbackSC : m_callbackWave;
+    if (!sink->open(callback)) {
+        // The box shows what the sink is: closed.
+        if (m_page) {
+            if (type == SoundCardSink)
+                m_options->setCheckedSC(false);
+            else
+                m_options->setCheckedWave(false);
+        }
+        QWidget* parent = widgetProperty("AppMainOptions");
+        LineOutMessage::warning(parent, QCoreApplication::applicationName(), tr("Failed to open line out!"));
+        return;
+    }
+    flag.exchange(true);
+    if (m_page) {
+        if (type == SoundCardSink)
+            m_options->setCheckedSC(true);
+        else
+            m_options->setCheckedWave(true);
+    }
+    if (type == SoundCardSink)
+        emit openedSC();
+    else
+        emit openedWave();
+    updateReader();
+}
+
+void LineOutChannel::close(LineoutType type)
+{
+    std::atomic<bool>& flag = type == SoundCardSink ? m_openSC : m_openWave;
+    if (!flag.load())
+        return;
+    m_sinks.at(type)->close();
+    flag.exchange(false);
+    if (m_page) {
+        if (type == SoundCardSink)
+            m_options->setCheckedSC(false);
+        else
+            m_options->setCheckedWave(false);
+    }
+    if (type == SoundCardSink)
+        emit closedSC();
+    else
+        emit closedWave();
+    updateReader();
+}
+
 void LineOutChannel::openSC()
 {
-    if (m_stream.isOpen())
-        return;
-    const bool wasOpen = isOpen();
-    if (!m_stream.open("void LineOutChannel::openSC()", m_format, m_cwCoreSC))
-        return;
-    emit openedSC();
-    if (!wasOpen)
-        emit opened();
+    open(SoundCardSink);
 }
 
 void LineOutChannel::closeSC()
 {
-    const bool wasOpen = m_stream.isOpen();
-    m_stream.close();
-    if (!wasOpen)
-        return;
-    emit closedSC();
-    if (!isOpen())
-        emit closed();
+    close(SoundCardSink);
 }
 
 bool LineOutChannel::isOpenSC() const
 {
-    return m_stream.isOpen();
+    return m_openSC.load();
 }
 
 void LineOutChannel::openWave()
 {
-    qWarning() << "void LineOutChannel::openWave(): no WAV recorder is available";
+    open(WaveFileSink);
 }
 
-void LineOutChannel::closeWave() {}
+void LineOutChannel::closeWave()
+{
+    close(WaveFileSink);
+}
 
 bool LineOutChannel::isOpenWave() const
 {
+    return m_openWave.load();
+}
+
+void LineOutChannel::updateReader()
+{
+    if (m_openSC.load() || m_openWave.load()) {
+        startRead();
+        emit opened();
+    } else {
+        stopRead();
+        emit closed();
+    }
+}
+
+void LineOutChannel::startRead()
+{
+    if (m_running.exchange(true))
+        return;
+    m_reader = std::make_unique<std::thread>(&LineOutChannel::readLineout, this);
+}
+
+void LineOutChannel::stopRead()
+{
+    if (!m_running.exchange(false))
+        return;
+    if (m_reader && m_reader->joinable())
+        m_reader->join();
+    m_reader.reset();
+}
+
+void LineOutChannel::readLineout()
+{
+    std::vector<float> input;
+    std::vector<float> output(blockFloats, 0.0f);
+    while (m_running.load()) {
+        bool ready = false;
+        {
+            std::lock_guard<std::mutex> lock(m_callbackLock);
+            if (m_callback)
+                ready = m_callback(input, output, 0, 2);
+        }
+        if (!ready) {
+            ++m_idleSleeps;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (m_openSC.load() && !m_ringSC.write(output.data(), blockFloats))
+            ++m_droppedSC;
+        if (m_openWave.load() && !m_ringWave.write(output.data(), blockFloats))
+            ++m_droppedWave;
+    }
+}
+
+bool LineOutChannel::processSoundCard(std::vector<float>&, std::vector<float>& out, size_t, size_t)
+{
+    if (!m_openSC.load())
+        return false;
+    if (!m_ringSC.read(out))
+        std::fill(out.begin(), out.end(), 0.0f);
     return false;
+}
+
+bool LineOutChannel::processWaveFile(std::vector<float>&, std::vector<float>& out, size_t, size_t)
+{
+    if (!m_openWave.load())
+        return false;
+    return m_ringWave.read(out);
 }
 
 AudioDeviceFormat LineOutChannel::format() const
@@ -80,4 +273,41 @@ std::shared_ptr<CwCoreAbstract> LineOutChannel::cwCoreSC() const
 std::shared_ptr<CwCoreAbstract> LineOutChannel::cwCoreWV() const
 {
     return m_cwCoreWV;
+}
+
+QWidget* LineOutChannel::options() const
+{
+    return m_page ? m_options : nullptr;
+}
+
+void LineOutChannel::saveState(QSettings& settings)
+{
+    if (m_page)
+        m_options->saveState(settings);
+}
+
+void LineOutChannel::restoreState(QSettings& settings)
+{
+    if (m_page)
+        m_options->restoreState(settings);
+}
+
+int LineOutChannel::type() const
+{
+    return m_page ? m_options->type() : 0;
+}
+
+void LineOutChannel::onCwParam(const SDR::CwParam& param)
+{
+    m_cwParam = param;
+    m_cwCoreSC->setCwParam(param);
+    m_cwCoreWV->setCwParam(param);
+}
+
+void LineOutChannel::onType(int i)
+{
+    if (i < 0 || i >= m_sinks.size())
+        return;
+    m_type = m_sinks.at(i);
+    emit typeChanged(m_trx, static_cast<LineoutType>(i));
 }

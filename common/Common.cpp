@@ -11,6 +11,14 @@ QString Common::settingsPath()
     return locations.first() + "/" + organizationName + "/" + applicationName;
 }
 
+QString Common::docsPath()
+{
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::HomeLocation);
+    if (locations.isEmpty())
+        return QCoreApplication::applicationDirPath();
+    return locations.first() + "/" + applicationName;
+}
+
 QString Common::logFile()
 {
     return settingsPath() + "/logfile.log";

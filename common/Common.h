@@ -14,6 +14,11 @@ public:
     // names, or the program's folder when the platform names none.
     static QString settingsPath();
 
+    // The user's folder for recordings: the first home location followed by
+    // "/Tarvos2", or the program's folder when the platform names no home.
+    // The folder is not created.
+    static QString docsPath();
+
     // The log file in the settings folder.
     static QString logFile();
 };

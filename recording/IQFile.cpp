@@ -36,7 +36,7 @@ int headerBytes(IQFile::Format format)
 // The 32-bit RIFF sizes can describe at most this many sample bytes after
 // the largest header; beyond it the recording keeps its size and drops the
 // rest rather than writing sizes that have wrapped.
-constexpr long long maxDataBytes =
+constexpr long long largestDataBytes =
     ((0xFFFFFFFFLL - (waveHeaderBytes + auxiBodyBytes + 8)) / frameBytes) * frameBytes;
 
 void put16(QByteArray& out, quint16 v)
@@ -104,6 +104,7 @@ void scaleFrames(unsigned char* data, std::size_t bytes, double gain)
 
 IQFile::IQFile(QObject* parent)
     : QThread(parent)
+    , m_maxDataBytes(largestDataBytes)
 {
     m_ring.resize(ringBytes);
     m_convert.reserve(ringBytes);
@@ -120,22 +121,58 @@ void IQFile::setFormat(Format format)
     m_format.store(static_cast<Format>(std::clamp(static_cast<int>(format), 0, 2)));
 }
 
+void IQFile::setMaxDataBytes(long long bytes)
+{
+    bytes = std::clamp<long long>(bytes, frameBytes, largestDataBytes);
+    m_maxDataBytes = bytes - bytes % frameBytes;
+}
+
+QStringList IQFile::fileNames() const
+{
+    QMutexLocker locker(&m_namesLock);
+    return m_names;
+}
+
+bool IQFile::openFile(const QString& fileName, QIODevice::OpenMode mode)
+{
+    m_file.setFileName(fileName);
+    // Unbuffered: a write the file system refuses is seen at once, so the
+    // header counts only what reached the disk.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered | mode))
+        return false;
+    m_start = currentDateTime();
+    // Room for the header, written with the final sizes at the end.
+    const QByteArray room(headerBytes(m_layout), '\0');
+    if (m_file.write(room) != room.size()) {
+        m_file.close();
+        m_file.remove();
+        return false;
+    }
+    QMutexLocker locker(&m_namesLock);
+    m_names.append(fileName);
+    return true;
+}
+
 bool IQFile::open(const QString& fileName)
 {
     if (m_open.load()) {
         qWarning() << "bool zq::file::IQFile::open(const QString &)" << "already opened!";
         return false;
     }
-    m_file.setFileName(fileName);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A recording that ended by itself may still be finishing its file.
+    wait();
+    m_layout = format();
+    {
+        QMutexLocker locker(&m_namesLock);
+        m_names.clear();
+    }
+    if (!openFile(fileName, QIODevice::Truncate)) {
         qWarning() << "bool zq::file::IQFile::open(const QString &)" << "Failed to open file for writing!\n";
         return false;
     }
-    m_start = currentDateTime();
-    m_layout = format();
-    // Room for the header, written with the final sizes at the end.
-    m_file.write(QByteArray(headerBytes(m_layout), '\0'));
+    m_baseName = fileName;
     m_ring.clear();
+    m_failed.store(false);
     m_open.store(true);
     start(QThread::InheritPriority);
     return true;
@@ -143,9 +180,30 @@ bool IQFile::open(const QString& fileName)
 
 void IQFile::close()
 {
-    if (!m_open.exchange(false))
-        return;
+    m_open.store(false);
     wait();
+}
+
+bool IQFile::rollOver(long long dataBytes)
+{
+    m_stop = currentDateTime();
+    writeHeader(dataBytes);
+    m_file.close();
+    QString stem = m_baseName;
+    if (stem.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
+        stem.chop(4);
+    // The next free number: an earlier file is never overwritten.
+    for (int n = 1; n < 100000; ++n) {
+        const QString name = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".wav");
+        if (QFile::exists(name))
+            continue;
+        if (openFile(name, QIODevice::NewOnly))
+            return true;
+        if (!QFile::exists(name))
+            break;
+    }
+    qWarning() << "zq::file::IQFile" << "cannot make the next file after" << m_file.fileName();
+    return false;
 }
 
 bool IQFile::write(unsigned char* data, unsigned n)
@@ -198,30 +256,61 @@ void IQFile::run()
     // The plain and "auxi" layouts are played back by programs that expect a
     // louder signal: +40 dB and +30 dB.
     const double gain = layout == Hdsdr ? std::pow(10.0, 1.5) : 100.0;
+    const long long limit = m_maxDataBytes;
     long long written = 0;
+    bool failed = false;
+
+    // Appends whole frames, going on in a new file at the size limit; false
+    // when the file system refused bytes.
+    auto append = [&](const unsigned char* p, long long n) {
+        while (n > 0) {
+            if (written >= limit) {
+                if (!rollOver(written))
+                    return false;
+                written = 0;
+            }
+            const long long take = std::min(n, limit - written);
+            const qint64 done = m_file.write(reinterpret_cast<const char*>(p), take);
+            if (done > 0)
+                written += done;
+            if (done != take)
+                return false;
+            p += take;
+            n -= take;
+        }
+        return true;
+    };
 
     // Moves everything queued above `threshold` bytes to the file.
     auto drain = [&](unsigned threshold) {
         for (;;) {
             const unsigned queued = m_ring.stored();
             if (queued <= threshold || !m_ring.read(buffer.data(), queued))
-                return;
-            const long long take = std::min<long long>(queued, maxDataBytes - written);
-            if (take <= 0)
-                continue;
+                return true;
             if (layout != Own)
-                scaleFrames(buffer.data(), static_cast<std::size_t>(take), gain);
-            m_file.write(reinterpret_cast<const char*>(buffer.data()), take);
-            written += take;
+                scaleFrames(buffer.data(), queued, gain);
+            if (!append(buffer.data(), queued))
+                return false;
         }
     };
 
-    while (m_open.load()) {
-        drain(minimumChunk);
-        QThread::msleep(1);
+    while (m_open.load() && !failed) {
+        failed = !drain(minimumChunk);
+        if (!failed)
+            QThread::msleep(1);
     }
     // What was queued before the recording ended still belongs to it.
-    drain(0);
+    if (!failed)
+        failed = !drain(0);
+    if (failed) {
+        qWarning() << "zq::file::IQFile" << "writing" << m_file.fileName() << "failed:" << m_file.errorString()
+                   << "; the recording ends";
+        // Only whole frames count.
+        written -= written % frameBytes;
+        m_file.resize(headerBytes(layout) + written);
+        m_failed.store(true);
+        m_open.store(false);
+    }
 
     m_stop = currentDateTime();
     writeHeader(written);

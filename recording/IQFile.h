@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QMetaType>
+#include <QMutex>
+#include <QStringList>
 #include <QString>
 #include <QThread>
 
@@ -66,6 +68,20 @@ public:
     // when idle.
     void close();
     bool isOpen() const { return m_open.load(); }
+    // Whether the last recording ended by itself because the file system
+    // refused a write (full disk, size limit): its header then counts the
+    // whole frames that reached the disk, and the thread's finished() has
+    // been or will be emitted without a close().
+    bool failed() const { return m_failed.load(); }
+
+    // Sample bytes a file may hold before the recording goes on in a new
+    // file "<name>_1.wav", "<name>_2.wav", ...: at most what the 32-bit
+    // RIFF sizes can count (the default), at least one frame. Set before
+    // `open`.
+    void setMaxDataBytes(long long bytes);
+    long long maxDataBytes() const { return m_maxDataBytes; }
+    // Files of the running or last recording, in order.
+    QStringList fileNames() const;
 
     // Sample rate in Hz (> 0); the header carries the value current at the end.
     void setSampleRate(double hz) { m_sampleRate.store(hz); }
@@ -98,12 +114,21 @@ protected:
 
 private:
     void writeHeader(long long dataBytes);
+    // Finishes the current file and opens the next numbered one.
+    bool rollOver(long long dataBytes);
+    bool openFile(const QString& fileName, QIODevice::OpenMode mode);
 
     std::atomic<double> m_preamp{0.0};
     std::atomic<double> m_frequency{0.0};
     std::atomic<double> m_sampleRate{39062.5};
     std::atomic<Format> m_format{Hdsdr};
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_failed{false};
+    long long m_maxDataBytes;
+    // The first file's name, the stem numbered files are made from.
+    QString m_baseName;
+    mutable QMutex m_namesLock;
+    QStringList m_names;
     // Layout of the running recording, fixed by `open` for the writer thread.
     Format m_layout = Hdsdr;
     SystemTime m_start;

@@ -2,12 +2,18 @@
 
 #include "AmateurRegion.h"
 #include "AppIdentity.h"
+#include "Bridge.h"
 #include "CatLoader.h"
 #include "CheckedConnect.h"
 #include "Common.h"
 #include "CwKeyControl.h"
 #include "DeviceControl.h"
 #include "DeviceManagerAbstract.h"
+#include "IQRecorderConfigure.h"
+#include "IqRecorder.h"
+#include "IqRecorderOption.h"
+#include "LineOutManager.h"
+#include "LineOutManagerOptions.h"
 #include "ManagerLanguages.h"
 #include "NfmSync.h"
 #include "ManagerLoader.h"
@@ -23,6 +29,7 @@
 #include "TestSeam.h"
 #include "SkimmerControl.h"
 #include "SoundOut.h"
+#include "SoundOutOptions.h"
 #include "VacManager.h"
 #include "tarvCommand.h"
 
@@ -87,6 +94,10 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     // they are read from its group.
     m_deviceControl->setDevice(m_currentDevice);
     readSettings();
+    // The device plug-in reads the IQ folder and format from the bridge.
+    IQRecorderConfigure& iqConfig = Bridge::instance()->iqRecorder();
+    iqConfig.path = IqRecorder::instance()->path();
+    iqConfig.setFormat(IqRecorder::instance()->format());
     m_deviceControl->emitInitSignals();
 }
 
@@ -109,7 +120,8 @@ tarvMainWindow::~tarvMainWindow()
     // taken back before the dialog and the status bar go.
     for (QWidget* page : {static_cast<QWidget*>(SoundOut::instance()->options()),
                           static_cast<QWidget*>(SoundOut::instance()->statusBarWidget()),
-                          static_cast<QWidget*>(VacManager::instance()->options())}) {
+                          static_cast<QWidget*>(VacManager::instance()->options()),
+                          static_cast<QWidget*>(IqRecorder::instance()->options())}) {
         if (page)
             page->setParent(nullptr);
     }
@@ -145,6 +157,10 @@ void tarvMainWindow::createObjects()
     if (tarvCommand* cat = catBus())
         cat->setCWKeyObject(CwKeyControl::instance());
     m_pultexLoader->getCmd()->setCWKeyObject(CwKeyControl::instance());
+    IqRecorder* iq = IqRecorder::instance();
+    IQRecorderConfigure* iqConfig = &Bridge::instance()->iqRecorder();
+    connect(iq, &IqRecorder::pathChanged, iqConfig, &IQRecorderConfigure::setPath);
+    connect(iq, &IqRecorder::formathChanged, iqConfig, &IQRecorderConfigure::setFormat);
 }
 
 void tarvMainWindow::initDevice()
@@ -213,6 +229,8 @@ void tarvMainWindow::createOptions()
         m_optionPages->addTab(m_managerPage, tr("Manager"));
     m_optionPages->addTab(SoundOut::instance()->options(), tr("Sound card"));
     m_optionPages->addTab(VacManager::instance()->options(), tr("VAC"));
+    m_optionPages->addTab(IqRecorder::instance()->options(), tr("IQ Recorder"));
+    SoundOut::instance()->options()->setLineOutOptions(LineOutManager::instance()->options());
     statusBar()->addPermanentWidget(SoundOut::instance()->statusBarWidget());
     statusBar()->addPermanentWidget(SensorsControl::instance()->widget());
     layout->addWidget(m_optionPages);
@@ -355,6 +373,8 @@ void tarvMainWindow::readComponents(QSettings& settings)
     m_pultexLoader->readSettings(&settings);
     SoundOut::instance()->restoreState(settings);
     VacManager::instance()->restoreState(settings);
+    LineOutManager::instance()->restoreState(settings);
+    IqRecorder::instance()->readSettings(&settings);
 }
 
 void tarvMainWindow::writeComponents(QSettings& settings)
@@ -373,6 +393,8 @@ void tarvMainWindow::writeComponents(QSettings& settings)
     m_pultexLoader->writeSettings(&settings);
     SoundOut::instance()->saveState(settings);
     VacManager::instance()->saveState(settings);
+    LineOutManager::instance()->saveState(settings);
+    IqRecorder::instance()->writeSettings(&settings);
     TciManager::instance().writeSettings(&settings);
 }
 
@@ -535,6 +557,7 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
     // The audio routes' streams end before the program (and PortAudio) does.
     SoundOut::instance()->terminate();
     VacManager::instance()->closeAll();
+    LineOutManager::instance()->closeAll();
     // The TCI server stops with the window (after "enable" is saved).
     TciManager::instance().settings()->close();
     SensorsControl::instance()->stop();

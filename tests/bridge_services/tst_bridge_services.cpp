@@ -118,7 +118,6 @@ private slots:
     void analyzerExchange();
     void analyzerTraceWindow();
     void channelListsGrowAndShrink();
-    void lineOutRecorderIsRefused();
 
 private:
     QWidget m_window;
@@ -184,29 +183,26 @@ void TestBridgeServices::iqRecorderAnnouncesChanges()
 {
     IqRecorder* recorder = IqRecorder::instance();
     QCOMPARE(IqRecorder::instance(), recorder);
-    QCOMPARE(recorder->path(), Common::settingsPath() + "/wave");
+    QCOMPARE(recorder->path(), QDir::homePath() + "/Tarvos2");
     QCOMPARE(recorder->format(), zq::file::IQFile::Own);
     QSignalSpy paths(recorder, &IqRecorder::pathChanged);
     QSignalSpy formats(recorder, &IqRecorder::formathChanged);
-    recorder->setPath(recorder->path());
     recorder->setFormat(zq::file::IQFile::Own);
-    QCOMPARE(paths.count(), 0);
     QCOMPARE(formats.count(), 0);
-    recorder->setPath("/tmp/recordings");
-    recorder->setFormat(zq::file::IQFile::Hdsdr);
-    QCOMPARE(paths.count(), 1);
-    QCOMPARE(paths.at(0).at(0).toString(), QString("/tmp/recordings"));
-    QCOMPARE(formats.count(), 1);
-    QCOMPARE(recorder->format(), zq::file::IQFile::Hdsdr);
+    // A folder set from the settings raises no signal.
+    recorder->setPath(QDir::tempPath());
+    QCOMPARE(recorder->path(), QDir::tempPath());
+    QCOMPARE(paths.count(), 0);
 
     // The main window joins the recorder to the bridge's mirror.
     IQRecorderConfigure& mirror = Bridge::instance()->iqRecorder();
-    connect(recorder, &IqRecorder::pathChanged, &mirror, &IQRecorderConfigure::setPath);
     connect(recorder, &IqRecorder::formathChanged, &mirror, &IQRecorderConfigure::setFormat);
-    recorder->setPath("/tmp/other");
-    recorder->setFormat(zq::file::IQFile::Wave);
-    QCOMPARE(mirror.path, QString("/tmp/other"));
-    QCOMPARE(mirror.format, zq::file::IQFile::Wave);
+    recorder->setFormat(zq::file::IQFile::Hdsdr);
+    QCOMPARE(formats.count(), 1);
+    QCOMPARE(recorder->format(), zq::file::IQFile::Hdsdr);
+    QCOMPARE(mirror.format, zq::file::IQFile::Hdsdr);
+    recorder->setFormat(zq::file::IQFile::Own);
+    disconnect(recorder, nullptr, &mirror, nullptr);
 }
 
 void TestBridgeServices::notchFilters()
@@ -318,8 +314,9 @@ void TestBridgeServices::channelListsGrowAndShrink()
     LineOutManager* lineOut = LineOutManager::instance();
     QCOMPARE(vac->channels(), std::size_t(1)); // the cable manager starts with one
     QVERIFY(!vac->channel(1));
-    QCOMPARE(lineOut->channels(), std::size_t(0));
-    QVERIFY(!lineOut->channel(0));
+    QCOMPARE(lineOut->channels(), std::size_t(1)); // and so does line out
+    QVERIFY(lineOut->channel(0));
+    QVERIFY(!lineOut->channel(1));
 
     vac->setChannels(2);
     lineOut->setChannels(3);
@@ -333,22 +330,6 @@ void TestBridgeServices::channelListsGrowAndShrink()
     QCOMPARE(vac->channel(0), kept);
     QVERIFY(!vac->channel(1));
     QCOMPARE(kept->format().sampleRate, quint64(48000));
-}
-
-void TestBridgeServices::lineOutRecorderIsRefused()
-{
-    LineOutManager::instance()->setChannels(1);
-    std::shared_ptr<LineOutAbstract> channel = LineOutManager::instance()->channel(0);
-    QVERIFY(channel);
-    QVERIFY(channel->cwCoreSC());
-    QVERIFY(channel->cwCoreWV());
-    QVERIFY(channel->cwCoreSC() != channel->cwCoreWV());
-    QSignalSpy opened(channel.get(), &LineOutAbstract::openedWave);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("openWave.*no WAV recorder"));
-    channel->openWave();
-    QVERIFY(!channel->isOpenWave());
-    QVERIFY(!channel->isOpen());
-    QCOMPARE(opened.count(), 0);
 }
 
 QTEST_MAIN(TestBridgeServices)

@@ -176,7 +176,8 @@ void tst_hosts_window::everyBusHoldsTheKeyDistributor()
     QVERIFY(window.catLoader()->plugins().isEmpty());
     auto* pages = window.optionsDialog()->findChild<QTabWidget*>();
     QVERIFY(pages);
-    QCOMPARE(pages->count(), 6); // device, CAT, panels, manager, sound card, cables
+    QCOMPARE(pages->count(), 7); // device, CAT, panels, manager, sound card, cables, IQ recorder
+    QCOMPARE(pages->tabText(6), QStringLiteral("IQ Recorder"));
     QCOMPARE(pages->widget(0), window.deviceControl());
     QCOMPARE(pages->widget(1), window.catLoader());
     QCOMPARE(pages->widget(2), window.pultexLoader());

@@ -36,6 +36,7 @@
 #include <QGroupBox>
 #include <QHostAddress>
 #include <QLayout>
+#include <QPointer>
 #include <QTabWidget>
 #include <QThread>
 
@@ -229,8 +230,15 @@ bool Kalyx2::init(BridgeAbstract& bridge, QLayout* layout, bool debug, bool admi
                                                 m_functions);
 
     m_iqFiles.clear();
-    for (unsigned i = 0; i < deviceReceivers; ++i)
+    for (unsigned i = 0; i < deviceReceivers; ++i) {
         m_iqFiles.push_back(zq::memory::make_safe_ptr<zq::file::IQFile>());
+        // A recording the file system ended (full disk) shows as stopped.
+        QPointer<zq::file::IQFile> file = m_iqFiles.back().get();
+        connect(file.data(), &QThread::finished, this, [this, file, i] {
+            if (file && file->failed())
+                emit sWriteIQ(false, static_cast<int>(i));
+        }, Qt::QueuedConnection);
+    }
     m_control->setWriterIQ(m_iqFiles);
 
     m_voices.clear();

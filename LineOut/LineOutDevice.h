@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AudioDeviceFormat.h"
+#include "LineOutDeviceAbstract.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <list>
+#include <memory>
+
+class AudioDeviceInfo;
+class QComboBox;
+class QWidget;
+
+// The sound-card sink of a line-out channel: plays the channel's audio on
+// the output device chosen in the page's "cbDevicesOut", through a stream of
+// the registered sound-device plug-in (48000 Hz, stereo, 1024 frames). The
+// device list is read once, at construction. The thread is never started.
+class LineOutDevice : public LineOutDeviceAbstract
+{
+    Q_OBJECT
+public:
+    // `options` must hold a QComboBox "cbDevicesOut".
+    LineOutDevice(QWidget* options, QObject* parent);
+    ~LineOutDevice() override;
+
+    // False when already open, without a stream or output device, or when
+    // the stream does not start.
+    bool open(AudioDeviceAbstract::audio_callback callback) override;
+    void close() override;
+    bool isOpen() const override;
+    void setCwCore(std::shared_ptr<CwCoreAbstract> core) override;
+    // The device at the combo's current index; empty when there is none.
+    std::shared_ptr<AudioDeviceInfo> currentDevice() const;
+
+signals:
+    // The stream's output level in dB every 60 ms while open; -100 at close.
+    void signalLevel(float dB);
+
+public slots:
+    void onDeviceChanged(int index);
+    void onSingalLevel();
+
+private:
+    std::atomic<bool> m_open{false};
+    AudioDeviceFormat m_format;
+    std::shared_ptr<AudioDeviceInfo> m_device;
+    std::shared_ptr<AudioDeviceAbstract> m_stream;
+    AudioDeviceAbstract::audio_callback m_callback;
+    QComboBox* m_combo = nullptr;
+    QPointer<QObject> m_page; // the combo lives while it does
+    std::list<std::shared_ptr<AudioDeviceInfo>> m_devices;
+    QTimer m_levelTimer;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QRunnable>
+#include <QString>
+
+// Converts one finished line-out WAV file to MP3 with the program "ffmpeg"
+// of the application folder, on a pool thread (the pool deletes the job).
+//
+// ffmpeg runs with "-nostdin -n -i <wav> -acodec mp3 <mp3>" in the WAV's
+// folder and gets 30 s. The WAV is deleted only when ffmpeg ended with exit
+// code 0 within that time and left a non-empty MP3; otherwise the WAV stays
+// and whatever MP3 the run left is removed. An MP3 that already exists is
+// never touched: the WAV then stays.
+class ToMP3 : public QRunnable
+{
+public:
+    explicit ToMP3(const QString& wavFile);
+    void run() override;
+
+    // The ffmpeg program: "ffmpeg" in the application folder, unless a
+    // program was chosen with setFfmpeg.
+    static QString ffmpeg();
+    // Chooses another ffmpeg program (the tests' fakes); empty restores the
+    // application folder's.
+    static void setFfmpeg(const QString& program);
+    static bool haveFfmpeg();
+    // How long a conversion may take, ms.
+    static constexpr int waitMs = 30000;
+
+private:
+    QString m_wav;
+};
