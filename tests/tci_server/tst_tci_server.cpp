@@ -221,6 +221,7 @@ void TstTciServer::frequency()
     QTest::qWait(300);
     QCOMPARE(dds.count(), 0);
     QVERIFY(m_state->setTrx(0, false));
+    QVERIFY(m_peer->waitFor("b", "trx:0,false;") >= 0);
 
     // Every channel of a transceiver.
     m_peer->clear("b");
