@@ -657,11 +657,10 @@ void TstTciCommands::cwKeying()
 
     // What is not taken stays for the commands after: the parser drops it.
     QStringList items{text.toLower()};
-    bool taken = false;
     for (auto* command : m_a->owner.findChildren<TciParserCommandAbsract*>()) {
         if (items.isEmpty())
             break;
-        taken = command->process(items) || taken;
+        command->process(items);
     }
     QCOMPARE(items.isEmpty(), consumed);
     QVERIFY(reader.run(1));
