@@ -30,6 +30,8 @@
 #include "SkimmerControl.h"
 #include "SoundOut.h"
 #include "SoundOutOptions.h"
+#include "SpotServer.h"
+#include "TciTrxState.h"
 #include "VacManager.h"
 #include "tarvCommand.h"
 
@@ -80,6 +82,7 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     // The hub is complete: the plug-ins get it, and the CW key distributor
     // once more (through the pairing it reaches every panel).
     DeviceManagerAbstract* hub = m_managerLoader->getManager();
+    connectTciState(hub);
     m_pultexLoader->setDevManager(hub);
     m_catLoader->setManager(hub);
     if (tarvCommand* cat = catBus())
@@ -194,6 +197,34 @@ void tarvMainWindow::connectObjects()
     CHECKED_CONNECT(m_deviceControl, SIGNAL(changedDevice(DeviceFunctionsAbstract*)), this,
                     SLOT(deviceChanged(DeviceFunctionsAbstract*)));
     CHECKED_CONNECT(m_cmd, SIGNAL(sClose()), this, SLOT(deviceClosed()));
+}
+
+void tarvMainWindow::connectTciState(DeviceManagerAbstract* hub)
+{
+    Kestrova::TciTrxState& state = TciManager::instance().trxState();
+    // Both requests may come from the TCI server thread; the window is only
+    // touched on its own.
+    connect(&state, &Kestrova::TciTrxState::activateMainWindow, this, [this] { activateWindow(); });
+    connect(&state, &Kestrova::TciTrxState::clearAllSpots, this, [] { SpotServer::instance()->clear(); });
+    if (!hub)
+        return;
+    connect(&state, &Kestrova::TciTrxState::pultexSwitchRxChanged, hub, &DeviceManagerAbstract::setPultexSwitchRx);
+    connect(&state, &Kestrova::TciTrxState::pultexSwitchChannelChanged, hub,
+            &DeviceManagerAbstract::setPultexSwitchChannel);
+    connect(hub, &DeviceManagerAbstract::pultexSwitchRxChanged, &state, &Kestrova::TciTrxState::setPultexSwitchRx);
+    connect(hub, &DeviceManagerAbstract::pultexSwitchChannelChanged, &state,
+            &Kestrova::TciTrxState::setPultexSwitchChannel);
+    const DeviceManagerAbstract::PultexState first =
+        hub->m_pultexStates.isEmpty() ? DeviceManagerAbstract::PultexState() : hub->m_pultexStates.first();
+    state.setPultexSwitchRx(0, first.rx);
+    state.setPultexSwitchChannel(0, first.channel);
+}
+
+void tarvMainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        TciManager::instance().trxState().setAppFocus(isActiveWindow());
+    QMainWindow::changeEvent(event);
 }
 
 void tarvMainWindow::createCentralWidget()

@@ -8,6 +8,7 @@
 class CatLoader;
 class DeviceControl;
 class DeviceFunctionsAbstract;
+class DeviceManagerAbstract;
 class ManagerLoader;
 class PultexLoader;
 class QDialog;
@@ -71,6 +72,9 @@ public slots:
     void setCwKey(uint transmitter, uint source, bool state);
 
 protected:
+    // A change of activation tells the shared TCI state whether the window
+    // is the active one.
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -84,6 +88,9 @@ private:
     void createObjects();
     void initDevice();
     void connectObjects();
+    // The shared TCI state's requests (raise the window, clear the spots)
+    // and its control-panel switches, kept in step with the hub's.
+    void connectTciState(DeviceManagerAbstract* hub);
     void createOptions();
     void createCentralWidget();
     // The CAT loader's bus, or null when no CAT plug-in is bound: then

@@ -126,8 +126,12 @@ void TstTciParser::statusDump()
     // The words in table order, each command's reports together.
     const QStringList order{"protocol", "device", "receive_only", "trx_count", "channels_count", "vfo_limits",
                             "if_limits", "modulations_list", "stop", "vfo", "dds", "if", "modulation",
-                            "rx_filter_band", "rx_enable", "rx_channel_enable", "ready", "rx_volume",
-                            "rx_balance"};
+                            "rx_filter_band", "rx_enable", "rx_channel_enable", "tx_enable", "trx", "tune",
+                            "ready", "cw_macros_speed", "cw_macros_delay", "rit_enable", "xit_enable",
+                            "split_enable", "rit_offset", "xit_offset", "app_focus", "volume", "rx_volume",
+                            "rx_balance", "sql_enable", "sql_level", "drive", "tune_drive", "mute", "rx_mute",
+                            "pultex_switch_rx", "pultex_switch_channel", "ctcss_enable", "ctcss_mode",
+                            "ctcss_rx_tone", "ctcss_tx_tone", "ctcss_level"};
     QStringList words;
     for (const QString& m : dump) {
         const QString word = m.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(';'), 0, 0);

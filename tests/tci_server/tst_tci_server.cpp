@@ -213,6 +213,7 @@ void TstTciServer::frequency()
     // reaches nothing, also when a cell exists already.
     const QString ddsNow = QStringLiteral("dds:0,%1;").arg(qint64(m_state->ddsFreq(0)));
     QVERIFY(m_state->setTrx(0, true));
+    QVERIFY(m_peer->waitFor("a", "trx:0,true;") >= 0);
     QSignalSpy dds(m_state.get(), &TciTrxState::ddsFreqChanged);
     m_peer->clear("a");
     m_peer->send("a", "dds:0,14000000");
@@ -220,6 +221,7 @@ void TstTciServer::frequency()
     QTest::qWait(300);
     QCOMPARE(dds.count(), 0);
     QVERIFY(m_state->setTrx(0, false));
+    QVERIFY(m_peer->waitFor("b", "trx:0,false;") >= 0);
 
     // Every channel of a transceiver.
     m_peer->clear("b");
@@ -242,6 +244,7 @@ void TstTciServer::receiver()
     // Mode refused while transmitting.
     const QString mode = m_state->modulation(0);
     QVERIFY(m_state->setTrx(0, true));
+    QVERIFY(m_peer->waitFor("a", "trx:0,true;") >= 0);
     m_peer->clear("a");
     m_peer->send("a", "modulation:0,usb");
     QCOMPARE(m_peer->waitFor("a", QStringLiteral("modulation:0,%1;").arg(mode)), 0);

@@ -1,12 +1,16 @@
 // The TCI parser and its commands on one received text message per input:
 // the text goes to the real TciParser::processString with the real command
-// table on a state of two transceivers and two channels. Every answer must
+// table on a state of two transceivers and two channels (spots go to the
+// program-wide store, which keeps at most its maximum). Every answer must
 // be one report ("word...;", one ';'), and the commands may hold cells only
 // for keys below the counts.
 #include "TciCommandFrequency.h"
+#include "TciCommandOffset.h"
 #include "TciCommandReceiver.h"
 #include "TciCommandRxLevel.h"
+#include "TciCommandSwitch.h"
 #include "TciCommandTable.h"
+#include "TciCommandTransmit.h"
 #include "TciParser.h"
 #include "TciTrxState.h"
 
@@ -55,15 +59,22 @@ struct Harness
             n += c->cellCount();
         for (auto* c : owner.findChildren<Kestrova::TciCommandRxLevel*>())
             n += c->cellCount();
+        for (auto* c : owner.findChildren<Kestrova::TciCommandTransmitSwitch*>())
+            n += c->cellCount();
+        for (auto* c : owner.findChildren<Kestrova::TciCommandSwitch*>())
+            n += c->cellCount();
+        for (auto* c : owner.findChildren<Kestrova::TciCommandOffset*>())
+            n += c->cellCount();
         return n;
     }
 };
 
 Harness* harness = nullptr;
 
-// Most keys a command set may cell: dds, modulation, filter per transceiver
-// (2 each), vfo, if, channel enable, volume, balance per channel (4 each).
-constexpr int MaxCells = 3 * 2 + 5 * 4;
+// Most keys a command set may cell: dds, modulation, filter, trx, tune, the
+// six switches and the seven offsets and levels per transceiver (2 each),
+// vfo, if, channel enable, volume, balance per channel (4 each).
+constexpr int MaxCells = (3 + 2 + 6 + 7) * 2 + 5 * 4;
 
 } // namespace
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "TciParserCommandAbsract.h"
+
+#include <QList>
+#include <QMetaObject>
+
+// The program's window focus and the control panels: "app_focus" reports
+// whether the main window is active, "set_in_focus" brings it to the front,
+// "pultex_switch_rx" and "pultex_switch_channel" read, set and report the
+// transceiver and the channel each panel (ids 0..19) works on.
+namespace Kestrova {
+
+class TciCommandAppFocus : public TciParserCommandAbsract
+{
+    Q_OBJECT
+public:
+    TciCommandAppFocus(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
+    ~TciCommandAppFocus() override;
+    bool process(QStringList&) override { return false; }
+    void status() override;
+
+private:
+    QMetaObject::Connection m_notify;
+};
+
+class TciCommandSetInFocus : public TciParserCommandAbsract
+{
+    Q_OBJECT
+public:
+    TciCommandSetInFocus(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
+    bool process(QStringList& list) override;
+};
+
+// PANEL queries, PANEL,VALUE sets; a change is reported to every client.
+class TciCommandPultexSwitch : public TciParserCommandAbsract
+{
+    Q_OBJECT
+public:
+    using Getter = unsigned int (TciTrxState::*)(unsigned int) const;
+    using Setter = void (TciTrxState::*)(unsigned int, unsigned int);
+    using Changed = void (TciTrxState::*)(uint, uint);
+
+    ~TciCommandPultexSwitch() override;
+    bool process(QStringList& list) override;
+    // One line per panel the state reports, from id 0.
+    void status() override;
+
+protected:
+    TciCommandPultexSwitch(const QString& word, Getter getter, Setter setter, Changed changed,
+                           TciParserAbstract& parser, TciTrxState& state, QObject* parent);
+
+private:
+    void send(qint64 id, unsigned int value);
+
+    const QString m_word;
+    const Getter m_getter;
+    const Setter m_setter;
+    QMetaObject::Connection m_notify;
+};
+
+class TciCommandPultexSwitchRx : public TciCommandPultexSwitch
+{
+    Q_OBJECT
+public:
+    TciCommandPultexSwitchRx(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
+};
+
+class TciCommandPultexSwitchChannel : public TciCommandPultexSwitch
+{
+    Q_OBJECT
+public:
+    TciCommandPultexSwitchChannel(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
+};
+
+} // namespace Kestrova
