@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+// One DX spot as the panoramas draw it: a callsign, its mode, frequency in
+// Hz, the colour of its label, a free text and how long the spot is kept.
+// A value type: copied and moved freely between threads.
+class Spot
+{
+    Q_GADGET
+public:
+    // Lifetime of a spot unless its store gives another, in seconds.
+    static constexpr int DefaultLifetimeS = 600;
+
+    Spot() = default;
+    // The callsign is kept with two blanks on each side, as the labels show
+    // it; mode, frequency (Hz), colour and text as given.
+    Spot(QString&& callsign, QString mode, unsigned long long frequency, QColor&& colour, QString&& text);
+
+    // The callsign as stored, blanks included.
+    const QString& callsign() const { return m_callsign; }
+    const QString& mode() const { return m_mode; }
+    unsigned long long frequency() const { return m_frequency; }
+    const QColor& colour() const { return m_colour; }
+    const QString& text() const { return m_text; }
+    // Seconds the spot is kept.
+    int lifetime() const { return m_lifetime; }
+    void setLifetime(int seconds) { m_lifetime = seconds; }
+
+    // The callsign without its padding, upper-cased and with runs of blanks
+    // made one: what two spots of one station share.
+    static QString key(const QString& callsign);
+
+private:
+    QString m_callsign;
+    QString m_mode;
+    unsigned long long m_frequency = 0;
+    QColor m_colour;
+    QString m_text;
+    int m_lifetime = DefaultLifetimeS;
+};
+
+Q_DECLARE_METATYPE(Spot)

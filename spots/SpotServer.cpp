@@ -1,0 +1,76 @@
+#include "SpotServer.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+
+SpotServer* SpotServer::instance()
+{
+    // Lives for the whole process: panoramas and the TCI server thread may
+    // still reach it while static objects are destroyed.
+    static SpotServer* const store = new SpotServer;
+    return store;
+}
+
+void SpotServer::append(Spot&& spot)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        const QString key = Spot::key(spot.callsign());
+        m_spots.erase(std::remove_if(m_spots.begin(), m_spots.end(),
+                                     [&](const Spot& s) { return Spot::key(s.callsign()) == key; }),
+                      m_spots.end());
+        spot.setLifetime(m_lifetime);
+        m_spots.append(std::move(spot));
+        while (m_spots.size() > m_maximum)
+            m_spots.removeFirst();
+    }
+    emit changed();
+}
+
+void SpotServer::remove(const QString& callsign)
+{
+    bool removed = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        const QString key = Spot::key(callsign);
+        const int before = m_spots.size();
+        m_spots.erase(std::remove_if(m_spots.begin(), m_spots.end(),
+                                     [&](const Spot& s) { return Spot::key(s.callsign()) == key; }),
+                      m_spots.end());
+        removed = m_spots.size() != before;
+    }
+    if (removed)
+        emit changed();
+}
+
+void SpotServer::clear()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_spots.clear();
+    }
+    emit changed();
+}
+
+QList<Spot> SpotServer::spots() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_spots;
+}
+
+int SpotServer::count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_spots.size();
+}
+
+int SpotServer::lifetime() const
+{
+    return m_lifetime;
+}
+
+int SpotServer::maximum() const
+{
+    return m_maximum;
+}
