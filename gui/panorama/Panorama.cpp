@@ -158,8 +158,9 @@ Panorama::Panorama(tarvCommand* command, tarvOptions* options, unsigned int trx,
     tci.setRxFilter(m_trx, m_filterA.low.value / 10, m_filterA.high.value / 10);
     connect(&tci, &Kestrova::TciTrxState::ddsFreqChanged, this, &Panorama::onTciDds);
     connect(&tci, &Kestrova::TciTrxState::ifFreqChanged, this, &Panorama::onTciIf);
-    connect(&tci, &Kestrova::TciTrxState::rxFilterChanged, &tci,
-            [this](uint receiver, int low, int high) { onTciFilter(receiver, low, high); });
+    // The panorama, not the longer-lived TCI state, is the handler's
+    // context: the connection goes with the panorama.
+    connect(&tci, &Kestrova::TciTrxState::rxFilterChanged, this, &Panorama::onTciFilter);
 
     // Spot ages are kept by the spot store itself; the view only repaints.
     connect(m_spotTimer, &QTimer::timeout, this, [this]() { dirty = true; });
@@ -226,9 +227,9 @@ void Panorama::makeConnections()
         connect(page, &PanoramaOptions::backgroundImage, this, &Panorama::setBackgroundImage);
         connect(page, &PanoramaOptions::spectrGridColor, this, &Panorama::setColorGrid);
         connect(ui->chbRenderBands, &QCheckBox::toggled, this, &Panorama::setRenderBands);
-        connect(ui->chbRenderBroadcastBands, &QCheckBox::toggled, ui->chbRenderBroadcastBands,
-                [this](bool) { dirty = true; });
-        connect(ui->chbRenderBands, &QCheckBox::toggled, ui->chbRenderBands, [this](bool) { dirty = true; });
+        // Context the panorama: the options dialog outlives it.
+        connect(ui->chbRenderBroadcastBands, &QCheckBox::toggled, this, [this](bool) { dirty = true; });
+        connect(ui->chbRenderBands, &QCheckBox::toggled, this, [this](bool) { dirty = true; });
         connect(ui->chbHideDisabledNF, &QCheckBox::toggled, this, &Panorama::onNideDisabledNF);
     }
     connect(m_alphaTimer, &QTimer::timeout, this, &Panorama::updateAlpha);
