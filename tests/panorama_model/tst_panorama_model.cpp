@@ -163,6 +163,8 @@ private slots:
     void dbmGlide();
     void zoomGlide();
     void autoLevels();
+    void centreHeldWithinLimits_data();
+    void centreHeldWithinLimits();
 
     void notchSelection();
     void notchRequests();
@@ -910,6 +912,36 @@ void TestPanoramaModel::autoLevels()
     h.pan().tick();
     QVERIFY(std::fabs(h.pan().wfAutoTop() - (0.9f * top + 0.1f * 50.0f)) < 1e-3f);
     QVERIFY(std::fabs(h.pan().wfAutoBottom() - (0.9f * bottom + 0.1f * 0.0f)) < 1e-3f);
+}
+
+// The tick keeps the centre's base within the limits less half a span (the
+// pin of a fling), except while the DDS is locked, where it only repaints.
+void TestPanoramaModel::centreHeldWithinLimits_data()
+{
+    QTest::addColumn<double>("high");
+    QTest::addColumn<bool>("lock");
+    QTest::addColumn<double>("centre");
+    QTest::newRow("above the new upper limit: pinned") << 5000000.0 << false << 4976000.0;
+    QTest::newRow("inside: stays") << 9000000.0 << false << 7000000.0;
+    QTest::newRow("DDS locked: stays") << 5000000.0 << true << 7000000.0;
+}
+
+void TestPanoramaModel::centreHeldWithinLimits()
+{
+    QFETCH(double, high);
+    QFETCH(bool, lock);
+    QFETCH(double, centre);
+    PanoramaHost h;
+    h.pan().setCenterFreq(7000000);
+    h.pan().setLimits(0, high);
+    QCOMPARE(h.pan().centerFreq(), 7000000.0);
+    h.pan().setLockDDS(lock);
+    QVERIFY(h.pan().isDirty());
+    h.pan().tick();
+    h.pan().tick();
+    QCOMPARE(h.pan().centerFreq(), centre);
+    QCOMPARE(h.pan().ddsVelocity(), std::int64_t(0));
+    QVERIFY(!h.pan().isDirty());
 }
 
 // ---------------------------------------------------------------- notches
