@@ -3,6 +3,8 @@
 # and the panorama's tuning.
 add_library(TarvosInstruments STATIC
   ${CMAKE_CURRENT_LIST_DIR}/panorama/Panorama.h ${CMAKE_CURRENT_LIST_DIR}/panorama/Panorama.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaTuning.cpp ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaSpectrum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/Scale/Scale.h ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/Scale/Scale.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NumPad/NumPad.h ${CMAKE_CURRENT_LIST_DIR}/NumPad/NumPad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/BandStack/BandStack.h
@@ -28,4 +30,10 @@ target_include_directories(TarvosInstruments PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/tarvBandScope
   ${CMAKE_SOURCE_DIR}/RadioNotchFilterControl)
 target_link_libraries(TarvosInstruments PUBLIC
-  TarvosServices TarvosApp Common Manager keys TarvosContract Qt5::Widgets)
+  TarvosServices TarvosApp Common Manager keys TarvosContract Qt5::Widgets
+  TarvosDbmToRgb spots tci PRIVATE TarvosOptions TarvosSMeter)
+# The panorama reads the display page's form, which is built by TarvosOptions.
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/panorama/Panorama.cpp ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaTuning.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaSpectrum.cpp
+  PROPERTIES SKIP_AUTOUIC ON)

@@ -31,7 +31,9 @@ class JobGate;
 // mode). A full pool queue drops the job and counts it (droppedJobs()); the
 // row stays pending, so the next write converts it. The destructor closes
 // the job gate first: it waits for a pass that is running and turns away
-// every job still queued, so no job ever runs on a destroyed converter.
+// every job still queued, so no job ever runs on a destroyed converter. The
+// owner deletes it outside its lock()/unlock() bracket (a running pass would
+// wait for that lock while the destructor waits for the pass).
 class DbmToRgb : public QThread, public QRunnable
 {
     Q_OBJECT

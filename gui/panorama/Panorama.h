@@ -1,49 +1,529 @@
 #pragma once
 
-#include <QWidget>
+#include "DeviceFunctionsAbstract.h"
+#include "PanoramaTypes.h"
+#include "Spot.h"
 
+#include <QBasicTimer>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QMetaObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QVector>
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <tuple>
+#include <vector>
+
+class DbmToRgb;
+class DeviceManagerAbstract;
+class ManagerLoader;
+class QSettings;
 class QTimer;
+class Ui_PanoramaOptions;
+class tarvCommand;
+class tarvOptions;
 
-// The spectrum view of a transceiver window, as far as its tuning goes: the
-// centre frequency and filter A's offset from it. Positions are kept in
-// whole 0.1 Hz; filter A's offset is taken over by a 10 ms tuning pass.
-class Panorama : public QWidget
+// The spectrum and waterfall view of one transceiver and the hub of its
+// receive tuning. Units: every frequency, offset, span, step and edge is a
+// signed integer in 0.1 Hz (edges, RIT and XIT 32-bit); values leave as
+// v * 0.1 Hz and arrive as trunc(Hz * 10). The centre is held negated
+// (ddsPos = -10 * centre Hz). Channel A's position is its offset from the
+// centre, channel B's position is the absolute VFO B.
+//
+// Setters only store, clamp and mark the view dirty. The 10 ms hub
+// (updateFreq) sends what changed to the device (command bus ids 20, 27, 54,
+// 57), the state model and the shared TCI state; the 18 ms tick eases the
+// scales and the zoom, moves a fling, runs the waterfall row clock and turns
+// `dirty` into one update(). Everything runs on the GUI thread; the waterfall
+// colour converter runs its passes on the global task pool.
+//
+// The command bus, the options dialog and the loader are not owned and
+// outlive the panorama; any of them may be null (a view without a radio),
+// in which case the calls to it are left out.
+class Panorama : public QOpenGLWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
 public:
-    explicit Panorama(QWidget* parent = nullptr);
+    struct Filter
+    {
+        std::int64_t sentFreq = 0;
+        std::int64_t sentLow = 500;
+        std::int64_t sentHigh = 30000;
+        DragValue<std::int64_t> freq;
+        float bodyHoverAlpha = 0.0f;
+        float edgeHoverAlpha = 0.0f;
+        float flashAlpha = 0.0f;
+        float transparency = 100.0f;    // 0..255
+        float txTransparency = 30.0f / 255.0f;
+        float ritTransparency = 60.0f;  // 0..150
+        QColor color{Qt::green};
+        QColor bandColor{200, 200, 200, 100};
+        QColor txColor{Qt::red};
+        QColor txBandColor{Qt::red};
+        QColor edgeColor{Qt::white};
+        QColor ritColor{255, 255, 255, 60};
+        DragValue<std::int32_t> rit;
+        DragValue<std::int32_t> xit;
+        std::int32_t lowLimit = -240000;
+        std::int32_t highLimit = 240000;
+        DragValue<std::int32_t> low{500};
+        DragValue<std::int32_t> high{30000};
+        std::int32_t diglShift = -22000;
+        std::int32_t diguShift = 12000;
+        DragValue<std::int32_t> txLow{500};
+        DragValue<std::int32_t> txHigh{30000};
+        std::int32_t sentRit = 0;
+        std::int32_t sentXit = 0;
+        bool sentRitEnable = false;
+        bool sentXitEnable = false;
+        bool showOnWaterfall = false;
+        bool showText = true;
+        bool locked = false;
+        bool symmetric = false;
+        bool xitEnable = false;
+        bool isTx = false;
+        bool ritEnable = false;
+        bool visible = true;
+    };
+
+    struct NotchFilter
+    {
+        std::int64_t freq = 0;   // absolute, 0.1 Hz
+        std::int64_t width = 20; // 0.1 Hz
+        QColor color;
+        QColor shadeColor;
+        bool enabled = false;
+        bool selected = false;
+    };
+
+    // Longest display line, points.
+    static constexpr int maxLine = 8192;
+    // Floor of the transmit line and the blank level of the lines, dBm.
+    static constexpr float txFloor = -130.0f;
+    static constexpr float blankLevel = -160.0f;
+
+    explicit Panorama(tarvCommand* command = nullptr, tarvOptions* options = nullptr, unsigned int trx = 0,
+                      ManagerLoader* loader = nullptr, QWidget* parent = nullptr);
     ~Panorama() override;
 
-    // Hz; right after setCenterFreq it is the new value.
+    // --- getters (Hz) ---
     double centerFreq() const;
-    // Offset of filter A from the centre, Hz, as of the last tuning pass;
-    // 0 while the spectrum-only mode is on.
+    // Channel A's offset as last sent; 0 while the spectrum-only flag is set.
     double filterAFreq() const;
-    // Limited so that centre +- half the sample rate stays within the
-    // frequency limits; ignored during a mouse drag.
-    void setCenterFreq(double hz, bool move);
-    // Limited to +- half the sample rate; ignored during a mouse drag.
-    void setFilterAFreq(double offsetHz, bool move);
-    void setSampleRate(double hz);
+    // Channel A's offset as shown (a drag in progress included).
+    double filterAFreqCurrent() const;
+    // VFO B as last sent.
+    double filterBFreq() const;
+    void FilterAFreq(double& low, double& high) const;
     double sampleRate() const;
+    double getCurrentStep() const;
+    static QStringList getFreqStepList();
+
+    // --- state for the drawing steps and the tests ---
+    unsigned int trx() const { return m_trx; }
+    bool isDirty() const { return dirty; }
+    const Filter& filterA() const { return m_filterA; }
+    const Filter& filterB() const { return m_filterB; }
+    const DragValue<std::int64_t>& ddsPos() const { return m_ddsPos; }
+    std::int64_t ddsSent() const { return m_ddsSent; }
+    std::int64_t ddsVelocity() const { return m_ddsVelocity; }
+    std::int64_t span() const { return m_currentSampleRate; }
+    std::int64_t spanTx() const { return m_sampleRateTx; }
+    int stepIndex() const { return m_stepIndex; }
+    std::uint32_t gridStep() const { return m_gridStep; }
+    const EasedValue<std::int64_t>& zoomPos() const { return m_zoomPos; }
+    const EasedValue<float>& zoomScale() const { return m_zoomScale; }
+    const EasedValue<float>& dbmOffset() const { return m_dbmOffset; }
+    const EasedValue<float>& dbmScale() const { return m_dbmScale; }
+    const DragValue<float>& dbmOffsetTx() const { return m_dbmOffsetTx; }
+    const DragValue<float>& dbmScaleTx() const { return m_dbmScaleTx; }
+    std::uint32_t dbmStep() const { return m_dbmStep; }
+    const DragValue<std::int64_t>& rulePos() const { return m_rulePos; }
+    const std::vector<float>& spectrumLine() const { return m_spectrumLine; }
+    const std::vector<float>& waterfallLine() const { return m_waterfallLine; }
+    int lineLength() const { return m_lineLength; }
+    float noiseLevel() const { return m_noiseLevel; }
+    float instantLevel() const { return m_instantLevel; }
+    bool txEnabled() const { return m_txEnabled; }
+    double smeterLevel(int channel) const { return m_smeterLevel[channel & 1]; }
+    double smeterAverage(int channel) const { return m_smeterAverage[channel & 1]; }
+    QString smeterText(int channel) const { return m_smeterText[channel & 1]; }
+    const std::vector<NotchFilter>& notches() const { return m_notches; }
+    int selectedNotch() const { return m_selectedNotch; }
+    bool notchFiltersEnabled() const { return m_notchFiltersOn; }
+    int wfLinesPending() const { return m_wfLinesPending; }
+    float wfAccumulator() const { return m_wfAccumulator; }
+    float wfSpeed() const { return m_wfSpeed; }
+    int wfRow() const { return m_wfRow; }
+    bool wfRowFresh() const { return m_wfRowFresh; }
+    float wfAutoTop() const { return m_wfAutoTop; }
+    float wfAutoBottom() const { return m_wfAutoBottom; }
+    int wfLevelMode() const { return m_wfLevelMode; }
+    int wfDrawMode() const { return m_wfDrawMode; }
+    bool rememberState() const { return m_rememberState; }
+    bool renderBands() const { return m_renderBands; }
+    int currentCursor() const { return m_currentCursor; }
+    std::int64_t savedSampleRate() const { return m_savedSampleRate; }
+    const QVector<Station>& eibiStations() const { return m_eibiStations; }
+    const QVector<Station>& memStations() const { return m_memStations; }
+    bool rxTxSwitcherVisible() const { return m_rxTxSwitcherVisible; }
+    const std::list<Spot>& currentSpots() const { return m_currentSpots; }
+    const QList<DeviceFunctionsAbstract::AmatureBand>& broadcastBands() const { return m_broadcastBands; }
+    // Transparencies and other option values as stored.
+    float backgroundBrightness() const { return m_backgroundBrightness; }
+    int spectrMode() const { return m_spectrMode; }
+    int wfOffsetTop() const { return m_wfOffsetTop; }
+    int wfOffsetBottom() const { return m_wfOffsetBottom; }
+    int optionConnections() const { return m_optionConnections.size(); }
+    DbmToRgb* wfConverter() const { return m_wfConverter; }
+    // Whether a mouse drag is in progress.
+    bool dragging() const { return m_mouseMode != 0; }
+
+    // One pass of the frame timer (called by timerEvent every 18 ms).
+    void tick();
+
+public slots:
+    // --- frequency state ---
+    void setCenterFreq(double value, bool stopMove = false);
+    void setFilterAFreq(double value, bool stopMove = false);
+    void setVfoA(double value, bool state = false);
+    void setVfoB(double value);
+    void setLimits(double low, double high);
+    void setSampleRate(double rate);
+    void setSampleRateTx(double rate);
+    // 0..20; other indices are ignored.
+    void setStepFreqIndex(int index);
+    void setRoundFreq(int channel, int step);
+    void stopMoveFreq();
+    void setBandFilterAFreq(double low, double high, bool isEmitState = false);
+    void setFilterALimits(double low, double high);
+    void setRitEnable(uint channel, bool state);
+    void setXitEnable(uint channel, bool state);
+    void setRit(uint channel, double value);
+    void setXit(uint channel, double value);
+    void setTxFilter(int id);
+    void setVisibleFilterA(bool state);
+    void setVisibleFilterB(bool state);
+    void setLockFilterA(bool state);
+    void setSimmetricVaribleFilterA(bool state);
+    void setLockDDS(bool state);
+    void setLockFilter(bool state);
+    void setLockTrxFilter(bool state);
     void setSpect(bool state);
+    void setMode(DeviceFunctionsAbstract::Mode mode);
+    void setFunctions(DeviceFunctionsAbstract* functions);
+    void setDigOffset(int digl, int digu);
+    void setTxBandFilter(unsigned int trx, int low, int high);
+    void emitStates();
+
+    // --- the 10 ms tuning hub ---
+    void updateFreq();
+
+    // --- spectra ---
+    void setRxSpectrum(std::tuple<float*, float*, unsigned long> frame);
+    void setTxSpectrum(std::tuple<float*, float*, size_t> frame);
+    void setTxEnable(bool on);
+    // Channel 0 (A) or 1 (B); any other channel only reaches the TCI state's
+    // table check, which ignores it.
+    void setRaport(int channel, double dBm);
+    int indexExtremum() const;
+    void findMaximum(int receiver);
+    void zoomChangeStep(int direction);
+    void updateDdsGridStep();
+    void updateGrids();
+    void updateDbmStep();
+    void updateAlpha();
+    void onSpotServer();
+    void updateCurrentSpots();
+
+    // --- glides ---
+    void setOffsetDbmTarget(float dB);
+    void setScaleDbmTarget(float dB);
+    void setOffsetZoomTarget(qlonglong pos);
+    void setScaleZoomTarget(float factor);
+    void setForceScaleZoom();
+    void initOptions();
+
+    // --- notches ---
+    bool avalibleTuneNF();
+    void onTuneNf(int freq);
+    void onChangeNfFrequency(int steps);
+    void onChangeNfWidth(int steps);
+    void removeSelectedNF();
+    void setSelectNF(int index);
+    void selectNextNF();
+    void setNotchFilterEnable(size_t id, bool enable);
+    void setNotchFilterFrequency(size_t id, double Hz);
+    void setNotchFilterWidth(size_t id, double Hz);
+    void setEnableNotchFilters(bool on);
+    void onNideDisabledNF(bool);
+
+    // --- stations ---
+    void setEiBiStations(const QList<Station>& list);
+    void setMemStations(const QList<Station>& list);
+    void setEiBiEnabled(bool state);
+    void setVisibleRxTxSwitcher(bool state);
+    void updateTextures();
+    void updateTexturesTimeout();
+
+    // --- settings ---
+    void writeSettings(QSettings* settings);
+    void readSettings(QSettings* settings);
+    void setRenderBands(bool state);
+    void setRemeberZoomState(bool state);
+    void setRemeberState(bool state);
+
+    // --- options ---
+    void changedFilterAColor(const QColor& c);
+    void changedBandFilterAColor(const QColor& c);
+    void changedFilterARitColor(const QColor& c);
+    void changedFilterBColor(const QColor& c);
+    void changedBandFilterBColor(const QColor& c);
+    void changedFilterTxBColor(const QColor& c);
+    void changedBandFilterTxBColor(const QColor& c);
+    void changedTransparencyFilterTxB(int value);
+    void changedFilterAXitColor(const QColor& c);
+    void changedBandFilterAXitColor(const QColor& c);
+    void setColorRule(const QColor& first, const QColor& second);
+    void changedTransparencyFilterA(int v);
+    void changedTransparencyFilterB(int v);
+    void changedTransparencyFilterARit(int v);
+    void changedTransparencyFilterAXit(int v);
+    void setWfRate(int v);
+    void updateWfStep();
+    void setSmeterAvalible(bool state);
+    void setTxAvalible(bool state);
+    void onUpdate(bool);
+    void on4K(bool on);
+    void setOptLineColor(const QColor& c);
+    void setOptFillColor(const QColor& c);
+    void setOptFillTransparent(int a);
+    void setAutoHideCursor();
+    void setStopWfFlag(bool state);
+    void setWaterfaldHold(bool state);
+    void setEnableFilterWF(bool state);
+    void setEnableFilterText(bool state);
+    void setWfOffsetTop(int v);
+    void setWfOffsetBottom(int v);
+    void setWfMonohromeColor(const QColor& c);
+    void setOptSpectrColorTop(const QColor& c);
+    void setOptSpectrColorBottom(const QColor& c);
+    void setSpectrMode(int v);
+    void setWfLevelMode(int v);
+    void setWfRenderMode(int v);
+    void setBackgroundType(int v);
+    void setBackgroundFillColor(const QColor& c);
+    void setBackgroundGradientColor(const QColor& top, const QColor& bottom);
+    void setBackgroundBrightnes(int v);
+    void setBackgroundImage(const QImage& image);
+    void setColorGrid(const QColor& c);
+    void setWfmStereo(bool state);
+    void setBandList(const QList<DeviceFunctionsAbstract::AmatureBand>& list);
+    void onDisconnectSignals();
+    void onConnectSignals();
+
+signals:
+    void changedSkimmerFreq(unsigned int receiver, double freq);
+    void panOffsetChanged(float);
+    void panScaleChanged(float);
+    void zoomPosChanged(qlonglong);
+    void zoomScaleChanged(float);
+    void modeChanged(int index);
+    void changedVfoA(double);
+    void changedVfoB(double);
+    void changedBandFilterA(double low, double high);
+    void changedTxFilter(int id);
+    void changedRitValue(int);
+    void changedXitValue(int);
+    void resetRit();
+    void resetXit();
+    void notchFilterChanged(size_t index, bool enable, double frequency, double width);
+    void changedCenterFreq(double);
+    void changedFilterA(double);
 
 protected:
+    void timerEvent(QTimerEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
 
 private:
-    void tuningPass();
+    DeviceManagerAbstract* manager() const;
+    void stopFling();
+    void pickGridStep();
+    bool animationOn() const;
+    // Clamp of a RIT or XIT offset (0.1 Hz) for the current mode.
+    std::int32_t clampOffset(std::int64_t v) const;
+    void onTciDds(uint receiver, double hz);
+    void onTciIf(uint receiver, uint channel, double hz);
+    void onTciFilter(uint receiver, int low, int high);
+    void zoomFollow();
+    void emitNotch(size_t index, bool enable, double frequency, double width);
+    void makeConnections();
 
-    // 0.1 Hz
-    qint64 m_center = 0;
-    qint64 m_filterA = 0;
-    qint64 m_filterAPending = 0;
-    qint64 m_sampleRate = 960000;
-    qint64 m_freqMin = 0;
-    qint64 m_freqMax = 8000000000LL;
-    bool m_drag = false;
+    tarvCommand* m_command = nullptr;
+    tarvOptions* m_options = nullptr;
+    Ui_PanoramaOptions* m_ui = nullptr;
+    unsigned int m_trx = 0;
+    ManagerLoader* m_managerLoader = nullptr;
+    DeviceFunctionsAbstract* m_functions = nullptr;
+
+    int m_viewWidth = 1;
+    int m_viewHeight = 1;
+    bool dirty = true;
+
+    std::int64_t m_currentSampleRate = 480000;
+    std::int64_t m_sampleRateTx = 480000;
+    std::int64_t m_savedSampleRate = 0;
+    DragValue<std::int64_t> m_ddsPos{-18000000};
+    std::int64_t m_ddsSent = -18000000;
+    std::int64_t m_ddsVelocity = 0;
+    std::int64_t m_flingAnchor = 0;
+    double m_flingStartMs = 0.0;
+    int m_pressX = 0;
+    std::int64_t m_freqLimitLow = 0;
+    std::int64_t m_freqLimitHigh = 1600000000;
+    int m_stepIndex = 0;
+    std::uint32_t m_gridStep = 1;
+    int m_gridLabelWidth = 100;
+    EasedValue<std::int64_t> m_zoomPos{0};
+    EasedValue<float> m_zoomScale{1.0f};
+    DragValue<std::int64_t> m_txZoomPos{0};
+    DragValue<float> m_txZoomScale{1.0f};
+    EasedValue<float> m_dbmOffset{140.0f};
+    EasedValue<float> m_dbmScale{80.0f};
+    DragValue<float> m_dbmOffsetTx{140.0f};
+    DragValue<float> m_dbmScaleTx{80.0f};
+    float m_savedDbmOffset = 140.0f;
+    float m_savedDbmScale = 80.0f;
+    std::uint32_t m_dbmStep = 10;
+    std::uint32_t m_dbmStepTx = 10;
+    float m_dbmScaleAlpha = 0.15f;
+    DragValue<std::int64_t> m_rulePos;
+    int m_ruleHeight = 6;
+    int m_lineHeight = 20;
+    bool m_lockDds = false;
+    bool m_lockFilter = false;
+    bool m_lockTrxFilter = false;
+    DeviceFunctionsAbstract::Mode m_mode = DeviceFunctionsAbstract::USB;
     bool m_spect = false;
-    bool m_move = false;
-    QTimer* m_tuning = nullptr;
+    bool m_prevSpect = false;
+    std::int64_t m_savedCentre = 0;
+    int m_tciMode = 0;
+    int m_mouseMode = 0;
+    bool m_released = true;
+    bool m_mouseInside = false;
+    int m_hoverObject = 0;
+    int m_pressObject = 0;
+    Filter m_filterA;
+    Filter m_filterB;
+
+    bool m_txEnabled = false;
+    bool m_txAvailable = true;
+    bool m_smeterAvailable = true;
+    bool m_rxTxSwitcherVisible = true;
+    bool m_rememberState = true;
+    bool m_renderBands = true;
+    bool m_wfmStereo = false;
+    bool m_eibiEnabled = false;
+    bool m_highDensity = false;
+    int m_currentCursor = 1;
+    bool m_cursorShown = true;
+
+    // Spectrum intake.
+    std::vector<float> m_spectrumLine;
+    std::vector<float> m_waterfallLine;
+    std::vector<float> m_traceA, m_traceB, m_traceC, m_traceD;
+    std::vector<float> m_txWorkBuffer;
+    std::vector<float> m_rotateScratch;
+    int m_lineLength = 4096;
+    bool m_linePrimed = false;
+    float m_noiseLevel = -80.0f;
+    float m_instantLevel = -80.0f;
+    std::array<double, 2> m_smeterLevel{{-120.0, -120.0}};
+    std::array<double, 2> m_smeterAverage{{-80.0, -80.0}};
+    std::array<QString, 2> m_smeterText;
+
+    // Tick and waterfall clock.
+    QBasicTimer m_frameTimer;
+    bool m_dbmEaseEnabled = true;
+    bool m_zoomScaleEaseEnabled = true;
+    bool m_zoomPosSignalPending = false;
+    bool m_forceScaleZoom = false;
+    bool m_zoomFollowPending = false;
+    int m_wfLinesPending = 0;
+    bool m_wfFramePainted = false;
+    float m_wfAccumulator = 0.0f;
+    float m_wfSpeed = 1.0f;
+    unsigned int m_wfRowWrap = 1023;
+    int m_wfRow = 0;
+    bool m_wfRowFresh = false;
+    bool m_wfStop = false;
+    bool m_waterfallHold = false;
+    int m_wfLevelMode = 1;
+    float m_wfLevelTop = 80.0f;
+    float m_wfLevelBottom = 140.0f;
+    float m_wfAutoTop = 80.0f;
+    float m_wfAutoBottom = 140.0f;
+    float m_wfLineMax = 100.0f;
+    float m_wfLineMin = -200.0f;
+    int m_wfDrawMode = 0;
+    int m_wfOffsetTop = 0;
+    int m_wfOffsetBottom = -6;
+    QColor m_wfMonochromeColor{3, 111, 161, 255};
+    DbmToRgb* m_wfConverter = nullptr;
+
+    // Appearance.
+    QColor m_ruleColor1{56, 56, 56, 255};
+    QColor m_ruleColor2{48, 48, 48, 255};
+    QColor m_backgroundFill{20, 20, 20, 255};
+    QColor m_gradientTop{20, 20, 20, 255};
+    QColor m_gradientBottom{70, 20, 20, 255};
+    QColor m_gridColor{255, 255, 255, 35};
+    QColor m_lineColor{Qt::green};
+    QColor m_fillColor{0, 200, 40, 50};
+    QColor m_spectrTop{8, 255, 123, 255};
+    QColor m_spectrBottom{8, 62, 22, 255};
+    QColor m_filterAXitColor{Qt::red};
+    QColor m_txBColor{Qt::red};
+    QColor m_txBBandColor{Qt::red};
+    float m_txBAlpha = 30.0f / 255.0f;
+    int m_backgroundType = 0;
+    float m_backgroundBrightness = 0.5f;
+    int m_spectrMode = 0;
+    QImage m_backgroundImage;
+    QImage m_currentImage;
+    bool m_backgroundRebuild = false;
+    QFont m_scaleFont;
+
+    // Notches.
+    std::vector<NotchFilter> m_notches;
+    std::vector<bool> m_notchChanged;
+    bool m_notchFiltersOn = false;
+    int m_selectedNotch = -1;
+
+    // Stations, bands and spots.
+    QVector<Station> m_eibiStations;
+    QVector<Station> m_memStations;
+    QList<DeviceFunctionsAbstract::AmatureBand> m_bandList;
+    QList<DeviceFunctionsAbstract::AmatureBand> m_broadcastBands;
+    std::list<Spot> m_allSpots;
+    std::list<Spot> m_currentSpots;
+
+    QList<QMetaObject::Connection> m_optionConnections;
+    QTimer* m_alphaTimer = nullptr;
+    QTimer* m_hubTimer = nullptr;
+    QTimer* m_spotTimer = nullptr;
+    QTimer* m_cursorHideTimer = nullptr;
+    QTimer* m_texturesTimer = nullptr;
 };
