@@ -28,6 +28,8 @@
 #include "TciSettings.h"
 #include "TestSeam.h"
 #include "SkimmerControl.h"
+#include "EqualizerProfileManager.h"
+#include "TxProcProfileManager.h"
 #include "SoundOut.h"
 #include "SoundOutOptions.h"
 #include "SpotServer.h"
@@ -585,6 +587,9 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
         m_power->setChecked(false);
     ManagerLanguages::instance()->writeSettings();
     writeSettings();
+    // The transmit profile stores keep what the panels changed.
+    EqualizerProfileManager::instance()->writeSettings();
+    TxProcProfileManager::instance()->writeSettings();
     // The audio routes' streams end before the program (and PortAudio) does.
     SoundOut::instance()->terminate();
     VacManager::instance()->closeAll();

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 #include <memory>
 
 namespace {
@@ -144,8 +146,8 @@ void TestOptionsDevice::voxThresholdReachesPcMicrophone_data()
     QTest::newRow("microphone 1") << 0 << false << -60;
 }
 
-// The microphone keeps the threshold in whole dB (its own detector works the
-// level out from it).
+// The microphone keeps the threshold in whole dB and its detector the level
+// worked out from it.
 void TestOptionsDevice::voxThresholdReachesPcMicrophone()
 {
     QFETCH(int, microphone);
@@ -159,6 +161,8 @@ void TestOptionsDevice::voxThresholdReachesPcMicrophone()
     read(*rig.device, s.get(), profile);
     QCOMPARE(rig.options()->voxThreasholdPc(), -42.0);
     QCOMPARE(mic->voxThreshold(), expected);
+    // The detector keys at the level of that many dB.
+    QVERIFY(std::abs(mic->thresholdLevel() - std::pow(10.0, expected / 20.0)) < 1e-9);
 }
 
 void TestOptionsDevice::diglOffsetHandedOver_data()

@@ -2,6 +2,8 @@
 #include "FaultyFileCalls.h"
 #include "SettingsBackup.h"
 #include "Tarvos2.h"
+#include "EqualizerProfileManager.h"
+#include "TxProcProfileManager.h"
 #include "tarvMainWindow.h"
 
 #include <QCryptographicHash>
@@ -184,9 +186,15 @@ void tst_main_window::closeSavesSettingsAndLanguage()
     tarvMainWindow window;
     QCOMPARE(SettingsBackup::instance()->settingsFile(), inFolder("options.ini.back"));
     QVERIFY(!QFile::exists(inFolder("options.ini.back")));
+    // A transmit profile the panels added is in its store's file after close.
+    TxProcProfileItem contest;
+    contest.setName(QStringLiteral("Contest"));
+    TxProcProfileManager::instance()->append(contest);
     window.show();
     window.close();
     QCOMPARE(QSettings(inFolder("options.ini.back"), QSettings::IniFormat).value("Devices/currentDevice", -1).toInt(), 0);
+    QVERIFY(TxProcProfileManager(inFolder(TxProcProfileManager::fileName)).profilesNames().contains("Contest"));
+    QVERIFY(QFile::exists(inFolder(EqualizerProfileManager::fileName)));
     QCOMPARE(readAll(inFolder("options.ini.back.md5")),
              QCryptographicHash::hash(readAll(inFolder("options.ini.back")), QCryptographicHash::Md5));
     QVERIFY(!QFile::exists(inFolder("options.ini")));
