@@ -4,13 +4,13 @@
 #include "TciCommandInfo.h"
 #include "TciCommandReceiver.h"
 #include "TciCommandRxLevel.h"
+#include "TciCommandStream.h"
 #include "TciParser.h"
 
 namespace Kestrova {
 
 void createTciCommands(TciParser& parser, TciTrxState& shared, TciTrxState& own, QObject* parent)
 {
-    Q_UNUSED(own) // the stream commands (places 22 to 25, 39 and 40) use it
     // The numbers are the places in the table; the places between them
     // belong to commands of other families.
     TciTrxState& s = shared;
@@ -32,7 +32,13 @@ void createTciCommands(TciParser& parser, TciTrxState& shared, TciTrxState& own,
     parser.attach(new TciCommandRxFilter(parser, s, parent));        // 16
     parser.attach(new TciCommandRxEnable(parser, s, parent));        // 17
     parser.attach(new TciCommandRxChannel(parser, s, parent));       // 18
+    parser.attach(new TciCommandIqSampleRate(parser, own, parent));    // 22
+    parser.attach(new TciCommandIqStart(parser, own, parent));         // 23
+    parser.attach(new TciCommandIqStop(parser, own, parent));          // 24
+    parser.attach(new TciCommandAudioSampleRate(parser, own, parent)); // 25
     parser.attach(new TciCommandReady(parser, s, parent));           // 26
+    parser.attach(new TciCommandAudioStart(parser, own, parent));      // 39
+    parser.attach(new TciCommandAudioStop(parser, own, parent));       // 40
     parser.attach(new TciCommandRxVolume(parser, s, parent));        // 49
     parser.attach(new TciCommandRxBalance(parser, s, parent));       // 50
 }
