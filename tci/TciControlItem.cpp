@@ -115,6 +115,12 @@ quint64 TciControlItem::droppedFrames() const
     return m_droppedFrames.load();
 }
 
+qint64 TciControlItem::unsentBytes()
+{
+    std::lock_guard<decltype(m_socket)> lock(m_socket);
+    return m_socket.get()->bytesToWrite();
+}
+
 // ---- streams -------------------------------------------------------------------------
 
 void TciControlItem::setUpStreams()

@@ -53,6 +53,8 @@ public:
     AudioClient& audioClient();
     // Stream frames dropped because the program did not keep up.
     quint64 droppedFrames() const;
+    // Bytes the socket holds unsent.
+    qint64 unsentBytes();
 
 signals:
     // Every received text message, unchanged.

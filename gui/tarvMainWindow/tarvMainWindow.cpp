@@ -2,12 +2,16 @@
 
 #include "AmateurRegion.h"
 #include "AppIdentity.h"
+#include "AudioServer.h"
 #include "CatLoader.h"
 #include "CheckedConnect.h"
 #include "Common.h"
 #include "CwKeyControl.h"
 #include "DeviceControl.h"
+#include "DeviceAbstract.h"
+#include "DeviceFunctionsAbstract.h"
 #include "DeviceManagerAbstract.h"
+#include "IqServer.h"
 #include "ManagerLanguages.h"
 #include "NfmSync.h"
 #include "ManagerLoader.h"
@@ -20,6 +24,7 @@
 #include "TarvWarning.h"
 #include "TciManager.h"
 #include "TciSettings.h"
+#include "TciTrxState.h"
 #include "TestSeam.h"
 #include "SkimmerControl.h"
 #include "SoundOut.h"
@@ -58,6 +63,8 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     NfmSync::instance();
     AmateurRegion::instance()->init();
 
+    IqServer::instance()->open();
+    AudioServer::instance()->open();
     createCommand();
     initArguments(Tarvos2::args());
     createObjects();
@@ -178,6 +185,14 @@ void tarvMainWindow::connectObjects()
     CHECKED_CONNECT(m_deviceControl, SIGNAL(changedDevice(DeviceFunctionsAbstract*)), this,
                     SLOT(deviceChanged(DeviceFunctionsAbstract*)));
     CHECKED_CONNECT(m_cmd, SIGNAL(sClose()), this, SLOT(deviceClosed()));
+    // The IQ streams convert from the rate the device really writes.
+    for (DeviceAbstract* device : m_deviceControl->deviceList()) {
+        connect(device, &DeviceAbstract::changedSampleRate, this, [this, device](double) {
+            DeviceFunctionsAbstract* functions = device->getAvalibleFunctions();
+            if (functions && m_deviceControl->deviceList().value(m_deviceControl->currentDevice()) == device)
+                TciManager::instance().trxState().setSampleRate(functions->getCurrentPanSampleRateRX());
+        });
+    }
 }
 
 void tarvMainWindow::createCentralWidget()
@@ -351,6 +366,13 @@ void tarvMainWindow::readComponents(QSettings& settings)
         m_deviceControl->readSettings(&settings);
         m_catLoader->readSettings(&settings);
         settings.endGroup();
+    }
+    if (DeviceFunctionsAbstract* functions = m_deviceControl->deviceSupport()) {
+        // The stream servers serve the device's receivers; the IQ streams
+        // start from its receive rate.
+        IqServer::instance()->setReceivers(functions->rxMaxChannel());
+        AudioServer::instance()->setReceivers(functions->rxMaxChannel());
+        TciManager::instance().trxState().setSampleRate(functions->getCurrentPanSampleRateRX());
     }
     m_pultexLoader->readSettings(&settings);
     SoundOut::instance()->restoreState(settings);
@@ -537,6 +559,8 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
     VacManager::instance()->closeAll();
     // The TCI server stops with the window (after "enable" is saved).
     TciManager::instance().settings()->close();
+    IqServer::instance()->close();
+    AudioServer::instance()->close();
     SensorsControl::instance()->stop();
     event->accept();
 }

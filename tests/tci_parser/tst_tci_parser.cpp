@@ -126,7 +126,8 @@ void TstTciParser::statusDump()
     // The words in table order, each command's reports together.
     const QStringList order{"protocol", "device", "receive_only", "trx_count", "channels_count", "vfo_limits",
                             "if_limits", "modulations_list", "stop", "vfo", "dds", "if", "modulation",
-                            "rx_filter_band", "rx_enable", "rx_channel_enable", "ready", "rx_volume",
+                            "rx_filter_band", "rx_enable", "rx_channel_enable", "iq_samplerate", "iq_stop",
+                            "audio_samplerate", "ready", "audio_stop", "rx_volume",
                             "rx_balance"};
     QStringList words;
     for (const QString& m : dump) {

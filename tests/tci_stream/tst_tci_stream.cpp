@@ -31,8 +31,8 @@ Samples constant(unsigned n, double re, double im = 0.0)
 // A transmit frame as a client writes it: header words, then `floats`.
 QByteArray clientFrame(quint32 receiver, quint32 type, quint32 length, const std::vector<float>& floats)
 {
-    QByteArray frame(HeaderSize + 4 * static_cast<int>(floats.size()), '\0');
-    char* at = frame.data();
+    std::vector<char> bytes(HeaderSize + 4 * floats.size(), '\0');
+    char* at = bytes.data();
     qToLittleEndian<quint32>(receiver, at);
     qToLittleEndian<quint32>(48000, at + 4);
     qToLittleEndian<quint32>(FormatFloat32, at + 8);
@@ -43,7 +43,7 @@ QByteArray clientFrame(quint32 receiver, quint32 type, quint32 length, const std
         std::memcpy(&bits, &floats[i], 4);
         qToLittleEndian<quint32>(bits, at + HeaderSize + 4 * i);
     }
-    return frame;
+    return QByteArray(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 float floatAt(const QByteArray& frame, int index)
