@@ -1,5 +1,11 @@
 #include "AudioServer.h"
 
+#include "AudioClient.h"
+#include "AudioReceiverClient.h"
+#include "AudioTransmitterClient.h"
+
+#include <algorithm>
+
 AudioServer* AudioServer::instance()
 {
     static AudioServer INSTANCE;
@@ -11,12 +17,65 @@ AudioServer::AudioServer()
 {
 }
 
-AudioServer::~AudioServer() = default;
+AudioServer::~AudioServer()
+{
+    m_open = false;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_clients.clear();
+}
+
+bool AudioServer::open()
+{
+    return m_open.exchange(true);
+}
+
+bool AudioServer::close()
+{
+    return m_open.exchange(false);
+}
+
+bool AudioServer::isOpen() const
+{
+    return m_open.load();
+}
+
+void AudioServer::setReceivers(unsigned int count)
+{
+    m_receivers = count;
+}
+
+unsigned int AudioServer::receivers() const
+{
+    return m_receivers.load();
+}
+
+void AudioServer::attach(AudioClient* client)
+{
+    if (client == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (std::find(m_clients.begin(), m_clients.end(), client) != m_clients.end())
+        return;
+    client->setSdrSampleRate(m_srcSampleRate.load());
+    m_clients.push_back(client);
+}
+
+void AudioServer::detach(AudioClient* client)
+{
+    if (client == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+}
 
 void AudioServer::setSrcSampleRate(double rate)
 {
-    if (rate > 0.0)
-        m_srcSampleRate.store(rate);
+    if (!(rate > 0.0))
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_srcSampleRate.store(rate);
+    for (AudioClient* client : m_clients)
+        client->setSdrSampleRate(rate);
 }
 
 double AudioServer::srcSampleRate() const
@@ -26,26 +85,43 @@ double AudioServer::srcSampleRate() const
 
 bool AudioServer::enable(uint transceiver) const
 {
-    Q_UNUSED(transceiver)
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (AudioClient* client : m_clients) {
+        if (transceiver < client->receivers() && client->receiver(transceiver)->isOpen())
+            return true;
+    }
     return false;
 }
 
 void AudioServer::write(uint transceiver, Kestrova::complex<double>* samples, uint count)
 {
-    Q_UNUSED(transceiver) Q_UNUSED(samples) Q_UNUSED(count)
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (AudioClient* client : m_clients) {
+        if (transceiver < client->receivers())
+            client->receiver(transceiver)->write(samples, count);
+    }
 }
 
 bool AudioServer::read(uint transceiver, Kestrova::complex<double>* samples, uint count)
 {
-    Q_UNUSED(transceiver) Q_UNUSED(samples) Q_UNUSED(count)
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (AudioClient* client : m_clients) {
+        if (transceiver < client->transmitters() && client->transmitter(transceiver)->read(samples, count))
+            return true;
+    }
     return false;
 }
 
 void AudioServer::chronoClockReset()
 {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (AudioClient* client : m_clients)
+        client->chronoClockReset();
 }
 
 void AudioServer::chronoClock(uint transceiver, float seconds)
 {
-    Q_UNUSED(transceiver) Q_UNUSED(seconds)
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (AudioClient* client : m_clients)
+        client->chronoClock(transceiver, seconds);
 }

@@ -11,13 +11,13 @@
 #include "TciCommandSwitch.h"
 #include "TciCommandTransmit.h"
 #include "TciCommandVolume.h"
+#include "TciCommandStream.h"
 #include "TciParser.h"
 
 namespace Kestrova {
 
 void createTciCommands(TciParser& parser, TciTrxState& shared, TciTrxState& own, QObject* parent)
 {
-    Q_UNUSED(own) // the stream commands (places 22 to 25, 39 and 40) use it
     // The numbers are the places in the table; the places between them
     // belong to commands of other families.
     TciTrxState& s = shared;
@@ -42,6 +42,10 @@ void createTciCommands(TciParser& parser, TciTrxState& shared, TciTrxState& own,
     parser.attach(new TciCommandTxEnable(parser, s, parent));        // 19
     parser.attach(new TciCommandTrx(parser, s, parent));             // 20
     parser.attach(new TciCommandTune(parser, s, parent));            // 21
+    parser.attach(new TciCommandIqSampleRate(parser, own, parent));    // 22
+    parser.attach(new TciCommandIqStart(parser, own, parent));         // 23
+    parser.attach(new TciCommandIqStop(parser, own, parent));          // 24
+    parser.attach(new TciCommandAudioSampleRate(parser, own, parent)); // 25
     parser.attach(new TciCommandReady(parser, s, parent));           // 26
     parser.attach(new TciCommandCwMakros(parser, s, parent));        // 27
     parser.attach(new TciCommandCwMakrosStop(parser, s, parent));    // 28
@@ -55,6 +59,8 @@ void createTciCommands(TciParser& parser, TciTrxState& shared, TciTrxState& own,
     parser.attach(new TciCommandRitOffset(parser, s, parent));       // 36
     parser.attach(new TciCommandXitOffset(parser, s, parent));       // 37
     parser.attach(new TciCommandCwMessage(parser, s, parent));       // 38
+    parser.attach(new TciCommandAudioStart(parser, own, parent));      // 39
+    parser.attach(new TciCommandAudioStop(parser, own, parent));       // 40
     parser.attach(new TciCommandTxTransfer(parser, s, parent));      // 41
     parser.attach(new TciCommandCwCallsignSend(parser, s, parent));  // 42
     parser.attach(new TciCommandAppFocus(parser, s, parent));        // 43

@@ -3,17 +3,21 @@
 #include "AmateurRegion.h"
 #include "AppIdentity.h"
 #include "Bridge.h"
+#include "AudioServer.h"
 #include "CatLoader.h"
 #include "CheckedConnect.h"
 #include "Common.h"
 #include "CwKeyControl.h"
 #include "DeviceControl.h"
+#include "DeviceAbstract.h"
+#include "DeviceFunctionsAbstract.h"
 #include "DeviceManagerAbstract.h"
 #include "IQRecorderConfigure.h"
 #include "IqRecorder.h"
 #include "IqRecorderOption.h"
 #include "LineOutManager.h"
 #include "LineOutManagerOptions.h"
+#include "IqServer.h"
 #include "ManagerLanguages.h"
 #include "NfmSync.h"
 #include "ManagerLoader.h"
@@ -26,6 +30,7 @@
 #include "TarvWarning.h"
 #include "TciManager.h"
 #include "TciSettings.h"
+#include "TciTrxState.h"
 #include "TestSeam.h"
 #include "SkimmerControl.h"
 #include "EqualizerProfileManager.h"
@@ -69,6 +74,8 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     NfmSync::instance();
     AmateurRegion::instance()->init();
 
+    IqServer::instance()->open();
+    AudioServer::instance()->open();
     createCommand();
     initArguments(Tarvos2::args());
     createObjects();
@@ -199,6 +206,14 @@ void tarvMainWindow::connectObjects()
     CHECKED_CONNECT(m_deviceControl, SIGNAL(changedDevice(DeviceFunctionsAbstract*)), this,
                     SLOT(deviceChanged(DeviceFunctionsAbstract*)));
     CHECKED_CONNECT(m_cmd, SIGNAL(sClose()), this, SLOT(deviceClosed()));
+    // The IQ streams convert from the rate the device really writes.
+    for (DeviceAbstract* device : m_deviceControl->deviceList()) {
+        connect(device, &DeviceAbstract::changedSampleRate, this, [this, device](double) {
+            DeviceFunctionsAbstract* functions = device->getAvalibleFunctions();
+            if (functions && m_deviceControl->deviceList().value(m_deviceControl->currentDevice()) == device)
+                TciManager::instance().trxState().setSampleRate(functions->getCurrentPanSampleRateRX());
+        });
+    }
 }
 
 void tarvMainWindow::connectTciState(DeviceManagerAbstract* hub)
@@ -403,6 +418,13 @@ void tarvMainWindow::readComponents(QSettings& settings)
         m_catLoader->readSettings(&settings);
         settings.endGroup();
     }
+    if (DeviceFunctionsAbstract* functions = m_deviceControl->deviceSupport()) {
+        // The stream servers serve the device's receivers; the IQ streams
+        // start from its receive rate.
+        IqServer::instance()->setReceivers(functions->rxMaxChannel());
+        AudioServer::instance()->setReceivers(functions->rxMaxChannel());
+        TciManager::instance().trxState().setSampleRate(functions->getCurrentPanSampleRateRX());
+    }
     m_pultexLoader->readSettings(&settings);
     SoundOut::instance()->restoreState(settings);
     VacManager::instance()->restoreState(settings);
@@ -596,6 +618,8 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
     LineOutManager::instance()->closeAll();
     // The TCI server stops with the window (after "enable" is saved).
     TciManager::instance().settings()->close();
+    IqServer::instance()->close();
+    AudioServer::instance()->close();
     SensorsControl::instance()->stop();
     event->accept();
 }

@@ -127,8 +127,9 @@ void TstTciParser::statusDump()
     const QStringList order{"protocol", "device", "receive_only", "trx_count", "channels_count", "vfo_limits",
                             "if_limits", "modulations_list", "stop", "vfo", "dds", "if", "modulation",
                             "rx_filter_band", "rx_enable", "rx_channel_enable", "tx_enable", "trx", "tune",
-                            "ready", "cw_macros_speed", "cw_macros_delay", "rit_enable", "xit_enable",
-                            "split_enable", "rit_offset", "xit_offset", "app_focus", "volume", "rx_volume",
+                            "iq_samplerate", "iq_stop", "audio_samplerate", "ready", "cw_macros_speed",
+                            "cw_macros_delay", "rit_enable", "xit_enable", "split_enable", "rit_offset",
+                            "xit_offset", "audio_stop", "app_focus", "volume", "rx_volume",
                             "rx_balance", "sql_enable", "sql_level", "drive", "tune_drive", "mute", "rx_mute",
                             "pultex_switch_rx", "pultex_switch_channel", "ctcss_enable", "ctcss_mode",
                             "ctcss_rx_tone", "ctcss_tx_tone", "ctcss_level"};

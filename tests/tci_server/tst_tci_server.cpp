@@ -139,6 +139,7 @@ void TstTciServer::dump()
 {
     // What the parser sends for this state is what the client must read.
     TciTrxState own(false, nullptr);
+    own.setTrxCount(m_state->trxCount()); // as the connection sets its own state
     QObject owner;
     TciParser parser;
     createTciCommands(parser, *m_state, own, &owner);
