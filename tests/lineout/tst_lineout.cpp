@@ -673,6 +673,21 @@ void TestLineOut::openCloseOrder()
     QVERIFY(!page->ui().cbDevicesOut->isEnabled());
     // The sound-card sink plays the channel's audio on the file device.
     QTRY_VERIFY_WITH_TIMEOUT(m_rig.fileSize(m_rig.headphonesFile()) > played + 48000 * 8, 30000);
+    // Some of what the file device gets is the source's audio (the device
+    // runs unpaced, so most of it is the silence of an empty ring): look
+    // through what arrives while the sink plays.
+    qint64 scanned = played / 8;
+    const auto heardSoFar = [&] {
+        const qint64 end = m_rig.fileSize(m_rig.headphonesFile()) / 8;
+        for (; scanned < end; scanned += 1000000) {
+            const std::vector<float> left =
+                m_rig.leftChannel(m_rig.headphonesFile(), size_t(scanned), size_t(std::min<qint64>(1000000, end - scanned)));
+            if (std::any_of(left.begin(), left.end(), [](float v) { return v > 0.0f; }))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(heardSoFar(), 30000);
     channel->openWave();
     channel->closeSC();
     QVERIFY(!page->ui().chbEnableSoundCard->isChecked());
@@ -687,16 +702,7 @@ void TestLineOut::openCloseOrder()
     QCOMPARE(managerOpened.first().first().toInt(), 0);
     QVERIFY(!channel->isOpen());
     QCOMPARE(m_messages, QStringList());
-    // Some of what the file device got is the source's audio (the device
-    // runs unpaced, so most of it is the silence of an empty ring).
     QVERIFY(source.blocks.load() > 0);
-    const qint64 frames = (m_rig.fileSize(m_rig.headphonesFile()) - played) / 8;
-    bool heard = false;
-    for (qint64 at = played / 8; !heard && at < played / 8 + frames; at += 1000000) {
-        const std::vector<float> left = m_rig.leftChannel(m_rig.headphonesFile(), size_t(at), 1000000);
-        heard = std::any_of(left.begin(), left.end(), [](float v) { return v > 0.0f; });
-    }
-    QVERIFY(heard);
 }
 
 void TestLineOut::callbackReplacedWhileReading()
