@@ -1,35 +1,25 @@
 #include "VacMessage.h"
 
-#include "TestSeam.h"
-
-#include <QMessageBox>
+#include "SeamedMessage.h"
 
 namespace VacMessage {
 
 namespace {
-Handler& handler()
+SeamedMessage& box()
 {
-    static Handler h;
-    return h;
+    static SeamedMessage b(QMessageBox::Critical);
+    return b;
 }
 } // namespace
 
 void critical(QWidget* parent, const QString& title, const QString& text)
 {
-    if (handler()) {
-        handler()(parent, title, text);
-        return;
-    }
-    if (TestSeam::printMessages()) {
-        TestSeam::report(QStringLiteral("message ") + text);
-        return;
-    }
-    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    box().show(parent, title, text);
 }
 
 void setHandler(Handler h)
 {
-    handler() = std::move(h);
+    box().setHandler(std::move(h));
 }
 
 } // namespace VacMessage
