@@ -240,7 +240,8 @@ void TstBandScopeDock::dragAnnouncesAtMostEvery30ms()
     QTest::qWait(40);
     const int count = rig.commands().size();
     QVERIFY(count >= 1);
-    QVERIFY2(count <= elapsed / 30 + 1, qPrintable(QStringLiteral("%1 in %2 ms").arg(count).arg(elapsed)));
+    // The limit, plus the one pending command sent after the loop.
+    QVERIFY2(count <= elapsed / 30 + 2, qPrintable(QStringLiteral("%1 in %2 ms").arg(count).arg(elapsed)));
     for (const QVariantList& m : rig.commands())
         QCOMPARE(m.first().toInt(), 14);
 }

@@ -657,7 +657,8 @@ void TstBandScopeView::dragSendsAtMostOneCommandPer30ms()
     for (const QList<QVariant>& args : sent)
         commands += args.first().toList().value(0).toInt() == 14 ? 1 : 0;
     QVERIFY(commands >= 1);
-    QVERIFY2(commands <= elapsed / 30 + 1, qPrintable(QStringLiteral("%1 commands in %2 ms").arg(commands).arg(elapsed)));
+    // The limit, plus the one pending command the release sends.
+    QVERIFY2(commands <= elapsed / 30 + 2, qPrintable(QStringLiteral("%1 commands in %2 ms").arg(commands).arg(elapsed)));
     qInfo("%d band-scope commands during a %lld ms drag", commands, elapsed);
 }
 
