@@ -136,6 +136,14 @@ void SimStream::stop()
 {
     m_running.store(false);
     m_transmit.store(false);
+    // The loop may be half-way through a turn that saw the stream running;
+    // wait until a whole new turn has begun, so nothing is sent after this
+    // returns and the counters the caller reads next are final.
+    if (!m_thread.joinable() || std::this_thread::get_id() == m_thread.get_id())
+        return;
+    const quint64 turn = m_turns.load();
+    while (m_turns.load() < turn + 2 && !m_quit.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 void SimStream::pause(int ms)
@@ -386,6 +394,7 @@ void SimStream::loop()
     std::vector<char> buffer(65536);
     qint64 nextRx = 0, nextTx = 0;
     while (!m_quit.load()) {
+        m_turns.fetch_add(1);
         const qint64 now = nowNs();
         Config c;
         quint64 outstanding;

@@ -98,7 +98,7 @@ public:
     // Starts sending with the rate and receiver count given (the simulated
     // radio calls this on its start command).
     void start(int rateIndex, int receivers);
-    void stop();                      // stops sending (the radio falls silent)
+    void stop();                      // stops sending (the radio falls silent); nothing is sent once it returns
     bool running() const { return m_running.load(); }
     // Stops sending for `ms` milliseconds from now and then goes on where it
     // was (numbers, rate, transmit), as a link that drops out for a while;
@@ -150,6 +150,7 @@ private:
     int m_fd = -1;
     std::thread m_thread;
     std::atomic<bool> m_quit{false};
+    std::atomic<quint64> m_turns{0}; // loop turns begun
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_transmit{false};
     std::atomic<qint64> m_pausedUntilNs{0}; // steady clock; nothing is sent before it
