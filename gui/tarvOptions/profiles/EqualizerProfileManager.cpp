@@ -1,7 +1,6 @@
 #include "EqualizerProfileManager.h"
 
 #include "Common.h"
-#include "ProfileFile.h"
 #include "ProfileValues.h"
 
 #include <QSettings>
@@ -33,78 +32,51 @@ EqualizerProfileManager::EqualizerProfileManager(const QString& path, QObject* p
 
 QStringList EqualizerProfileManager::profilesNames() const
 {
-    QStringList names;
-    for (const EqualizerProfileItem& item : m_items)
-        names << item.name();
-    return names;
+    return m_items.names();
 }
 
 EqualizerProfileItem EqualizerProfileManager::profile(const QString& name) const
 {
-    const int i = index(name);
-    return i >= 0 ? m_items.at(i) : EqualizerProfileItem();
+    return m_items.find(name);
 }
 
 bool EqualizerProfileManager::append(const EqualizerProfileItem& item)
 {
-    if (item.name().isEmpty() || index(item.name()) >= 0)
-        return false;
-    m_items.append(item);
-    return true;
+    return m_items.append(item);
 }
 
 bool EqualizerProfileManager::remove(const QString& name)
 {
-    // The built-in default can go too; it is back at the next start.
-    const int i = index(name);
-    if (i < 0)
+    if (!m_items.remove(name))
         return false;
-    m_items.removeAt(i);
     emit profileRemoved(name);
     return true;
 }
 
 bool EqualizerProfileManager::replace(const EqualizerProfileItem& item)
 {
-    const int i = index(item.name());
-    if (i < 0)
-        return false;
-    m_items[i] = item;
-    return true;
+    return m_items.replace(item);
 }
 
 int EqualizerProfileManager::index(const QString& name) const
 {
-    for (int i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i).name() == name)
-            return i;
-    return -1;
+    return m_items.index(name);
 }
 
 void EqualizerProfileManager::readSettings()
 {
-    QSettings settings(m_path, QSettings::IniFormat);
-    for (const QString& group : numberedGroups(settings, countKey)) {
-        settings.beginGroup(group);
-        const EqualizerProfileItem item = readItem(settings);
+    NamedRecords<EqualizerProfileItem>::readGroups(m_path, countKey, [this](const QSettings& settings) {
         // A group without a name reads as "Default", which the built-in
         // record holds already.
+        const EqualizerProfileItem item = readItem(settings);
         if (!item.name().isEmpty())
-            append(item);
-        settings.endGroup();
-    }
+            m_items.append(item);
+    });
 }
 
 bool EqualizerProfileManager::writeSettings() const
 {
-    return ProfileFile::replace(m_path, [this](QSettings& settings) {
-        settings.setValue(countKey, m_items.size());
-        for (int i = 0; i < m_items.size(); ++i) {
-            settings.beginGroup(QString::number(i));
-            writeItem(settings, m_items.at(i));
-            settings.endGroup();
-        }
-    });
+    return m_items.write(m_path, countKey, &EqualizerProfileManager::writeItem);
 }
 
 EqualizerProfileItem EqualizerProfileManager::readItem(const QSettings& s)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EqualizerProfileItem.h"
+#include "NamedRecords.h"
 
 #include <QList>
 #include <QObject>
@@ -51,5 +52,5 @@ private:
     void readSettings();
 
     QString m_path;
-    QList<EqualizerProfileItem> m_items;
+    NamedRecords<EqualizerProfileItem> m_items;
 };

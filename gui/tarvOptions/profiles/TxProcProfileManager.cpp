@@ -1,7 +1,6 @@
 #include "TxProcProfileManager.h"
 
 #include "Common.h"
-#include "ProfileFile.h"
 #include "ProfileValues.h"
 
 #include <QSettings>
@@ -34,79 +33,51 @@ TxProcProfileManager::TxProcProfileManager(const QString& path, QObject* parent)
 
 QStringList TxProcProfileManager::profilesNames() const
 {
-    QStringList names;
-    for (const TxProcProfileItem& item : m_items)
-        names << item.name();
-    return names;
+    return m_items.names();
 }
 
 TxProcProfileItem TxProcProfileManager::profile(const QString& name) const
 {
-    const int i = index(name);
-    return i >= 0 ? m_items.at(i) : TxProcProfileItem();
+    return m_items.find(name);
 }
 
 bool TxProcProfileManager::append(const TxProcProfileItem& item)
 {
-    if (item.name().isEmpty() || index(item.name()) >= 0)
-        return false;
-    m_items.append(item);
-    return true;
+    return m_items.append(item);
 }
 
 bool TxProcProfileManager::remove(const QString& name)
 {
-    const int i = index(name);
-    if (i < 0)
+    if (!m_items.remove(name))
         return false;
-    m_items.removeAt(i);
     emit profileRemoved(name);
     return true;
 }
 
 bool TxProcProfileManager::replace(const TxProcProfileItem& item)
 {
-    const int i = index(item.name());
-    if (i < 0)
-        return false;
-    m_items[i] = item;
-    return true;
+    return m_items.replace(item);
 }
 
 int TxProcProfileManager::index(const QString& name) const
 {
-    for (int i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i).name() == name)
-            return i;
-    return -1;
+    return m_items.index(name);
 }
 
 void TxProcProfileManager::readSettings()
 {
-    QSettings settings(m_path, QSettings::IniFormat);
     // One working record for every group: the values the file has no key
     // for (the reverb) keep the defaults.
     TxProcProfileItem item;
-    for (const QString& group : ProfileValues::numberedGroups(settings, countKey)) {
-        settings.beginGroup(group);
+    NamedRecords<TxProcProfileItem>::readGroups(m_path, countKey, [this, &item](const QSettings& settings) {
         if (!readItem(settings, &item).isEmpty())
-            append(item);
-        settings.endGroup();
-    }
+            m_items.append(item);
+    });
 }
 
 bool TxProcProfileManager::writeSettings() const
 {
-    return ProfileFile::replace(
-        m_path,
-        [this](QSettings& settings) {
-            settings.setValue(countKey, m_items.size());
-            for (int i = 0; i < m_items.size(); ++i) {
-                settings.beginGroup(QString::number(i));
-                writeItem(settings, m_items.at(i));
-                settings.endGroup();
-            }
-        });
+    return m_items.write(m_path, countKey, &TxProcProfileManager::writeItem);
 }
 
 QString TxProcProfileManager::readItem(const QSettings& s, TxProcProfileItem* item)

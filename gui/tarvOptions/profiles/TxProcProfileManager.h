@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TxProcProfileItem.h"
+#include "NamedRecords.h"
 
 #include <QList>
 #include <QObject>
@@ -56,5 +57,5 @@ private:
     void readSettings();
 
     QString m_path;
-    QList<TxProcProfileItem> m_items;
+    NamedRecords<TxProcProfileItem> m_items;
 };
