@@ -36,27 +36,9 @@ TciCommandVfo::~TciCommandVfo()
 bool TciCommandVfo::process(QStringList& list)
 {
     return takeItems(list, QStringLiteral("vfo"), 2, 2, [this](const QStringList& args) {
-        if (args.size() != 2 && args.size() != 3)
-            return;
-        bool ok = false;
-        const int trx = args.at(0).toInt(&ok);
-        if (!ok)
-            return;
-        const int channel = args.at(1).toInt(&ok);
-        if (!ok)
-            return;
-        if (args.size() == 2) {
-            currentStatus(trx, channel);
-            return;
-        }
-        const qlonglong hz = args.at(2).toLongLong(&ok);
-        if (!ok || !trxInRange(m_state, trx) || !channelInRange(m_state, channel))
-            return;
-        if (m_state.trx(static_cast<unsigned int>(trx))) {
-            currentStatus(trx, channel);
-            return;
-        }
-        m_cells->put(static_cast<unsigned int>(trx), static_cast<unsigned int>(channel), hz);
+        takeRequest(
+            m_state, args, true, -1, readLongLong, [this](int trx, int channel) { currentStatus(trx, channel); },
+            [this](unsigned int trx, unsigned int channel, qlonglong value) { m_cells->put(trx, channel, value); });
     });
 }
 
@@ -107,24 +89,9 @@ TciCommandDds::~TciCommandDds()
 bool TciCommandDds::process(QStringList& list)
 {
     return takeItems(list, QStringLiteral("dds"), 2, 2, [this](const QStringList& args) {
-        if (args.size() != 1 && args.size() != 2)
-            return;
-        bool ok = false;
-        const int trx = args.at(0).toInt(&ok);
-        if (!ok)
-            return;
-        if (args.size() == 1) {
-            currentStatus(trx);
-            return;
-        }
-        const qlonglong hz = args.at(1).toLongLong(&ok);
-        if (!ok || !trxInRange(m_state, trx))
-            return;
-        if (m_state.trx(static_cast<unsigned int>(trx))) {
-            currentStatus(trx);
-            return;
-        }
-        m_cells->put(static_cast<unsigned int>(trx), 0, hz);
+        takeRequest(
+            m_state, args, false, -1, readLongLong, [this](int trx, int) { currentStatus(trx); },
+            [this](unsigned int trx, unsigned int, qlonglong value) { m_cells->put(trx, 0, value); });
     });
 }
 
@@ -170,27 +137,9 @@ TciCommandIf::~TciCommandIf()
 bool TciCommandIf::process(QStringList& list)
 {
     return takeItems(list, QStringLiteral("if"), 2, 2, [this](const QStringList& args) {
-        if (args.size() != 2 && args.size() != 3)
-            return;
-        bool ok = false;
-        const int trx = args.at(0).toInt(&ok);
-        if (!ok)
-            return;
-        const int channel = args.at(1).toInt(&ok);
-        if (!ok)
-            return;
-        if (args.size() == 2) {
-            currentStatus(trx, channel);
-            return;
-        }
-        const qlonglong hz = args.at(2).toLongLong(&ok);
-        if (!ok || !trxInRange(m_state, trx) || !channelInRange(m_state, channel))
-            return;
-        if (m_state.trx(static_cast<unsigned int>(trx))) {
-            currentStatus(trx, channel);
-            return;
-        }
-        m_cells->put(static_cast<unsigned int>(trx), static_cast<unsigned int>(channel), hz);
+        takeRequest(
+            m_state, args, true, -1, readLongLong, [this](int trx, int channel) { currentStatus(trx, channel); },
+            [this](unsigned int trx, unsigned int channel, qlonglong value) { m_cells->put(trx, channel, value); });
     });
 }
 

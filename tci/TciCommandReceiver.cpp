@@ -52,23 +52,9 @@ TciCommandModulation::~TciCommandModulation()
 bool TciCommandModulation::process(QStringList& list)
 {
     return takeItems(list, QStringLiteral("modulation"), 2, 2, [this](const QStringList& args) {
-        if (args.size() != 1 && args.size() != 2)
-            return;
-        bool ok = false;
-        const int trx = args.at(0).toInt(&ok);
-        if (!ok)
-            return;
-        if (args.size() == 1) {
-            currentStatus(trx);
-            return;
-        }
-        if (!trxInRange(m_state, trx))
-            return;
-        if (m_state.trx(static_cast<unsigned int>(trx))) {
-            currentStatus(trx);
-            return;
-        }
-        m_cells->put(static_cast<unsigned int>(trx), 0, args.at(1));
+        takeRequest(
+            m_state, args, false, -1, readText, [this](int trx, int) { currentStatus(trx); },
+            [this](unsigned int trx, unsigned int, const QString& value) { m_cells->put(trx, 0, value); });
     });
 }
 

@@ -27,29 +27,11 @@ TciCommandRxLevel::~TciCommandRxLevel()
 
 bool TciCommandRxLevel::process(QStringList& list)
 {
+    // The state's level tables hold ten channels.
     return takeItems(list, m_word, 1, 4, [this](const QStringList& args) {
-        if (args.size() != 2 && args.size() != 3)
-            return;
-        bool ok = false;
-        const int trx = args.at(0).toInt(&ok);
-        if (!ok)
-            return;
-        const int channel = args.at(1).toInt(&ok);
-        if (!ok)
-            return;
-        if (args.size() == 2) {
-            currentStatus(trx, channel);
-            return;
-        }
-        const int value = args.at(2).toInt(&ok);
-        // The state's level tables hold ten channels.
-        if (!ok || !trxInRange(m_state, trx) || !channelInRange(m_state, channel, TableSize))
-            return;
-        if (m_state.trx(static_cast<unsigned int>(trx))) {
-            currentStatus(trx, channel);
-            return;
-        }
-        m_cells->put(static_cast<unsigned int>(trx), static_cast<unsigned int>(channel), value);
+        takeRequest(
+            m_state, args, true, TableSize, readInt, [this](int trx, int channel) { currentStatus(trx, channel); },
+            [this](unsigned int trx, unsigned int channel, int value) { m_cells->put(trx, channel, value); });
     });
 }
 
