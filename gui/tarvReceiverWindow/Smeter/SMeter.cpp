@@ -1040,32 +1040,45 @@ void drawCursor(QPainter& painter, float p, int y1, int y2)
 }
 } // namespace
 
-void SMeter::drawAdcFast()
+void SMeter::beginFastFace(QPainter& p, const QPixmap& background, double flashPhase)
 {
-    QPainter p(this);
-    const int W = adcBackground.width();
-    const int mid = adcBackground.height() / 2;
-    p.drawPixmap(0, 0, adcBackground);
+    // The face, the red overload picture flashing over it, and the pen and
+    // font of the figures.
+    p.drawPixmap(0, 0, background);
+    p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
-    const double flash = std::sin(overflowOpacity);
+    const double flash = std::sin(flashPhase);
     p.setOpacity(flash * flash);
     p.drawImage(QRect(0, 0, width() - 1, height()), overloadImage);
-    p.setOpacity(1.0);
+    p.restore();
 
     p.setFont(bigFont);
     pen.setColor(colors.colorSmDbmNum);
     pen.setWidth(1);
     p.setPen(pen);
+}
+
+void SMeter::useCursorColours(QPainter& p)
+{
+    pen.setColor(colors.colorSmCursorBorderColor);
+    p.setPen(pen);
+    p.setBrush(colors.colorSmCursorColor);
+}
+
+void SMeter::drawAdcFast()
+{
+    QPainter p(this);
+    const int W = adcBackground.width();
+    const int mid = adcBackground.height() / 2;
+    beginFastFace(p, adcBackground, overflowOpacity);
     p.drawText(0, mid - 12, QStringLiteral("ADC L: ") + QString::number(double(adcLSmoothed), 'f', 1) + QStringLiteral("dB"));
     p.drawText(0, mid + bigMetrics.height() + 7,
                QStringLiteral("ADC R: ") + QString::number(double(adcRSmoothed), 'f', 1) + QStringLiteral("dB"));
 
     const float step = float(double(W - 10) / 12.1);
-    pen.setColor(colors.colorSmCursorBorderColor);
-    p.setPen(pen);
-    p.setBrush(colors.colorSmCursorColor);
+    useCursorColours(p);
     drawCursor(p, (adcLSmoothed + 120.0f) / 10.0f * step, mid - 24, mid - 2);
     drawCursor(p, (adcRSmoothed + 120.0f) / 10.0f * step, mid + 1, mid + 23);
 }
@@ -1075,20 +1088,7 @@ void SMeter::drawPowerSWRFast()
     QPainter p(this);
     const int W = powerBackground.width();
     const int mid = powerBackground.height() / 2;
-    p.drawPixmap(0, 0, powerBackground);
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    const double flash = std::sin(protectionOpacity);
-    p.setOpacity(flash * flash);
-    p.drawImage(QRect(0, 0, width() - 1, height()), overloadImage);
-    p.restore();
-
-    p.setFont(bigFont);
-    pen.setColor(colors.colorSmDbmNum);
-    pen.setWidth(1);
-    p.setPen(pen);
+    beginFastFace(p, powerBackground, protectionOpacity);
     p.drawText(0, mid - 12, QStringLiteral("Power: ") + QString::number(double(powerValue), 'f', 1) + QStringLiteral("W "));
 
     const bool tenWatt = m_powerMode == Power10W;
@@ -1106,14 +1106,10 @@ void SMeter::drawPowerSWRFast()
         p.setPen(pen);
         p.setBrush(QColor(255, 113, 61));
         drawCursor(p, position(power->peakValue()), mid - 24, mid - 2);
-        pen.setColor(colors.colorSmCursorBorderColor);
-        p.setPen(pen);
-        p.setBrush(colors.colorSmCursorColor);
+        useCursorColours(p);
         drawCursor(p, position(power->rmsValue()), mid - 24, mid - 2);
     } else {
-        pen.setColor(colors.colorSmCursorBorderColor);
-        p.setPen(pen);
-        p.setBrush(colors.colorSmCursorColor);
+        useCursorColours(p);
         drawCursor(p, position(power->isPeakMeter() ? power->peakValue() : power->rmsValue()), mid - 24, mid - 2);
     }
 
@@ -1132,9 +1128,7 @@ void SMeter::drawPowerSWRFast()
         at = 3.0f * s + (S - 5.0f) * s / 5.0f;
     else
         at = 4.05f * s + 1.0f;
-    pen.setColor(colors.colorSmCursorBorderColor);
-    p.setPen(pen);
-    p.setBrush(colors.colorSmCursorColor);
+    useCursorColours(p);
     drawCursor(p, at, mid + 1, mid + 23);
 }
 
@@ -1143,20 +1137,7 @@ void SMeter::drawMicFast()
     QPainter p(this);
     const int W = micBackground.width();
     const int mid = micBackground.height() / 2;
-    p.drawPixmap(0, 0, micBackground);
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    const double flash = std::sin(protectionOpacity);
-    p.setOpacity(flash * flash);
-    p.drawImage(QRect(0, 0, width() - 1, height()), overloadImage);
-    p.restore();
-
-    p.setFont(bigFont);
-    pen.setColor(colors.colorSmDbmNum);
-    pen.setWidth(1);
-    p.setPen(pen);
+    beginFastFace(p, micBackground, protectionOpacity);
     p.drawText(0, mid - 12, QStringLiteral("Mic: ") + QString::number(double(micSmoothed), 'f', 1) + QStringLiteral("dB "));
 
     const float step = float(double(W - 10) / 4.01);
@@ -1164,8 +1145,6 @@ void SMeter::drawMicFast()
         micSmoothed = 3.0f;
     const float M = micSmoothed;
     const float at = M > 0.0f ? 3.0f * step + (step / 3.0f) * M : (M + 30.0f) * step / 10.0f;
-    pen.setColor(colors.colorSmCursorBorderColor);
-    p.setPen(pen);
-    p.setBrush(colors.colorSmCursorColor);
+    useCursorColours(p);
     drawCursor(p, at, mid - 24, mid - 2);
 }

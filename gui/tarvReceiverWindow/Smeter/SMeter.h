@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QPainter;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -143,6 +144,8 @@ private:
     void drawAdcFast();
     void drawPowerSWRFast();
     void drawMicFast();
+    void beginFastFace(QPainter& p, const QPixmap& background, double flashPhase);
+    void useCursorColours(QPainter& p);
 
     // Readings.
     float dbmValue = -140.0f;
