@@ -1,12 +1,12 @@
 #include "AudioSpectrumWidget.h"
 
+#include "AnalyzerPlotGL.h"
+
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLine>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_1_5>
 #include <QPainter>
-#include <QScreen>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -15,7 +15,10 @@
 namespace {
 
 const float Ln10 = 2.3025851f;
-const float BackR = 80 / 255.0f, BackG = 80 / 255.0f, BackB = 80 / 255.0f;
+using AnalyzerPlotGL::BackB;
+using AnalyzerPlotGL::BackG;
+using AnalyzerPlotGL::BackR;
+using AnalyzerPlotGL::pixelRatio;
 
 struct FreqTick
 {
@@ -27,15 +30,6 @@ const FreqTick LogTicks[] = {{20, "20"},   {30, "30"},   {40, "40"},   {50, "50"
                              {500, "500"}, {1000, "1k"}, {2000, "2k"}, {5000, "5k"}, {10000, "10k"}, {20000, "20k"}};
 
 const char* const LinearLabels[] = {"1k", "2k", "3k", "4k", "5k", "6k", "7k", "8k", "9k", "10k"};
-
-double pixelRatio(const QWidget* w)
-{
-    QScreen* screen = QGuiApplication::screenAt(w->mapToGlobal(QPoint(1, 1)));
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const double r = screen ? screen->devicePixelRatio() : 1.0;
-    return std::max(r, 1.0);
-}
 
 } // namespace
 
@@ -238,19 +232,7 @@ void AudioSpectrumWidget::paintGL()
         return;
     }
     painter.beginNativePainting();
-    m_gl->glViewport(0, 0, static_cast<int>(static_cast<float>(width()) * static_cast<float>(r)),
-                     static_cast<int>(static_cast<float>(height()) * static_cast<float>(r)));
-    m_gl->glMatrixMode(GL_PROJECTION);
-    m_gl->glClearColor(BackR, BackG, BackB, 1.0f);
-    m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    m_gl->glLoadIdentity();
-    m_gl->glOrtho(-1, 1, -1, 1, 0, 100);
-    m_gl->glMatrixMode(GL_MODELVIEW);
-    m_gl->glShadeModel(GL_SMOOTH);
-    m_gl->glEnable(GL_MULTISAMPLE);
-    m_gl->glEnable(GL_BLEND);
-    m_gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    m_gl->glScalef(static_cast<float>(1 / r), static_cast<float>(1 / r), 1.0f);
+    AnalyzerPlotGL::beginFrame(m_gl, this, r);
     if (m_log)
         drawLogarihmSpectr(left, top, plotW, plotH);
     else

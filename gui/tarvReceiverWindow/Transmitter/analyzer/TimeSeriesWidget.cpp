@@ -1,28 +1,15 @@
 #include "TimeSeriesWidget.h"
 
+#include "AnalyzerPlotGL.h"
+
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_1_5>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 
-namespace {
-
-const float BackR = 80 / 255.0f, BackG = 80 / 255.0f, BackB = 80 / 255.0f;
-
-double pixelRatio(const QWidget* w)
-{
-    QScreen* screen = QGuiApplication::screenAt(w->mapToGlobal(QPoint(1, 1)));
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const double r = screen ? screen->devicePixelRatio() : 1.0;
-    return std::max(r, 1.0);
-}
-
-} // namespace
+using AnalyzerPlotGL::pixelRatio;
 
 TimeSeriesWidget::TimeSeriesWidget(QWidget* parent) : QOpenGLWidget(parent)
 {
@@ -83,19 +70,7 @@ void TimeSeriesWidget::paintGL()
         return;
     }
     painter.beginNativePainting();
-    m_gl->glViewport(0, 0, static_cast<int>(static_cast<float>(width()) * static_cast<float>(r)),
-                     static_cast<int>(static_cast<float>(height()) * static_cast<float>(r)));
-    m_gl->glMatrixMode(GL_PROJECTION);
-    m_gl->glClearColor(BackR, BackG, BackB, 1.0f);
-    m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    m_gl->glLoadIdentity();
-    m_gl->glOrtho(-1, 1, -1, 1, 0, 100);
-    m_gl->glMatrixMode(GL_MODELVIEW);
-    m_gl->glShadeModel(GL_SMOOTH);
-    m_gl->glEnable(GL_MULTISAMPLE);
-    m_gl->glEnable(GL_BLEND);
-    m_gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    m_gl->glScalef(static_cast<float>(1 / r), static_cast<float>(1 / r), 1.0f);
+    AnalyzerPlotGL::beginFrame(m_gl, this, r);
     if (!m_trace.empty())
         drawSignal(left, top, right, bottom);
     painter.endNativePainting();
