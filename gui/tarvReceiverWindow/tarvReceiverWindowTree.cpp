@@ -160,6 +160,7 @@ void tarvReceiverWindow::createToolRows()
     m_buttonSql = makeButton(this, "ButtonSql", tr("SQL"), true);
     m_buttonMic = makeButton(this, "ButtonMic", tr("Mic"), true);
     m_buttonMic->setChecked(false);
+    m_buttonMic->hide(); // placed and shown by reinitGui()
     m_buttonSpeed = makeButton(this, "ButtonSpeed", tr("Speed:"), true);
     m_buttonLineoutCard = makeButton(this, "ButtonLineout", QString(), true);
     m_buttonLineoutCard->setIcon(QIcon(QStringLiteral("://resource/mainWindow/audiowave.png")));
