@@ -509,6 +509,9 @@ void tarvReceiverWindow::layoutTree()
 
     m_secondaryInner = new QWidget(m_secondaryOuter);
     m_secondaryInner->setObjectName(QStringLiteral("WidgetSecondaryTools"));
+    // It lies over the outer strip: a style's background for the shared name
+    // must not cover the centred buttons below it.
+    m_secondaryInner->setStyleSheet(QStringLiteral("QWidget#WidgetSecondaryTools { background: transparent; }"));
     auto* layoutInner = makeLayout<QHBoxLayout>(m_secondaryInner, "LayoutSecondaryTools", 1, 1, 1, 1, 2);
     QWidget* left = makeContainer("LeftWidget");
     auto* layoutLeftTools = makeLayout<QHBoxLayout>(left, "LayoutLeftWidget", 0, 0, 0, 0, 4);
