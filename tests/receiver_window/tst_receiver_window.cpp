@@ -312,6 +312,7 @@ private slots:
     void cwRecord_data();
     void cwRecord();
     void tciMirrors();
+    void secondaryStrip();
     void grab();
 };
 
@@ -1244,6 +1245,31 @@ void tst_receiver_window::tciMirrors()
     QVERIFY(!h.named<QPushButton>("ButtonNumPad")->isEnabled());
     lock->setChecked(false);
     QVERIFY(h.named<QPushButton>("ButtonNumPad")->isEnabled());
+}
+
+// The inner strip lies over the outer one and keeps it at its own size; a
+// style painting their shared name does not hide the centred buttons.
+void tst_receiver_window::secondaryStrip()
+{
+    Host h;
+    tarvReceiverWindow& w = h.w();
+    w.setStyleSheet(QStringLiteral("QWidget#WidgetSecondaryTools { background: rgb(255, 0, 255); }"));
+    w.resize(2400, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QList<QWidget*> strips = w.findChildren<QWidget*>(QStringLiteral("WidgetSecondaryTools"));
+    QCOMPARE(strips.size(), 2);
+    QWidget* outer = strips.at(0)->parentWidget() == strips.at(1) ? strips.at(1) : strips.at(0);
+    QWidget* inner = outer == strips.at(0) ? strips.at(1) : strips.at(0);
+    QCOMPARE(inner->parentWidget(), outer);
+    QTRY_COMPARE(inner->size(), outer->size());
+    QPushButton* nb1 = h.named<QPushButton>("ButtonDspNb1");
+    QTRY_VERIFY(nb1->width() > 10);
+    const QImage image = outer->grab().toImage();
+    const QPoint centre = nb1->mapTo(outer, QPoint(nb1->width() / 2, nb1->height() / 2)) * image.devicePixelRatio();
+    QVERIFY(QColor(image.pixel(centre)) != QColor(255, 0, 255));
+    w.resize(2300, 700);
+    QTRY_COMPARE(inner->size(), outer->size());
 }
 
 // Pictures of the window in both densities. TARVOS_SHOTS names a folder for
