@@ -349,6 +349,19 @@ void tst_receiver_window::tree_data()
     QTest::newRow("window") << "tarvReceiverWindow" << "LayoutMain" << "QVBoxLayout"
                             << QStringList{"WidgetManageTools", "WidgetBandModeTools", "ScaleTable",
                                            "WidgetSecondaryTools", "ReceiverWindowPanorama"};
+    // The two tool rows as construction leaves them for a device that can
+    // transmit, in LSB: IQ, Mixer, EQ and the RF controls in the second row.
+    QTest::newRow("first tool row")
+        << "layout:LayoutManageTools" << "LayoutManageTools" << "QHBoxLayout"
+        << QStringList{"ButtonMox",     "ButtonTone",    "ButtonVac",    "ButtonSql",   "ButtonMuteRx",
+                       "ButtonVox",     "ButtonRNF",     "<layout>",     "<layout>",    "ButtonLineout",
+                       "ButtonLineout", "ButtonEiBi",    "<QPushButton>", "mode panel", "LayBurstTone",
+                       "LayCTCSS",      "LayRPTR",       "<spacer>"};
+    QTest::newRow("second tool row")
+        << "layout:LayoutManageToolsSliders" << "LayoutManageToolsSliders" << "QHBoxLayout"
+        << QStringList{"ButtonVoicePlay", "ButtonVoiceRec", "ButtonIQ",       "ButtonMixer",     "ButtonEq",
+                       "<spacer>",        "LabelRf",        "SliderRf",       "LabelDrive",      "SliderDrive",
+                       "LabelToneDrive",  "SliderToneDrive", "ButtonSpeed",   "SliderCwSpeed",   "ButtonFullScreen"};
     QTest::newRow("tool rows") << "WidgetManageTools" << "LayoutManageToolsMain" << "QVBoxLayout"
                                << QStringList{"LayoutManageTools", "LayoutManageToolsSliders"};
     QTest::newRow("band and mode") << "WidgetBandModeTools" << "LayoutBandModeTools" << "QHBoxLayout"
@@ -400,13 +413,22 @@ void tst_receiver_window::tree()
     QFETCH(QStringList, children);
 
     Host h;
-    QWidget* c = container == QLatin1String("tarvReceiverWindow") ? &h.w()
-                                                                   : h.w().findChild<QWidget*>(container);
-    QVERIFY(c);
-    QVERIFY(c->layout());
-    QCOMPARE(c->layout()->objectName(), layout);
-    QCOMPARE(QString::fromLatin1(c->layout()->metaObject()->className()), kind);
-    QStringList names = itemNames(c->layout());
+    QLayout* l = nullptr;
+    if (container.startsWith(QLatin1String("layout:"))) {
+        l = h.w().findChild<QLayout*>(container.mid(7));
+    } else {
+        QWidget* c = container == QLatin1String("tarvReceiverWindow") ? &h.w()
+                                                                       : h.w().findChild<QWidget*>(container);
+        QVERIFY(c);
+        l = c->layout();
+    }
+    QVERIFY(l);
+    QCOMPARE(l->objectName(), layout);
+    QCOMPARE(QString::fromLatin1(l->metaObject()->className()), kind);
+    QStringList names = itemNames(l);
+    for (int i = 0; i < l->count(); ++i)
+        if (l->itemAt(i)->widget() == h.w().modulationWidget()->widget())
+            names[i] = QStringLiteral("mode panel");
     // The selectors by what they are, whatever their own forms call them.
     for (QString& n : names) {
         if (n == h.w().modulationWidget()->objectName() || n == QLatin1String("<ModulationWidget>"))
