@@ -103,7 +103,7 @@ public:
     void writeProfile(QSettings* settings);
     void readProfile(QSettings* settings);
 
-    // Companions and parts of the tree, for the owner and the tests.
+    // Companions and widgets of the tree, for the owner and the tests.
     Panorama* panorama() const { return m_panorama; }
     SMeter* smeter() const { return m_smeter; }
     ExtMeter* extMeter() const { return m_extMeter; }

@@ -143,10 +143,10 @@ struct Host
     explicit Host(unsigned trx = 0)
     {
         QObject::connect(&bus, &tarvCommand::sCommand, [this](QVariant cmd) {
-            QStringList parts;
+            QStringList fields;
             for (const QVariant& v : cmd.toList())
-                parts << v.toString();
-            sent << parts.join(QLatin1Char(' '));
+                fields << v.toString();
+            sent << fields.join(QLatin1Char(' '));
         });
         window = std::make_unique<tarvReceiverWindow>(&device, &bus, &options, &loader, trx);
     }
