@@ -28,6 +28,7 @@
 #include "tarvCommand.h"
 #include "tarvOptions.h"
 #include "tarvReceiverWindow.h"
+#include "tarvVolumeControl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -313,6 +314,8 @@ private slots:
     void cwRecord();
     void tciMirrors();
     void secondaryStrip();
+    void mixer_data();
+    void mixer();
     void grab();
 };
 
@@ -1292,6 +1295,46 @@ void tst_receiver_window::secondaryStrip()
     QVERIFY(QColor(image.pixel(centre)) != QColor(255, 0, 255));
     w.resize(2300, 700);
     QTRY_COMPARE(inner->size(), outer->size());
+}
+
+void tst_receiver_window::mixer_data()
+{
+    QTest::addColumn<int>("slider"); // 0 volume A, 1 balance A, 2 volume B, 3 balance B
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("volume A -12") << 0 << -12 << "-12dB" << "22 0 0 -12";
+    QTest::newRow("volume B -20") << 2 << -20 << "-20dB" << "22 0 1 -20";
+    QTest::newRow("balance A 5") << 1 << 5 << "Right: -5dB" << "23 0 0 5";
+    QTest::newRow("balance B -10") << 3 << -10 << "Left: -10dB" << "23 0 1 -10";
+    QTest::newRow("balance A back to 0") << 1 << 0 << "0 dB:" << "23 0 0 0";
+}
+
+void tst_receiver_window::mixer()
+{
+    QFETCH(int, slider);
+    QFETCH(int, value);
+    QFETCH(QString, caption);
+    QFETCH(QString, command);
+    Host h;
+    tarvVolumeControl* mixer = h.w().volumeControl();
+    if (value == 0)
+        mixer->slider(slider)->setValue(7); // so that 0 is a change
+    QSignalSpy mute(mixer, &tarvVolumeControl::muteDisable);
+    h.sent.clear();
+    mixer->slider(slider)->setValue(value);
+    QCOMPARE(mixer->caption(slider)->text(), caption);
+    QVERIFY2(h.sent.contains(command), qPrintable(h.sent.join('|')));
+    QCOMPARE(mute.count(), 1);
+    const bool isVolume = slider == 0 || slider == 2;
+    const unsigned channel = slider < 2 ? 0 : 1;
+    DeviceManagerAbstract* hub = h.loader.getManager();
+    QCOMPARE(isVolume ? hub->volume(0, channel) : hub->balance(0, channel), double(value));
+    // Moving a slider releases the window's mute.
+    QPushButton* muteButton = h.named<QPushButton>("ButtonMuteRx");
+    muteButton->setChecked(true);
+    mixer->slider(slider)->setValue(value == 0 ? -1 : 0);
+    QVERIFY(!muteButton->isChecked());
 }
 
 // Pictures of the window in both densities. TARVOS_SHOTS names a folder for
