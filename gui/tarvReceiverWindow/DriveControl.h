@@ -11,6 +11,13 @@ public:
     static DriveControl* instance();
     ~DriveControl() override;
 
+signals:
+    // Drive (band, mode) or tune drive (band) set in the window `sender`,
+    // for the other windows; the value is 0 .. 1 of the slider's range.
+    void driveChanged(QObject* sender, quint32 band, quint32 mode, double value);
+    void toneChanged(QObject* sender, quint32 band, double value);
+    void syncChanged(bool state);
+
 private:
     DriveControl() = default;
 };

@@ -1,0 +1,537 @@
+#pragma once
+
+#include "BandStack.h"
+#include "CwParam.h"
+#include "DeviceFunctionsAbstract.h"
+#include "MediatorDRM.h"
+#include "MediatorDSP.h"
+#include "MediatorMicrophone.h"
+#include "MediatorNFM.h"
+#include "MediatorRemote.h"
+#include "MediatorWFM.h"
+#include "MixerControl.h"
+#include "NfmSync.h"
+#include "PanoramaTypes.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <tuple>
+
+class AntSwControlInd;
+class BandWidget;
+class CtcssControl;
+class Equalizer;
+class ExtMeter;
+class FiltersWidgets;
+class ManagerLoader;
+class MicrophoneControl;
+class ModulationWidget;
+class NumPad;
+class Panorama;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QPushButton;
+class QRightClickButton;
+class QSettings;
+class QSpacerItem;
+class QSpinBox;
+class QVBoxLayout;
+class QWidgetAction;
+class RadioNotchFilterWidget;
+class Scale;
+class SettingsStack;
+class SMeter;
+class TarvDockWidget;
+class TarvSlider;
+class Transmitter;
+class TrxControlViewMediator;
+class recIndicator;
+class sqlControl;
+class tarvCommand;
+class tarvOptions;
+class tarvVolumeControl;
+
+// The window of one transceiver: tool rows with the transmit and receive
+// switches and sliders, the mode and band selectors, the VFO A and VFO B
+// read-outs with the S-meter, the DSP, RIT, XIT, AGC and step strip, and the
+// panorama with its docks (equalizer, mixer, external meter, transmitter
+// panel). What the device can do is applied by reinitGui(); the settings,
+// profiles and the radio's state are brought in by the slots below.
+//
+// The device capabilities, the command bus, the options dialog and the
+// loader are not owned and must outlive the window. GUI thread only.
+class tarvReceiverWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // The per-band and per-mode memory; defined in BandProfile.h.
+    struct BandProfile;
+    using Mode = DeviceFunctionsAbstract::Mode;
+
+    tarvReceiverWindow(DeviceFunctionsAbstract* functions, tarvCommand* command, tarvOptions* options,
+                       ManagerLoader* loader, unsigned trx, QWidget* parent = nullptr);
+    ~tarvReceiverWindow() override;
+
+    // Adapts the window to a device (null: only cuts the rebuilt connections).
+    void reinitGui(DeviceFunctionsAbstract* functions);
+    void updateSize(const QSize& size);
+
+    unsigned trx() const { return m_trx; }
+    DeviceFunctionsAbstract* functions() const { return m_functions; }
+    const SDR::CwParam& cwParam() const { return m_cwParam; }
+    bool is4K() const { return m_4K; }
+    const BandProfile& profile() const { return *m_profile; }
+    int currentBand() const { return m_currentBand; }
+    int preampLpf() const { return m_preampLpf; }
+
+    void setCatCmd(tarvCommand* command);
+    void setPultexCmd(tarvCommand* command);
+
+    void writeSettings(QSettings* settings);
+    void readSettings(QSettings* settings);
+    void writeProfile(QSettings* settings);
+    void readProfile(QSettings* settings);
+
+    // Companions and widgets of the tree, for the owner and the tests.
+    Panorama* panorama() const { return m_panorama; }
+    SMeter* smeter() const { return m_smeter; }
+    ExtMeter* extMeter() const { return m_extMeter; }
+    Equalizer* equalizer() const { return m_equalizer; }
+    Transmitter* transmitter() const { return m_transmitter; }
+    ModulationWidget* modulationWidget() const { return m_modulation; }
+    BandWidget* bandWidget() const { return m_bandWidget; }
+    FiltersWidgets* filtersWidgets() const { return m_filters; }
+    MicrophoneControl* microphoneControl() const { return m_micControl; }
+    RadioNotchFilterWidget* notchWidget() const { return m_notch; }
+    NumPad* numPad() const { return m_numPad; }
+    BandStack* bandStack() const { return m_bandStack.get(); }
+    sqlControl* squelch() const { return m_sqlControl.get(); }
+    tarvVolumeControl* volumeControl() const { return m_volumeControl.get(); }
+    AntSwControlInd* antennaRelay() const { return m_antInd.get(); }
+    QMainWindow* panoramaWindow() const { return m_panWindow; }
+    const QList<TarvSlider*>& micSliders() const { return m_micSliders; }
+    const QList<QPushButton*>& globalBandButtons() const { return m_globalBandButtons; }
+    const QList<QPushButton*>& globalBandButtonsB() const { return m_globalBandButtonsB; }
+    QWidget* antennaPanel() const { return m_antPanel; }
+    QTimer* txInfoTimer() { return &m_txInfoTimer; }
+    QTimer* guiTimer() { return &m_guiTimer; }
+    QTimer* bandStackTimer() const { return m_bandStackTimer.get(); }
+    QMenu* cwMenu() const { return m_menuBreakIn; }
+    QMenu* breakInMenu() const { return m_menuBreakInButton; }
+
+public slots:
+    void reset();
+    void setStart();
+    void setStop();
+    void initStates(bool state);
+    void setPreampId(int index);
+    void postInit();
+    void setMemStations(QList<Station> list);
+    void setEiBiList(QList<Station> list);
+    void setRxSpectrum(std::tuple<float*, float*, unsigned long> frame);
+    void setTxSpectrum(std::tuple<float*, float*, size_t> frame);
+    void getParams(quint32 receiver, double& freq, quint32& mode);
+    void setParams(quint32 receiver, double freq, quint32 mode);
+    void setVfoFromBandScope(quint32 trx, quint32 channel, double hz);
+    void on4K(bool on);
+    void retranslate();
+    void onRemoteDeviceChanged(bool on);
+    void setRxEnable(int trx, bool on);
+    void onControlsVisible(DeviceFunctionsAbstract::Mode mode);
+    void onUpdateControls();
+    void onCompactBandModePanel(bool compact);
+    void onMicVisible(bool visible);
+    void leaeveMic();
+    void createBreakInMenu();
+    void setCwParam(const SDR::CwParam& param);
+
+    // Bands, stack, VFOs.
+    void changedBand(int band, bool fromStack);
+    void changedMode(int mode);
+    void changedVfoA(double hz);
+    void changedVfoB(double hz);
+    void changedBandFilter(double low, double high);
+    void changedFilter2(unsigned id, bool fromPreset);
+    void changedGlobalBand(int index);
+    void changedGlobalBandB(int index);
+    void updateBandStack();
+    void popBandStack(BandStackParam param);
+    void setBandStackId(int id);
+    void setVfoA_To_VfoB();
+    void setVfoA_From_VfoB();
+    void replaceVfo();
+    void setVfoAFromNuPad(double hz);
+    void setVfoBFromNuPad(double hz);
+    void changeRxB(bool on);
+    void changedTxFilter(int id);
+    void setLockDDS(bool lock);
+    void saveToMem();
+    void setFrZone(double hz);
+    void setSkimmerFreq(quint32 receiver, double hz);
+
+    // Receive switches and sliders.
+    void changeRf(int value);
+    void enterRf();
+    void leaeveRf();
+    void changeDrive(int value);
+    void enterDrive();
+    void leaeveDrive();
+    void changeToneDrive(int value);
+    void enterToneDrive();
+    void leaeveToneDrive();
+    void enterSpeed();
+    void leaeveSpeed();
+    void changeSpeed(int value);
+    void changeMic(int value);
+    void enterMic();
+    void changedNb1(bool on);
+    void changedNb2(bool on);
+    void changedNr(bool on);
+    void changedAnf(bool on);
+    void changedApf(bool on);
+    void changedDse(bool on);
+    void changedBin(bool on);
+    void changedAgcMode(int index);
+    void changedVfoStep(int index);
+    void changedSql(bool on);
+    void changedSqlValue(double level);
+    void changedRxEqEnable(bool on);
+    void changedRxEqValue(QList<int> levels);
+    void setMute(bool on);
+    void changedVox(bool on);
+    void setIQWrite(bool on);
+    void onWfmStereo(bool on);
+    void setFullScreen(bool on);
+    void showExtSmeter(bool on);
+    void onNotchFilterAdd();
+    void onMixerMode(MixerControl::MixerMode mode);
+
+    // Transmit.
+    void changedTx(bool on);
+    void changedTone(bool on);
+    void changedVoicePlay(bool on);
+    void changedTxVoicePlay(bool on);
+    void changedVoiceRec(bool on);
+    void setDrive(QObject* sender, quint32 band, quint32 mode, double value);
+    void setTone(QObject* sender, quint32 band, double value);
+
+    // RIT and XIT.
+    void setRitEnable(bool on);
+    void setXitEnable(bool on);
+    void setRitValue(int hz);
+    void setXitValue(int hz);
+    void setRitReset();
+    void setXitReset();
+
+    // Panorama display memory.
+    void changedPanoffset(float dB);
+    void changedPanScale(float dB);
+    void changedPanZoomPos(qint64 pos);
+    void changedPanZoomScale(float scale);
+
+    // NFM tones.
+    void setEnableCTCSS(bool on);
+    void setToneCTCSS(int index);
+    void setTxToneCTCSS(int index);
+    void setCTCSS_Mode(int mode);
+    void setCTCSS_Level(int level);
+    void changedCtcssLevel(int level);
+    void onCtcssLevelChanged(int trx, int level);
+    void setRPTR(bool on);
+    void updateStateRPTR();
+    void setBurstTone(bool on);
+    void changedBurstToneParam();
+    void onBurstToneTimeout(int ms);
+    void timeoutBurstTone();
+
+    void onTxInfo();
+    void updateGuiTimer();
+
+signals:
+    void modulationChanged(uint trx, DeviceFunctionsAbstract::Mode mode);
+    void cwParamChanged(SDR::CwParam param);
+    void cwWarningChanged(uint trx);
+    void preampChanged(int index);
+    void addToMem(quint32 trx);
+    void changedZone(int zone, double offset);
+    void sClose();
+    void addMainVolume(int delta);
+    void currentVfoChanged(quint32 trx, quint32 channel, double hz);
+    void subRxEnabledChanged(quint32 trx, bool on);
+    void changedBandFilter(quint32 trx, double low, double high);
+    void changedQsy(quint32 trx, double hz);
+    void changedSkimmerFreq(quint32 trx, double hz);
+    void valueDrive(int value);
+    void moxLockChanged(quint32 trx, bool lock);
+    void tunLockChanged(quint32 trx, bool lock);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // tarvReceiverWindowTree.cpp
+    void initGui();
+    void createToolRows();
+    void createBandArea();
+    void createSecondaryTools();
+    void createPanoramaArea();
+    void createMenus();
+    void createDocks();
+    void layoutTree();
+    void connectTree();
+    // tarvReceiverWindowMenus.cpp
+    void createCwMenu();
+    void createNfmMenus();
+    void connectCwControls();
+    // tarvReceiverWindowDevice.cpp
+    void disconnectRebuilt();
+    void connectRebuilt();
+    void resetProfile();
+    void seedBandStack(int band, const DeviceFunctionsAbstract::AmatureBand& b, double centre);
+    static double centreOf(quint64 begin, quint64 end);
+    void refreshItems(QComboBox* box);
+
+    // References, not owned.
+    unsigned m_trx = 0;
+    tarvCommand* m_command = nullptr;
+    tarvCommand* m_cat = nullptr;
+    tarvCommand* m_pultex = nullptr;
+    ManagerLoader* m_loader = nullptr;
+    tarvOptions* m_options = nullptr;
+    DeviceFunctionsAbstract* m_functions = nullptr;
+
+    // Owned, in the order of destruction reversed.
+    std::unique_ptr<tarvVolumeControl> m_volumeControl;
+    QList<TarvSlider*> m_micSliders;
+    QList<QPushButton*> m_globalBandButtons;
+    QList<QPushButton*> m_globalBandButtonsB;
+    std::unique_ptr<BandProfile> m_profile;
+    QTimer m_guiTimer;
+    std::unique_ptr<sqlControl> m_sqlControl;
+    std::unique_ptr<CtcssControl> m_ctcss;
+    std::unique_ptr<QTimer> m_bandStackTimer;
+    std::unique_ptr<BandStack> m_bandStack;
+    std::unique_ptr<recIndicator> m_recIq;
+    std::unique_ptr<recIndicator> m_recVoice;
+    std::unique_ptr<AntSwControlInd> m_antInd;
+    std::unique_ptr<SettingsStack> m_settingsStack;
+    std::unique_ptr<TrxControlViewMediator> m_viewMediator;
+    QList<QMetaObject::Connection> m_sharedConnections;
+    QList<QMetaObject::Connection> m_catConnections;
+    QList<QMetaObject::Connection> m_cwConnections;
+    QList<QMetaObject::Connection> m_rebuiltConnections;
+    QMetaObject::Connection m_syncMuteConnection;
+    QMetaObject::Connection m_muteOnlyConnection;
+    MediatorRemote m_mediatorRemote;
+    MediatorNFM m_mediatorNfm;
+    MediatorWFM m_mediatorWfm;
+    MediatorDRM m_mediatorDrm;
+    MediatorMicrophone m_mediatorMic;
+    MediatorDSP m_mediatorDsp;
+    QTimer m_txInfoTimer;
+
+    // State.
+    SDR::CwParam m_cwParam;
+    int m_currentBand = 0;
+    int m_preampLpf = 0;
+    float m_panOffsetTx = 80.0f;
+    float m_panScaleTx = 80.0f;
+    bool m_eqRxEnable = false;
+    bool m_readyRptr = false;
+    bool m_subRxRptr = false;
+    bool m_txRptr = false;
+    double m_vfobRptr = 1800000.0;
+    int m_currentDrive = 0;
+    bool m_start = false;
+    bool m_4K = false;
+
+    // Companions living in the tree.
+    MicrophoneControl* m_micControl = nullptr;
+    ModulationWidget* m_modulation = nullptr;
+    BandWidget* m_bandWidget = nullptr;
+    FiltersWidgets* m_filters = nullptr;
+    RadioNotchFilterWidget* m_notch = nullptr;
+    Panorama* m_panorama = nullptr;
+    SMeter* m_smeter = nullptr;
+    NumPad* m_numPad = nullptr;
+    Equalizer* m_equalizer = nullptr;
+    ExtMeter* m_extMeter = nullptr;
+    Transmitter* m_transmitter = nullptr;
+
+    // Tool rows.
+    QWidget* m_manageTools = nullptr;
+    QVBoxLayout* m_layoutManageToolsMain = nullptr;
+    QHBoxLayout* m_layoutManageTools = nullptr;
+    QHBoxLayout* m_layoutSliders = nullptr;
+    QSpacerItem* m_slidersStretch = nullptr;
+    QPushButton* m_buttonMox = nullptr;
+    QPushButton* m_buttonTone = nullptr;
+    QPushButton* m_buttonEq = nullptr;
+    QPushButton* m_buttonMixer = nullptr;
+    QPushButton* m_buttonVac = nullptr;
+    QPushButton* m_buttonMute = nullptr;
+    QPushButton* m_buttonVox = nullptr;
+    QPushButton* m_buttonEiBi = nullptr;
+    QPushButton* m_buttonIq = nullptr;
+    QPushButton* m_buttonStereo = nullptr;
+    QPushButton* m_buttonSql = nullptr;
+    QPushButton* m_buttonMic = nullptr;
+    QPushButton* m_buttonSpeed = nullptr;
+    QPushButton* m_buttonLineoutCard = nullptr;
+    QPushButton* m_buttonLineoutFile = nullptr;
+    QPushButton* m_buttonRnf = nullptr;
+    QRightClickButton* m_buttonVoicePlay = nullptr;
+    QPushButton* m_buttonVoiceRec = nullptr;
+    QPushButton* m_buttonTransmitter = nullptr;
+    QPushButton* m_buttonTxProfiles = nullptr;
+    QPushButton* m_buttonFullScreen = nullptr;
+    QPushButton* m_buttonBreakIn = nullptr;
+    QPushButton* m_buttonBreakInMenu = nullptr;
+    QLabel* m_labelRf = nullptr;
+    QLabel* m_labelDrive = nullptr;
+    QLabel* m_labelToneDrive = nullptr;
+    TarvSlider* m_sliderRf = nullptr;
+    TarvSlider* m_sliderDrive = nullptr;
+    TarvSlider* m_sliderToneDrive = nullptr;
+    TarvSlider* m_sliderCwSpeed = nullptr;
+    QMenu* m_menuRnf = nullptr;
+
+    // Band, scale and VFO area.
+    QWidget* m_bandModeTools = nullptr;
+    QWidget* m_splitter1 = nullptr;
+    QWidget* m_scaleTable = nullptr;
+    QWidget* m_scaleRight = nullptr;
+    QVBoxLayout* m_layoutBandMode = nullptr;
+    Scale* m_scaleA = nullptr;
+    Scale* m_scaleB = nullptr;
+    QPushButton* m_buttonVfoTxA = nullptr;
+    QPushButton* m_buttonVfoTxB = nullptr;
+    QButtonGroup* m_groupVfoTx = nullptr;
+    QLabel* m_labelStack = nullptr;
+    QPushButton* m_buttonIfOnly = nullptr;
+    QPushButton* m_buttonAToB = nullptr;
+    QPushButton* m_buttonBToA = nullptr;
+    QPushButton* m_buttonSwap = nullptr;
+    QPushButton* m_buttonRx2 = nullptr;
+    QButtonGroup* m_groupGlobalBand = nullptr;
+    QButtonGroup* m_groupGlobalBandB = nullptr;
+    QWidget* m_globalBandWidget = nullptr;
+    QWidget* m_globalBandWidgetB = nullptr;
+    QVBoxLayout* m_globalBandLayout = nullptr;
+    QVBoxLayout* m_globalBandLayoutB = nullptr;
+    QPushButton* m_buttonLock = nullptr;
+    QPushButton* m_buttonAddToMem = nullptr;
+    QPushButton* m_buttonNumPad = nullptr;
+    QLabel* m_labelRxAnt = nullptr;
+    QLabel* m_labelTxAnt = nullptr;
+    QComboBox* m_rxAntHf = nullptr;
+    QComboBox* m_txAntHf = nullptr;
+    QComboBox* m_rxAntVhf = nullptr;
+    QComboBox* m_txAntVhf = nullptr;
+    QWidget* m_antPanel = nullptr;
+
+    // Secondary tools.
+    QWidget* m_secondaryOuter = nullptr;
+    QWidget* m_secondaryInner = nullptr;
+    QPushButton* m_buttonProfilePrev = nullptr;
+    QPushButton* m_buttonProfileNext = nullptr;
+    QComboBox* m_comboProfile = nullptr;
+    QLabel* m_labelAgc = nullptr;
+    QComboBox* m_comboAgc = nullptr;
+    QLabel* m_labelStep = nullptr;
+    QComboBox* m_comboStep = nullptr;
+    QPushButton* m_buttonBin = nullptr;
+    QPushButton* m_buttonNr = nullptr;
+    QPushButton* m_buttonNb1 = nullptr;
+    QPushButton* m_buttonNb2 = nullptr;
+    QPushButton* m_buttonAnf = nullptr;
+    QPushButton* m_buttonApf = nullptr;
+    QPushButton* m_buttonDse = nullptr;
+    QPushButton* m_buttonNfAdd = nullptr;
+    QPushButton* m_buttonNf = nullptr;
+    QPushButton* m_buttonRxEq = nullptr;
+    QPushButton* m_buttonTxEq = nullptr;
+    QPushButton* m_buttonRit = nullptr;
+    QPushButton* m_buttonRitMenu = nullptr;
+    QPushButton* m_buttonRitReset = nullptr;
+    QLabel* m_labelRitOffset = nullptr;
+    QSpinBox* m_spinRit = nullptr;
+    QPushButton* m_buttonXit = nullptr;
+    QPushButton* m_buttonXitMenu = nullptr;
+    QPushButton* m_buttonXitReset = nullptr;
+    QLabel* m_labelXitOffset = nullptr;
+    QSpinBox* m_spinXit = nullptr;
+
+    // Panorama area and docks.
+    QMainWindow* m_panWindow = nullptr;
+    TarvDockWidget* m_dockEq = nullptr;
+    TarvDockWidget* m_dockMixer = nullptr;
+    TarvDockWidget* m_dockSmeter = nullptr;
+    TarvDockWidget* m_dockTransmitter = nullptr;
+    TarvDockWidget* m_dockAnalyzer = nullptr;
+
+    // CW menu, break-in menu and macros.
+    QMenu* m_menuBreakIn = nullptr;
+    QMenu* m_menuBreakInButton = nullptr;
+    QSpinBox* m_spinBreakIn = nullptr;
+    QSpinBox* m_spinPitch = nullptr;
+    QSpinBox* m_spinPttDelay = nullptr;
+    QSpinBox* m_spinDot = nullptr;
+    QSpinBox* m_spinDash = nullptr;
+    QSpinBox* m_spinPause = nullptr;
+    QSpinBox* m_spinRamp = nullptr;
+    QCheckBox* m_checkIambic = nullptr;
+    QCheckBox* m_checkReverse = nullptr;
+    QCheckBox* m_checkTypeB = nullptr;
+    QCheckBox* m_checkBreakIn = nullptr;
+    QWidgetAction* m_actionMacros1 = nullptr;
+    QWidgetAction* m_actionMacros2 = nullptr;
+    QSpinBox* m_spinMacroSpeed1 = nullptr;
+    QSpinBox* m_spinMacroDelay1 = nullptr;
+    QSpinBox* m_spinMacroSpeed2 = nullptr;
+    QSpinBox* m_spinMacroDelay2 = nullptr;
+    // The twins of the break-in button's menu, mirrored with the CW menu.
+    QList<QSpinBox*> m_breakInTwins;
+    QList<QCheckBox*> m_breakInChecks;
+    QSpinBox* m_spinBreakInSpeed = nullptr;
+
+    // NFM menus.
+    QPushButton* m_buttonCtcss = nullptr;
+    QPushButton* m_buttonCtcssMenu = nullptr;
+    QHBoxLayout* m_layCtcss = nullptr;
+    QComboBox* m_rxTone = nullptr;
+    QComboBox* m_txTone = nullptr;
+    QSpinBox* m_spinCtcssLevel = nullptr;
+    QLabel* m_labelRxTone = nullptr;
+    QLabel* m_labelTxTone = nullptr;
+    QLabel* m_labelCtcssLevel = nullptr;
+    QButtonGroup* m_groupCtcssMode = nullptr;
+    QPushButton* m_buttonCtcssModes[3] = {};
+    QPushButton* m_buttonRptr = nullptr;
+    QPushButton* m_buttonRptrMenu = nullptr;
+    QHBoxLayout* m_layRptr = nullptr;
+    QLabel* m_labelShift = nullptr;
+    QDoubleSpinBox* m_spinShift = nullptr;
+    QPushButton* m_buttonBurst = nullptr;
+    QPushButton* m_buttonBurstMenu = nullptr;
+    QHBoxLayout* m_layBurst = nullptr;
+    QLabel* m_labelBurstTimeout = nullptr;
+    QLabel* m_labelBurstFreq = nullptr;
+    QLabel* m_labelBurstDeviation = nullptr;
+    QLabel* m_labelRemainTx = nullptr;
+    QSpinBox* m_spinBurstTimeout = nullptr;
+    QSpinBox* m_spinBurstFreq = nullptr;
+    QSpinBox* m_spinBurstDeviation = nullptr;
+    QCheckBox* m_checkRemainTx = nullptr;
+};

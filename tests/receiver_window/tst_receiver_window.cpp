@@ -1,0 +1,1375 @@
+// One transceiver window among its real neighbours (command bus, state hub,
+// options dialog, shared TCI state) on the device plug-in's capabilities or on
+// small variations of them; every bus message is recorded.
+
+#include "AmateurRegion.h"
+#include "BandProfile.h"
+#include "BandWidget.h"
+#include "DeviceManagerAbstract.h"
+#include "Equalizer.h"
+#include "FiltersWidgets.h"
+#include "MicrophoneControl.h"
+#include "ModulationWidget.h"
+#include "Transmitter.h"
+#include "ExtMeter.h"
+#include "FunctionsKalyx2.h"
+#include "ManagerLoader.h"
+#include "NumPad.h"
+#include "Panorama.h"
+#include "QRightClickButton.h"
+#include "RadioNotchFilterWidget.h"
+#include "SMeter.h"
+#include "Scale.h"
+#include "TarvDockWidget.h"
+#include "TarvSlider.h"
+#include "TciManager.h"
+#include "recIndicator.h"
+#include "sqlControl.h"
+#include "tarvCommand.h"
+#include "tarvOptions.h"
+#include "tarvReceiverWindow.h"
+#include "tarvVolumeControl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QWidgetAction>
+#include <QtTest>
+
+#include <memory>
+
+using Mode = DeviceFunctionsAbstract::Mode;
+
+namespace {
+
+DeviceFunctionsAbstract::AmatureBand band(const char* name, quint64 begin, quint64 end)
+{
+    DeviceFunctionsAbstract::AmatureBand b;
+    b.begin = begin;
+    b.end = end;
+    b.name = QLatin1String(name);
+    return b;
+}
+
+// The device's list of 14 amateur bands.
+QList<DeviceFunctionsAbstract::AmatureBand> fourteenBands()
+{
+    return {band("160M", 1810000, 2000000),     band("80M", 3500000, 3800000),
+            band("60M", 5351500, 5366500),      band("40M", 7000000, 7200000),
+            band("30M", 10100000, 10150000),    band("20M", 14000000, 14350000),
+            band("17M", 18068000, 18168000),    band("15M", 21000000, 21450000),
+            band("12M", 24890000, 24990000),    band("11M", 26965000, 27405000),
+            band("10M", 28000000, 29700000),    band("6M", 50000000, 54000000),
+            band("2M", 144000000, 146000000),   band("0.7M", 430000000, 440000000)};
+}
+
+// The device plug-in's capabilities with a few answers changed.
+class VariedDevice : public FunctionsKalyx2
+{
+public:
+    explicit VariedDevice(const QList<AmatureBand>& bands) : FunctionsKalyx2(bands) {}
+
+    int ranges = 0; // 0: as the plug-in
+    int receivers = -1;
+    int transmitters = -1;
+    bool remote = false;
+    int microphones = -1;
+    int watts = -1;
+
+    QList<GlobalBand> listBands() override
+    {
+        if (ranges == 0)
+            return FunctionsKalyx2::listBands();
+        QList<GlobalBand> list;
+        for (int i = 0; i < ranges; ++i) {
+            GlobalBand g;
+            g.begin = quint64(i) * 100000000ULL;
+            g.end = quint64(i + 1) * 100000000ULL;
+            g.name = QStringLiteral("R%1").arg(i);
+            list << g;
+        }
+        return list;
+    }
+    uint rxMaxChannel() override { return receivers < 0 ? FunctionsKalyx2::rxMaxChannel() : uint(receivers); }
+    uint txMaxChannel() override { return transmitters < 0 ? FunctionsKalyx2::txMaxChannel() : uint(transmitters); }
+    bool isRemote() override { return remote; }
+    int maxPowerAmp() override { return watts < 0 ? FunctionsKalyx2::maxPowerAmp() : watts; }
+    QList<MIC> listMicrophones() override
+    {
+        if (microphones < 0)
+            return FunctionsKalyx2::listMicrophones();
+        QList<MIC> list;
+        for (int i = 0; i < microphones; ++i)
+            list << MIC{i, QStringLiteral("Mic %1").arg(i + 1)};
+        return list;
+    }
+};
+
+// Reaches QObject::receivers() of any object.
+struct ReceiverCount : QObject
+{
+    static int of(const QObject* o, const char* signal)
+    {
+        return static_cast<const ReceiverCount*>(o)->receivers(signal);
+    }
+};
+
+struct Host
+{
+    tarvCommand bus{false, false};
+    ManagerLoader loader;
+    tarvOptions options{&bus, false};
+    VariedDevice device{fourteenBands()};
+    std::unique_ptr<tarvReceiverWindow> window;
+    QStringList sent;
+
+    explicit Host(unsigned trx = 0)
+    {
+        QObject::connect(&bus, &tarvCommand::sCommand, [this](QVariant cmd) {
+            QStringList fields;
+            for (const QVariant& v : cmd.toList())
+                fields << v.toString();
+            sent << fields.join(QLatin1Char(' '));
+        });
+        window = std::make_unique<tarvReceiverWindow>(&device, &bus, &options, &loader, trx);
+    }
+    tarvReceiverWindow& w() { return *window; }
+    // In the tree or in a menu's panel, in order of creation within each.
+    QPushButton* vfoTx(int id)
+    {
+        return qobject_cast<QPushButton*>(window->findChild<QButtonGroup*>("GroupVfoTx")->button(id));
+    }
+    template <class T>
+    T* named(const char* name, int index = 0)
+    {
+        QList<T*> all = window->findChildren<T*>(QLatin1String(name));
+        for (QWidgetAction* a : window->findChildren<QWidgetAction*>())
+            if (QWidget* d = a->defaultWidget()) {
+                if (auto* t = qobject_cast<T*>(d); t && d->objectName() == QLatin1String(name))
+                    all << t;
+                all << d->findChildren<T*>(QLatin1String(name));
+            }
+        return index < all.size() ? all.at(index) : nullptr;
+    }
+    void rebuild()
+    {
+        window->reinitGui(&device);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void setDisplay4K(bool on)
+    {
+        auto* box = options.findChild<QCheckBox*>(QStringLiteral("chbDisplay4K"));
+        QVERIFY(box);
+        box->setChecked(on);
+    }
+};
+
+// The layout item as the tree table names it.
+QString itemName(QLayoutItem* item)
+{
+    if (QWidget* w = item->widget())
+        return w->objectName().isEmpty() ? QStringLiteral("<%1>").arg(w->metaObject()->className()) : w->objectName();
+    if (QLayout* l = item->layout())
+        return l->objectName().isEmpty() ? QStringLiteral("<layout>") : l->objectName();
+    return QStringLiteral("<spacer>");
+}
+
+QStringList itemNames(QLayout* layout)
+{
+    QStringList names;
+    for (int i = 0; i < layout->count(); ++i)
+        names << itemName(layout->itemAt(i));
+    return names;
+}
+
+QLayout* findLayout(QWidget* window, const QString& name)
+{
+    return window->findChild<QLayout*>(name);
+}
+
+QString lrelease()
+{
+    const QString beside = QLibraryInfo::location(QLibraryInfo::BinariesPath) + "/lrelease";
+    return QFile::exists(beside) ? beside : QStandardPaths::findExecutable("lrelease");
+}
+
+// The texts the window sets again on retranslate(), with what the test's
+// catalogue turns them into.
+const char* const catalogue[] = {
+    "On/Off line out to sound card", "On/Off line out to wave file", "BreakIn", "MOX", "On/Off transmit mode",
+    "Tune", "On/Off carrier in transmit mode", "EQ", "Open equalizer", "Mixer", "VAC",
+    "On/Off Virtual Audio Cable", "SQL", "On/Off squelch", "Mute", "On/Off volume", "VOX",
+    "On/Off Voice Operated exchange", "IQ", "On/Off IQ-channels recorder", "Play voice from recorder",
+    "Record voice", "AGC level control", "Output power control", "Output power control in Tone mode",
+    "Microphone menu", "Transmitter signal processing", "Microphone gain", "Speed:",
+    "Sets the CW Speed in WPM", "RF:", "Drive:", "Tune:", "AGC:", "Step:", "BIN", "Binaural audio effect", "NR",
+    "Noise Reducer", "NB1", "Noise Blanker 1", "NB2", "Noise Blanker 2", "ANF", "Automatic Notch Filter", "APF",
+    "Audio Peak Filter For SSB/CW", "DSE", "Digital Surround Effect For CW", "A->B",
+    "Set frequency from VFOA to VFOB", "B->A", "Set frequency from VFOB to VFOA", "B<->A",
+    "Change frequency between VFOB and VFOA", "LOCK", "Lock DDS frequency tuning", "SubRX", "Sub-receiver", "TX",
+    "Use VFOA in transmit mode", "IF", "Use VFOB in transmit mode", "SAVE", "Save frequency in memory cell",
+    "SET", "Set new frequency manually", "R.EQ", "On/Off equalizer in RX mode", "T.EQ",
+    "On/Off equalizer in TX mode", "RIT", "On/Off RIT", "Reset", "Rit offset:", " Hz", "XIT", "On/Off XIT",
+    "Xit offset:", "CTCSS", "RPTR", "Shift:", "kHz", "Timeout:", "Frequency:", "Deviation:", "Remain in TX:", "ms",
+    "Hz", "RX Tone (Hz):", "TX Tone (Hz):", "CTCSS Level:", "RX Only", "TX Only", "RX / TX", "Mic"};
+
+QString translated(const QString& source)
+{
+    return QStringLiteral("~") + source;
+}
+
+// Every text, tooltip and suffix of the window's own controls, by widget:
+// the tree and the menus' panels, without the companions' insides.
+QMap<QString, QString> snapshot(tarvReceiverWindow& w)
+{
+    QList<QWidget*> widgets = w.findChildren<QWidget*>();
+    for (QWidgetAction* a : w.findChildren<QWidgetAction*>())
+        if (QWidget* d = a->defaultWidget()) {
+            widgets << d;
+            widgets << d->findChildren<QWidget*>();
+        }
+    const QList<QWidget*> companions = {w.numPad(),    w.equalizer(), w.transmitter(),
+                                        w.panorama(),  w.smeter(),    w.extMeter(),
+                                        w.notchWidget(), w.findChild<Scale*>("ScaleVFOA"),
+                                        w.findChild<Scale*>("ScaleVFOB")};
+    QMap<QString, QString> map;
+    for (QWidget* x : widgets) {
+        bool inside = false;
+        for (QWidget* c : companions)
+            inside = inside || (c && (x == c || c->isAncestorOf(x)));
+        if (inside)
+            continue;
+        const QString key = QString::number(quintptr(x), 16);
+        if (auto* b = qobject_cast<QAbstractButton*>(x))
+            map[key + " text"] = b->text();
+        if (auto* l = qobject_cast<QLabel*>(x))
+            map[key + " text"] = l->text();
+        if (auto* s = qobject_cast<QSpinBox*>(x))
+            map[key + " suffix"] = s->suffix();
+        if (auto* s = qobject_cast<QDoubleSpinBox*>(x))
+            map[key + " suffix"] = s->suffix();
+        map[key + " tip"] = x->toolTip();
+    }
+    return map;
+}
+
+} // namespace
+
+class tst_receiver_window : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction();
+    void tree_data();
+    void tree();
+    void sharedNames_data();
+    void sharedNames();
+    void pluginDevice();
+    void ranges_data();
+    void ranges();
+    void receiveOnly();
+    void remoteDevice();
+    void powerScale_data();
+    void powerScale();
+    void secondCall();
+    void microphoneChange_data();
+    void microphoneChange();
+    void controlsVisible_data();
+    void controlsVisible();
+    void sizes_data();
+    void sizes();
+    void meterWidth_data();
+    void meterWidth();
+    void bandDefaults();
+    void bandStackDefaults_data();
+    void bandStackDefaults();
+    void retranslate();
+    void squelchMarker_data();
+    void squelchMarker();
+    void recordBlink();
+    void rightClickButton_data();
+    void rightClickButton();
+    void docks();
+    void smeterDock();
+    void cwRecord_data();
+    void cwRecord();
+    void tciMirrors();
+    void secondaryStrip();
+    void mixer_data();
+    void mixer();
+    void grab();
+};
+
+void tst_receiver_window::construction()
+{
+    Host h;
+    QCOMPARE(h.w().objectName(), QStringLiteral("tarvReceiverWindow"));
+    QCOMPARE(h.w().size(), QSize(1200, 600));
+    QVERIFY(h.w().txInfoTimer()->isActive());
+    QCOMPARE(h.w().txInfoTimer()->interval(), 100);
+    QVERIFY(!h.w().guiTimer()->isActive());
+    QCOMPARE(h.w().bandStackTimer()->interval(), 200);
+    QVERIFY(h.w().cwParam() == SDR::CwParam());
+    QVERIFY(h.w().cwParam().iambic);
+    QCOMPARE(h.w().panorama()->objectName(), QStringLiteral("ReceiverWindow0::Panorama"));
+
+    // A destroyed window leaves nothing on the shared TCI state.
+    Kestrova::TciTrxState& tci = TciManager::instance().trxState();
+    const int before = ReceiverCount::of(&tci, SIGNAL(sqlEnableChanged(uint, bool)));
+    {
+        Host other(1);
+        QVERIFY(ReceiverCount::of(&tci, SIGNAL(sqlEnableChanged(uint, bool))) > before);
+    }
+    QCOMPARE(ReceiverCount::of(&tci, SIGNAL(sqlEnableChanged(uint, bool))), before);
+}
+
+void tst_receiver_window::tree_data()
+{
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("children");
+
+    QTest::newRow("window") << "tarvReceiverWindow" << "LayoutMain" << "QVBoxLayout"
+                            << QStringList{"WidgetManageTools", "WidgetBandModeTools", "ScaleTable",
+                                           "WidgetSecondaryTools", "ReceiverWindowPanorama"};
+    // The two tool rows as construction leaves them for a device that can
+    // transmit, in LSB: IQ, Mixer, EQ and the RF controls in the second row.
+    QTest::newRow("first tool row")
+        << "layout:LayoutManageTools" << "LayoutManageTools" << "QHBoxLayout"
+        << QStringList{"ButtonMox",     "ButtonTone",    "ButtonVac",    "ButtonSql",   "ButtonMuteRx",
+                       "ButtonVox",     "ButtonRNF",     "<layout>",     "<layout>",    "ButtonLineout",
+                       "ButtonLineout", "ButtonEiBi",    "<QPushButton>", "mode panel", "LayBurstTone",
+                       "LayCTCSS",      "LayRPTR",       "<spacer>"};
+    QTest::newRow("second tool row")
+        << "layout:LayoutManageToolsSliders" << "LayoutManageToolsSliders" << "QHBoxLayout"
+        << QStringList{"ButtonVoicePlay", "ButtonVoiceRec", "ButtonIQ",       "ButtonMixer",     "ButtonEq",
+                       "<spacer>",        "LabelRf",        "SliderRf",       "LabelDrive",      "SliderDrive",
+                       "LabelToneDrive",  "SliderToneDrive", "ButtonSpeed",   "SliderCwSpeed",   "ButtonFullScreen"};
+    QTest::newRow("tool rows") << "WidgetManageTools" << "LayoutManageToolsMain" << "QVBoxLayout"
+                               << QStringList{"LayoutManageTools", "LayoutManageToolsSliders"};
+    QTest::newRow("band and mode") << "WidgetBandModeTools" << "LayoutBandModeTools" << "QHBoxLayout"
+                                   << QStringList{"ModulationWidget", "WidgetSplitter1", "BandWidget"};
+    QTest::newRow("scale table") << "ScaleTable" << "LayoutScale" << "QHBoxLayout"
+                                 << QStringList{"WidgetScaleLeft", "ScaleVFOA", "WidgetScaleRight"};
+    QTest::newRow("scale left") << "WidgetScaleLeft" << "LayoutScaleLeft" << "QHBoxLayout"
+                                << QStringList{"ReceiverWindowWidgetGlobalBandVfoB", "WidgetScaleVfoB",
+                                               "WidgetVfoBTx", "<spacer>", "<QWidget>", "WgtLock",
+                                               "ReceiverWindowWidgetGlobalBand"};
+    QTest::newRow("scale right") << "WidgetScaleRight" << "LayoutScaleRight" << "QHBoxLayout"
+                                 << QStringList{"WidgetVfoATx", "LayoutBandMode", "<spacer>", "SMeter"};
+    QTest::newRow("vfo b") << "WidgetScaleVfoB" << "LayoutScaleVfoB" << "QVBoxLayout"
+                           << QStringList{"ScaleVFOB", "WidgetSplit"};
+    QTest::newRow("split") << "WidgetSplit" << "LayoutSplit" << "QHBoxLayout"
+                           << QStringList{"ButtonRx2", "ButtonVfoAFromVfoB", "ButtonVfoAToVfoB",
+                                          "ButtonVfoAReplaceVfoB"};
+    QTest::newRow("vfo a tx") << "WidgetVfoATx" << "LayoutVfoATx" << "QVBoxLayout"
+                              << QStringList{"LabelVfo", "ButtonVfoTx", "LabelStackIcon"};
+    QTest::newRow("vfo b tx") << "WidgetVfoBTx" << "LayoutVfoBTx" << "QVBoxLayout"
+                              << QStringList{"LabelVfo", "ButtonVfoTx", "<QWidget>"};
+    QTest::newRow("lock") << "WgtLock" << "VLayoutLock" << "QVBoxLayout"
+                          << QStringList{"ButtonLockAll", "ButtonAddToMem", "ButtonNumPad"};
+    QTest::newRow("secondary") << "WidgetSecondaryTools" << "LayoutSecondaryTools2" << "QHBoxLayout"
+                               << QStringList{"<spacer>",      "ButtonRxEqEnable", "ButtonTxEqEnable",
+                                              "ButtonDspBin",  "ButtonDspNr",      "ButtonDspNb1",
+                                              "ButtonDspNb2",  "ButtonDspAnf",     "ButtonDspApf",
+                                              "ButtonDspNf",   "ButtonDspNf",      "ButtonDspDse",
+                                              "<spacer>"};
+    QTest::newRow("left tools") << "LeftWidget" << "LayoutLeftWidget" << "QHBoxLayout"
+                                << QStringList{"WidgetRit",    "WidgetXit",  "LabelAgc", "ComboBoxAgc",
+                                               "LabelVfoStep", "ComboBoxAgc", "<spacer>"};
+    QTest::newRow("right tools") << "RightWidget" << "LayoutRightWidget" << "QHBoxLayout"
+                                 << QStringList{"<spacer>", "<QWidget>"};
+    QTest::newRow("rit") << "WidgetRit" << "" << "QHBoxLayout" << QStringList{"ButtonRit", "ButtonRitMenu"};
+    QTest::newRow("xit") << "WidgetXit" << "" << "QHBoxLayout" << QStringList{"ButtonXit", "ButtonXitMenu"};
+    QTest::newRow("global bands") << "ReceiverWindowWidgetGlobalBand" << "ReceiverWindowWidgetpLayoutGlobalBand"
+                                  << "QVBoxLayout" << QStringList{};
+    QTest::newRow("global bands b") << "ReceiverWindowWidgetGlobalBandVfoB"
+                                    << "ReceiverWindowWidgetLayoutGlobalBandVfoB" << "QVBoxLayout"
+                                    << QStringList{};
+}
+
+void tst_receiver_window::tree()
+{
+    QFETCH(QString, container);
+    QFETCH(QString, layout);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, children);
+
+    Host h;
+    QLayout* l = nullptr;
+    if (container.startsWith(QLatin1String("layout:"))) {
+        l = h.w().findChild<QLayout*>(container.mid(7));
+    } else {
+        QWidget* c = container == QLatin1String("tarvReceiverWindow") ? &h.w()
+                                                                       : h.w().findChild<QWidget*>(container);
+        QVERIFY(c);
+        l = c->layout();
+    }
+    QVERIFY(l);
+    QCOMPARE(l->objectName(), layout);
+    QCOMPARE(QString::fromLatin1(l->metaObject()->className()), kind);
+    QStringList names = itemNames(l);
+    for (int i = 0; i < l->count(); ++i)
+        if (l->itemAt(i)->widget() == h.w().modulationWidget()->widget())
+            names[i] = QStringLiteral("mode panel");
+    // The selectors by what they are, whatever their own forms call them.
+    for (QString& n : names) {
+        if (n == h.w().modulationWidget()->objectName() || n == QLatin1String("<ModulationWidget>"))
+            n = QStringLiteral("ModulationWidget");
+        if (n == h.w().bandWidget()->objectName() || n == QLatin1String("<BandWidget>"))
+            n = QStringLiteral("BandWidget");
+    }
+    QCOMPARE(names, children);
+}
+
+void tst_receiver_window::sharedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("count");
+    QTest::newRow("line out") << "ButtonLineout" << 2;
+    QTest::newRow("agc and step") << "ComboBoxAgc" << 2;
+    QTest::newRow("break-in menu and profiles") << "ButtonBreakInMenu" << 2;
+    QTest::newRow("receive antennas") << "CbRxAntWindow" << 2;
+    QTest::newRow("transmit antennas") << "CbTxAntWindow" << 2;
+    QTest::newRow("transmit vfo") << "ButtonVfoTx" << 2;
+    QTest::newRow("dsp notch") << "ButtonDspNf" << 2;
+}
+
+void tst_receiver_window::sharedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, count);
+    Host h;
+    QCOMPARE(h.w().findChildren<QWidget*>(name).size(), count);
+}
+
+// The tool rows as the two layouts hold them, beside the first row's items
+// that are neither tool row nor slider row.
+void tst_receiver_window::pluginDevice()
+{
+    Host h;
+    h.rebuild();
+    tarvReceiverWindow& w = h.w();
+    QCOMPARE(w.micSliders().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        TarvSlider* s = w.micSliders().at(i);
+        QCOMPARE(s->objectName(), QStringLiteral("micSlider%1").arg(i));
+        QCOMPARE(s->minimum(), 0);
+        QCOMPARE(s->maximum(), 70);
+    }
+    QVERIFY(h.named<QPushButton>("ButtonVox")->isVisibleTo(&w));
+    QVERIFY(h.named<QPushButton>("ButtonIQ")->isVisibleTo(&w));
+    QVERIFY(h.named<QPushButton>("ButtonMic")->isVisibleTo(&w));
+    QVERIFY(h.named<QPushButton>("ButtonMox")->isVisibleTo(&w));
+    QCOMPARE(w.smeter()->powerMode(), SMeter::Power30W);
+    QVERIFY(w.globalBandButtons().isEmpty());
+    QVERIFY(w.globalBandButtonsB().isEmpty());
+    QVERIFY(!h.named<QWidget>("ReceiverWindowWidgetGlobalBand")->isVisibleTo(&w));
+    QVERIFY(h.vfoTx(0)->isChecked());
+
+    // Displays, keypad and panorama end at 160 MHz.
+    Scale* a = h.named<Scale>("ScaleVFOA");
+    a->setFreq(200000000.0);
+    QCOMPARE(a->getFreq(), 160000000.0);
+    a->setFreq(-5.0);
+    QCOMPARE(a->getFreq(), 0.0);
+    Scale* b = h.named<Scale>("ScaleVFOB");
+    b->setFreq(170000000.0);
+    QCOMPARE(b->getFreq(), 160000000.0);
+    auto* validator = qobject_cast<const QDoubleValidator*>(w.numPad()->lineEdit()->validator());
+    QVERIFY(validator);
+    QCOMPARE(validator->top(), 160000000.0);
+    // The full-screen button ends the first row, the Mic button and its
+    // sliders the second.
+    auto* row = findLayout(&w, QStringLiteral("LayoutManageTools"));
+    QVERIFY(row);
+    QCOMPARE(itemName(row->itemAt(row->count() - 1)), QStringLiteral("ButtonFullScreen"));
+    auto* sliders = findLayout(&w, QStringLiteral("LayoutManageToolsSliders"));
+    QVERIFY(sliders);
+    QCOMPARE(itemNames(sliders).mid(sliders->count() - 5),
+             (QStringList{"ButtonMic", "micSlider0", "micSlider1", "micSlider2", "micSlider3"}));
+    QCOMPARE(w.profile().rangeLastBand.size(), 0);
+    QCOMPARE(w.profile().rangeVfoB, QVector<double>{double((1810000ULL + 2000000ULL) / 2)});
+}
+
+void tst_receiver_window::ranges_data()
+{
+    QTest::addColumn<int>("ranges");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QVector<int>>("lastBands");
+    QTest::newRow("one range") << 1 << 0 << QVector<int>{};
+    QTest::newRow("two ranges") << 2 << 2 << QVector<int>{0, 12};
+    QTest::newRow("three ranges") << 3 << 3 << QVector<int>{0, 12, 13};
+    QTest::newRow("five ranges") << 5 << 5 << QVector<int>{0, 12, 13, 13, 13};
+}
+
+void tst_receiver_window::ranges()
+{
+    QFETCH(int, ranges);
+    QFETCH(int, buttons);
+    QFETCH(QVector<int>, lastBands);
+    Host h;
+    h.device.ranges = ranges;
+    h.rebuild();
+    tarvReceiverWindow& w = h.w();
+    QCOMPARE(w.globalBandButtons().size(), buttons);
+    QCOMPARE(w.globalBandButtonsB().size(), buttons);
+    QCOMPARE(w.profile().rangeLastBand, lastBands);
+    QCOMPARE(h.named<QWidget>("ReceiverWindowWidgetGlobalBand")->isVisibleTo(&w), buttons > 0);
+    for (int i = 0; i < buttons; ++i) {
+        QCOMPARE(w.globalBandButtons().at(i)->objectName(), QStringLiteral("ReceiverWindowButtonGlobalBand%1").arg(i));
+        QCOMPARE(w.globalBandButtonsB().at(i)->objectName(),
+                 QStringLiteral("ReceiverWindowButtonGlobalBandVfoB%1").arg(i));
+        QCOMPARE(w.globalBandButtons().at(i)->text(), QStringLiteral("R%1").arg(i));
+        QCOMPARE(w.globalBandButtons().at(i)->isChecked(), i == 0);
+        QCOMPARE(w.globalBandButtonsB().at(i)->isChecked(), i == 0);
+    }
+    if (ranges >= 2) {
+        // The first range's limits, the panorama at the first band's centre.
+        Scale* a = h.named<Scale>("ScaleVFOA");
+        a->setFreq(150000000.0);
+        QCOMPARE(a->getFreq(), 100000000.0);
+    }
+    // A rebuild for the same device replaces the list instead of appending.
+    h.rebuild();
+    QCOMPARE(w.profile().rangeLastBand, lastBands);
+    QCOMPARE(w.globalBandButtons().size(), buttons);
+}
+
+void tst_receiver_window::receiveOnly()
+{
+    Host h;
+    h.device.receivers = 1;
+    h.device.transmitters = 0;
+    h.rebuild();
+    tarvReceiverWindow& w = h.w();
+    auto* row = findLayout(&w, QStringLiteral("LayoutManageTools"));
+    QVERIFY(row);
+    const QStringList names = itemNames(row);
+    QCOMPARE(names.indexOf("ButtonMixer"), 2);
+    QCOMPARE(names.indexOf("ButtonEq"), 3);
+    QCOMPARE(names.indexOf("ButtonIQ"), 7);
+    QCOMPARE(names.indexOf("LayCTCSS"), 8);
+    QCOMPARE(names.indexOf("LabelRf"), 14);
+    QCOMPARE(names.indexOf("SliderRf"), 15);
+    QPushButton* mute = h.named<QPushButton>("ButtonMuteRx");
+    QVERIFY(!mute->isVisibleTo(&w));
+    QVERIFY(!h.named<QPushButton>("ButtonMox")->isVisibleTo(&w));
+    QVERIFY(!h.vfoTx(0)->isVisibleTo(&w));
+    QVERIFY(h.named<QWidget>("WidgetSplitter1")->isVisibleTo(&w));
+    QVERIFY(!h.named<QPushButton>("ButtonTransmitter")->isVisibleTo(&w));
+    // Toggling Mute sets the main mute; the sync client's state reaches Mute.
+    DeviceManagerAbstract* hub = h.loader.getManager();
+    mute->setChecked(true);
+    QVERIFY(hub->mainMute());
+    mute->setChecked(false);
+    QVERIFY(!hub->mainMute());
+}
+
+void tst_receiver_window::remoteDevice()
+{
+    Host h;
+    h.device.remote = true;
+    h.rebuild();
+    QVERIFY(!h.named<QPushButton>("ButtonRxEqEnable")->isVisibleTo(&h.w()));
+    QVERIFY(!h.named<QPushButton>("ButtonDspNb2")->isEnabled());
+    QVERIFY(!h.named<QPushButton>("ButtonMuteRx")->isEnabled());
+    QVERIFY(!h.named<QPushButton>("ButtonBreakInEnable")->isEnabled());
+    QPushButton* breakInMenu = nullptr;
+    for (QPushButton* b : h.w().findChildren<QPushButton*>("ButtonBreakInMenu"))
+        if (b->menu() == h.w().breakInMenu())
+            breakInMenu = b;
+    QVERIFY(breakInMenu);
+    QVERIFY(!breakInMenu->isEnabled());
+    QVERIFY(h.named<QPushButton>("ButtonDspApf")->isEnabled());
+}
+
+void tst_receiver_window::powerScale_data()
+{
+    QTest::addColumn<int>("watts");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("10 W") << 10 << int(SMeter::Power10W);
+    QTest::newRow("11 W") << 11 << int(SMeter::Power30W);
+    QTest::newRow("30 W") << 30 << int(SMeter::Power30W);
+    QTest::newRow("31 W") << 31 << int(SMeter::Power120W);
+}
+
+void tst_receiver_window::powerScale()
+{
+    QFETCH(int, watts);
+    QFETCH(int, scale);
+    Host h;
+    h.device.watts = watts;
+    h.rebuild();
+    QCOMPARE(int(h.w().smeter()->powerMode()), scale);
+}
+
+void tst_receiver_window::secondCall()
+{
+    Host h;
+    h.device.ranges = 3;
+    h.rebuild();
+    tarvReceiverWindow& w = h.w();
+    const struct
+    {
+        QObject* sender;
+        const char* signal;
+    } signals_[] = {
+        {h.named<QComboBox>("ComboBoxAgc", 0), SIGNAL(currentIndexChanged(int))},
+        {h.named<QComboBox>("ComboBoxAgc", 1), SIGNAL(currentIndexChanged(int))},
+        {h.named<TarvSlider>("SliderRf"), SIGNAL(valueChanged(int))},
+        {h.named<TarvSlider>("SliderRf"), SIGNAL(entered())},
+        {h.named<TarvSlider>("SliderDrive"), SIGNAL(leaved())},
+        {h.named<TarvSlider>("SliderToneDrive"), SIGNAL(valueChanged(int))},
+        {h.named<TarvSlider>("SliderCwSpeed"), SIGNAL(entered())},
+        {h.named<Scale>("ScaleVFOB"), SIGNAL(changedFreq(double))},
+        {w.panorama(), SIGNAL(changedVfoB(double))},
+        {w.panorama(), SIGNAL(changedBandFilterA(double, double))},
+        {h.named<QPushButton>("ButtonMuteRx"), SIGNAL(toggled(bool))},
+        {w.filtersWidgets(), SIGNAL(filterChanged(unsigned int))},
+    };
+    QList<int> counts;
+    for (const auto& s : signals_)
+        counts << ReceiverCount::of(s.sender, s.signal);
+    QList<QPointer<QPushButton>> oldButtons;
+    for (QPushButton* b : w.globalBandButtons())
+        oldButtons << b;
+    QList<QPointer<TarvSlider>> oldSliders;
+    for (TarvSlider* s : w.micSliders())
+        oldSliders << s;
+
+    h.rebuild();
+    QList<int> after;
+    for (const auto& s : signals_)
+        after << ReceiverCount::of(s.sender, s.signal);
+    QCOMPARE(after, counts);
+    for (const auto& b : oldButtons)
+        QVERIFY(b.isNull());
+    for (const auto& s : oldSliders)
+        QVERIFY(s.isNull());
+    QCOMPARE(w.globalBandButtons().size(), 3);
+    QCOMPARE(w.micSliders().size(), 4);
+    QCOMPARE(w.findChildren<QPushButton*>(QRegularExpression("^ReceiverWindowButtonGlobalBand\\d")).size(), 3);
+    QCOMPARE(w.findChildren<TarvSlider*>(QRegularExpression("^micSlider")).size(), 4);
+    // A new slider is wired once: a move reaches the window's handler.
+    TarvSlider probe;
+    QCOMPARE(ReceiverCount::of(w.micSliders().first(), SIGNAL(valueChanged(int))),
+             ReceiverCount::of(&probe, SIGNAL(valueChanged(int))) + 1);
+}
+
+void tst_receiver_window::microphoneChange_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("microphone");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("USB, mic 2") << int(DeviceFunctionsAbstract::USB) << 1 << 1;
+    QTest::newRow("USB, headset") << int(DeviceFunctionsAbstract::USB) << 3 << 3;
+    QTest::newRow("CW shows none") << int(DeviceFunctionsAbstract::CW) << 1 << -1;
+    QTest::newRow("DIGL shows none") << int(DeviceFunctionsAbstract::DIGL) << 2 << -1;
+    QTest::newRow("DIGU shows it") << int(DeviceFunctionsAbstract::DIGU) << 2 << 2;
+}
+
+void tst_receiver_window::microphoneChange()
+{
+    QFETCH(int, mode);
+    QFETCH(int, microphone);
+    QFETCH(int, shown);
+    Host h;
+    h.device.microphones = 1; // one slider only: an index past it must show nothing
+    h.rebuild();
+    h.w().modulationWidget()->setModulation(Mode(mode));
+    h.sent.clear();
+    h.w().microphoneControl()->setCurrent(microphone);
+    QVERIFY2(h.sent.contains(QStringLiteral("64 0 %1").arg(microphone)), qPrintable(h.sent.join('|')));
+    const QList<TarvSlider*>& sliders = h.w().micSliders();
+    QCOMPARE(sliders.size(), 1);
+    QCOMPARE(sliders.first()->isVisibleTo(&h.w()), shown == 0);
+
+    Host four;
+    four.rebuild();
+    four.w().modulationWidget()->setModulation(Mode(mode));
+    four.sent.clear();
+    four.w().microphoneControl()->setCurrent(microphone);
+    QVERIFY(four.sent.contains(QStringLiteral("64 0 %1").arg(microphone)));
+    for (int i = 0; i < four.w().micSliders().size(); ++i)
+        QCOMPARE(four.w().micSliders().at(i)->isVisibleTo(&four.w()), i == shown);
+}
+
+void tst_receiver_window::controlsVisible_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("tx");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<bool>("big");
+    QTest::addColumn<bool>("txControls");
+    QTest::addColumn<bool>("rf");
+    QTest::addColumn<bool>("stereo");
+    QTest::addColumn<bool>("nfm");
+    QTest::addColumn<QString>("iqRow");
+    QTest::addColumn<int>("height");
+
+    const int usb = DeviceFunctionsAbstract::USB, nfm = DeviceFunctionsAbstract::NFM,
+              wfm = DeviceFunctionsAbstract::WFM, drm = DeviceFunctionsAbstract::DRM;
+    const QString tools = "LayoutManageTools", sliders = "LayoutManageToolsSliders";
+    QTest::newRow("USB tx") << usb << true << false << false << true << true << false << false << sliders << 48;
+    QTest::newRow("USB tx 4K") << usb << true << false << true << true << true << false << false << sliders << 70;
+    QTest::newRow("USB rx only") << usb << false << false << false << false << true << false << false << tools << 26;
+    QTest::newRow("USB rx only 4K") << usb << false << false << true << false << true << false << false << tools << 36;
+    QTest::newRow("USB remote rx") << usb << false << true << false << true << true << false << false << sliders << 48;
+    QTest::newRow("NFM tx") << nfm << true << false << false << true << false << false << true << sliders << 48;
+    QTest::newRow("NFM tx 4K") << nfm << true << false << true << true << false << false << true << sliders << 70;
+    QTest::newRow("NFM rx only") << nfm << false << false << false << false << false << false << false << tools << 26;
+    QTest::newRow("WFM local") << wfm << true << false << false << false << false << true << false << tools << 26;
+    QTest::newRow("WFM remote") << wfm << true << true << true << false << false << false << false << tools << 36;
+    QTest::newRow("DRM") << drm << true << false << false << false << true << false << false << tools << 26;
+    QTest::newRow("DRM 4K") << drm << false << false << true << false << true << false << false << tools << 36;
+}
+
+void tst_receiver_window::controlsVisible()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, tx);
+    QFETCH(bool, remote);
+    QFETCH(bool, big);
+    QFETCH(bool, txControls);
+    QFETCH(bool, rf);
+    QFETCH(bool, stereo);
+    QFETCH(bool, nfm);
+    QFETCH(QString, iqRow);
+    QFETCH(int, height);
+
+    Host h;
+    h.device.transmitters = tx ? 1 : 0;
+    h.device.remote = remote;
+    h.rebuild();
+    h.setDisplay4K(big);
+    tarvReceiverWindow& w = h.w();
+    w.onControlsVisible(Mode(mode));
+    for (const char* name : {"ButtonVoicePlay", "ButtonVoiceRec", "SliderDrive", "LabelDrive", "SliderToneDrive",
+                             "LabelToneDrive"})
+        QVERIFY2(h.named<QWidget>(name)->isVisibleTo(&w) == txControls, name);
+    QCOMPARE(h.named<QWidget>("SliderRf")->isVisibleTo(&w), rf);
+    QCOMPARE(h.named<QWidget>("LabelRf")->isVisibleTo(&w), rf);
+    QPushButton* stereoButton = nullptr;
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Stereo"))
+            stereoButton = b;
+    QVERIFY(stereoButton);
+    QCOMPARE(stereoButton->isVisibleTo(&w), stereo);
+    for (const char* name : {"ButtonCTCSSEnable", "ButtonCTCSSMenu", "ButtonBurstToneEnable", "ButtonBurstToneMenu",
+                             "ButtonRPTREnable", "ButtonRPTRMenu"})
+        QVERIFY2(h.named<QWidget>(name)->isVisibleTo(&w) == nfm, name);
+    QCOMPARE(h.named<QWidget>("WidgetManageTools")->height(), height);
+    QCOMPARE(h.named<QWidget>("WidgetManageTools")->minimumHeight(), height);
+    QLayout* row = findLayout(&w, iqRow);
+    QVERIFY(row);
+    const QStringList names = itemNames(row);
+    // IQ, Mixer and EQ follow the reference widget of their row in order.
+    const int iq = names.indexOf("ButtonIQ");
+    QVERIFY2(iq > 0, qPrintable(names.join(',')));
+    QCOMPARE(names.mid(iq, 3), (QStringList{"ButtonIQ", "ButtonMixer", "ButtonEq"}));
+    QCOMPARE(names.at(iq - 1), iqRow == QLatin1String("LayoutManageTools") ? QString("<QPushButton>")
+                                                                            : QString("ButtonVoiceRec"));
+}
+
+void tst_receiver_window::sizes_data()
+{
+    QTest::addColumn<bool>("big");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("antennas");
+    QTest::addColumn<bool>("step");
+    QTest::addColumn<bool>("compact");
+    QTest::newRow("949") << false << 949 << false << false << true;
+    QTest::newRow("950") << false << 950 << true << false << true;
+    QTest::newRow("1109") << false << 1109 << true << false << true;
+    QTest::newRow("1110") << false << 1110 << true << true << true;
+    QTest::newRow("1155") << false << 1155 << true << true << true;
+    QTest::newRow("1156") << false << 1156 << true << true << false;
+    QTest::newRow("4K 1379") << true << 1379 << false << false << true;
+    QTest::newRow("4K 1380") << true << 1380 << true << false << true;
+    QTest::newRow("4K 1508") << true << 1508 << true << true << true;
+    QTest::newRow("4K 1563") << true << 1563 << true << true << true;
+    QTest::newRow("4K 1564") << true << 1564 << true << true << false;
+}
+
+void tst_receiver_window::sizes()
+{
+    QFETCH(bool, big);
+    QFETCH(int, width);
+    QFETCH(bool, antennas);
+    QFETCH(bool, step);
+    QFETCH(bool, compact);
+    Host h;
+    h.setDisplay4K(big);
+    h.w().on4K(big);
+    h.w().updateSize(QSize(width, 600));
+    QCOMPARE(h.w().antennaPanel()->isVisibleTo(&h.w()), antennas);
+    QCOMPARE(h.named<QWidget>("LabelVfoStep")->isVisibleTo(&h.w()), step);
+    QCOMPARE(h.named<QComboBox>("ComboBoxAgc", 1)->isVisibleTo(&h.w()), step);
+    QCOMPARE(h.w().filtersWidgets()->compactMode(), compact);
+    QCOMPARE(h.named<QWidget>("WidgetBandModeTools")->maximumHeight(), big ? 32 : 24);
+}
+
+void tst_receiver_window::meterWidth_data()
+{
+    QTest::addColumn<bool>("big");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("meter");
+    QTest::newRow("wide") << false << 2000 << 600;
+    QTest::newRow("narrow") << false << 100 << 100;
+    QTest::newRow("between") << false << 500 << 375;
+    QTest::newRow("4K wide") << true << 2000 << 830;
+    QTest::newRow("4K narrow") << true << 100 << 200;
+    QTest::newRow("4K between") << true << 1001 << 750;
+}
+
+void tst_receiver_window::meterWidth()
+{
+    QFETCH(bool, big);
+    QFETCH(int, right);
+    QFETCH(int, meter);
+    Host h;
+    h.w().on4K(big);
+    QWidget* r = h.named<QWidget>("WidgetScaleRight");
+    r->setGeometry(0, 0, right, r->height());
+    QCOMPARE(r->width(), right);
+    h.w().updateSize(QSize(1200, 600));
+    QCOMPARE(h.w().smeter()->minimumWidth(), meter);
+}
+
+void tst_receiver_window::bandDefaults()
+{
+    Host h;
+    h.rebuild();
+    const tarvReceiverWindow::BandProfile& p = h.w().profile();
+    const int modes = h.device.listModes().size();
+    QCOMPARE(p.bandCentreFreq.size(), 15);
+    QCOMPARE(p.bandMode.size(), 15);
+    QCOMPARE(p.bandToneDrive.size(), 15);
+    QCOMPARE(p.bandCentreFreq.last(), 1500000.0);
+    QCOMPARE(p.bandCentreFreq.at(3), 7100000.0);
+    QCOMPARE(p.bandMode.last(), 0u);
+    QCOMPARE(p.bandMode.at(0), unsigned(h.device.defaultMode(0)));
+    QCOMPARE(p.bandDbmOffset.at(5), 140.0f);
+    QCOMPARE(p.bandPreamp.at(5), unsigned(h.device.defaultPreamp()));
+    QCOMPARE(p.modeAgc.size(), modes);
+    QCOMPARE(p.modeVfoStep.at(0), 3u);
+    QCOMPARE(p.modeSqlLevel.at(0), -100);
+    QCOMPARE(p.bandModeRf.size(), 15);
+    QCOMPARE(p.bandModeRf.at(14).size(), modes);
+    QCOMPARE(p.bandModeDrive.at(2).at(4), 50.0f);
+    QCOMPARE(p.bandModeFilterBand.at(2).at(int(DeviceFunctionsAbstract::USB)).high,
+             h.device.listFilterNum(DeviceFunctionsAbstract::USB, 0).high);
+    QCOMPARE(h.w().preampLpf(), h.device.defaultPreamp());
+    QCOMPARE(h.w().currentBand(), 0);
+
+    // A rebuild after the tune drive moved replaces the entries: the new value
+    // is the one in effect, and the list keeps one entry per band.
+    h.named<TarvSlider>("SliderToneDrive")->setValue(33);
+    h.rebuild();
+    QCOMPARE(p.bandToneDrive.size(), 15);
+    QCOMPARE(p.bandToneDrive.first(), 33.0f);
+    QCOMPARE(p.bandCentreFreq.size(), 15);
+}
+
+void tst_receiver_window::bandStackDefaults_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVector<double>>("frequencies");
+    QTest::addColumn<QVector<int>>("modes");
+    QTest::newRow("40M") << "40M" << QVector<double>{7005000, 7070000, 7100000} << QVector<int>{5, 3, 3};
+    QTest::newRow("20M") << "20M" << QVector<double>{14001000, 14150000, 14200000} << QVector<int>{5, 4, 4};
+    QTest::newRow("11M") << "11M" << QVector<double>{26980000, 27200000, 27500000} << QVector<int>{6, 6, 6};
+    QTest::newRow("2M") << "2M" << QVector<double>{144100000, 144500000, 144550000} << QVector<int>{5, 4, 6};
+    // No frequencies: the centre of the band plan's 60 m band for all three.
+    QTest::newRow("60M") << "60M" << QVector<double>{} << QVector<int>{5, 3, 3};
+}
+
+void tst_receiver_window::bandStackDefaults()
+{
+    QFETCH(QString, name);
+    QFETCH(QVector<double>, frequencies);
+    QFETCH(QVector<int>, modes);
+    Host h;
+    h.rebuild();
+    BandStack* stack = h.w().bandStack();
+    int index = stack->getIndex(name);
+    QVERIFY(index >= 0);
+    QSignalSpy spy(stack, &BandStack::state);
+    stack->setCurrentBand(unsigned(index), true);
+    QVector<double> seen;
+    QVector<int> seenModes;
+    bool ok = false;
+    BandStackParam p = stack->getParam(unsigned(index), ok);
+    QVERIFY(ok);
+    seen << p.centerFreq;
+    seenModes << int(p.modulation);
+    for (int i = 0; i < 2; ++i) {
+        stack->setSwitchStack();
+        p = stack->getParam(unsigned(index), ok);
+        seen << p.centerFreq;
+        seenModes << int(p.modulation);
+    }
+    if (frequencies.isEmpty()) {
+        const AmateurRegion::BandInfo info = AmateurRegion::instance()->getInfo(AmateurRegion::Band(2));
+        const double centre = double((quint64(info.start) + quint64(info.stop)) / 2);
+        QVERIFY(centre != double((5351500ULL + 5366500ULL) / 2)); // not the device band's own centre
+        frequencies = {centre, centre, centre};
+    }
+    QCOMPARE(seen, frequencies);
+    QCOMPARE(seenModes, modes);
+}
+
+void tst_receiver_window::retranslate()
+{
+    Host h;
+    h.rebuild();
+    tarvReceiverWindow& w = h.w();
+    w.retranslate();
+    const QMap<QString, QString> source = snapshot(w);
+    w.retranslate();
+    QCOMPARE(snapshot(w), source); // a second call changes nothing
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString ts = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"de\">"
+                 "<context><name>tarvReceiverWindow</name>";
+    for (const char* text : catalogue)
+        ts += QStringLiteral("<message><source>%1</source><translation>%2</translation></message>")
+                  .arg(QString(text).toHtmlEscaped(), translated(text).toHtmlEscaped());
+    ts += "</context></TS>\n";
+    QFile f(dir.filePath("window.ts"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(ts.toUtf8());
+    f.close();
+    const QString tool = lrelease();
+    QVERIFY2(!tool.isEmpty(), "lrelease not found");
+    QProcess p;
+    p.start(tool, {"-silent", f.fileName(), "-qm", dir.filePath("window.qm")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QTranslator translator;
+    QVERIFY(translator.load(dir.filePath("window.qm")));
+    QVERIFY(qApp->installTranslator(&translator));
+
+    w.retranslate();
+    const QMap<QString, QString> after = snapshot(w);
+    // Every catalogue text shows its translation somewhere: as a whole text,
+    // or as the unit of a suffix (" " + unit).
+    QStringList missing;
+    for (const char* text : catalogue) {
+        const QString t = translated(text);
+        bool found = false;
+        for (const QString& v : after)
+            found = found || v == t || v == QStringLiteral(" ") + t;
+        if (!found)
+            missing << text;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(" | ")));
+    // The named controls of the tables show no source text any more.
+    for (const char* name : {"ButtonMox", "ButtonTone", "ButtonSql", "ButtonDspNr", "ButtonVfoAToVfoB",
+                             "ButtonLockAll", "LabelRf", "LabelAgc", "ButtonRit", "LabelXitOffset",
+                             "ButtonCTCSSEnable", "ButtonRPTREnable"}) {
+        QWidget* x = h.named<QWidget>(name);
+        QVERIFY2(x, name);
+        const QString text = qobject_cast<QAbstractButton*>(x) ? qobject_cast<QAbstractButton*>(x)->text()
+                                                                : qobject_cast<QLabel*>(x)->text();
+        QVERIFY2(text.startsWith(QLatin1Char('~')), name);
+    }
+    QCOMPARE(h.named<QSpinBox>("SpinBoxRitOffset")->suffix(), translated(" Hz"));
+    for (TarvSlider* s : w.micSliders())
+        QCOMPARE(s->toolTip(), translated("Microphone gain"));
+    w.retranslate();
+    QCOMPARE(snapshot(w), after);
+    qApp->removeTranslator(&translator);
+}
+
+void tst_receiver_window::squelchMarker_data()
+{
+    QTest::addColumn<QString>("steps"); // s+ s- c+ c- m<n> u
+    QTest::addColumn<QString>("emitted");
+    QTest::newRow("switch on and off") << "s+ s-" << "1 0";
+    QTest::newRow("same value is silent") << "s+ s+ s-" << "1 0";
+    QTest::newRow("CTCSS in NFM opens") << "m6 c+" << "0 1";
+    QTest::newRow("CTCSS outside NFM follows the switch") << "c+ m4 s+" << "0 0 1";
+    QTest::newRow("leaving NFM gives the switch") << "m6 c+ m4" << "0 1 0";
+    QTest::newRow("update always emits") << "u u s+ u" << "0 0 1 1";
+}
+
+void tst_receiver_window::squelchMarker()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, emitted);
+    sqlControl sql;
+    QStringList seen;
+    connect(&sql, &sqlControl::smSql, this, [&seen](bool on) { seen << (on ? "1" : "0"); });
+    for (const QString& step : steps.split(' ')) {
+        if (step == "s+")
+            sql.setEnableSql(true);
+        else if (step == "s-")
+            sql.setEnableSql(false);
+        else if (step == "c+")
+            sql.setEnableCTCSS(true);
+        else if (step == "c-")
+            sql.setEnableCTCSS(false);
+        else if (step == "u")
+            sql.update();
+        else
+            sql.setMode(step.mid(1).toInt());
+    }
+    QCOMPARE(seen.join(' '), emitted);
+}
+
+void tst_receiver_window::recordBlink()
+{
+    QPixmap idlePix(8, 8), blinkPix(8, 8);
+    idlePix.fill(Qt::green);
+    blinkPix.fill(Qt::red);
+    const QIcon idle(idlePix), blink(blinkPix);
+    QPushButton button;
+    button.setCheckable(true);
+    button.setIcon(idle);
+    recIndicator rec(&button, idle, blink);
+    const auto key = [&button] { return button.icon().pixmap(8, 8).toImage().pixel(0, 0); };
+    const QRgb idleKey = idlePix.toImage().pixel(0, 0), blinkKey = blinkPix.toImage().pixel(0, 0);
+
+    button.setChecked(true);
+    QVERIFY(rec.timer().isActive());
+    QCOMPARE(rec.timer().interval(), 500);
+    QTRY_COMPARE_WITH_TIMEOUT(key(), blinkKey, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(key(), idleKey, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(key(), blinkKey, 20000);
+    button.setChecked(false);
+    QVERIFY(!rec.timer().isActive());
+    QCOMPARE(key(), idleKey);
+}
+
+void tst_receiver_window::rightClickButton_data()
+{
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<int>("mouse");
+    QTest::addColumn<QString>("expected"); // signals in order
+    QTest::newRow("checkable, right") << true << int(Qt::RightButton) << "toggled(1) rightToggled(1)";
+    QTest::newRow("checkable, left") << true << int(Qt::LeftButton) << "toggled(1) clicked leftToggled(1)";
+    QTest::newRow("plain, right") << false << int(Qt::RightButton) << "rightClicked";
+    QTest::newRow("plain, left") << false << int(Qt::LeftButton) << "leftClicked";
+    QTest::newRow("checkable, middle") << true << int(Qt::MiddleButton) << "";
+}
+
+void tst_receiver_window::rightClickButton()
+{
+    QFETCH(bool, checkable);
+    QFETCH(int, mouse);
+    QFETCH(QString, expected);
+    QRightClickButton b;
+    b.setCheckable(checkable);
+    b.resize(60, 24);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QStringList seen;
+    connect(&b, &QPushButton::toggled, this, [&](bool on) { seen << QStringLiteral("toggled(%1)").arg(on); });
+    connect(&b, &QPushButton::clicked, this, [&] { seen << "clicked"; });
+    connect(&b, &QRightClickButton::leftToggled, this, [&](bool on) { seen << QStringLiteral("leftToggled(%1)").arg(on); });
+    connect(&b, &QRightClickButton::rightToggled, this,
+            [&](bool on) { seen << QStringLiteral("rightToggled(%1)").arg(on); });
+    connect(&b, &QRightClickButton::leftClicked, this, [&] { seen << "leftClicked"; });
+    connect(&b, &QRightClickButton::rightClicked, this, [&] { seen << "rightClicked"; });
+    QTest::mouseClick(&b, Qt::MouseButton(mouse));
+    QCOMPARE(seen.join(' '), expected);
+}
+
+void tst_receiver_window::docks()
+{
+    Host h;
+    tarvReceiverWindow& w = h.w();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (const char* dockName : {"DockEq", "DockMixer"}) {
+        auto* dock = h.w().findChild<TarvDockWidget*>(dockName);
+        QVERIFY2(dock, dockName);
+        QVERIFY(!dock->isVisible());
+    }
+    QPushButton* eq = h.named<QPushButton>("ButtonEq");
+    auto* dockEq = w.findChild<TarvDockWidget*>("DockEq");
+    eq->setChecked(true);
+    QTRY_VERIFY(dockEq->isVisible());
+    QVERIFY(dockEq->close());
+    QTRY_VERIFY(!eq->isChecked());
+    eq->setChecked(true);
+    QTRY_VERIFY(dockEq->isVisible());
+
+    QPushButton* mixer = h.named<QPushButton>("ButtonMixer");
+    auto* dockMixer = w.findChild<TarvDockWidget*>("DockMixer");
+    QCOMPARE(dockMixer->windowTitle(), QStringLiteral("Mixer RX1"));
+    mixer->setChecked(true);
+    QTRY_VERIFY(dockMixer->isVisible());
+    dockMixer->close();
+    QTRY_VERIFY(!mixer->isChecked());
+
+    QPushButton* proc = h.named<QPushButton>("ButtonTransmitter");
+    auto* dockTx = w.findChild<TarvDockWidget*>("DockTransmitter");
+    proc->setChecked(true);
+    QTRY_VERIFY(dockTx->isVisible());
+    dockTx->close();
+    QTRY_VERIFY(!proc->isChecked());
+    QCOMPARE(w.findChild<TarvDockWidget*>("DockSmeterTZ5")->windowTitle(), QStringLiteral("S-Meter RX1"));
+
+    // Only the first transceiver's window has the analyzer dock.
+    QCOMPARE(w.findChildren<TarvDockWidget*>("DockTxAnalyzer").size(), w.transmitter()->analyzer() ? 1 : 0);
+    Host second(1);
+    QVERIFY(second.w().findChildren<TarvDockWidget*>("DockTxAnalyzer").isEmpty());
+    QCOMPARE(second.w().findChild<TarvDockWidget*>("DockMixer")->windowTitle(), QStringLiteral("Mixer RX2"));
+    QCOMPARE(second.w().panorama()->objectName(), QStringLiteral("ReceiverWindow1::Panorama"));
+}
+
+void tst_receiver_window::smeterDock()
+{
+    Host h;
+    tarvReceiverWindow& w = h.w();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* dock = w.findChild<TarvDockWidget*>("DockSmeterTZ5");
+    dock->show();
+    ExtMeter* meter = w.extMeter();
+    const QSize m = meter->size();
+    dock->setFloating(true);
+    QTRY_COMPARE(dock->size(), m);
+    QCOMPARE(dock->minimumSize(), m);
+    QCOMPARE(dock->maximumSize(), m);
+    dock->setFloating(false);
+    QTRY_COMPARE(dock->minimumHeight(), meter->height() + 30);
+    QCOMPARE(dock->maximumHeight(), QWIDGETSIZE_MAX);
+    // Closing the dock turns the meter's external view off.
+    QSignalSpy off(w.smeter(), &SMeter::visibleExtMeterChanged);
+    w.smeter()->setVisibleExtMeter(true);
+    QTRY_VERIFY(dock->isVisible());
+    dock->close();
+    QTRY_VERIFY(!w.smeter()->visibleExtMeter());
+}
+
+void tst_receiver_window::cwRecord_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("pitch below the limit") << "Pitch:" << 100 << 200;
+    QTest::newRow("pitch") << "Pitch:" << 800 << 800;
+    QTest::newRow("ramp 0") << "Ramp:" << 0 << 1;
+    QTest::newRow("speed 5") << "speed" << 5 << 5;
+    QTest::newRow("dot") << "Dot:" << 70 << 70;
+    QTest::newRow("dash") << "Dash:" << 450 << 450;
+}
+
+void tst_receiver_window::cwRecord()
+{
+    QFETCH(QString, control);
+    QFETCH(int, value);
+    QFETCH(int, stored);
+    Host h;
+    QSignalSpy spy(&h.w(), &tarvReceiverWindow::cwParamChanged);
+    auto field = [&h, &control]() -> int {
+        const SDR::CwParam& p = h.w().cwParam();
+        if (control == "Pitch:")
+            return p.pitch;
+        if (control == "Ramp:")
+            return p.ramp;
+        if (control == "Dash:")
+            return p.dash;
+        if (control == "Dot:")
+            return p.dot;
+        return p.speed;
+    };
+    // The CW menu's spin box beside the label of that text, or the speed slider.
+    TarvSlider* slider = control == "speed" ? h.named<TarvSlider>("SliderCwSpeed") : nullptr;
+    QSpinBox* box = nullptr;
+    for (QWidgetAction* a : h.w().findChildren<QWidgetAction*>()) {
+        QWidget* d = a->defaultWidget();
+        if (!d || box || slider || !h.w().cwMenu()->actions().contains(a))
+            continue;
+        for (QLabel* l : d->findChildren<QLabel*>()) {
+            if (l->text() != control)
+                continue;
+            auto* grid = qobject_cast<QGridLayout*>(d->layout());
+            int row, col, rs, cs;
+            grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
+            box = qobject_cast<QSpinBox*>(grid->itemAtPosition(row, 1)->widget());
+        }
+    }
+    QVERIFY(box || slider);
+    if (slider)
+        slider->setValue(value);
+    else
+        box->setValue(value);
+    QCOMPARE(field(), stored);
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(spy.first().first().value<SDR::CwParam>() == h.w().cwParam());
+    // The same control value arriving again: announced again only when it
+    // lay outside the limits (the comparison is made before limiting).
+    if (slider)
+        emit slider->valueChanged(value);
+    else
+        emit box->valueChanged(value);
+    QCOMPARE(spy.count(), value == stored ? 1 : 2);
+    QCOMPARE(field(), stored);
+}
+
+void tst_receiver_window::tciMirrors()
+{
+    Host h;
+    Host other(1);
+    Kestrova::TciTrxState& tci = TciManager::instance().trxState();
+    tci.setTrxCount(2);
+    QPushButton* sql = h.named<QPushButton>("ButtonSql");
+    tci.setSqlEnable(1, true);
+    QVERIFY(!sql->isChecked());
+    QVERIFY(other.named<QPushButton>("ButtonSql")->isChecked());
+    tci.setSqlEnable(0, true);
+    QVERIFY(sql->isChecked());
+    // Split from TCI clicks the VFO B button, which writes the same back.
+    tci.setSplitEnable(0, true);
+    QVERIFY(h.vfoTx(1)->isChecked());
+    tci.setSplitEnable(0, false);
+    QVERIFY(h.vfoTx(0)->isChecked());
+    // The meter's squelch level goes to the TCI state as a whole number.
+    QSignalSpy level(&tci, &Kestrova::TciTrxState::sqlLevelChanged);
+    emit h.w().smeter()->sql(-73.6);
+    QVERIFY(!level.isEmpty());
+    QCOMPARE(level.last().at(1).toInt(), -73);
+    // The macro speed reaches both spin boxes from TCI.
+    tci.setCwMakrosSpeed(42);
+    int found = 0;
+    for (QWidgetAction* a : h.w().findChildren<QWidgetAction*>())
+        if (a->defaultWidget())
+            for (QSpinBox* s : a->defaultWidget()->findChildren<QSpinBox*>())
+                if (s->suffix() == QLatin1String(" wpm") && s->maximum() == 60 && s->value() == 42)
+                    ++found;
+    QVERIFY(found >= 2);
+    // LOCK disables the keypad button and releasing enables it.
+    QPushButton* lock = h.named<QPushButton>("ButtonLockAll");
+    lock->setChecked(true);
+    QVERIFY(!h.named<QPushButton>("ButtonNumPad")->isEnabled());
+    lock->setChecked(false);
+    QVERIFY(h.named<QPushButton>("ButtonNumPad")->isEnabled());
+}
+
+// The inner strip lies over the outer one and keeps it at its own size; a
+// style painting their shared name does not hide the centred buttons.
+void tst_receiver_window::secondaryStrip()
+{
+    Host h;
+    tarvReceiverWindow& w = h.w();
+    w.setStyleSheet(QStringLiteral("QWidget#WidgetSecondaryTools { background: rgb(255, 0, 255); }"));
+    w.resize(2400, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QList<QWidget*> strips = w.findChildren<QWidget*>(QStringLiteral("WidgetSecondaryTools"));
+    QCOMPARE(strips.size(), 2);
+    QWidget* outer = strips.at(0)->parentWidget() == strips.at(1) ? strips.at(1) : strips.at(0);
+    QWidget* inner = outer == strips.at(0) ? strips.at(1) : strips.at(0);
+    QCOMPARE(inner->parentWidget(), outer);
+    QTRY_COMPARE(inner->size(), outer->size());
+    QPushButton* nb1 = h.named<QPushButton>("ButtonDspNb1");
+    QTRY_VERIFY(nb1->width() > 10);
+    const QImage image = outer->grab().toImage();
+    const QPoint centre = nb1->mapTo(outer, QPoint(nb1->width() / 2, nb1->height() / 2)) * image.devicePixelRatio();
+    QVERIFY(QColor(image.pixel(centre)) != QColor(255, 0, 255));
+    w.resize(2300, 700);
+    QTRY_COMPARE(inner->size(), outer->size());
+}
+
+void tst_receiver_window::mixer_data()
+{
+    QTest::addColumn<int>("slider"); // 0 volume A, 1 balance A, 2 volume B, 3 balance B
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("volume A -12") << 0 << -12 << "-12dB" << "22 0 0 -12";
+    QTest::newRow("volume B -20") << 2 << -20 << "-20dB" << "22 0 1 -20";
+    QTest::newRow("balance A 5") << 1 << 5 << "Right: -5dB" << "23 0 0 5";
+    QTest::newRow("balance B -10") << 3 << -10 << "Left: -10dB" << "23 0 1 -10";
+    QTest::newRow("balance A back to 0") << 1 << 0 << "0 dB:" << "23 0 0 0";
+}
+
+void tst_receiver_window::mixer()
+{
+    QFETCH(int, slider);
+    QFETCH(int, value);
+    QFETCH(QString, caption);
+    QFETCH(QString, command);
+    Host h;
+    tarvVolumeControl* mixer = h.w().volumeControl();
+    if (value == 0)
+        mixer->slider(slider)->setValue(7); // so that 0 is a change
+    QSignalSpy mute(mixer, &tarvVolumeControl::muteDisable);
+    h.sent.clear();
+    mixer->slider(slider)->setValue(value);
+    QCOMPARE(mixer->caption(slider)->text(), caption);
+    QVERIFY2(h.sent.contains(command), qPrintable(h.sent.join('|')));
+    QCOMPARE(mute.count(), 1);
+    const bool isVolume = slider == 0 || slider == 2;
+    const unsigned channel = slider < 2 ? 0 : 1;
+    DeviceManagerAbstract* hub = h.loader.getManager();
+    QCOMPARE(isVolume ? hub->volume(0, channel) : hub->balance(0, channel), double(value));
+    // Moving a slider releases the window's mute.
+    QPushButton* muteButton = h.named<QPushButton>("ButtonMuteRx");
+    muteButton->setChecked(true);
+    mixer->slider(slider)->setValue(value == 0 ? -1 : 0);
+    QVERIFY(!muteButton->isChecked());
+}
+
+// Pictures of the window in both densities. TARVOS_SHOTS names a folder for
+// two grabs; TARVOS_SHOW ("normal" or "4k") instead keeps the window on the
+// screen for TARVOS_SHOW_MS so that a screen capture can take it.
+void tst_receiver_window::grab()
+{
+    const QString folder = qEnvironmentVariable("TARVOS_SHOTS");
+    const QString show = qEnvironmentVariable("TARVOS_SHOW");
+    if (folder.isEmpty() && show.isEmpty())
+        QSKIP("neither TARVOS_SHOTS nor TARVOS_SHOW is set");
+    QList<bool> densities{false, true};
+    if (!show.isEmpty())
+        densities = {show == QLatin1String("4k")};
+    for (bool big : densities) {
+        Host h;
+        h.rebuild();
+        h.setDisplay4K(big);
+        h.w().on4K(big);
+        h.w().onUpdateControls();
+        h.w().move(0, 0);
+        h.w().resize(big ? 1600 : 1400, big ? 1000 : 800);
+        h.w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
+        h.w().modulationWidget()->setModulation(DeviceFunctionsAbstract::USB);
+        if (!show.isEmpty()) {
+            QTest::qWait(qEnvironmentVariableIntValue("TARVOS_SHOW_MS"));
+            continue;
+        }
+        QTest::qWait(1000);
+        const QPixmap shot = h.w().grab();
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(folder + (big ? "/rxwin-4k-grab.png" : "/rxwin-normal-grab.png")));
+    }
+}
+
+QTEST_MAIN(tst_receiver_window)
+#include "tst_receiver_window.moc"
