@@ -677,7 +677,8 @@ void tarvMainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     // Once the window is laid out and placed.
-    QTimer::singleShot(500, this, &tarvMainWindow::printSeamRects);
+    if (!qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_RECT"))
+        QTimer::singleShot(500, this, &tarvMainWindow::printSeamRects);
     if (!m_pendingMessages.isEmpty()) {
         QTimer::singleShot(0, this, [this] {
             const QStringList messages = std::exchange(m_pendingMessages, {});

@@ -252,9 +252,13 @@ private:
     // messages before the window is shown wait for it.
     void showMessage(const QString& text);
     void showCritical(const QString& text);
-    // The test seam TARVOS2_TEST_PRINT_RECT: the screen rectangles of the
-    // named widgets, printed once the window is shown.
+    // The test seam TARVOS2_TEST_PRINT_RECT (object names separated by ","):
+    // "test seam: rect <name> <x> <y> <width> <height>" in screen pixels, or
+    // "rect <name> none" for a hidden one, printed half a second after the
+    // window is shown and after every resize, so that a driver can click
+    // where a user would.
     void printSeamRects();
+    void schedulePrintSeamRects();
     void updateStatusTexts();
 
     QScopedPointer<MediatorMainWindowSize> m_sizeMediator;

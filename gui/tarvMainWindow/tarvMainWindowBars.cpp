@@ -51,6 +51,7 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -371,7 +372,7 @@ void tarvMainWindow::lyoutObjects()
 
     itemLayout->addWidget(m_mainBar);
     m_items->setParent(central);
-    itemLayout->addWidget(m_items);
+    itemLayout->addWidget(m_items, 1);
 
     auto* statusBar = named(new QWidget(central), "WidgetStatusBar");
     auto* statusOuter = new QHBoxLayout(statusBar);
@@ -577,6 +578,14 @@ void tarvMainWindow::resizeEvent(QResizeEvent* event)
     m_windowSize->setText(QStringLiteral("%1x%2").arg(event->size().width()).arg(event->size().height()));
     updateSize(event->size());
     QMainWindow::resizeEvent(event);
+    schedulePrintSeamRects();
+}
+
+void tarvMainWindow::schedulePrintSeamRects()
+{
+    // Once the new layout has settled.
+    if (isVisible() && !qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_RECT"))
+        QTimer::singleShot(500, this, &tarvMainWindow::printSeamRects);
 }
 
 void tarvMainWindow::updateSize(const QSize& size)
@@ -656,6 +665,7 @@ void tarvMainWindow::fullscreen(bool on)
         showFullScreen();
     else
         showNormal();
+    schedulePrintSeamRects();
 }
 
 void tarvMainWindow::switchFullScreenMode()
