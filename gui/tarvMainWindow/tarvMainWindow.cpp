@@ -39,6 +39,8 @@
 #include "ProfileManager.h"
 #include "PultexLoader.h"
 #include "SensorsControl.h"
+#include "SettingsBackup.h"
+#include "TarvWarning.h"
 #include "SkimmerControl.h"
 #include "SoundOut.h"
 #include "SpotServer.h"
@@ -65,6 +67,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 
@@ -89,7 +92,11 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     lyoutObjects();
 
     setMinimumWidth(m_sizeMediator->minimumWidth());
-    resize(m_sizeMediator->minimumWidth(), 800);
+    // 800 high, or the screen's height when it is lower.
+    int height = 800;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        height = qMin(height, screen->availableGeometry().height());
+    resize(m_sizeMediator->minimumWidth(), height);
     connect(m_sizeMediator.data(), &MediatorMainWindowSize::minimumWidthChanged, this, [this](int width) {
         setMinimumWidth(width);
         updateSize(size());
@@ -155,6 +162,54 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     iqConfig.path = IqRecorder::instance()->path();
     iqConfig.setFormat(IqRecorder::instance()->format());
     m_deviceControl->emitInitSignals();
+}
+
+namespace {
+
+// Why `argument` cannot name the settings file; null when it can.
+const char* refusalOf(const QString& argument)
+{
+    if (argument.contains('/') || argument.contains('\\') || argument.contains(QLatin1String("..")))
+        return QT_TRANSLATE_NOOP("tarvMainWindow", "it must name a file inside the settings folder");
+    if (SettingsBackup::reservedNames().contains(argument))
+        return QT_TRANSLATE_NOOP("tarvMainWindow", "the program keeps its own data in that file");
+    if (!SettingsBackup::nameFits(argument))
+        return QT_TRANSLATE_NOOP("tarvMainWindow", "the name is too long for a file");
+    return nullptr;
+}
+
+} // namespace
+
+void tarvMainWindow::initArguments(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        m_settingsName.clear();
+        if (argument.size() <= 4 || !argument.endsWith(QLatin1String(".ini")))
+            continue;
+        if (const char* refusal = refusalOf(argument)) {
+            TARV_WARNING() << " refused settings file name \"" << argument << "\": " << refusal;
+            showMessage(tr("Refused the settings file name \"%1\": %2").arg(argument, tr(refusal)));
+            continue;
+        }
+        const QString path = Common::settingsPath() + "/" + argument;
+        if (QFile::exists(path)) {
+            m_settingsName = argument;
+            break;
+        }
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.close();
+            m_settingsName = argument;
+            break;
+        }
+        TARV_WARNING() << " cannot create settings file \"" << argument << "\": " << file.errorString();
+        showMessage(tr("Cannot create the settings file \"%1\": %2").arg(argument, file.errorString()));
+    }
+}
+
+QString tarvMainWindow::settingsName() const
+{
+    return m_settingsName;
 }
 
 tarvMainWindow::~tarvMainWindow()
@@ -275,6 +330,12 @@ void tarvMainWindow::initDevice()
 {
     m_deviceControl = new DeviceControl(Tarvos2::debug(), Tarvos2::root() && Tarvos2::validPassword(),
                                         m_managerLoader, nullptr);
+    // A refusal is noted before it releases the button, so that the
+    // power-off sequence it runs knows the device is closed already.
+    connect(m_deviceControl, &DeviceControl::stop, this, [this](bool state) {
+        if (!state && m_poweringOn)
+            m_refused = true;
+    });
     CHECKED_CONNECT(m_deviceControl, SIGNAL(stop(bool)), m_power, SLOT(setChecked(bool)));
     m_skimmer = new SkimmerControl(this);
     m_deviceControl->setSkimmerControl(m_skimmer);
@@ -354,6 +415,11 @@ void tarvMainWindow::connectObjects()
     connect(m_dockMemory, &TarvDockWidget::closed, m_memory, [this] { m_memory->setChecked(false); });
     connect(m_dockMemory, &QDockWidget::dockLocationChanged, this, &tarvMainWindow::dockLocationChanged);
     connect(m_bandScopeButton, &QPushButton::toggled, m_dockBandScope, &QWidget::setVisible);
+    connect(m_bandScopeButton, &QPushButton::toggled, this, [this](bool on) {
+        // A dock takes its height when it is shown, not before.
+        if (on)
+            m_items->resizeDocks({m_dockBandScope}, {250}, Qt::Vertical);
+    });
     connect(m_dockBandScope, &TarvDockWidget::closed, m_bandScopeButton, [this] { m_bandScopeButton->setChecked(false); });
     connect(m_optionsButton, &QPushButton::clicked, this, &tarvMainWindow::showOptions);
     connect(m_aboutButton, &QPushButton::clicked, this, &tarvMainWindow::showAbout);
@@ -510,10 +576,12 @@ void tarvMainWindow::changetPower(bool on)
         // already, so the power-off sequence sends nothing and nothing more
         // of this one is sent.
         m_poweringOn = true;
+        m_refused = false;
         m_cmd->open(true);
         if (m_power->isChecked())
             m_cmd->start(true);
         m_poweringOn = false;
+        m_refused = false;
         if (!m_power->isChecked())
             return;
         m_cmd->rxMute(0, -1, m_mute->isChecked());
@@ -558,7 +626,7 @@ void tarvMainWindow::changetPower(bool on)
         return;
     }
     disconnect(m_powerConnection);
-    if (!m_poweringOn) {
+    if (!m_refused) {
         m_cmd->start(false);
         m_cmd->open(false);
     }

@@ -266,8 +266,10 @@ private:
     QStringList m_pendingMessages;
     bool m_saveFailureTold = false;
     bool m_closing = false;
-    // Inside the open and start of a power-on.
+    // Inside the open and start of a power-on, and whether the device
+    // refused one of them there.
     bool m_poweringOn = false;
+    bool m_refused = false;
     bool m_restoreFullScreen = false;
     bool m_gui5 = false;
     int m_viewMode = 0;

@@ -95,7 +95,10 @@ void tarvMainWindow::loadSettings(DeviceFunctionsAbstract* f, bool save)
     tci.setSampleRate(f->getCurrentSampleRateRX());
     IqServer::instance()->setReceivers(f->rxMaxChannel());
     AudioServer::instance()->setReceivers(f->rxMaxChannel());
-    hide();
+    // Hidden while it is refitted to another device (a window not shown yet
+    // is left alone).
+    if (isVisible())
+        hide();
     if (save) {
         m_viewMode = windowStateCode();
         writeSettings();
@@ -183,9 +186,10 @@ void tarvMainWindow::writeMainWindow(QSettings& settings)
 void tarvMainWindow::readMainWindow(QSettings& settings)
 {
     settings.beginGroup(QStringLiteral("MainWindow"));
+    // Without a stored geometry the window's own goes through the same
+    // fitting to the screen, so that the next start puts it where this one did.
     const QByteArray geometry = settings.value(QStringLiteral("geometry")).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+    restoreGeometry(geometry.isEmpty() ? saveGeometry() : geometry);
     const int viewMode = boundedInt(settings, QStringLiteral("ViewMode"), -1, 3, -1);
     if (viewMode == 1) {
         m_viewMode = 1;
@@ -370,50 +374,3 @@ void tarvMainWindow::tellSaveFailure(const QString& reason)
     showMessage(tr("Failed to save the settings: %1").arg(reason));
 }
 
-namespace {
-
-// Why `argument` cannot name the settings file; null when it can.
-const char* refusalOf(const QString& argument)
-{
-    if (argument.contains('/') || argument.contains('\\') || argument.contains(QLatin1String("..")))
-        return QT_TRANSLATE_NOOP("tarvMainWindow", "it must name a file inside the settings folder");
-    if (SettingsBackup::reservedNames().contains(argument))
-        return QT_TRANSLATE_NOOP("tarvMainWindow", "the program keeps its own data in that file");
-    if (!SettingsBackup::nameFits(argument))
-        return QT_TRANSLATE_NOOP("tarvMainWindow", "the name is too long for a file");
-    return nullptr;
-}
-
-} // namespace
-
-void tarvMainWindow::initArguments(const QStringList& arguments)
-{
-    for (const QString& argument : arguments) {
-        m_settingsName.clear();
-        if (argument.size() <= 4 || !argument.endsWith(QLatin1String(".ini")))
-            continue;
-        if (const char* refusal = refusalOf(argument)) {
-            TARV_WARNING() << " refused settings file name \"" << argument << "\": " << refusal;
-            showMessage(tr("Refused the settings file name \"%1\": %2").arg(argument, tr(refusal)));
-            continue;
-        }
-        const QString path = Common::settingsPath() + "/" + argument;
-        if (QFile::exists(path)) {
-            m_settingsName = argument;
-            break;
-        }
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.close();
-            m_settingsName = argument;
-            break;
-        }
-        TARV_WARNING() << " cannot create settings file \"" << argument << "\": " << file.errorString();
-        showMessage(tr("Cannot create the settings file \"%1\": %2").arg(argument, file.errorString()));
-    }
-}
-
-QString tarvMainWindow::settingsName() const
-{
-    return m_settingsName;
-}
