@@ -28,6 +28,7 @@
 
 #include <QDebug>
 #include <QInputDialog>
+#include "DeviceControl.h"
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextStream>
@@ -116,15 +117,19 @@ void showIncorrectPassword(bool automated)
 // the device closed itself, the main window's status line is reported.
 void armPowerSeams(tarvMainWindow* window)
 {
-    auto* power = window->findChild<QAbstractButton*>(QStringLiteral("tarvMainWindow::PowerButton"));
-    auto* status = window->findChild<QLabel*>(QStringLiteral("tarvMainWindow::Status"));
+    auto* power = window->findChild<QAbstractButton*>(QStringLiteral("ButtonPower"));
     if (!power)
         return;
-    const auto press = [power, status](bool on, const QString& what) {
+    // The radio's state as the power button shows it.
+    const auto statusText = [window, power] {
+        const QString name = window->deviceControl()->currentDeviceName();
+        return name.isEmpty() ? QStringLiteral("No device")
+                              : name + (power->isChecked() ? QStringLiteral(": on") : QStringLiteral(": off"));
+    };
+    const auto press = [power, statusText](bool on, const QString& what) {
         TestSeam::report(what);
         power->setChecked(on);
-        if (status)
-            TestSeam::report(QStringLiteral("status ") + status->text());
+        TestSeam::report(QStringLiteral("status ") + statusText());
     };
     for (const auto& [ms, on] : {std::pair{TestSeam::powerOnAfterMs(), true}, std::pair{TestSeam::powerOffAfterMs(), false}}) {
         if (ms < 0)
@@ -136,10 +141,10 @@ void armPowerSeams(tarvMainWindow* window)
     const int again = TestSeam::powerOnAfterCloseMs();
     if (again < 0)
         return;
-    // The device's own close reaches the window's bus after the window has
-    // released the button.
-    QObject::connect(window->command(), &tarvCommand::sClose, power, [press, status, power, again] {
-        TestSeam::report(QStringLiteral("device closed itself; status ") + (status ? status->text() : QString()));
+    // The device's own close reaches the window's bus, which releases the
+    // button.
+    QObject::connect(window->command(), &tarvCommand::sClose, power, [press, statusText, power, again] {
+        TestSeam::report(QStringLiteral("device closed itself; status ") + statusText());
         QTimer::singleShot(again, power, [press] { press(true, QStringLiteral("power on again")); });
     });
 }

@@ -45,6 +45,10 @@
 //                                   save dialog (empty: cancelled)
 //   TARVOS2_TEST_OPEN_FILE          the file "chosen" in its open dialog
 //                                   (empty: cancelled)
+//   TARVOS2_TEST_PRINT_RECT         object names separated by ",": the main
+//                                   window prints their screen rectangles
+//                                   ("rect <name> <x> <y> <w> <h>") after it
+//                                   is shown and after each resize
 //
 // Whatever a seam does is reported on standard error as a line beginning with
 // "test seam: "; after a press of the power button, and after a close of the

@@ -1,456 +1,167 @@
 #include "tarvMainWindow.h"
 
 #include "AmateurRegion.h"
-#include "AppIdentity.h"
-#include "Bridge.h"
+#include "AntSwitcher.h"
+#include "AtuControl.h"
+#include "AtuControlVX.h"
 #include "AudioServer.h"
+#include "Bridge.h"
 #include "CatLoader.h"
 #include "CheckedConnect.h"
 #include "Common.h"
 #include "CwKeyControl.h"
-#include "DeviceControl.h"
+#include "CwWarning.h"
 #include "DeviceAbstract.h"
+#include "DeviceControl.h"
 #include "DeviceFunctionsAbstract.h"
 #include "DeviceManagerAbstract.h"
+#include "EiBiControl.h"
+#include "EqualizerProfileManager.h"
+#include "FreeTx.h"
 #include "IQRecorderConfigure.h"
 #include "IqRecorder.h"
 #include "IqRecorderOption.h"
-#include "LineOutManager.h"
 #include "LineOutManagerOptions.h"
-#include "IqServer.h"
-#include "ManagerLanguages.h"
-#include "NfmSync.h"
-#include "ManagerLoader.h"
-#include "PluginLoader.h"
-#include "PultexLoader.h"
 #include "QtWait.h"
+#include "SoundOutOptions.h"
+#include "SoundOutStatusbar.h"
+#include "TarvDockWidget.h"
+#include "TarvSlider.h"
+#include "VacManagerOptions.h"
+#include "IqServer.h"
+#include "LineOutManager.h"
+#include "ManagerLanguages.h"
+#include "ManagerLoader.h"
+#include "MediatorMainWindowSize.h"
+#include "MemoryPanel.h"
+#include "NfmSync.h"
+#include "PluginLoader.h"
+#include "ProfileManager.h"
+#include "PultexLoader.h"
 #include "SensorsControl.h"
 #include "SettingsBackup.h"
-#include "Tarvos2.h"
 #include "TarvWarning.h"
+#include "SkimmerControl.h"
+#include "SoundOut.h"
+#include "SpotServer.h"
+#include "Tarvos2.h"
 #include "TciManager.h"
 #include "TciSettings.h"
 #include "TciTrxState.h"
 #include "TestSeam.h"
-#include "SkimmerControl.h"
-#include "EqualizerProfileManager.h"
+#include "TrafficManager.h"
 #include "TxProcProfileManager.h"
-#include "SoundOut.h"
-#include "SoundOutOptions.h"
-#include "SpotServer.h"
-#include "TciTrxState.h"
 #include "VacManager.h"
+#include "VolumeMenu.h"
+#include "tarvBandScope.h"
 #include "tarvCommand.h"
+#include "tarvOptions.h"
 
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QMenu>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
+#include <QScreen>
 #include <QSettings>
-#include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <chrono>
 #include <utility>
 
 tarvMainWindow::tarvMainWindow(QWidget* parent)
     : QMainWindow(parent)
+    , m_sizeMediator(new MediatorMainWindowSize(nullptr))
 {
-    setWindowTitle(QStringLiteral("%1 %2").arg(Common::applicationName, AppIdentity::applicationVersion));
-    // The audio routes' message boxes take these as parents; the cable
-    // channels are built by the device plug-in, so both come first.
+    setObjectName(QStringLiteral("MainWindow"));
     qApp->setProperty("AppMainWindow", QVariant::fromValue(reinterpret_cast<qulonglong>(this)));
-    m_options = new QDialog(nullptr);
-    m_options->setObjectName(QStringLiteral("OptionsDialog"));
-    qApp->setProperty("AppMainOptions", QVariant::fromValue(reinterpret_cast<qulonglong>(m_options)));
     qRegisterMetaType<NfmSync::CtcssTone>("NfmSync::CtcssTone");
-    NfmSync::instance();
     AmateurRegion::instance()->init();
+    IqRecorder::instance();
+    SpotServer::instance();
+    NfmSync::instance();
+    initArguments(Tarvos2::args());
+    setWindowTitle(QString::fromLatin1(Common::applicationName));
+
+    createObjects();
+    lyoutObjects();
+
+    setMinimumWidth(m_sizeMediator->minimumWidth());
+    // 800 high, or the screen's height when it is lower.
+    int height = 800;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        height = qMin(height, screen->availableGeometry().height());
+    resize(m_sizeMediator->minimumWidth(), height);
+    connect(m_sizeMediator.data(), &MediatorMainWindowSize::minimumWidthChanged, this, [this](int width) {
+        setMinimumWidth(width);
+        updateSize(size());
+    });
+
+    DeviceFunctionsAbstract* device = functions();
+    const bool receiveOnly = device && !device->isRemote() && device->txMaxChannel() == 0;
+    m_volumeMenu->setReceiveOnly(receiveOnly);
+    SoundOut::instance()->setReceiveOnly(receiveOnly);
+    VacManager::instance()->setReceiveOnly(receiveOnly);
+
+    if (device) {
+        loadSettings(device, false);
+    } else {
+        // Without a device the settings are still read, at the top level.
+        readSettings();
+    }
+    connectObjects();
+
+    m_sizeMediator->setRx2Visible(m_rx2Enabled->isChecked());
+    m_sizeMediator->setRx2HorizontalView(m_rx2Group->checkedAction() == m_rx2Actions.value(1));
+    if (device) {
+        m_sizeMediator->setTxAvalible(device->txMaxChannel() != 0);
+        m_sizeMediator->setRemote(device->isRemote());
+        m_sizeMediator->setAntSwitcher(device->rxAntSwCount() > 1);
+    }
+
+    retranslate();
+    initStates();
+    QTimer::singleShot(8, this, &tarvMainWindow::updateEiBi);
+    QTimer::singleShot(100, this, [this] {
+        if (DeviceManagerAbstract* h = hub())
+            h->setPostInit();
+        AntSwitcher::instance()->postInit();
+    });
+    m_statusTimer.start(500, this);
+    updateStatusTexts();
+    m_options->setMinimumWidth(850);
+    m_options->resize(980, 500);
+    onProfileChanged();
 
     IqServer::instance()->open();
     AudioServer::instance()->open();
-    createCommand();
-    initArguments(Tarvos2::args());
-    createObjects();
-    m_managerLoader = new ManagerLoader(nullptr);
-    // The device plug-in takes the sensor hub from the state hub when it is
-    // bound, and writes its readings there.
-    m_managerLoader->getManager()->m_sensors = SensorsControl::instance();
-    initDevice();
-    createCentralWidget();
-    createOptions();
-    connectObjects();
+    DeviceManagerAbstract* h = hub();
+    connectTciState(h);
+    Kestrova::TciTrxState& tci = TciManager::instance().trxState();
+    tci.setRxEnable(1, m_rx2Enabled->isChecked());
+    tci.setMute(m_mute->isChecked());
 
-    // The hub is complete: the plug-ins get it, and the CW key distributor
-    // once more (through the pairing it reaches every panel).
-    DeviceManagerAbstract* hub = m_managerLoader->getManager();
-    connectTciState(hub);
-    m_pultexLoader->setDevManager(hub);
-    m_catLoader->setManager(hub);
-    if (tarvCommand* cat = catBus())
-        cat->setCWKeyObject(CwKeyControl::instance());
-    m_pultexLoader->getCmd()->setCWKeyObject(CwKeyControl::instance());
-    if (!m_deviceControl->deviceList().isEmpty())
-        CwKeyControl::instance()->attchDriver(m_deviceControl->deviceList().first());
+    QTimer::singleShot(2000, m_cwWarning, &CwWarning::start);
+    if (h && h->m_deviceMenu)
+        m_device->setMenu(h->m_deviceMenu);
+    onVisibleVolumeControls(m_volumeMenu->volumeVisible());
+    onVisibleMonitorControls(m_volumeMenu->monitorVisible());
+    if (m_restoreFullScreen)
+        QTimer::singleShot(200, m_showNormal, [this] { m_showNormal->setChecked(true); });
+    if (device)
+        on4K(false);
+    tci.setAppFocus(isActiveWindow());
 
-    m_skimmer = new SkimmerControl(this);
-    m_deviceControl->setSkimmerControl(m_skimmer);
-    // The saved device becomes current before the settings are read, so that
-    // they are read from its group.
-    m_deviceControl->setDevice(m_currentDevice);
-    readSettings();
     // The device plug-in reads the IQ folder and format from the bridge.
     IQRecorderConfigure& iqConfig = Bridge::instance()->iqRecorder();
     iqConfig.path = IqRecorder::instance()->path();
     iqConfig.setFormat(IqRecorder::instance()->format());
     m_deviceControl->emitInitSignals();
-}
-
-tarvMainWindow::~tarvMainWindow()
-{
-    // Panels first, then the devices (the CW key distributor lets go of the
-    // first one before), then the CAT and panel hosts; the hub they all
-    // point at goes after them.
-    m_pultexLoader->deinit();
-    CwKeyControl::instance()->deattchDriver();
-    if (m_managerPage)
-        m_managerPage->setParent(nullptr);
-    delete m_deviceControl;
-    m_deviceControl = nullptr;
-    delete m_catLoader;
-    m_catLoader = nullptr;
-    delete m_pultexLoader;
-    m_pultexLoader = nullptr;
-    // The audio routes outlive the window: their pages and status icons are
-    // taken back before the dialog and the status bar go.
-    for (QWidget* page : {static_cast<QWidget*>(SoundOut::instance()->options()),
-                          static_cast<QWidget*>(SoundOut::instance()->statusBarWidget()),
-                          static_cast<QWidget*>(VacManager::instance()->options()),
-                          static_cast<QWidget*>(IqRecorder::instance()->options())}) {
-        if (page)
-            page->setParent(nullptr);
-    }
-    qApp->setProperty("AppMainOptions", QVariant());
-    delete m_options;
-    m_options = nullptr;
-    delete m_managerLoader;
-    m_managerLoader = nullptr;
-    // The manager plug-in's page, when the plug-in left it behind.
-    delete m_managerPage.data();
-    delete m_cmd;
-    m_cmd = nullptr;
-
-    // The new-style plug-ins are finalised and their root objects deleted;
-    // their libraries stay loaded.
-    PluginLoader::instance()->finalize();
-    PluginLoader::instance()->unload();
-    qApp->setProperty("AppMainWindow", QVariant());
-}
-
-void tarvMainWindow::createCommand()
-{
-    delete m_cmd;
-    m_cmd = new tarvCommand(false, false, nullptr);
-    m_cmd->setObjectName(QStringLiteral("MainWindowCommand"));
-    m_cmd->setCwKeyControl(CwKeyControl::instance());
-}
-
-void tarvMainWindow::createObjects()
-{
-    m_catLoader = new CatLoader(false, false, nullptr);
-    m_pultexLoader = new PultexLoader(false, false, nullptr);
-    if (tarvCommand* cat = catBus())
-        cat->setCWKeyObject(CwKeyControl::instance());
-    m_pultexLoader->getCmd()->setCWKeyObject(CwKeyControl::instance());
-    IqRecorder* iq = IqRecorder::instance();
-    IQRecorderConfigure* iqConfig = &Bridge::instance()->iqRecorder();
-    connect(iq, &IqRecorder::pathChanged, iqConfig, &IQRecorderConfigure::setPath);
-    connect(iq, &IqRecorder::formathChanged, iqConfig, &IQRecorderConfigure::setFormat);
-}
-
-void tarvMainWindow::initDevice()
-{
-    m_deviceControl = new DeviceControl(Tarvos2::debug(), Tarvos2::root() && Tarvos2::validPassword(),
-                                        m_managerLoader, nullptr);
-    QSettings settings(Common::settingsPath() + QStringLiteral("/options.ini"), QSettings::IniFormat);
-    bool ok = false;
-    int device = settings.value(QStringLiteral("Devices/currentDevice"), 0).toInt(&ok);
-    if (!ok || device < 0 || device >= m_deviceControl->devices().size())
-        device = 0;
-    m_currentDevice = device;
-}
-
-void tarvMainWindow::connectObjects()
-{
-    CHECKED_CONNECT(m_cmd, SIGNAL(sCommand(QVariant)), m_deviceControl, SLOT(setCmd(QVariant)));
-    CHECKED_CONNECT(m_deviceControl, SIGNAL(cmd(QVariant)), m_cmd, SLOT(setCommand(QVariant)));
-    if (tarvCommand* cat = catBus()) {
-        CHECKED_CONNECT(cat, SIGNAL(sTrxMode(uint,uint,bool)), m_cmd, SLOT(trxMode(uint,uint,bool)));
-        CHECKED_CONNECT(cat, SIGNAL(sTonMode(uint,uint,bool)), m_cmd, SLOT(tonMode(uint,uint,bool)));
-        CHECKED_CONNECT(cat, SIGNAL(sCwKey(uint,uint,bool)), this, SLOT(setCwKey(uint,uint,bool)),
-                        Qt::DirectConnection);
-    }
-    tarvCommand* panels = m_pultexLoader->getCmd();
-    CHECKED_CONNECT(panels, SIGNAL(sTrxMode(uint,uint,bool)), m_cmd, SLOT(trxMode(uint,uint,bool)));
-    CHECKED_CONNECT(panels, SIGNAL(sTonMode(uint,uint,bool)), m_cmd, SLOT(tonMode(uint,uint,bool)));
-    CHECKED_CONNECT(panels, SIGNAL(sTxKeyer(uint,uint,bool,bool)), m_cmd, SLOT(txKeyer(uint,uint,bool,bool)));
-
-    CHECKED_CONNECT(m_deviceControl, SIGNAL(stop(bool)), this, SLOT(deviceStopped(bool)));
-    CHECKED_CONNECT(m_deviceControl, SIGNAL(changedDevice(DeviceFunctionsAbstract*)), this,
-                    SLOT(deviceChanged(DeviceFunctionsAbstract*)));
-    CHECKED_CONNECT(m_cmd, SIGNAL(sClose()), this, SLOT(deviceClosed()));
-    // The IQ streams convert from the rate the device really writes.
-    for (DeviceAbstract* device : m_deviceControl->deviceList()) {
-        connect(device, &DeviceAbstract::changedSampleRate, this, [this, device](double) {
-            DeviceFunctionsAbstract* functions = device->getAvalibleFunctions();
-            if (functions && m_deviceControl->deviceList().value(m_deviceControl->currentDevice()) == device)
-                TciManager::instance().trxState().setSampleRate(functions->getCurrentPanSampleRateRX());
-        });
-    }
-}
-
-void tarvMainWindow::connectTciState(DeviceManagerAbstract* hub)
-{
-    Kestrova::TciTrxState& state = TciManager::instance().trxState();
-    // Both requests may come from the TCI server thread; the window is only
-    // touched on its own.
-    connect(&state, &Kestrova::TciTrxState::activateMainWindow, this, [this] { activateWindow(); });
-    connect(&state, &Kestrova::TciTrxState::clearAllSpots, this, [] { SpotServer::instance()->clear(); });
-    if (!hub)
-        return;
-    connect(&state, &Kestrova::TciTrxState::pultexSwitchRxChanged, hub, &DeviceManagerAbstract::setPultexSwitchRx);
-    connect(&state, &Kestrova::TciTrxState::pultexSwitchChannelChanged, hub,
-            &DeviceManagerAbstract::setPultexSwitchChannel);
-    connect(hub, &DeviceManagerAbstract::pultexSwitchRxChanged, &state, &Kestrova::TciTrxState::setPultexSwitchRx);
-    connect(hub, &DeviceManagerAbstract::pultexSwitchChannelChanged, &state,
-            &Kestrova::TciTrxState::setPultexSwitchChannel);
-    const DeviceManagerAbstract::PultexState first =
-        hub->m_pultexStates.isEmpty() ? DeviceManagerAbstract::PultexState() : hub->m_pultexStates.first();
-    state.setPultexSwitchRx(0, first.rx);
-    state.setPultexSwitchChannel(0, first.channel);
-}
-
-void tarvMainWindow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange)
-        TciManager::instance().trxState().setAppFocus(isActiveWindow());
-    QMainWindow::changeEvent(event);
-}
-
-void tarvMainWindow::createCentralWidget()
-{
-    auto* central = new QWidget(this);
-    auto* layout = new QHBoxLayout(central);
-    m_power = new QPushButton(tr("Power"), central);
-    m_power->setObjectName(QStringLiteral("tarvMainWindow::PowerButton"));
-    m_power->setCheckable(true);
-    m_power->setEnabled(!m_deviceControl->deviceList().isEmpty());
-    m_optionsButton = new QPushButton(tr("Options"), central);
-    m_optionsButton->setObjectName(QStringLiteral("tarvMainWindow::OptionsButton"));
-    m_status = new QLabel(central);
-    m_status->setObjectName(QStringLiteral("tarvMainWindow::Status"));
-    layout->addWidget(m_power);
-    layout->addWidget(m_optionsButton);
-    layout->addWidget(m_status, 1);
-    setCentralWidget(central);
-    connect(m_power, &QPushButton::toggled, this, &tarvMainWindow::setPower);
-    releasePower();
-}
-
-void tarvMainWindow::createOptions()
-{
-    m_options->setWindowTitle(tr("Options"));
-    auto* layout = new QVBoxLayout(m_options);
-    m_optionPages = new QTabWidget(m_options);
-    m_optionPages->addTab(m_deviceControl, tr("Device"));
-    m_optionPages->addTab(m_catLoader, tr("CAT"));
-    m_optionPages->addTab(m_pultexLoader, tr("Control panels"));
-    m_managerPage = m_managerLoader->getGui();
-    if (m_managerPage)
-        m_optionPages->addTab(m_managerPage, tr("Manager"));
-    m_optionPages->addTab(SoundOut::instance()->options(), tr("Sound card"));
-    m_optionPages->addTab(VacManager::instance()->options(), tr("VAC"));
-    m_optionPages->addTab(IqRecorder::instance()->options(), tr("IQ Recorder"));
-    SoundOut::instance()->options()->setLineOutOptions(LineOutManager::instance()->options());
-    statusBar()->addPermanentWidget(SoundOut::instance()->statusBarWidget());
-    statusBar()->addPermanentWidget(SensorsControl::instance()->widget());
-    layout->addWidget(m_optionPages);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, m_options);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, m_options, &QDialog::hide);
-    connect(m_optionsButton, &QPushButton::clicked, m_options, &QDialog::show);
-}
-
-tarvCommand* tarvMainWindow::catBus() const
-{
-    return m_catLoader && !m_catLoader->plugins().isEmpty() ? m_catLoader->getCmd() : nullptr;
-}
-
-tarvCommand* tarvMainWindow::command() const
-{
-    return m_cmd;
-}
-
-DeviceControl* tarvMainWindow::deviceControl() const
-{
-    return m_deviceControl;
-}
-
-CatLoader* tarvMainWindow::catLoader() const
-{
-    return m_catLoader;
-}
-
-PultexLoader* tarvMainWindow::pultexLoader() const
-{
-    return m_pultexLoader;
-}
-
-ManagerLoader* tarvMainWindow::managerLoader() const
-{
-    return m_managerLoader;
-}
-
-QDialog* tarvMainWindow::optionsDialog() const
-{
-    return m_options;
-}
-
-void tarvMainWindow::setPower(bool on)
-{
-    if (on) {
-        m_deviceControl->setLock(true);
-        m_cmd->open();
-        // A failed open has already released the button; nothing is started.
-        if (!m_power->isChecked())
-            return;
-        m_cmd->start();
-        if (m_power->isChecked()) {
-            m_status->setText(tr("%1: on").arg(m_deviceControl->currentDeviceName()));
-            // The CAT channels answer PS from this.
-            if (tarvCommand* cat = catBus())
-                cat->start(true);
-        }
-    } else {
-        m_cmd->stop();
-        m_cmd->close();
-        m_deviceControl->setLock(false);
-        QTimer::singleShot(100, m_deviceControl, &DeviceControl::setUnlock);
-        releasePower();
-    }
-}
-
-void tarvMainWindow::setCwKey(uint transmitter, uint source, bool state)
-{
-    CwKeyControl::instance()->setKey(transmitter, source, state);
-}
-
-void tarvMainWindow::deviceStopped(bool state)
-{
-    if (state)
-        return;
-    // The device failed to open or start: the button is released without
-    // sending anything more to it.
-    releasePower();
-    m_deviceControl->setUnlock();
-    m_status->setText(tr("%1: failed to start").arg(m_deviceControl->currentDeviceName()));
-}
-
-void tarvMainWindow::deviceClosed()
-{
-    releasePower();
-    m_deviceControl->setUnlock();
-}
-
-void tarvMainWindow::deviceChanged(DeviceFunctionsAbstract* functions)
-{
-    Q_UNUSED(functions)
-    const int index = m_deviceControl->currentDevice();
-    if (index < 0 || index == m_currentDevice || !m_power)
-        return;
-    // The old device's settings are saved in its group, the new one's read
-    // from its own.
-    writeSettings();
-    m_currentDevice = index;
-    // Key events go to the device that is current now.
-    CwKeyControl::instance()->attchDriver(m_deviceControl->deviceList().value(index));
-    QSettings settings(SettingsBackup::instance()->readFile(), QSettings::IniFormat);
-    readComponents(settings);
-    releasePower();
-}
-
-void tarvMainWindow::releasePower()
-{
-    if (!m_power)
-        return;
-    const QSignalBlocker blocker(m_power);
-    m_power->setChecked(false);
-    if (tarvCommand* cat = catBus())
-        cat->start(false);
-    const QString name = m_deviceControl->currentDeviceName();
-    m_status->setText(name.isEmpty() ? tr("No device") : tr("%1: off").arg(name));
-}
-
-QString tarvMainWindow::deviceGroup() const
-{
-    const QStringList devices = m_deviceControl ? m_deviceControl->devices() : QStringList();
-    return m_currentDevice >= 0 && m_currentDevice < devices.size() ? devices.at(m_currentDevice) : QString();
-}
-
-void tarvMainWindow::readComponents(QSettings& settings)
-{
-    const QString group = deviceGroup();
-    if (!group.isEmpty()) {
-        settings.beginGroup(group);
-        settings.beginGroup(QStringLiteral("MainWindow"));
-        const QByteArray geometry = settings.value(QStringLiteral("geometry")).toByteArray();
-        if (!geometry.isEmpty())
-            restoreGeometry(geometry);
-        settings.endGroup();
-        m_deviceControl->readSettings(&settings);
-        m_catLoader->readSettings(&settings);
-        settings.endGroup();
-    }
-    if (DeviceFunctionsAbstract* functions = m_deviceControl->deviceSupport()) {
-        // The stream servers serve the device's receivers; the IQ streams
-        // start from its receive rate.
-        IqServer::instance()->setReceivers(functions->rxMaxChannel());
-        AudioServer::instance()->setReceivers(functions->rxMaxChannel());
-        TciManager::instance().trxState().setSampleRate(functions->getCurrentPanSampleRateRX());
-    }
-    m_pultexLoader->readSettings(&settings);
-    SoundOut::instance()->restoreState(settings);
-    VacManager::instance()->restoreState(settings);
-    LineOutManager::instance()->restoreState(settings);
-    IqRecorder::instance()->readSettings(&settings);
-}
-
-void tarvMainWindow::writeComponents(QSettings& settings)
-{
-    const QString group = deviceGroup();
-    if (!group.isEmpty()) {
-        settings.beginGroup(group);
-        settings.beginGroup(QStringLiteral("MainWindow"));
-        settings.setValue(QStringLiteral("currentDevice"), m_currentDevice);
-        settings.setValue(QStringLiteral("geometry"), saveGeometry());
-        settings.endGroup();
-        m_deviceControl->writeSettings(&settings);
-        m_catLoader->writeSettings(&settings);
-        settings.endGroup();
-    }
-    m_pultexLoader->writeSettings(&settings);
-    SoundOut::instance()->saveState(settings);
-    VacManager::instance()->saveState(settings);
-    LineOutManager::instance()->saveState(settings);
-    IqRecorder::instance()->writeSettings(&settings);
-    TciManager::instance().writeSettings(&settings);
 }
 
 namespace {
@@ -501,73 +212,548 @@ QString tarvMainWindow::settingsName() const
     return m_settingsName;
 }
 
-QString tarvMainWindow::settingsFileName() const
+tarvMainWindow::~tarvMainWindow()
 {
-    return m_settingsName.isEmpty() ? QStringLiteral("options.ini") : m_settingsName;
+    m_statusTimer.stop();
+    // Panels first, then the devices (the CW key distributor lets go of the
+    // first one before), then the CAT and panel hosts; the hub they all
+    // point at goes after them.
+    m_pultexLoader->deinit();
+    CwKeyControl::instance()->deattchDriver();
+    if (m_eibi) {
+        m_eibi->Stop();
+        m_eibi.reset();
+    }
+    // The band scope dock is a child of the inner window; it goes before the
+    // options dialog and the bus it holds.
+    // The memory panel is the singleton's and outlives the window.
+    if (QWidget* memory = MemoryPanel::instance())
+        memory->setParent(nullptr);
+    delete m_items;
+    m_items = nullptr;
+    m_bandScope = nullptr;
+    if (QWidget* ant = AntSwitcher::instance()->widget())
+        ant->setParent(nullptr);
+    if (QWidget* atu = AtuControl::instance()->widget())
+        atu->setParent(nullptr);
+    if (m_managerPage)
+        m_managerPage->setParent(nullptr);
+    delete m_deviceControl;
+    m_deviceControl = nullptr;
+    delete m_catLoader;
+    m_catLoader = nullptr;
+    delete m_pultexLoader;
+    m_pultexLoader = nullptr;
+    // The audio routes outlive the window: their pages and status icons are
+    // taken back before the dialog and the status bar go.
+    for (QWidget* page : {static_cast<QWidget*>(SoundOut::instance()->options()),
+                          static_cast<QWidget*>(SoundOut::instance()->statusBarWidget()),
+                          static_cast<QWidget*>(VacManager::instance()->options()),
+                          static_cast<QWidget*>(IqRecorder::instance()->options()),
+                          SensorsControl::instance()->widget(), TrafficManager::instance()->widget()}) {
+        if (page)
+            page->setParent(nullptr);
+    }
+    // The TCI page belongs to the dialog now (TciManager only watches it):
+    // the dialog frees it, once.
+    delete m_options;
+    m_options = nullptr;
+    delete m_managerLoader;
+    m_managerLoader = nullptr;
+    // The manager plug-in's page, when the plug-in left it behind.
+    delete m_managerPage.data();
+    m_profiles.reset();
+    delete m_cwWarning;
+    m_cwWarning = nullptr;
+    // The ATU indicator was placed in the tool bar, which deletes it.
+    if (m_atuIndicator && !m_atuIndicator->parent())
+        delete m_atuIndicator;
+    m_atuIndicator = nullptr;
+    delete m_cmd;
+    m_cmd = nullptr;
+
+    // The new-style plug-ins are finalised and their root objects deleted;
+    // their libraries stay loaded.
+    PluginLoader::instance()->finalize();
+    PluginLoader::instance()->unload();
+    qApp->setProperty("AppMainWindow", QVariant());
 }
 
-void tarvMainWindow::readSettings()
+void tarvMainWindow::createObjects()
 {
-    SettingsBackup* backup = SettingsBackup::instance();
-    backup->setSettingsFile(Common::settingsPath() + "/" + settingsFileName());
-    QString reason;
-    if (!backup->init(&reason))
-        tellSaveFailure(reason);
+    const QString folder = Common::settingsPath();
+    QDir().mkpath(folder);
+    QDir(folder).mkdir(QStringLiteral("wave"));
+    QDir(folder).mkdir(QStringLiteral("voice"));
+    m_eibi.reset(new EiBiControl(EiBiControl::defaultFile()));
+    m_catLoader = new CatLoader(false, false, nullptr);
+    m_pultexLoader = new PultexLoader(false, false, nullptr);
+    AtuControl::instance();
 
-    QSettings settings(backup->readFile(), QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        TARV_WARNING() << " Failed to read " << backup->readFile();
-    readComponents(settings);
-    // The TCI group is the program's, not a device's; with "enable" set the
-    // server starts a little after this.
-    TciManager::instance().readSettings(&settings);
+    initGui();
+
+    DeviceManagerAbstract* h = hub();
+    initDevice();
+
+    if (h) {
+        connect(AtuControl::instance(), &AtuControl::modeChanged, h, &DeviceManagerAbstract::setTunerMode);
+        connect(h, &DeviceManagerAbstract::tunerModeChanged, AtuControl::instance(), &AtuControl::setMode);
+        m_pultexLoader->setDevManager(h);
+        m_catLoader->setManager(h);
+        m_options->setManager(h);
+    }
+    if (tarvCommand* cat = catBus())
+        cat->setCWKeyObject(CwKeyControl::instance());
+    m_pultexLoader->getCmd()->setCWKeyObject(CwKeyControl::instance());
+
+    // The pages by position.
+    m_options->setOptWidget(m_deviceControl, tarvOptions::DEVICE);
+    m_options->setOptWidget(SoundOut::instance()->options(), tarvOptions::SOUND_CARD);
+    m_options->setOptWidget(m_catLoader, tarvOptions::CAT);
+    m_options->setOptWidget(m_pultexLoader, tarvOptions::PANEL);
+    m_managerPage = m_managerLoader->getGui();
+    m_options->setOptWidget(m_managerPage, tarvOptions::SYNC);
+    m_options->setOptWidget(IqRecorder::instance()->options(), tarvOptions::IQ_RECORDER);
+    m_options->setOptWidget(VacManager::instance()->options(), tarvOptions::VAC);
+    SoundOut::instance()->options()->setLineOutOptions(LineOutManager::instance()->options());
+
+    IqRecorder* iq = IqRecorder::instance();
+    IQRecorderConfigure* iqConfig = &Bridge::instance()->iqRecorder();
+    connect(iq, &IqRecorder::pathChanged, iqConfig, &IQRecorderConfigure::setPath);
+    connect(iq, &IqRecorder::formathChanged, iqConfig, &IQRecorderConfigure::setFormat);
+
+    m_tciPage = TciManager::instance().settings();
+    m_options->setOptWidget(m_tciPage, tarvOptions::TCI);
 }
 
-bool tarvMainWindow::writeSettings()
+void tarvMainWindow::initDevice()
 {
-    QString reason;
-    const bool saved = SettingsBackup::instance()->save(
-        [this](QSettings& settings) {
-            settings.beginGroup(QStringLiteral("Devices"));
-            settings.setValue(QStringLiteral("currentDevice"), m_currentDevice);
-            settings.endGroup();
-            writeComponents(settings);
-        },
-        &reason);
-    if (!saved)
-        tellSaveFailure(reason);
-    return saved;
+    m_deviceControl = new DeviceControl(Tarvos2::debug(), Tarvos2::root() && Tarvos2::validPassword(),
+                                        m_managerLoader, nullptr);
+    // A refusal is noted before it releases the button, so that the
+    // power-off sequence it runs knows the device is closed already.
+    connect(m_deviceControl, &DeviceControl::stop, this, [this](bool state) {
+        if (!state && m_poweringOn)
+            m_refused = true;
+    });
+    CHECKED_CONNECT(m_deviceControl, SIGNAL(stop(bool)), m_power, SLOT(setChecked(bool)));
+    m_skimmer = new SkimmerControl(this);
+    m_deviceControl->setSkimmerControl(m_skimmer);
+    const QStringList devices = m_deviceControl->devices();
+    m_currentDevice = devices.isEmpty() ? -1 : 0;
+    QSettings settings(Common::settingsPath() + QStringLiteral("/options.ini"), QSettings::IniFormat);
+    bool ok = false;
+    int device = settings.value(QStringLiteral("Devices/currentDevice"), 0).toInt(&ok);
+    if (!ok || device < 0 || device >= devices.size())
+        device = 0;
+    m_deviceControl->setDevice(device);
+    m_bandScope->setFunctions(m_deviceControl->deviceSupport());
+    DeviceFunctionsAbstract* device_ = m_deviceControl->deviceSupport();
+    if (DeviceManagerAbstract* h = hub())
+        h->setSampleRateCount(device_ ? uint(device_->sampleRates().size()) : 0u);
+    if (device_)
+        TciManager::instance().trxState().setDevice(m_deviceControl->currentDeviceName());
+    if (!m_deviceControl->deviceList().isEmpty())
+        CwKeyControl::instance()->attchDriver(m_deviceControl->deviceList().first());
 }
 
-void tarvMainWindow::applySettings()
+void tarvMainWindow::connectObjects()
 {
-    if (!writeSettings())
+    CHECKED_CONNECT(m_cmd, SIGNAL(sCommand(QVariant)), m_deviceControl, SLOT(setCmd(QVariant)));
+    CHECKED_CONNECT(m_deviceControl, SIGNAL(cmd(QVariant)), m_cmd, SLOT(setCommand(QVariant)));
+    // The power button: the sequence first, then the hub learns the state.
+    CHECKED_CONNECT(m_power, SIGNAL(toggled(bool)), this, SLOT(changetPower(bool)));
+    DeviceManagerAbstract* h = hub();
+    if (h)
+        CHECKED_CONNECT(m_power, SIGNAL(toggled(bool)), h, SLOT(setStart(bool)));
+    CHECKED_CONNECT(m_cmd, SIGNAL(sClose()), this, SLOT(setClose()));
+    CHECKED_CONNECT(m_cmd, SIGNAL(sSensorFan(bool)), this, SLOT(setFanEnable(bool)));
+    CHECKED_CONNECT(m_cmd, SIGNAL(sSampleRate(double)), this, SLOT(setSampleRate(double)));
+    CHECKED_CONNECT(m_deviceControl, SIGNAL(changedDevice(DeviceFunctionsAbstract*)), this,
+                    SLOT(reinitGui(DeviceFunctionsAbstract*)));
+    CHECKED_CONNECT(m_deviceControl, SIGNAL(rxSpectrum(uint)), this, SLOT(onRxSpectrum(uint)));
+    CHECKED_CONNECT(m_deviceControl, SIGNAL(txSpectrum(uint)), this, SLOT(onTxSpectrum(uint)));
+    CHECKED_CONNECT(m_deviceControl, SIGNAL(bsSpectrum()), this, SLOT(onBsSpectrum()));
+
+    if (tarvCommand* cat = catBus()) {
+        CHECKED_CONNECT(cat, SIGNAL(sTrxMode(uint,uint,bool)), m_cmd, SLOT(trxMode(uint,uint,bool)));
+        CHECKED_CONNECT(cat, SIGNAL(sTonMode(uint,uint,bool)), m_cmd, SLOT(tonMode(uint,uint,bool)));
+        CHECKED_CONNECT(cat, SIGNAL(sCwKey(uint,uint,bool)), this, SLOT(setCwKey(uint,uint,bool)),
+                        Qt::DirectConnection);
+        CHECKED_CONNECT(cat, SIGNAL(sTarvStart(uint,bool)), this, SLOT(tarvStart(quint32,bool)));
+        CHECKED_CONNECT(cat, SIGNAL(sCatAttPreAmp(uint,bool,bool)), this, SLOT(setFromCatAttAmp(uint,bool,bool)));
+        CHECKED_CONNECT(cat, SIGNAL(sRxAntSwitch(uint)), this, SLOT(rxAntSwitch(uint)));
+        CHECKED_CONNECT(cat, SIGNAL(sTxAntSwitch(uint)), this, SLOT(txAntSwitch(uint)));
+    }
+    tarvCommand* panels = m_pultexLoader->getCmd();
+    CHECKED_CONNECT(panels, SIGNAL(sTrxMode(uint,uint,bool)), m_cmd, SLOT(trxMode(uint,uint,bool)));
+    CHECKED_CONNECT(panels, SIGNAL(sTonMode(uint,uint,bool)), m_cmd, SLOT(tonMode(uint,uint,bool)));
+    CHECKED_CONNECT(panels, SIGNAL(sTxKeyer(uint,uint,bool,bool)), m_cmd, SLOT(txKeyer(uint,uint,bool,bool)));
+    CHECKED_CONNECT(panels, SIGNAL(sPanelPreampUp()), this, SLOT(panelPreampUp()));
+    CHECKED_CONNECT(panels, SIGNAL(sPanelPreampDown()), this, SLOT(panelPreampDown()));
+    CHECKED_CONNECT(panels, SIGNAL(sPanelPaChange(uint)), this, SLOT(panelPA(uint)));
+    CHECKED_CONNECT(panels, SIGNAL(sPanelPowerChange()), this, SLOT(panelPower()));
+    CHECKED_CONNECT(panels, SIGNAL(sPanelRxAntSwitch()), this, SLOT(panelRxAntSwitch()));
+
+    // Tool-bar controls.
+    connect(m_preampGroup, &QActionGroup::triggered, this, qOverload<QAction*>(&tarvMainWindow::changedPreamp));
+    connect(m_preampSwitch, &QPushButton::clicked, this, qOverload<>(&tarvMainWindow::changedPreamp));
+    connect(m_volume, &QSlider::valueChanged, this, &tarvMainWindow::changeVolume);
+    connect(m_volume, &TarvSlider::entered, this, &tarvMainWindow::enterVolume);
+    connect(m_volume, &TarvSlider::leaved, this, &tarvMainWindow::leaeveVolume);
+    connect(m_mute, &QPushButton::toggled, this, &tarvMainWindow::setMute);
+    connect(m_monitorButton, &QPushButton::toggled, this, &tarvMainWindow::changedMonEnable);
+    connect(m_monitor, &QSlider::valueChanged, this, &tarvMainWindow::changeMon);
+    connect(m_monitor, &TarvSlider::entered, this, &tarvMainWindow::enterMon);
+    connect(m_monitor, &TarvSlider::leaved, this, &tarvMainWindow::leaeveMon);
+    connect(m_monVac, &QCheckBox::toggled, this, &tarvMainWindow::changedMonEnableInSsbForVac);
+    connect(m_monVoice, &QCheckBox::toggled, this, &tarvMainWindow::changedMonEnableInSsbForVoiceRecorder);
+    connect(m_pa, &QPushButton::toggled, this, &tarvMainWindow::changedPA);
+    connect(m_sc, &QPushButton::toggled, SoundOut::instance(), &SoundOut::setEnable);
+    connect(SoundOut::instance(), &SoundOut::enableChanged, m_sc, &QPushButton::setChecked);
+    connect(m_memory, &QPushButton::toggled, m_dockMemory, &QWidget::setVisible);
+    connect(m_dockMemory, &TarvDockWidget::closed, m_memory, [this] { m_memory->setChecked(false); });
+    connect(m_dockMemory, &QDockWidget::dockLocationChanged, this, &tarvMainWindow::dockLocationChanged);
+    connect(m_bandScopeButton, &QPushButton::toggled, m_dockBandScope, &QWidget::setVisible);
+    connect(m_bandScopeButton, &QPushButton::toggled, this, [this](bool on) {
+        // A dock takes its height when it is shown, not before.
+        if (on)
+            m_items->resizeDocks({m_dockBandScope}, {250}, Qt::Vertical);
+    });
+    connect(m_dockBandScope, &TarvDockWidget::closed, m_bandScopeButton, [this] { m_bandScopeButton->setChecked(false); });
+    connect(m_optionsButton, &QPushButton::clicked, this, &tarvMainWindow::showOptions);
+    connect(m_aboutButton, &QPushButton::clicked, this, &tarvMainWindow::showAbout);
+    connect(m_hide, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(m_showNormal, &QPushButton::toggled, this, &tarvMainWindow::fullscreen);
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_rx2Enabled, &QPushButton::toggled, this, &tarvMainWindow::setEnableRx2);
+    connect(m_rx2Enabled, &QPushButton::toggled, this, qOverload<bool>(&tarvMainWindow::changedViewModeRx2));
+    connect(m_rx2Group, &QActionGroup::triggered, this, qOverload<QAction*>(&tarvMainWindow::changedViewModeRx2));
+    connect(m_volumeMenu, &VolumeMenu::volumeVisibleChanged, this, &tarvMainWindow::onVisibleVolumeControls);
+    connect(m_volumeMenu, &VolumeMenu::monitorVisibleChanged, this, &tarvMainWindow::onVisibleMonitorControls);
+    connect(m_options, &tarvOptions::applyOpt, this, &tarvMainWindow::applySettings);
+    connect(m_options, &tarvOptions::defaultOptions, this, &tarvMainWindow::changedDefaultSettings);
+    connect(m_options, &tarvOptions::titleText, this, &tarvMainWindow::setTitleText);
+    connect(m_eibi.data(), &EiBiControl::stations, this, &tarvMainWindow::updateEiBi);
+    connect(MemoryPanel::instance(), &MemoryPanel::getParams, this,
+            [this](quint32, double&, quint32&) {
+                if (m_dockMemory->isHidden())
+                    m_memory->setChecked(true);
+            });
+
+    if (h) {
+        connect(h, &DeviceManagerAbstract::preampsChanged, this, &tarvMainWindow::onPreampList);
+        connect(h, &DeviceManagerAbstract::preampChanged, this, &tarvMainWindow::setPreampFromManager);
+        connect(h, &DeviceManagerAbstract::deltaAtt, this, &tarvMainWindow::onDeltaPreamp);
+        connect(h, &DeviceManagerAbstract::mainVolumeChanged, this, &tarvMainWindow::setMainVolumeFromManager);
+        connect(h, &DeviceManagerAbstract::mainMuteChanged, this, &tarvMainWindow::setMainMuteFromManager);
+        connect(h, &DeviceManagerAbstract::monVolumeChanged, this, &tarvMainWindow::seMonVolumeFromManager);
+        connect(h, &DeviceManagerAbstract::monChanged, this, &tarvMainWindow::setMonFromManager);
+        connect(h, &DeviceManagerAbstract::paChanged, this, &tarvMainWindow::setPaFromManager);
+        connect(h, &DeviceManagerAbstract::activeTranceiverChanged, this,
+                &tarvMainWindow::setActiveReceiversFromManager);
+        // Declared by the hub's implementation, not by its interface.
+        connect(h, SIGNAL(remoteDeviceChanged(bool)), this, SLOT(onRemoteDeviceChanged(bool)));
+        connect(h, &DeviceManagerAbstract::serverConnectStatusChanged, this, &tarvMainWindow::setServerStatus);
+        connect(h, &DeviceManagerAbstract::cwDashDot, this, &tarvMainWindow::onCwDashDot);
+        connect(h, &DeviceManagerAbstract::cwKey, this, &tarvMainWindow::onCwKey);
+        connect(h, &DeviceManagerAbstract::deviceMenuChanged, m_device, &QPushButton::setMenu);
+    }
+
+    // The IQ streams convert from the rate the device really writes.
+    for (DeviceAbstract* device : m_deviceControl->deviceList()) {
+        connect(device, &DeviceAbstract::changedSampleRate, this, [this, device](double) {
+            DeviceFunctionsAbstract* f = device->getAvalibleFunctions();
+            if (f && m_deviceControl->deviceList().value(m_deviceControl->currentDevice()) == device)
+                TciManager::instance().trxState().setSampleRate(f->getCurrentPanSampleRateRX());
+        });
+    }
+}
+
+void tarvMainWindow::connectTciState(DeviceManagerAbstract* h)
+{
+    Kestrova::TciTrxState& state = TciManager::instance().trxState();
+    // Both requests may come from the TCI server thread; the window is only
+    // touched on its own.
+    connect(&state, &Kestrova::TciTrxState::activateMainWindow, this, [this] { activateWindow(); });
+    connect(&state, &Kestrova::TciTrxState::clearAllSpots, this, [] { SpotServer::instance()->clear(); });
+    // A TCI client switches the radio with the power button, as a user does.
+    connect(&state, &Kestrova::TciTrxState::started, m_power, [this] { m_power->setChecked(true); });
+    connect(&state, &Kestrova::TciTrxState::stoped, m_power, [this] { m_power->setChecked(false); });
+    if (!h)
         return;
-    SettingsBackup* backup = SettingsBackup::instance();
-    QString reason;
-    if (backup->checkBecup() && !backup->moveBecupToOriginal(&reason))
-        tellSaveFailure(reason);
+    connect(&state, &Kestrova::TciTrxState::pultexSwitchRxChanged, h, &DeviceManagerAbstract::setPultexSwitchRx);
+    connect(&state, &Kestrova::TciTrxState::pultexSwitchChannelChanged, h,
+            &DeviceManagerAbstract::setPultexSwitchChannel);
+    connect(h, &DeviceManagerAbstract::pultexSwitchRxChanged, &state, &Kestrova::TciTrxState::setPultexSwitchRx);
+    connect(h, &DeviceManagerAbstract::pultexSwitchChannelChanged, &state,
+            &Kestrova::TciTrxState::setPultexSwitchChannel);
+    const DeviceManagerAbstract::PultexState first =
+        h->m_pultexStates.isEmpty() ? DeviceManagerAbstract::PultexState() : h->m_pultexStates.first();
+    state.setPultexSwitchRx(0, first.rx);
+    state.setPultexSwitchChannel(0, first.channel);
 }
 
-void tarvMainWindow::changedDefaultSettings()
+void tarvMainWindow::initStates()
+{
+    if (m_rx2Enabled->isChecked())
+        setEnableRx2(true);
+    m_cmd->rxMute(0, -1, m_mute->isChecked());
+    m_cmd->rxVolume(0, -1, m_volume->value());
+    m_cmd->rxPreamp(uint(checkedPreamp()));
+    m_bandScope->init();
+    m_cmd->txMon(0, m_monitorButton->isChecked());
+    m_cmd->txMon(0, m_monitor->value());
+    m_cmd->txPA(0, m_pa->isChecked());
+    if (DeviceManagerAbstract* h = hub()) {
+        h->setMainMute(m_mute->isChecked());
+        h->setPA(m_pa->isChecked());
+        h->setMon(m_monitorButton->isChecked());
+        h->setBandScope(m_bandScopeButton->isChecked());
+    }
+}
+
+tarvCommand* tarvMainWindow::catBus() const
+{
+    return m_catLoader && !m_catLoader->plugins().isEmpty() ? m_catLoader->getCmd() : nullptr;
+}
+
+DeviceManagerAbstract* tarvMainWindow::hub() const
+{
+    return m_managerLoader ? m_managerLoader->getManager() : nullptr;
+}
+
+DeviceFunctionsAbstract* tarvMainWindow::functions() const
+{
+    return m_deviceControl ? m_deviceControl->deviceSupport() : nullptr;
+}
+
+tarvCommand* tarvMainWindow::command() const
+{
+    return m_cmd;
+}
+
+DeviceControl* tarvMainWindow::deviceControl() const
+{
+    return m_deviceControl;
+}
+
+CatLoader* tarvMainWindow::catLoader() const
+{
+    return m_catLoader;
+}
+
+PultexLoader* tarvMainWindow::pultexLoader() const
+{
+    return m_pultexLoader;
+}
+
+ManagerLoader* tarvMainWindow::managerLoader() const
+{
+    return m_managerLoader;
+}
+
+tarvOptions* tarvMainWindow::optionsDialog() const
+{
+    return m_options;
+}
+
+tarvBandScope* tarvMainWindow::bandScope() const
+{
+    return m_bandScope;
+}
+
+ProfileManager* tarvMainWindow::profileManager() const
+{
+    return m_profiles.data();
+}
+
+void tarvMainWindow::changetPower(bool on)
+{
+    if (on) {
+        // A refused open or start releases the button from inside the call
+        // (the device host's stop(false)); the device is then closed
+        // already, so the power-off sequence sends nothing and nothing more
+        // of this one is sent.
+        m_poweringOn = true;
+        m_refused = false;
+        m_cmd->open(true);
+        if (m_power->isChecked())
+            m_cmd->start(true);
+        m_poweringOn = false;
+        m_refused = false;
+        if (!m_power->isChecked())
+            return;
+        m_cmd->rxMute(0, -1, m_mute->isChecked());
+        m_cmd->rxVolume(0, -1, m_volume->value());
+        if (m_preampActions.isEmpty()) {
+            if (DeviceManagerAbstract* h = hub())
+                emit h->preampValueChanged(float(m_preampSlider->value() * 0.5));
+        } else {
+            m_cmd->rxPreamp(uint(checkedPreamp()));
+        }
+        if (m_rx2Enabled->isChecked())
+            setEnableRx2(true);
+        m_options->setStart();
+        m_cmd->txMon(0, m_monitorButton->isChecked());
+        m_cmd->txMon(0, m_monitor->value());
+        m_cmd->txPA(0, m_pa->isChecked());
+        m_bandScope->init();
+        m_deviceControl->setLock(true);
+        m_cmd->genTX(FreeTx::getInstance()->isTx());
+        m_cmd->monEnableInSsbForVac(m_monVac->isChecked());
+        m_cmd->monEnableInSsbForVoiceRecorder(m_monVoice->isChecked());
+        if (DeviceFunctionsAbstract* f = functions()) {
+            if (f->variablePreamp())
+                onPreampValue(m_preampSlider->value());
+        }
+        // The CAT channels answer PS from this.
+        if (tarvCommand* cat = catBus())
+            cat->start(true);
+        QTimer::singleShot(100, this, [this] {
+            if (!m_power->isChecked())
+                return;
+            Kestrova::TciTrxState& tci = TciManager::instance().trxState();
+            tci.start();
+            disconnect(m_powerConnection);
+            m_powerConnection = connect(m_power, &QPushButton::toggled, &tci, [&tci](bool b) {
+                if (b)
+                    tci.start();
+                else
+                    tci.stop();
+            });
+        });
+        return;
+    }
+    disconnect(m_powerConnection);
+    if (!m_refused) {
+        m_cmd->start(false);
+        m_cmd->open(false);
+    }
+    if (tarvCommand* cat = catBus())
+        cat->start(false);
+    m_deviceControl->setLock(false);
+    QTimer::singleShot(100, m_deviceControl, &DeviceControl::setUnlock);
+    TciManager::instance().trxState().stop();
+}
+
+void tarvMainWindow::tarvStart(quint32 transceiver, bool on)
+{
+    if (transceiver == 0)
+        m_power->setChecked(on);
+}
+
+void tarvMainWindow::setClose()
+{
+    disconnect(m_power, SIGNAL(toggled(bool)), this, SLOT(changetPower(bool)));
+    m_power->setChecked(false);
+    CHECKED_CONNECT(m_power, SIGNAL(toggled(bool)), this, SLOT(changetPower(bool)));
+    changetPower(false);
+}
+
+void tarvMainWindow::autoStart()
 {
     using namespace std::chrono_literals;
-    if (m_power)
-        m_power->setChecked(false);
-    Qt::qWait(200ms);
-    for (const QString& file : SettingsBackup::instance()->allFiles())
-        QFile::remove(file);
-    Qt::qWait(200ms);
-    readSettings();
+    DeviceManagerAbstract* h = hub();
+    for (int check = 0; check < 10; ++check) {
+        if (m_closing || m_power->isChecked() || !h)
+            return;
+        if (emit h->sDeviceAvalible()) {
+            m_power->setChecked(true);
+            return;
+        }
+        Qt::qWait(1000ms);
+    }
 }
 
-void tarvMainWindow::tellSaveFailure(const QString& reason)
+void tarvMainWindow::onRxSpectrum(uint)
 {
-    // Once a run: a full disk would otherwise bring the box back at every save.
-    if (m_saveFailureTold)
+    // No transceiver window holds a panorama yet: the frame is not asked for.
+}
+
+void tarvMainWindow::onTxSpectrum(uint)
+{
+}
+
+void tarvMainWindow::onBsSpectrum()
+{
+    if (m_bandScope)
+        m_bandScope->setSpectrum(m_deviceControl->bandscopeSpectrum());
+}
+
+void tarvMainWindow::reinitGui(DeviceFunctionsAbstract* f)
+{
+    if (!f)
         return;
-    m_saveFailureTold = true;
-    showMessage(tr("Failed to save the settings: %1").arg(reason));
+    loadSettings(f, true);
+    // Shown again after the switch, full screen when the device's settings
+    // say so.
+    if (m_restoreFullScreen) {
+        m_restoreFullScreen = false;
+        show();
+        m_showNormal->setChecked(true);
+        fullscreen(true);
+    } else {
+        show();
+    }
+}
+
+void tarvMainWindow::endOsSession(QSessionManager&)
+{
+    close();
+}
+
+void tarvMainWindow::closeEvent(QCloseEvent* event)
+{
+    CwKeyControl::instance()->deattchDriver();
+    m_statusTimer.stop();
+    ManagerLanguages::instance()->writeSettings();
+    MemoryPanel::instance()->saveBase();
+    m_closing = true;
+    changetPower(false);
+    m_viewMode = windowStateCode();
+    writeSettings();
+    LineOutManager::instance()->closeAll();
+    SoundOut::instance()->terminate();
+    SensorsControl::instance()->stop();
+    // The TCI server stops with the window (after "enable" is saved).
+    TciManager::instance().settings()->close();
+    IqServer::instance()->close();
+    AudioServer::instance()->close();
+    VacManager::instance()->closeAll();
+    EqualizerProfileManager::instance()->writeSettings();
+    TxProcProfileManager::instance()->writeSettings();
+    m_options->close();
+    event->accept();
+}
+
+int tarvMainWindow::windowStateCode()
+{
+    int code = 0;
+    if (isFullScreen())
+        code = 1;
+    else if (isMaximized())
+        code = 2;
+    else if (isMinimized())
+        code = 3;
+    if (code != 0)
+        showNormal();
+    return code;
+}
+
+void tarvMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Once the window is laid out and placed.
+    if (!qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_RECT"))
+        QTimer::singleShot(500, this, &tarvMainWindow::printSeamRects);
+    if (!m_pendingMessages.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            const QStringList messages = std::exchange(m_pendingMessages, {});
+            for (const QString& text : messages)
+                showMessage(text);
+        });
+    }
 }
 
 void tarvMainWindow::showMessage(const QString& text)
@@ -585,41 +771,32 @@ void tarvMainWindow::showMessage(const QString& text)
     box.exec();
 }
 
-void tarvMainWindow::showEvent(QShowEvent* event)
+void tarvMainWindow::showCritical(const QString& text)
 {
-    QMainWindow::showEvent(event);
-    if (!m_pendingMessages.isEmpty()) {
-        QTimer::singleShot(0, this, [this] {
-            const QStringList messages = std::exchange(m_pendingMessages, {});
-            for (const QString& text : messages)
-                showMessage(text);
-        });
+    if (TestSeam::printMessages()) {
+        TestSeam::report(QStringLiteral("message ") + text);
+        return;
     }
+    QMessageBox::critical(this, QString::fromLatin1(Common::applicationName), text, QMessageBox::Ok);
 }
 
-void tarvMainWindow::endOsSession(QSessionManager&)
+void tarvMainWindow::printSeamRects()
 {
-    close();
-}
-
-void tarvMainWindow::closeEvent(QCloseEvent* event)
-{
-    // A powered device is stopped and closed before the program goes.
-    if (m_power && m_power->isChecked())
-        m_power->setChecked(false);
-    ManagerLanguages::instance()->writeSettings();
-    writeSettings();
-    // The transmit profile stores keep what the panels changed.
-    EqualizerProfileManager::instance()->writeSettings();
-    TxProcProfileManager::instance()->writeSettings();
-    // The audio routes' streams end before the program (and PortAudio) does.
-    SoundOut::instance()->terminate();
-    VacManager::instance()->closeAll();
-    LineOutManager::instance()->closeAll();
-    // The TCI server stops with the window (after "enable" is saved).
-    TciManager::instance().settings()->close();
-    IqServer::instance()->close();
-    AudioServer::instance()->close();
-    SensorsControl::instance()->stop();
-    event->accept();
+    const QByteArray names = qgetenv("TARVOS2_TEST_PRINT_RECT");
+    if (names.isEmpty())
+        return;
+    for (const QByteArray& name : names.split(',')) {
+        QWidget* widget = name == "MainWindow" ? this : findChild<QWidget*>(QString::fromUtf8(name));
+        if (!widget || !widget->isVisible()) {
+            TestSeam::report(QStringLiteral("rect %1 none").arg(QString::fromUtf8(name)));
+            continue;
+        }
+        const QPoint topLeft = widget->mapToGlobal(QPoint(0, 0));
+        TestSeam::report(QStringLiteral("rect %1 %2 %3 %4 %5")
+                             .arg(QString::fromUtf8(name))
+                             .arg(topLeft.x())
+                             .arg(topLeft.y())
+                             .arg(widget->width())
+                             .arg(widget->height()));
+    }
 }

@@ -1,39 +1,70 @@
 #pragma once
 
+#include "ProfileAbstract.h"
+
+#include <QBasicTimer>
+#include <QList>
 #include <QMainWindow>
+#include <QMetaObject>
 #include <QPointer>
+#include <QScopedPointer>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
+class About;
+class AtuControlVX;
 class CatLoader;
+class CwWarning;
 class DeviceControl;
 class DeviceFunctionsAbstract;
 class DeviceManagerAbstract;
+class EiBiControl;
 class ManagerLoader;
+class MediatorMainWindowSize;
+class ProfileManager;
 class PultexLoader;
-class QDialog;
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSessionManager;
 class QSettings;
-class QTabWidget;
+class QSplitter;
+class QVBoxLayout;
+class QWidgetAction;
 class SkimmerControl;
+class TarvDockWidget;
+class TarvSlider;
+class VolumeMenu;
+class tarvBandScope;
 class tarvCommand;
+class tarvOptions;
 
-// The main window. Its construction builds the rest of the program: it takes
-// the settings-file argument of the command line, creates the CAT and panel
-// loaders, the state hub and the device host, joins its command bus with the
-// device host's, and reads every setting through the crash-safe settings
-// file; closing it saves them. The power button opens and starts the current
-// device (commands 0 and 1) and stops and closes it again.
-class tarvMainWindow : public QMainWindow
+// The main window. Its construction builds the rest of the program: the CAT
+// and panel loaders, the state hub, the options dialog, the band scope and
+// memory docks, the device host with the device chosen last time, and reads
+// every setting through the crash-safe settings file; closing it powers the
+// radio off, saves everything and shuts the services down in order.
+//
+// "ButtonPower" is the radio's one switch: its toggle runs the power-on
+// sequence (open, start, then the window's whole state over the bus) or the
+// power-off sequence (stop, close). The tool bar carries the preamplifier,
+// PA, sound-card, memory, volume and monitor controls, whose handlers keep
+// the device, the state hub and (for the preamplifier) the CAT link in step.
+//
+// User profiles are INI files in the folder "profiles" of the settings folder;
+// the window is the profile menu's client.
+class tarvMainWindow : public QMainWindow, public ProfileAbstract
 {
     Q_OBJECT
 public:
     explicit tarvMainWindow(QWidget* parent = nullptr);
-    // Panels and devices are deinitialised before anything they point at
-    // (the state hub, the bridge's services) is deleted, and everything is
-    // deleted at once: the window is destroyed after the event loop.
+    // Panels and devices are deinitialised before anything they point at is
+    // deleted; the options dialog deletes its pages with itself.
     ~tarvMainWindow() override;
 
     // The first argument ending in ".ini" names the settings file inside the
@@ -51,79 +82,276 @@ public:
     // settings: <reason>") and leaves the files as they were.
     void readSettings();
     bool writeSettings();
+    // Fits the window to the device and reads its settings; `save` writes
+    // the settings of the device that was current until now first. Null
+    // changes nothing.
+    void loadSettings(DeviceFunctionsAbstract* functions, bool save);
 
     tarvCommand* command() const;
     DeviceControl* deviceControl() const;
     CatLoader* catLoader() const;
     PultexLoader* pultexLoader() const;
     ManagerLoader* managerLoader() const;
-    // The options dialog with the device, CAT, control-panel and manager pages.
-    QDialog* optionsDialog() const;
+    tarvOptions* optionsDialog() const;
+    tarvBandScope* bandScope() const;
+    ProfileManager* profileManager() const;
+
+    // ProfileAbstract: files settings folder + "/profiles/" + name + ".prfl".
+    // A name that is not usable as one file name (ProfileManager::isValidName)
+    // touches no file.
+    QStringList list() override;
+    void addProfile(QString name) override;
+    void removeProfile(QString name) override;
+    void selectProfile(QString name) override;
+    void updateProfile(QString name) override;
+    void writeProfile(const QString& name);
+    void readProfile(const QString& name);
+    // The profile file of `name`; empty when the name is refused.
+    static QString profilePath(const QString& name);
+
+    // The status line's processor load text for `load` percent.
+    static QString cpuText(double load);
 
 public slots:
-    // Saves, then makes the saved state the new last good copy.
+    // Saves, then makes the saved state the new last good copy when the
+    // live file's checksum matches.
     void applySettings();
     // Deletes the settings files and reads the defaults.
     void changedDefaultSettings();
     void endOsSession(QSessionManager& manager);
-    // Power on: open, then start; power off: stop, then close.
-    void setPower(bool on);
-    // A CW key event from the CAT link.
+
+    // Power cycle.
+    void changetPower(bool on);
+    void tarvStart(quint32 transceiver, bool on);
+    void setClose();
+    void autoStart();
+    void onRxSpectrum(uint receiver);
+    void onTxSpectrum(uint transmitter);
+    void onBsSpectrum();
+    void reinitGui(DeviceFunctionsAbstract* functions);
+
+    // Tool bar.
+    void showOptions();
+    void showAbout();
+    void switchShowMemoryPanel();
+    void switchShowBandScope();
+    void dockLocationChanged(Qt::DockWidgetArea area);
+    void onPreampList(const QStringList& names, int index);
+    void onRemoteDeviceChanged(bool present);
+    void retranslate();
+
+    // Status bar, title, geometry.
+    void setServerStatus(int status);
+    void setTitleText(const QString& text);
+    void onShowCurrentProfile(bool);
+    void updateSize(const QSize& size);
+    void onVisibleVolumeControls(bool visible);
+    void onVisibleMonitorControls(bool visible);
+    void on4K(bool on);
+    void fullscreen(bool on);
+    void switchFullScreenMode();
+    void changedStaysOnTop(bool on);
+    void switchGui(bool on);
+    void onProfileChanged();
+
+    // Second receiver and band scope switch.
+    void setEnableRx2(bool on);
+    void changedViewModeRx2(QAction* action);
+    void changedViewModeRx2(bool on);
+    void closeRx2();
+    void switchShowRx2();
+
+    // Control handlers.
+    void changedPreamp(QAction* action);
+    void changedPreamp();
+    void changedPreamp(int index);
+    void setPreampFromManager(uint index);
+    void panelPreampUp();
+    void panelPreampDown();
+    void setFromCatAttAmp(uint transceiver, bool att, bool amp);
+    void onPreampValue(int value);
+    void onDeltaPreamp(int delta);
+    void changeVolume(int dB);
+    void enterVolume();
+    void leaeveVolume();
+    void setMute(bool mute);
+    void addMainVolume(int steps);
+    void addMainVolume(uint transceiver, int steps);
+    void setMainVolumeFromManager(double dB);
+    void setMainMuteFromManager(bool mute);
+    void changedMonEnable(bool on);
+    void changeMon(int value);
+    void enterMon();
+    void leaeveMon();
+    void addMonVolume(int steps);
+    void seMonVolumeFromManager(double share);
+    void setMonFromManager(bool on);
+    void changedMonEnableInSsbForVac(bool on);
+    void changedMonEnableInSsbForVoiceRecorder(bool on);
+    void changedPA(bool on);
+    void setPaFromManager(bool on);
+    void panelPA(uint);
+    void panelPower();
+    void switchPower();
+    void setFanEnable(bool on);
+    void setRxHfSw(uint index);
+    void setTxHfSw(uint index);
+    void setRxVhfSw(uint index);
+    void setTxVhfSw(uint index);
+    void setRxHfSw(int index);
+    void setTxHfSw(int index);
+    void setRxVhfSw(int index);
+    void setTxVhfSw(int index);
+    void rxAntSwitch(uint index);
+    void txAntSwitch(uint index);
+    void panelRxAntSwitch();
+    // A CW key event from the CAT link (direct connection: any thread).
     void setCwKey(uint transmitter, uint source, bool state);
+    void onCwDashDot(uint transceiver, bool dash, bool dot);
+    void onCwKey(uint transceiver, bool key);
+    void onCwWarning(uint);
+    void setShowCwWarning(bool on);
+    void setSampleRate(double rate);
+    void setActiveReceiversFromManager(uint count);
+    void updateEiBi();
 
 protected:
-    // A change of activation tells the shared TCI state whether the window
-    // is the active one.
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-
-private slots:
-    void deviceStopped(bool state);
-    void deviceClosed();
-    void deviceChanged(DeviceFunctionsAbstract* functions);
+    void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void createCommand();
     void createObjects();
+    void initGui();
+    void lyoutObjects();
     void initDevice();
     void connectObjects();
-    // The shared TCI state's requests (raise the window, clear the spots)
-    // and its control-panel switches, kept in step with the hub's.
     void connectTciState(DeviceManagerAbstract* hub);
-    void createOptions();
-    void createCentralWidget();
+    void initStates();
     // The CAT loader's bus, or null when no CAT plug-in is bound: then
-    // nothing is joined to or sent over the CAT link.
+    // nothing is joined to, sent on or asked of the CAT link.
     tarvCommand* catBus() const;
-    // The settings of the components, read from or written to the open file.
+    DeviceManagerAbstract* hub() const;
+    DeviceFunctionsAbstract* functions() const;
+    // The six steps of a preamplifier change at `index`, as the handlers
+    // pick them.
+    void applyPreamp(int index, bool check, bool toManager, bool toCat, bool managerFirst);
+    int checkedPreamp() const;
+    void stepContinuousPreamp();
+    void readMainWindow(QSettings& settings);
+    void writeMainWindow(QSettings& settings);
     void readComponents(QSettings& settings);
     void writeComponents(QSettings& settings);
-    // The name of the group the device settings live in; empty without device.
     QString deviceGroup() const;
-    void releasePower();
-    // "options.ini" or the name from the arguments.
+    int windowStateCode();
     QString settingsFileName() const;
     void tellSaveFailure(const QString& reason);
     // A warning box on this window (printed instead through the test seam);
     // messages before the window is shown wait for it.
     void showMessage(const QString& text);
+    void showCritical(const QString& text);
+    // The test seam TARVOS2_TEST_PRINT_RECT (object names separated by ","):
+    // "test seam: rect <name> <x> <y> <width> <height>" in screen pixels, or
+    // "rect <name> none" for a hidden one, printed half a second after the
+    // window is shown and after every resize, so that a driver can click
+    // where a user would.
+    void printSeamRects();
+    void schedulePrintSeamRects();
+    void updateStatusTexts();
 
+    QScopedPointer<MediatorMainWindowSize> m_sizeMediator;
     QString m_settingsName;
     QStringList m_pendingMessages;
     bool m_saveFailureTold = false;
-    // Index of the device the window holds in the device host's list.
-    int m_currentDevice = 0;
+    bool m_closing = false;
+    // Inside the open and start of a power-on, and whether the device
+    // refused one of them there.
+    bool m_poweringOn = false;
+    bool m_refused = false;
+    bool m_restoreFullScreen = false;
+    bool m_gui5 = false;
+    int m_viewMode = 0;
+    // Index of the device whose group the settings live in; -1 without device.
+    int m_currentDevice = -1;
+    QMetaObject::Connection m_powerConnection;
+    QBasicTimer m_statusTimer;
+
+    QScopedPointer<EiBiControl> m_eibi;
     tarvCommand* m_cmd = nullptr;
     CatLoader* m_catLoader = nullptr;
     PultexLoader* m_pultexLoader = nullptr;
     ManagerLoader* m_managerLoader = nullptr;
     DeviceControl* m_deviceControl = nullptr;
     SkimmerControl* m_skimmer = nullptr;
-    QDialog* m_options = nullptr;
-    QTabWidget* m_optionPages = nullptr;
+    tarvOptions* m_options = nullptr;
     QPointer<QWidget> m_managerPage;
+    QPointer<QWidget> m_tciPage;
+    tarvBandScope* m_bandScope = nullptr;
+    About* m_about = nullptr;
+    AtuControlVX* m_atuIndicator = nullptr;
+    VolumeMenu* m_volumeMenu = nullptr;
+    CwWarning* m_cwWarning = nullptr;
+    QSharedPointer<ProfileManager> m_profiles;
+
+    // Tool bar.
+    QWidget* m_mainBar = nullptr;
+    QHBoxLayout* m_mainBarLayout = nullptr;
     QPushButton* m_power = nullptr;
+    QWidget* m_rx2Widget = nullptr;
+    QPushButton* m_rx2Enabled = nullptr;
+    QPushButton* m_rx2MenuButton = nullptr;
+    QMenu* m_rx2Menu = nullptr;
+    QActionGroup* m_rx2Group = nullptr;
+    QList<QAction*> m_rx2Actions;
+    QWidget* m_preampWidget = nullptr;
+    QPushButton* m_preampSwitch = nullptr;
+    QPushButton* m_preampMenuButton = nullptr;
+    QMenu* m_preampMenu = nullptr;
+    QActionGroup* m_preampGroup = nullptr;
+    QWidgetAction* m_preampSliderAction = nullptr;
+    QLabel* m_preampLabel = nullptr;
+    TarvSlider* m_preampSlider = nullptr;
+    QList<QAction*> m_preampActions;
+    QPushButton* m_bandScopeButton = nullptr;
+    QPushButton* m_pa = nullptr;
+    QPushButton* m_sc = nullptr;
+    QPushButton* m_memory = nullptr;
+    QWidget* m_sliders = nullptr;
+    QLabel* m_volumeLabel = nullptr;
+    TarvSlider* m_volume = nullptr;
+    QPushButton* m_mute = nullptr;
+    QLabel* m_monitorLabel = nullptr;
+    TarvSlider* m_monitor = nullptr;
+    QPushButton* m_monitorButton = nullptr;
+    QPushButton* m_monitorMenuButton = nullptr;
+    QMenu* m_monitorMenu = nullptr;
+    QCheckBox* m_monVac = nullptr;
+    QCheckBox* m_monVoice = nullptr;
+    QCheckBox* m_saveDrive = nullptr;
+    QPushButton* m_profilesButton = nullptr;
+    QPushButton* m_device = nullptr;
     QPushButton* m_optionsButton = nullptr;
-    QLabel* m_status = nullptr;
+    QPushButton* m_aboutButton = nullptr;
+    QPushButton* m_hide = nullptr;
+    QPushButton* m_showNormal = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QMenu* m_optionsMenu = nullptr;
+
+    // Inner window.
+    QMainWindow* m_items = nullptr;
+    QSplitter* m_splitter = nullptr;
+    TarvDockWidget* m_dockBandScope = nullptr;
+    TarvDockWidget* m_dockMemory = nullptr;
+    Qt::DockWidgetArea m_memoryArea = Qt::RightDockWidgetArea;
+
+    // Status bar.
+    QLabel* m_windowSize = nullptr;
+    QLabel* m_cpuIcon = nullptr;
+    QLabel* m_cpu = nullptr;
+    QLabel* m_serverIcon = nullptr;
+    QLabel* m_fan = nullptr;
+    QLabel* m_timeUtc = nullptr;
+    QLabel* m_timeLoc = nullptr;
 };

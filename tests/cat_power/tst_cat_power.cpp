@@ -42,7 +42,7 @@ void tst_cat_power::powerReachesTheCatBus()
     Tarvos2::initArguments({QCoreApplication::applicationFilePath()});
     tarvMainWindow window;
     window.show();
-    auto* power = window.findChild<QPushButton*>(QStringLiteral("tarvMainWindow::PowerButton"));
+    auto* power = window.findChild<QPushButton*>(QStringLiteral("ButtonPower"));
     QVERIFY(power && power->isEnabled());
     takeLog();
     QTest::mouseClick(power, Qt::LeftButton);

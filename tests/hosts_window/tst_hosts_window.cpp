@@ -9,6 +9,7 @@
 #include "Tarvos2.h"
 #include "tarvCommand.h"
 #include "tarvMainWindow.h"
+#include "tarvOptions.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -40,7 +41,7 @@ QByteArray readAll(const QString& path)
 
 QPushButton* powerButton(tarvMainWindow& window)
 {
-    return window.findChild<QPushButton*>(QStringLiteral("tarvMainWindow::PowerButton"));
+    return window.findChild<QPushButton*>(QStringLiteral("ButtonPower"));
 }
 
 QComboBox* chooser(tarvMainWindow& window)
@@ -88,7 +89,9 @@ void tst_hosts_window::powerOnAndOff()
     takeLog();
     QTest::mouseClick(power, Qt::LeftButton);
     QVERIFY(power->isChecked());
-    QCOMPARE(takeLog(), QStringList({"W:open", "W:start"}));
+    // Opened and started, then the window's volume and monitor state.
+    QCOMPARE(takeLog(), QStringList({"W:open", "W:start", "W:setMainVolume(0)", "W:setMonEnable(0)",
+                                     "W:getAvalibleFunctions"}));
     QVERIFY(!chooser(window)->isEnabled());
 
     QTest::mouseClick(power, Qt::LeftButton);
@@ -174,13 +177,10 @@ void tst_hosts_window::everyBusHoldsTheKeyDistributor()
     QCOMPARE(window.pultexLoader()->plugins().first()->getCmd()->cwKeyControl(), key);
     // No CAT plug-in is bound: the page is there, empty, and nothing fails.
     QVERIFY(window.catLoader()->plugins().isEmpty());
-    auto* pages = window.optionsDialog()->findChild<QTabWidget*>();
-    QVERIFY(pages);
-    QCOMPARE(pages->count(), 7); // device, CAT, panels, manager, sound card, cables, IQ recorder
-    QCOMPARE(pages->tabText(6), QStringLiteral("IQ Recorder"));
-    QCOMPARE(pages->widget(0), window.deviceControl());
-    QCOMPARE(pages->widget(1), window.catLoader());
-    QCOMPARE(pages->widget(2), window.pultexLoader());
+    // The hosts are pages of the options dialog.
+    for (QWidget* page : {static_cast<QWidget*>(window.deviceControl()), static_cast<QWidget*>(window.catLoader()),
+                          static_cast<QWidget*>(window.pultexLoader())})
+        QVERIFY(window.optionsDialog()->isAncestorOf(page));
 }
 
 void tst_hosts_window::settingsSurviveARestart()

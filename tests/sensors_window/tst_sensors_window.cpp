@@ -28,13 +28,13 @@ void tst_sensors_window::hubStoredAndShown()
         QCOMPARE(window.managerLoader()->getManager()->sensors(), static_cast<SensorsAbstract*>(hub));
         QWidget* status = hub->widget();
         QVERIFY(status);
-        QCOMPARE(status->parentWidget(), static_cast<QWidget*>(window.statusBar()));
-        QVERIFY(window.statusBar()->findChild<QLabel*>(QStringLiteral("LabelTermometr")));
+        QCOMPARE(status->parentWidget(), window.findChild<QWidget*>(QStringLiteral("LabelTimeUTC")));
+        QVERIFY(window.findChild<QLabel*>(QStringLiteral("LabelTermometr")));
 
         // Readings written into the state hub's sensors reach the labels.
         hub->setEnableU(true);
         window.managerLoader()->getManager()->sensors()->setU(13.8f);
-        auto* u = window.statusBar()->findChild<QLabel*>(QStringLiteral("LabelUpit"));
+        auto* u = window.findChild<QLabel*>(QStringLiteral("LabelUpit"));
         QVERIFY(u);
         QTRY_COMPARE_WITH_TIMEOUT(u->text(), QStringLiteral(" U:13.8V"), 30000);
 
@@ -48,8 +48,9 @@ void tst_sensors_window::hubStoredAndShown()
         QCOMPARE(hub->ticks(), ticks);
         QCOMPARE(spy.count(), 0);
     }
-    // The status bar took the widget with it; the hub lives on.
-    QVERIFY(!hub->widget());
+    // The window hands the widget back for the next one; the hub lives on.
+    QVERIFY(hub->widget());
+    QVERIFY(!hub->widget()->parent());
     QCOMPARE(hub->rxDbm(0, 0), -30.0f);
 }
 

@@ -1,7 +1,9 @@
 // The simulated transceiver as a program of its own: for trying the plug-in
 // without hardware, and for tests that run the radio as a separate host.
 // Every received datagram is printed as one line on standard output:
-//   REQ <time us> <sender>:<port> <size> discovery|target=<t> cmd=0x<c> len=<n> arg=<a> status=<s> payload=<hex>
+//   REQ <time us> <sender>:<port> <size> discovery|target=<t> cmd=0x<c> len=<n> arg=<a> status=<s> payload=<hex> [freq=<f>]
+// (freq: the frequency of a receive (0x08) or transmit (0x09) frequency
+// command in 0.1 Hz, as sent: 32 bits for 0x08, 64 bits for 0x09)
 // (the payload: the bytes after the 18-byte header, as far as its length says)
 // Lines on standard input change its behaviour while it runs:
 //   drop <target|-1> <cmd|-1> <count|-1>       drop replies
@@ -27,12 +29,26 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
+
+// " freq=<0.1 Hz>" for the two frequency commands; empty for the others and
+// for a payload too short to hold one.
+QByteArray frequencyField(const SimRadio::Request& r)
+{
+    const QByteArray payload = r.datagram.mid(18, r.payloadLength);
+    const auto* bytes = reinterpret_cast<const uchar*>(payload.constData());
+    if (r.command == 0x08 && payload.size() >= 4)
+        return " freq=" + QByteArray::number(qFromLittleEndian<quint32>(bytes));
+    if (r.command == 0x09 && payload.size() >= 8)
+        return " freq=" + QByteArray::number(qFromLittleEndian<quint64>(bytes));
+    return {};
+}
 
 void printRequest(const SimRadio::Request& r)
 {
@@ -44,7 +60,7 @@ void printRequest(const SimRadio::Request& r)
         line += " target=" + QByteArray::number(r.target) + " cmd=0x" + QByteArray::number(r.command, 16)
             + " len=" + QByteArray::number(r.payloadLength) + " arg=" + QByteArray::number(r.argument)
             + " status=" + QByteArray::number(r.status)
-            + " payload=" + r.datagram.mid(18, r.payloadLength).toHex();
+            + " payload=" + r.datagram.mid(18, r.payloadLength).toHex() + frequencyField(r);
     line += '\n';
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
     std::fflush(stdout);
