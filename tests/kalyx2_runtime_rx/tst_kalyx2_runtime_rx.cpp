@@ -479,17 +479,6 @@ void tst_kalyx2_runtime_rx::receiveReachesTheRadio()
             x.push_back(v[2 * n + channel]);
         const double hz = refinedFrequency(x, zeroCrossingFrequency(x, 39062.5), 39062.5);
         const double snr = toneSnrDb(x, hz, 39062.5);
-        if (qEnvironmentVariableIsSet("RXRUN_DEBUG")) {
-            for (int w = 0; w < 10; ++w) {
-                std::vector<double> part(x.begin() + w * 3906, x.begin() + (w + 1) * 3906);
-                double peak = 0;
-                for (double q : part) peak = std::max(peak, std::abs(q));
-                qInfo("window %d: %.1f Hz, %.1f dB, peak %.4f", w, refinedFrequency(part, 1000, 39062.5),
-                      toneSnrDb(part, refinedFrequency(part, 1000, 39062.5), 39062.5), peak);
-            }
-            m_folder.setAutoRemove(false);
-            qInfo() << path;
-        }
         QVERIFY2(std::abs(hz - 1000.0) <= 1.0, qPrintable(QStringLiteral("channel %1: %2 Hz").arg(channel).arg(hz)));
         QVERIFY2(snr >= 40.0, qPrintable(QStringLiteral("channel %1: SNR %2 dB").arg(channel).arg(snr)));
     }

@@ -269,8 +269,9 @@ QByteArray SimStream::makePacket(quint16 type, quint16 seq, quint8 channels, qui
     QByteArray p(packetBytes, '\0');
     auto* d = reinterpret_cast<quint8*>(p.data());
     QMutexLocker lock(&m_lock);
-    put16(d, 0, m_marker);
-    m_marker = quint16(m_marker * 31u + 7u); // the host must echo it, not assume it
+    // Bytes 0-1 change with the number, so the host must echo them rather
+    // than assume them; a repeated number repeats them, as a resend would.
+    put16(d, 0, quint16(0x5AA5u ^ (quint32(seq) * 0x9E37u) ^ (type == typeTransmit ? 0x0F0Fu : 0u)));
     put16(d, 2, type);
     put16(d, 4, 1200);
     put16(d, 6, seq);

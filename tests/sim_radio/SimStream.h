@@ -122,7 +122,7 @@ public:
 
     // A receive packet (0xFFFE) or transmit request (0xFFFD) with the
     // configured signal. Bytes 0-1, which the host copies back unread,
-    // change from packet to packet.
+    // change with the sequence number.
     QByteArray makePacket(quint16 type, quint16 seq, quint8 channels, quint8 rx);
     // The receive tone offset of receiver rx, Hz.
     static double toneOffset(const Config& config, int rx);
@@ -186,6 +186,5 @@ private:
     QByteArray m_lastReply;
     bool m_replyReady = false;
     qint64 m_nextBandScopeNs = 0, m_nextSensorNs = 0;
-    quint16 m_marker = 0x5AA5; // bytes 0-1 of the next packet
     std::unique_ptr<SimCapture> m_rxCapture, m_txCapture; // under m_lock
 };
