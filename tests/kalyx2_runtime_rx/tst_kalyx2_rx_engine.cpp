@@ -11,14 +11,19 @@
 #include "ThreadPoolImpl.h"
 #include "tarvReceiverKalyx2.h"
 #include "tarvResamplerThread.h"
+#include "voiceRecorder.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
 #include <cmath>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -193,6 +198,91 @@ private slots:
         QVERIFY(sounded);
         dsp->soundCardClose();
         dsp->Start(false);
+    }
+
+    // Sixty seconds of a 312500 Hz stream with two receivers while receiver
+    // 0 records its message and transceiver 1's message plays as the
+    // transmit source on a second thread, as the stream thread asks for it:
+    // every receive set is taken, the recording holds every block it was
+    // given, and (in the sanitized tree) nothing touches freed or foreign
+    // memory.
+    void longRunRecordingAndPlaying()
+    {
+        constexpr double rate = 312500.0;
+        m_options = std::make_unique<Options>();
+        m_options->cbSampleRate->setCurrentIndex(kalyx2::sampleRateList.indexOf(rate));
+        m_functions->setCurrentSampleRateRX(rate);
+        QVERIFY(QDir().mkpath(Common::settingsPath() + QStringLiteral("/voice")));
+        DspKalyx2 dsp(2, *m_pool, bridge().signalAnalyzer(), bridge(), m_options.get(), m_functions);
+        for (unsigned r = 0; r < 2; ++r) {
+            dsp.setMode(r, 0, DeviceFunctionsAbstract::USB, true);
+            dsp.setBandFilter(r, 0, 100.0, 2900.0);
+        }
+        auto record = std::make_shared<voiceRecorder>(0);
+        auto play = std::make_shared<voiceRecorder>(1);
+        QVERIFY(record->open());
+        QVERIFY(play->open());
+        dsp.setVoices({record, play});
+        dsp.Start(true);
+
+        // Paced as the radio sends: one set every 0.64 ms.
+        const auto feedFor = [&](double seconds) {
+            const long sets = long(seconds * rate / packet);
+            QVector<COMPLEX> audio(packet);
+            double phase = 0.0;
+            const auto period = std::chrono::nanoseconds(qint64(packet * 1e9 / rate));
+            auto next = std::chrono::steady_clock::now();
+            for (long k = 0; k < sets; ++k) {
+                std::this_thread::sleep_until(next);
+                next += period;
+                QVector<COMPLEX> rx[2] = {QVector<COMPLEX>(packet), QVector<COMPLEX>(packet)};
+                for (int i = 0; i < packet; ++i) {
+                    rx[0][i] = rx[1][i] = COMPLEX{0.01 * std::cos(phase), 0.01 * std::sin(phase)};
+                    phase = std::fmod(phase + twoPi * 1000.0 / rate, twoPi);
+                }
+                dsp.processRx(rx, audio, 0, 2);
+                for (unsigned r = 0; r < 2; ++r) {
+                    QDeadlineTimer deadline(20000);
+                    while (!dsp.receiver(r).get()->idle() && !deadline.hasExpired())
+                        QThread::yieldCurrentThread();
+                }
+            }
+        };
+        // Transceiver 1's message: a few seconds of receiver 1's audio.
+        QVERIFY(play->onRec(true));
+        feedFor(3.0);
+        QVERIFY(play->onRec(false));
+        dsp.setActiveTransmitter(1, true);
+        QVERIFY(play->onPlay(true));
+        QCOMPARE(dsp.txAudioSource(), DspKalyx2::TxVoice);
+
+        std::atomic<bool> quit{false};
+        std::atomic<long> requests{0};
+        std::thread stream([&] {
+            std::vector<COMPLEX> in(packet), out(packet);
+            while (!quit.load()) {
+                std::fill(in.begin(), in.end(), COMPLEX{0.0, 0.0});
+                dsp.processTx(in, out);
+                requests.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        QVERIFY(record->onRec(true));
+        feedFor(60.0);
+        QVERIFY(record->onRec(false));
+        quit = true;
+        stream.join();
+        play->Stop();
+        dsp.Start(false);
+
+        QVERIFY(requests.load() > 0);
+        QCOMPARE(record->droppedBlocks(), 0ul);
+        QFile file(record->fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 samples = (file.size() - 72) / 16;
+        // 60 s of audio at 39062.5 Hz (2343750 samples), give or take the
+        // few blocks in the receivers when the recording began and ended.
+        QVERIFY2(samples % packet == 0 && std::abs(samples - 2343750) <= 4 * packet, qPrintable(QString::number(samples)));
     }
 };
 
