@@ -11,10 +11,22 @@
 // must not hold up the stream. The simulated radio is a host of its own
 // behind a tap link, as on a real network. Beside it, the same exchange
 // against a bare UDP echo thread: the floor that the link and the simulator
-// set.
+// set. Last, the full device engine in the stream, recording and playing
+// voice messages, beside the bare echo paced the same way.
 //
 // Run inside the test namespace: scripts/netns-run build/bench/bench_kalyx2_stream [seconds]
+// The last run (the full engine) prints the ids of its stream thread and
+// receive worker, for strace -f checks on them.
 #include "Control/driver/Stream/StreamKalyx2.h"
+
+#include "Bridge.h"
+#include "Common.h"
+#include "DspKalyx2.h"
+#include "FunctionsKalyx2.h"
+#include "Kalyx2Rates.h"
+#include "Options/Options.h"
+#include "ThreadPoolImpl.h"
+#include "voiceRecorder.h"
 
 #include "IQFile.h"
 #include "NetTestTools.h"
@@ -22,7 +34,8 @@
 #include "SimStream.h"
 #include "TestStreamEngine.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,6 +60,7 @@ namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_watched[2];
 std::atomic<unsigned long long> g_allocations{0};
+std::atomic<unsigned long long> g_allocationsBy[2]; // per watched thread
 
 long threadId()
 {
@@ -59,9 +73,12 @@ void countAllocation()
     if (!g_counting.load(std::memory_order_relaxed))
         return;
     const long self = threadId();
-    for (auto& w : g_watched)
-        if (w.load(std::memory_order_relaxed) == self)
+    for (int i = 0; i < 2; ++i) {
+        if (g_watched[i].load(std::memory_order_relaxed) == self) {
             g_allocations.fetch_add(1, std::memory_order_relaxed);
+            g_allocationsBy[i].fetch_add(1, std::memory_order_relaxed);
+        }
+    }
 }
 
 // CPU time of a thread of this process so far.
@@ -152,6 +169,29 @@ private:
     std::thread m_thread;
 };
 
+// The device engine behind the stream, with the threads that call it noted.
+class EngineProbe : public StreamEngineAbstract
+{
+public:
+    explicit EngineProbe(DspKalyx2& dsp) : m_dsp(dsp) {}
+    bool processRx(Samples* rx, Samples& audio, unsigned int unused, unsigned int count) override
+    {
+        rxThread.store(threadId(), std::memory_order_relaxed);
+        return m_dsp.processRx(rx, audio, unused, count);
+    }
+    bool processTx(TxSamples& in, TxSamples& out) override
+    {
+        txThread.store(threadId(), std::memory_order_relaxed);
+        return m_dsp.processTx(in, out);
+    }
+    void processBs(Samples& frame) override { m_dsp.processBs(frame); }
+
+    std::atomic<long> rxThread{0}, txThread{0};
+
+private:
+    DspKalyx2& m_dsp;
+};
+
 void printLatency(const char* what, const SimStream::Latency& l, double seconds, quint64 answered)
 {
     std::printf("%-48s p50 %7.1f us  p99 %7.1f us  max %8.1f us  (%llu replies, %.0f per second)\n", what, l.p50Us,
@@ -182,7 +222,11 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 int main(int argc, char** argv)
 {
     nettest::enterOwnNamespace();
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // the engine reads its options from widgets
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvos2Bench"));
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     const quint16 port = 50002;
     SimRadio::Config rc;
@@ -314,11 +358,127 @@ int main(int argc, char** argv)
         Echo echo(port);
         sim.resetStats();
         sim.start(3, 2);
+        sim.setTransmit(true);
         QThread::msleep(static_cast<unsigned long>(seconds * 1000));
         sim.stop();
         QThread::msleep(100);
         const SimStream::Stats e = sim.stats();
         printLatency("reference: bare UDP echo, paced by replies:", sim.latency(), seconds, e.rxAnswered);
+    }
+
+    // 5. The full device engine behind the stream, paced by the rate, with
+    //    receiver 0 recording a voice message; beside it the bare echo paced
+    //    the same way in the same run.
+    {
+        c.pacing = SimStream::Pacing::Rate;
+        c.toneOffsetHz = 1000;
+        sim.setConfig(c);
+        QTemporaryDir settings;
+        qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+        QDir().mkpath(Common::settingsPath() + QStringLiteral("/voice"));
+        tp::ThreadPoolImpl pool(tp::ThreadPoolOptions(2, 256));
+        auto functions = std::make_shared<FunctionsKalyx2>();
+        functions->setCurrentSampleRateRX(312500.0);
+        Options options;
+        options.cbSampleRate->setCurrentIndex(kalyx2::sampleRateList.indexOf(312500.0));
+        BridgeAbstract& bridge = *Bridge::instance();
+        DspKalyx2 dsp(2, pool, bridge.signalAnalyzer(), bridge, &options, functions);
+        for (unsigned r = 0; r < 2; ++r) {
+            dsp.setMode(r, 0, DeviceFunctionsAbstract::USB, true);
+            dsp.setBandFilter(r, 0, 100.0, 2900.0);
+        }
+        auto voice0 = std::make_shared<voiceRecorder>(0);
+        auto voice1 = std::make_shared<voiceRecorder>(1);
+        voice0->open();
+        voice1->open();
+        dsp.setVoices({voice0, voice1});
+        dsp.Start(true);
+        EngineProbe probe(dsp);
+        StreamKalyx2 full(&probe);
+        if (!full.open(port, radio)) {
+            std::fprintf(stderr, "cannot bind the stream socket for the full engine\n");
+            return 1;
+        }
+        sim.resetStats();
+        sim.start(3, 2);
+        QThread::msleep(500); // the receivers settle; the worker is known after its first packets
+        sim.setTransmit(true); // the stream thread is known after its first transmit request
+        QThread::msleep(100);
+        sim.setTransmit(false);
+        QThread::msleep(50);
+        // Transceiver 1's message (receiver 1's audio) plays as the transmit
+        // source while receiver 0 records: both file paths are busy.
+        voice1->onRec(true);
+        QThread::msleep(static_cast<unsigned long>((seconds + 1.0) * 1000));
+        voice1->onRec(false);
+        dsp.setActiveTransmitter(1, true);
+        voice1->onPlay(true);
+        voice0->onRec(true);
+        sim.setTransmit(true);
+        const long worker = probe.rxThread.load();
+        const long streamThread2 = probe.txThread.load();
+        g_watched[0].store(streamThread2);
+        g_watched[1].store(worker);
+        std::printf("%-48s stream thread %ld, receive worker %ld, pid %ld\n", "full engine threads:", streamThread2,
+                    worker, static_cast<long>(::getpid()));
+        std::fflush(stdout);
+        sim.resetStats();
+        const double cpuS0 = threadCpuSeconds(streamThread2), cpuW0 = threadCpuSeconds(worker);
+        g_allocations.store(0);
+        g_allocationsBy[0].store(0);
+        g_allocationsBy[1].store(0);
+        g_counting.store(true);
+        QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+        g_counting.store(false);
+        const double cpuS = threadCpuSeconds(streamThread2) - cpuS0, cpuW = threadCpuSeconds(worker) - cpuW0;
+        sim.stop();
+        QThread::msleep(100);
+        const SimStream::Stats engine = sim.stats();
+        const SimStream::Latency engineLatency = sim.latency();
+        const bool played = voice1->isPlay();
+        voice1->Stop();
+        voice0->onRec(false);
+        full.close();
+        dsp.Start(false);
+
+        Echo echo(port);
+        sim.resetStats();
+        sim.start(3, 2);
+        sim.setTransmit(true);
+        QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+        sim.stop();
+        QThread::msleep(100);
+        const SimStream::Latency echoLatency = sim.latency();
+        const quint64 echoAnswered = sim.stats().rxAnswered;
+
+        std::printf("\nfull engine (DspKalyx2, 312500 Hz, 2 receivers, USB, recording and playing voice), transmit requests on, paced by the rate:\n");
+        std::printf("  %-30s %10s %10s %10s %12s\n", "", "p50 us", "p99 us", "max us", "replies/s");
+        std::printf("  %-30s %10.1f %10.1f %10.1f %12.0f\n", "full engine", engineLatency.p50Us, engineLatency.p99Us,
+                    engineLatency.maxUs, double(engine.rxAnswered) / seconds);
+        std::printf("  %-30s %10.1f %10.1f %10.1f %12.0f\n", "bare UDP echo", echoLatency.p50Us, echoLatency.p99Us,
+                    echoLatency.maxUs, double(echoAnswered) / seconds);
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("  %-30s %10.2f %10.2f %10.2f\n", "ratio", ratio(engineLatency.p50Us, echoLatency.p50Us),
+                    ratio(engineLatency.p99Us, echoLatency.p99Us), ratio(engineLatency.maxUs, echoLatency.maxUs));
+        std::printf("  %-30s %llu of %llu answered, %llu with audio, %llu problems\n", "replies:",
+                    static_cast<unsigned long long>(engine.rxAnswered), static_cast<unsigned long long>(engine.rxSent),
+                    static_cast<unsigned long long>(engine.rxFull),
+                    static_cast<unsigned long long>(engine.badLength + engine.badHeader + engine.unknownSequence
+                                                    + engine.repeatedReply + engine.outstanding));
+        std::printf("  %-30s stream thread %.2f %%, receive worker %.2f %%\n", "CPU:", 100.0 * cpuS / seconds,
+                    100.0 * cpuW / seconds);
+        std::printf("  %-30s %.4f (%llu allocations: stream thread %llu, receive worker %llu; %llu packets)\n",
+                    "allocations per packet:",
+                    engine.rxSent + engine.txSent
+                        ? double(g_allocations.load()) / double(engine.rxSent + engine.txSent)
+                        : 0.0,
+                    static_cast<unsigned long long>(g_allocations.load()),
+                    static_cast<unsigned long long>(g_allocationsBy[0].load()),
+                    static_cast<unsigned long long>(g_allocationsBy[1].load()),
+                    static_cast<unsigned long long>(engine.rxSent + engine.txSent));
+        std::printf("  %-30s %lld bytes recorded, %lu blocks dropped; playback %s\n", "voice messages:",
+                    static_cast<long long>(QFileInfo(voice0->fileName()).size()), voice0->droppedBlocks(),
+                    played ? "still running at the end" : "ended early");
     }
     return 0;
 }

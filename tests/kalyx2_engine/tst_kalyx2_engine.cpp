@@ -456,8 +456,8 @@ private slots:
         }
     }
 
-    // A band-scope frame whose spectrum job finds the task queue full throws
-    // to the caller, with the pool's own text.
+    // A band-scope frame whose spectrum job finds the task queue full drops
+    // the job and counts it; nothing is thrown to the stream's worker.
     void bandScopeFullQueue()
     {
         tp::ThreadPoolImpl pool(tp::ThreadPoolOptions(1, 2));
@@ -470,16 +470,18 @@ private slots:
         }
         QVector<COMPLEX> frame(4096, COMPLEX{0.1, 0.0});
         QString what;
-        for (int attempt = 0; attempt < 20 && what.isEmpty(); ++attempt) {
+        for (int attempt = 0; attempt < 20 && dsp.droppedSpectra() == 0; ++attempt) {
             try {
                 dsp.processBs(frame);
                 QTest::qWait(50);
-            } catch (const std::runtime_error& e) {
+            } catch (const std::exception& e) {
                 what = QString::fromLatin1(e.what());
+                break;
             }
         }
         release.set_value();
-        QCOMPARE(what, QStringLiteral("thread pool queue is full"));
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QVERIFY(dsp.droppedSpectra() >= 1);
     }
 
     // With room in the pool the band scope computes and announces its line;
@@ -690,7 +692,7 @@ private slots:
             for (int i = 0; i < packet; ++i)
                 block[i] = COMPLEX{0.25, -0.5};
             recorder.process(block.data(), 125, false);
-            QCOMPARE(block[0].im, 0.25); // recorded blocks come back mono
+            QCOMPARE(block[0].im, -0.5); // the recorder keeps a copy; the block stays stereo
         }
         QVERIFY(recorder.onRec(false));
         QCOMPARE(rec.count(), 2);
@@ -699,7 +701,7 @@ private slots:
         QFile file(recorder.fileName());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray header = file.read(72);
-        QCOMPARE(qFromLittleEndian<qint64>(header.constData() + 64), qint64(125 * 16)); // the last block
+        QCOMPARE(qFromLittleEndian<qint64>(header.constData() + 64), qint64(250 * 16)); // all samples
         QCOMPARE(file.size(), qint64(72 + 250 * 16));
         file.close();
         QVERIFY(recorder.onPlay(true));

@@ -1,5 +1,7 @@
 #include "SimStream.h"
 
+#include "SimCapture.h"
+
 #include <QtDebug>
 
 #include <arpa/inet.h>
@@ -76,6 +78,38 @@ SimStream::~SimStream()
         m_thread.join();
     if (m_fd >= 0)
         ::close(m_fd);
+    stopCapture();
+}
+
+double SimStream::toneOffset(const Config& config, int rx)
+{
+    return rx == 1 && !std::isnan(config.toneOffset1Hz) ? config.toneOffset1Hz : config.toneOffsetHz;
+}
+
+bool SimStream::startCapture(const QString& rxAudioPath, const QString& txIqPath)
+{
+    auto rx = std::make_unique<SimCapture>();
+    auto tx = std::make_unique<SimCapture>();
+    if ((!rxAudioPath.isEmpty() && !rx->open(rxAudioPath)) || (!txIqPath.isEmpty() && !tx->open(txIqPath)))
+        return false;
+    QMutexLocker lock(&m_lock);
+    m_rxCapture = rxAudioPath.isEmpty() ? nullptr : std::move(rx);
+    m_txCapture = txIqPath.isEmpty() ? nullptr : std::move(tx);
+    return true;
+}
+
+void SimStream::stopCapture()
+{
+    std::unique_ptr<SimCapture> rx, tx;
+    {
+        QMutexLocker lock(&m_lock);
+        rx.swap(m_rxCapture);
+        tx.swap(m_txCapture);
+    }
+    if (rx)
+        rx->close();
+    if (tx)
+        tx->close();
 }
 
 bool SimStream::bind()
@@ -235,7 +269,9 @@ QByteArray SimStream::makePacket(quint16 type, quint16 seq, quint8 channels, qui
     QByteArray p(packetBytes, '\0');
     auto* d = reinterpret_cast<quint8*>(p.data());
     QMutexLocker lock(&m_lock);
-    put16(d, 0, 0x5AA5);
+    // Bytes 0-1 change with the number, so the host must echo them rather
+    // than assume them; a repeated number repeats them, as a resend would.
+    put16(d, 0, quint16(0x5AA5u ^ (quint32(seq) * 0x9E37u) ^ (type == typeTransmit ? 0x0F0Fu : 0u)));
     put16(d, 2, type);
     put16(d, 4, 1200);
     put16(d, 6, seq);
@@ -244,7 +280,7 @@ QByteArray SimStream::makePacket(quint16 type, quint16 seq, quint8 channels, qui
     if (type == typeTransmit)
         fillSignal(d + headerBytes, m_micPhase, m_config.micToneHz, txRate);
     else
-        fillSignal(d + headerBytes, m_phase[rx & 1], m_config.toneOffsetHz, rates[m_config.rateIndex]);
+        fillSignal(d + headerBytes, m_phase[rx & 1], toneOffset(m_config, rx & 1), rates[m_config.rateIndex]);
     return p;
 }
 
@@ -380,6 +416,11 @@ void SimStream::handleReply(const char* data, int size, qint64 now)
     if (std::memcmp(s.header, data, 4) != 0 || std::memcmp(s.header + 6, data + 6, 4) != 0) {
         ++m_stats.badHeader;
         problem(QStringLiteral("%1 reply %2 does not echo the header").arg(tx ? "tx" : "rx").arg(seq));
+    }
+    if (size == packetBytes) {
+        SimCapture* capture = (tx ? m_txCapture : m_rxCapture).get();
+        if (capture)
+            capture->append(data + headerBytes, packetBytes - headerBytes);
     }
     if (m_check && !m_check(s.packet, QByteArray::fromRawData(data, size))) {
         ++m_stats.badContent;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -30,6 +31,8 @@
 // returns the reply, for tests that script every packet.
 //
 // Every public function may be called from any thread.
+class SimCapture;
+
 class SimStream : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,8 @@ public:
         Pacing pacing = Pacing::Rate;
         int window = 1;                                     // unanswered packets allowed (reply pacing)
         double toneOffsetHz = 1000.0;                       // receive tone, Hz from the centre
+        // Receiver 1's own tone offset, Hz; NaN: the same as toneOffsetHz.
+        double toneOffset1Hz = std::numeric_limits<double>::quiet_NaN();
         double toneLevel = 0.5;                             // 0..1 of full scale
         double noiseLevel = 0.001;                          // RMS, 0..1 of full scale
         double micToneHz = 700.0;                           // tone in transmit requests
@@ -116,8 +121,18 @@ public:
     void send(const QByteArray& datagram);
 
     // A receive packet (0xFFFE) or transmit request (0xFFFD) with the
-    // configured signal.
+    // configured signal. Bytes 0-1, which the host copies back unread,
+    // change with the sequence number.
     QByteArray makePacket(quint16 type, quint16 seq, quint8 channels, quint8 rx);
+    // The receive tone offset of receiver rx, Hz.
+    static double toneOffset(const Config& config, int rx);
+
+    // Captures the audio of every receive reply and the IQ of every transmit
+    // reply that carry samples, each as a two-channel 24-bit WAVE file at
+    // 39062 Hz (see SimCapture). Empty paths end a capture; the files are
+    // complete once the call returns.
+    bool startCapture(const QString& rxAudioPath, const QString& txIqPath);
+    void stopCapture();
 
     Stats stats() const;
     Latency latency() const;
@@ -171,4 +186,5 @@ private:
     QByteArray m_lastReply;
     bool m_replyReady = false;
     qint64 m_nextBandScopeNs = 0, m_nextSensorNs = 0;
+    std::unique_ptr<SimCapture> m_rxCapture, m_txCapture; // under m_lock
 };

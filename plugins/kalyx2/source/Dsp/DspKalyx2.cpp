@@ -44,6 +44,7 @@ constexpr unsigned audioRingSize = 4096;
 constexpr double radioMicGain = 3.3884415613920256; // +10.6 dB for the radio's microphone
 constexpr double mixLevel = 0.7;                    // mix towards the radio
 constexpr double soundCardLevel = 0.8;              // mix towards the PC sound card
+constexpr double voiceRecordGain = 1.9;             // receive audio into a voice message
 constexpr int defaultBandFilterTaps = 1537;
 
 std::unique_ptr<kalyx2::Heterodyne> makeHeterodyne(double shiftHz)
@@ -559,6 +560,7 @@ void DspKalyx2::Start(bool start)
     m_muteBlocks = startMuteBlocks;
     clearRx();
     clearTx();
+    clearSoundCard();
     clearSpectrum(false);
     m_txOnlyMic = 0;
     m_bandScopeSpectrum->setSendSpectrum(m_bandscopeEnable);
@@ -574,10 +576,16 @@ void DspKalyx2::Start(bool start)
         m_txSpectra[i]->setAverSpectrType(m_averSpectrType);
         updateTxSpectrumSend(static_cast<unsigned int>(i));
     }
-    for (auto& receiver : m_receivers) {
-        std::lock_guard<zq::memory::safe_ptr<tarvReceiverKalyx2>> lock(receiver);
-        receiver.get()->setSampleRate(m_sampleRate);
-        receiver.get()->Start();
+    for (size_t i = 0; i < m_receivers.size(); ++i) {
+        std::lock_guard<zq::memory::safe_ptr<tarvReceiverKalyx2>> lock(m_receivers[i]);
+        tarvReceiverKalyx2* receiver = m_receivers[i].get();
+        receiver->setSampleRate(m_sampleRate);
+        receiver->Start();
+        receiver->setAnfTaps(m_anfParams[i].taps);
+        receiver->setAnfDelay(m_anfParams[i].delay);
+        receiver->setAnfRate(m_anfParams[i].rate);
+        receiver->setAnfLeak(m_anfParams[i].leak);
+        receiver->setEnableAnf(m_anfEnable[i]);
     }
     for (auto& ring : m_audioRings)
         ring->clear();
@@ -586,9 +594,13 @@ void DspKalyx2::Start(bool start)
 
 void DspKalyx2::postSpectrum(const zq::memory::safe_ptr<PanSpectrumKalyx2>& spectrum)
 {
-    // The spectrum serialises its own jobs; the job keeps the object alive.
+    // The job keeps the object alive through its copy of the holder but does
+    // not take the holder's lock: the spectrum serialises its own jobs, and
+    // addBuffer (under the holder's lock) must never wait for a transform.
+    // A full queue drops the job and counts it; the next interval posts again.
     auto held = spectrum;
-    m_pool.post([held] { held.get()->process(); });
+    if (!m_pool.tryPost([held] { held.get()->process(); }))
+        ++m_droppedSpectra;
 }
 
 bool DspKalyx2::processRx(QVector<COMPLEX>* rx, QVector<COMPLEX>& audio, unsigned int, unsigned int count)
@@ -603,9 +615,10 @@ bool DspKalyx2::processRx(QVector<COMPLEX>* rx, QVector<COMPLEX>& audio, unsigne
 
 void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
 {
-    if (rxs <= 0)
+    if (rx == nullptr || rxs <= 0)
         return;
-    const unsigned int count = static_cast<unsigned int>(rxs);
+    // A set naming more receivers than the engine has runs the engine's own.
+    const unsigned int count = std::min(static_cast<unsigned int>(rxs), receiverCount());
     const int n = rx[0].size();
     if (n < static_cast<int>(packetLength) || n > static_cast<int>(ringSize))
         return;
@@ -622,17 +635,20 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
             m_iqServer->writeIQ(i, block, static_cast<uint>(n));
         if (m_iqRings[i]->space() >= static_cast<unsigned>(n))
             m_iqRings[i]->write(block, n);
-        if (m_rxSpectra[i]->addBuffer(block, n)) {
-            try {
-                postSpectrum(m_rxSpectra[i]);
-            } catch (const std::exception&) {
-                ++m_droppedSpectra; // the next interval posts again
-            }
-        }
+        if (m_rxSpectra[i]->addBuffer(block, n))
+            postSpectrum(m_rxSpectra[i]);
         if (m_receivers[i]->process(block, m_audioBlock.data(), n)) {
-            const auto& voice = i < m_voices.size() ? m_voices[i] : nullptr;
-            if (voice && voice->isRec())
-                voice->process(m_audioBlock.data(), static_cast<unsigned int>(n), false);
+            voiceRecorder* voice = i < m_voices.size() ? m_voices[i].get() : nullptr;
+            if (voice && voice->isRec()) {
+                // The message is recorded at 1.9 times the heard level; the
+                // recorder keeps a mono copy, the heard audio stays stereo.
+                COMPLEX* audio = m_audioBlock.data();
+                for (int k = 0; k < n; ++k)
+                    audio[k] = COMPLEX{audio[k].re * voiceRecordGain, audio[k].im * voiceRecordGain};
+                voice->process(audio, static_cast<unsigned int>(n), false);
+                for (int k = 0; k < n; ++k)
+                    audio[k] = COMPLEX{audio[k].re / voiceRecordGain, audio[k].im / voiceRecordGain};
+            }
             m_audioRings[i]->write(m_audioBlock.data(), static_cast<unsigned>(n));
         }
     }
@@ -806,7 +822,7 @@ void DspKalyx2::processBs(QVector<COMPLEX>& frame)
             s = COMPLEX{s.im, s.re};
     }
     if (m_bandScopeSpectrum->addBuffer(frame.constData(), frame.size()))
-        postSpectrum(m_bandScopeSpectrum); // a full queue reaches the caller
+        postSpectrum(m_bandScopeSpectrum);
 }
 
 void DspKalyx2::clearBandScope()

@@ -218,8 +218,8 @@ public:
     // be overwritten); `out` becomes 200 transmit IQ samples. Always true.
     bool processTx(std::vector<Kestrova::complex<double>>& in, std::vector<Kestrova::complex<double>>& out) override;
     // Band scope: one assembled frame (up to 4096 samples); I and Q are
-    // swapped in an odd zone. Throws std::runtime_error("thread pool queue
-    // is full") when the spectrum job cannot be queued.
+    // swapped in an odd zone. A spectrum job the pool refuses is dropped and
+    // counted (droppedSpectra), never thrown to the stream's threads.
     void processBs(QVector<Kestrova::complex<double>>& frame) override;
     void clearBandScope();
 
@@ -250,6 +250,8 @@ public:
     // Stored mixed audio waiting for the radio, and in a receiver's audio ring.
     unsigned deviceAudioStored() const;
     unsigned audioRingStored(unsigned int receiver) const;
+    // Spectrum jobs the task pool refused since construction.
+    unsigned long droppedSpectra() const { return m_droppedSpectra; }
 
     // --- switching ----------------------------------------------------------
     // Nothing when `transmit` equals the state and `forced` is false.

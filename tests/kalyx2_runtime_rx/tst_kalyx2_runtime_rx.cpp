@@ -1,0 +1,569 @@
+// The receive path of the built device plug-in, loaded as the device host
+// loads it, against the simulated radio (a host of its own behind a private
+// link, as the plug-in test starts it). The radio captures the audio of
+// every reply as a two-channel 24-bit WAVE file at 39062 Hz; soxi checks its
+// format and sox decodes it. The PC sound-card route is pumped at 48000 Hz
+// as a sound system would.
+#include "NetTestTools.h"
+#include "TestSensors.h"
+#include "Bridge.h"
+#include "BridgeAbstract.h"
+#include "Common.h"
+#include "CwCoreAbstract.h"
+#include "DeviceAbstract.h"
+#include "DeviceFunctionsAbstract.h"
+#include "HighResTimer.h"
+#include "IQRecorderConfigure.h"
+#include "LineOutAbstract.h"
+#include "LineOutManagerAbstract.h"
+#include "Manager.h"
+#include "SimCapture.h"
+#include "SimRadio.h"
+#include "SimStream.h"
+#include "SoundOutAbstract.h"
+#include "VacAbstract.h"
+#include "VacManagerAbstract.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr quint16 commandPort = 50001;
+constexpr double rates[4] = {39062.5, 78125.0, 156250.0, 312500.0};
+constexpr int muteSamples = 17 * 200;
+
+// ---------------------------------------------------------------- stand-ins
+
+class NullCwCore : public CwCoreAbstract
+{
+public:
+    bool process(gsl::span<float>) override { return true; }
+    void open() override {}
+    void close() override {}
+    bool isOpen() override { return true; }
+    void setBufferSize(size_t) override {}
+    void setVolume(float) override {}
+    void setRamp(size_t) override {}
+    void setDash(size_t) override {}
+    void setDot(size_t) override {}
+    void setPause(size_t) override {}
+    void setPitch(size_t) override {}
+    void setIambic(bool) override {}
+    void setBreakIn(bool) override {}
+    void setTypeB(bool) override {}
+    void setBreakInTimeout(size_t) override {}
+    void setSpeed(size_t) override {}
+    void setReversePaddle(bool) override {}
+};
+
+// An audio route as a sound system drives it: the installed callback runs
+// under the route's lock.
+class AudioRoute
+{
+public:
+    void set(AudioDeviceAbstract::audio_callback callback)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_callback = std::move(callback);
+    }
+    // One block of `frames` frames of `channels` channels; false when no
+    // callback is installed.
+    bool pump(std::vector<float>& out, size_t frames, unsigned long channels)
+    {
+        std::vector<float> in(frames * channels, 0.0f);
+        out.assign(frames * channels, 1.0f); // the callback must write every value
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_callback)
+            return false;
+        m_callback(in, out, channels, channels);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    AudioDeviceAbstract::audio_callback m_callback;
+};
+
+class FakeSoundOut : public SoundOutAbstract
+{
+public:
+    AudioRoute route;
+    std::shared_ptr<NullCwCore> core = std::make_shared<NullCwCore>();
+    void setCallback(AudioDeviceAbstract::audio_callback callback) override { route.set(std::move(callback)); }
+    void open() override { emit opened(); }
+    void close() override { emit closed(); }
+    bool isOpen() const override { return true; }
+    bool isEnable() const override { return true; }
+    AudioDeviceFormat format() const override { return {48000, 2, 512}; }
+    std::shared_ptr<CwCoreAbstract> cwCore() const override { return core; }
+};
+
+class FakeVac : public VacAbstract
+{
+public:
+    AudioRoute route;
+    void setCallback(AudioDeviceAbstract::audio_callback callback) override { route.set(std::move(callback)); }
+    void open() override { emit opened(); }
+    void close() override { emit closed(); }
+    bool isOpen() const override { return false; }
+    AudioDeviceFormat format() const override { return {48000, 2, 512}; }
+};
+
+class FakeVacManager : public VacManagerAbstract
+{
+public:
+    std::vector<std::shared_ptr<FakeVac>> list;
+    void setChannels(size_t count) override
+    {
+        while (list.size() < count)
+            list.push_back(std::make_shared<FakeVac>());
+    }
+    size_t channels() const override { return list.size(); }
+    std::shared_ptr<VacAbstract> channel(size_t index) const override
+    {
+        return index < list.size() ? list[index] : nullptr;
+    }
+};
+
+class FakeLineOut : public LineOutAbstract
+{
+public:
+    AudioRoute route;
+    std::shared_ptr<NullCwCore> core = std::make_shared<NullCwCore>();
+    void setCallback(AudioDeviceAbstract::audio_callback callback) override { route.set(std::move(callback)); }
+    bool isOpen() const override { return false; }
+    void openSC() override {}
+    void closeSC() override {}
+    bool isOpenSC() const override { return false; }
+    void openWave() override {}
+    void closeWave() override {}
+    bool isOpenWave() const override { return false; }
+    AudioDeviceFormat format() const override { return {48000, 2, 512}; }
+    std::shared_ptr<CwCoreAbstract> cwCoreSC() const override { return core; }
+    std::shared_ptr<CwCoreAbstract> cwCoreWV() const override { return core; }
+};
+
+class FakeLineOutManager : public LineOutManagerAbstract
+{
+public:
+    std::vector<std::shared_ptr<FakeLineOut>> list;
+    void setChannels(size_t count) override
+    {
+        while (list.size() < count)
+            list.push_back(std::make_shared<FakeLineOut>());
+    }
+    size_t channels() const override { return list.size(); }
+    std::shared_ptr<LineOutAbstract> channel(size_t index) override
+    {
+        return index < list.size() ? list[index] : nullptr;
+    }
+};
+
+class TestBridge : public BridgeAbstract
+{
+public:
+    FakeSoundOut sound;
+    FakeVacManager vacs;
+    FakeLineOutManager lineOuts;
+    IQRecorderConfigure recorder;
+    Bridge& real = *Bridge::instance();
+
+    SonovexManagerAbstract& sonovexManager() override { return real.sonovexManager(); }
+    CwCoreManagerAbstract& cwCoreManager() override { return real.cwCoreManager(); }
+    SoundOutAbstract& soundOut() override { return sound; }
+    TrafficExchangeAbstract& traffic() override { return real.traffic(); }
+    VacManagerAbstract& vac() override { return vacs; }
+    LineOutManagerAbstract& lineOut() override { return lineOuts; }
+    tp::ThreadPoolImpl& globalThreadPool() override { return real.globalThreadPool(); }
+    SignalAnalyzerAbstract& signalAnalyzer() override { return real.signalAnalyzer(); }
+    IQRecorderConfigure& iqRecorder() override { return recorder; }
+    RadioNotchFilterControlAbstract& radioNotchFilter() override { return real.radioNotchFilter(); }
+    zq::audio::AudioServerAbstract& audioServer() override { return real.audioServer(); }
+};
+
+// Answers every modal message box with its default button.
+class ModalWatch : public QObject
+{
+public:
+    ModalWatch()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::Ok);
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The plug-in pointed at the simulated radio after the host's calls in the
+// host's order, at a chosen device rate and receiver count, every receiver
+// in USB with a 100 .. 2900 Hz filter.
+struct Session
+{
+    TestBridge bridge;
+    TestSensors sensors;
+    HighResTimer timer;
+    Manager manager;
+    QWidget page;
+    QHBoxLayout* layout = new QHBoxLayout(&page);
+    SimRadioNode radio{1, config()};
+    SimStream stream{streamConfig(radio)};
+    QPluginLoader loader{QStringLiteral(KALYX2_PLUGIN)};
+    QPointer<DeviceAbstract> device;
+
+    static SimRadio::Config config()
+    {
+        SimRadio::Config c;
+        c.port = commandPort;
+        return c;
+    }
+    static SimStream::Config streamConfig(const SimRadioNode& node)
+    {
+        SimStream::Config c;
+        c.address = node.radioAddress();
+        c.port = commandPort + 1;
+        c.host = node.hostAddress();
+        c.toneOffsetHz = 1000.0;
+        c.toneLevel = 0.01;
+        c.noiseLevel = 0.00001;
+        return c;
+    }
+
+    Session(int rateIndex, int receivers)
+    {
+        manager.m_sensors = &sensors;
+        manager.m_highResTimer = &timer;
+        QObject::connect(radio.operator->(), &SimRadio::streamCommand, &stream, &SimStream::onRadioStream,
+                         Qt::DirectConnection);
+        device = qobject_cast<DeviceAbstract*>(loader.instance());
+        if (!device)
+            return;
+        device->init(bridge, layout, false, false);
+        device->setIqRecorder(nullptr);
+        device->setIqServer(nullptr);
+        device->setAudioServer(nullptr);
+        device->emitAllSignals();
+        device->setManager(&manager);
+        device->getIqRingBuffer(0);
+        device->getIqRingBuffer(1);
+        if (auto* address = page.findChild<QLineEdit*>(QStringLiteral("leDevAddr")))
+            address->setText(radio.radioAddress().toString());
+        if (auto* port = page.findChild<QSpinBox*>(QStringLiteral("sbPort")))
+            port->setValue(commandPort);
+        if (auto* rate = page.findChild<QComboBox*>(QStringLiteral("cbSampleRate")))
+            rate->setCurrentIndex(rateIndex);
+        device->receiverEnabled(1, receivers == 2);
+        device->setMainVolume(0);
+        for (uint r = 0; r < 2; ++r) {
+            device->setDspMode(r, 0, DeviceFunctionsAbstract::USB);
+            device->setBandFilterIf(r, 0, 100.0, 2900.0);
+            device->setVolume(r, 0, receivers == 2 ? -6 : 0);
+            device->setAgcMode(r, 0, 0); // Off: a level that does not move while it is measured
+        }
+    }
+    ~Session()
+    {
+        stream.stopCapture();
+        if (!device)
+            return;
+        if (device->isStart())
+            device->stop();
+        if (device->isOpen())
+            device->close();
+        device->deinit();
+        delete device.data();
+    }
+    bool up()
+    {
+        if (!device || !radio.isUp())
+            return false;
+        bool bound = false;
+        QMetaObject::invokeMethod(
+            radio.operator->(), [this, &bound] { bound = stream.bind(); }, Qt::BlockingQueuedConnection);
+        return bound;
+    }
+    bool powerOn()
+    {
+        return device->open() && device->start() && QTest::qWaitFor([this] { return radio->started(); }, 10000);
+    }
+};
+
+// The output of a command-line tool; empty when it failed.
+QByteArray run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+// Frequency of a real signal from its rising zero crossings, Hz.
+double zeroCrossingFrequency(const std::vector<double>& x, double rate)
+{
+    long first = -1, last = -1, crossings = 0;
+    for (size_t i = 1; i < x.size(); ++i) {
+        if (x[i - 1] < 0.0 && x[i] >= 0.0) {
+            if (first < 0)
+                first = long(i);
+            last = long(i);
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / double(last - first) : 0.0;
+}
+
+// Signal-to-residual ratio of a tone: the least-squares fit of a sine and
+// cosine at `hz` (and a constant) against what is left, dB.
+double toneSnrDb(const std::vector<double>& x, double hz, double rate)
+{
+    // Normal equations of [cos, sin, 1].
+    double a[3][3] = {}, b[3] = {};
+    const double w = 2.0 * M_PI * hz / rate;
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double f[3] = {std::cos(w * double(n)), std::sin(w * double(n)), 1.0};
+        for (int i = 0; i < 3; ++i) {
+            b[i] += f[i] * x[n];
+            for (int j = 0; j < 3; ++j)
+                a[i][j] += f[i] * f[j];
+        }
+    }
+    // Gaussian elimination (the matrix is well conditioned).
+    for (int i = 0; i < 3; ++i) {
+        for (int k = i + 1; k < 3; ++k) {
+            const double m = a[k][i] / a[i][i];
+            for (int j = i; j < 3; ++j)
+                a[k][j] -= m * a[i][j];
+            b[k] -= m * b[i];
+        }
+    }
+    double c[3];
+    for (int i = 2; i >= 0; --i) {
+        double s = b[i];
+        for (int j = i + 1; j < 3; ++j)
+            s -= a[i][j] * c[j];
+        c[i] = s / a[i][i];
+    }
+    double tone = 0.0, rest = 0.0;
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double fit = c[0] * std::cos(w * double(n)) + c[1] * std::sin(w * double(n));
+        const double r = x[n] - fit - c[2];
+        tone += fit * fit;
+        rest += r * r;
+    }
+    return 10.0 * std::log10(tone / std::max(rest, 1e-30));
+}
+
+// The frequency that best fits, refined around a first estimate by the
+// residual of the fit, Hz.
+double refinedFrequency(const std::vector<double>& x, double estimate, double rate)
+{
+    double best = estimate, bestSnr = toneSnrDb(x, estimate, rate);
+    for (double step = 0.5; step > 0.001; step /= 4.0) {
+        for (double f = best - 4 * step; f <= best + 4 * step; f += step) {
+            const double snr = toneSnrDb(x, f, rate);
+            if (snr > bestSnr) {
+                bestSnr = snr;
+                best = f;
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+class tst_kalyx2_runtime_rx : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void receiveReachesTheRadio_data();
+    void receiveReachesTheRadio();
+    void soundCardCarriesTheReceiver_data();
+    void soundCardCarriesTheReceiver();
+
+private:
+    std::unique_ptr<ModalWatch> m_modal;
+    QTemporaryDir m_folder;
+};
+
+void tst_kalyx2_runtime_rx::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvos2"));
+    QDir().mkpath(Common::settingsPath() + QStringLiteral("/voice"));
+    m_modal = std::make_unique<ModalWatch>();
+    QVERIFY(m_folder.isValid());
+    if (QStandardPaths::findExecutable(QStringLiteral("soxi")).isEmpty())
+        QFAIL("soxi is missing (package sox)");
+}
+
+void tst_kalyx2_runtime_rx::receiveReachesTheRadio_data()
+{
+    QTest::addColumn<int>("rateIndex");
+    QTest::addColumn<int>("receivers");
+    for (int rate = 0; rate < 4; ++rate)
+        for (int receivers = 1; receivers <= 2; ++receivers)
+            QTest::addRow("%d Hz, %d receiver%s", int(rates[rate]), receivers, receivers == 2 ? "s" : "")
+                << rate << receivers;
+}
+
+// A +1 kHz tone on every receiver in USB reaches the radio as a 1 kHz tone:
+// the first 17 mixed blocks after the start exactly silent, then the tone
+// within 1 Hz and at least 40 dB above everything else.
+void tst_kalyx2_runtime_rx::receiveReachesTheRadio()
+{
+    QFETCH(int, rateIndex);
+    QFETCH(int, receivers);
+    Session s(rateIndex, receivers);
+    QVERIFY(s.device);
+    QVERIFY(s.up());
+    const QString path = m_folder.filePath(QStringLiteral("reply-%1-%2.wav").arg(rateIndex).arg(receivers));
+    QVERIFY(s.stream.startCapture(path, QString()));
+    QVERIFY(s.powerOn());
+    QCOMPARE(s.stream.config().rateIndex, rateIndex);
+    QCOMPARE(s.stream.config().receivers, receivers);
+    // 0.087 s of silence, then 2 s of audio: 2 s settles the AGC, 1 s is measured.
+    const quint64 wanted = quint64(muteSamples + 2.0 * 39062.5) / 200 + 1;
+    QVERIFY2(QTest::qWaitFor([&] { return s.stream.stats().rxFull >= wanted; }, 120000),
+             qPrintable(QString::number(s.stream.stats().rxFull)));
+    s.stream.stopCapture();
+    s.device->stop();
+    const SimStream::Stats stats = s.stream.stats();
+    QCOMPARE(stats.badLength + stats.badHeader + stats.unknownSequence + stats.repeatedReply, quint64(0));
+
+    // The capture as soxi sees it.
+    QCOMPARE(run(QStringLiteral("soxi"), {QStringLiteral("-r"), path}).trimmed(), QByteArray("39062"));
+    QCOMPARE(run(QStringLiteral("soxi"), {QStringLiteral("-c"), path}).trimmed(), QByteArray("2"));
+    QCOMPARE(run(QStringLiteral("soxi"), {QStringLiteral("-b"), path}).trimmed(), QByteArray("24"));
+    const qint64 frames = run(QStringLiteral("soxi"), {QStringLiteral("-s"), path}).trimmed().toLongLong();
+    QVERIFY2(frames >= qint64(wanted) * 200 - 200, qPrintable(QString::number(frames)));
+
+    // Decoded by sox to doubles.
+    const QByteArray raw = run(QStringLiteral("sox"), {path, QStringLiteral("-t"), QStringLiteral("f64"), QStringLiteral("-")});
+    QCOMPARE(qint64(raw.size()), frames * 16);
+    const auto* v = reinterpret_cast<const double*>(raw.constData());
+    for (int n = 0; n < muteSamples; ++n)
+        QVERIFY2(v[2 * n] == 0.0 && v[2 * n + 1] == 0.0, qPrintable(QStringLiteral("sample %1 not silent").arg(n)));
+    bool sounding = false;
+    for (int n = muteSamples; n < muteSamples + 200; ++n)
+        sounding = sounding || v[2 * n] != 0.0;
+    QVERIFY2(sounding, "the 18th block is silent too");
+
+    for (int channel = 0; channel < 2; ++channel) {
+        std::vector<double> x;
+        for (qint64 n = frames - 39062; n < frames; ++n)
+            x.push_back(v[2 * n + channel]);
+        const double hz = refinedFrequency(x, zeroCrossingFrequency(x, 39062.5), 39062.5);
+        const double snr = toneSnrDb(x, hz, 39062.5);
+        QVERIFY2(std::abs(hz - 1000.0) <= 1.0, qPrintable(QStringLiteral("channel %1: %2 Hz").arg(channel).arg(hz)));
+        QVERIFY2(snr >= 40.0, qPrintable(QStringLiteral("channel %1: SNR %2 dB").arg(channel).arg(snr)));
+    }
+}
+
+void tst_kalyx2_runtime_rx::soundCardCarriesTheReceiver_data()
+{
+    QTest::addColumn<int>("rateIndex");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("39062 Hz, stereo route") << 0 << 2;
+    QTest::newRow("312500 Hz, stereo route") << 3 << 2;
+    QTest::newRow("39062 Hz, four-channel route") << 0 << 4;
+}
+
+// The sound-card route pumped at 48000 Hz in blocks of 512 frames carries
+// the receiver's 1 kHz tone; a block is either whole audio or silence (the
+// callback never hands out a partly filled block), and channels beyond the
+// first two stay silent.
+void tst_kalyx2_runtime_rx::soundCardCarriesTheReceiver()
+{
+    QFETCH(int, rateIndex);
+    QFETCH(int, channels);
+    Session s(rateIndex, 1);
+    QVERIFY(s.device);
+    QVERIFY(s.up());
+    QVERIFY(s.powerOn());
+    s.bridge.sound.open(); // the route reports itself open
+
+    constexpr size_t frames = 512;
+    constexpr size_t wanted = 600; // 6.4 s
+    std::vector<std::vector<float>> blocks;
+    blocks.reserve(wanted);
+    std::atomic<bool> finished{false};
+    std::thread pump([&] {
+        using clock = std::chrono::steady_clock;
+        const auto period = std::chrono::nanoseconds(qint64(frames * 1e9 / 48000.0));
+        auto next = clock::now();
+        std::vector<float> out;
+        for (size_t turn = 0; turn < 4 * wanted && blocks.size() < wanted; ++turn) {
+            std::this_thread::sleep_until(next);
+            next += period;
+            if (s.bridge.sound.route.pump(out, frames, static_cast<unsigned long>(channels)))
+                blocks.push_back(out);
+        }
+        finished = true;
+    });
+    const bool pumped = QTest::qWaitFor([&] { return finished.load(); }, 120000);
+    pump.join();
+    s.device->stop();
+    QVERIFY(pumped);
+
+    QVERIFY2(blocks.size() >= 500, qPrintable(QString::number(blocks.size())));
+    // Whole blocks only, and nothing on the channels beyond the pair.
+    int sounding = 0;
+    std::vector<double> longest, run0;
+    for (const auto& b : blocks) {
+        // A partial block would end in silence: count the silent frames at its end.
+        size_t zeros = 0;
+        while (zeros < frames && b[(frames - 1 - zeros) * channels] == 0.0f
+               && b[(frames - 1 - zeros) * channels + 1] == 0.0f)
+            ++zeros;
+        for (size_t j = 0; j < frames; ++j)
+            for (int c = 2; c < channels; ++c)
+                QCOMPARE(b[j * channels + c], 0.0f);
+        const bool silent = zeros == frames;
+        QVERIFY2(silent || zeros < 8, qPrintable(QStringLiteral("a block ending in %1 silent frames").arg(zeros)));
+        if (silent) {
+            if (run0.size() > longest.size())
+                longest.swap(run0);
+            run0.clear();
+        } else {
+            ++sounding;
+            for (size_t j = 0; j < frames; ++j)
+                run0.push_back(b[j * channels]);
+        }
+    }
+    if (run0.size() > longest.size())
+        longest.swap(run0);
+    QVERIFY2(sounding > 200, qPrintable(QString::number(sounding)));
+    QVERIFY2(longest.size() >= 24000, qPrintable(QString::number(longest.size())));
+    // Past the AGC's start, the tone at 48000 Hz.
+    std::vector<double> tail(longest.end() - 24000, longest.end());
+    const double hz = refinedFrequency(tail, zeroCrossingFrequency(tail, 48000.0), 48000.0);
+    QVERIFY2(std::abs(hz - 1000.0) <= 1.0, qPrintable(QString::number(hz)));
+}
+
+QTEST_MAIN(tst_kalyx2_runtime_rx)
+#include "tst_kalyx2_runtime_rx.moc"

@@ -1,0 +1,290 @@
+// The engine's receive path driven directly: receive sets that name more
+// receivers than the engine has, spectrum jobs that run while the spectrum's
+// holder is locked, and the sound-card callback with any channel counts.
+#include "Bridge.h"
+#include "Common.h"
+#include "DspKalyx2.h"
+#include "FunctionsKalyx2.h"
+#include "Kalyx2Rates.h"
+#include "Options/Options.h"
+#include "PanSpectrumKalyx2.h"
+#include "ThreadPoolImpl.h"
+#include "tarvReceiverKalyx2.h"
+#include "tarvResamplerThread.h"
+#include "voiceRecorder.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <cmath>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using COMPLEX = Kestrova::complex<double>;
+constexpr double audioRate = 39062.5;
+constexpr int packet = 200;
+constexpr double twoPi = 6.283185307179586;
+
+} // namespace
+
+class tst_kalyx2_rx_engine : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<tp::ThreadPoolImpl> m_pool;
+    std::shared_ptr<FunctionsKalyx2> m_functions;
+    std::unique_ptr<Options> m_options;
+    double m_phase = 0.0;
+
+    static BridgeAbstract& bridge() { return *Bridge::instance(); }
+
+    std::unique_ptr<DspKalyx2> engine(unsigned receivers)
+    {
+        m_options = std::make_unique<Options>();
+        m_options->cbSampleRate->setCurrentIndex(kalyx2::sampleRateList.indexOf(audioRate));
+        m_functions->setCurrentSampleRateRX(audioRate);
+        auto dsp = std::make_unique<DspKalyx2>(receivers, *m_pool, bridge().signalAnalyzer(), bridge(),
+                                               m_options.get(), m_functions);
+        for (unsigned r = 0; r < receivers; ++r) {
+            dsp->setMode(r, 0, DeviceFunctionsAbstract::USB, true);
+            dsp->setBandFilter(r, 0, 100.0, 2900.0);
+        }
+        dsp->Start(true);
+        return dsp;
+    }
+
+    // One receive set of `count` vectors, each with a +1 kHz tone; waits
+    // for the engine's receivers to finish their pass. True when the radio
+    // got audio.
+    bool feed(DspKalyx2& dsp, int count, QVector<COMPLEX>& audio)
+    {
+        std::vector<QVector<COMPLEX>> rx(static_cast<size_t>(count), QVector<COMPLEX>(packet));
+        for (int i = 0; i < packet; ++i) {
+            const COMPLEX s{0.01 * std::cos(m_phase), 0.01 * std::sin(m_phase)};
+            for (auto& v : rx)
+                v[i] = s;
+            m_phase = std::fmod(m_phase + twoPi * 1000.0 / audioRate, twoPi);
+        }
+        const bool ok = dsp.processRx(rx.data(), audio, 0, static_cast<unsigned>(count));
+        for (unsigned r = 0; r < dsp.receiverCount(); ++r) {
+            QDeadlineTimer deadline(20000);
+            while (!dsp.receiver(r).get()->idle() && !deadline.hasExpired())
+                QThread::usleep(50);
+        }
+        return ok;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_pool = std::make_unique<tp::ThreadPoolImpl>(tp::ThreadPoolOptions(2, 256));
+        m_functions = std::make_shared<FunctionsKalyx2>();
+    }
+    void cleanup() { m_options.reset(); }
+
+    // A set naming more receivers than the engine was built with runs the
+    // engine's own receivers, and the radio gets their mix.
+    void largerReceiveSet_data()
+    {
+        QTest::addColumn<int>("receivers");
+        QTest::addColumn<int>("set");
+        QTest::newRow("one receiver, set of two") << 1 << 2;
+        QTest::newRow("two receivers, set of three") << 2 << 3;
+        QTest::newRow("two receivers, set of two") << 2 << 2;
+    }
+    void largerReceiveSet()
+    {
+        QFETCH(int, receivers);
+        QFETCH(int, set);
+        auto dsp = engine(unsigned(receivers));
+        QVector<COMPLEX> audio(packet);
+        int answered = 0;
+        double peak = 0.0;
+        for (int p = 0; p < 150; ++p) {
+            if (feed(*dsp, set, audio)) {
+                ++answered;
+                for (const COMPLEX& s : audio)
+                    peak = std::max(peak, std::abs(s.re));
+            }
+        }
+        // 150 packets less the start's silent blocks and the receivers' lag.
+        QVERIFY2(answered > 100, qPrintable(QString::number(answered)));
+        QVERIFY2(peak > 0.01, qPrintable(QString::number(peak)));
+        dsp->Start(false);
+    }
+
+    // A panorama job computes and announces its line while the spectrum's
+    // holder is locked: the job keeps the object alive but never takes the
+    // holder's lock, so the receive path's addBuffer never waits for it.
+    void spectrumJobRunsWhileTheHolderIsLocked()
+    {
+        auto dsp = engine(2);
+        dsp->setSpectrumUpdateTime(10);
+        QSignalSpy ready(dsp.get(), &DspKalyx2::rxSpectrum);
+        zq::memory::safe_ptr<PanSpectrumKalyx2> holder = dsp->rxSpectrumObject(0);
+        QVERIFY(holder.get() != nullptr);
+        int announced = 0;
+        {
+            std::lock_guard<zq::memory::safe_ptr<PanSpectrumKalyx2>> lock(holder);
+            QSignalSpy direct(holder.get(), &PanSpectrumKalyx2::spectrum);
+            QVector<COMPLEX> audio(packet);
+            QDeadlineTimer deadline(60000);
+            while (direct.count() == 0 && !deadline.hasExpired()) {
+                feed(*dsp, 2, audio);
+                QThread::msleep(2);
+            }
+            announced = direct.count();
+        }
+        QVERIFY2(announced > 0, "no spectrum job finished while the holder was locked");
+        QCOMPARE(dsp->droppedSpectra(), 0ul);
+        dsp->Start(false);
+    }
+
+    // The sound-card callback takes frame j of the input from channels j·C
+    // and j·C + 1 (mono: (x, 0)), writes the mix to the first two channels
+    // of every output frame, leaves every other channel silent and never
+    // writes beyond the buffer it was given.
+    void soundCardChannels_data()
+    {
+        QTest::addColumn<int>("inChannels");
+        QTest::addColumn<int>("outChannels");
+        QTest::newRow("stereo in, stereo out") << 2 << 2;
+        QTest::newRow("mono in, mono out") << 1 << 1;
+        QTest::newRow("four in, four out") << 4 << 4;
+        QTest::newRow("no input, six out") << 0 << 6;
+    }
+    void soundCardChannels()
+    {
+        QFETCH(int, inChannels);
+        QFETCH(int, outChannels);
+        auto dsp = engine(1);
+        dsp->soundCardOpen();
+        QVector<COMPLEX> audio(packet);
+        constexpr size_t frames = 256;
+        std::vector<float> in(frames * size_t(inChannels), 0.25f);
+        bool sounded = false;
+        QDeadlineTimer deadline(60000);
+        while (!sounded && !deadline.hasExpired()) {
+            for (int p = 0; p < 5; ++p)
+                feed(*dsp, 1, audio);
+            // Every value is written (AddressSanitizer checks nothing beyond it is).
+            std::vector<float> out(frames * size_t(outChannels), 7.0f);
+            QVERIFY(dsp->soundCardIO(in, out, static_cast<unsigned long>(inChannels),
+                                     static_cast<unsigned long>(outChannels)));
+            QCOMPARE(out.size(), frames * size_t(outChannels));
+            for (size_t j = 0; j < frames; ++j)
+                for (int c = 2; c < outChannels; ++c)
+                    QCOMPARE(out[j * size_t(outChannels) + size_t(c)], 0.0f);
+            double level = 0.0;
+            for (size_t j = 0; j < frames; ++j)
+                level = std::max(level, double(std::fabs(out[j * size_t(outChannels)])));
+            sounded = level > 0.0;
+            if (sounded && outChannels >= 2) {
+                // Both sides of the pair carry the receiver's (centred) audio.
+                for (size_t j = 0; j < frames; ++j)
+                    QCOMPARE(out[j * size_t(outChannels) + 1], out[j * size_t(outChannels)]);
+            }
+            for (float v : out)
+                QVERIFY2(std::fabs(v) <= 1.0f, qPrintable(QString::number(v)));
+        }
+        QVERIFY(sounded);
+        dsp->soundCardClose();
+        dsp->Start(false);
+    }
+
+    // Sixty seconds of a 312500 Hz stream with two receivers while receiver
+    // 0 records its message and transceiver 1's message plays as the
+    // transmit source on a second thread, as the stream thread asks for it:
+    // every receive set is taken, the recording holds every block it was
+    // given, and (in the sanitized tree) nothing touches freed or foreign
+    // memory.
+    void longRunRecordingAndPlaying()
+    {
+        constexpr double rate = 312500.0;
+        m_options = std::make_unique<Options>();
+        m_options->cbSampleRate->setCurrentIndex(kalyx2::sampleRateList.indexOf(rate));
+        m_functions->setCurrentSampleRateRX(rate);
+        QVERIFY(QDir().mkpath(Common::settingsPath() + QStringLiteral("/voice")));
+        DspKalyx2 dsp(2, *m_pool, bridge().signalAnalyzer(), bridge(), m_options.get(), m_functions);
+        for (unsigned r = 0; r < 2; ++r) {
+            dsp.setMode(r, 0, DeviceFunctionsAbstract::USB, true);
+            dsp.setBandFilter(r, 0, 100.0, 2900.0);
+        }
+        auto record = std::make_shared<voiceRecorder>(0);
+        auto play = std::make_shared<voiceRecorder>(1);
+        QVERIFY(record->open());
+        QVERIFY(play->open());
+        dsp.setVoices({record, play});
+        dsp.Start(true);
+
+        // Paced as the radio sends: one set every 0.64 ms.
+        const auto feedFor = [&](double seconds) {
+            const long sets = long(seconds * rate / packet);
+            QVector<COMPLEX> audio(packet);
+            double phase = 0.0;
+            const auto period = std::chrono::nanoseconds(qint64(packet * 1e9 / rate));
+            auto next = std::chrono::steady_clock::now();
+            for (long k = 0; k < sets; ++k) {
+                std::this_thread::sleep_until(next);
+                next += period;
+                QVector<COMPLEX> rx[2] = {QVector<COMPLEX>(packet), QVector<COMPLEX>(packet)};
+                for (int i = 0; i < packet; ++i) {
+                    rx[0][i] = rx[1][i] = COMPLEX{0.01 * std::cos(phase), 0.01 * std::sin(phase)};
+                    phase = std::fmod(phase + twoPi * 1000.0 / rate, twoPi);
+                }
+                dsp.processRx(rx, audio, 0, 2);
+                for (unsigned r = 0; r < 2; ++r) {
+                    QDeadlineTimer deadline(20000);
+                    while (!dsp.receiver(r).get()->idle() && !deadline.hasExpired())
+                        QThread::yieldCurrentThread();
+                }
+            }
+        };
+        // Transceiver 1's message: a few seconds of receiver 1's audio.
+        QVERIFY(play->onRec(true));
+        feedFor(3.0);
+        QVERIFY(play->onRec(false));
+        dsp.setActiveTransmitter(1, true);
+        QVERIFY(play->onPlay(true));
+        QCOMPARE(dsp.txAudioSource(), DspKalyx2::TxVoice);
+
+        std::atomic<bool> quit{false};
+        std::atomic<long> requests{0};
+        std::thread stream([&] {
+            std::vector<COMPLEX> in(packet), out(packet);
+            while (!quit.load()) {
+                std::fill(in.begin(), in.end(), COMPLEX{0.0, 0.0});
+                dsp.processTx(in, out);
+                requests.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        QVERIFY(record->onRec(true));
+        feedFor(60.0);
+        QVERIFY(record->onRec(false));
+        quit = true;
+        stream.join();
+        play->Stop();
+        dsp.Start(false);
+
+        QVERIFY(requests.load() > 0);
+        QCOMPARE(record->droppedBlocks(), 0ul);
+        QFile file(record->fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 samples = (file.size() - 72) / 16;
+        // 60 s of audio at 39062.5 Hz (2343750 samples), give or take the
+        // few blocks in the receivers when the recording began and ended.
+        QVERIFY2(samples % packet == 0 && std::abs(samples - 2343750) <= 4 * packet, qPrintable(QString::number(samples)));
+    }
+};
+
+QTEST_MAIN(tst_kalyx2_rx_engine)
+#include "tst_kalyx2_rx_engine.moc"

@@ -1,0 +1,369 @@
+// Voice messages as the engine and the message file show them: one second of
+// receive audio recorded through DspKalyx2 (the file read back by xxd and
+// od), playback from memory with its fade-in and its end, refused headers,
+// and state switching on the GUI thread while a stream thread keeps calling
+// process().
+#include "Bridge.h"
+#include "Common.h"
+#include "DeviceMessage.h"
+#include "DspKalyx2.h"
+#include "FunctionsKalyx2.h"
+#include "Kalyx2Rates.h"
+#include "Options/Options.h"
+#include "ThreadPoolImpl.h"
+#include "tarvReceiverKalyx2.h"
+#include "voiceRecorder.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtEndian>
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <thread>
+
+namespace {
+
+using COMPLEX = Kestrova::complex<double>;
+constexpr double audioRate = 39062.5;
+constexpr int packet = 200;
+constexpr double twoPi = 6.283185307179586;
+
+// The output of a command-line tool; empty when it did not run.
+QByteArray run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+// Frequency of a real signal from its rising zero crossings, Hz.
+double zeroCrossingFrequency(const std::vector<double>& x, double rate)
+{
+    long first = -1, last = -1, crossings = 0;
+    for (size_t i = 1; i < x.size(); ++i) {
+        if (x[i - 1] < 0.0 && x[i] >= 0.0) {
+            if (first < 0)
+                first = long(i);
+            last = long(i);
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / double(last - first) : 0.0;
+}
+
+double rms(const std::vector<double>& x)
+{
+    double sum = 0.0;
+    for (double v : x)
+        sum += v * v;
+    return x.empty() ? 0.0 : std::sqrt(sum / double(x.size()));
+}
+
+// A message file as the recorder writes it, with `samples` samples of a
+// ramp (sample k is (k + 1) / 1000 on both sides) and `lengthField` at 64.
+void writeMessage(const QString& path, int samples, qint64 lengthField, quint64 rate = 39062)
+{
+    QByteArray header(72, '\0');
+    std::memcpy(header.data(), "RIFF", 4);
+    qToLittleEndian<quint64>(8, header.data() + 8);
+    std::memcpy(header.data() + 16, "WAVE", 4);
+    std::memcpy(header.data() + 20, "fmt ", 4);
+    qToLittleEndian<quint64>(16, header.data() + 24);
+    qToLittleEndian<quint16>(1, header.data() + 32);
+    qToLittleEndian<quint16>(2, header.data() + 34);
+    qToLittleEndian<quint64>(rate, header.data() + 40);
+    qToLittleEndian<quint64>(rate * 8, header.data() + 48);
+    qToLittleEndian<quint16>(4, header.data() + 56);
+    qToLittleEndian<quint16>(32, header.data() + 58);
+    std::memcpy(header.data() + 60, "data", 4);
+    qToLittleEndian<qint64>(lengthField, header.data() + 64);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(header);
+    for (int k = 0; k < samples; ++k) {
+        const double v = (k + 1) / 1000.0;
+        file.write(reinterpret_cast<const char*>(&v), 8);
+        file.write(reinterpret_cast<const char*>(&v), 8);
+    }
+}
+
+} // namespace
+
+class tst_kalyx2_voice : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<tp::ThreadPoolImpl> m_pool;
+    std::shared_ptr<FunctionsKalyx2> m_functions;
+
+    static BridgeAbstract& bridge() { return *Bridge::instance(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_pool = std::make_unique<tp::ThreadPoolImpl>(tp::ThreadPoolOptions(2, 256));
+        m_functions = std::make_shared<FunctionsKalyx2>();
+        QVERIFY(QDir().mkpath(Common::settingsPath() + QStringLiteral("/voice")));
+        DeviceMessage::setAnswerer([](QWidget*, const DeviceMessage::Message&) { return QMessageBox::Ok; });
+    }
+
+    // One second of a receiver's audio (a +1 kHz tone in USB, panned by the
+    // balance) becomes a mono message of 72 + 16 N bytes whose field at 64
+    // holds 16 N, while the audio the radio gets keeps its stereo balance.
+    void receiveRecording_data()
+    {
+        QTest::addColumn<int>("balance"); // dB
+        QTest::newRow("right 12 dB lower") << 12;
+        QTest::newRow("left 12 dB lower") << -12;
+    }
+    void receiveRecording()
+    {
+        QFETCH(int, balance);
+        Options options;
+        options.cbSampleRate->setCurrentIndex(kalyx2::sampleRateList.indexOf(audioRate));
+        m_functions->setCurrentSampleRateRX(audioRate);
+        DspKalyx2 dsp(2, *m_pool, bridge().signalAnalyzer(), bridge(), &options, m_functions);
+        for (unsigned r = 0; r < 2; ++r)
+            dsp.setMode(r, 0, DeviceFunctionsAbstract::USB, true);
+        dsp.setBandFilter(0, 0, 100.0, 2900.0);
+        dsp.setMultiRx(true); // volume and balance apply with more than one channel in use
+        dsp.setBalance(0, 0, balance);
+        auto voice = std::make_shared<voiceRecorder>(0);
+        QVERIFY(voice->open());
+        dsp.setVoices({voice, nullptr});
+        dsp.Start(true);
+
+        double phase = 0.0;
+        std::mt19937 random(7);
+        std::normal_distribution<double> noise(0.0, 1e-5);
+        std::vector<double> left, right;
+        QVector<COMPLEX> reply(packet);
+        const auto feed = [&](int packets, bool keep) {
+            for (int p = 0; p < packets; ++p) {
+                QVector<COMPLEX> rx[2] = {QVector<COMPLEX>(packet), QVector<COMPLEX>(packet, COMPLEX{0.0, 0.0})};
+                for (int i = 0; i < packet; ++i) {
+                    rx[0][i] = COMPLEX{0.01 * std::cos(phase) + noise(random), 0.01 * std::sin(phase) + noise(random)};
+                    phase = std::fmod(phase + twoPi * 1000.0 / audioRate, twoPi);
+                }
+                if (dsp.processRx(rx, reply, 0, 2) && keep) {
+                    for (const COMPLEX& s : reply) {
+                        left.push_back(s.re);
+                        right.push_back(s.im);
+                    }
+                }
+                for (unsigned r = 0; r < 2; ++r) {
+                    QDeadlineTimer deadline(20000);
+                    while (!dsp.receiver(r).get()->idle() && !deadline.hasExpired())
+                        QThread::usleep(50);
+                }
+            }
+        };
+        feed(100, false); // past the start's silence and the AGC's attack
+        QSignalSpy rec(voice.get(), &voiceRecorder::stateRec);
+        QVERIFY(voice->onRec(true));
+        feed(196, true); // 39200 samples: one second
+        QVERIFY(voice->onRec(false));
+        dsp.Start(false);
+        QCOMPARE(rec.count(), 2);
+        QCOMPARE(voice->droppedBlocks(), 0ul);
+
+        const QString path = voice->fileName();
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY2((size - 72) % (16 * packet) == 0, qPrintable(QString::number(size)));
+        const qint64 n = (size - 72) / 16;
+        QVERIFY2(std::abs(n - 39200) <= 2 * packet, qPrintable(QString::number(n)));
+
+        // The header as xxd shows it: the tags, and 16 N at offset 64.
+        const QByteArray dump = run(QStringLiteral("xxd"), {QStringLiteral("-l"), QStringLiteral("72"), path});
+        QVERIFY2(!dump.isEmpty(), "xxd did not run");
+        for (const char* tag : {"RIFF", "WAVE", "fmt ", "data"})
+            QVERIFY2(dump.contains(tag), dump.constData());
+        const QByteArray length = QByteArray::fromHex(
+            run(QStringLiteral("xxd"), {QStringLiteral("-s"), QStringLiteral("64"), QStringLiteral("-l"),
+                                        QStringLiteral("8"), QStringLiteral("-p"), path})
+                .trimmed());
+        QCOMPARE(length.size(), 8);
+        QCOMPARE(qFromLittleEndian<qint64>(length.constData()), 16 * n);
+
+        // The samples as od shows them: im = re, a 1 kHz tone.
+        const QList<QByteArray> words = run(QStringLiteral("od"), {QStringLiteral("-A"), QStringLiteral("n"),
+                                                                   QStringLiteral("-v"), QStringLiteral("-t"),
+                                                                   QStringLiteral("f8"), QStringLiteral("-j"),
+                                                                   QStringLiteral("72"), path})
+                                            .simplified()
+                                            .split(' ');
+        QCOMPARE(qint64(words.size()), 2 * n);
+        std::vector<double> message;
+        int differ = 0;
+        for (int k = 0; k + 1 < words.size(); k += 2) {
+            const double re = words[k].toDouble(), im = words[k + 1].toDouble();
+            differ += re != im;
+            message.push_back(re);
+        }
+        QCOMPARE(differ, 0);
+        const double hz = zeroCrossingFrequency(message, audioRate);
+        QVERIFY2(std::abs(hz - 1000.0) <= 1.0, qPrintable(QString::number(hz)));
+        QVERIFY(rms(message) > 1e-3);
+
+        // The radio's audio kept its balance while the message was recorded.
+        QVERIFY(left.size() > 30000);
+        const double ratioDb = 20.0 * std::log10(rms(left) / rms(right));
+        QVERIFY2(std::abs(ratioDb - balance) < 1.0, qPrintable(QString::number(ratioDb)));
+    }
+
+    // Playback takes the message from memory in blocks of 200, faded in; the
+    // block that runs past the end is filled with silence and ends playback.
+    // The field at 64 is not read: files that hold one block's length there
+    // play whole.
+    void playback_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<qint64>("lengthField");
+        QTest::addColumn<QVector<int>>("heard"); // samples of the message in each block
+        QTest::newRow("250 samples") << 250 << qint64(250 * 16) << QVector<int>{200, 50};
+        QTest::newRow("400 samples, old length field") << 400 << qint64(3200) << QVector<int>{200, 200, 0};
+        QTest::newRow("one block, zero length field") << 200 << qint64(0) << QVector<int>{200, 0};
+        QTest::newRow("no samples") << 0 << qint64(0) << QVector<int>{0};
+    }
+    void playback()
+    {
+        QFETCH(int, samples);
+        QFETCH(qint64, lengthField);
+        QFETCH(QVector<int>, heard);
+        voiceRecorder voice(1);
+        QVERIFY(voice.open());
+        writeMessage(voice.fileName(), samples, lengthField);
+        QSignalSpy play(&voice, &voiceRecorder::statePlay);
+        QVERIFY(voice.onPlay(true));
+        QVERIFY(voice.isPlay());
+        QCOMPARE(double(voice.peak()), double(float(samples / 1000.0)));
+        // Playback is from memory: the file may go away.
+        QVERIFY(QFile::remove(voice.fileName()));
+
+        std::vector<COMPLEX> block(packet);
+        double gain = 0.0;
+        int k = 0;
+        for (int b = 0; b < heard.size(); ++b) {
+            QVERIFY(voice.isPlay());
+            std::fill(block.begin(), block.end(), COMPLEX{9.0, 9.0});
+            voice.process(block.data(), packet, false);
+            for (int i = 0; i < packet; ++i) {
+                if (i < heard[b]) {
+                    gain = 0.99 * gain + 0.01;
+                    const double expected = (k + 1) / 1000.0 * gain;
+                    QVERIFY2(std::abs(block[i].re - expected) < 1e-12 && block[i].im == block[i].re,
+                             qPrintable(QStringLiteral("block %1 sample %2: %3").arg(b).arg(i).arg(block[i].re)));
+                    ++k;
+                } else {
+                    QVERIFY2(block[i].re == 0.0 && block[i].im == 0.0,
+                             qPrintable(QStringLiteral("block %1 sample %2 not silent").arg(b).arg(i)));
+                }
+            }
+        }
+        QVERIFY(!voice.isPlay());
+        QVERIFY(!voice.isOpen());
+        QCOMPARE(play.count(), 2);
+        QCOMPARE(play.at(1).at(1).toBool(), false);
+        QCOMPARE(k, samples);
+    }
+
+    // A file that is not a message of ours is refused with the warning and a
+    // stop report; nothing plays.
+    void refused_data()
+    {
+        QTest::addColumn<quint64>("rate");
+        QTest::addColumn<int>("offset"); // header byte changed; -1: none
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("44100 Hz") << quint64(44100) << -1 << QByteArray();
+        QTest::newRow("no fmt") << quint64(39062) << 20 << QByteArray("fmX ");
+        QTest::newRow("format 3") << quint64(39062) << 32 << QByteArray::fromHex("0300");
+    }
+    void refused()
+    {
+        QFETCH(quint64, rate);
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        voiceRecorder voice(1);
+        QVERIFY(voice.open());
+        writeMessage(voice.fileName(), 300, 300 * 16, rate);
+        if (offset >= 0) {
+            QFile file(voice.fileName());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(offset);
+            file.write(bytes);
+        }
+        QSignalSpy play(&voice, &voiceRecorder::statePlay);
+        QTest::ignoreMessage(QtWarningMsg, "VoiceRecorder : file for read -> bad wave header!");
+        QVERIFY(!voice.onPlay(true));
+        QVERIFY(!voice.isPlay());
+        QCOMPARE(play.count(), 1);
+        QCOMPARE(play.at(0).at(1).toBool(), false);
+        std::vector<COMPLEX> block(packet, COMPLEX{0.5, 0.5});
+        voice.process(block.data(), packet, false);
+        QCOMPARE(block[0].re, 0.5); // untouched: nothing plays
+    }
+
+    // The GUI thread starts and ends recordings and playbacks while a stream
+    // thread keeps handing blocks: every recording that ends is a whole
+    // file whose field at 64 matches its samples, and nothing recorded is
+    // lost while the writer keeps up.
+    void switchingWhileStreaming()
+    {
+        voiceRecorder voice(0);
+        QVERIFY(voice.open());
+        std::atomic<bool> quit{false};
+        std::atomic<unsigned long> blocks{0};
+        std::thread stream([&] {
+            std::vector<COMPLEX> block(packet);
+            while (!quit.load()) {
+                for (auto& s : block)
+                    s = COMPLEX{0.25, -0.25};
+                voice.process(block.data(), packet, false);
+                blocks.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+        for (int round = 0; round < 20; ++round) {
+            const bool recording = round % 2 == 0;
+            if (recording) {
+                QVERIFY(voice.onRec(true));
+            } else {
+                QVERIFY(voice.onPlay(true));
+                QVERIFY(!voice.onRec(true)); // no recording while playing
+            }
+            const unsigned long until = blocks.load() + 10;
+            QVERIFY(QTest::qWaitFor([&] { return blocks.load() >= until; }, 20000));
+            if (recording) {
+                QVERIFY(voice.onRec(false));
+                QFile file(voice.fileName());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QByteArray header = file.read(72);
+                QCOMPARE(header.size(), 72);
+                const qint64 length = qFromLittleEndian<qint64>(header.constData() + 64);
+                QCOMPARE(file.size(), 72 + length);
+                QVERIFY(length > 0);
+                QCOMPARE(length % (16 * packet), qint64(0));
+            } else {
+                voice.Stop();
+                QVERIFY(!voice.isPlay());
+            }
+        }
+        quit = true;
+        stream.join();
+        QCOMPARE(voice.droppedBlocks(), 0ul);
+    }
+};
+
+QTEST_MAIN(tst_kalyx2_voice)
+#include "tst_kalyx2_voice.moc"
