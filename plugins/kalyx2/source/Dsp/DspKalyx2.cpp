@@ -192,8 +192,16 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
     m_txAnalyzeSpectrum->hideSlopes = false;
     m_txAnalyzeSpectrum->setSendSpectrum(true);
     m_txAnalyzeSpectrum->setUpdateInterval(30);
+    // A job still running when the engine goes must not call into it.
+    m_txAnalyzerLink = std::make_shared<TxAnalyzerLink>();
+    m_txAnalyzerLink->engine = this;
     connect(m_txAnalyzeSpectrum.get(), &PanSpectrumKalyx2::spectrum, m_txAnalyzeSpectrum.get(),
-            [this](unsigned int) { onReadTxAnalyzeSpectrum(); }, Qt::DirectConnection);
+            [link = m_txAnalyzerLink](unsigned int) {
+                std::lock_guard<std::mutex> lock(link->mutex);
+                if (link->engine)
+                    link->engine->onReadTxAnalyzeSpectrum();
+            },
+            Qt::DirectConnection);
     connect(&m_analyzer, &SignalAnalyzerAbstract::txFftSizeChanged, this, &DspKalyx2::onFftSizeTxAnalyzeSpectrum);
 
     // 14. Long AGC with the page's Long values on every receiver.
@@ -269,6 +277,10 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
 
 DspKalyx2::~DspKalyx2()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_txAnalyzerLink->mutex);
+        m_txAnalyzerLink->engine = nullptr;
+    }
     if (m_started)
         Start(false);
     // The server outlives the plug-in: it must not keep calling into us.
