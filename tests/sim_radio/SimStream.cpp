@@ -230,6 +230,18 @@ void SimStream::fillSignal(quint8* payload, double& phase, double hz, double rat
     }
 }
 
+void SimStream::fillTransmit(quint8* payload)
+{
+    const double level = m_config.micToneLevel >= 0.0 ? m_config.micToneLevel : m_config.toneLevel;
+    const double step = twoPi * m_config.micToneHz / txRate;
+    for (int i = 0; i < 200; ++i, payload += 6) {
+        const double v = level * std::cos(m_micPhase) + m_config.noiseLevel * m_noise(m_random);
+        put24(payload, v);
+        put24(payload + 3, v);
+        m_micPhase = std::fmod(m_micPhase + step, twoPi);
+    }
+}
+
 QByteArray SimStream::makePacket(quint16 type, quint16 seq, quint8 channels, quint8 rx)
 {
     QByteArray p(packetBytes, '\0');
@@ -242,7 +254,7 @@ QByteArray SimStream::makePacket(quint16 type, quint16 seq, quint8 channels, qui
     d[8] = channels;
     d[9] = rx;
     if (type == typeTransmit)
-        fillSignal(d + headerBytes, m_micPhase, m_config.micToneHz, txRate);
+        fillTransmit(d + headerBytes);
     else
         fillSignal(d + headerBytes, m_phase[rx & 1], m_config.toneOffsetHz, rates[m_config.rateIndex]);
     return p;
