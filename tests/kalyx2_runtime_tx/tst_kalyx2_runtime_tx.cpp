@@ -13,6 +13,7 @@
 #include "ThreadPoolImpl.h"
 #include "tarvReceiverKalyx2.h"
 #include "tarvTransmitter.h"
+#include "voiceRecorder.h"
 
 #include <QtTest>
 
@@ -150,6 +151,22 @@ private:
             all.insert(all.end(), out.begin(), out.end());
         }
         return all;
+    }
+
+    // Transceiver 0's voice message: 1 s of a 1 kHz tone at 0.25.
+    std::shared_ptr<voiceRecorder> recordedMessage()
+    {
+        auto message = std::make_shared<voiceRecorder>(0u);
+        if (!message->open() || !message->onRec(true))
+            return nullptr;
+        std::vector<COMPLEX> block(200);
+        double phase = 0.0;
+        for (int i = 0; i < 196; ++i) {
+            fillTone(block, 1000.0, 0.25, phase);
+            message->process(block.data(), 200, false);
+        }
+        message->onRec(false);
+        return message;
     }
 
     static std::vector<COMPLEX> tail(const std::vector<COMPLEX>& x, size_t n)
@@ -372,21 +389,26 @@ private slots:
         QTest::addColumn<bool>("stream");
         QTest::addColumn<bool>("cable");
         QTest::addColumn<bool>("ptt");
+        QTest::addColumn<bool>("voice");
         QTest::addColumn<DspKalyx2::TxAudioInput>("expected");
         using E = DspKalyx2;
-        QTest::newRow("radio microphone") << 0u << false << false << 0 << false << false << false << E::TxRadioMic;
-        QTest::newRow("PC microphone") << 2u << false << false << 0 << false << false << false << E::TxPcMic;
-        QTest::newRow("only microphone beats TCI stream") << 2u << true << true << 0 << true << true << true << E::TxPcMic;
-        QTest::newRow("TCI input 0, stream") << 0u << false << true << 0 << true << true << false << E::TxAudioServer;
-        QTest::newRow("TCI input 0, no stream, cable") << 0u << false << true << 0 << false << true << false << E::TxVac;
-        QTest::newRow("TCI input 0, no stream, no cable") << 0u << false << true << 0 << false << false << false << E::TxRadioMic;
-        QTest::newRow("TCI input mic, stream, cable") << 2u << false << true << 1 << true << true << false << E::TxPcMic;
-        QTest::newRow("TCI input mic, cable with PTT") << 0u << false << true << 1 << false << true << true << E::TxRadioMic;
-        QTest::newRow("TCI input cable, stream") << 0u << false << true << 2 << true << true << false << E::TxVac;
-        QTest::newRow("TCI input cable, no cable") << 0u << false << true << 2 << false << false << false << E::TxRadioMic;
-        QTest::newRow("local, cable without PTT") << 0u << false << false << 0 << false << true << false << E::TxRadioMic;
-        QTest::newRow("local, cable PTT") << 0u << false << false << 0 << false << true << true << E::TxVac;
-        QTest::newRow("TCI not transmitting, stream") << 0u << false << false << 0 << true << false << false << E::TxRadioMic;
+        QTest::newRow("radio microphone") << 0u << false << false << 0 << false << false << false << false << E::TxRadioMic;
+        QTest::newRow("PC microphone") << 2u << false << false << 0 << false << false << false << false << E::TxPcMic;
+        QTest::newRow("only microphone beats TCI stream") << 2u << true << true << 0 << true << true << true << false << E::TxPcMic;
+        QTest::newRow("TCI input 0, stream") << 0u << false << true << 0 << true << true << false << false << E::TxAudioServer;
+        QTest::newRow("TCI input 0, no stream, cable") << 0u << false << true << 0 << false << true << false << false << E::TxVac;
+        QTest::newRow("TCI input 0, no stream, no cable") << 0u << false << true << 0 << false << false << false << false << E::TxRadioMic;
+        QTest::newRow("TCI input mic, stream, cable") << 2u << false << true << 1 << true << true << false << false << E::TxPcMic;
+        QTest::newRow("TCI input mic, cable with PTT") << 0u << false << true << 1 << false << true << true << false << E::TxRadioMic;
+        QTest::newRow("TCI input cable, stream") << 0u << false << true << 2 << true << true << false << false << E::TxVac;
+        QTest::newRow("TCI input cable, no cable") << 0u << false << true << 2 << false << false << false << false << E::TxRadioMic;
+        QTest::newRow("local, cable without PTT") << 0u << false << false << 0 << false << true << false << false << E::TxRadioMic;
+        QTest::newRow("local, cable PTT") << 0u << false << false << 0 << false << true << true << false << E::TxVac;
+        QTest::newRow("voice playing") << 2u << false << false << 0 << false << false << false << true << E::TxVoice;
+        QTest::newRow("cable PTT beats voice") << 0u << false << false << 0 << false << true << true << true << E::TxVac;
+        QTest::newRow("TCI input mic, cable, voice") << 0u << false << true << 1 << false << true << true << true << E::TxVoice;
+        QTest::newRow("only microphone beats voice") << 0u << true << false << 0 << false << false << false << true << E::TxRadioMic;
+        QTest::newRow("TCI not transmitting, stream") << 0u << false << false << 0 << true << false << false << false << E::TxRadioMic;
     }
     void source()
     {
@@ -397,6 +419,7 @@ private slots:
         QFETCH(bool, stream);
         QFETCH(bool, cable);
         QFETCH(bool, ptt);
+        QFETCH(bool, voice);
         QFETCH(DspKalyx2::TxAudioInput, expected);
         TestIqServer iq;
         TestAudioServer audio;
@@ -411,6 +434,12 @@ private slots:
         dsp.setVacPtt(ptt);
         if (cable)
             dsp.receiver(0)->vacOpen();
+        std::shared_ptr<voiceRecorder> message;
+        if (voice) {
+            message = recordedMessage();
+            QVERIFY(message && message->onPlay(true));
+            dsp.setVoices({message, nullptr});
+        }
         QCOMPARE(dsp.txAudioSource(), expected);
         // The block is made from that source: the host audio is read only
         // when it is the source, and the TCI clients hear of every block.
@@ -418,6 +447,8 @@ private slots:
         QCOMPARE(audio.clocks.load(), 1);
         if (cable)
             dsp.receiver(0)->vacClose();
+        if (message)
+            message->Stop();
         dsp.setIqServer(nullptr);
         dsp.setAudioServer(nullptr);
     }

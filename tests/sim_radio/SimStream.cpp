@@ -220,6 +220,10 @@ QByteArray SimStream::exchange(const QByteArray& datagram, int timeoutMs)
 
 void SimStream::fillSignal(quint8* payload, double& phase, double hz, double rate)
 {
+    if (&phase == &m_micPhase) {
+        fillTransmit(payload);
+        return;
+    }
     const double step = twoPi * hz / rate;
     for (int i = 0; i < 200; ++i, payload += 6) {
         const double re = m_config.toneLevel * std::cos(phase) + m_config.noiseLevel * m_noise(m_random);
@@ -254,7 +258,7 @@ QByteArray SimStream::makePacket(quint16 type, quint16 seq, quint8 channels, qui
     d[8] = channels;
     d[9] = rx;
     if (type == typeTransmit)
-        fillTransmit(d + headerBytes);
+        fillSignal(d + headerBytes, m_micPhase, m_config.micToneHz, txRate);
     else
         fillSignal(d + headerBytes, m_phase[rx & 1], m_config.toneOffsetHz, rates[m_config.rateIndex]);
     return p;

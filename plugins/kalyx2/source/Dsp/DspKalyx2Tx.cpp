@@ -195,8 +195,10 @@ void DspKalyx2::extractTxAudio(TxAudioInput source, std::vector<COMPLEX>& in, Mo
     }
     case TxVoice:
         if (t < m_voices.size() && m_voices[t]) {
+            // The message is normalised to its peak.
+            const double gain = 1.0 / std::max(1e-4, static_cast<double>(m_voices[t]->peak()));
             m_voices[t]->process(in.data(), n, false);
-            scale(in, m_txVoiceGain);
+            scale(in, gain * m_txVoiceGain);
             return;
         }
         break;

@@ -1,23 +1,31 @@
 #include "voiceRecorder.h"
-#include <QFileInfo>
-#include <QDir>
 
+#include "CircularBuffer.h"
 #include "Common.h"
 #include "DeviceMessage.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QVariant>
 #include <QWidget>
 #include <QtEndian>
-#include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
-constexpr int sampleBytes = 16; // two doubles per sample
+using Sample = Kestrova::complex<double>;
+
+constexpr int sampleBytes = 16;           // two doubles per sample
+constexpr unsigned copyCapacity = 16384;  // largest block copied at once
+constexpr auto writerPeriod = std::chrono::milliseconds(10);
+
+static_assert(sizeof(Sample) == sampleBytes, "a sample is stored as two doubles");
 
 // The host's main window, the parent of the recorder's messages.
 QWidget* mainWindow()
@@ -42,15 +50,24 @@ T get(const QByteArray& data, int offset)
 
 } // namespace
 
-voiceRecorder::voiceRecorder(unsigned int index, QObject* parent) : QObject(parent), m_index(index)
+voiceRecorder::voiceRecorder(unsigned int index, QObject* parent)
+    : QObject(parent)
+    , m_index(index)
+    , m_ring(std::make_unique<CircularBuffer<Sample>>(ringSamples))
 {
+    m_drain.resize(4096);
+    m_copy.resize(copyCapacity);
 }
 
 voiceRecorder::~voiceRecorder()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_rec)
-        onRec(false);
+    if (m_rec) {
+        stopWriter();
+        drainRing();
+        m_file.seek(0);
+        m_file.write(makeHeader(m_dataBytes));
+        m_rec = false;
+    }
     if (m_file.isOpen())
         m_file.close();
 }
@@ -63,7 +80,11 @@ QString voiceRecorder::fileName() const
 
 bool voiceRecorder::open()
 {
-    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_rec || m_play)
+            return true; // the file is in use: it exists
+    }
     if (m_file.isOpen())
         m_file.close();
     m_file.setFileName(fileName());
@@ -76,13 +97,12 @@ bool voiceRecorder::open()
         return true;
     }
     m_open = false;
-    lock.unlock();
     DeviceMessage::critical(mainWindow(), QStringLiteral("RX ") + QString::number(m_index) + QStringLiteral(": ")
                                               + tr("Can't open voice wave file."));
     return false;
 }
 
-QByteArray voiceRecorder::makeHeader() const
+QByteArray voiceRecorder::makeHeader(qint64 dataBytes) const
 {
     QByteArray header(headerSize, '\0');
     std::memcpy(header.data(), "RIFF", 4);
@@ -97,55 +117,118 @@ QByteArray voiceRecorder::makeHeader() const
     put<quint16>(header, 56, 4);
     put<quint16>(header, 58, 32);
     std::memcpy(header.data() + 60, "data", 4);
-    put<qint64>(header, 64, m_lastBlock.size());
+    put<qint64>(header, 64, dataBytes);
     return header;
+}
+
+void voiceRecorder::drainRing()
+{
+    for (;;) {
+        const unsigned stored = m_ring->stored();
+        if (stored == 0)
+            return;
+        const unsigned take = std::min<unsigned>(stored, static_cast<unsigned>(m_drain.size()));
+        if (!m_ring->read(m_drain.data(), static_cast<int>(take)))
+            return;
+        const qint64 bytes = static_cast<qint64>(take) * sampleBytes;
+        if (m_file.write(reinterpret_cast<const char*>(m_drain.data()), bytes) == bytes)
+            m_dataBytes += bytes;
+    }
+}
+
+void voiceRecorder::writerLoop()
+{
+    while (!m_writerQuit.load()) {
+        std::this_thread::sleep_for(writerPeriod);
+        drainRing();
+    }
+}
+
+void voiceRecorder::stopWriter()
+{
+    m_writerQuit = true;
+    if (m_writer.joinable())
+        m_writer.join();
 }
 
 bool voiceRecorder::onRec(bool on)
 {
-    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (m_open && m_rec && on)
         return true;
     if (m_play)
         return false;
     if (on && !m_rec) {
+        if (m_file.isOpen())
+            m_file.close();
         m_file.setFileName(fileName());
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             m_open = false;
-            lock.unlock();
             DeviceMessage::critical(mainWindow(), tr("Can't open a file for writing!"));
             emit stateRec(m_index, false);
             qWarning() << "VoiceRecorder : can't open a file for writing!";
             return false;
         }
-        m_lastBlock.clear();
-        m_file.write(makeHeader());
-        m_open = true;
-        m_rec = true;
-        lock.unlock();
+        m_file.write(makeHeader(0)); // completed when the recording ends
+        m_dataBytes = 0;
+        m_dropped = 0;
+        m_ring->clear();
+        m_writerQuit = false;
+        m_writer = std::thread([this] { writerLoop(); });
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+            m_rec = true;
+        }
         emit stateRec(m_index, true);
     } else if (!on && m_rec) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_rec = false; // process() records nothing from here on
+        }
+        stopWriter();
+        drainRing();
         m_file.seek(0);
-        m_file.write(makeHeader());
+        m_file.write(makeHeader(m_dataBytes));
         m_file.close();
-        m_rec = false;
         m_open = false;
-        lock.unlock();
+        if (m_dropped > 0)
+            qWarning().noquote() << QStringLiteral("VoiceRecorder%1 : %2 blocks were not recorded")
+                                        .arg(m_index)
+                                        .arg(m_dropped.load());
         emit stateRec(m_index, false);
     }
     return true;
 }
 
+float voiceRecorder::findMaxAmplitude(QFile& file)
+{
+    const qint64 start = file.pos();
+    double peak = 0.0;
+    char bytes[sampleBytes];
+    while (file.read(bytes, sampleBytes) == sampleBytes) {
+        double re = 0.0, im = 0.0;
+        std::memcpy(&re, bytes, 8);
+        std::memcpy(&im, bytes + 8, 8);
+        if (std::isfinite(re))
+            peak = std::max(peak, std::fabs(re));
+        if (std::isfinite(im))
+            peak = std::max(peak, std::fabs(im));
+    }
+    file.seek(start);
+    return static_cast<float>(peak);
+}
+
 bool voiceRecorder::onPlay(bool on)
 {
-    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if ((m_open && m_play && on) || m_rec)
         return false;
     if (on && !m_play) {
-        m_gainTarget = 1.0;
-        m_gain = 0.0;
+        if (m_file.isOpen())
+            m_file.close();
         m_file.setFileName(fileName());
         QString problem;
+        std::vector<Sample> message;
+        float peak = 0.0f;
         if (!m_file.open(QIODevice::ReadOnly)) {
             problem = QStringLiteral("VoiceRecorder") + QString::number(m_index) + QStringLiteral(" : Can't open file for read!");
         } else {
@@ -159,32 +242,49 @@ bool voiceRecorder::onPlay(bool on)
                        || std::memcmp(header.constData() + 20, "fmt ", 4) != 0
                        || get<quint16>(header, 32) != 1) {
                 problem = QStringLiteral("VoiceRecorder : file for read -> bad wave header!");
+            } else {
+                peak = findMaxAmplitude(m_file);
+                // The whole message into memory: playback never reads the file.
+                const qint64 samples = (m_file.size() - m_file.pos()) / sampleBytes;
+                message.resize(static_cast<size_t>(std::max<qint64>(0, samples)));
+                const qint64 bytes = static_cast<qint64>(message.size()) * sampleBytes;
+                const qint64 got = m_file.read(reinterpret_cast<char*>(message.data()), bytes);
+                message.resize(static_cast<size_t>(std::max<qint64>(0, got) / sampleBytes));
             }
         }
+        if (m_file.isOpen())
+            m_file.close();
         if (!problem.isEmpty()) {
-            if (m_file.isOpen())
-                m_file.close();
             m_open = false;
             m_play = false;
-            lock.unlock();
             emit statePlay(m_index, false);
             qWarning().noquote() << problem;
             return false;
         }
-        m_dataStart = m_file.pos();
-        m_open = true;
-        m_play = true;
-        lock.unlock();
+        m_peak = peak;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_message.swap(message);
+            m_playPos = 0;
+            m_gainTarget = 1.0;
+            m_gain = 0.0;
+            m_open = true;
+            m_play = true;
+        }
         emit statePlay(m_index, true);
         return true;
     }
     if (!on && m_play) {
-        m_gainTarget = 1.0;
-        m_gain = 0.0;
-        m_play = false;
-        m_open = false;
-        m_file.close();
-        lock.unlock();
+        std::vector<Sample> message;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_gainTarget = 1.0;
+            m_gain = 0.0;
+            m_play = false;
+            m_open = false;
+            m_message.swap(message); // freed outside the lock
+            m_playPos = 0;
+        }
         emit statePlay(m_index, false);
     }
     return true;
@@ -201,19 +301,16 @@ void voiceRecorder::Stop()
 
 void voiceRecorder::close()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_rec) {
+        onRec(false);
+    } else {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_play = false;
+        m_message.clear();
+    }
     m_open = false;
-    m_play = false;
-    m_rec = false;
     if (m_file.isOpen())
         m_file.close();
-}
-
-void voiceRecorder::endPlayback()
-{
-    m_open = false;
-    m_play = false;
-    m_file.close();
 }
 
 void voiceRecorder::process(Kestrova::complex<double>* block, unsigned int n, bool mono)
@@ -222,32 +319,41 @@ void voiceRecorder::process(Kestrova::complex<double>* block, unsigned int n, bo
         return;
     bool ended = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (!m_open)
-            return;
-        const qint64 bytes = static_cast<qint64>(n) * sampleBytes;
-        if (m_play) {
-            m_lastBlock.resize(static_cast<int>(bytes));
-            const qint64 got = std::max<qint64>(0, m_file.read(m_lastBlock.data(), bytes));
-            const unsigned whole = static_cast<unsigned>(got / sampleBytes);
-            std::fill(block + whole, block + n, Kestrova::complex<double>{0.0, 0.0});
-            std::memcpy(block, m_lastBlock.constData(), static_cast<size_t>(whole) * sampleBytes);
-            if (whole < n) {
-                endPlayback();
-                ended = true;
-            }
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            // The GUI thread is switching state: one block of silence when
+            // playing, nothing recorded.
+            if (m_play)
+                std::fill(block, block + n, Sample{0.0, 0.0});
+        } else if (m_open && m_play) {
+            const size_t left = m_message.size() - std::min(m_playPos, m_message.size());
+            const unsigned whole = static_cast<unsigned>(std::min<size_t>(left, n));
+            std::copy(m_message.begin() + static_cast<std::ptrdiff_t>(m_playPos),
+                      m_message.begin() + static_cast<std::ptrdiff_t>(m_playPos + whole), block);
+            std::fill(block + whole, block + n, Sample{0.0, 0.0});
+            m_playPos += whole;
             // Fade in at the start of the message.
             for (unsigned i = 0; i < whole; ++i) {
                 if (m_gain != m_gainTarget)
                     m_gain = 0.99 * m_gain + 0.01 * m_gainTarget;
-                block[i] = Kestrova::complex<double>{block[i].re * m_gain, block[i].im * m_gain};
+                block[i] = Sample{block[i].re * m_gain, block[i].im * m_gain};
             }
-        } else if (m_rec) {
-            for (unsigned i = 0; i < n; ++i)
-                block[i].im = block[i].re;
-            m_lastBlock.resize(static_cast<int>(bytes));
-            std::memcpy(m_lastBlock.data(), block, static_cast<size_t>(bytes));
-            m_file.write(m_lastBlock);
+            if (whole < n) {
+                // The end of the message: playback ends; the memory goes
+                // with the next onPlay.
+                m_open = false;
+                m_play = false;
+                ended = true;
+            }
+        } else if (m_open && m_rec) {
+            for (unsigned done = 0; done < n;) {
+                const unsigned take = std::min<unsigned>(n - done, copyCapacity);
+                for (unsigned i = 0; i < take; ++i)
+                    m_copy[i] = Sample{block[done + i].re, block[done + i].re};
+                if (!m_ring->write(m_copy.data(), static_cast<int>(take)))
+                    ++m_dropped;
+                done += take;
+            }
         }
     }
     if (ended)

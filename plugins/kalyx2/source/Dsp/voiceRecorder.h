@@ -8,16 +8,35 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
+
+template <typename T> class CircularBuffer;
 
 // The voice message of one transceiver, kept in the settings folder as
 // "voice/tranceiver<n>.wav": a fixed 72-byte header followed by one pair of
 // 64-bit doubles (re, im, with im equal to re) per sample at 39062 Hz. The
-// recorder records the blocks the engine hands it and plays the message
+// header's field at offset 64 holds the byte length of all samples; readers
+// ignore it and take the samples from offset 72 to the end of the file, so
+// older files whose field held one block's length still play.
+//
+// The recorder records the blocks the engine hands it and plays the message
 // back into them as a transmit source.
 //
-// The GUI thread switches recording and playback; process() runs on the
-// stream's threads. The file is touched only under the recorder's own lock.
+// Threads: open, onRec, onPlay, Stop and close run on the GUI thread;
+// process() runs on the stream's threads and never touches the file:
+// - recording copies each block (made mono) into a ring that a writer
+//   thread of the recorder drains into the file; a block that does not fit
+//   is dropped and counted;
+// - playback reads the whole message into memory at onPlay(true) and
+//   process() copies from there.
+// The file is opened, written and closed only by the GUI thread or by the
+// writer thread while it runs; the GUI thread joins the writer before it
+// touches the file again. process() takes the state lock only with
+// try_lock: while the GUI thread switches state it skips that one block
+// (silence when playing, nothing recorded).
 class voiceRecorder : public QObject
 {
     Q_OBJECT
@@ -25,6 +44,8 @@ class voiceRecorder : public QObject
 public:
     static constexpr int headerSize = 72;
     static constexpr quint32 fileSampleRate = 39062;
+    // Samples the recording ring holds (1.7 s at 39062 Hz).
+    static constexpr unsigned ringSamples = 65536;
 
     voiceRecorder(unsigned int index, QObject* parent = nullptr);
     ~voiceRecorder() override;
@@ -40,7 +61,8 @@ public:
     bool isRec() const { return m_rec; }
 
     // Starts (true) or ends (false) a recording; false when refused
-    // (playing, or the file cannot be written).
+    // (playing, or the file cannot be written). Ending waits until every
+    // recorded block is in the file and completes its header.
     bool onRec(bool on);
     // Starts (true) or ends (false) playback; false when refused
     // (recording, or no valid message).
@@ -49,10 +71,21 @@ public:
     void Stop();
     void close();
     // Playing: the next n samples of the message into the block (silence
-    // after its end, which ends playback). Recording: the block (made mono
-    // in place) is appended to the message. `mono` makes the block mono
-    // afterwards.
+    // after its end, which ends playback), faded in over about 100 samples.
+    // Recording: a copy of the block with im = re is appended to the
+    // message; the block itself is left as it is. `mono` makes the block
+    // mono afterwards. Never reads or writes the file.
     void process(Kestrova::complex<double>* block, unsigned int n, bool mono);
+
+    // Largest |re| or |im| from the file's position to its end (the
+    // position is restored); 0 when nothing is left.
+    static float findMaxAmplitude(QFile& file);
+    // Largest sample magnitude of the message being played (found when
+    // playback started; 1 before any playback).
+    float peak() const { return m_peak; }
+    // Recorded blocks dropped because the writer fell behind, since the
+    // recording started.
+    unsigned long droppedBlocks() const { return m_dropped; }
 
     unsigned int index() const { return m_index; }
 
@@ -61,18 +94,37 @@ signals:
     void stateRec(unsigned int index, bool state);
 
 private:
-    QByteArray makeHeader() const;
-    void endPlayback();
+    QByteArray makeHeader(qint64 dataBytes) const;
+    void writerLoop();
+    // Writes what the ring holds to the file; the writer thread, or the GUI
+    // thread once the writer has ended.
+    void drainRing();
+    void stopWriter();
 
     const unsigned int m_index;
     // Read by the engine's threads without the lock.
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_play{false};
     std::atomic<bool> m_rec{false};
-    qint64 m_dataStart = headerSize;
+    std::atomic<float> m_peak{1.0f};
+    std::atomic<unsigned long> m_dropped{0};
+
+    // GUI thread and writer thread only (never both at once).
     QFile m_file;
-    QByteArray m_lastBlock;
+    qint64 m_dataBytes = 0;
+    std::vector<Kestrova::complex<double>> m_drain;
+
+    // Recording hand-over.
+    std::unique_ptr<CircularBuffer<Kestrova::complex<double>>> m_ring;
+    std::thread m_writer;
+    std::atomic<bool> m_writerQuit{false};
+
+    // Guards the switching of state against process().
+    std::mutex m_mutex;
+    // Under m_mutex: playback from memory and the recording scratch.
+    std::vector<Kestrova::complex<double>> m_message;
+    size_t m_playPos = 0;
+    std::vector<Kestrova::complex<double>> m_copy;
     double m_gainTarget = 1.0;
     double m_gain = 0.0;
-    std::recursive_mutex m_mutex;
 };
