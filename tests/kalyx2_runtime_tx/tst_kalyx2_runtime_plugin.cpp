@@ -492,6 +492,58 @@ private slots:
         QCOMPARE(s.stream.stats().txSent, sent);
     }
 
+    // Tune through the host: the radio gets a carrier of magnitude 1 at
+    // -700 Hz, nothing at +700 Hz; in CW (keyed by the radio itself) the
+    // transmit replies are all zero.
+    void tuneAndCwAtTheRadio_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("tune");
+        QTest::newRow("tune in USB") << usb << true;
+        QTest::newRow("CW") << 5 << false;
+    }
+    void tuneAndCwAtTheRadio()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, tune);
+        Session s;
+        QVERIFY(s.up());
+        QCOMPARE(s.powerOn(), QString());
+        QVERIFY(s.device->setRxFreq(0, 14200000));
+        s.device->setDspMode(0, 0, uint(mode));
+        QTest::qWait(200);
+        if (tune)
+            s.device->setTonMode(0, 0, true);
+        else
+            s.device->setTrxMode(0, 0, true);
+        QVERIFY(QTest::qWaitFor([&s] { return s.transmitFlag() == 1u; }, 10000));
+        QVERIFY(QTest::qWaitFor([&s] { return s.captured.size(true) >= 40000; }, 60000));
+        const auto iq = s.captured.last(true, 16384);
+        if (tune) {
+            double low = 2.0, high = 0.0;
+            for (const auto& v : iq) {
+                const double m = std::hypot(v.first, v.second);
+                low = std::min(low, m);
+                high = std::max(high, m);
+            }
+            const double wanted = powerAt(iq, -700.0);
+            const double image = dB(powerAt(iq, 700.0) / wanted);
+            qInfo("tune: magnitude %.4f .. %.4f, -700 Hz at %.2f dB, image %.1f dBc", low, high, dB(wanted), image);
+            QVERIFY2(low >= 0.99 && high <= 1.01, qPrintable(QString::number(low) + " " + QString::number(high)));
+            QVERIFY2(image <= -80.0, qPrintable(QString::number(image)));
+        } else {
+            double peak = 0.0;
+            for (const auto& v : iq)
+                peak = std::max({peak, std::fabs(v.first), std::fabs(v.second)});
+            QCOMPARE(peak, 0.0);
+        }
+        if (tune)
+            s.device->setTonMode(0, 0, false);
+        else
+            s.device->setTrxMode(0, 0, false);
+        QVERIFY(QTest::qWaitFor([&s] { return s.transmitFlag() == 0u; }, 10000));
+    }
+
     // The PC microphone with VOX on: a -20 dBFS tone into the sound-card
     // route keys the radio after the 0.5 s grace; silence releases it after
     // the hang time.
