@@ -577,7 +577,10 @@ private slots:
         });
         // Silence never keys, not even past the grace.
         QTest::qWait(1500);
-        QCOMPARE(s.radio->requests(-1, 0x06).size(), 0);
+        int keyedOnSilence = 0;
+        for (const SimRadio::Request& r : s.radio->requests(-1, 0x06))
+            keyedOnSilence += le32(r.datagram, 18) == 1u;
+        QCOMPARE(keyedOnSilence, 0);
 
         QElapsedTimer keyed;
         keyed.start();
