@@ -44,8 +44,9 @@ class voiceRecorder : public QObject
 public:
     static constexpr int headerSize = 72;
     static constexpr quint32 fileSampleRate = 39062;
-    // Samples the recording ring holds (1.7 s at 39062 Hz).
-    static constexpr unsigned ringSamples = 65536;
+    // Samples the recording ring holds (3.4 s at 39062 Hz, 2 MiB): room for
+    // a writer that a loaded machine leaves unscheduled for a while.
+    static constexpr unsigned ringSamples = 131072;
 
     voiceRecorder(unsigned int index, QObject* parent = nullptr);
     ~voiceRecorder() override;
