@@ -311,10 +311,18 @@ void SimRadio::handle(QUdpSocket*, const QByteArray& datagram, const QHostAddres
         emit streamCommand(true, le16(datagram, 56), le16(datagram, 54), sender);
     if (!r.boot && r.target == 1 && r.command == code::stop)
         emit streamCommand(false, 0, 0, sender);
+    announceTransmit(r);
     if (!r.boot && r.target == 1 && r.command == code::goToBoot) {
         QMutexLocker lock(&m_lock);
         m_boot = true;
     }
+}
+
+void SimRadio::announceTransmit(const Request& r)
+{
+    if (r.boot || r.target != 1 || r.command != code::transmit || r.payloadLength < 4 || r.datagram.size() < headerBytes + 4)
+        return;
+    emit transmitCommand(le32(r.datagram, headerBytes) != 0);
 }
 
 void SimRadio::handleDiscovery(const QByteArray& datagram, const QHostAddress& sender, quint16 port)

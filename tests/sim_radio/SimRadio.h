@@ -130,11 +130,15 @@ signals:
     // The application's start (started, with the rate index and receiver
     // count of the start command, towards the sender) or stop command.
     void streamCommand(bool started, int rateIndex, int receivers, const QHostAddress& host);
+    // The application's transmit command (0x06): true to transmit, as the
+    // radio switches its stream to transmit requests.
+    void transmitCommand(bool on);
 
 private:
     void readPending(QUdpSocket* socket);
     void handle(QUdpSocket* socket, const QByteArray& datagram, const QHostAddress& sender, quint16 port);
     void handleDiscovery(const QByteArray& datagram, const QHostAddress& sender, quint16 port);
+    void announceTransmit(const Request& r);
     // Builds the reply (empty: none) for an application or boot request.
     QByteArray applicationReply(const Request& r);
     QByteArray bootReply(const Request& r);

@@ -254,6 +254,10 @@ QByteArray SimStream::exchange(const QByteArray& datagram, int timeoutMs)
 
 void SimStream::fillSignal(quint8* payload, double& phase, double hz, double rate)
 {
+    if (&phase == &m_micPhase) {
+        fillTransmit(payload);
+        return;
+    }
     const double step = twoPi * hz / rate;
     for (int i = 0; i < 200; ++i, payload += 6) {
         const double re = m_config.toneLevel * std::cos(phase) + m_config.noiseLevel * m_noise(m_random);
@@ -261,6 +265,18 @@ void SimStream::fillSignal(quint8* payload, double& phase, double hz, double rat
         put24(payload, re);
         put24(payload + 3, im);
         phase = std::fmod(phase + step, twoPi);
+    }
+}
+
+void SimStream::fillTransmit(quint8* payload)
+{
+    const double level = m_config.micToneLevel >= 0.0 ? m_config.micToneLevel : m_config.toneLevel;
+    const double step = twoPi * m_config.micToneHz / txRate;
+    for (int i = 0; i < 200; ++i, payload += 6) {
+        const double v = level * std::cos(m_micPhase) + m_config.noiseLevel * m_noise(m_random);
+        put24(payload, v);
+        put24(payload + 3, v);
+        m_micPhase = std::fmod(m_micPhase + step, twoPi);
     }
 }
 

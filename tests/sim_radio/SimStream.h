@@ -54,6 +54,7 @@ public:
         double toneLevel = 0.5;                             // 0..1 of full scale
         double noiseLevel = 0.001;                          // RMS, 0..1 of full scale
         double micToneHz = 700.0;                           // tone in transmit requests
+        double micToneLevel = -1.0;                         // its level, 0..1 (below 0: toneLevel)
         quint32 seed = 1;
         int bandScopeIntervalMs = 0;                        // 0: none
         int sensorIntervalMs = 0;                           // 0: none
@@ -158,6 +159,8 @@ private:
     void problem(const QString& text);
     int sendRaw(const char* data, int size);
     void fillSignal(quint8* payload, double& phase, double hz, double rate);
+    // The radio's microphone: one real tone, the same value in I and Q.
+    void fillTransmit(quint8* payload);
 
     mutable QMutex m_lock;
     Config m_config;

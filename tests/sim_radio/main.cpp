@@ -18,7 +18,8 @@
 //   stats                                      stream side: prints a STREAM line of counts
 //   quit
 // With --stream the radio also streams on port + 1 after its start command
-// (to the sender of that command) and checks every reply it gets.
+// (to the sender of that command), sends transmit requests while its
+// transmit command (0x06) says so, and checks every reply it gets.
 // With --link the radio becomes a host of its own: a new network namespace
 // joined to the caller's by a tap pair (see nettest::TapLink).
 #include "NetTestTools.h"
@@ -203,6 +204,9 @@ int main(int argc, char** argv)
             return 1;
         }
         QObject::connect(&radio, &SimRadio::streamCommand, streamSide.get(), &SimStream::onRadioStream,
+                         Qt::DirectConnection);
+        // As the radio does: transmit requests from the transmit command on.
+        QObject::connect(&radio, &SimRadio::transmitCommand, streamSide.get(), &SimStream::setTransmit,
                          Qt::DirectConnection);
     }
     std::printf("READY %u\n", c.port);

@@ -537,6 +537,41 @@ private:
     void extractTxAudio(TxAudioInput source, std::vector<Kestrova::complex<double>>& in,
                         DeviceFunctionsAbstract::Mode mode);
     void postSpectrum(const zq::memory::safe_ptr<PanSpectrumKalyx2>& spectrum);
+
+    // The steps of one transmit block (stream thread), in DspKalyx2Tx.cpp.
+    void dspTxProcess(std::vector<Kestrova::complex<double>>& in, std::vector<Kestrova::complex<double>>& out);
+    static void dspTuneProcess(std::vector<Kestrova::complex<double>>& block);
+    void dspTxModulationProcess(std::vector<Kestrova::complex<double>>& in, std::vector<Kestrova::complex<double>>& out,
+                                TxAudioInput source, DeviceFunctionsAbstract::Mode mode);
+    // The analyzer's peak series: one value per 40 samples, the larger in
+    // magnitude of the block's largest and smallest real part.
+    static void extractTimeSeries(std::vector<Kestrova::complex<double>>& src,
+                                  std::vector<Kestrova::complex<double>>& dst);
+    void dspTxDelayProcess(std::vector<Kestrova::complex<double>>& block);
+    void dspTxPostProcess(std::vector<Kestrova::complex<double>>& block);
+    void dspTxMonProcess(std::vector<Kestrova::complex<double>>& v);
+    // Posts a transmit or analyzer spectrum job; a refused one is counted.
+    void postTxSpectrum(const zq::memory::safe_ptr<PanSpectrumKalyx2>& spectrum);
+    // Set by a switch to transmit; the next transmit block restarts the
+    // delay count, the fade-in and the output gain from it.
+    std::atomic<bool> m_txResetPending{false};
+    // The stream thread's copy of the delay count, fade-in and output gain
+    // for the block in progress.
+    struct TxBlockState
+    {
+        uint64_t delayCount = 0;
+        double fadeGain = 0.0;
+        double gain = 1.0;
+    };
+    TxBlockState m_txBlock;
+    // The analyzer spectrum's jobs reach the engine through this link,
+    // which the destructor cuts under its lock.
+    struct TxAnalyzerLink
+    {
+        std::mutex mutex;
+        DspKalyx2* engine = nullptr;
+    };
+    std::shared_ptr<TxAnalyzerLink> m_txAnalyzerLink;
     bool validReceiver(unsigned int trx) const { return trx < m_receivers.size(); }
     // Input fill level that wakes a resampler thread: 200 samples per
     // multiple of the internal rate.

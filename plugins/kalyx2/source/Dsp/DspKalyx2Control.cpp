@@ -118,6 +118,8 @@ void DspKalyx2::setRxTxMode(bool transmit, bool forced)
             clearTx();
             m_rxToTxDelayCount = 0;
             m_txFadeGain = 0.0;
+            // The stream thread takes the same reset at its next block.
+            m_txResetPending = true;
             const unsigned int active = static_cast<unsigned int>(m_activeTransmitter.load());
             if (validReceiver(active)) {
                 std::lock_guard<zq::memory::safe_ptr<tarvTransmitter>> txLock(m_transmitter);
