@@ -71,9 +71,15 @@ async def run(args):
     asked = False
     try:
         while time.monotonic() < deadline:
+            # Once frames flow, a gap of STALL seconds ends the run.
+            wait = deadline - time.monotonic()
+            if first is not None:
+                wait = min(wait, args.stall)
             try:
-                message = await asyncio.wait_for(ws.recv(), max(0.1, deadline - time.monotonic()))
+                message = await asyncio.wait_for(ws.recv(), max(0.1, wait))
             except asyncio.TimeoutError:
+                if first is not None and result["first_bad"] == "-":
+                    result["first_bad"] = "stream_stalled_after_%d_frames" % result["total"]
                 break
             now = time.monotonic()
             if isinstance(message, str):
@@ -125,6 +131,7 @@ def main():
     parser.add_argument("--window", type=float, default=10.0)
     parser.add_argument("--dump", default="")
     parser.add_argument("--lifetime", type=float, default=300.0)
+    parser.add_argument("--stall", type=float, default=20.0)
     args = parser.parse_args()
     r = asyncio.run(run(args))
     print("RESULT frames=%d span=%.4f rate=%.4f total=%d bad=%d texts=%d first_bad=%s"

@@ -53,6 +53,16 @@ bool waitFor(const std::function<bool()>& done, std::initializer_list<Output*> o
     return true;
 }
 
+// The program's standard error without the offscreen platform's notes.
+QByteArray withoutPlatformNotes(const QByteArray& err)
+{
+    QByteArray out;
+    for (const QByteArray& line : err.split('\n'))
+        if (!line.startsWith("This plugin does not support") && !line.startsWith("ALSA lib"))
+            out += line + '\n';
+    return out;
+}
+
 // The strongest bin of a Hann-windowed DFT of the IQ block, -n/2 .. n/2-1.
 int peakBin(const QByteArray& payload)
 {
@@ -178,7 +188,7 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
         },
         {&peerOut, &programOut, &simOut}, runMs);
     const QByteArray tail = "\npeer: " + peerOut.out + peerOut.err + "\nradio: " + simOut.out.right(1500)
-        + "\nprogram: " + programOut.err.right(3000);
+        + "\nprogram: " + withoutPlatformNotes(programOut.err).right(3000);
     program.kill();
     program.waitForFinished(30000);
     sim.write("quit\n");
