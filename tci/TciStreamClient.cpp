@@ -198,8 +198,14 @@ void TciStreamClient::run()
         std::lock_guard<std::mutex> lock(m_conversion);
         const int mode = m_mode.load();
         const double ratio = m_destination.load() / m_source.load();
-        while (m_input.stored() > KeepBack) {
-            const unsigned c = std::min(m_input.stored(), m_shape.chunk);
+        // A pass takes on what is queued when it begins. A producer that
+        // writes faster than the pass converts (a loaded machine) would
+        // otherwise keep one pass going for ever: no readyRead would come
+        // and the stream's job would hold its worker.
+        unsigned budget = m_input.stored();
+        while (budget > KeepBack && m_input.stored() > KeepBack) {
+            const unsigned c = std::min({m_input.stored(), budget, m_shape.chunk});
+            budget -= c;
             const unsigned room = static_cast<unsigned>(std::ceil(c * ratio)) + 1;
             if (m_shape.transmitter) {
                 SpinLocker locker(m_output.lock);

@@ -11,9 +11,11 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using Kestrova::complex;
@@ -69,6 +71,8 @@ private slots:
     void decode();
 
     void keepBack();
+    void passEndsUnderSustainedInput_data();
+    void passEndsUnderSustainedInput();
     void rateChangeEmptiesRings_data();
     void rateChangeEmptiesRings();
     void chronoClock_data();
@@ -229,6 +233,57 @@ void TstTciStream::keepBack()
     QCOMPARE(stream->outputStored(), stored);
     Samples out(10);
     QVERIFY(!stream->read(out.data(), 10));
+}
+
+void TstTciStream::passEndsUnderSustainedInput_data()
+{
+    QTest::addColumn<bool>("iq");
+    QTest::addColumn<double>("source");
+    QTest::addColumn<double>("destination");
+    QTest::newRow("audio 39062.5 -> 48000") << false << 39062.5 << 48000.0;
+    QTest::newRow("audio 39062.5 -> 24000") << false << 39062.5 << 24000.0;
+    QTest::newRow("iq 312500 -> 384000") << true << 312500.0 << 384000.0;
+}
+
+void TstTciStream::passEndsUnderSustainedInput()
+{
+    QFETCH(bool, iq);
+    QFETCH(double, source);
+    QFETCH(double, destination);
+    std::shared_ptr<TciStreamClient> stream;
+    if (iq)
+        stream = std::make_shared<IQReceiverChannelClient>(0);
+    else
+        stream = std::make_shared<AudioReceiverClient>(0);
+    stream->setSrcSampleRate(source);
+    stream->setDstSampleRate(destination);
+    stream->open();
+    std::atomic<int> passes{0};
+    const auto count = [&passes](int) { passes.fetch_add(1); };
+    if (iq)
+        connect(static_cast<IQReceiverChannelClient*>(stream.get()), &IQReceiverChannelClient::readyRead, this,
+                count, Qt::DirectConnection);
+    else
+        connect(static_cast<AudioReceiverClient*>(stream.get()), &AudioReceiverClient::readyRead, this, count,
+                Qt::DirectConnection);
+
+    // A producer that never pauses: a copy is far quicker than a
+    // conversion, so the input ring never runs dry. Every pass must still
+    // end and tell the consumer.
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        const Samples block = constant(2048, 0.25, -0.25);
+        while (!stop.load())
+            stream->write(block.data(), 2048);
+    });
+    const bool signalled = QTest::qWaitFor([&] { return passes.load() >= 3; }, 60000);
+    const unsigned converted = stream->outputStored();
+    stop = true;
+    producer.join();
+    stream->close();
+    QVERIFY2(signalled, qPrintable(QString::number(passes.load())));
+    // What the passes converted is there for a full frame.
+    QVERIFY2(converted >= unsigned(IqBlock), qPrintable(QString::number(converted)));
 }
 
 void TstTciStream::rateChangeEmptiesRings_data()

@@ -68,6 +68,22 @@ TciStreamHeader headerOf(const QByteArray& frame)
     return h;
 }
 
+// A transmit-audio frame of `samples` sample pairs of one level.
+QByteArray transmitFrame(quint32 receiver, int samples, float level)
+{
+    std::vector<char> f(TciStream::HeaderSize + 8 * samples, '\0');
+    qToLittleEndian<quint32>(receiver, f.data());
+    qToLittleEndian<quint32>(48000, f.data() + 4);
+    qToLittleEndian<quint32>(TciStream::FormatFloat32, f.data() + 8);
+    qToLittleEndian<quint32>(static_cast<quint32>(2 * samples), f.data() + 20);
+    qToLittleEndian<quint32>(TciStream::TxAudio, f.data() + 24);
+    quint32 bits;
+    std::memcpy(&bits, &level, 4);
+    for (int i = 0; i < 2 * samples; ++i)
+        qToLittleEndian<quint32>(bits, f.data() + TciStream::HeaderSize + 4 * i);
+    return QByteArray(f.data(), static_cast<int>(f.size()));
+}
+
 float floatAt(const QByteArray& frame, int index)
 {
     const quint32 bits = qFromLittleEndian<quint32>(frame.constData() + TciStream::HeaderSize + 4 * index);
@@ -94,6 +110,8 @@ private slots:
     void framesOnTheWire();
     void toneKeepsItsFrequency();
     void transmitAudioArrives();
+    void transmitClearsQueuedAudio_data();
+    void transmitClearsQueuedAudio();
     void clientThatDoesNotRead();
     void manyShortConnections();
 
@@ -303,14 +321,6 @@ void TstTciStreamConnection::framesOnTheWire()
             return a.framesOf(type).size() >= 2 && other.framesOf(type).size() >= 1;
         }));
     } else {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-        // Under AddressSanitizer the 48000 Hz audio stream delivers no frame
-        // within a minute (the other rates do); this is still open.
-        if (rate == 48000)
-            QSKIP("48000 Hz audio frames do not arrive under AddressSanitizer yet");
-#endif
-#endif
         std::vector<complex<double>> block(2048, complex<double>{0.25, -0.25});
         QElapsedTimer timer;
         timer.start();
@@ -409,6 +419,75 @@ void TstTciStreamConnection::transmitAudioArrives()
     // 2048 samples at 48000 Hz become about 1667 at 39062.5 Hz.
     const unsigned converted = tx->outputStored() + tx->inputStored();
     QVERIFY2(converted > 1500 && converted < 1800, qPrintable(QString::number(converted)));
+}
+
+void TstTciStreamConnection::transmitClearsQueuedAudio_data()
+{
+    QTest::addColumn<bool>("transmitFirst"); // the switch is back to receive
+    QTest::addColumn<uint>("trx");
+    QTest::addColumn<bool>("clears0");
+    QTest::addColumn<bool>("clears1");
+    QTest::newRow("transceiver 0 transmits") << false << 0u << true << false;
+    QTest::newRow("transceiver 1 transmits") << false << 1u << false << true;
+    QTest::newRow("transceiver 0 back to receive") << true << 0u << false << false;
+}
+
+void TstTciStreamConnection::transmitClearsQueuedAudio()
+{
+    QFETCH(bool, transmitFirst);
+    QFETCH(uint, trx);
+    QFETCH(bool, clears0);
+    QFETCH(bool, clears1);
+    if (transmitFirst)
+        QVERIFY(m_state->setTrx(trx, true));
+
+    // Two programs, each with transmit audio queued for both transceivers
+    // and nobody taking it.
+    Peer a, b;
+    QVERIFY(a.open(m_port));
+    QVERIFY(b.open(m_port));
+    QVERIFY(waitItems(2));
+    for (Peer* p : {&a, &b}) {
+        p->socket.sendTextMessage("audio_start:0;audio_start:1;");
+        QTRY_VERIFY_WITH_TIMEOUT(p->texts.contains("audio_start:1;"), 30000);
+        p->socket.sendBinaryMessage(transmitFrame(0, 2048, 0.25f));
+        p->socket.sendBinaryMessage(transmitFrame(1, 2048, 0.25f));
+    }
+    std::vector<std::shared_ptr<AudioTransmitterClient>> tx;
+    for (int n = 0; n < 2; ++n)
+        for (unsigned i = 0; i < 2; ++i)
+            tx.push_back(item(n)->audioClient().transmitter(i));
+    for (const auto& t : tx) {
+        QTRY_VERIFY_WITH_TIMEOUT(t->outputStored() > 1000u && t->inputStored() <= 100u, 30000);
+        t->waitForFinish();
+    }
+    std::vector<unsigned> before;
+    for (const auto& t : tx)
+        before.push_back(t->outputStored() + t->inputStored());
+
+    QVERIFY(m_state->setTrx(trx, !transmitFirst));
+    // Whatever the handler does has happened once both programs were
+    // answered after the switch.
+    QVERIFY(sync(a, "audio_samplerate;", "audio_samplerate:48000;"));
+    QVERIFY(sync(b, "audio_samplerate;", "audio_samplerate:48000;"));
+    for (size_t k = 0; k < tx.size(); ++k) {
+        const bool clears = (k % 2 == 0) ? clears0 : clears1;
+        const unsigned held = tx[k]->outputStored() + tx[k]->inputStored();
+        if (clears)
+            QVERIFY2(held == 0u, qPrintable(QStringLiteral("stream %1 holds %2").arg(k).arg(held)));
+        else
+            QVERIFY2(held == before[k], qPrintable(QStringLiteral("stream %1 holds %2").arg(k).arg(held)));
+        // The streams stay open: audio sent after the switch is taken.
+        QVERIFY(tx[k]->isOpen());
+    }
+    a.socket.sendBinaryMessage(transmitFrame(trx, 2048, 0.25f));
+    b.socket.sendBinaryMessage(transmitFrame(trx, 2048, 0.25f));
+    for (size_t k = trx; k < tx.size(); k += 2) {
+        const unsigned floor = (clears0 || clears1) ? 1000u : before[k];
+        QTRY_VERIFY_WITH_TIMEOUT(tx[k]->outputStored() + tx[k]->inputStored() > floor, 30000);
+    }
+    if (m_state->trx(trx))
+        QVERIFY(m_state->setTrx(trx, false));
 }
 
 void TstTciStreamConnection::clientThatDoesNotRead()
