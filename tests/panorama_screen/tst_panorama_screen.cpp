@@ -6,6 +6,8 @@
 #include "PanoramaHost.h"
 
 #include "Panorama.h"
+#include "TciManager.h"
+#include "TciTrxState.h"
 #include "PanoramaOptions.h"
 #include "tarvOptions.h"
 #include "ui_PanoramaOptions.h"
@@ -116,6 +118,14 @@ int hover(Panorama& p, QPoint at)
     return p.hoverObject();
 }
 
+// With PANORAMA_SHOT_DIR set, keeps a picture of the frame for a person to look at.
+void keep(const QImage& img, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("PANORAMA_SHOT_DIR");
+    if (!dir.isEmpty())
+        img.save(dir + QStringLiteral("/pan40-") + name + QStringLiteral(".png"));
+}
+
 int columnOf(const Panorama& p, double hzFromCentre)
 {
     return int(std::lround(pixelOf(p, hzFromCentre * 10.0, p.width())));
@@ -143,6 +153,7 @@ private slots:
     void picking();
     void mouse_data();
     void mouse();
+    void tciIgnoredDuringDrag();
     void readout();
     void pointerShapes_data();
     void pointerShapes();
@@ -183,6 +194,7 @@ void TestPanoramaScreen::spectrumPeak()
     feed(p, frame);
     QCOMPARE(p.lineLength(), bins);
     const QImage img = p.grabFramebuffer();
+    keep(img, QStringLiteral("spectrum-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
     const double S = double(p.span());
     const double expected = pixelOf(p, -S / 2 + double(k) * S / bins, img.width());
     const int bottom = int(p.rulePos().value) - p.ruleHeight();
@@ -251,6 +263,7 @@ void TestPanoramaScreen::waterfallRows()
         img = step(off);
     // Image of the frame just painted: it showed the rows as of before the last tick.
     const QImage later = p.grabFramebuffer();
+    keep(later, QStringLiteral("waterfall"));
     const int top2 = bandTop(later);
     const float rows = p.wfAccumulator() - accAtTop;
     const double expected = top + rows * 1.1; // row height at 500 px is clamped to 1.1
@@ -294,6 +307,7 @@ void TestPanoramaScreen::background()
     std::vector<float> frame(256, -200.0f);
     feed(p, frame);
     const QImage img = p.grabFramebuffer();
+    keep(img, QStringLiteral("background-%1").arg(QTest::currentDataTag()));
     const int D = int(p.rulePos().value);
     const int S = D - p.ruleHeight();
     const QRgb top = img.pixel(700, 14);
@@ -338,6 +352,7 @@ void TestPanoramaScreen::passband()
     p.setRit(0, 1500);
     show(p);
     const QImage img = p.grabFramebuffer();
+    keep(img, QStringLiteral("passband"));
     // Receive frequency 1.5 kHz up, DIGU 1.2 kHz down: 600 .. 3000 Hz.
     const int lo = columnOf(p, 600);
     const int hi = columnOf(p, 3000);
@@ -372,6 +387,7 @@ void TestPanoramaScreen::notchAndBands()
     p.setNotchFilterWidth(0, 200);
     show(p);
     const QImage img = p.grabFramebuffer();
+    keep(img, QStringLiteral("notch-bands"));
     const int c = columnOf(p, 5000);
     const QRgb line = img.pixel(c, 100);
     QVERIFY2(qRed(line) > 150 && qGreen(line) > 150 && qBlue(line) < 100, qPrintable(QString::number(line, 16)));
@@ -677,6 +693,33 @@ void TestPanoramaScreen::mouse()
     }
 }
 
+// While a press on the waterfall holds a drag, the shared state's and the
+// window's tuning does not move the view; after the release it does again.
+void TestPanoramaScreen::tciIgnoredDuringDrag()
+{
+    PanoramaHost h;
+    Kestrova::TciTrxState& s = TciManager::instance().trxState();
+    Panorama& p = h.pan();
+    p.setCenterFreq(7000000);
+    show(p);
+    const QPoint at(200, int(p.rulePos().value) + 60);
+    QCOMPARE(hover(p, at), 12);
+    press(p, at, Qt::LeftButton);
+    QVERIFY(p.dragging());
+    s.setDdsFreq(0, 10100000);
+    s.setIfFreq(0, 0, 900);
+    p.setCenterFreq(3500000);
+    p.setVfoB(3600000);
+    QCOMPARE(p.centerFreq(), 7000000.0);
+    const double a = p.filterAFreqCurrent();
+    QCOMPARE(p.filterB().freq.value, std::int64_t(15000000));
+    release(p, at, Qt::LeftButton);
+    QVERIFY(!p.dragging());
+    QCOMPARE(p.filterAFreqCurrent(), a);
+    s.setDdsFreq(0, 10200000);
+    QCOMPARE(p.centerFreq(), 10200000.0);
+}
+
 void TestPanoramaScreen::readout()
 {
     PanoramaHost h;
@@ -692,7 +735,7 @@ void TestPanoramaScreen::readout()
     // Level row of -73.4 dBm: S * (1 - (v + 140) / 80).
     const int y = int(std::lround(S * (1.0 - (-73.44 + 140.0) / 80.0)));
     QCOMPARE(hover(p, QPoint(viewW / 2, y)), 3);
-    p.grabFramebuffer();
+    keep(p.grabFramebuffer(), QStringLiteral("readout"));
     QCOMPARE(p.cursorFrequencyText(), QStringLiteral("VFO: 14 074 000 Hz"));
     const double level = p.cursorLevelText().section(' ', 0, 0).toDouble();
     QVERIFY2(std::fabs(level + 73.4) < 0.35, qPrintable(p.cursorLevelText()));
