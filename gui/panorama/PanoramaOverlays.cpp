@@ -335,7 +335,7 @@ void Panorama::renderFilterLabels(int channel)
         t = std::max(t, text->getWidth(l));
     const int x = filterLabelColumn(channel);
     const int other = filterLabelColumn(1 - channel);
-    const bool left = (x + 5 > t && (channel == 0 ? other > x : other >= x)) || x + t + 125 > m_viewWidth;
+    const bool left = (x + 5 > t && (channel == 0 ? other > x : other >= x)) || x + t > m_viewWidth;
     const int x0 = left ? x - t - 5 : x + 5;
     pixelFrame();
     m_gl->glColor4f(1, 1, 1, 1);

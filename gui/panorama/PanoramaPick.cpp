@@ -127,7 +127,7 @@ void Panorama::renderObjects()
                 t = std::max(t, text->getWidth(l));
             const int x = filterLabelColumn(channel);
             const int other = filterLabelColumn(1 - channel);
-            const bool left = (x + 5 > t && (channel == 0 ? other > x : other >= x)) || x + t + 125 > W;
+            const bool left = (x + 5 > t && (channel == 0 ? other > x : other >= x)) || x + t > W;
             const int tw = plain->getWidth(QStringLiteral("TX"));
             const int tx = left ? x - tw - 5 : x + 5;
             const int y = ty + 3 * lh + 5;

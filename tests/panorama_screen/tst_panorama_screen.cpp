@@ -332,6 +332,13 @@ void TestPanoramaScreen::background()
         QVERIFY2(std::abs(qRed(r) - 102) <= 8 && qGreen(r) < 10 && qBlue(r) < 10, qPrintable(QString::number(r, 16)));
         QVERIFY2(std::abs(qGreen(g) - 102) <= 8 && qRed(g) < 10 && qBlue(g) < 10, qPrintable(QString::number(g, 16)));
         QVERIFY(qBlue(img.pixel(700, 260)) < 10);
+        // A frame of whole tiles: the waterfall (z -45) covers the picture
+        // (z -50) below the divider; the spectrum area still shows it.
+        std::vector<float> full(4096, -200.0f);
+        feed(p, full);
+        const QImage covered = p.grabFramebuffer();
+        QVERIFY2(qGreen(covered.pixel(700, 400)) < 10, qPrintable(QString::number(covered.pixel(700, 400), 16)));
+        QVERIFY(std::abs(qRed(covered.pixel(700, 100)) - 102) <= 8);
         break;
     }
     }
@@ -345,6 +352,7 @@ void TestPanoramaScreen::passband()
     p.setMode(DeviceFunctionsAbstract::DIGU);
     p.setBandFilterAFreq(300, 2700);
     p.changedBandFilterAColor(QColor(0, 0, 255));
+    p.changedFilterAColor(QColor(255, 0, 255)); // the marker, unlike the spectrum line
     p.changedTransparencyFilterA(255);
     p.changedTransparencyFilterARit(0);
     p.setColorGrid(QColor(255, 255, 255, 0));
@@ -368,7 +376,16 @@ void TestPanoramaScreen::passband()
         QVERIFY2(!blue(x), qPrintable(QString::number(x)));
     // The marker moved with the RIT: picking finds it at +1.5 kHz.
     QCOMPARE(hover(p, QPoint(columnOf(p, 1500), 100)), 4);
-    // The dial frequency keeps the dotted line; a click 60 kHz away is out of the RIT range.
+    // The spectrum line (z -13) covers the passband (z -14.3) it crosses.
+    const int k = 2202;
+    std::vector<float> frame = toneFrame(4096, k);
+    feed(p, frame);
+    const QImage over = p.grabFramebuffer();
+    const double S = double(p.span());
+    const double expected = pixelOf(p, -S / 2 + k * S / 4096, viewW);
+    const int got = peakColumn(over, p.scaleWidth() + 2, int(p.rulePos().value) - p.ruleHeight());
+    QVERIFY2(std::fabs(got - expected) <= 1.0, qPrintable(QString::number(got)));
+    QVERIFY(got > lo && got < hi);
 }
 
 void TestPanoramaScreen::notchAndBands()
@@ -732,14 +749,13 @@ void TestPanoramaScreen::readout()
     std::vector<float> frame = toneFrame(4096, 2048);
     feed(p, frame);
     const int S = int(p.rulePos().value) - p.ruleHeight();
-    // Level row of -73.4 dBm: S * (1 - (v + 140) / 80).
-    const int y = int(std::lround(S * (1.0 - (-73.44 + 140.0) / 80.0)));
+    // Row S / 6 reads R (1 - y / S) - 140 dBm: a range that puts -73.4 dBm there.
+    const int y = S / 6;
+    p.setScaleDbmTarget(float(66.6 / (1.0 - double(y) / S)));
     QCOMPARE(hover(p, QPoint(viewW / 2, y)), 3);
     keep(p.grabFramebuffer(), QStringLiteral("readout"));
     QCOMPARE(p.cursorFrequencyText(), QStringLiteral("VFO: 14 074 000 Hz"));
-    const double level = p.cursorLevelText().section(' ', 0, 0).toDouble();
-    QVERIFY2(std::fabs(level + 73.4) < 0.35, qPrintable(p.cursorLevelText()));
-    QVERIFY(p.cursorLevelText().endsWith(QStringLiteral(" dBm")));
+    QCOMPARE(p.cursorLevelText(), QStringLiteral("-73.4 dBm"));
     // Over the waterfall the readout has no level line.
     hover(p, QPoint(viewW / 2, int(p.rulePos().value) + 50));
     p.grabFramebuffer();
