@@ -5,6 +5,7 @@ add_library(TarvosInstruments STATIC
   ${CMAKE_CURRENT_LIST_DIR}/panorama/Panorama.h ${CMAKE_CURRENT_LIST_DIR}/panorama/Panorama.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaTypes.h
   ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaTuning.cpp ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaSpectrum.cpp
+  ${TARVOS_PANORAMA_DRAWING_SOURCES}
   ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/Scale/Scale.h ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/Scale/Scale.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NumPad/NumPad.h ${CMAKE_CURRENT_LIST_DIR}/NumPad/NumPad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/BandStack/BandStack.h
@@ -31,9 +32,9 @@ target_include_directories(TarvosInstruments PUBLIC
   ${CMAKE_SOURCE_DIR}/RadioNotchFilterControl)
 target_link_libraries(TarvosInstruments PUBLIC
   TarvosServices TarvosApp Common Manager keys TarvosContract Qt5::Widgets
-  TarvosDbmToRgb spots tci PRIVATE TarvosOptions TarvosSMeter)
+  TarvosDbmToRgb spots tci PRIVATE TarvosOptions TarvosSMeter ${TARVOS_PANORAMA_DRAWING_LIBS})
 # The panorama reads the display page's form, which is built by TarvosOptions.
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/panorama/Panorama.cpp ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaTuning.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaSpectrum.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaSpectrum.cpp ${TARVOS_PANORAMA_DRAWING_SOURCES}
   PROPERTIES SKIP_AUTOUIC ON)

@@ -250,6 +250,7 @@ Panorama::~Panorama()
     m_alphaTimer->stop();
     m_wfConverter->close();
     makeCurrent();
+    releaseGL();
     // The converter's destructor waits for a running pass and disowns the
     // queued ones.
     delete m_wfConverter;
@@ -269,64 +270,8 @@ bool Panorama::animationOn() const
 
 // ---------------------------------------------------------------- OpenGL
 
-void Panorama::initializeGL()
-{
-    initializeOpenGLFunctions();
-    m_wfSpeed = 0.9f;
-    pickGridStep();
-}
-
-void Panorama::resizeGL(int w, int h)
-{
-    m_viewWidth = std::max(1, w);
-    m_viewHeight = std::max(1, h);
-    pickGridStep();
-    updateDbmStep();
-}
-
-void Panorama::paintGL()
-{
-    glClearColor(m_backgroundFill.redF(), m_backgroundFill.greenF(), m_backgroundFill.blueF(), 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    m_wfFramePainted = true;
-}
-
-// ---------------------------------------------------------------- mouse
-
-void Panorama::mousePressEvent(QMouseEvent* event)
-{
-    m_pressX = event->pos().x();
-    m_pressObject = m_hoverObject;
-    m_mouseMode = 1;
-    m_released = false;
-    m_cursorHideTimer->start(3000);
-    QOpenGLWidget::mousePressEvent(event);
-}
-
-void Panorama::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_mouseMode = 0;
-    m_released = true;
-    m_ddsPos.commit();
-    m_filterA.freq.commit();
-    m_filterB.freq.commit();
-    m_cursorHideTimer->start(3000);
-    QOpenGLWidget::mouseReleaseEvent(event);
-}
-
-void Panorama::enterEvent(QEvent* event)
-{
-    m_mouseInside = true;
-    QOpenGLWidget::enterEvent(event);
-}
-
-void Panorama::leaveEvent(QEvent* event)
-{
-    m_mouseInside = false;
-    m_hoverObject = 0;
-    m_pressObject = 0;
-    QOpenGLWidget::leaveEvent(event);
-}
+// The drawing half lives in PanoramaGL.cpp, PanoramaOverlays.cpp and
+// PanoramaPick.cpp, the mouse in PanoramaInput.cpp.
 
 // ---------------------------------------------------------------- tick
 

@@ -10,6 +10,10 @@
 #include <QImage>
 #include <QList>
 #include <QMetaObject>
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QVector>
@@ -17,10 +21,16 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <tuple>
 #include <vector>
 
 class DbmToRgb;
+class OGLText2;
+class QOpenGLFunctions_1_5;
+class QCursor;
+class QOpenGLTexture;
+class TextGL2;
 class DeviceManagerAbstract;
 class ManagerLoader;
 class QSettings;
@@ -188,6 +198,46 @@ public:
     // One pass of the frame timer (called by timerEvent every 18 ms).
     void tick();
 
+    // ------------------------------------------------------------ drawing and input
+    // (PanoramaGL.cpp, PanoramaOverlays.cpp, PanoramaPick.cpp, PanoramaInput.cpp)
+
+    // Picking name at widget position p (device pixels = p * max(ratio, 1));
+    // the context must be current (paintGL calls it once per frame).
+    long numObject(const QPoint& p, float ratio);
+    int hoverObject() const { return m_hoverObject; }
+    int pressObject() const { return m_pressObject; }
+    int mouseMode() const { return m_mouseMode; }
+    int scaleWidth() const { return m_scaleWidth; }
+    int ruleHeight() const { return m_ruleHeight; }
+    bool clickTunesA() const { return m_clickTunesA; }
+    bool bigTextSet() const { return m_bigFontMode || m_highDensity; }
+    int displayCount() const { return m_displayCount; }
+    // The readout lines the cursor layer drew in the last frame (empty when
+    // it drew none): the frequency line and the level line.
+    QString cursorFrequencyText() const { return m_cursorFreqText; }
+    QString cursorLevelText() const { return m_cursorLevelText; }
+    // The dBm and grid labels the last frame drew, in drawing order.
+    QStringList dbmLabels() const { return m_dbmLabels; }
+    QStringList gridLabels() const { return m_gridLabels; }
+    // Pointer shape the view applied last (Qt::CursorShape), -1 before any.
+    int appliedCursorShape() const { return m_appliedCursorShape; }
+    // Length in pixels of the S-meter bar of a reading (dBm) at the current VFO A.
+    int smeterBarLength(double dBm) const;
+    // Text of a grid label at f (0.1 Hz) for a grid step (0.1 Hz).
+    static QString gridLabel(std::int64_t f, std::uint32_t step);
+    // OpenGL textures of panoramas alive in the process (waterfall tiles,
+    // pictures, text glyphs and atlases).
+    static int liveTextures();
+    // Time of the last frame's parts, ms (for the benchmark).
+    struct FrameTimes
+    {
+        double pick = 0.0;
+        double waterfall = 0.0;
+        double layers = 0.0;
+    };
+    const FrameTimes& frameTimes() const { return m_frameTimes; }
+    void setFrameTiming(bool on) { m_frameTiming = on; }
+
 public slots:
     // --- frequency state ---
     void setCenterFreq(double value, bool stopMove = false);
@@ -328,6 +378,12 @@ public slots:
     void onDisconnectSignals();
     void onConnectSignals();
 
+    // --- drawing ---
+    void updateSubWaterfall();
+    void updateBackgroundImage();
+    void setBigMode();
+    void setLittleMode();
+
 signals:
     void changedSkimmerFreq(unsigned int receiver, double freq);
     void panOffsetChanged(float);
@@ -351,6 +407,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void initializeGL() override;
@@ -358,6 +417,106 @@ protected:
     void paintGL() override;
 
 private:
+    // ------------------------------------------------------------ drawing and input
+    void initTexts();
+    void setBigFontMode(bool big);
+    void releaseGL();
+    void renderBacground();
+    void renderWaterfall();
+    void renderSpectrum();
+    void renderBandList();
+    void renderEiBi();
+    void renderMemList();
+    void renderNotchFilters();
+    void renderFilterA();
+    void renderFilterB();
+    void renderFilterLabels(int channel);
+    void renderDbm();
+    void renderRule();
+    void renderGrid();
+    void renderTciSpots();
+    void renderCursor();
+    void renderSmeter(unsigned channel, int x, int y, float z);
+    void renderObjects();
+    void applyCursor(const QCursor& c);
+    void pixelFrame();
+    std::int32_t digitalShift() const;
+    QStringList filterLabelLines(int channel) const;
+    int filterLabelColumn(int channel) const;
+    void renderStations(bool eibi);
+    // Frequency under pixel column x, 0.1 Hz relative to the centre.
+    std::int64_t freqAtPixel(double x) const;
+    // Pixel column of a position p (0.1 Hz relative to the centre).
+    double pixelOfFreq(std::int64_t p) const;
+    std::int64_t zoomPosView() const;
+    float zoomScaleView() const;
+    void tuneClick();
+    void stationTune(double hz);
+    void dragLeft(int dx);
+    void dragRight(QMouseEvent* event, int dx);
+    void dragRuleScaleZoomNotch(QMouseEvent* event, int dx, int dy);
+    void pressRuleScaleZoomNotch(Qt::MouseButton button);
+    void wheelRuleScaleZoomNotch(int direction);
+
+    // Deletes a text object (defined where the text classes are complete).
+    struct GLTextDeleter
+    {
+        void operator()(TextGL2* t) const;
+        void operator()(OGLText2* t) const;
+    };
+    struct TextRole
+    {
+        std::unique_ptr<TextGL2, GLTextDeleter> small;
+        std::unique_ptr<TextGL2, GLTextDeleter> big;
+        TextGL2* active = nullptr;
+    };
+    enum TextRoleId {
+        ScaleText, CursorText, FilterAText, FilterBText, EiBiText, SecondDbmText, RxTagText, TxTagText,
+        BandText, BroadcastText, SmeterText1, SmeterText2, TextRoleCount
+    };
+
+    QOpenGLFunctions_1_5* m_gl = nullptr;
+    QOpenGLTexture* m_backgroundTexture = nullptr;
+    QOpenGLTexture* m_zoomCursorTexture = nullptr;
+    std::array<std::array<unsigned, 16>, 2> m_wfTextures{};
+    bool m_wfTexturesMade = false;
+    std::vector<unsigned char> m_wfStore;
+    std::vector<unsigned char> m_wfRowBuffer;
+    int m_wfLimitsHold = 30;
+    std::vector<float> m_vertexBuffer;
+    std::vector<float> m_displayTrace;
+    std::vector<int> m_displayBin;
+    float m_wfRowHeight = 1.1f;
+    int m_displayCount = 0;
+    std::array<TextRole, TextRoleCount> m_texts;
+    std::unique_ptr<OGLText2, GLTextDeleter> m_memTextSmall;
+    std::unique_ptr<OGLText2, GLTextDeleter> m_memTextBig;
+    OGLText2* m_memText = nullptr;
+    bool m_textsReady = false;
+    bool m_bigFontMode = false;
+    bool m_bigMode = false;
+    int m_scaleWidth = 45;
+    int m_labelWidth = 100;
+    QPoint m_mousePos;
+    QPoint m_pressPos;
+    QPoint m_pressGlobalPos;
+    QElapsedTimer m_flingClock;
+    bool m_clickTunesA = true;
+    double m_notchDragStart = 0.0;
+    Station m_hoveredEiBi;
+    Station m_hoveredMem;
+    Station m_hoveredSpot;
+    std::vector<QRect> m_spotRects;
+    QString m_cursorFreqText;
+    QString m_cursorLevelText;
+    QStringList m_dbmLabels;
+    QStringList m_gridLabels;
+    int m_appliedCursorShape = -1;
+    std::int64_t m_appliedCursorKey = 0;
+    bool m_frameTiming = false;
+    FrameTimes m_frameTimes;
+
+    // ------------------------------------------------------------ model
     DeviceManagerAbstract* manager() const;
     void stopFling();
     void pickGridStep();

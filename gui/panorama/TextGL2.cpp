@@ -126,6 +126,16 @@ int TextGL2::getWidth(const QString& text) const
 
 void TextGL2::drawText(int x, int y, int z, const QString& text, bool strip)
 {
+    draw(x, y, z, text, strip, false);
+}
+
+void TextGL2::drawText2(int x, int y, int z, const QString& text)
+{
+    draw(x, y, z, text, false, true);
+}
+
+void TextGL2::draw(int x, int y, int z, const QString& text, bool strip, bool modulate)
+{
     if (!m_gl)
         return;
     const double k = scaleFactor();
@@ -139,6 +149,10 @@ void TextGL2::drawText(int x, int y, int z, const QString& text, bool strip)
         const double h = g.height * k;
         if (g.texture != 0) {
             m_gl->glBindTexture(GL_TEXTURE_2D, g.texture);
+            if (modulate) {
+                m_gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                m_gl->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            }
             // The texture is stored bottom line first.
             m_gl->glBegin(GL_QUADS);
             m_gl->glTexCoord2d(0, 1);

@@ -28,6 +28,9 @@ public:
     // ratio, at depth z, in pixel coordinates set up by the caller (origin
     // top-left, y down). `strip` shows every "," and "'" as a blank.
     void drawText(int x, int y, int z, const QString& text, bool strip);
+    // As drawText without the blank substitution, with source-alpha blending
+    // and a modulating texture environment set before each glyph.
+    void drawText2(int x, int y, int z, const QString& text);
     // Width of the text on screen, pixels.
     int getWidth(const QString& text) const;
 
@@ -48,6 +51,7 @@ private:
         int height = 0;
     };
     static int glyphIndex(QChar c, bool strip);
+    void draw(int x, int y, int z, const QString& text, bool strip, bool modulate);
 
     QOpenGLFunctions_1_5* m_gl = nullptr;
     Glyph m_glyphs[256];

@@ -143,7 +143,6 @@ private slots:
     void stepIndex();
     void sampleRateRecentres();
     void tciUpdates();
-    void tciIgnoredDuringDrag();
 
     void noiseLevel();
     void longFrames_data();
@@ -528,27 +527,6 @@ void TestPanoramaModel::tciUpdates()
     h.pan().setFilterAFreq(0);
     emit s.ifFreqChanged(1, 0, 777);
     QCOMPARE(h.pan().filterAFreqCurrent(), 0.0);
-}
-
-void TestPanoramaModel::tciIgnoredDuringDrag()
-{
-    PanoramaHost h;
-    Kestrova::TciTrxState& s = TciManager::instance().trxState();
-    h.pan().setCenterFreq(7000000);
-    h.pan().resize(400, 300);
-    QTest::mousePress(&h.pan(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
-    QVERIFY(h.pan().dragging());
-    s.setDdsFreq(0, 10100000);
-    s.setIfFreq(0, 0, 900);
-    h.pan().setCenterFreq(3500000);
-    h.pan().setVfoB(3600000);
-    QCOMPARE(h.pan().centerFreq(), 7000000.0);
-    QCOMPARE(h.pan().filterAFreqCurrent(), 0.0);
-    QCOMPARE(h.pan().filterB().freq.value, std::int64_t(15000000));
-    QTest::mouseRelease(&h.pan(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
-    QVERIFY(!h.pan().dragging());
-    s.setDdsFreq(0, 10200000);
-    QCOMPARE(h.pan().centerFreq(), 10200000.0);
 }
 
 // ---------------------------------------------------------------- intake

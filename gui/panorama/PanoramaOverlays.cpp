@@ -1,0 +1,1022 @@
+// The panorama's overlays above the spectrum: filter passbands with their
+// label blocks, band brackets, station dots, notches, the dBm scale, the
+// rule, the frequency grid, spots, the cursor readout and the S-meter.
+#include "Panorama.h"
+
+#include "OGLText2.h"
+#include "StyleSheetControl.h"
+#include "TarvConverter.h"
+#include "TextGL2.h"
+#include "ui_PanoramaOptions.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QOpenGLFunctions_1_5>
+#include <QOpenGLTexture>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double textScale()
+{
+    return TextGL2::scaleFactor();
+}
+
+void color(QOpenGLFunctions_1_5* gl, const QColor& c, double alpha)
+{
+    gl->glColor4d(c.redF(), c.greenF(), c.blueF(), alpha);
+}
+
+void color(QOpenGLFunctions_1_5* gl, const QColor& c)
+{
+    gl->glColor4d(c.redF(), c.greenF(), c.blueF(), c.alphaF());
+}
+
+} // namespace
+
+void Panorama::pixelFrame()
+{
+    m_gl->glPushMatrix();
+    m_gl->glTranslatef(-1, 1, 0);
+    m_gl->glScalef(2.0f / float(m_viewWidth), -2.0f / float(m_viewHeight), 1);
+}
+
+double Panorama::pixelOfFreq(std::int64_t p) const
+{
+    const double W = m_viewWidth;
+    const double S = double(m_currentSampleRate);
+    const double A = double(zoomPosView());
+    return W / 2.0 + (W / S) * (A + double(zoomScaleView()) * (double(p) - A));
+}
+
+std::int64_t Panorama::freqAtPixel(double x) const
+{
+    const double W = m_viewWidth;
+    const double S = double(m_currentSampleRate);
+    const std::int64_t A = zoomPosView();
+    const double t = std::floor((x - (double(m_viewWidth * A) / S + double(m_viewWidth / 2))) * S / W /
+                                double(zoomScaleView()));
+    return A + std::int64_t(t);
+}
+
+// ---------------------------------------------------------------- filters
+
+namespace {
+
+struct Bands
+{
+    int top1, bottom1;
+    bool second;
+    int top2, bottom2;
+};
+
+Bands filterBands(int D, int L, int H, bool onWaterfall)
+{
+    Bands b{};
+    if (D > 49 || onWaterfall) {
+        b.top1 = 9;
+        b.bottom1 = D - L + 1;
+    } else {
+        b.top1 = D + (3 * L) / 2;
+        b.bottom1 = H;
+    }
+    b.second = onWaterfall;
+    b.top2 = H + 1;
+    b.bottom2 = D + (3 * L) / 2;
+    return b;
+}
+
+void quadBands(QOpenGLFunctions_1_5* gl, const Bands& b, double x1, double x2, double z)
+{
+    gl->glBegin(GL_QUADS);
+    gl->glVertex3d(x1, b.top1, z);
+    gl->glVertex3d(x1, b.bottom1, z);
+    gl->glVertex3d(x2, b.bottom1, z);
+    gl->glVertex3d(x2, b.top1, z);
+    if (b.second) {
+        gl->glVertex3d(x1, b.top2, z);
+        gl->glVertex3d(x1, b.bottom2, z);
+        gl->glVertex3d(x2, b.bottom2, z);
+        gl->glVertex3d(x2, b.top2, z);
+    }
+    gl->glEnd();
+}
+
+void loopBands(QOpenGLFunctions_1_5* gl, const Bands& b, double x1, double x2, double z)
+{
+    for (int i = 0; i < (b.second ? 2 : 1); ++i) {
+        const int top = i == 0 ? b.top1 : b.top2;
+        const int bottom = i == 0 ? b.bottom1 : b.bottom2;
+        gl->glBegin(GL_LINE_LOOP);
+        gl->glVertex3d(x1, top, z);
+        gl->glVertex3d(x1, bottom, z);
+        gl->glVertex3d(x2, bottom, z);
+        gl->glVertex3d(x2, top, z);
+        gl->glEnd();
+    }
+}
+
+void lineBands(QOpenGLFunctions_1_5* gl, const Bands& b, double x, double z)
+{
+    gl->glBegin(GL_LINES);
+    gl->glVertex3d(x, b.top1, z);
+    gl->glVertex3d(x, b.bottom1, z);
+    if (b.second) {
+        gl->glVertex3d(x, b.top2, z);
+        gl->glVertex3d(x, b.bottom2, z);
+    }
+    gl->glEnd();
+}
+
+} // namespace
+
+std::int32_t Panorama::digitalShift() const
+{
+    if (m_mode == DeviceFunctionsAbstract::DIGL)
+        return -m_filterA.diglShift;
+    if (m_mode == DeviceFunctionsAbstract::DIGU)
+        return -m_filterA.diguShift;
+    return 0;
+}
+
+void Panorama::renderFilterA()
+{
+    const Filter& a = m_filterA;
+    if (!a.visible || (m_txEnabled && m_filterB.isTx))
+        return;
+    const int D = int(m_rulePos.value);
+    const Bands b = filterBands(D, m_ruleHeight, m_viewHeight, a.showOnWaterfall);
+    const std::int64_t A = m_zoomPos.value;
+    m_gl->glPushMatrix();
+    m_gl->glTranslatef(0, 1, 0);
+    m_gl->glScaled(2.0 / double(m_currentSampleRate), -2.0 / m_viewHeight, 1);
+    m_gl->glTranslated(double(A), 0, 0);
+    m_gl->glScaled(m_zoomScale.value, 1, 1);
+    m_gl->glLineWidth(1);
+    const std::int64_t P = a.freq.value;
+    const std::int64_t d = a.ritEnable ? P + a.rit.value : P;
+    const std::int64_t f = digitalShift();
+    auto X = [A](std::int64_t v) { return double(v - A); };
+    auto ritRange = [&]() {
+        color(m_gl, a.ritColor, a.ritTransparency / 255.0);
+        quadBands(m_gl, b, X(P - 500000), X(P + 500000), -14.4);
+        color(m_gl, a.color, a.flashAlpha);
+        lineBands(m_gl, b, X(P - 500000), -14.37);
+        lineBands(m_gl, b, X(P + 500000), -14.37);
+    };
+    auto dotted = [&](std::int64_t at) {
+        m_gl->glLineWidth(1);
+        m_gl->glLineStipple(1, 0xAAAA);
+        m_gl->glEnable(GL_LINE_STIPPLE);
+        color(m_gl, a.color, 1.0);
+        lineBands(m_gl, b, X(at), -14.35);
+        m_gl->glDisable(GL_LINE_STIPPLE);
+    };
+    if (a.ritEnable) {
+        ritRange();
+        dotted(P);
+    }
+    if (a.xitEnable && a.isTx) {
+        if (!a.ritEnable)
+            ritRange();
+        dotted(d);
+    }
+    if (a.isTx) {
+        const std::int64_t x = a.xitEnable ? a.xit.value : 0;
+        const double lo = X(P + f + a.txLow.value + x);
+        const double hi = X(P + f + a.txHigh.value + x);
+        m_gl->glLineWidth(1);
+        color(m_gl, a.txBandColor, a.txTransparency > 0 && m_txAvailable ? 0.5 : 0.0);
+        loopBands(m_gl, b, lo, hi, -14.31);
+        color(m_gl, a.txBandColor, m_txAvailable ? a.txTransparency : 0.0);
+        quadBands(m_gl, b, lo, hi, -14.31);
+        if (a.xitEnable || a.ritEnable) {
+            m_gl->glLineWidth(4);
+            m_gl->glColor4f(0, 0, 0, 1);
+            lineBands(m_gl, b, X(P + x), -14.305);
+            m_gl->glLineWidth(2);
+            color(m_gl, m_filterAXitColor);
+            lineBands(m_gl, b, X(P + x), -13.99);
+        }
+    }
+    m_gl->glLineWidth(1);
+    color(m_gl, a.bandColor, a.transparency / 255.0);
+    quadBands(m_gl, b, X(d + f + a.low.value), X(d + f + a.high.value), -14.3);
+    color(m_gl, a.edgeColor, a.edgeHoverAlpha);
+    loopBands(m_gl, b, X(d + f + a.low.value), X(d + f + a.high.value), -14.2);
+    if (m_pressObject == 4 || m_pressObject == 6 || m_pressObject == 7) {
+        m_gl->glColor4f(1, 1, 1, 0.3f);
+        lineBands(m_gl, b, X(freqAtPixel(m_mousePos.x())), -14.15);
+    }
+    m_gl->glLineWidth(4);
+    m_gl->glBegin(GL_LINES);
+    for (int i = 0; i < (b.second ? 2 : 1); ++i) {
+        const int top = i == 0 ? b.top1 : b.top2;
+        const int bottom = i == 0 ? b.bottom1 : b.bottom2;
+        m_gl->glColor4f(0, 0, 0, 1);
+        m_gl->glVertex3d(X(d), top, -14.1);
+        m_gl->glVertex3d(X(d), bottom, -14.1);
+        m_gl->glColor4f(1, 1, 1, a.bodyHoverAlpha);
+        m_gl->glVertex3d(X(d), top, -14.05);
+        m_gl->glVertex3d(X(d), bottom, -14.05);
+    }
+    m_gl->glEnd();
+    m_gl->glLineWidth(2);
+    color(m_gl, m_txAvailable && a.isTx && !a.ritEnable && !a.xitEnable ? m_filterAXitColor : a.color);
+    lineBands(m_gl, b, X(d), -14.0);
+    m_gl->glPopMatrix();
+    m_gl->glLineWidth(1);
+    renderFilterLabels(0);
+}
+
+void Panorama::renderFilterB()
+{
+    const Filter& fb = m_filterB;
+    if (!fb.visible && !fb.isTx)
+        return;
+    const int D = int(m_rulePos.value);
+    const Bands b = filterBands(D, m_ruleHeight, m_viewHeight, fb.showOnWaterfall);
+    const std::int64_t A = zoomPosView();
+    m_gl->glPushMatrix();
+    m_gl->glTranslatef(0, 1, 0);
+    m_gl->glScaled(2.0 / double(m_currentSampleRate), -2.0 / m_viewHeight, 1);
+    m_gl->glTranslated(double(A), 0, 0);
+    m_gl->glScaled(zoomScaleView(), 1, 1);
+    m_gl->glLineWidth(1);
+    const float xB = m_txEnabled ? 0.0f : float(fb.freq.value + m_ddsPos.value - A);
+    const float f = float(digitalShift());
+    const float lo = float(fb.visible ? fb.low.value : fb.txLow.value);
+    const float hi = float(fb.visible ? fb.high.value : fb.txHigh.value);
+    const float T = m_txBAlpha;
+    if (!fb.visible && fb.isTx)
+        color(m_gl, m_txBBandColor, m_txAvailable ? std::max(fb.showOnWaterfall ? 0.3f : 0.15f, T) : 0.0f);
+    else
+        color(m_gl, fb.bandColor, fb.transparency / 255.0);
+    quadBands(m_gl, b, xB + f + lo, xB + f + hi, -16.3);
+    if (fb.isTx) {
+        const double tlo = xB + f + fb.txLow.value;
+        const double thi = xB + f + fb.txHigh.value;
+        const double fill = fb.visible ? T : std::max(0.15f, T);
+        color(m_gl, m_txBBandColor, fb.showOnWaterfall ? (T > 0 && m_txAvailable ? 0.4 : 0.0) : fill);
+        loopBands(m_gl, b, tlo, thi, -16.25);
+        color(m_gl, m_txBBandColor, fill);
+        quadBands(m_gl, b, tlo, thi, -16.25);
+    }
+    if (fb.visible) {
+        color(m_gl, fb.edgeColor, fb.edgeHoverAlpha);
+        loopBands(m_gl, b, xB + f + lo, xB + f + hi, -16.2);
+    }
+    if (m_pressObject == 8 || m_pressObject == 10 || m_pressObject == 11) {
+        m_gl->glColor4f(1, 1, 1, 0.3f);
+        lineBands(m_gl, b, double(freqAtPixel(m_mousePos.x()) - A), -16.15);
+    }
+    m_gl->glLineWidth(4);
+    m_gl->glBegin(GL_LINES);
+    for (int i = 0; i < (b.second ? 2 : 1); ++i) {
+        const int top = i == 0 ? b.top1 : b.top2;
+        const int bottom = i == 0 ? b.bottom1 : b.bottom2;
+        m_gl->glColor4f(0, 0, 0, 1);
+        m_gl->glVertex3d(xB, top, -16.1);
+        m_gl->glVertex3d(xB, bottom, -16.1);
+        m_gl->glColor4f(1, 1, 1, fb.bodyHoverAlpha);
+        m_gl->glVertex3d(xB, top, -16.05);
+        m_gl->glVertex3d(xB, bottom, -16.05);
+    }
+    m_gl->glEnd();
+    m_gl->glLineWidth(2);
+    color(m_gl, (fb.isTx && (m_txAvailable || !fb.showOnWaterfall)) ? m_txBColor : fb.color);
+    lineBands(m_gl, b, xB, -16.0);
+    m_gl->glPopMatrix();
+    m_gl->glLineWidth(1);
+    renderFilterLabels(1);
+}
+
+QStringList Panorama::filterLabelLines(int channel) const
+{
+    const Filter& f = channel == 0 ? m_filterA : m_filterB;
+    QStringList lines;
+    if (channel == 0) {
+        const std::int64_t vfo = m_filterA.freq.value - m_ddsPos.value;
+        lines << QStringLiteral("A: %L1.%2 Hz").arg(qlonglong(vfo / 10)).arg(qlonglong(std::abs(vfo % 10)));
+    } else {
+        lines << QStringLiteral("B: %L1.0 Hz").arg(qlonglong(m_filterB.freq.value / 10));
+    }
+    const bool tx = channel == 1 && !f.visible && f.isTx;
+    lines << QStringLiteral("L: %L1 Hz").arg(qlonglong((tx ? f.txLow.value : f.low.value) / 10));
+    lines << QStringLiteral("H: %L1 Hz").arg(qlonglong((tx ? f.txHigh.value : f.high.value) / 10));
+    return lines;
+}
+
+int Panorama::filterLabelColumn(int channel) const
+{
+    const double W = m_viewWidth;
+    const double S = double(m_currentSampleRate);
+    const std::int64_t A = channel == 0 ? m_zoomPos.value : zoomPosView();
+    const float Z = channel == 0 ? m_zoomScale.value : zoomScaleView();
+    const std::int64_t p = channel == 0 ? m_filterA.freq.value : m_filterB.freq.value + m_ddsPos.value;
+    return int(W / 2 + W * double(A) / S + double(p - A) * W * Z / S);
+}
+
+void Panorama::renderFilterLabels(int channel)
+{
+    const Filter& f = channel == 0 ? m_filterA : m_filterB;
+    TextGL2* text = m_texts[channel == 0 ? FilterAText : FilterBText].active;
+    if (!f.showText || !text)
+        return;
+    const double k = textScale();
+    const int lh = int(text->lineHeight * k);
+    const int ty = m_rulePos.value > 49 ? lh + 10 : int(m_rulePos.value) + (3 * m_ruleHeight) / 2 + lh;
+    const QStringList lines = filterLabelLines(channel);
+    int t = 0;
+    for (const QString& l : lines)
+        t = std::max(t, text->getWidth(l));
+    const int x = filterLabelColumn(channel);
+    const int other = filterLabelColumn(1 - channel);
+    const bool left = (x + 5 > t && (channel == 0 ? other > x : other >= x)) || x + t > m_viewWidth;
+    const int x0 = left ? x - t - 5 : x + 5;
+    pixelFrame();
+    m_gl->glColor4f(1, 1, 1, 1);
+    const int z = channel == 0 ? -13 : -15;
+    for (int i = 0; i < lines.size(); ++i)
+        text->drawText(x0, ty + i * lh, z, lines[i], true);
+    if (m_rxTxSwitcherVisible && !m_lockTrxFilter && (channel == 1 || m_filterB.visible || m_filterB.isTx)) {
+        TextGL2* tag = m_texts[f.isTx ? TxTagText : RxTagText].active;
+        TextGL2* plain = m_texts[RxTagText].active;
+        const QString s = f.isTx ? QStringLiteral("TX") : QStringLiteral("RX");
+        const int tx = left ? x - plain->getWidth(QStringLiteral("TX")) - 5 : x + 5;
+        tag->drawText(tx, ty + 3 * lh + 5, z, s, false);
+    }
+    if (m_smeterAvailable && m_ui && m_ui->chbRenderFilterSmeter->isChecked())
+        renderSmeter(unsigned(channel), x0, ty + 3 * lh + 12, float(z));
+    m_gl->glDisable(GL_TEXTURE_2D);
+    m_gl->glPopMatrix();
+}
+
+// ---------------------------------------------------------------- bands, stations, notches
+
+void Panorama::renderBandList()
+{
+    if (!m_ui)
+        return;
+    const std::int64_t S = m_currentSampleRate;
+    const std::int64_t C10 = -m_ddsPos.value;
+    const double k = textScale();
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool on = pass == 0 ? m_ui->chbRenderBands->isChecked() : m_ui->chbRenderBroadcastBands->isChecked();
+        if (!on)
+            continue;
+        const auto& list = pass == 0 ? m_bandList : m_broadcastBands;
+        TextGL2* text = m_texts[pass == 0 ? BandText : BroadcastText].active;
+        const double rgba[2][4] = {{0, 0.85, 1.0, 0.67}, {0, 0.89, 0.04, 0.7}};
+        for (const auto& band : list) {
+            const auto begin = std::int64_t(band.begin);
+            const auto end = std::int64_t(band.end);
+            if (end < (C10 - S / 2) / 10 || begin > (C10 + S / 2) / 10)
+                continue;
+            const int t = int(text->lineHeight * k) + 11;
+            const double y11 = 1.0 - 2.0 * 11 / m_viewHeight;
+            const double yt = 1.0 - 2.0 * t / m_viewHeight;
+            const std::int64_t xb = begin * 10 - C10 - zoomPosView();
+            const std::int64_t xe = end * 10 - C10 - zoomPosView();
+            m_gl->glPushMatrix();
+            m_gl->glScaled(2.0 / double(S), 1, 1);
+            m_gl->glTranslated(double(zoomPosView()), 0, 0);
+            m_gl->glScaled(zoomScaleView(), 1, 1);
+            m_gl->glLineWidth(1);
+            m_gl->glColor4dv(rgba[pass]);
+            m_gl->glBegin(GL_LINES);
+            m_gl->glVertex3d(double(xb), y11, -25);
+            m_gl->glVertex3d(double(xb), yt, -25);
+            m_gl->glVertex3d(double(xb), y11, -25);
+            m_gl->glVertex3d(double(xe), y11, -25);
+            m_gl->glVertex3d(double(xe), y11, -25);
+            m_gl->glVertex3d(double(xe), yt, -25);
+            m_gl->glEnd();
+            m_gl->glPopMatrix();
+            pixelFrame();
+            m_gl->glColor4f(1, 1, 1, 1);
+            const int px0 = int(pixelOfFreq(begin * 10 - C10));
+            const int px1 = int(pixelOfFreq(end * 10 - C10));
+            const int x = std::min(std::max(px0 + 3, m_scaleWidth + 3), px1 - text->getWidth(band.name));
+            text->drawText(x, t, -26, band.name, false);
+            m_gl->glPopMatrix();
+        }
+    }
+    m_gl->glDisable(GL_TEXTURE_2D);
+}
+
+void Panorama::renderStations(bool eibi)
+{
+    const QVector<Station>& list = eibi ? m_eibiStations : m_memStations;
+    if (list.isEmpty())
+        return;
+    Station& remembered = eibi ? m_hoveredEiBi : m_hoveredMem;
+    remembered.frequency = 0.0;
+    if (!eibi)
+        remembered.name.clear();
+    const bool eligible = m_pressObject == 3 || m_pressObject == 12 || (m_pressObject == 0 && m_mouseInside);
+    const std::int64_t S = m_currentSampleRate;
+    const std::int64_t C10 = -m_ddsPos.value;
+    const double low = double(C10 - S / 2) * 0.1;
+    const double high = double(C10 + S / 2) * 0.1;
+    pixelFrame();
+    m_gl->glPointSize(7);
+    const double k = textScale();
+    for (const Station& st : list) {
+        if (st.frequency < low || st.frequency > high)
+            continue;
+        const std::int64_t p = std::int64_t(10.0 * (st.frequency - double(C10) * 0.1));
+        const double x = pixelOfFreq(p);
+        const bool hovered = m_mousePos.x() - 3 < x && x < m_mousePos.x() + 3 && eligible && m_cursorShown;
+        if (hovered)
+            remembered = st;
+        if (eibi)
+            m_gl->glColor4f(hovered ? 1.0f : 0.28f, hovered ? 0.65f : 0.53f, hovered ? 0.44f : 0.92f, 1);
+        else
+            m_gl->glColor4f(hovered ? 1.0f : 0.27f, hovered ? 0.92f : 0.87f, hovered ? 0.23f : 0.41f, 1);
+        m_gl->glBegin(GL_POINTS);
+        m_gl->glVertex3d(x, eibi ? 5 : 18, -1.5);
+        m_gl->glEnd();
+        if (!hovered)
+            continue;
+        if (eibi) {
+            TextGL2* text = m_texts[EiBiText].active;
+            m_gl->glColor4f(1, 1, 1, 1);
+            text->drawText(int(x) - text->getWidth(st.name) / 2, 2 * int(text->lineHeight * k) + 20,
+                           m_pressObject != 0 ? -18 : -2, st.name, false);
+        } else if (m_memText) {
+            m_memText->renderText(float(int(x - m_memText->getWidth(st.name) / 2)),
+                                  float(m_memText->fontMetrics().height() + 25),
+                                  m_pressObject != 0 ? -18.9f : -2.0f, st.name);
+        }
+    }
+    m_gl->glDisable(GL_TEXTURE_2D);
+    m_gl->glPopMatrix();
+}
+
+void Panorama::renderEiBi()
+{
+    renderStations(true);
+}
+
+void Panorama::renderMemList()
+{
+    renderStations(false);
+}
+
+void Panorama::renderNotchFilters()
+{
+    const std::int64_t A = m_zoomPos.value;
+    m_gl->glPushMatrix();
+    m_gl->glTranslatef(0, 1, 0);
+    m_gl->glScaled(2.0 / double(m_currentSampleRate), -2.0 / m_viewHeight, 1);
+    m_gl->glTranslated(double(A), 0, 0);
+    m_gl->glScaled(m_zoomScale.value, 1, 1);
+    const int c = int(m_rulePos.value) - m_ruleHeight + 1;
+    for (const NotchFilter& n : m_notches) {
+        if (!n.enabled)
+            continue;
+        const float u = float(n.freq + m_ddsPos.value - A);
+        const std::int64_t h = n.width / 2;
+        color(m_gl, n.color, 0.15);
+        m_gl->glBegin(GL_QUADS);
+        m_gl->glVertex3d(u + h, 9, -15.35);
+        m_gl->glVertex3d(u + h, c, -15.35);
+        m_gl->glVertex3d(u - h, c, -15.35);
+        m_gl->glVertex3d(u - h, 9, -15.35);
+        m_gl->glEnd();
+        m_gl->glLineWidth(1);
+        color(m_gl, n.shadeColor);
+        m_gl->glBegin(GL_LINES);
+        m_gl->glVertex3d(u + h, 9, -15.34);
+        m_gl->glVertex3d(u + h, c, -15.34);
+        m_gl->glVertex3d(u - h, c, -15.34);
+        m_gl->glVertex3d(u - h, 9, -15.34);
+        m_gl->glEnd();
+        m_gl->glColor4f(0, 0, 0, 1);
+        m_gl->glLineWidth(4);
+        m_gl->glBegin(GL_LINES);
+        m_gl->glVertex3d(u, 9, -15.21);
+        m_gl->glVertex3d(u, c, -15.21);
+        m_gl->glEnd();
+        color(m_gl, n.color);
+        m_gl->glLineWidth(2);
+        m_gl->glBegin(GL_LINES);
+        m_gl->glVertex3d(u, 9, -15.2);
+        m_gl->glVertex3d(u, c, -15.2);
+        m_gl->glEnd();
+    }
+    m_gl->glPopMatrix();
+    m_gl->glLineWidth(1);
+    pixelFrame();
+    m_gl->glPointSize(8);
+    if (!m_notches.empty())
+        color(m_gl, m_notches.front().color);
+    const double W = m_viewWidth;
+    const double S = double(m_currentSampleRate);
+    for (const NotchFilter& n : m_notches) {
+        if (!n.selected)
+            continue;
+        const double p = double(n.freq + m_ddsPos.value);
+        const int x = int(W / 2 + (W / S) * (double(A) + double(m_zoomScale.value) * (p - double(A))));
+        m_gl->glBegin(GL_POINTS);
+        m_gl->glVertex3d(x + 10, 20, -2);
+        m_gl->glEnd();
+    }
+    m_gl->glPopMatrix();
+}
+
+// ---------------------------------------------------------------- dBm scale, rule, grid
+
+void Panorama::renderDbm()
+{
+    TextGL2* text = m_texts[ScaleText].active;
+    const double W = m_viewWidth;
+    const double H = m_viewHeight;
+    const float O = m_txEnabled ? m_dbmOffsetTx.value : m_dbmOffset.value;
+    const float R = std::max(m_txEnabled ? m_dbmScaleTx.value : m_dbmScale.value, 1.0f);
+    const int S = int(m_rulePos.value) - m_ruleHeight;
+    const int step = int(std::max<std::uint32_t>(m_txEnabled ? m_dbmStepTx : m_dbmStep, 1));
+    const double c = 1.0 - 2.0 * S / H;
+    m_gl->glPushMatrix();
+    m_gl->glTranslated(-1, c, 0);
+    m_gl->glScaled(1, 1 - c, 1);
+    m_gl->glScaled(2.0 / W, 1.0 / R, 1);
+    m_gl->glTranslated(0, O, 0);
+    m_gl->glLineWidth(1);
+    for (int v = -220; v <= 199; v += step) {
+        if (v < -O || v > R)
+            continue;
+        color(m_gl, m_gridColor, 1.0);
+        m_gl->glBegin(GL_LINES);
+        m_gl->glVertex3d(m_scaleWidth - 10, v, -5);
+        m_gl->glVertex3d(m_scaleWidth - 3, v, -5);
+        m_gl->glEnd();
+        color(m_gl, m_gridColor);
+        m_gl->glBegin(GL_LINES);
+        m_gl->glVertex3d(m_scaleWidth, v, -5);
+        m_gl->glVertex3d(W, v, -5);
+        m_gl->glEnd();
+    }
+    m_gl->glPopMatrix();
+    pixelFrame();
+    m_gl->glColor4f(1, 1, 1, m_dbmScaleAlpha);
+    m_gl->glBegin(GL_QUADS);
+    m_gl->glVertex3i(0, 10, -5);
+    m_gl->glVertex3i(0, S, -5);
+    m_gl->glVertex3i(m_scaleWidth, S, -5);
+    m_gl->glVertex3i(m_scaleWidth, 10, -5);
+    m_gl->glEnd();
+    m_gl->glColor4f(1, 1, 1, 1);
+    const int th = text ? int(text->lineHeight * textScale()) : 0;
+    m_dbmLabels.clear();
+    if (text) {
+        for (int v = -220; v <= 199; v += step) {
+            if (v < -O || v > R)
+                continue;
+            const float y = float(S) - float(S) * (float(v) + O) / R;
+            if (y > float(S) - float(th) / 2.0f || !(y + float(th / 2) - 12.0f > 10.0f))
+                continue;
+            const QString s = QString::number(v);
+            text->drawText(m_scaleWidth - text->getWidth(s) - 12, int(y + float(th / 2)), -4, s, false);
+            m_dbmLabels << s;
+        }
+        if (m_mode == DeviceFunctionsAbstract::WFM) {
+            m_texts[SecondDbmText].active->drawText(m_scaleWidth + 10, 2 * th, -3,
+                                                    m_wfmStereo ? QStringLiteral("Stereo") : QStringLiteral("Mono"),
+                                                    false);
+        }
+    }
+    m_gl->glDisable(GL_TEXTURE_2D);
+    m_gl->glPopMatrix();
+}
+
+void Panorama::renderRule()
+{
+    const QColor top = StyleSheetControl::instance()->firstRulerColor();
+    const QColor bottom = StyleSheetControl::instance()->secondRulerColor();
+    m_ruleColor1 = top;
+    m_ruleColor2 = bottom;
+    const int S = int(m_rulePos.value) - m_ruleHeight;
+    const int D = int(m_rulePos.value);
+    m_gl->glPushMatrix();
+    m_gl->glTranslatef(0, 1, 0);
+    m_gl->glScalef(1, -2.0f / float(m_viewHeight), 1);
+    m_gl->glBegin(GL_QUADS);
+    color(m_gl, bottom, 1.0);
+    m_gl->glVertex3i(-1, D, -4);
+    color(m_gl, top, 1.0);
+    m_gl->glVertex3i(-1, S, -4);
+    m_gl->glVertex3i(1, S, -4);
+    color(m_gl, bottom, 1.0);
+    m_gl->glVertex3i(1, D, -4);
+    m_gl->glEnd();
+    m_gl->glPopMatrix();
+    pixelFrame();
+    m_gl->glColor4f(0, 0, 0, 0.8f);
+    m_gl->glBegin(GL_QUADS);
+    m_gl->glVertex3i(0, 0, -4);
+    m_gl->glVertex3i(0, 10, -4);
+    m_gl->glVertex3i(m_viewWidth, 10, -4);
+    m_gl->glVertex3i(m_viewWidth, 0, -4);
+    m_gl->glEnd();
+    m_gl->glPopMatrix();
+    const std::int64_t span = m_currentSampleRate;
+    const std::int64_t A = m_zoomPos.value;
+    const std::int64_t h = (m_ruleHeight / 2 - 1) * span / m_viewWidth;
+    m_gl->glPushMatrix();
+    m_gl->glTranslatef(0, 1, 0);
+    m_gl->glScaled(2.0 / double(span), -2.0 / m_viewHeight, 1);
+    if (m_zoomCursorTexture) {
+        m_gl->glEnable(GL_TEXTURE_2D);
+        m_gl->glColor4f(1, 1, 1, 1);
+        m_zoomCursorTexture->bind();
+        m_gl->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        m_gl->glBegin(GL_QUADS);
+        m_gl->glTexCoord2f(0, 1);
+        m_gl->glVertex3d(double(A - h), S + 1, -3);
+        m_gl->glTexCoord2f(0, 0);
+        m_gl->glVertex3d(double(A - h), D - 2, -3);
+        m_gl->glTexCoord2f(1, 0);
+        m_gl->glVertex3d(double(A + h), D - 2, -3);
+        m_gl->glTexCoord2f(1, 1);
+        m_gl->glVertex3d(double(A + h), S + 1, -3);
+        m_gl->glEnd();
+        m_zoomCursorTexture->release();
+        m_gl->glDisable(GL_TEXTURE_2D);
+    }
+    if ((m_pressObject == 13 || m_pressObject == 1) && (m_mouseMode == 127 || m_mouseMode == 86)) {
+        m_gl->glColor4f(1, 1, 1, 0.4f);
+        m_gl->glLineWidth(1);
+        m_gl->glBegin(GL_LINES);
+        m_gl->glVertex3d(double(A), 11, -4);
+        m_gl->glVertex3d(double(A), S, -4);
+        m_gl->glVertex3d(double(A), D, -4);
+        m_gl->glVertex3d(double(A), m_viewHeight, -4);
+        m_gl->glEnd();
+    }
+    m_gl->glPopMatrix();
+}
+
+QString Panorama::gridLabel(std::int64_t f10, std::uint32_t step)
+{
+    const qlonglong f = qlonglong(f10 / 10);
+    if (step <= 9999)
+        return QStringLiteral("%L1").arg(f, 3);
+    if (step == 25000) {
+        QString s = TarvConverter::freqToStr(double(f), false, true);
+        s.chop(2);
+        return s;
+    }
+    return QStringLiteral("%1").arg(double(f) * 1e-6, 0, 'f', 3);
+}
+
+void Panorama::renderGrid()
+{
+    TextGL2* text = m_texts[ScaleText].active;
+    const std::int64_t step = std::max<std::int64_t>(m_gridStep, 1);
+    const std::int64_t span = m_currentSampleRate;
+    const double W = m_viewWidth;
+    const std::int64_t C = -m_ddsPos.value;
+    const std::int64_t A = m_zoomPos.value;
+    const double Z = m_zoomScale.value;
+    const int S = int(m_rulePos.value) - m_ruleHeight;
+    const int th = text ? int(text->lineHeight * textScale()) : 0;
+    m_gl->glPointSize(4);
+    m_gl->glEnable(GL_POINT_SMOOTH);
+    m_gl->glLineWidth(1);
+    const std::int64_t F0 = C - C % step;
+    m_gridLabels.clear();
+    for (std::int64_t k = 0;; ++k) {
+        const std::int64_t FR = F0 + k * step;
+        const std::int64_t FL = F0 - k * step;
+        const std::int64_t dR = FR - C - A;
+        const std::int64_t dL = FL - C - A;
+        if (!(float(dL) > -float(span) / 2 || float(dR) < 1.2f * float(span)))
+            break;
+        const double xR = std::floor(W / 2 + (W / double(span)) * (double(A) + Z * double(dR)));
+        const double xL = std::floor(W / 2 + (W / double(span)) * (double(A) + Z * double(dL)));
+        if (W < xR && xL < 0)
+            break;
+        if ((xR < 0 && xL < 0) || (xR > W && xL > W))
+            continue;
+        const bool right = xR < W;
+        const bool left = k >= 1 && xL > 0;
+        m_gl->glPushMatrix();
+        m_gl->glTranslatef(0, 1, 0);
+        m_gl->glScaled(2.0 / double(span), -2.0 / m_viewHeight, 1);
+        m_gl->glTranslated(double(A), 0, 0);
+        m_gl->glScaled(Z, 1, 1);
+        color(m_gl, m_gridColor);
+        m_gl->glBegin(GL_LINES);
+        if (right) {
+            m_gl->glVertex3d(double(dR), 10, -11);
+            m_gl->glVertex3d(double(dR), S, -11);
+        }
+        if (left) {
+            m_gl->glVertex3d(double(dL), 10, -11);
+            m_gl->glVertex3d(double(dL), S, -11);
+        }
+        m_gl->glEnd();
+        color(m_gl, m_gridColor, 1.0);
+        m_gl->glBegin(GL_POINTS);
+        if (right)
+            m_gl->glVertex3d(double(dR), S + 4, -2);
+        if (left)
+            m_gl->glVertex3d(double(dL), S + 4, -2);
+        m_gl->glEnd();
+        m_gl->glPopMatrix();
+        if (text && (right || left)) {
+            pixelFrame();
+            m_gl->glColor4f(1, 1, 1, 1);
+            if (right) {
+                const QString s = gridLabel(FR, std::uint32_t(step));
+                text->drawText(int(xR) - text->getWidth(s) / 2 + 1, S + th + 5, -2, s, true);
+                m_gridLabels << s;
+            }
+            if (left) {
+                const QString s = gridLabel(FL, std::uint32_t(step));
+                text->drawText(int(xL) - text->getWidth(s) / 2 + 1, S + th + 5, -2, s, true);
+                m_gridLabels << s;
+            }
+            m_gl->glDisable(GL_TEXTURE_2D);
+            m_gl->glPopMatrix();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- spots
+
+void Panorama::renderTciSpots()
+{
+    m_spotRects.clear();
+    m_hoveredSpot = Station();
+    if (!m_memText)
+        return;
+    pixelFrame();
+    const int y1 = 27;
+    const int y2 = 36;
+    for (const Spot& spot : m_currentSpots) {
+        const std::int64_t p = std::int64_t(spot.frequency()) * 10 + m_ddsPos.value;
+        const int x = int(pixelOfFreq(p));
+        const int w = m_memText->getWidth(spot.callsign());
+        if (x + w < 0 || x > m_viewWidth)
+            continue;
+        const QRect r(QPoint(x, y1), QPoint(x + w, y2));
+        m_spotRects.push_back(r);
+        const bool hovered = r.contains(m_mousePos);
+        if (hovered) {
+            m_hoveredSpot.frequency = double(spot.frequency());
+            m_hoveredSpot.name = spot.callsign();
+        }
+        color(m_gl, spot.colour(), hovered ? 0.9 : 0.6);
+        m_gl->glBegin(GL_QUADS);
+        m_gl->glVertex3i(r.left(), y1, -3);
+        m_gl->glVertex3i(r.right() + 1, y1, -3);
+        m_gl->glVertex3i(r.right() + 1, y2 + 1, -3);
+        m_gl->glVertex3i(r.left(), y2 + 1, -3);
+        m_gl->glEnd();
+        m_gl->glColor4f(1, 1, 1, 1);
+        m_memText->renderText(float(x), float(y1), -2.5f, spot.callsign());
+    }
+    m_gl->glPopMatrix();
+}
+
+// ---------------------------------------------------------------- cursor readout
+
+void Panorama::renderCursor()
+{
+    m_gl->glColor4f(1, 1, 1, 1);
+    const int object = m_mouseMode != 0 ? m_pressObject : m_hoverObject;
+    const int mx = m_mousePos.x();
+    const int my = m_mousePos.y();
+    const int W = m_viewWidth;
+    const int H = m_viewHeight;
+    const std::int64_t span = m_currentSampleRate;
+    const std::int64_t A = m_zoomPos.value;
+    TextGL2* text = m_texts[CursorText].active;
+    const int L = m_ruleHeight;
+    if (object == 1) {
+        applyCursor(m_mouseMode == 85 || m_mouseMode == 87 ? QCursor(Qt::ClosedHandCursor)
+                    : m_mouseMode == 86 ? QCursor(QPixmap(QStringLiteral(":resource/Panorama/zoomScaleCursor.png")), 12, 10)
+                                        : QCursor(Qt::OpenHandCursor));
+        return;
+    }
+    if (object == 2) {
+        applyCursor(m_mouseMode == 88 || m_mouseMode == 89 ? QCursor(Qt::ClosedHandCursor) : QCursor(Qt::OpenHandCursor));
+        return;
+    }
+    if (object == 4 || object == 5 || object == 8 || object == 9 || object == 18 || object == 19) {
+        applyCursor(QCursor(QPixmap(QStringLiteral(":resource/Panorama/FilterCursor.png")), 12, 10));
+        return;
+    }
+    if (object == 6 || object == 7 || object == 10 || object == 11) {
+        applyCursor(QCursor(QPixmap(QStringLiteral(":resource/Panorama/BandCursor.png")), 12, 10));
+        return;
+    }
+    if (object == 15 || object == 16 || (object >= 100 && object <= 5000)) {
+        applyCursor(QCursor(Qt::PointingHandCursor));
+        return;
+    }
+    if (object == 13) {
+        applyCursor(QCursor(Qt::PointingHandCursor));
+        if (!text)
+            return;
+        const QString s = QStringLiteral("Zoom position");
+        const int tw = text->getWidth(s);
+        int x = int(((span / 2 + A) * W) / span) - tw / 2;
+        if (x < 0)
+            x = 0;
+        else if (x > W - tw)
+            x = W - tw;
+        pixelFrame();
+        m_gl->glColor4f(1, 1, 1, 1);
+        text->drawText(x, int(m_rulePos.value) + 2 * L + 4, -2, s, false);
+        m_gl->glPopMatrix();
+        m_gl->glDisable(GL_TEXTURE_2D);
+        return;
+    }
+    if ((object >= 20 && object < 30) || (object >= 30 && object < 50)) {
+        const size_t j = size_t(object < 30 ? object - 20 : (object - 30) / 2);
+        applyCursor(object < 30 ? QCursor(QPixmap(QStringLiteral(":resource/Panorama/FilterCursor.png")), 12, 10)
+                                : QCursor(QPixmap(QStringLiteral(":resource/Panorama/BandCursor.png")), 12, 10));
+        if (j >= m_notches.size() || !m_memText)
+            return;
+        const NotchFilter& n = m_notches[j];
+        pixelFrame();
+        color(m_gl, n.color);
+        const int x = int(pixelOfFreq(n.freq + m_ddsPos.value));
+        const int M = int(m_texts[FilterAText].active->lineHeight * textScale());
+        m_memText->renderText(float(x), float(int(3.5 * M)), -2.0f,
+                              QStringLiteral(" F: ") + TarvConverter::freqToStr(double(n.freq / 10), false, false) +
+                                  QStringLiteral(" Hz"));
+        m_memText->renderText(float(x), float(int(3.5 * M) + M), -2.0f,
+                              QStringLiteral(" W: ") + TarvConverter::freqToStr(double(n.width / 10), false, false) +
+                                  QStringLiteral(" Hz"));
+        m_gl->glPopMatrix();
+        m_gl->glDisable(GL_TEXTURE_2D);
+        return;
+    }
+    if (object != 3 && object != 12 && object != 17) {
+        applyCursor(m_eibiEnabled && m_hoveredEiBi.frequency != 0.0 ? QCursor(Qt::PointingHandCursor)
+                                                                     : QCursor(Qt::ArrowCursor));
+        return;
+    }
+    m_gl->glDisable(GL_LINE_SMOOTH);
+    m_gl->glDisable(GL_POLYGON_SMOOTH);
+    m_gl->glLineWidth(1);
+    bool overLabel = false;
+    const bool mem = m_ui && m_ui->chbShowStationsfromMem->isChecked();
+    const bool spots = m_ui && m_ui->chbShowSpots->isChecked();
+    if (mem) {
+        if (!m_hoveredMem.name.isEmpty() && my >= 13 && my <= 21) {
+            applyCursor(QCursor(Qt::PointingHandCursor));
+            overLabel = true;
+        } else {
+            applyCursor(QCursor(Qt::BlankCursor));
+        }
+    }
+    if (spots) {
+        if (!m_hoveredSpot.name.isEmpty() && my >= 27 && my <= 36) {
+            applyCursor(QCursor(Qt::PointingHandCursor));
+            overLabel = true;
+        } else if (!overLabel) {
+            applyCursor(QCursor(Qt::BlankCursor));
+        }
+    }
+    if (!mem && !spots)
+        applyCursor(QCursor(Qt::BlankCursor));
+    QColor cross(Qt::white);
+    if (m_filterB.visible || m_filterB.isTx) {
+        if (m_clickTunesA)
+            cross = m_filterA.isTx && m_txAvailable ? m_filterAXitColor : m_filterA.color;
+        else
+            cross = m_filterB.isTx && m_txAvailable ? m_filterAXitColor : m_filterB.color;
+    }
+    if (overLabel)
+        return;
+    pixelFrame();
+    color(m_gl, cross);
+    m_gl->glBegin(GL_LINES);
+    m_gl->glVertex3i(mx - 15, my, -2);
+    m_gl->glVertex3i(mx + 15, my, -2);
+    m_gl->glVertex3i(mx, my - 15, -2);
+    m_gl->glVertex3i(mx, my + 15, -2);
+    m_gl->glEnd();
+    m_gl->glColor4f(1, 1, 1, 90.0f / 255.0f);
+    m_gl->glBegin(GL_LINES);
+    if (m_currentCursor == 1 || m_currentCursor == 2) {
+        m_gl->glVertex3i(0, my, -2);
+        m_gl->glVertex3i(W, my, -2);
+    }
+    if (m_currentCursor == 1 || m_currentCursor == 3) {
+        m_gl->glVertex3i(mx, 0, -2);
+        m_gl->glVertex3i(mx, H, -2);
+    }
+    m_gl->glEnd();
+    if (!(m_ui && m_ui->chbShowCursorInfo->isChecked()) || !text) {
+        m_gl->glPopMatrix();
+        return;
+    }
+    const float t = std::floor((float(mx) - (float(std::int64_t(W) * A) / float(span) + float(W / 2))) *
+                               float(span) / float(W) / m_zoomScale.value);
+    const float f = float(A) + (t + float(-m_ddsPos.value));
+    const std::int64_t hzv = std::int64_t(f) / 10;
+    m_cursorFreqText = QStringLiteral("VFO: ") + TarvConverter::freqToStr(double(hzv), false, false) +
+                       QStringLiteral(" Hz");
+    const int vw = text->getWidth(m_cursorFreqText);
+    int dw = 0;
+    if (object == 3) {
+        const int S = int(m_rulePos.value) - L;
+        const float c = float(1.0 - 2.0 * S / double(H));
+        const double yn = 1.0 - 2.0 * my / double(H);
+        const float level = float(double(m_dbmScale.value) * (yn - c) / (1.0 - c) - m_dbmOffset.value);
+        m_cursorLevelText = QStringLiteral("%1").arg(double(level), 0, 'f', 1, QLatin1Char(' ')) +
+                            QStringLiteral(" dBm");
+        dw = text->getWidth(m_cursorLevelText + QStringLiteral("  "));
+    }
+    m_gl->glColor4f(1, 1, 1, 1);
+    if (vw + mx + 10 < W) {
+        text->drawText(mx + 5, my - 5, -2, m_cursorFreqText, true);
+        if (object == 3)
+            text->drawText(mx + 5, my + L + 5, -2, m_cursorLevelText, false);
+    } else {
+        text->drawText(mx - vw - 5, my - 5, -2, m_cursorFreqText, true);
+        if (object == 3)
+            text->drawText(mx - dw + 5, my + L + 5, -2, m_cursorLevelText, false);
+    }
+    if (m_ui->chbShowDiffVfoaVfob->isChecked()) {
+        const qlonglong d = qlonglong((m_filterA.freq.value - m_ddsPos.base - m_filterB.freq.value) / 10);
+        text->drawText(mx + 5, object == 3 ? my + 5 + 2 * L : my + 5 + L, -2,
+                       QStringLiteral("A-B: %L1 Hz").arg(d), true);
+    }
+    m_gl->glDisable(GL_TEXTURE_2D);
+    m_gl->glPopMatrix();
+}
+
+void Panorama::applyCursor(const QCursor& c)
+{
+    const std::int64_t key = c.shape() == Qt::BitmapCursor ? c.pixmap().cacheKey() : 0;
+    if (m_appliedCursorShape == int(c.shape()) && m_appliedCursorKey == key)
+        return;
+    m_appliedCursorShape = int(c.shape());
+    m_appliedCursorKey = key;
+    setCursor(c);
+}
+
+// ---------------------------------------------------------------- S-meter
+
+int Panorama::smeterBarLength(double dBm) const
+{
+    double v = dBm;
+    if (m_filterA.freq.value - m_ddsPos.value > 599999999)
+        v += 20.0;
+    return std::clamp(int((v + 127.0) * 1.1111), 0, 115);
+}
+
+void Panorama::renderSmeter(unsigned channel, int x, int y, float z)
+{
+    if (!m_smeterAvailable)
+        return;
+    m_gl->glColor4f(1, 1, 1, 1);
+    m_gl->glLineWidth(2);
+    m_gl->glBegin(GL_LINES);
+    m_gl->glColor4f(0.05f, 1.0f, 0.49f, 1);
+    m_gl->glVertex3f(float(x), float(y), z);
+    m_gl->glVertex3f(float(x + 60), float(y), z);
+    for (double t : {6.6666, 19.9998, 33.333, 46.6662, 59.9994}) {
+        m_gl->glVertex3d(x + t, y - 1, z);
+        m_gl->glVertex3d(x + t, y + 6, z);
+    }
+    m_gl->glColor4f(1, 0, 0, 1);
+    m_gl->glVertex3f(float(x + 62), float(y), z);
+    m_gl->glVertex3f(float(x + 115), float(y), z);
+    for (double t : {82.2214, 104.4434}) {
+        m_gl->glVertex3i(int(x + t), y - 1, int(z));
+        m_gl->glVertex3i(int(x + t), y + 6, int(z));
+    }
+    m_gl->glEnd();
+    m_gl->glColor4f(1, 1, 1, 1);
+    TextGL2* green = m_texts[SmeterText1].active;
+    TextGL2* red = m_texts[SmeterText2].active;
+    if (green && red) {
+        const int th = int(red->lineHeight * textScale());
+        const int zt = int(z + 0.01f);
+        green->drawText(int(x + 59.9994 - 9), y + 6 + th, zt, QStringLiteral("S9"), false);
+        green->drawText(int(x + 33.333 - 9), y + 6 + th, zt, QStringLiteral("S5"), false);
+        red->drawText(int(x + 82.2214 - 15), y + 6 + th, zt, QStringLiteral(" 20"), false);
+        red->drawText(int(x + 104.4434 - 15), y + 6 + th, zt, QStringLiteral(" 40"), false);
+        m_gl->glDisable(GL_TEXTURE_2D);
+    }
+    const int L = smeterBarLength(m_smeterLevel[channel == 0 ? 0 : 1]);
+    m_gl->glLineWidth(4);
+    m_gl->glColor4f(1, 0, 0, 1);
+    m_gl->glBegin(GL_LINES);
+    m_gl->glVertex3f(float(x), float(y - 5), z);
+    m_gl->glVertex3f(float(x + L), float(y - 5), z);
+    m_gl->glEnd();
+    m_gl->glLineWidth(1);
+}
