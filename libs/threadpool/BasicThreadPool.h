@@ -12,8 +12,9 @@ namespace tp {
 
 // A fixed set of worker threads, for any task and queue type, each with a bounded lock-free queue. A
 // worker posts to its own queue, any other thread to the workers in turn.
-// Posting never blocks and never allocates; a full queue is an error the
-// poster must handle. Jobs still queued when the pool is destroyed are
+// Posting never blocks and never allocates (waking a sleeping worker is one
+// system call that does not wait); a full queue is an error the poster must
+// handle. Jobs still queued when the pool is destroyed are
 // dropped without being run.
 template <typename Task, template <typename> class Queue>
 class BasicThreadPool
@@ -42,11 +43,18 @@ public:
 
     std::size_t size() const { return m_workers.size(); }
 
-    // Posts the task; false when the chosen worker's queue is full.
+    // Posts the task; false when the chosen worker's queue is full. The
+    // worker is woken when it sleeps; when it is busy, the worker that steals
+    // from it is, so the task starts at once whenever a worker is idle.
     template <typename T>
     bool tryPost(T&& task)
     {
-        return m_workers[workerIndex()]->post(std::forward<T>(task));
+        const std::size_t i = workerIndex();
+        if (!m_workers[i]->post(std::forward<T>(task)))
+            return false;
+        if (!m_workers[i]->wakeIfSleeping() && m_workers.size() > 1)
+            m_workers[(i + m_workers.size() - 1) % m_workers.size()]->wakeIfSleeping();
+        return true;
     }
 
     // Posts the task; throws std::runtime_error("thread pool queue is full")
