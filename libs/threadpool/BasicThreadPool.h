@@ -25,7 +25,7 @@ public:
         const std::size_t count = options.threadCount() ? options.threadCount() : 1;
         m_workers.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
-            m_workers.emplace_back(std::make_unique<WorkerType>(options.queueSize()));
+            m_workers.emplace_back(std::make_unique<WorkerType>(options.queueSize(), m_sleepers));
         for (std::size_t i = 0; i < count; ++i)
             m_workers[i]->start(i, m_workers[(i + 1) % count].get());
     }
@@ -43,15 +43,20 @@ public:
 
     std::size_t size() const { return m_workers.size(); }
 
-    // Posts the task; false when the chosen worker's queue is full. The
-    // worker is woken when it sleeps; when it is busy, the worker that steals
-    // from it is, so the task starts at once whenever a worker is idle.
+    // Posts the task; false when the chosen worker's queue is full. When
+    // nobody sleeps this adds one fence and one load to the push; otherwise
+    // the worker is woken when it sleeps, and when it is busy the worker
+    // that steals from it is, so the task starts at once whenever one of
+    // the two is idle.
     template <typename T>
     bool tryPost(T&& task)
     {
         const std::size_t i = workerIndex();
         if (!m_workers[i]->post(std::forward<T>(task)))
             return false;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (m_sleepers.load(std::memory_order_relaxed) == 0)
+            return true;
         if (!m_workers[i]->wakeIfSleeping() && m_workers.size() > 1)
             m_workers[(i + m_workers.size() - 1) % m_workers.size()]->wakeIfSleeping();
         return true;
@@ -77,8 +82,10 @@ private:
         return m_nextWorker.fetch_add(1, std::memory_order_relaxed) % m_workers.size();
     }
 
+    // Workers that announced a sleep and were not yet woken.
+    alignas(64) std::atomic<int> m_sleepers{0};
     std::vector<std::unique_ptr<WorkerType>> m_workers;
-    std::atomic<unsigned> m_nextWorker{0};
+    alignas(64) std::atomic<unsigned> m_nextWorker{0};
 };
 
 } // namespace tp

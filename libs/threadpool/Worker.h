@@ -16,14 +16,23 @@ inline thread_local std::size_t thread_id = static_cast<std::size_t>(-1) & 0xfff
 } // namespace detail
 
 // One worker thread of a task pool with its own bounded queue. An idle
-// worker takes work from its donor's queue and otherwise sleeps until a
-// poster wakes it (at most 1 ms, so that work left in the donor's queue
-// while the donor is busy is found even without a wake).
+// worker takes work from its donor's queue; when neither has any it looks
+// again for a short while (more work usually follows soon) and then sleeps
+// on its wake word until a poster wakes it (at most 1 ms at a time while its
+// donor is busy, as a fallback; while the donor sleeps too, until woken).
+//
+// Waking is an eventcount: the sleeper announces itself (its own flag and
+// the pool's count of sleepers) and then looks at the queues once more; a
+// poster pushes its task and then reads the announcement. Either the poster
+// sees the sleeper or the sleeper sees the task. Only the one poster that
+// takes the announcement back sends the wake call, so a burst of posts to a
+// worker that is just waking up costs one system call, and posts to busy
+// workers cost no more than one atomic load of the pool's sleeper count.
 template <typename Task, template <typename> class Queue>
 class Worker
 {
 public:
-    explicit Worker(std::size_t queueSize) : m_queue(queueSize) {}
+    Worker(std::size_t queueSize, std::atomic<int>& sleepers) : m_queue(queueSize), m_sleepers(sleepers) {}
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
     ~Worker() { stop(); }
@@ -35,7 +44,12 @@ public:
     void stop()
     {
         m_running.store(false, std::memory_order_relaxed);
-        wake();
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        wakeIfSleeping();
+        // A worker between its last look and its wait sleeps at most one
+        // timed wait more; this wake shortens that.
+        m_epoch.fetch_add(1, std::memory_order_release);
+        futex::wake(m_epoch, 1);
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -49,24 +63,23 @@ public:
     // Takes a task out of this worker's queue on behalf of another worker.
     bool steal(Task& task) { return m_queue.pop(task); }
 
-    // After a post: wakes the worker when it sleeps. Without sleepers this
-    // is a fence and one load; true when a wake was sent.
+    // After a post (and a full fence): wakes the worker when it sleeps. True
+    // when this call took the worker's announcement and sent the wake.
     bool wakeIfSleeping()
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!m_sleeping.load(std::memory_order_relaxed))
             return false;
-        wake();
+        if (!m_sleeping.exchange(false, std::memory_order_acq_rel))
+            return false; // another poster is waking it
+        m_sleepers.fetch_sub(1, std::memory_order_relaxed);
+        m_epoch.fetch_add(1, std::memory_order_release);
+        futex::wake(m_epoch, 1);
         return true;
     }
 
-private:
-    void wake()
-    {
-        m_epoch.fetch_add(1, std::memory_order_release);
-        futex::wake(m_epoch, 1);
-    }
+    bool sleeping() const { return m_sleeping.load(std::memory_order_relaxed); }
 
+private:
     void run(Task& handler)
     {
         try {
@@ -79,52 +92,76 @@ private:
         handler = Task();
     }
 
+    bool take(Task& handler, Worker* donor) { return m_queue.pop(handler) || donor->steal(handler); }
+
+    // Takes the announcement back unless a poster already did (and counted
+    // the sleeper off).
+    void retract()
+    {
+        if (m_sleeping.exchange(false, std::memory_order_acq_rel))
+            m_sleepers.fetch_sub(1, std::memory_order_relaxed);
+    }
+
     void threadFunc(std::size_t id, Worker* donor)
     {
         detail::thread_id = id;
         Task handler;
-        bool worked = false;
+        // True after work or a wake: more work is likely, so look for a
+        // while before sleeping. A timed-out sleep goes straight back.
+        bool lookFirst = false;
         while (m_running.load(std::memory_order_relaxed)) {
-            if (m_queue.pop(handler) || donor->steal(handler)) {
+            if (take(handler, donor)) {
                 run(handler);
-                worked = true;
+                lookFirst = true;
                 continue;
             }
-            // Right after work more usually follows: look for a few
-            // microseconds before paying for a sleep and a wake. A worker that
-            // woke to nothing goes back to sleep at once.
-            if (worked) {
-                worked = false;
-                bool found = false;
-                for (int spin = 0; spin < spinRounds && !found; ++spin) {
-                    pause();
-                    found = m_queue.pop(handler) || donor->steal(handler);
-                }
-                if (found) {
+            if (lookFirst) {
+                lookFirst = false;
+                if (lookAWhile(handler, donor)) {
                     run(handler);
-                    worked = true;
+                    lookFirst = true;
                     continue;
                 }
             }
-            // Announce the sleep, then look once more: a poster either sees
-            // the announcement and wakes us, or its task is seen here.
             const std::uint32_t epoch = m_epoch.load(std::memory_order_acquire);
             m_sleeping.store(true, std::memory_order_relaxed);
+            m_sleepers.fetch_add(1, std::memory_order_relaxed);
             std::atomic_thread_fence(std::memory_order_seq_cst);
-            if (m_queue.pop(handler) || donor->steal(handler)) {
-                m_sleeping.store(false, std::memory_order_relaxed);
+            if (take(handler, donor)) {
+                retract();
                 run(handler);
-                worked = true;
+                lookFirst = true;
                 continue;
             }
+            // A post to a sleeping donor wakes the donor, a post to a busy
+            // one wakes us: the timed wait is only a fallback while the
+            // donor works, and an idle pool sleeps until it is given work.
             if (m_running.load(std::memory_order_relaxed))
-                futex::wait(m_epoch, epoch, idleWaitNs);
-            m_sleeping.store(false, std::memory_order_relaxed);
+                futex::wait(m_epoch, epoch, donor->sleeping() ? idleWaitNs * 1000 : idleWaitNs);
+            // A poster that woke us has taken the announcement back.
+            lookFirst = !m_sleeping.load(std::memory_order_relaxed);
+            retract();
         }
     }
 
+    // Looks for work for about spinRounds pauses, giving the processor away
+    // now and then (on a loaded machine the poster may need it).
+    bool lookAWhile(Task& handler, Worker* donor)
+    {
+        for (int round = 1; round <= spinRounds; ++round) {
+            pause();
+            if ((round & 15) == 0) {
+                if (take(handler, donor))
+                    return true;
+                if ((round & 255) == 0)
+                    std::this_thread::yield();
+            }
+        }
+        return take(handler, donor);
+    }
+
     static constexpr long idleWaitNs = 1000000;
-    static constexpr int spinRounds = 256;
+    static constexpr int spinRounds = 2048;
 
     static void pause()
     {
@@ -136,6 +173,7 @@ private:
     }
 
     Queue<Task> m_queue;
+    std::atomic<int>& m_sleepers;
     std::atomic<bool> m_running{true};
     std::atomic<bool> m_sleeping{false};
     std::atomic<std::uint32_t> m_epoch{0};
