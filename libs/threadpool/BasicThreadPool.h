@@ -22,6 +22,7 @@ class BasicThreadPool
 public:
     explicit BasicThreadPool(const ThreadPoolOptions& options = ThreadPoolOptions())
     {
+        barrier::init();
         const std::size_t count = options.threadCount() ? options.threadCount() : 1;
         m_workers.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
@@ -44,7 +45,7 @@ public:
     std::size_t size() const { return m_workers.size(); }
 
     // Posts the task; false when the chosen worker's queue is full. When
-    // nobody sleeps this adds one fence and one load to the push; otherwise
+    // nobody sleeps this adds one load to the push; otherwise
     // the worker is woken when it sleeps, and when it is busy the worker
     // that steals from it is, so the task starts at once whenever one of
     // the two is idle.
@@ -54,7 +55,7 @@ public:
         const std::size_t i = workerIndex();
         if (!m_workers[i]->post(std::forward<T>(task)))
             return false;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        barrier::light();
         if (m_sleepers.load(std::memory_order_relaxed) == 0)
             return true;
         if (!m_workers[i]->wakeIfSleeping() && m_workers.size() > 1)

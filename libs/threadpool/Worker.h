@@ -27,7 +27,9 @@ inline thread_local std::size_t thread_id = static_cast<std::size_t>(-1) & 0xfff
 // sees the sleeper or the sleeper sees the task. Only the one poster that
 // takes the announcement back sends the wake call, so a burst of posts to a
 // worker that is just waking up costs one system call, and posts to busy
-// workers cost no more than one atomic load of the pool's sleeper count.
+// workers cost no more than one atomic load of the pool's sleeper count (the
+// store-load order of the handshake costs the posters only a compiler
+// barrier where the kernel fences for the sleeper, see barrier::heavy).
 template <typename Task, template <typename> class Queue>
 class Worker
 {
@@ -44,7 +46,7 @@ public:
     void stop()
     {
         m_running.store(false, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        barrier::heavy();
         wakeIfSleeping();
         // A worker between its last look and its wait sleeps at most one
         // timed wait more; this wake shortens that.
@@ -63,7 +65,7 @@ public:
     // Takes a task out of this worker's queue on behalf of another worker.
     bool steal(Task& task) { return m_queue.pop(task); }
 
-    // After a post (and a full fence): wakes the worker when it sleeps. True
+    // After a post (and barrier::light()): wakes the worker when it sleeps. True
     // when this call took the worker's announcement and sent the wake.
     bool wakeIfSleeping()
     {
@@ -126,7 +128,7 @@ private:
             const std::uint32_t epoch = m_epoch.load(std::memory_order_acquire);
             m_sleeping.store(true, std::memory_order_relaxed);
             m_sleepers.fetch_add(1, std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+            barrier::heavy();
             if (take(handler, donor)) {
                 retract();
                 run(handler);
@@ -144,24 +146,25 @@ private:
         }
     }
 
-    // Looks for work for about spinRounds pauses, giving the processor away
-    // now and then (on a loaded machine the poster may need it).
+    // Looks for work for about spinRounds pauses (some microseconds), at
+    // growing intervals: while a poster fills the queue the worker then
+    // takes several tasks in a row instead of pulling each cell the moment it
+    // is written. Kept short: on a loaded machine a thread that spins uses up
+    // its share of the processor and is then preempted with the task in its
+    // queue, while a sleeper that is woken runs at once.
     bool lookAWhile(Task& handler, Worker* donor)
     {
-        for (int round = 1; round <= spinRounds; ++round) {
-            pause();
-            if ((round & 15) == 0) {
-                if (take(handler, donor))
-                    return true;
-                if ((round & 255) == 0)
-                    std::this_thread::yield();
-            }
+        for (int interval = 8; interval <= spinRounds / 2; interval *= 2) {
+            for (int i = 0; i < interval; ++i)
+                pause();
+            if (take(handler, donor))
+                return true;
         }
-        return take(handler, donor);
+        return false;
     }
 
     static constexpr long idleWaitNs = 1000000;
-    static constexpr int spinRounds = 2048;
+    static constexpr int spinRounds = 1024;
 
     static void pause()
     {
