@@ -246,6 +246,20 @@ void fftBench()
             }
             fftwf_execute(planf);
         }, size);
+        // The same work as the windowed wrapper: the window (with the 1/N
+        // scale) applied in FFTW's input loop.
+        std::vector<float> w(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i)
+            w[size_t(i)] = float((0.3635819 - 0.4891775 * std::cos(2 * M_PI * i / (size - 1))
+                                  + 0.1365995 * std::cos(4 * M_PI * i / (size - 1))
+                                  - 0.0106411 * std::cos(6 * M_PI * i / (size - 1))) / size);
+        const double fftwfWinRate = rate([&] {
+            for (int i = 0; i < size; ++i) {
+                inf[i][0] = x32[size_t(i)].re * w[size_t(i)];
+                inf[i][1] = x32[size_t(i)].im * w[size_t(i)];
+            }
+            fftwf_execute(planf);
+        }, size);
         fftwf_destroy_plan(planf);
         fftwf_free(inf);
         fftwf_free(outf);
@@ -267,6 +281,8 @@ void fftBench()
         std::snprintf(b, sizeof b, "FFTW3 %d (float)", size);
         std::snprintf(c, sizeof c, "liquid fft %d (float)", size);
         row(a, ours32Rate, b, fftwfRate);
+        std::snprintf(b, sizeof b, "FFTW3 %d (float) + window", size);
+        row(a, ours32Rate, b, fftwfWinRate);
         row(a, ours32Rate, c, liquidRate);
     }
 }

@@ -77,29 +77,32 @@ inline float atan2Fast(float y, float x)
 }
 
 // cos and sin of a small angle (|x| <= 2) by their series to x^16 and
-// x^17 (error below 4e-11 at 2, below 3e-16 at 1), evaluated in x^2 with
-// both halves in parallel.
+// x^17 (error below 4e-11 at 2, below 3e-16 at 1), in powers of x^2
+// grouped in pairs (Estrin's scheme) so that the chain of dependent
+// multiplications inside the loop stays short.
 inline void sinCosSmall(double x, double& s, double& c)
 {
     const double z = x * x;
-    double ps = -1.0 / 355687428096000.0; // -1/17!
-    ps = 1.0 / 1307674368000.0 + z * ps;
-    ps = -1.0 / 6227020800.0 + z * ps;
-    ps = 1.0 / 39916800.0 + z * ps;
-    ps = -1.0 / 362880.0 + z * ps;
-    ps = 1.0 / 5040.0 + z * ps;
-    ps = -1.0 / 120.0 + z * ps;
-    ps = 1.0 / 6.0 + z * ps;
-    double pc = 1.0 / 20922789888000.0; // 1/16!
-    pc = -1.0 / 87178291200.0 + z * pc;
-    pc = 1.0 / 479001600.0 + z * pc;
-    pc = -1.0 / 3628800.0 + z * pc;
-    pc = 1.0 / 40320.0 + z * pc;
-    pc = -1.0 / 720.0 + z * pc;
-    pc = 1.0 / 24.0 + z * pc;
-    pc = -0.5 + z * pc;
-    s = x - x * z * ps;
-    c = 1.0 + z * pc;
+    const double z2 = z * z;
+    const double z4 = z2 * z2;
+    // sin x = x (1 + z a1 + z^2 a2 + ... + z^8 a8), a_k = (-1)^k / (2k+1)!
+    const double s01 = 1.0 - z * (1.0 / 6.0);
+    const double s23 = 1.0 / 120.0 - z * (1.0 / 5040.0);
+    const double s45 = 1.0 / 362880.0 - z * (1.0 / 39916800.0);
+    const double s67 = 1.0 / 6227020800.0 - z * (1.0 / 1307674368000.0);
+    const double s8 = 1.0 / 355687428096000.0;
+    const double sLow = s01 + z2 * s23;
+    const double sHigh = s45 + z2 * s67 + z4 * s8;
+    s = x * (sLow + z4 * sHigh);
+    // cos x = 1 + z b1 + ... + z^8 b8, b_k = (-1)^k / (2k)!
+    const double c01 = 1.0 - z * 0.5;
+    const double c23 = 1.0 / 24.0 - z * (1.0 / 720.0);
+    const double c45 = 1.0 / 40320.0 - z * (1.0 / 3628800.0);
+    const double c67 = 1.0 / 479001600.0 - z * (1.0 / 87178291200.0);
+    const double c8 = 1.0 / 20922789888000.0;
+    const double cLow = c01 + z2 * c23;
+    const double cHigh = c45 + z2 * c67 + z4 * c8;
+    c = cLow + z4 * cHigh;
 }
 
 // Samples between two fresh evaluations of the oscillator from the phase
