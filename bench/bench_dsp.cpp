@@ -11,6 +11,7 @@
 #include "Spectrum.h"
 #include "Spectrum32f.h"
 #include "tarvFastFir.h"
+#include "tarvDemodNFM.h"
 #include "tarvResampler.h"
 
 #include <complex>
@@ -18,6 +19,7 @@
 #include <fftw3.h>
 #include <liquid/liquid.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,20 +32,26 @@ namespace {
 
 using cf = std::complex<float>;
 
-// Runs `pass` (which handles `samplesPerPass` samples) until at least
-// `seconds` have gone by; returns samples per second.
+// Runs `pass` (which handles `samplesPerPass` samples) in several short
+// rounds of about `seconds` / 5 each; returns the samples per second of the
+// fastest round (on a shared machine the slower rounds measure the other
+// load, not the code).
 double rate(const std::function<void()>& pass, double samplesPerPass, double seconds = 0.6)
 {
     pass(); // warm caches and plans
-    const auto start = std::chrono::steady_clock::now();
-    long passes = 0;
-    double elapsed = 0.0;
-    do {
-        pass();
-        ++passes;
-        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (elapsed < seconds);
-    return passes * samplesPerPass / elapsed;
+    double best = 0.0;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        long passes = 0;
+        double elapsed = 0.0;
+        do {
+            pass();
+            ++passes;
+            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        } while (elapsed < seconds / 5);
+        best = std::max(best, passes * samplesPerPass / elapsed);
+    }
+    return best;
 }
 
 void row(const char* what, double ours, const char* theirName, double theirs)
@@ -238,6 +246,20 @@ void fftBench()
             }
             fftwf_execute(planf);
         }, size);
+        // The same work as the windowed wrapper: the window (with the 1/N
+        // scale) applied in FFTW's input loop.
+        std::vector<float> w(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i)
+            w[size_t(i)] = float((0.3635819 - 0.4891775 * std::cos(2 * M_PI * i / (size - 1))
+                                  + 0.1365995 * std::cos(4 * M_PI * i / (size - 1))
+                                  - 0.0106411 * std::cos(6 * M_PI * i / (size - 1))) / size);
+        const double fftwfWinRate = rate([&] {
+            for (int i = 0; i < size; ++i) {
+                inf[i][0] = x32[size_t(i)].re * w[size_t(i)];
+                inf[i][1] = x32[size_t(i)].im * w[size_t(i)];
+            }
+            fftwf_execute(planf);
+        }, size);
         fftwf_destroy_plan(planf);
         fftwf_free(inf);
         fftwf_free(outf);
@@ -259,8 +281,49 @@ void fftBench()
         std::snprintf(b, sizeof b, "FFTW3 %d (float)", size);
         std::snprintf(c, sizeof c, "liquid fft %d (float)", size);
         row(a, ours32Rate, b, fftwfRate);
+        std::snprintf(b, sizeof b, "FFTW3 %d (float) + window", size);
+        row(a, ours32Rate, b, fftwfWinRate);
         row(a, ours32Rate, c, liquidRate);
     }
+}
+
+// The FM detector's loop (tarvDemodNFM::demod, double precision, phase
+// locked loop) against liquid-dsp's discriminator (single precision, the
+// phase difference of successive samples) on the same 1 kHz tone with
+// 3 kHz deviation at 39062.5 Hz, in blocks of 1024 samples.
+void nfmBench()
+{
+    std::printf("\nFM detector (Msamples/s)\n\n");
+    std::printf("| %-44s | %9s | %-30s | %9s | %6s |\n", "ours", "Ms/s", "theirs", "Ms/s", "ratio");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(32, '-').c_str(), std::string(11, '-').c_str(), std::string(8, '-').c_str());
+    const double fs = 39062.5;
+    const size_t n = 1024 * 64;
+    std::vector<COMPLEX> x(n);
+    double phase = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        phase += 2 * M_PI * 3000.0 * std::sin(2 * M_PI * 1000.0 * double(i) / fs) / fs;
+        x[i] = {0.5 * std::cos(phase), 0.5 * std::sin(phase)};
+    }
+    const auto xf = toFloat(x);
+    std::vector<COMPLEX> work(n);
+    tarvDemodNFM nfm;
+    nfm.setSampleRate(fs);
+    const double ours = rate([&] {
+        work = x;
+        for (size_t i = 0; i < n; i += 1024)
+            nfm.demod(work.data() + i, 1024);
+    }, double(n));
+    freqdem dem = freqdem_create(float(3000.0 / fs));
+    std::vector<float> y(n);
+    std::vector<cf> workf(n);
+    const double theirs = rate([&] {
+        workf = xf;
+        for (size_t i = 0; i < n; i += 1024)
+            freqdem_demodulate_block(dem, workf.data() + i, 1024, y.data() + i);
+    }, double(n));
+    freqdem_destroy(dem);
+    row("tarvDemodNFM::demod, blocks of 1024", ours, "freqdem, blocks of 1024", theirs);
 }
 
 } // namespace
@@ -272,5 +335,6 @@ int main()
     firBench();
     resamplerBench();
     fftBench();
+    nfmBench();
     return 0;
 }

@@ -133,6 +133,20 @@ void Fft<T>::forward(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) 
 }
 
 template <typename T>
+bool Fft<T>::isAligned(const void* p)
+{
+    return Fftw<T>::alignmentOf(p) == 0;
+}
+
+template <typename T>
+void Fft<T>::forwardUnscaled(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const
+{
+    if (m_size == 0)
+        return;
+    execute(m_forward, m_forwardUnaligned, in, out);
+}
+
+template <typename T>
 void Fft<T>::inverse(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const
 {
     if (m_size == 0)

@@ -25,6 +25,11 @@ public:
     // sigproc::allocate run the vector code, others a slower plan.
     void forward(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const;
     void inverse(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const;
+    // True when `p` has the alignment of the vector plans.
+    static bool isAligned(const void* p);
+    // The forward transform without the division by the length, for a
+    // caller that folds 1/size into a pass it makes anyway (a window).
+    void forwardUnscaled(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const;
 
 private:
     void execute(const void* plan, const void* unalignedPlan, const Kestrova::complex<T>* in,

@@ -189,13 +189,6 @@ void powerT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, int n
 }
 
 template <typename T>
-void log10T(const T* src, T* dst, int n)
-{
-    for (int i = 0; i < n; ++i)
-        dst[i] = std::log10(src[i]);
-}
-
-template <typename T>
 void sineT(const T* src, T* dst, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -316,8 +309,6 @@ void phase(const cf32* src, float* dst, int n) { phaseT(src, dst, n); }
 void phase(const cf64* src, double* dst, int n) { phaseT(src, dst, n); }
 void powerSpectrum(const cf32* src, float* dst, int n) { powerT(src, dst, n); }
 void powerSpectrum(const cf64* src, double* dst, int n) { powerT(src, dst, n); }
-void log10(const float* src, float* dst, int n) { log10T(src, dst, n); }
-void log10(const double* src, double* dst, int n) { log10T(src, dst, n); }
 void sine(const float* src, float* dst, int n) { sineT(src, dst, n); }
 void sine(const double* src, double* dst, int n) { sineT(src, dst, n); }
 

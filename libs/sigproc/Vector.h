@@ -39,6 +39,9 @@ void mul(const cf64* src, cf64* srcDst, int n);
 // In place: both parts of srcDst[i] scaled by the real src[i].
 void mul(const float* src, cf32* srcDst, int n);
 void mul(const double* src, cf64* srcDst, int n);
+// Out of place: dst[i] = the real a[i] times the complex b[i].
+void mul(const float* a, const cf32* b, cf32* dst, int n);
+void mul(const double* a, const cf64* b, cf64* dst, int n);
 // Out of place: dst[i] = a[i] * b[i].
 void mul(const cf32* a, const cf32* b, cf32* dst, int n);
 void mul(const cf64* a, const cf64* b, cf64* dst, int n);
@@ -47,6 +50,9 @@ void scale(float* srcDst, float factor, int n);
 void scale(double* srcDst, double factor, int n);
 void scale(cf32* srcDst, float factor, int n);
 void scale(cf64* srcDst, double factor, int n);
+// Out of place: dst[i] = src[i] * factor (a copy and a scale in one pass).
+void scale(const cf32* src, cf32* dst, float factor, int n);
+void scale(const cf64* src, cf64* dst, double factor, int n);
 // In place: srcDst[i] += src[i], srcDst[i] -= src[i], srcDst[i] += value.
 void add(const float* src, float* srcDst, int n);
 void add(const double* src, double* srcDst, int n);
@@ -93,9 +99,26 @@ void phase(const cf64* src, double* dst, int n);
 void powerSpectrum(const cf32* src, float* dst, int n);
 void powerSpectrum(const cf64* src, double* dst, int n);
 
-// Decimal logarithm and sine (radians); src and dst may be the same array.
+// |z| and |z|^2 of the same values in one pass.
+void magnitudePower(const cf32* src, float* magnitude, float* power, int n);
+void magnitudePower(const cf64* src, double* magnitude, double* power, int n);
+// dst[i] = 10 log10(|src[i]|^2 * scale + floor): power in dB in one pass.
+void powerDb(const cf32* src, float* dst, float scale, float floor, int n);
+void powerDb(const cf64* src, double* dst, double scale, double floor, int n);
+
+// Decimal and natural logarithm, vectorised: within 1e-6 relative of the
+// exact value for float and 1e-12 for double (absolute near 1, where the
+// result is 0), over the whole range including subnormals; 0 gives -inf,
+// +inf gives +inf, negative values and NaN give NaN. src and dst may be the
+// same array (also for decibels).
 void log10(const float* src, float* dst, int n);
 void log10(const double* src, double* dst, int n);
+void log(const float* src, float* dst, int n);
+void log(const double* src, double* dst, int n);
+// dst[i] = factor * log10(src[i] + floor), in one pass.
+void decibels(const float* src, float* dst, float factor, float floor, int n);
+void decibels(const double* src, double* dst, double factor, double floor, int n);
+// Sine (radians); src and dst may be the same array.
 void sine(const float* src, float* dst, int n);
 void sine(const double* src, double* dst, int n);
 

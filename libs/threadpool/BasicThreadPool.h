@@ -12,8 +12,9 @@ namespace tp {
 
 // A fixed set of worker threads, for any task and queue type, each with a bounded lock-free queue. A
 // worker posts to its own queue, any other thread to the workers in turn.
-// Posting never blocks and never allocates; a full queue is an error the
-// poster must handle. Jobs still queued when the pool is destroyed are
+// Posting never blocks and never allocates (waking a sleeping worker is one
+// system call that does not wait); a full queue is an error the poster must
+// handle. Jobs still queued when the pool is destroyed are
 // dropped without being run.
 template <typename Task, template <typename> class Queue>
 class BasicThreadPool
@@ -21,10 +22,11 @@ class BasicThreadPool
 public:
     explicit BasicThreadPool(const ThreadPoolOptions& options = ThreadPoolOptions())
     {
+        barrier::init();
         const std::size_t count = options.threadCount() ? options.threadCount() : 1;
         m_workers.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
-            m_workers.emplace_back(std::make_unique<WorkerType>(options.queueSize()));
+            m_workers.emplace_back(std::make_unique<WorkerType>(options.queueSize(), m_sleepers));
         for (std::size_t i = 0; i < count; ++i)
             m_workers[i]->start(i, m_workers[(i + 1) % count].get());
     }
@@ -42,11 +44,23 @@ public:
 
     std::size_t size() const { return m_workers.size(); }
 
-    // Posts the task; false when the chosen worker's queue is full.
+    // Posts the task; false when the chosen worker's queue is full. When
+    // nobody sleeps this adds one load to the push; otherwise
+    // the worker is woken when it sleeps, and when it is busy the worker
+    // that steals from it is, so the task starts at once whenever one of
+    // the two is idle.
     template <typename T>
     bool tryPost(T&& task)
     {
-        return m_workers[workerIndex()]->post(std::forward<T>(task));
+        const std::size_t i = workerIndex();
+        if (!m_workers[i]->post(std::forward<T>(task)))
+            return false;
+        barrier::light();
+        if (m_sleepers.load(std::memory_order_relaxed) == 0)
+            return true;
+        if (!m_workers[i]->wakeIfSleeping() && m_workers.size() > 1)
+            m_workers[(i + m_workers.size() - 1) % m_workers.size()]->wakeIfSleeping();
+        return true;
     }
 
     // Posts the task; throws std::runtime_error("thread pool queue is full")
@@ -69,8 +83,10 @@ private:
         return m_nextWorker.fetch_add(1, std::memory_order_relaxed) % m_workers.size();
     }
 
+    // Workers that announced a sleep and were not yet woken.
+    alignas(64) std::atomic<int> m_sleepers{0};
     std::vector<std::unique_ptr<WorkerType>> m_workers;
-    std::atomic<unsigned> m_nextWorker{0};
+    alignas(64) std::atomic<unsigned> m_nextWorker{0};
 };
 
 } // namespace tp

@@ -81,7 +81,9 @@ public:
     }
 
 private:
-    struct Cell
+    // Each cell on cache lines of its own: a worker taking one cell does not
+    // pull the line its poster is writing the next one into.
+    struct alignas(64) Cell
     {
         std::atomic<std::uint64_t> sequence{0};
         T data;

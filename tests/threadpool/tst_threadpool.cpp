@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -64,6 +67,25 @@ void stallWorker(tp::ThreadPoolImpl& pool, Gate& gate)
     QVERIFY(waitFor([&] { return running.load(); }));
 }
 
+// Nanoseconds on a processor of every thread of this process but the
+// calling one, from /proc (schedstat counts every short wake-up, which the
+// clock-tick figures of stat can miss).
+std::uint64_t otherThreadsCpuNs()
+{
+    const long self = static_cast<long>(syscall(SYS_gettid));
+    std::uint64_t total = 0;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        if (task.toLong() == self)
+            continue;
+        QFile file(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // the thread ended meanwhile
+        total += file.readAll().split(' ').value(0).toULongLong();
+    }
+    return total;
+}
+
 } // namespace
 
 class TestThreadPool : public QObject
@@ -81,6 +103,8 @@ private slots:
     void globalPoolIsOneObject();
     void everyJobRunsOnce_data();
     void everyJobRunsOnce();
+    void idlePoolUsesNoProcessor_data();
+    void idlePoolUsesNoProcessor();
     void outsidePostsGoRoundRobinAndOnlyDonorSteals();
     void jobPostedFromJobStaysOnItsWorker();
     void fullQueueThrows();
@@ -256,6 +280,44 @@ void TestThreadPool::everyJobRunsOnce()
         QCOMPARE(runs[static_cast<std::size_t>(j)].load(), 1);
     for (int j = 0; j < jobs; ++j)
         QVERIFY(ranOn[static_cast<std::size_t>(j)].load() < workers);
+}
+
+void TestThreadPool::idlePoolUsesNoProcessor_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("burst"); // jobs run just before the pool falls idle
+    QTest::newRow("4 workers, never used") << 4 << 0;
+    QTest::newRow("4 workers, after a burst") << 4 << 20000;
+    QTest::newRow("1 worker, after a burst") << 1 << 5000;
+}
+
+// Once its work is done an idle pool sleeps: its threads together use under
+// 1 % of one processor over 5 s (a worker that spun or woke every
+// millisecond for nothing would use far more).
+void TestThreadPool::idlePoolUsesNoProcessor()
+{
+    QFETCH(int, workers);
+    QFETCH(int, burst);
+    QVERIFY(QFile::exists(QStringLiteral("/proc/self/task/%1/schedstat").arg(syscall(SYS_gettid))));
+    tp::ThreadPoolImpl pool(tp::ThreadPoolOptions(static_cast<std::size_t>(workers), 1024));
+    std::atomic<int> done{0};
+    for (int i = 0; i < burst; ++i) {
+        while (!pool.tryPost([&done] { done.fetch_add(1); }))
+            std::this_thread::yield();
+    }
+    QVERIFY(waitFor([&] { return done.load() == burst; }, 60s));
+    // Let the workers finish looking for more work and fall asleep.
+    std::this_thread::sleep_for(200ms);
+    const std::uint64_t before = otherThreadsCpuNs();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(5s);
+    const double wall = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double busy = double(otherThreadsCpuNs() - before) / wall;
+    QVERIFY2(busy < 0.01, qPrintable(QStringLiteral("idle pool used %1 % of a processor").arg(busy * 100.0)));
+    // And it still takes work at once after the long sleep.
+    std::atomic<bool> ran{false};
+    pool.post([&ran] { ran = true; });
+    QVERIFY(waitFor([&] { return ran.load(); }));
 }
 
 void TestThreadPool::outsidePostsGoRoundRobinAndOnlyDonorSteals()

@@ -169,10 +169,8 @@ void DspSpectrum::process()
         m_window.process(m_samples32.data(), n);
         m_fft.process(m_samples32.data(), n, DspFFT::Forward);
         sigproc::magnitude(m_samples32.data(), m_levels.data(), n);
-        sigproc::addScalar(m_levels.data(), 1e-8f, n);
-        sigproc::log10(m_levels.data(), m_spectrum.data(), n);
-        sigproc::scale(m_spectrum.data(), 20.0f, n);
-        sigproc::copy(m_spectrum.data(), m_levels.data(), n);
+        // 20 log10(|X| + 1e-8) in one pass, then each bin's smoothing.
+        sigproc::decibels(m_levels.data(), m_levels.data(), 20.0f, 1e-8f, n);
         for (int i = 0; i < n; ++i)
             m_filtered[i] = m_filters[static_cast<std::size_t>(i)].process(m_levels[i]);
         sigproc::copy(m_filtered.data(), m_spectrum.data(), n);

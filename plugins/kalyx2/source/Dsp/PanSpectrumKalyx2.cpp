@@ -101,8 +101,8 @@ void PanSpectrumKalyx2::process()
         std::swap(m_samples, m_incoming);
     if (!m_trxMode)
         m_noiseBlanker.process(m_samples.data(), n);
-    sigproc::convert(m_samples.data(), m_samples32.data(), n);
-    m_fft.dFft(m_samples32.data(), n);
+    // Conversion to single precision, window and scale in one pass.
+    m_fft.dFft(m_samples.data(), m_samples32.data(), n);
 
     // Power per bin with the halves swapped: zero frequency at n / 2.
     const int half = n / 2;
@@ -116,11 +116,8 @@ void PanSpectrumKalyx2::process()
         m_waterfallAverager.write(m_powerLine.data(), static_cast<std::size_t>(n));
         m_waterfallAverager.read(m_waterfallWork.data(), static_cast<std::size_t>(n));
     } else {
-        float* w = m_waterfallWork.data();
-        sigproc::copy(m_powerLine.data(), w, n);
-        sigproc::addScalar(w, 1e-17f, n);
-        sigproc::log10(w, w, n);
-        sigproc::scale(w, 10.0f, n);
+        // 10 log10(power + 1e-17) in one pass.
+        sigproc::decibels(m_powerLine.data(), m_waterfallWork.data(), 10.0f, 1e-17f, n);
     }
 
     if (hideSlopes) {

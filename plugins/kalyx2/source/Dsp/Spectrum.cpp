@@ -38,6 +38,10 @@ bool Spectrum::init(int size, bool useWindow, Window::WINDOW type)
         m_fftSize = 0;
         return false;
     }
+    if (m_scaledWindow.size() < static_cast<size_t>(size))
+        m_scaledWindow.reset(static_cast<size_t>(size));
+    sigproc::copy(m_window.values64f(), m_scaledWindow.data(), size);
+    sigproc::scale(m_scaledWindow.data(), 1.0 / size, size);
     return true;
 }
 
@@ -49,14 +53,24 @@ bool Spectrum::dFft(COMPLEX* data, int count)
         return false;
     }
     SpinLocker locker(m_lock);
-    if (m_useWindow) {
-        sigproc::copy(data, m_input.data(), count);
-        m_window.process(m_input.data(), count);
-        m_fft.forward(m_input.data(), m_output.data());
+    // One pass besides the transform on an aligned array: the scaled
+    // window into the work buffer and the transform back into the caller's
+    // array, or without a window the transform into the work buffer and the
+    // scale back. An unaligned array goes through the aligned work buffers
+    // (the vector plans need them).
+    const bool aligned = m_fft.isAligned(data);
+    if (m_useWindow)
+        sigproc::mul(m_scaledWindow.data(), data, m_input.data(), count);
+    else if (!aligned)
+        sigproc::scale(data, m_input.data(), 1.0 / count, count);
+    if (m_useWindow || !aligned) {
+        m_fft.forwardUnscaled(m_input.data(), aligned ? data : m_output.data());
+        if (!aligned)
+            sigproc::copy(m_output.data(), data, count);
     } else {
-        m_fft.forward(data, m_output.data());
+        m_fft.forwardUnscaled(data, m_output.data());
+        sigproc::scale(m_output.data(), data, 1.0 / count, count);
     }
-    sigproc::copy(m_output.data(), data, count);
     return true;
 }
 
@@ -81,16 +95,13 @@ bool Spectrum::magnitude(COMPLEX* data, REAL* out, int count)
         return false;
     }
     SpinLocker locker(m_lock);
-    sigproc::copy(data, m_input.data(), count);
-    m_window.process(m_input.data(), count);
-    m_fft.forward(m_input.data(), m_output.data());
+    sigproc::mul(m_scaledWindow.data(), data, m_input.data(), count);
+    m_fft.forwardUnscaled(m_input.data(), m_output.data());
     sigproc::magnitude(m_output.data(), m_magnitudes.data(), count);
-    sigproc::addScalar(m_magnitudes.data(), 1e-10, count);
     // Zero frequency to the middle: the upper half (negative frequencies)
     // goes first.
     const int half = count / 2;
-    sigproc::log10(m_magnitudes.data() + half, out, half);
-    sigproc::log10(m_magnitudes.data(), out + half, half);
-    sigproc::scale(out, 20.0, count);
+    sigproc::decibels(m_magnitudes.data() + half, out, 20, 1e-10, half);
+    sigproc::decibels(m_magnitudes.data(), out + half, 20, 1e-10, half);
     return true;
 }

@@ -41,6 +41,9 @@ private:
     sigproc::Buffer<COMPLEX> m_input;
     sigproc::Buffer<COMPLEX> m_output;
     sigproc::Buffer<REAL> m_magnitudes;
+    // The window divided by the length: the forward transform's scale
+    // rides on the window pass.
+    sigproc::Buffer<REAL> m_scaledWindow;
     Window m_window;
     SpinLock m_lock;
 };

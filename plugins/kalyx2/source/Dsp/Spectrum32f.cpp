@@ -24,6 +24,10 @@ bool Spectrum32f::init(int size, bool useWindow, Window::WINDOW type)
         m_fftSize = 0;
         return false;
     }
+    if (m_scaledWindow.size() < static_cast<size_t>(size))
+        m_scaledWindow.reset(static_cast<size_t>(size));
+    sigproc::copy(m_window.values32f(), m_scaledWindow.data(), size);
+    sigproc::scale(m_scaledWindow.data(), 1.0f / size, size);
     return true;
 }
 
@@ -34,14 +38,54 @@ bool Spectrum32f::dFft(COMPLEX32* data, int count)
                    << "): Input parameters - error!";
         return false;
     }
-    if (m_useWindow) {
-        sigproc::copy(data, m_input.data(), count);
-        m_window.process(m_input.data(), count);
-        m_fft.forward(m_input.data(), m_output.data());
+    // One pass besides the transform on an aligned array: the scaled
+    // window into the work buffer and the transform back into the caller's
+    // array, or without a window the transform into the work buffer and the
+    // scale back. An unaligned array goes through the aligned work buffers
+    // (the vector plans need them).
+    const bool aligned = m_fft.isAligned(data);
+    if (m_useWindow)
+        sigproc::mul(m_scaledWindow.data(), data, m_input.data(), count);
+    else if (!aligned)
+        sigproc::scale(data, m_input.data(), 1.0f / count, count);
+    if (m_useWindow || !aligned) {
+        m_fft.forwardUnscaled(m_input.data(), aligned ? data : m_output.data());
+        if (!aligned)
+            sigproc::copy(m_output.data(), data, count);
     } else {
-        m_fft.forward(data, m_output.data());
+        m_fft.forwardUnscaled(data, m_output.data());
+        sigproc::scale(m_output.data(), data, 1.0f / count, count);
     }
-    sigproc::copy(m_output.data(), data, count);
+    return true;
+}
+
+bool Spectrum32f::dFft(const COMPLEX* in, COMPLEX32* out, int count)
+{
+    if (in == nullptr || out == nullptr || count != m_fftSize || count == 0) {
+        qWarning() << "bool Spectrum32f::dFft(const COMPLEX *, COMPLEX32 *, int)" << __LINE__ << "(" << in << ","
+                   << out << "," << count << "): Input parameters - error!";
+        return false;
+    }
+    COMPLEX32* __restrict work = m_input.data();
+    if (m_useWindow) {
+        const REAL32* __restrict w = m_scaledWindow.data();
+        for (int i = 0; i < count; ++i) {
+            work[i].re = static_cast<float>(in[i].re) * w[i];
+            work[i].im = static_cast<float>(in[i].im) * w[i];
+        }
+    } else {
+        const float scale = 1.0f / count;
+        for (int i = 0; i < count; ++i) {
+            work[i].re = static_cast<float>(in[i].re) * scale;
+            work[i].im = static_cast<float>(in[i].im) * scale;
+        }
+    }
+    if (m_fft.isAligned(out)) {
+        m_fft.forwardUnscaled(work, out);
+    } else {
+        m_fft.forwardUnscaled(work, m_output.data());
+        sigproc::copy(m_output.data(), out, count);
+    }
     return true;
 }
 
@@ -64,14 +108,13 @@ bool Spectrum32f::magnitude(COMPLEX32* data, REAL32* out, int count)
                    << "," << out << "," << count << "): Input parameters - error!";
         return false;
     }
-    sigproc::copy(data, m_input.data(), count);
-    m_window.process(m_input.data(), count);
-    m_fft.forward(m_input.data(), m_output.data());
+    sigproc::mul(m_scaledWindow.data(), data, m_input.data(), count);
+    m_fft.forwardUnscaled(m_input.data(), m_output.data());
     sigproc::magnitude(m_output.data(), m_magnitudes.data(), count);
-    sigproc::addScalar(m_magnitudes.data(), 1e-10f, count);
+    // Zero frequency to the middle: the upper half (negative frequencies)
+    // goes first.
     const int half = count / 2;
-    sigproc::log10(m_magnitudes.data() + half, out, half);
-    sigproc::log10(m_magnitudes.data(), out + half, half);
-    sigproc::scale(out, 20.0f, count);
+    sigproc::decibels(m_magnitudes.data() + half, out, 20, 1e-10, half);
+    sigproc::decibels(m_magnitudes.data(), out + half, 20, 1e-10, half);
     return true;
 }

@@ -24,6 +24,10 @@ public:
     bool init(int size, bool useWindow, Window::WINDOW type);
     // Forward transform in place; count must equal fftSize.
     bool dFft(COMPLEX32* data, int count);
+    // Forward transform of double-precision samples into out (count
+    // values each, count equal to fftSize): the conversion to single
+    // precision, the window (when on) and the scale are one pass.
+    bool dFft(const COMPLEX* in, COMPLEX32* out, int count);
     // Inverse transform in place, unscaled; count must equal fftSize.
     bool iFft(COMPLEX32* data, int count);
     // Windowed magnitude spectrum in dB, 20*log10(|X| + 1e-10), into out,
@@ -40,5 +44,8 @@ private:
     sigproc::Buffer<COMPLEX32> m_input;
     sigproc::Buffer<COMPLEX32> m_output;
     sigproc::Buffer<REAL32> m_magnitudes;
+    // The window divided by the length: the forward transform's scale
+    // rides on the window pass.
+    sigproc::Buffer<REAL32> m_scaledWindow;
     Window m_window;
 };

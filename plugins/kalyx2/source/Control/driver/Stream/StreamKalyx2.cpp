@@ -4,6 +4,7 @@
 #include "Control/driver/Stream/StreamKalyx2QueueSensors.h"
 #include "Control/driver/sdrSensor.h"
 
+#include "Control/driver/Stream/RealTimeThread.h"
 #include "Control/driver/Stream/StreamEngineAbstract.h"
 
 #include "CheckedConnect.h"
@@ -26,6 +27,12 @@
 using namespace kalyx2::stream;
 
 namespace {
+
+// SCHED_FIFO priority of the stream thread where granted: above ordinary
+// work, below audio servers' own threads.
+constexpr int streamPriority = 8;
+// Stack the stream thread faults in before its first packet.
+constexpr std::size_t stackPrefaultBytes = 128 * 1024;
 
 // A 24-bit two's-complement value, least significant byte first, placed in
 // the upper three bytes of a 32-bit integer.
@@ -331,6 +338,20 @@ void StreamKalyx2::run()
     socket.setReadBufferSize(socketReadBufferBytes);
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const int fd = static_cast<int>(socket.socketDescriptor());
+
+    // Replies are due within a packet's time: run real-time where the
+    // system grants it, and take no page fault on what every packet
+    // touches (this object with its reply and history, the datagram and
+    // sample buffers, the stack).
+    const auto bytesOf = [](const auto& v) { return static_cast<std::size_t>(v.size()) * sizeof(v[0]); };
+    std::vector<RealTimeThread::Range> touched{{this, sizeof *this},
+                                               {m_datagram.constData(), static_cast<std::size_t>(m_datagram.size())},
+                                               {m_rxAudio.constData(), bytesOf(m_rxAudio)},
+                                               {m_txIn.data(), bytesOf(m_txIn)},
+                                               {m_txOut.data(), bytesOf(m_txOut)}};
+    for (const auto& iq : m_rxIq)
+        touched.emplace_back(iq.constData(), bytesOf(iq));
+    const RealTimeThread realTime(streamPriority, std::move(touched), stackPrefaultBytes);
 
     // The socket is read and written directly: the Qt datagram calls build
     // address objects on the heap for every datagram.

@@ -1,0 +1,203 @@
+// Logarithms and one-pass forms over whole vectors, written as straight-line code (bit
+// operations, one division and a short polynomial, special values chosen
+// with selects) so that the compiler vectorises the loops. Accuracy against
+// the correctly rounded result: within 1e-6 relative for float and 1e-12
+// for double (a few units in the last place in both).
+#include "Vector.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace sigproc {
+
+namespace {
+
+template <typename T>
+struct Bits;
+
+template <>
+struct Bits<float>
+{
+    using Int = std::int32_t;
+    static constexpr int mantissa = 23;
+    static constexpr Int exponentMask = 0xff;
+    static constexpr Int bias = 127;
+    static constexpr Int mantissaMask = (Int(1) << mantissa) - 1;
+    static constexpr float denormalScale = 8388608.0f; // 2^23
+    static constexpr float smallest = std::numeric_limits<float>::min();
+};
+
+template <>
+struct Bits<double>
+{
+    using Int = std::int64_t;
+    static constexpr int mantissa = 52;
+    static constexpr Int exponentMask = 0x7ff;
+    static constexpr Int bias = 1023;
+    static constexpr Int mantissaMask = (Int(1) << mantissa) - 1;
+    static constexpr double denormalScale = 4503599627370496.0; // 2^52
+    static constexpr double smallest = std::numeric_limits<double>::min();
+};
+
+// ln(m) for m in [sqrt(1/2), sqrt(2)): 2 atanh(s) with s = (m - 1) / (m + 1),
+// |s| <= 0.1716, as 2 s (1 + s^2/3 + s^4/5 + ...).
+inline float lnReduced(float m)
+{
+    const float s = (m - 1.0f) / (m + 1.0f);
+    const float z = s * s;
+    const float p = 1.0f + z * (1.0f / 3 + z * (1.0f / 5 + z * (1.0f / 7 + z * (1.0f / 9 + z * (1.0f / 11)))));
+    return 2.0f * s * p;
+}
+
+inline double lnReduced(double m)
+{
+    const double s = (m - 1.0) / (m + 1.0);
+    const double z = s * s;
+    double p = 1.0 / 23;
+    p = 1.0 / 21 + z * p;
+    p = 1.0 / 19 + z * p;
+    p = 1.0 / 17 + z * p;
+    p = 1.0 / 15 + z * p;
+    p = 1.0 / 13 + z * p;
+    p = 1.0 / 11 + z * p;
+    p = 1.0 / 9 + z * p;
+    p = 1.0 / 7 + z * p;
+    p = 1.0 / 5 + z * p;
+    p = 1.0 / 3 + z * p;
+    p = 1.0 + z * p;
+    return 2.0 * s * p;
+}
+
+// factor * log(x) + offset in the base whose ln(2) is split into
+// hi + lo and whose 1/ln(base) is `perLn`: e * ln2 + ln(m) scaled. Zero gives
+// -inf, a negative value or NaN gives NaN, +inf stays +inf.
+template <typename T>
+inline T logOne(T x, T log2Hi, T log2Lo, T perLn)
+{
+    using B = Bits<T>;
+    using Int = typename B::Int;
+    const bool tiny = x < B::smallest;
+    const T scaled = tiny ? x * B::denormalScale : x;
+    Int bits;
+    std::memcpy(&bits, &scaled, sizeof bits);
+    Int e = ((bits >> B::mantissa) & B::exponentMask) - B::bias - (tiny ? B::mantissa : 0);
+    // Mantissa in [1, 2), then folded to [sqrt(1/2), sqrt(2)).
+    Int mbits = (bits & B::mantissaMask) | (B::bias << B::mantissa);
+    T m;
+    std::memcpy(&m, &mbits, sizeof m);
+    const bool high = m > T(1.4142135623730951);
+    m = high ? m * T(0.5) : m;
+    e = high ? e + 1 : e;
+    const T fe = static_cast<T>(e);
+    T r = fe * log2Hi + (lnReduced(m) * perLn + fe * log2Lo);
+    r = x == T(0) ? -std::numeric_limits<T>::infinity() : r;
+    r = x == std::numeric_limits<T>::infinity() ? x : r;
+    r = (x < T(0) || x != x) ? std::numeric_limits<T>::quiet_NaN() : r;
+    return r;
+}
+
+// log10(2) and ln(2) split so that e * hi is exact for every exponent.
+constexpr double log10_2Hi = 0.30102999566395283; // 0x3FD34413509F7800 (low bits clear)
+constexpr float log10_2HiF = 0.301025390625f;       // 12 significant bits
+constexpr double ln2Hi = 0.6931471805598903;      // 0x3FE62E42FEFA3800
+constexpr float ln2HiF = 0.693115234375f;
+constexpr double log10e = 0.43429448190325182765;
+constexpr double ln2 = 0.69314718055994530942;
+constexpr double log10_2 = 0.30102999566398119521;
+
+template <typename T>
+void log10T(const T* src, T* dst, int n, T factor, T add)
+{
+    const T hi = std::is_same<T, float>::value ? T(log10_2HiF) : T(log10_2Hi);
+    const T lo = T(log10_2 - double(hi));
+    for (int i = 0; i < n; ++i)
+        dst[i] = factor * logOne<T>(src[i] + add, hi, lo, T(log10e));
+}
+
+template <typename T>
+void lnT(const T* src, T* dst, int n)
+{
+    const T hi = std::is_same<T, float>::value ? T(ln2HiF) : T(ln2Hi);
+    const T lo = T(ln2 - double(hi));
+    for (int i = 0; i < n; ++i)
+        dst[i] = logOne<T>(src[i], hi, lo, T(1));
+}
+
+template <typename T>
+void magnitudePowerT(const Kestrova::complex<T>* __restrict src, T* __restrict magnitude, T* __restrict power,
+                     int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const T p = src[i].re * src[i].re + src[i].im * src[i].im;
+        power[i] = p;
+        magnitude[i] = std::sqrt(p);
+    }
+}
+
+template <typename T>
+void powerDbT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, T scale, T floor, int n)
+{
+    const T hi = std::is_same<T, float>::value ? T(log10_2HiF) : T(log10_2Hi);
+    const T lo = T(log10_2 - double(hi));
+    for (int i = 0; i < n; ++i) {
+        const T p = (src[i].re * src[i].re + src[i].im * src[i].im) * scale + floor;
+        dst[i] = T(10) * logOne<T>(p, hi, lo, T(log10e));
+    }
+}
+
+template <typename T>
+void mulRealT(const T* __restrict a, const Kestrova::complex<T>* __restrict b, Kestrova::complex<T>* __restrict dst,
+              int n)
+{
+    for (int i = 0; i < n; ++i) {
+        dst[i].re = a[i] * b[i].re;
+        dst[i].im = a[i] * b[i].im;
+    }
+}
+
+template <typename T>
+void scaleCopyT(const T* __restrict src, T* __restrict dst, T factor, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = src[i] * factor;
+}
+
+} // namespace
+
+void mul(const float* a, const cf32* b, cf32* dst, int n) { mulRealT(a, b, dst, n); }
+void mul(const double* a, const cf64* b, cf64* dst, int n) { mulRealT(a, b, dst, n); }
+void scale(const cf32* src, cf32* dst, float factor, int n)
+{
+    scaleCopyT(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), factor, 2 * n);
+}
+void scale(const cf64* src, cf64* dst, double factor, int n)
+{
+    scaleCopyT(reinterpret_cast<const double*>(src), reinterpret_cast<double*>(dst), factor, 2 * n);
+}
+
+void log10(const float* src, float* dst, int n) { log10T(src, dst, n, 1.0f, 0.0f); }
+void log10(const double* src, double* dst, int n) { log10T(src, dst, n, 1.0, 0.0); }
+void log(const float* src, float* dst, int n) { lnT(src, dst, n); }
+void log(const double* src, double* dst, int n) { lnT(src, dst, n); }
+void decibels(const float* src, float* dst, float factor, float floor, int n) { log10T(src, dst, n, factor, floor); }
+void decibels(const double* src, double* dst, double factor, double floor, int n)
+{
+    log10T(src, dst, n, factor, floor);
+}
+void magnitudePower(const cf32* src, float* magnitude, float* power, int n)
+{
+    magnitudePowerT(src, magnitude, power, n);
+}
+void magnitudePower(const cf64* src, double* magnitude, double* power, int n)
+{
+    magnitudePowerT(src, magnitude, power, n);
+}
+void powerDb(const cf32* src, float* dst, float scale, float floor, int n) { powerDbT(src, dst, scale, floor, n); }
+void powerDb(const cf64* src, double* dst, double scale, double floor, int n)
+{
+    powerDbT(src, dst, scale, floor, n);
+}
+
+} // namespace sigproc
