@@ -3,6 +3,8 @@
 // Every received datagram is printed as one line on standard output:
 //   REQ <time us> <sender>:<port> <size> discovery|target=<t> cmd=0x<c> len=<n> arg=<a> status=<s> payload=<hex>
 // (the payload: the bytes after the 18-byte header, as far as its length says)
+// and a band-scope command also as
+//   BANDSCOPE enable=<0|1> decimation=<d> centre=<Hz>
 // Lines on standard input change its behaviour while it runs:
 //   drop <target|-1> <cmd|-1> <count|-1>       drop replies
 //   delay <target|-1> <cmd|-1> <ms>            delay replies
@@ -47,6 +49,16 @@ void printRequest(const SimRadio::Request& r)
             + " payload=" + r.datagram.mid(18, r.payloadLength).toHex();
     line += '\n';
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printBandScope(const SimRadio::Request& r)
+{
+    const auto b = SimRadio::bandScopeOf(r);
+    if (!b)
+        return;
+    std::printf("BANDSCOPE enable=%d decimation=%d centre=%llu\n", b->enable ? 1 : 0, b->decimation,
+                static_cast<unsigned long long>(b->centreHz));
     std::fflush(stdout);
 }
 
@@ -167,6 +179,7 @@ int main(int argc, char** argv)
 
     SimRadio radio(c);
     QObject::connect(&radio, &SimRadio::requestLogged, &printRequest);
+    QObject::connect(&radio, &SimRadio::requestLogged, &printBandScope);
     if (!radio.startListening()) {
         std::fprintf(stderr, "sim_radio: cannot bind its sockets\n");
         return 1;
