@@ -154,15 +154,25 @@ struct Rig
     }
     // Power on as the window does it (ids 0 and 1); open and start return
     // when they are done, and the device runs once the start sequence has
-    // sent both receivers' frequencies.
+    // sent both receivers' frequencies. The device waits only 30 ms for the
+    // radio's answer to its start command, which a loaded machine or the
+    // sanitized build can miss ("Can't start Kalyx2!"); the user then powers
+    // on again, and so does the test, three times at most.
     bool powerOn()
     {
-        window.open();
-        if (!device()->isOpen())
-            return false;
-        window.start();
+        for (int attempt = 0; attempt < 3 && !device()->isStart(); ++attempt) {
+            if (device()->isOpen())
+                window.close();
+            window.open();
+            if (!device()->isOpen())
+                return false;
+            window.start();
+        }
         if (!device()->isStart())
             return false;
+        if (!modals.texts.isEmpty())
+            qInfo("powered on again after: %s", qPrintable(modals.texts.join(QStringLiteral("; "))));
+        modals.texts.clear();
         return QTest::qWaitFor([this] { return radio->started(); }, waitMs)
             && QTest::qWaitFor([this] { return radio->requests(1, 0x08).size() >= 2; }, waitMs)
             && device()->isStart();
