@@ -28,6 +28,17 @@ public:
     // Seconds the spot is kept.
     int lifetime() const { return m_lifetime; }
     void setLifetime(int seconds) { m_lifetime = seconds; }
+    // Ageing ticks (seconds) the spot has seen; copies carry it.
+    unsigned long long age() const { return m_age; }
+    // One second older.
+    Spot& operator++()
+    {
+        ++m_age;
+        return *this;
+    }
+    // Age over lifetime, 0 for a new spot and 1 at the end of its life,
+    // never outside 0..1; with no lifetime any age past 0 is the end.
+    float lifeProgress() const;
 
     // The callsign without its padding, upper-cased and with runs of blanks
     // made one: what two spots of one station share.
@@ -40,6 +51,7 @@ private:
     QColor m_colour;
     QString m_text;
     int m_lifetime = DefaultLifetimeS;
+    unsigned long long m_age = 0;
 };
 
 Q_DECLARE_METATYPE(Spot)

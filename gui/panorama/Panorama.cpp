@@ -162,8 +162,7 @@ Panorama::Panorama(tarvCommand* command, tarvOptions* options, unsigned int trx,
     // context: the connection goes with the panorama.
     connect(&tci, &Kestrova::TciTrxState::rxFilterChanged, this, &Panorama::onTciFilter);
 
-    // Spot ages are kept by the spot store itself; the view only repaints.
-    connect(m_spotTimer, &QTimer::timeout, this, [this]() { dirty = true; });
+    connect(m_spotTimer, &QTimer::timeout, this, &Panorama::ageSpots);
     m_spotTimer->start(1000);
 
     m_rulePos.set(m_viewHeight / 2);

@@ -251,6 +251,10 @@ public slots:
     void setStepFreqIndex(int index);
     void setRoundFreq(int channel, int step);
     void stopMoveFreq();
+    // Keeps the centre moving by `velocity` (0.1 Hz per tick on the negated
+    // centre: negative moves it up) until something stops the fling; the
+    // tick pins it at the limits. A speed below 10 leaves the centre still.
+    void setFlingVelocity(qint64 velocity);
     void setBandFilterAFreq(double low, double high, bool isEmitState = false);
     void setFilterALimits(double low, double high);
     void setRitEnable(uint channel, bool state);
@@ -291,6 +295,8 @@ public slots:
     void updateAlpha();
     void onSpotServer();
     void updateCurrentSpots();
+    // One second older for every spot of both lists (the 1000 ms spot timer).
+    void ageSpots();
 
     // --- glides ---
     void setOffsetDbmTarget(float dB);
@@ -311,6 +317,9 @@ public slots:
     void setNotchFilterEnable(size_t id, bool enable);
     void setNotchFilterFrequency(size_t id, double Hz);
     void setNotchFilterWidth(size_t id, double Hz);
+    // Has the next hub pass report notch `index` as it then stands (the
+    // notch drags use it); an index outside the table is ignored.
+    void markNotchChanged(size_t index);
     void setEnableNotchFilters(bool on);
     void onNideDisabledNF(bool);
 

@@ -325,6 +325,16 @@ void Panorama::updateCurrentSpots()
     dirty = true;
 }
 
+// The copies carry the store's age, so a spot fades on from where it was.
+void Panorama::ageSpots()
+{
+    for (Spot& s : m_allSpots)
+        ++s;
+    for (Spot& s : m_currentSpots)
+        ++s;
+    dirty = true;
+}
+
 // ---------------------------------------------------------------- notches
 
 void Panorama::emitNotch(size_t index, bool enable, double frequency, double width)
@@ -429,6 +439,12 @@ void Panorama::setNotchFilterWidth(size_t id, double Hz)
     const double x = Hz * 10.0;
     m_notches[id].width = std::isfinite(x) ? static_cast<std::int64_t>(std::clamp(std::trunc(x + std::copysign(1e-6, x)), -9.0e18, 9.0e18)) : 0;
     dirty = true;
+}
+
+void Panorama::markNotchChanged(size_t index)
+{
+    if (index < m_notchChanged.size())
+        m_notchChanged[index] = true;
 }
 
 void Panorama::setEnableNotchFilters(bool on)

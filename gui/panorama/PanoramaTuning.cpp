@@ -284,6 +284,12 @@ void Panorama::stopMoveFreq()
     dirty = true;
 }
 
+void Panorama::setFlingVelocity(qint64 velocity)
+{
+    m_ddsVelocity = (velocity > -10 && velocity < 10) ? 0 : velocity;
+    dirty = true;
+}
+
 // ---------------------------------------------------------------- passband, RIT, XIT
 
 void Panorama::setBandFilterAFreq(double low, double high, bool isEmitState)

@@ -7,6 +7,7 @@
 #include "Panorama.h"
 #include "PanoramaOptions.h"
 #include "SMeter.h"
+#include "SpotServer.h"
 #include "TciManager.h"
 #include "tarvOptions.h"
 #include "ui_PanoramaOptions.h"
@@ -74,6 +75,10 @@ enum Scenario {
     FilterEdges,
     FilterSubHertz,
     Notches,
+    NotchTwice,
+    NotchOutsideTable,
+    CentreAndNotch,
+    NotchMarkedWhileReporting,
     NothingChanged
 };
 
@@ -110,7 +115,35 @@ void act(PanoramaHost& h, int scenario)
         TciManager::instance().trxState().setRxFilter(0, -2, 2800);
         p.setBandFilterAFreq(-2.5, 2800, true);
         break;
-    case Notches: break;
+    case Notches:
+        // Marked in the opposite order: the pass reports them by index.
+        p.setNotchFilterEnable(5, true);
+        p.setNotchFilterFrequency(5, 7074000);
+        p.setNotchFilterWidth(5, 100.5);
+        p.setNotchFilterEnable(2, true);
+        p.setNotchFilterFrequency(2, 7001500);
+        p.setNotchFilterWidth(2, 250);
+        p.markNotchChanged(5);
+        p.markNotchChanged(2);
+        break;
+    case NotchTwice:
+        p.markNotchChanged(3);
+        p.markNotchChanged(3);
+        break;
+    case NotchOutsideTable: p.markNotchChanged(8); break;
+    case CentreAndNotch:
+        p.setNotchFilterFrequency(1, 7003000);
+        p.markNotchChanged(1);
+        p.setCenterFreq(7010000);
+        break;
+    case NotchMarkedWhileReporting:
+        // The editor's answer to notch 1 changes notch 6 within the pass.
+        QObject::connect(&p, &Panorama::notchFilterChanged, &p, [&p](size_t index, bool, double, double) {
+            if (index == 1)
+                p.markNotchChanged(6);
+        });
+        p.markNotchChanged(1);
+        break;
     case NothingChanged: break;
     }
 }
@@ -164,6 +197,9 @@ private slots:
     void autoLevels();
     void centreHeldWithinLimits_data();
     void centreHeldWithinLimits();
+    void flingPinnedAtALimit_data();
+    void flingPinnedAtALimit();
+    void spotAgeing();
 
     void notchSelection();
     void notchRequests();
@@ -264,6 +300,18 @@ void TestPanoramaModel::hub_data()
         << QStringList{} << QStringList{"band 100 2800"};
     QTest::newRow("filter edge -2.5 Hz goes to TCI as -2") << int(FilterSubHertz) << QStringList{}
         << QStringList{"filter 0 -2.5 2800"} << QStringList{} << QStringList{"band -2.5 2800"};
+    QTest::newRow("two notches: by index, Hz and width in Hz") << int(Notches) << QStringList{}
+        << QStringList{} << QStringList{} << QStringList{"notch 2 1 7001500 250", "notch 5 1 7074000 100.5"};
+    QTest::newRow("a notch marked twice: one report") << int(NotchTwice) << QStringList{} << QStringList{}
+        << QStringList{} << QStringList{"notch 3 0 0 2"};
+    QTest::newRow("notch index outside the table: nothing") << int(NotchOutsideTable) << QStringList{}
+        << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("centre and notch: the notch last") << int(CentreAndNotch)
+        << QStringList{"20 0 7010000", "27 0 1 -5000"} << QStringList{"osc 0 7010000"}
+        << QStringList{"dds 0 7010000", "if 0 1 -5000", "vfo 0 0 7011000"}
+        << QStringList{"skimmer 0 7010000", "vfoA 7011000", "notch 1 0 7003000 2"};
+    QTest::newRow("notch marked while reporting: same pass") << int(NotchMarkedWhileReporting)
+        << QStringList{} << QStringList{} << QStringList{} << QStringList{"notch 1 0 0 2", "notch 6 0 0 2"};
     QTest::newRow("nothing changed") << int(NothingChanged) << QStringList{} << QStringList{}
         << QStringList{} << QStringList{};
 }
@@ -920,6 +968,115 @@ void TestPanoramaModel::centreHeldWithinLimits()
     QCOMPARE(h.pan().centerFreq(), centre);
     QCOMPARE(h.pan().ddsVelocity(), std::int64_t(0));
     QVERIFY(!h.pan().isDirty());
+}
+
+// A fling moves the centre by its speed every tick, without decay, until a
+// limit less half a span pins it; the speed stays set until something stops
+// it, and the hub sends the pinned centre once.
+void TestPanoramaModel::flingPinnedAtALimit_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<qint64>("velocity");
+    QTest::addColumn<bool>("lock");
+    QTest::addColumn<double>("centre");
+    QTest::addColumn<qint64>("kept");
+    QTest::addColumn<bool>("moving");
+    // Span 48 kHz: the centre stays 24 kHz inside the limits.
+    QTest::newRow("up to the upper limit: pinned") << 0.0 << 7100000.0 << qint64(-50000) << false
+                                                  << 7076000.0 << qint64(-50000) << false;
+    QTest::newRow("down to the lower limit: pinned") << 6900000.0 << 160000000.0 << qint64(50000) << false
+                                                    << 6924000.0 << qint64(50000) << false;
+    QTest::newRow("inside: 1 kHz a tick, no decay") << 0.0 << 160000000.0 << qint64(-10000) << false
+                                                   << 7030000.0 << qint64(-10000) << true;
+    QTest::newRow("DDS locked: stands, speed kept") << 0.0 << 7100000.0 << qint64(-50000) << true
+                                                   << 7000000.0 << qint64(-50000) << false;
+    QTest::newRow("below 10: no fling") << 0.0 << 7100000.0 << qint64(-9) << false << 7000000.0 << qint64(0)
+                                        << false;
+}
+
+void TestPanoramaModel::flingPinnedAtALimit()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(qint64, velocity);
+    QFETCH(bool, lock);
+    QFETCH(double, centre);
+    QFETCH(qint64, kept);
+    QFETCH(bool, moving);
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    p.setLimits(low, high);
+    p.setCenterFreq(7000000);
+    p.updateFreq();
+    p.setLockDDS(lock);
+    p.setFlingVelocity(velocity);
+    for (int i = 0; i < 30; ++i)
+        p.tick();
+    QCOMPARE(p.centerFreq(), centre);
+    QCOMPARE(qint64(p.ddsVelocity()), kept);
+    h.clear();
+    p.updateFreq();
+    if (centre != 7000000.0)
+        QCOMPARE(h.bus.value(0), QStringLiteral("20 0 %1").arg(centre, 0, 'f', 0));
+    else
+        QVERIFY(h.bus.isEmpty());
+
+    // Five more ticks: a pinned or locked fling sends nothing new.
+    h.clear();
+    for (int i = 0; i < 5; ++i)
+        p.tick();
+    p.updateFreq();
+    QCOMPARE(p.centerFreq() != centre, moving);
+    QCOMPARE(h.bus.contains(QStringLiteral("20 0 %1").arg(p.centerFreq(), 0, 'f', 0)), moving);
+
+    // Stopped, the centre stays where the fling left it.
+    p.stopMoveFreq();
+    QCOMPARE(p.ddsVelocity(), std::int64_t(0));
+    const double stopped = p.centerFreq();
+    for (int i = 0; i < 3; ++i)
+        p.tick();
+    QCOMPARE(p.centerFreq(), stopped);
+}
+
+// The panorama's two spot lists age by one second a tick of the spot timer;
+// the in-span list is re-copied from the aged full list, and the store's own
+// spots are left as they were.
+void TestPanoramaModel::spotAgeing()
+{
+    SpotServer* store = SpotServer::instance();
+    store->clear();
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    p.setCenterFreq(7000000);
+    p.updateFreq();
+    store->append(Spot(QStringLiteral("K1ABC"), QStringLiteral("cw"), 7001000, QColor(Qt::red), QStringLiteral("")));
+    store->append(Spot(QStringLiteral("DL1XYZ"), QStringLiteral("cw"), 7100000, QColor(Qt::blue), QStringLiteral("")));
+    QCOMPARE(int(p.currentSpots().size()), 1);
+    QCOMPARE(p.currentSpots().front().age(), 0ull);
+
+    p.tick();
+    QVERIFY(!p.isDirty());
+    for (int i = 0; i < 3; ++i)
+        p.ageSpots();
+    QVERIFY(p.isDirty());
+    QCOMPARE(p.currentSpots().front().callsign(), QStringLiteral("  K1ABC  "));
+    QCOMPARE(p.currentSpots().front().age(), 3ull);
+    QVERIFY(std::fabs(p.currentSpots().front().lifeProgress() - 3.0f / 600.0f) < 1e-6f);
+
+    // The other spot comes into the span with the age of the full list.
+    p.setCenterFreq(7100000);
+    p.updateFreq();
+    QCOMPARE(int(p.currentSpots().size()), 1);
+    QCOMPARE(p.currentSpots().front().callsign(), QStringLiteral("  DL1XYZ  "));
+    QCOMPARE(p.currentSpots().front().age(), 3ull);
+    for (const Spot& s : store->spots())
+        QCOMPARE(s.age(), 0ull);
+
+    // The panorama's own 1000 ms timer does the same.
+    QTRY_VERIFY_WITH_TIMEOUT(p.currentSpots().front().age() >= 4ull, 20000);
+    store->clear();
+    QVERIFY(p.currentSpots().empty());
 }
 
 // ---------------------------------------------------------------- notches

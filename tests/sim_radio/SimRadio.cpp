@@ -189,6 +189,34 @@ QList<SimRadio::Request> SimRadio::requests(int target, int command) const
     return out;
 }
 
+std::optional<SimRadio::BandScope> SimRadio::bandScopeOf(const Request& request)
+{
+    constexpr int payloadBytes = 12;
+    if (!request.hasHeader || request.discovery || request.boot || request.target != 1
+        || request.command != code::bandScope || request.payloadLength < payloadBytes
+        || request.datagram.size() < headerBytes + payloadBytes)
+        return std::nullopt;
+    const QByteArray& d = request.datagram;
+    BandScope b;
+    b.enable = quint8(d[headerBytes]) != 0;
+    b.decimation = quint8(d[headerBytes + 1]);
+    quint64 tenths = 0;
+    for (int i = 7; i >= 0; --i)
+        tenths = (tenths << 8) | quint8(d[headerBytes + 4 + i]);
+    b.centreHz = tenths / 10;
+    return b;
+}
+
+QList<SimRadio::BandScope> SimRadio::bandScopes() const
+{
+    QList<BandScope> out;
+    for (const Request& r : requests(1, code::bandScope)) {
+        if (const auto b = bandScopeOf(r))
+            out.append(*b);
+    }
+    return out;
+}
+
 void SimRadio::clearRequests()
 {
     QMutexLocker lock(&m_lock);

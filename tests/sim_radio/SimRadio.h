@@ -84,6 +84,20 @@ public:
         quint32 parameter = 0;
     };
 
+    // A band-scope command (0x22) as the radio reads it: the switch, the
+    // decimation exponent and the centre in Hz (sent in 0.1 Hz).
+    struct BandScope
+    {
+        bool enable = false;
+        int decimation = 0;
+        quint64 centreHz = 0;
+    };
+    // The band-scope command a request carries; none for another request or
+    // a payload shorter than the command's 12 bytes.
+    static std::optional<BandScope> bandScopeOf(const Request& request);
+    // Every band-scope command received, in arrival order.
+    QList<BandScope> bandScopes() const;
+
     explicit SimRadio(const Config& config, QObject* parent = nullptr);
     ~SimRadio() override;
 

@@ -5,6 +5,8 @@
 // (freq: the frequency of a receive (0x08) or transmit (0x09) frequency
 // command in 0.1 Hz, as sent: 32 bits for 0x08, 64 bits for 0x09)
 // (the payload: the bytes after the 18-byte header, as far as its length says)
+// and a band-scope command also as
+//   BANDSCOPE enable=<0|1> decimation=<d> centre=<Hz>
 // Lines on standard input change its behaviour while it runs:
 //   drop <target|-1> <cmd|-1> <count|-1>       drop replies
 //   delay <target|-1> <cmd|-1> <ms>            delay replies
@@ -64,6 +66,16 @@ void printRequest(const SimRadio::Request& r)
             + " payload=" + r.datagram.mid(18, r.payloadLength).toHex() + frequencyField(r);
     line += '\n';
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printBandScope(const SimRadio::Request& r)
+{
+    const auto b = SimRadio::bandScopeOf(r);
+    if (!b)
+        return;
+    std::printf("BANDSCOPE enable=%d decimation=%d centre=%llu\n", b->enable ? 1 : 0, b->decimation,
+                static_cast<unsigned long long>(b->centreHz));
     std::fflush(stdout);
 }
 
@@ -184,6 +196,7 @@ int main(int argc, char** argv)
 
     SimRadio radio(c);
     QObject::connect(&radio, &SimRadio::requestLogged, &printRequest);
+    QObject::connect(&radio, &SimRadio::requestLogged, &printBandScope);
     if (!radio.startListening()) {
         std::fprintf(stderr, "sim_radio: cannot bind its sockets\n");
         return 1;

@@ -45,6 +45,37 @@ private slots:
         QCOMPARE(spot.lifetime(), 600);
     }
 
+    // Age over lifetime, kept within 0..1, and carried by copies.
+    void lifeProgress_data()
+    {
+        QTest::addColumn<int>("lifetime");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<float>("progress");
+        QTest::newRow("new") << 600 << 0 << 0.0f;
+        QTest::newRow("a tenth") << 600 << 60 << 0.1f;
+        QTest::newRow("half") << 600 << 300 << 0.5f;
+        QTest::newRow("end of life") << 600 << 600 << 1.0f;
+        QTest::newRow("past the end stays 1") << 600 << 900 << 1.0f;
+        QTest::newRow("no lifetime, new") << 0 << 0 << 0.0f;
+        QTest::newRow("no lifetime, one tick") << 0 << 1 << 1.0f;
+    }
+
+    void lifeProgress()
+    {
+        QFETCH(int, lifetime);
+        QFETCH(int, ticks);
+        QFETCH(float, progress);
+        Spot spot = makeSpot(QStringLiteral("K1ABC"));
+        spot.setLifetime(lifetime);
+        for (int i = 0; i < ticks; ++i)
+            QCOMPARE(&++spot, &spot);
+        QCOMPARE(spot.age(), static_cast<unsigned long long>(ticks));
+        QVERIFY2(qAbs(spot.lifeProgress() - progress) < 1e-6f, qPrintable(QString::number(spot.lifeProgress())));
+        const Spot copy = spot;
+        QCOMPARE(copy.age(), spot.age());
+        QCOMPARE(copy.lifeProgress(), spot.lifeProgress());
+    }
+
     void oneStore()
     {
         QVERIFY(SpotServer::instance() != nullptr);
