@@ -595,8 +595,16 @@ void TstKalyx2Stream::sensors()
     FakeStend stend;
     Rig rig(c);
     QVERIFY(rig.open());
-    rig.sim.sendSensors(); // before the store is set: ignored
-    QTest::qWait(100);
+    // Before the store is set: ignored. Sensor and button packets share the
+    // side worker's queue, so once a button packet sent after it has come
+    // out, the sensor packet has been handled.
+    std::atomic<int> buttonPackets{0};
+    const QMetaObject::Connection counting = connect(
+        &rig.stream, &StreamKalyx2::buttons, &rig.stream, [&buttonPackets] { ++buttonPackets; }, Qt::DirectConnection);
+    rig.sim.sendSensors();
+    rig.sim.sendButtons(0);
+    QVERIFY(QTest::qWaitFor([&] { return buttonPackets.load() == 1; }, 10000));
+    disconnect(counting);
     QCOMPARE(sensors.updates.load(), 0);
     rig.stream.setSensors(&sensors);
     rig.stream.setStend(&stend);
