@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 // The program's start takes far longer in the sanitized build on a busy machine.
@@ -15,7 +17,7 @@ constexpr int startMs = 180000;
 bool startRadio(QProcess& sim)
 {
     sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "1000", "--address", "0.0.0.0",
+    sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "-1000", "--address", "0.0.0.0",
                                                   "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
     if (!sim.waitForStarted(5000))
         return false;
@@ -120,11 +122,14 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     QCOMPARE(sox.exitCode(), 0);
     const qint64 frames = rig.fileSize(raw) / 8;
     QVERIFY2(frames >= 2 * 48000, qPrintable(QString::number(frames)));
-    // What the receiver played is reported, not judged here: the route's
-    // part ends at the samples its callback hands to the headphones.
+    // The receiver starts in LSB, so the radio's tone 1 kHz below the
+    // centre is heard at 1 kHz, well above the rest in the last second.
     const std::vector<float> left = rig.leftChannel(raw, static_cast<size_t>(frames - 48000), 48000);
-    qInfo("last second: %.1f dB tone over the rest, %.1f Hz", SoundTestRig::toneOverRestDb(left, 48000, 1000),
-          SoundTestRig::frequency(left, 48000));
+    const double overRest = SoundTestRig::toneOverRestDb(left, 48000, 1000);
+    const double hz = SoundTestRig::frequency(left, 48000);
+    qInfo("last second: %.1f dB tone over the rest, %.1f Hz", overRest, hz);
+    QVERIFY2(overRest >= 30.0, qPrintable(QString::number(overRest)));
+    QVERIFY2(std::abs(hz - 1000.0) <= 2.0, qPrintable(QString::number(hz)));
 }
 
 QTEST_GUILESS_MAIN(TestSoundProgram)
