@@ -5,6 +5,7 @@
 // format and sox decodes it. The PC sound-card route is pumped at 48000 Hz
 // as a sound system would.
 #include "NetTestTools.h"
+#include "PluginRig.h"
 #include "TestSensors.h"
 #include "Bridge.h"
 #include "BridgeAbstract.h"
@@ -53,176 +54,14 @@ constexpr int muteSamples = 17 * 200;
 
 // ---------------------------------------------------------------- stand-ins
 
-class NullCwCore : public CwCoreAbstract
-{
-public:
-    bool process(gsl::span<float>) override { return true; }
-    void open() override {}
-    void close() override {}
-    bool isOpen() override { return true; }
-    void setBufferSize(size_t) override {}
-    void setVolume(float) override {}
-    void setRamp(size_t) override {}
-    void setDash(size_t) override {}
-    void setDot(size_t) override {}
-    void setPause(size_t) override {}
-    void setPitch(size_t) override {}
-    void setIambic(bool) override {}
-    void setBreakIn(bool) override {}
-    void setTypeB(bool) override {}
-    void setBreakInTimeout(size_t) override {}
-    void setSpeed(size_t) override {}
-    void setReversePaddle(bool) override {}
-};
-
-// An audio route as a sound system drives it: the installed callback runs
-// under the route's lock.
-class AudioRoute
-{
-public:
-    void set(AudioDeviceAbstract::audio_callback callback)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_callback = std::move(callback);
-    }
-    // One block of `frames` frames of `channels` channels; false when no
-    // callback is installed.
-    bool pump(std::vector<float>& out, size_t frames, unsigned long channels)
-    {
-        std::vector<float> in(frames * channels, 0.0f);
-        out.assign(frames * channels, 1.0f); // the callback must write every value
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_callback)
-            return false;
-        m_callback(in, out, channels, channels);
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    AudioDeviceAbstract::audio_callback m_callback;
-};
-
-class FakeSoundOut : public SoundOutAbstract
-{
-public:
-    AudioRoute route;
-    std::shared_ptr<NullCwCore> core = std::make_shared<NullCwCore>();
-    void setCallback(AudioDeviceAbstract::audio_callback callback) override { route.set(std::move(callback)); }
-    void open() override { emit opened(); }
-    void close() override { emit closed(); }
-    bool isOpen() const override { return true; }
-    bool isEnable() const override { return true; }
-    AudioDeviceFormat format() const override { return {48000, 2, 512}; }
-    std::shared_ptr<CwCoreAbstract> cwCore() const override { return core; }
-};
-
-class FakeVac : public VacAbstract
-{
-public:
-    AudioRoute route;
-    void setCallback(AudioDeviceAbstract::audio_callback callback) override { route.set(std::move(callback)); }
-    void open() override { emit opened(); }
-    void close() override { emit closed(); }
-    bool isOpen() const override { return false; }
-    AudioDeviceFormat format() const override { return {48000, 2, 512}; }
-};
-
-class FakeVacManager : public VacManagerAbstract
-{
-public:
-    std::vector<std::shared_ptr<FakeVac>> list;
-    void setChannels(size_t count) override
-    {
-        while (list.size() < count)
-            list.push_back(std::make_shared<FakeVac>());
-    }
-    size_t channels() const override { return list.size(); }
-    std::shared_ptr<VacAbstract> channel(size_t index) const override
-    {
-        return index < list.size() ? list[index] : nullptr;
-    }
-};
-
-class FakeLineOut : public LineOutAbstract
-{
-public:
-    AudioRoute route;
-    std::shared_ptr<NullCwCore> core = std::make_shared<NullCwCore>();
-    void setCallback(AudioDeviceAbstract::audio_callback callback) override { route.set(std::move(callback)); }
-    bool isOpen() const override { return false; }
-    void openSC() override {}
-    void closeSC() override {}
-    bool isOpenSC() const override { return false; }
-    void openWave() override {}
-    void closeWave() override {}
-    bool isOpenWave() const override { return false; }
-    AudioDeviceFormat format() const override { return {48000, 2, 512}; }
-    std::shared_ptr<CwCoreAbstract> cwCoreSC() const override { return core; }
-    std::shared_ptr<CwCoreAbstract> cwCoreWV() const override { return core; }
-};
-
-class FakeLineOutManager : public LineOutManagerAbstract
-{
-public:
-    std::vector<std::shared_ptr<FakeLineOut>> list;
-    void setChannels(size_t count) override
-    {
-        while (list.size() < count)
-            list.push_back(std::make_shared<FakeLineOut>());
-    }
-    size_t channels() const override { return list.size(); }
-    std::shared_ptr<LineOutAbstract> channel(size_t index) override
-    {
-        return index < list.size() ? list[index] : nullptr;
-    }
-};
-
-class TestBridge : public BridgeAbstract
-{
-public:
-    FakeSoundOut sound;
-    FakeVacManager vacs;
-    FakeLineOutManager lineOuts;
-    IQRecorderConfigure recorder;
-    Bridge& real = *Bridge::instance();
-
-    SonovexManagerAbstract& sonovexManager() override { return real.sonovexManager(); }
-    CwCoreManagerAbstract& cwCoreManager() override { return real.cwCoreManager(); }
-    SoundOutAbstract& soundOut() override { return sound; }
-    TrafficExchangeAbstract& traffic() override { return real.traffic(); }
-    VacManagerAbstract& vac() override { return vacs; }
-    LineOutManagerAbstract& lineOut() override { return lineOuts; }
-    tp::ThreadPoolImpl& globalThreadPool() override { return real.globalThreadPool(); }
-    SignalAnalyzerAbstract& signalAnalyzer() override { return real.signalAnalyzer(); }
-    IQRecorderConfigure& iqRecorder() override { return recorder; }
-    RadioNotchFilterControlAbstract& radioNotchFilter() override { return real.radioNotchFilter(); }
-    zq::audio::AudioServerAbstract& audioServer() override { return real.audioServer(); }
-};
-
-// Answers every modal message box with its default button.
-class ModalWatch : public QObject
-{
-public:
-    ModalWatch()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->done(QMessageBox::Ok);
-        });
-        m_timer.start(20);
-    }
-
-private:
-    QTimer m_timer;
-};
+using namespace pluginrig;
 
 // The plug-in pointed at the simulated radio after the host's calls in the
 // host's order, at a chosen device rate and receiver count, every receiver
 // in USB with a 100 .. 2900 Hz filter.
 struct Session
 {
-    TestBridge bridge;
+    TestBridge bridge{false};
     TestSensors sensors;
     HighResTimer timer;
     Manager manager;
@@ -306,7 +145,7 @@ struct Session
     }
     bool powerOn()
     {
-        return device->open() && device->start() && QTest::qWaitFor([this] { return radio->started(); }, 10000);
+        return powerOnDevice(device).isEmpty() && QTest::qWaitFor([this] { return radio->started(); }, 10000);
     }
 };
 

@@ -3,6 +3,7 @@
 // back: the transmit IQ of its transmit requests, the audio of its receive
 // replies and the transmit commands it is sent.
 #include "NetTestTools.h"
+#include "PluginRig.h"
 #include "TestSensors.h"
 #include "Bridge.h"
 #include "BridgeAbstract.h"
@@ -51,198 +52,7 @@ constexpr double rate = 39062.5;
 constexpr int usb = 4;
 constexpr int lsb = 3;
 
-class NullCwCore : public CwCoreAbstract
-{
-public:
-    bool process(gsl::span<float>) override { return true; }
-    void open() override {}
-    void close() override {}
-    bool isOpen() override { return true; }
-    void setBufferSize(size_t) override {}
-    void setVolume(float) override {}
-    void setRamp(size_t) override {}
-    void setDash(size_t) override {}
-    void setDot(size_t) override {}
-    void setPause(size_t) override {}
-    void setPitch(size_t) override {}
-    void setIambic(bool) override {}
-    void setBreakIn(bool) override {}
-    void setTypeB(bool) override {}
-    void setBreakInTimeout(size_t) override {}
-    void setSpeed(size_t) override {}
-    void setReversePaddle(bool) override {}
-};
-
-// An audio route as a sound system drives it: the installed callback is run
-// under the route's lock, so installing a new one waits for a running call.
-class AudioRoute
-{
-public:
-    void set(AudioDeviceAbstract::audio_callback callback)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_callback = std::move(callback);
-    }
-    bool installed() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return static_cast<bool>(m_callback);
-    }
-    // One block of 512 stereo frames of `in` (silence when empty); true
-    // when a callback ran.
-    bool pump(const std::vector<float>& input = {})
-    {
-        std::vector<float> in = input.empty() ? std::vector<float>(1024, 0.0f) : input;
-        std::vector<float> out(1024, 0.0f);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_callback)
-            return false;
-        m_callback(in, out, 2, 2);
-        return true;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    AudioDeviceAbstract::audio_callback m_callback;
-};
-
-class FakeSoundOut : public SoundOutAbstract
-{
-public:
-    AudioRoute route;
-    std::shared_ptr<NullCwCore> core = std::make_shared<NullCwCore>();
-    void setCallback(AudioDeviceAbstract::audio_callback callback) override { route.set(std::move(callback)); }
-    void open() override { emit opened(); }
-    void close() override { emit closed(); }
-    bool isOpen() const override { return true; }
-    bool isEnable() const override { return true; }
-    AudioDeviceFormat format() const override { return {48000, 2, 512}; }
-    std::shared_ptr<CwCoreAbstract> cwCore() const override { return core; }
-};
-
-class FakeVac : public VacAbstract
-{
-public:
-    AudioRoute route;
-    void setCallback(AudioDeviceAbstract::audio_callback callback) override { route.set(std::move(callback)); }
-    void open() override { emit opened(); }
-    void close() override { emit closed(); }
-    bool isOpen() const override { return true; }
-    AudioDeviceFormat format() const override { return {48000, 2, 512}; }
-};
-
-class FakeVacManager : public VacManagerAbstract
-{
-public:
-    std::vector<std::shared_ptr<FakeVac>> list;
-    void setChannels(size_t count) override
-    {
-        while (list.size() < count)
-            list.push_back(std::make_shared<FakeVac>());
-    }
-    size_t channels() const override { return list.size(); }
-    std::shared_ptr<VacAbstract> channel(size_t index) const override
-    {
-        return index < list.size() ? list[index] : nullptr;
-    }
-};
-
-class FakeLineOut : public LineOutAbstract
-{
-public:
-    AudioRoute route;
-    std::shared_ptr<NullCwCore> core = std::make_shared<NullCwCore>();
-    void setCallback(AudioDeviceAbstract::audio_callback callback) override { route.set(std::move(callback)); }
-    bool isOpen() const override { return true; }
-    void openSC() override {}
-    void closeSC() override {}
-    bool isOpenSC() const override { return false; }
-    void openWave() override {}
-    void closeWave() override {}
-    bool isOpenWave() const override { return false; }
-    AudioDeviceFormat format() const override { return {48000, 2, 512}; }
-    std::shared_ptr<CwCoreAbstract> cwCoreSC() const override { return core; }
-    std::shared_ptr<CwCoreAbstract> cwCoreWV() const override { return core; }
-};
-
-class FakeLineOutManager : public LineOutManagerAbstract
-{
-public:
-    std::vector<std::shared_ptr<FakeLineOut>> list;
-    void setChannels(size_t count) override
-    {
-        while (list.size() < count)
-            list.push_back(std::make_shared<FakeLineOut>());
-    }
-    size_t channels() const override { return list.size(); }
-    std::shared_ptr<LineOutAbstract> channel(size_t index) override
-    {
-        return index < list.size() ? list[index] : nullptr;
-    }
-};
-
-// The program's bridge with audio routes the test drives itself and IQ
-// recorder settings of its own.
-class TestBridge : public BridgeAbstract
-{
-public:
-    FakeSoundOut sound;
-    FakeVacManager vacs;
-    FakeLineOutManager lineOuts;
-    IQRecorderConfigure recorder;
-    Bridge& real = *Bridge::instance();
-
-    SonovexManagerAbstract& sonovexManager() override { return real.sonovexManager(); }
-    CwCoreManagerAbstract& cwCoreManager() override { return real.cwCoreManager(); }
-    SoundOutAbstract& soundOut() override { return sound; }
-    TrafficExchangeAbstract& traffic() override { return real.traffic(); }
-    VacManagerAbstract& vac() override { return vacs; }
-    LineOutManagerAbstract& lineOut() override { return lineOuts; }
-    tp::ThreadPoolImpl& globalThreadPool() override { return real.globalThreadPool(); }
-    SignalAnalyzerAbstract& signalAnalyzer() override { return real.signalAnalyzer(); }
-    IQRecorderConfigure& iqRecorder() override { return recorder; }
-    RadioNotchFilterControlAbstract& radioNotchFilter() override { return real.radioNotchFilter(); }
-    zq::audio::AudioServerAbstract& audioServer() override { return real.audioServer(); }
-
-    std::vector<AudioRoute*> routes()
-    {
-        std::vector<AudioRoute*> all{&sound.route};
-        for (auto& v : vacs.list)
-            all.push_back(&v->route);
-        for (auto& l : lineOuts.list)
-            all.push_back(&l->route);
-        return all;
-    }
-};
-
-
-// Answers every modal message box of the plug-in with its default button
-// and remembers its text, so that a failure path cannot hang the test.
-class ModalWatch : public QObject
-{
-public:
-    QStringList texts;
-    ModalWatch()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(20);
-    }
-
-private:
-    QTimer m_timer;
-};
-
-// The plug-in file, loaded as the device host loads it.
-DeviceAbstract* loadDevice(QPluginLoader& loader)
-{
-    QObject* root = loader.instance();
-    return qobject_cast<DeviceAbstract*>(root);
-}
+using namespace pluginrig;
 
 quint32 le32(const QByteArray& data, int at)
 {
@@ -411,10 +221,9 @@ struct Session
     // Empty when the radio was started; otherwise the step that failed.
     QString powerOn()
     {
-        if (!device->open())
-            return QStringLiteral("open");
-        if (!device->start())
-            return QStringLiteral("start");
+        const QString failed = powerOnDevice(device);
+        if (!failed.isEmpty())
+            return failed;
         if (!QTest::qWaitFor([this] { return radio->started(); }, 30000))
             return QStringLiteral("start command");
         if (!QTest::qWaitFor([this] { return radio->requests(-1, 0x08).size() >= 2; }, 30000))
