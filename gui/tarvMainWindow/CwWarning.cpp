@@ -1,5 +1,7 @@
 #include "CwWarning.h"
 
+#include "WindowBlockPictures.h"
+
 #include <QLabel>
 #include <QToolTip>
 
@@ -8,13 +10,19 @@ namespace {
 constexpr int blinkPeriodMs = 150;
 constexpr int blinkTicks = 12;
 
+QPixmap picture(const char* path)
+{
+    initWindowBlockPictures();
+    return QPixmap(QLatin1String(path));
+}
+
 } // namespace
 
 CwWarning::CwWarning(QObject* parent)
     : QObject(parent),
       m_label(new QLabel),
-      m_warning("://resource/warning.png"),
-      m_warning2("://resource/warning_2.png")
+      m_warning(picture("://resource/warning.png")),
+      m_warning2(picture("://resource/warning_2.png"))
 {
     m_label->setObjectName("LabelCwWarning");
     m_label->setPixmap(m_warning);

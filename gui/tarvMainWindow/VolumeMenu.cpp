@@ -1,5 +1,7 @@
 #include "VolumeMenu.h"
 
+#include "WindowBlockPictures.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QIcon>
@@ -26,6 +28,7 @@ void VolumeMenu::init()
 {
     m_button = new QPushButton;
     m_button->setObjectName("ButtonVolumeMenu");
+    initWindowBlockPictures();
     m_button->setIcon(QIcon("://resource/mainWindow/menu.png"));
 
     m_panel = new QWidget;

@@ -402,8 +402,9 @@ void tarvMainWindow::setSampleRate(double)
 {
     DeviceFunctionsAbstract* f = functions();
     m_bandScope->init();
+    // The IQ streams convert from the rate the device really writes to them.
     if (f)
-        TciManager::instance().trxState().setSampleRate(f->getCurrentSampleRateRX());
+        TciManager::instance().trxState().setSampleRate(f->getCurrentPanSampleRateRX());
 }
 
 void tarvMainWindow::setActiveReceiversFromManager(uint count)

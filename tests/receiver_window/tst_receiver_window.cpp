@@ -123,12 +123,15 @@ public:
     }
 };
 
-// Reaches QObject::receivers() of any object.
+// Reaches QObject::receivers() of any object: the protected member is
+// named through this class, and its pointer, a member of QObject, is then
+// called on the object itself.
 struct ReceiverCount : QObject
 {
     static int of(const QObject* o, const char* signal)
     {
-        return static_cast<const ReceiverCount*>(o)->receivers(signal);
+        int (QObject::*count)(const char*) const = &ReceiverCount::receivers;
+        return (o->*count)(signal);
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QtTest>
 
 #include <memory>
 #include <mutex>
@@ -241,21 +242,28 @@ private:
 };
 
 // Opens and starts the device; empty when it started, else the step that
-// failed ("open", "start"). The device waits 30 ms, and as long again for
+// failed last ("open", "start"). The device waits 30 ms, and as long again for
 // each of its resends, for the radio's answer to the start command; a loaded
 // machine can miss that, and the device then tells so and stays stopped, so
 // it is closed and powered on again, three times at most.
+// An open that fails is tried again a second later, three times at most,
+// as the command port of a device closed just before may not be free yet.
 inline QString powerOnDevice(DeviceAbstract* device)
 {
+    QString failed;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (device->isOpen())
             device->close();
-        if (!device->open())
-            return QStringLiteral("open");
+        if (!device->open()) {
+            failed = QStringLiteral("open");
+            QTest::qWait(1000);
+            continue;
+        }
         if (device->start())
             return QString();
+        failed = QStringLiteral("start");
     }
-    return QStringLiteral("start");
+    return failed;
 }
 
 } // namespace pluginrig

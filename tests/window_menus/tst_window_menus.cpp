@@ -2,6 +2,7 @@
 #include "AtuControl.h"
 #include "AtuControlVX.h"
 #include "CwWarning.h"
+#include "WindowBlockPictures.h"
 #include "FreeTx.h"
 #include "ProfileManager.h"
 #include "RecordingProfileClient.h"
@@ -248,6 +249,7 @@ void TestWindowMenus::volumeMenuValues()
 
 void TestWindowMenus::cwWarningBlinks()
 {
+    initWindowBlockPictures();
     const QImage first = QPixmap("://resource/warning.png").toImage().convertToFormat(QImage::Format_ARGB32);
     const QImage second = QPixmap("://resource/warning_2.png").toImage().convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!first.isNull());
