@@ -67,11 +67,18 @@ struct Session
     Manager manager;
     QWidget page;
     QHBoxLayout* layout = new QHBoxLayout(&page);
-    SimRadioNode radio{1, config()};
+    SimRadioNode radio{nextSubnet(), config()};
     SimStream stream{streamConfig(radio)};
     QPluginLoader loader{QStringLiteral(KALYX2_PLUGIN)};
     QPointer<DeviceAbstract> device;
 
+    // Each session's radio on a link of its own: the link of the session
+    // before may still be going away.
+    static int nextSubnet()
+    {
+        static int sessions = 0;
+        return 1 + (sessions++ % 200);
+    }
     static SimRadio::Config config()
     {
         SimRadio::Config c;
