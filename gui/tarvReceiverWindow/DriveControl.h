@@ -2,7 +2,9 @@
 
 #include <QObject>
 
-// Carries the drive settings between the transceiver windows.
+// Carries the drive settings between the transceiver windows. While drives
+// are synchronised every window shows the same drive and tune drive and none
+// records them per band.
 class DriveControl : public QObject
 {
     Q_OBJECT
@@ -11,13 +13,19 @@ public:
     static DriveControl* instance();
     ~DriveControl() override;
 
+    // Offer a drive (band, mode) or tune drive (band) of the window `origin`
+    // to the other windows; percent of the slider.
+    void setDrive(QObject* origin, quint32 band, quint32 mode, double value);
+    void setTone(QObject* origin, quint32 band, double value);
+    void setSync(bool on);
+    bool sync() const { return m_sync; }
+
 signals:
-    // Drive (band, mode) or tune drive (band) set in the window `sender`,
-    // for the other windows; the value is 0 .. 1 of the slider's range.
     void driveChanged(QObject* sender, quint32 band, quint32 mode, double value);
     void toneChanged(QObject* sender, quint32 band, double value);
     void syncChanged(bool state);
 
 private:
     DriveControl() = default;
+    bool m_sync = false;
 };

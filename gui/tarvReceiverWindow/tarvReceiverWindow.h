@@ -24,6 +24,7 @@
 class AntSwControlInd;
 class BandWidget;
 class CtcssControl;
+class DeviceManagerAbstract;
 class Equalizer;
 class ExtMeter;
 class FiltersWidgets;
@@ -129,6 +130,16 @@ public:
     QTimer* bandStackTimer() const { return m_bandStackTimer.get(); }
     QMenu* cwMenu() const { return m_menuBreakIn; }
     QMenu* breakInMenu() const { return m_menuBreakInButton; }
+
+    // The band of a frequency: the first amateur band holding it, else the
+    // general-coverage band (the band count); 0 without a device.
+    int getBand(double hz) const;
+    // What reading the settings leaves for the start-up restore: the
+    // settings-read flag is set and the sub-receiver and transmit-on-VFO-B
+    // switches saved last are kept for initStates(true).
+    void setStartupRestore(bool subRx, bool txOnVfoB);
+    bool settingsRead() const { return m_settingsRead; }
+    bool bandStackTracking() const { return m_bandStackTracking; }
 
 public slots:
     void reset();
@@ -257,6 +268,33 @@ public slots:
 
     void onTxInfo();
     void updateGuiTimer();
+
+    // VFOs, mode, filter, bands, receive DSP, transmit levels and the
+    // power-on push (tarvReceiverWindowVfo.cpp, tarvReceiverWindowBand.cpp,
+    // tarvReceiverWindowStart.cpp).
+    void changedVfoA2(double hz);
+    void setVfoA_To_VfoB(quint32 trx);
+    void setVfoA_From_VfoB(quint32 trx);
+    void replaceVfo(quint32 trx);
+    void setFixedDdsFreq(bool fixed, double centreHz);
+    void onDisableSplit();
+    void onAntSwUpdate();
+    void setRxAntBand(int band);
+    void onSavePerBand(bool on);
+    void setTxAntBand(int band);
+    void setTxAntSplitBand(int band);
+    void changedPreampMode();
+    void setDriver(quint32 trx, quint32 percent);
+    void setToneDriver(quint32 trx, quint32 percent);
+    void changedSyncDrive(bool on);
+    void setMicId(quint32 trx, quint32 id);
+    void setMicValue(quint32 trx, int gain);
+    void changedVox(quint32 trx, bool on);
+    void changedCompressorEnable(bool on);
+    void changedMonEnable(bool on);
+    void changedMonValue(int value);
+    void onDisableInit();
+    void setMixerVfoMode(quint32 trx, int mode);
 
 signals:
     void modulationChanged(uint trx, DeviceFunctionsAbstract::Mode mode);
@@ -534,4 +572,22 @@ private:
     QSpinBox* m_spinBurstFreq = nullptr;
     QSpinBox* m_spinBurstDeviation = nullptr;
     QCheckBox* m_checkRemainTx = nullptr;
+
+    // VFOs, bands and the power-on push.
+    DeviceManagerAbstract* manager() const;
+    QPushButton* checkedTxButton() const;
+    bool transmitting() const;
+    double txFrequency() const;
+    void applySyncMirror(int mode);
+    void scheduleSplitDisable();
+    void setSilently(QPushButton* button, bool on, const char* slot);
+    int m_txAntBand = 0;
+    int m_txAntSplitBand = 0;
+    quint32 m_bandScopeZone = 0;
+    bool m_settingsRead = false;
+    bool m_bandStackTracking = false;
+    bool m_pendingSubRx = false;
+    bool m_pendingTxOnB = false;
+    // A selector being set by its own handler; its signal is not taken.
+    QObject* m_quietSelector = nullptr;
 };

@@ -624,6 +624,7 @@ void tarvReceiverWindow::connectTree()
                     SLOT(setDrive(QObject*, quint32, quint32, double)));
     CHECKED_CONNECT(DriveControl::instance(), SIGNAL(toneChanged(QObject*, quint32, double)), this,
                     SLOT(setTone(QObject*, quint32, double)));
+    CHECKED_CONNECT(DriveControl::instance(), SIGNAL(syncChanged(bool)), this, SLOT(changedSyncDrive(bool)));
     CHECKED_CONNECT(m_micControl, &MicrophoneControl::currentChanged, this, [this](int) {
         leaeveMic();
         for (TarvSlider* s : qAsConst(m_micSliders))

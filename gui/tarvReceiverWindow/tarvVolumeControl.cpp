@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 
 #include <cmath>
@@ -227,4 +229,64 @@ void tarvVolumeControl::postInit()
     m->setVolume(m_trx, 1, double(volume(1)));
     m->setBalance(m_trx, 0, double(balance(0)));
     m->setBalance(m_trx, 1, double(balance(1)));
+}
+
+namespace {
+const char* const settingsKeys[4] = {"VolumeA", "BalanceA", "VolumeB", "BalanceB"};
+} // namespace
+
+void tarvVolumeControl::writeValues(QSettings* settings)
+{
+    settings->beginGroup(QStringLiteral("VolumeControl"));
+    for (int i : {int(VolumeA), int(VolumeB), int(BalanceA), int(BalanceB)})
+        settings->setValue(QLatin1String(settingsKeys[i]), m_sliders[i]->value());
+    settings->endGroup();
+}
+
+void tarvVolumeControl::readValues(QSettings* settings, bool profile)
+{
+    settings->beginGroup(QStringLiteral("VolumeControl"));
+    int values[4];
+    for (int i : {int(VolumeA), int(VolumeB), int(BalanceA), int(BalanceB)}) {
+        TarvSlider* s = m_sliders[i];
+        const bool isBalance = i == BalanceA || i == BalanceB;
+        const QVariant fallback = profile ? s->value() : (isBalance ? 0 : s->maximum());
+        bool ok = false;
+        const int v = settings->value(QLatin1String(settingsKeys[i]), fallback).toInt(&ok);
+        if (!ok)
+            values[i] = isBalance ? 0 : s->maximum();
+        else if (v < s->minimum() || v > s->maximum())
+            values[i] = s->maximum();
+        else
+            values[i] = v;
+    }
+    settings->endGroup();
+    for (int i = 0; i < 4; ++i) {
+        if (profile) {
+            m_sliders[i]->setValue(values[i]);
+        } else {
+            const QSignalBlocker quiet(m_sliders[i]);
+            m_sliders[i]->setValue(values[i]);
+        }
+    }
+}
+
+void tarvVolumeControl::writeSettings(QSettings* settings)
+{
+    writeValues(settings);
+}
+
+void tarvVolumeControl::readSettings(QSettings* settings)
+{
+    readValues(settings, false);
+}
+
+void tarvVolumeControl::writeProfile(QSettings* settings)
+{
+    writeValues(settings);
+}
+
+void tarvVolumeControl::readProfile(QSettings* settings)
+{
+    readValues(settings, true);
 }

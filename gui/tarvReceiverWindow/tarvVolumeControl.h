@@ -5,6 +5,7 @@
 class ManagerLoader;
 class QLabel;
 class QMenu;
+class QSettings;
 class TarvSlider;
 class tarvCommand;
 
@@ -37,6 +38,16 @@ public:
     bool isEnableB() const;
     void setStart();
 
+    // Group "VolumeControl" with "VolumeA", "VolumeB", "BalanceA" and
+    // "BalanceB". Reading settings sends nothing; reading a profile runs
+    // the change handlers. A value out of its slider's range reads as the
+    // slider's maximum, a volume that is no number as 0 dB and a balance
+    // that is no number as the centre.
+    void writeSettings(QSettings* settings);
+    void readSettings(QSettings* settings);
+    void writeProfile(QSettings* settings);
+    void readProfile(QSettings* settings);
+
     TarvSlider* slider(int index) const { return m_sliders[index]; }
     QLabel* caption(int index) const { return m_captions[index]; }
 
@@ -67,6 +78,8 @@ private:
     QString balanceText(int value) const;
     void changeVolume(unsigned channel, int value);
     void changeBalance(unsigned channel, int value);
+    void readValues(QSettings* settings, bool profile);
+    void writeValues(QSettings* settings);
 
     tarvCommand* m_command;
     tarvCommand* m_cat = nullptr;

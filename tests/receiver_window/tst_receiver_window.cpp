@@ -9,6 +9,7 @@
 #include "Equalizer.h"
 #include "FiltersWidgets.h"
 #include "MicrophoneControl.h"
+#include "MixerControl.h"
 #include "ModulationWidget.h"
 #include "Transmitter.h"
 #include "ExtMeter.h"
@@ -46,6 +47,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -274,6 +276,21 @@ QMap<QString, QString> snapshot(tarvReceiverWindow& w)
     return map;
 }
 
+// Qt's complaints about string connections (a slot or signal it cannot
+// find) during the test; every test function must end without one.
+QStringList g_connectWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordConnectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg &&
+        (text.contains(QLatin1String("No such slot")) || text.contains(QLatin1String("No such signal")) ||
+         text.startsWith(QLatin1String("QObject::connect")) || text.startsWith(QLatin1String("QObject::disconnect"))))
+        g_connectWarnings << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
 } // namespace
 
 class tst_receiver_window : public QObject
@@ -281,6 +298,13 @@ class tst_receiver_window : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
+    void stringConnections();
+    void mixerModes_data();
+    void mixerModes();
+    void mixerSettings_data();
+    void mixerSettings();
     void construction();
     void tree_data();
     void tree();
@@ -321,6 +345,161 @@ private slots:
     void mixer();
     void grab();
 };
+
+void tst_receiver_window::initTestCase()
+{
+    g_previousHandler = qInstallMessageHandler(recordConnectWarnings);
+}
+
+void tst_receiver_window::cleanup()
+{
+    const QStringList warnings = g_connectWarnings;
+    g_connectWarnings.clear();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+// Every operation that makes string connections again: construction, two
+// rebuilds, the CAT and panel buses attached and replaced, both densities,
+// captions, power on and off; none may leave Qt a connection it refuses.
+void tst_receiver_window::stringConnections()
+{
+    Host h;
+    h.rebuild();
+    h.rebuild();
+    tarvCommand cat{false, false};
+    tarvCommand cat2{false, false};
+    tarvCommand panel{false, false};
+    h.w().setCatCmd(&cat);
+    h.w().setCatCmd(&cat2);
+    h.w().setPultexCmd(&panel);
+    h.w().on4K(true);
+    h.w().on4K(false);
+    h.w().retranslate();
+    h.w().setStart();
+    h.w().setStop();
+    h.w().reinitGui(nullptr);
+    h.rebuild();
+    // The handler really sees such a warning: a connection to a slot the
+    // window does not have is reported.
+    QObject::connect(&h.bus, SIGNAL(sCommand(QVariant)), &h.w(), SLOT(noSuchSlotForTheGuard()));
+    QVERIFY(!g_connectWarnings.isEmpty());
+    QVERIFY(g_connectWarnings.join(QLatin1Char(' ')).contains(QLatin1String("noSuchSlotForTheGuard")));
+    g_connectWarnings.clear();
+}
+
+// The mixer presets: between the VFOs of one transceiver (state-hub mode)
+// and between transceivers (mixer control), on windows 0 and 1.
+void tst_receiver_window::mixerModes_data()
+{
+    QTest::addColumn<bool>("betweenTransceivers");
+    QTest::addColumn<unsigned>("trx");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("expected"); // volume A, volume B, balance A, balance B
+    QTest::newRow("vfo 1") << false << 0u << 1 << QList<int>{0, -60, 0, 0};
+    QTest::newRow("vfo 2") << false << 0u << 2 << QList<int>{-60, 0, 0, 0};
+    QTest::newRow("vfo 3") << false << 1u << 3 << QList<int>{0, 0, 40, -40};
+    QTest::newRow("vfo 4") << false << 0u << 4 << QList<int>{0, 0, -40, 40};
+    QTest::newRow("vfo 0") << false << 0u << 0 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("trx 1 on window 0") << true << 0u << 1 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("trx 1 on window 1") << true << 1u << 1 << QList<int>{-60, -60, 0, 0};
+    QTest::newRow("trx 2 on window 0") << true << 0u << 2 << QList<int>{-60, -60, 0, 0};
+    QTest::newRow("trx 2 on window 1") << true << 1u << 2 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("trx 3 on window 0") << true << 0u << 3 << QList<int>{0, 0, 40, 40};
+    QTest::newRow("trx 3 on window 1") << true << 1u << 3 << QList<int>{0, 0, -40, -40};
+    QTest::newRow("trx 4 on window 0") << true << 0u << 4 << QList<int>{0, 0, -40, -40};
+    QTest::newRow("trx 4 on window 1") << true << 1u << 4 << QList<int>{0, 0, 40, 40};
+    QTest::newRow("trx 0") << true << 1u << 0 << QList<int>{0, 0, 0, 0};
+}
+
+void tst_receiver_window::mixerModes()
+{
+    QFETCH(bool, betweenTransceivers);
+    QFETCH(unsigned, trx);
+    QFETCH(int, mode);
+    QFETCH(QList<int>, expected);
+    Host h(trx);
+    tarvVolumeControl* mixer = h.w().volumeControl();
+    // Another mode first, so that the one under test is a change.
+    MixerControl::instance()->setMode(MixerControl::MixerMode(mode == 0 ? 5 : 0));
+    // Start away from every preset value.
+    mixer->setVolume(0u, -7);
+    mixer->setVolume(1u, -9);
+    mixer->setBalance(0u, 3);
+    mixer->setBalance(1u, -5);
+    h.sent.clear();
+    if (betweenTransceivers) {
+        MixerControl::instance()->setMode(MixerControl::MixerMode(mode));
+    } else {
+        h.w().setMixerVfoMode(trx + 1, mode); // another transceiver: ignored
+        QCOMPARE(mixer->volume(0), -7);
+        QCOMPARE(mixer->balance(1), -5);
+        h.w().setMixerVfoMode(trx, mode);
+    }
+    const QList<int> got{mixer->volume(0), mixer->volume(1), mixer->balance(0), mixer->balance(1)};
+    QCOMPARE(got, expected);
+    // The sliders reach the device: the last volume and balance of each channel.
+    QVERIFY2(h.sent.contains(QStringLiteral("22 %1 0 %2").arg(trx).arg(expected.at(0))), qPrintable(h.sent.join('|')));
+    QVERIFY2(h.sent.contains(QStringLiteral("23 %1 1 %2").arg(trx).arg(expected.at(3))), qPrintable(h.sent.join('|')));
+}
+
+// The mixer's four values in the settings and in a profile: stored texts
+// as they come back, what reading sends, and a write read back.
+void tst_receiver_window::mixerSettings_data()
+{
+    QTest::addColumn<bool>("profile");
+    QTest::addColumn<QStringList>("stored"); // VolumeA, VolumeB, BalanceA, BalanceB; "" = absent
+    QTest::addColumn<QList<int>>("expected"); // volume A, volume B, balance A, balance B
+    QTest::newRow("plain") << false << QStringList{"-12", "-30", "-5", "7"} << QList<int>{-12, -30, -5, 7};
+    QTest::newRow("balance above range") << false << QStringList{"-1", "-2", "55", "-41"} << QList<int>{-1, -2, 40, 40};
+    QTest::newRow("volume below range") << false << QStringList{"-61", "1", "0", "0"} << QList<int>{0, 0, 0, 0};
+    QTest::newRow("no numbers") << false << QStringList{"x", "abc", "left", "?"} << QList<int>{0, 0, 0, 0};
+    QTest::newRow("absent") << false << QStringList{"", "", "", ""} << QList<int>{0, 0, 0, 0};
+    QTest::newRow("profile absent keeps") << true << QStringList{"", "-8", "", ""} << QList<int>{-3, -8, 4, -6};
+    QTest::newRow("profile no number") << true << QStringList{"-4", "-5", "abc", "9"} << QList<int>{-4, -5, 0, 9};
+}
+
+void tst_receiver_window::mixerSettings()
+{
+    QFETCH(bool, profile);
+    QFETCH(QStringList, stored);
+    QFETCH(QList<int>, expected);
+    Host h;
+    tarvVolumeControl* mixer = h.w().volumeControl();
+    mixer->setVolume(0u, -3);
+    mixer->setVolume(1u, -9);
+    mixer->setBalance(0u, 4);
+    mixer->setBalance(1u, -6);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QSettings settings(dir.filePath("mixer.ini"), QSettings::IniFormat);
+    const char* const keys[] = {"VolumeA", "VolumeB", "BalanceA", "BalanceB"};
+    settings.beginGroup("VolumeControl");
+    for (int i = 0; i < 4; ++i)
+        if (!stored.at(i).isEmpty())
+            settings.setValue(keys[i], stored.at(i));
+    settings.endGroup();
+    h.sent.clear();
+    if (profile)
+        mixer->readProfile(&settings);
+    else
+        mixer->readSettings(&settings);
+    const QList<int> got{mixer->volume(0), mixer->volume(1), mixer->balance(0), mixer->balance(1)};
+    QCOMPARE(got, expected);
+    const QList<int> before{-3, -9, 4, -6};
+    if (profile)
+        QCOMPARE(h.sent.isEmpty(), got == before); // a profile runs the handlers
+    else
+        QVERIFY2(h.sent.isEmpty(), qPrintable(h.sent.join('|'))); // settings send nothing
+
+    // What is written reads back unchanged.
+    QSettings copy(dir.filePath("copy.ini"), QSettings::IniFormat);
+    mixer->writeSettings(&copy);
+    QCOMPARE(copy.value("VolumeControl/VolumeA").toInt(), expected.at(0));
+    QCOMPARE(copy.value("VolumeControl/BalanceB").toInt(), expected.at(3));
+    mixer->setVolume(0u, -50);
+    mixer->readSettings(&copy);
+    QCOMPARE(mixer->volume(0), expected.at(0));
+}
 
 void tst_receiver_window::construction()
 {
