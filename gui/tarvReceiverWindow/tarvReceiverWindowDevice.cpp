@@ -656,6 +656,9 @@ void tarvReceiverWindow::onUpdateControls()
     m_scaleA->setFontSize(big ? 80 : 52, false, true);
     m_scaleB->setFontSize(big ? 51 : 34, false, true);
     m_scaleA->setBottomMargin(big ? 8 : 5);
+    // 216 pixels, or as wide as its digits need at this size, so that they
+    // do not overlap.
+    m_scaleA->setFixedWidth(qMax(216, m_scaleA->minimumSizeHint().width()));
     m_smeter->set4K(big);
     onMicVisible(m_mediatorMic.visible());
     leaeveRf();

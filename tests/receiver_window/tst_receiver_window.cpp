@@ -22,6 +22,7 @@
 #include "SMeter.h"
 #include "Scale.h"
 #include "TarvDockWidget.h"
+#include "Tarvos2.h"
 #include "TarvSlider.h"
 #include "TciManager.h"
 #include "recIndicator.h"
@@ -1528,6 +1529,8 @@ void tst_receiver_window::grab()
     const QString show = qEnvironmentVariable("TARVOS_SHOW");
     if (folder.isEmpty() && show.isEmpty())
         QSKIP("neither TARVOS_SHOTS nor TARVOS_SHOW is set");
+    // The program's own faces, the read-outs' segment face among them.
+    Tarvos2::initFonts();
     QList<bool> densities{false, true};
     if (!show.isEmpty())
         densities = {show == QLatin1String("4k")};
