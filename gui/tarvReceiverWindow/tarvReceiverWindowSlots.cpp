@@ -44,11 +44,6 @@ void tarvReceiverWindow::setTxSpectrum(std::tuple<float*, float*, size_t> frame)
     m_panorama->setTxSpectrum(frame);
 }
 
-void tarvReceiverWindow::onRemoteDeviceChanged(bool)
-{
-    if (!m_functions || !m_functions->isRemote())
-        return;
-}
 
 void tarvReceiverWindow::setRxEnable(int trx, bool on)
 {

@@ -13,6 +13,7 @@
 #include "DriveControl.h"
 #include "Equalizer.h"
 #include "ExtMeter.h"
+#include "MediatorMicrophone.h"
 #include "MicrophoneControl.h"
 #include "ModulationWidget.h"
 #include "Panorama.h"
@@ -20,12 +21,18 @@
 #include "Scale.h"
 #include "SyncControl.h"
 #include "TarvSlider.h"
+#include "TarvDockWidget.h"
 #include "Transmitter.h"
+#include "TrxControlViewMediator.h"
+#include "PanoramaOptions.h"
+#include "QRightClickButton.h"
+#include "tarvOptions.h"
 #include "sqlControl.h"
 #include "tarvCommand.h"
 #include "tarvVolumeControl.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
@@ -281,4 +288,51 @@ void tarvReceiverWindow::setStop()
             w->setEnabled(true);
     CHECKED_CONNECT(m_buttonMox, SIGNAL(toggled(bool)), this, SLOT(changedTx(bool)));
     CHECKED_CONNECT(m_buttonTone, SIGNAL(toggled(bool)), this, SLOT(changedTone(bool)));
+}
+
+// A remote device: what can be used follows whether it can transmit.
+void tarvReceiverWindow::onRemoteDeviceChanged(bool txAvailable)
+{
+    if (!m_functions || !m_functions->isRemote())
+        return;
+    m_mediatorNfm.setTxAvalible(txAvailable);
+    m_mediatorRemote.setTxAvalible(txAvailable);
+    m_viewMediator->setTransceiver(txAvailable);
+    for (QWidget* w : {m_buttonMox, m_buttonTone, m_buttonTransmitter, m_buttonTxProfiles})
+        w->setVisible(txAvailable);
+    m_smeter->setVisibleTx(txAvailable);
+    m_extMeter->setRxOnly(!txAvailable);
+    m_transmitter->setVisible(txAvailable);
+    m_dockTransmitter->hide();
+    m_buttonTransmitter->setChecked(false);
+    if (m_options && m_options->panoramaOptions())
+        m_options->panoramaOptions()->setTxEnable(txAvailable);
+    for (QWidget* w : {static_cast<QWidget*>(m_spinBreakIn), static_cast<QWidget*>(m_spinPitch),
+                       static_cast<QWidget*>(m_spinPttDelay), static_cast<QWidget*>(m_spinDot),
+                       static_cast<QWidget*>(m_spinDash), static_cast<QWidget*>(m_spinPause),
+                       static_cast<QWidget*>(m_spinRamp), static_cast<QWidget*>(m_checkIambic),
+                       static_cast<QWidget*>(m_checkReverse)})
+        if (w)
+            w->setEnabled(txAvailable);
+    QList<QWidget*> hidden{m_buttonBreakIn, m_buttonBreakInMenu, m_buttonRit,   m_buttonRitMenu, m_buttonXit,
+                           m_buttonXitMenu, m_scaleB,            m_buttonAToB,  m_buttonBToA,    m_buttonSwap,
+                           m_buttonRx2,     m_buttonMixer,       m_buttonEq,    m_buttonSql,     m_buttonIq,
+                           m_buttonStereo,  m_buttonVoiceRec,    m_buttonVoicePlay};
+    for (QLabel* l : findChildren<QLabel*>(QStringLiteral("LabelVfo")))
+        hidden << l;
+    for (QWidget* w : hidden)
+        if (w)
+            w->hide();
+    m_buttonVac->setEnabled(true);
+    const bool cw = m_viewMediator->visibleCwControls();
+    m_buttonSpeed->setVisible(cw);
+    m_sliderCwSpeed->setVisible(cw);
+    const bool lock = m_viewMediator->lockControlsInTx();
+    m_modulation->setLock(lock);
+    m_bandWidget->setLock(lock);
+    const bool mic = m_mediatorMic.visible();
+    m_buttonMic->setVisible(mic);
+    const int current = m_micControl->current();
+    for (int i = 0; i < m_micSliders.size(); ++i)
+        m_micSliders.at(i)->setVisible(mic && i == current);
 }

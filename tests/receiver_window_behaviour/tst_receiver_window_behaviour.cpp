@@ -67,6 +67,8 @@ class Device : public FunctionsKalyx2
 public:
     Device() : FunctionsKalyx2(fourteenBands()) {}
     double rate = 0.0; // 0: as the plug-in
+    bool remote = false;
+    bool isRemote() override { return remote; }
     double getCurrentSampleRateRX() override { return rate > 0.0 ? rate : FunctionsKalyx2::getCurrentSampleRateRX(); }
 };
 
@@ -114,6 +116,8 @@ struct Host
         for (const auto& w : windows) {
             tci.setDdsFreq(w->trx(), w->panorama()->centerFreq());
             tci.setIfFreq(w->trx(), 0, w->panorama()->filterAFreq());
+            tci.emitVfo(w->trx(), 0);
+            tci.emitVfo(w->trx(), 1);
         }
         // Let the shared state's hold-off pass.
         QTest::qWait(int(Kestrova::TciTrxState::HoldOffMs) + 20);
@@ -157,11 +161,17 @@ struct Host
     // Tunes VFO A as a drag on the panorama ends: the shared state moves the
     // panorama, which reports the VFO to the window. The shared state takes
     // no new VFO during the hold-off after the last report.
+    // A request that falls into a hold-off the panorama started late (a
+    // loaded machine) is made again, as a drag would go on.
     void tuneA(double hz, int i = 0)
     {
-        QTest::qWait(int(Kestrova::TciTrxState::HoldOffMs) + 20);
-        tci().setVfo(w(i).trx(), 0, static_cast<long long>(hz));
-        QTRY_COMPARE(w(i).findChild<Scale*>("ScaleVFOA")->getFreq(), hz);
+        Scale* scale = w(i).findChild<Scale*>("ScaleVFOA");
+        for (int attempt = 0; attempt < 20 && scale->getFreq() != hz; ++attempt) {
+            QTest::qWait(int(Kestrova::TciTrxState::HoldOffMs) + 20);
+            tci().setVfo(w(i).trx(), 0, static_cast<long long>(hz));
+            QTest::qWaitFor([&] { return scale->getFreq() == hz; }, 500);
+        }
+        QCOMPARE(scale->getFreq(), hz);
     }
     // Puts the window on a band as the band selector would.
     void toBand(int band, int i = 0) { w(i).bandWidget()->setBand(band); }
@@ -217,6 +227,8 @@ private slots:
     void powerOn();
     void splitRestore();
     void stopWithMox();
+    void remoteTransmit_data();
+    void remoteTransmit();
 };
 
 void tst_receiver_window_behaviour::init()
@@ -326,14 +338,19 @@ void tst_receiver_window_behaviour::swapVfos()
     tarvReceiverWindow& w = h.w();
     h.named<Scale>("ScaleVFOA")->setFreq(7050000.0);
     h.named<Scale>("ScaleVFOB")->setFreq(14200000.0);
+    QSignalSpy vfo(&h.tci(), &Kestrova::TciTrxState::vfoChanged);
     w.replaceVfo();
-    QTRY_COMPARE(h.tci().vfo(0, 0), 14200000LL);
-    QTRY_COMPARE(h.tci().vfo(0, 1), 7050000LL);
-    // Another transceiver's request changes nothing here.
-    QTest::qWait(150);
+    // Both requests, with the values read before either of them.
+    QCOMPARE(vfo.count(), 2);
+    QCOMPARE(vfo.at(0), (QList<QVariant>{0u, 0u, 14200000LL}));
+    QCOMPARE(vfo.at(1), (QList<QVariant>{0u, 1u, 7050000LL}));
+    // Another transceiver's request asks nothing of the shared state here.
+    QTest::qWait(int(Kestrova::TciTrxState::HoldOffMs) + 20);
+    vfo.clear();
     w.setVfoA_To_VfoB(1);
-    QTest::qWait(150);
-    QCOMPARE(h.tci().vfo(0, 1), 7050000LL);
+    w.setVfoA_From_VfoB(1);
+    w.replaceVfo(1);
+    QCOMPARE(vfo.count(), 0);
 }
 
 void tst_receiver_window_behaviour::zone_data()
@@ -882,6 +899,47 @@ void tst_receiver_window_behaviour::stopWithMox()
     QVERIFY(!mox->isChecked());
     QVERIFY2(Host::withId(h.sent, 6).isEmpty(), qPrintable(h.sent.join('|')));
     QVERIFY2(Host::withId(h.catSent, 3).isEmpty(), qPrintable(h.catSent.join('|')));
+}
+
+// A remote device shows the transmit controls exactly when it can transmit;
+// the local-only controls stay hidden either way; a local device is left as
+// it is.
+void tst_receiver_window_behaviour::remoteTransmit_data()
+{
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<bool>("tx");
+    QTest::newRow("remote, transmitting") << true << true;
+    QTest::newRow("remote, receive only") << true << false;
+    QTest::newRow("local") << false << false;
+}
+
+void tst_receiver_window_behaviour::remoteTransmit()
+{
+    QFETCH(bool, remote);
+    QFETCH(bool, tx);
+    Host h;
+    h.device.remote = remote;
+    h.w().reinitGui(&h.device);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tarvReceiverWindow& w = h.w();
+    QPushButton* mox = h.named<QPushButton>("ButtonMox");
+    QPushButton* rit = h.named<QPushButton>("ButtonRit");
+    const bool moxBefore = mox->isVisibleTo(&w);
+    const bool ritBefore = rit->isVisibleTo(&w);
+    w.onRemoteDeviceChanged(tx);
+    if (!remote) {
+        QCOMPARE(mox->isVisibleTo(&w), moxBefore);
+        QCOMPARE(rit->isVisibleTo(&w), ritBefore);
+        return;
+    }
+    QCOMPARE(mox->isVisibleTo(&w), tx);
+    QCOMPARE(h.named<QPushButton>("ButtonTone")->isVisibleTo(&w), tx);
+    QCOMPARE(h.named<QPushButton>("ButtonTransmitter")->isVisibleTo(&w), tx);
+    for (const char* name : {"ButtonRit", "ButtonXit", "ButtonRx2", "ButtonVfoAToVfoB", "ButtonMixer", "ButtonSql",
+                             "ButtonIQ", "ButtonVoiceRec", "ButtonBreakInEnable"})
+        QVERIFY2(!h.named<QWidget>(name)->isVisibleTo(&w), name);
+    QVERIFY(!h.named<QWidget>("ScaleVFOB")->isVisibleTo(&w));
+    QVERIFY(h.named<QPushButton>("ButtonVac")->isEnabled());
 }
 
 QTEST_MAIN(tst_receiver_window_behaviour)
