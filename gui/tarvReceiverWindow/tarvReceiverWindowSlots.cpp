@@ -45,26 +45,6 @@ void tarvReceiverWindow::initStates(bool) {}
 void tarvReceiverWindow::setPreampId(int) {}
 void tarvReceiverWindow::postInit() {}
 
-void tarvReceiverWindow::setMemStations(QList<Station> list)
-{
-    m_panorama->setMemStations(list);
-}
-
-void tarvReceiverWindow::setEiBiList(QList<Station> list)
-{
-    m_panorama->setEiBiStations(list);
-}
-
-void tarvReceiverWindow::setRxSpectrum(std::tuple<float*, float*, unsigned long> frame)
-{
-    m_panorama->setRxSpectrum(frame);
-}
-
-void tarvReceiverWindow::setTxSpectrum(std::tuple<float*, float*, size_t> frame)
-{
-    m_panorama->setTxSpectrum(frame);
-}
-
 void tarvReceiverWindow::getParams(quint32 receiver, double& freq, quint32& mode)
 {
     if (receiver != m_trx)
@@ -82,21 +62,6 @@ void tarvReceiverWindow::onRemoteDeviceChanged(bool)
         return;
 }
 
-void tarvReceiverWindow::setRxEnable(int trx, bool on)
-{
-    if (trx != int(m_trx) || !m_smeter->visibleExtMeter())
-        return;
-    m_dockSmeter->setVisible(on);
-}
-
-void tarvReceiverWindow::onCompactBandModePanel(bool compact)
-{
-    m_bandModeTools->setVisible(!compact);
-    m_modulation->comboBox()->setVisible(compact);
-    m_bandWidget->comboBox()->setVisible(compact);
-}
-
-void tarvReceiverWindow::onMicVisible(bool) {}
 
 void tarvReceiverWindow::leaeveMic()
 {
@@ -110,11 +75,6 @@ void tarvReceiverWindow::enterMic()
 }
 
 void tarvReceiverWindow::changeMic(int) {}
-
-void tarvReceiverWindow::setCwParam(const SDR::CwParam& param)
-{
-    m_cwParam = param;
-}
 
 void tarvReceiverWindow::changedBand(int band, bool)
 {
@@ -172,13 +132,7 @@ void tarvReceiverWindow::setLockDDS(bool lock)
         w->setDisabled(lock);
 }
 
-void tarvReceiverWindow::saveToMem()
-{
-    emit addToMem(m_trx);
-}
-
 void tarvReceiverWindow::setFrZone(double) {}
-void tarvReceiverWindow::setSkimmerFreq(quint32, double) {}
 
 void tarvReceiverWindow::changeRf(int) {}
 
@@ -241,11 +195,6 @@ void tarvReceiverWindow::changedBin(bool) {}
 void tarvReceiverWindow::changedAgcMode(int) {}
 void tarvReceiverWindow::changedVfoStep(int) {}
 
-void tarvReceiverWindow::changedSql(bool on)
-{
-    m_sqlControl->setEnableSql(on);
-}
-
 void tarvReceiverWindow::changedSqlValue(double) {}
 
 void tarvReceiverWindow::changedRxEqEnable(bool on)
@@ -258,28 +207,9 @@ void tarvReceiverWindow::changedRxEqValue(QList<int> levels)
     m_profile->rxEqLevels = levels;
 }
 
-void tarvReceiverWindow::setMute(bool) {}
 void tarvReceiverWindow::changedVox(bool) {}
-void tarvReceiverWindow::setIQWrite(bool) {}
 void tarvReceiverWindow::onWfmStereo(bool) {}
 
-void tarvReceiverWindow::setFullScreen(bool on)
-{
-    if (on)
-        showFullScreen();
-    else
-        showNormal();
-}
-
-void tarvReceiverWindow::showExtSmeter(bool on)
-{
-    m_dockSmeter->setVisible(on);
-}
-
-void tarvReceiverWindow::onNotchFilterAdd() {}
-void tarvReceiverWindow::onMixerMode(MixerControl::MixerMode) {}
-void tarvReceiverWindow::changedTx(bool) {}
-void tarvReceiverWindow::changedTone(bool) {}
 
 void tarvReceiverWindow::changedVoicePlay(bool on)
 {
@@ -291,38 +221,14 @@ void tarvReceiverWindow::changedTxVoicePlay(bool on)
     m_buttonVoiceRec->setDisabled(on);
 }
 
-void tarvReceiverWindow::changedVoiceRec(bool on)
-{
-    m_buttonVoicePlay->setDisabled(on);
-}
-
 void tarvReceiverWindow::setDrive(QObject*, quint32, quint32, double) {}
 void tarvReceiverWindow::setTone(QObject*, quint32, double) {}
-void tarvReceiverWindow::setRitEnable(bool) {}
-void tarvReceiverWindow::setXitEnable(bool) {}
-void tarvReceiverWindow::setRitValue(int) {}
-void tarvReceiverWindow::setXitValue(int) {}
-void tarvReceiverWindow::setRitReset() {}
-void tarvReceiverWindow::setXitReset() {}
 void tarvReceiverWindow::changedPanoffset(float) {}
 void tarvReceiverWindow::changedPanScale(float) {}
 void tarvReceiverWindow::changedPanZoomPos(qint64) {}
 void tarvReceiverWindow::changedPanZoomScale(float) {}
-void tarvReceiverWindow::setEnableCTCSS(bool) {}
-void tarvReceiverWindow::setToneCTCSS(int) {}
-void tarvReceiverWindow::setTxToneCTCSS(int) {}
-void tarvReceiverWindow::setCTCSS_Mode(int) {}
-void tarvReceiverWindow::setCTCSS_Level(int) {}
 void tarvReceiverWindow::changedCtcssLevel(int) {}
-void tarvReceiverWindow::onCtcssLevelChanged(int, int) {}
-void tarvReceiverWindow::setRPTR(bool) {}
 void tarvReceiverWindow::updateStateRPTR() {}
-void tarvReceiverWindow::setBurstTone(bool) {}
-void tarvReceiverWindow::changedBurstToneParam() {}
-void tarvReceiverWindow::onBurstToneTimeout(int) {}
-void tarvReceiverWindow::timeoutBurstTone() {}
-void tarvReceiverWindow::onTxInfo() {}
-void tarvReceiverWindow::updateGuiTimer() {}
 void tarvReceiverWindow::writeSettings(QSettings*) {}
 void tarvReceiverWindow::readSettings(QSettings*) {}
 void tarvReceiverWindow::writeProfile(QSettings*) {}

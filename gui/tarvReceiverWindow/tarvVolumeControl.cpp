@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QSpacerItem>
 
 #include <cmath>
@@ -78,18 +79,7 @@ tarvVolumeControl::tarvVolumeControl(tarvCommand* command, unsigned trx, Manager
     lb->setContentsMargins(2, 2, 2, 2);
     lb->setSpacing(2);
 
-    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(valueChanged(int)), this, SLOT(changeVolumeA(int)));
-    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(entered()), this, SLOT(enterVolumeA()));
-    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(leaved()), this, SLOT(leaeveVolumeA()));
-    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(valueChanged(int)), this, SLOT(changeVolumeB(int)));
-    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(entered()), this, SLOT(enterVolumeB()));
-    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(leaved()), this, SLOT(leaeveVolumeB()));
-    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(valueChanged(int)), this, SLOT(changeBalanceA(int)));
-    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(entered()), this, SLOT(enterBalanceA()));
-    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(leaved()), this, SLOT(leaeveBalanceA()));
-    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(valueChanged(int)), this, SLOT(changeBalanceB(int)));
-    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(entered()), this, SLOT(enterBalanceB()));
-    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(leaved()), this, SLOT(leaeveBalanceB()));
+    connectSliders();
 }
 
 tarvVolumeControl::~tarvVolumeControl()
@@ -227,4 +217,91 @@ void tarvVolumeControl::postInit()
     m->setVolume(m_trx, 1, double(volume(1)));
     m->setBalance(m_trx, 0, double(balance(0)));
     m->setBalance(m_trx, 1, double(balance(1)));
+}
+
+void tarvVolumeControl::connectSliders()
+{
+    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(valueChanged(int)), this, SLOT(changeVolumeA(int)));
+    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(entered()), this, SLOT(enterVolumeA()));
+    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(leaved()), this, SLOT(leaeveVolumeA()));
+    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(valueChanged(int)), this, SLOT(changeVolumeB(int)));
+    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(entered()), this, SLOT(enterVolumeB()));
+    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(leaved()), this, SLOT(leaeveVolumeB()));
+    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(valueChanged(int)), this, SLOT(changeBalanceA(int)));
+    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(entered()), this, SLOT(enterBalanceA()));
+    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(leaved()), this, SLOT(leaeveBalanceA()));
+    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(valueChanged(int)), this, SLOT(changeBalanceB(int)));
+    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(entered()), this, SLOT(enterBalanceB()));
+    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(leaved()), this, SLOT(leaeveBalanceB()));
+}
+
+void tarvVolumeControl::disconnectSliders()
+{
+    for (TarvSlider* slider : m_sliders)
+        disconnect(slider, nullptr, this, nullptr);
+}
+
+namespace {
+
+// A stored slider value: what does not convert reads as fallback, what lies
+// outside the slider's range as its maximum.
+int storedValue(QSettings* settings, const char* key, int defaultValue, int fallback, const TarvSlider* slider)
+{
+    bool ok = false;
+    const int value = settings->value(QLatin1String(key), defaultValue).toInt(&ok);
+    if (!ok)
+        return fallback;
+    if (value < slider->minimum() || value > slider->maximum())
+        return slider->maximum();
+    return value;
+}
+
+const char* const settingsKeys[4] = {"VolumeA", "BalanceA", "VolumeB", "BalanceB"};
+
+} // namespace
+
+void tarvVolumeControl::writeSettings(QSettings* settings)
+{
+    settings->beginGroup(QStringLiteral("VolumeControl"));
+    for (int i = 0; i < 4; ++i)
+        settings->setValue(QLatin1String(settingsKeys[i]), m_sliders[i]->value());
+    settings->endGroup();
+}
+
+void tarvVolumeControl::writeProfile(QSettings* settings)
+{
+    writeSettings(settings);
+}
+
+void tarvVolumeControl::readSettings(QSettings* settings)
+{
+    settings->beginGroup(QStringLiteral("VolumeControl"));
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        const bool isBalance = i == BalanceA || i == BalanceB;
+        // A volume that does not convert reads as the slider's maximum; a
+        // balance as the centre.
+        const int fallback = isBalance ? 0 : m_sliders[i]->maximum();
+        values[i] = storedValue(settings, settingsKeys[i], isBalance ? 0 : m_sliders[i]->maximum(), fallback,
+                                m_sliders[i]);
+    }
+    settings->endGroup();
+    disconnectSliders();
+    for (int i = 0; i < 4; ++i)
+        m_sliders[i]->setValue(values[i]);
+    connectSliders();
+}
+
+void tarvVolumeControl::readProfile(QSettings* settings)
+{
+    settings->beginGroup(QStringLiteral("VolumeControl"));
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        const bool isBalance = i == BalanceA || i == BalanceB;
+        values[i] = storedValue(settings, settingsKeys[i], m_sliders[i]->value(),
+                                isBalance ? 0 : m_sliders[i]->maximum(), m_sliders[i]);
+    }
+    settings->endGroup();
+    for (int i = 0; i < 4; ++i)
+        m_sliders[i]->setValue(values[i]);
 }

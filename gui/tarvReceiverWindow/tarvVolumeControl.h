@@ -5,6 +5,7 @@
 class ManagerLoader;
 class QLabel;
 class QMenu;
+class QSettings;
 class TarvSlider;
 class tarvCommand;
 
@@ -37,6 +38,13 @@ public:
     bool isEnableB() const;
     void setStart();
 
+    // Group "VolumeControl" inside the caller's group. Reading the settings
+    // sends nothing; reading a profile runs the change handlers.
+    void writeSettings(QSettings* settings);
+    void writeProfile(QSettings* settings);
+    void readSettings(QSettings* settings);
+    void readProfile(QSettings* settings);
+
     TarvSlider* slider(int index) const { return m_sliders[index]; }
     QLabel* caption(int index) const { return m_captions[index]; }
 
@@ -67,6 +75,8 @@ private:
     QString balanceText(int value) const;
     void changeVolume(unsigned channel, int value);
     void changeBalance(unsigned channel, int value);
+    void connectSliders();
+    void disconnectSliders();
 
     tarvCommand* m_command;
     tarvCommand* m_cat = nullptr;
