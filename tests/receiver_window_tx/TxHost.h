@@ -29,6 +29,8 @@ public:
     bool remote = false;
 
     bool showTxSpectrumInCwWithMoc() override { return cwTxSpectrum; }
+    double getCurrentPanSampleRateRX() override { return 384000.0; }
+    double getCurrentPanSampleRateTX() override { return 96000.0; }
     bool isRemote() override { return remote; }
 
     static AmatureBand band(const char* name, quint64 begin, quint64 end)

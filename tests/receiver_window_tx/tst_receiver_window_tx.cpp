@@ -13,6 +13,8 @@
 #include "CwSync.h"
 #include "DeviceManagerAbstract.h"
 #include "FreeTx.h"
+#include "MicSync.h"
+#include "KeySequence.h"
 #include "ModulationWidget.h"
 #include "NfmSync.h"
 #include "Panorama.h"
@@ -21,6 +23,7 @@
 #include "RadioNotchFilterWidget.h"
 #include "SMeter.h"
 #include "Scale.h"
+#include "sqlControl.h"
 #include "SyncControl.h"
 #include "TarvDockWidget.h"
 #include "TarvSlider.h"
@@ -35,6 +38,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLayout>
 #include <QPushButton>
 #include <QSettings>
@@ -115,6 +119,9 @@ private slots:
     void mixerModes();
     void notch_data();
     void notch();
+    void switches();
+    void displaySlots();
+    void microphone();
     void changeEvents_data();
     void changeEvents();
     void antennas_data();
@@ -126,6 +133,7 @@ private slots:
     void volumeSettings_data();
     void volumeSettings();
     void volumeFromCat();
+    void grab();
 };
 
 void tst_receiver_window_tx::initTestCase()
@@ -979,6 +987,154 @@ void tst_receiver_window_tx::notch()
     QCOMPARE(width.last().last().toDouble(), 200.0);
 }
 
+// Squelch, mute and VAC switches.
+void tst_receiver_window_tx::switches()
+{
+    TxHost h;
+    tarvReceiverWindow& w = h.w();
+    DeviceManagerAbstract* hub = h.loader.getManager();
+    auto* sql = h.named<QPushButton>("ButtonSql");
+    w.modulationWidget()->setModulation(Mode::NFM);
+    w.smeter()->setSqlValue(-73.6);
+    h.clear();
+    // From elsewhere than the button: the button follows without a second run.
+    w.changedSql(true);
+    QVERIFY(sql->isChecked());
+    COMPARE_MESSAGES(TxHost::only(h.sent, {50, 51}), (QStringList{"50 0 0 true", "51 0 0 -73"}));
+    QVERIFY(hub->sql(0));
+    // The level as the meter holds it (the TCI mirror keeps whole dB).
+    QCOMPARE(hub->sqlLevel(0), w.smeter()->getSqlValue());
+    QCOMPARE(w.smeter()->getSqlValue(), -73.0);
+    QVERIFY(w.profile().modeSql.at(int(Mode::NFM)));
+    QVERIFY(!w.profile().modeSql.at(int(Mode::USB)));
+    QVERIFY(w.squelch()->isSmSql());
+
+    h.clear();
+    h.named<QPushButton>("ButtonMuteRx")->setChecked(true);
+    COMPARE_MESSAGES(TxHost::only(h.sent, {24}), (QStringList{"24 0 0 true", "24 0 1 true"}));
+    QVERIFY(hub->mute(0));
+
+    h.clear();
+    w.setVacEnable(true);
+    COMPARE_MESSAGES(TxHost::only(h.sent, {98}), QStringList{"98 0 true"});
+    auto* vac = h.named<QPushButton>("ButtonVac");
+    w.setVacEnable(1u, true);
+    QVERIFY(!vac->isChecked());
+    w.onVacEnable(0u, true);
+    QVERIFY(vac->isChecked());
+    w.setVacEnable(0u, false);
+    QVERIFY(!vac->isChecked());
+}
+
+void tst_receiver_window_tx::displaySlots()
+{
+    TxHost h;
+    tarvReceiverWindow& w = h.w();
+    Panorama* pan = w.panorama();
+
+    // The argument is not used: the device's current rates are.
+    pan->setSampleRate(48000.0);
+    w.setSampleRate(12345.0);
+    QCOMPARE(pan->sampleRate(), 384000.0);
+    QCOMPARE(pan->spanTx(), std::int64_t(960000));
+
+    w.setDigOffset(-1500, 1200);
+    QCOMPARE(pan->filterA().diglShift, -15000);
+    QCOMPARE(pan->filterA().diguShift, 12000);
+    QVERIFY(pan->isDirty());
+
+    w.setWfmStereo(1, true);
+    QVERIFY(!pan->wfmStereo());
+    w.onWfmStereo(0u, true);
+    QVERIFY(pan->wfmStereo());
+
+    // Skimmer clicks only while receiving, and only for this transceiver.
+    QSignalSpy skimmer(&w, &tarvReceiverWindow::changedSkimmerFreq);
+    w.setSkimmerFreq(1, 7010000.0);
+    QCOMPARE(skimmer.count(), 0);
+    w.setSkimmerFreq(0, 7010000.0);
+    QCOMPARE(skimmer.count(), 1);
+    w.setMoxEnable(0, true);
+    h.named<QPushButton>("ButtonMox")->setChecked(true);
+    w.setSkimmerFreq(0, 7011000.0);
+    QCOMPARE(skimmer.count(), 1);
+    h.named<QPushButton>("ButtonMox")->setChecked(false);
+
+    QSignalSpy memory(&w, &tarvReceiverWindow::addToMem);
+    w.saveToMem(1u);
+    QCOMPARE(memory.count(), 0);
+    w.saveToMem(0u);
+    h.named<QPushButton>("ButtonAddToMem")->click();
+    QCOMPARE(memory.count(), 2);
+    QCOMPARE(w.getVolumeMenu(), w.volumeControl()->getMenu());
+
+    // The external meter's dock follows the receiver only while the meter is
+    // set to appear as a window of its own.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* dock = w.findChild<TarvDockWidget*>(QStringLiteral("DockSmeter"));
+    if (!dock)
+        for (TarvDockWidget* d : w.findChildren<TarvDockWidget*>())
+            if (d->windowTitle().startsWith(QLatin1String("S-Meter RX")))
+                dock = d;
+    QVERIFY(dock);
+    w.smeter()->setVisibleExtMeter(false);
+    dock->hide();
+    w.setRxEnable(0, true);
+    QVERIFY(dock->isHidden());
+    w.smeter()->setVisibleExtMeter(true);
+    w.setRxEnable(0, false);
+    QVERIFY(dock->isHidden());
+    w.setRxEnable(1, true);
+    QVERIFY(dock->isHidden());
+    w.setRxEnable(0, true);
+    QVERIFY(!dock->isHidden());
+
+    w.onRemoteDspControlsVisible(true);
+    QVERIFY(h.named<QPushButton>("ButtonRxEqEnable")->isHidden());
+    QVERIFY(h.named<QPushButton>("ButtonDspNb2")->isHidden());
+    w.onRemoteDspControlsVisible(false);
+    QVERIFY(!h.named<QPushButton>("ButtonDspNb2")->isHidden());
+}
+
+void tst_receiver_window_tx::microphone()
+{
+    TxHost h;
+    tarvReceiverWindow& w = h.w();
+    const QList<TarvSlider*>& sliders = w.micSliders();
+    QVERIFY(sliders.size() >= 2);
+    MicSync::instance()->setCurrent(0);
+    h.clear();
+    // A gain for a microphone that is not current: only its slider.
+    w.changedMicGain(1, 12);
+    QCOMPARE(sliders.at(1)->value(), 12);
+    QVERIFY(TxHost::only(h.sent, {65}).isEmpty());
+    w.changedMicGain(0, 20);
+    QCOMPARE(sliders.at(0)->value(), 20);
+    QVERIFY(TxHost::only(h.sent, {65}).contains("65 0 20"));
+    QVERIFY(TxHost::only(h.catSent, {65}).contains("65 0 20"));
+    QCOMPARE(h.loader.getManager()->micGain(0), 20.0);
+    // Beyond the sliders: nothing.
+    h.clear();
+    w.changedMicGain(uint(sliders.size()), 5);
+    QVERIFY(h.sent.isEmpty());
+
+    // The knob moves the selected microphone's slider, clamped.
+    w.setStepsMicChanged(3);
+    QCOMPARE(sliders.at(0)->value(), 23);
+    w.setStepsMicChanged(1000);
+    QCOMPARE(sliders.at(0)->value(), sliders.at(0)->maximum());
+
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.onMicVisible(true);
+    QVERIFY(!sliders.at(0)->isHidden());
+    QVERIFY(sliders.at(1)->isHidden());
+    w.onMicVisible(false);
+    QVERIFY(sliders.at(0)->isHidden());
+    QVERIFY(h.named<QPushButton>("ButtonMic")->isHidden());
+}
+
 // Every window's change events reach the base handler: a style change of the
 // first window invalidates its layout as well.
 void tst_receiver_window_tx::changeEvents_data()
@@ -1005,6 +1161,13 @@ void tst_receiver_window_tx::changeEvents()
     QCoreApplication::sendPostedEvents(&w, QEvent::LayoutRequest);
     QVERIFY(requests.count > 0);
     w.removeEventFilter(&requests);
+
+    // An activated window other than the first becomes the shortcuts'
+    // target.
+    KeySequence::instance()->setMainWindow(nullptr);
+    QApplication::setActiveWindow(&w);
+    QTRY_VERIFY(w.isActiveWindow());
+    QCOMPARE(KeySequence::instance()->mainWindow(), trx == 0 ? nullptr : static_cast<QWidget*>(&w));
 
     QSignalSpy closed(&w, &tarvReceiverWindow::sClose);
     w.close();
@@ -1270,6 +1433,47 @@ void tst_receiver_window_tx::volumeFromCat()
     QCOMPARE(v->caption(1)->text(), QStringLiteral("Right: -5dB"));
     v->slider(1)->setValue(0);
     QCOMPARE(v->caption(1)->text(), QStringLiteral("0 dB:"));
+
+    // A right click puts a balance back in the centre, and sends it.
+    v->slider(3)->setValue(-15);
+    h.clear();
+    QTest::mouseClick(v->slider(3), Qt::RightButton);
+    QTRY_COMPARE(v->balance(1), 0);
+    QVERIFY(h.sent.contains("23 0 1 0"));
+}
+
+// Pictures of the mixer and the transmit antennas. TARVOS_SHOTS names the
+// folder.
+void tst_receiver_window_tx::grab()
+{
+    const QString folder = qEnvironmentVariable("TARVOS_SHOTS");
+    if (folder.isEmpty())
+        QSKIP("TARVOS_SHOTS is not set");
+    TxHost h;
+    tarvVolumeControl* v = h.w().volumeControl();
+    QWidget* panel = v->getWidget();
+    h.w().resize(1400, 800);
+    h.w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
+    h.named<QPushButton>("ButtonMixer")->setChecked(true);
+    QTRY_VERIFY(panel->isVisible());
+    v->slider(0)->setValue(-12);
+    v->slider(1)->setValue(5);
+    v->slider(3)->setValue(-10);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(panel->grab().save(folder + "/s6-trxtx-mixer.png"));
+
+    h.w().onTxHfEnable(-1, false);
+    h.w().onTxHfEnable(1, true);
+    QComboBox* hfTx = antennaBox(h, "CbTxAntWindow", "A2");
+    QVERIFY(hfTx);
+    hfTx->showPopup();
+    QTest::qWait(300);
+    QWidget* popup = hfTx->view()->window();
+    QVERIFY(popup->grab().save(folder + "/s6-trxtx-tx-antennas.png"));
+    hfTx->hidePopup();
+    QVERIFY(h.w().grab().save(folder + "/s6-trxtx-window.png"));
 }
 
 QTEST_MAIN(tst_receiver_window_tx)
