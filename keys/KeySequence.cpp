@@ -75,3 +75,13 @@ void KeySequence::execute(int index)
             emit m_manager->filterDownChanged(trx);
     }
 }
+
+void KeySequence::setMainWindow(QWidget* window)
+{
+    m_mainWindow = window;
+}
+
+QWidget* KeySequence::mainWindow() const
+{
+    return m_mainWindow;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class DeviceManagerAbstract;
@@ -21,6 +22,11 @@ public:
     void setManager(DeviceManagerAbstract* manager);
     DeviceManagerAbstract* manager() const;
 
+    // The window the shortcuts act in (not owned); the active transceiver
+    // window makes itself the target.
+    void setMainWindow(QWidget* window);
+    QWidget* mainWindow() const;
+
 public slots:
     // Emits, on the hub, the tuning-step signals (ids 177..200), the zoom
     // signals (201..204) and the filter step signals (ids 88, 89 for receiver
@@ -32,4 +38,5 @@ private:
 
     static KeySequence* INSTANCE;
     DeviceManagerAbstract* m_manager = nullptr;
+    QPointer<QWidget> m_mainWindow;
 };

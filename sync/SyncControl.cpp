@@ -91,6 +91,56 @@ void SyncControl::setModulation(quint32 tranceiver, int mode)
     m_pending = true;
 }
 
+void SyncControl::setTrx(quint32 tranceiver, bool state)
+{
+    if (m_holdOff.isActive() || tranceiver >= receivers())
+        return;
+    eSyncDatagram& record = *m_syncRecords[static_cast<int>(tranceiver)];
+    record.transmit = state ? 1 : 0;
+    record.marker = eSyncDatagram::Marker;
+    m_pending = true;
+}
+
+void SyncControl::setRitEnable(quint32 tranceiver, bool state)
+{
+    if (m_holdOff.isActive() || tranceiver >= receivers())
+        return;
+    while (m_localRit.size() <= static_cast<int>(tranceiver))
+        m_localRit.append(LocalRit{});
+    m_localRit[static_cast<int>(tranceiver)].on = state;
+    if (!m_syncRit)
+        return;
+    eSyncDatagram& record = *m_syncRecords[static_cast<int>(tranceiver)];
+    record.ritOn = state ? 1 : 0;
+    record.marker = eSyncDatagram::Marker;
+    m_pending = true;
+}
+
+void SyncControl::setRitOffset(quint32 tranceiver, int hz)
+{
+    if (m_holdOff.isActive() || tranceiver >= receivers())
+        return;
+    while (m_localRit.size() <= static_cast<int>(tranceiver))
+        m_localRit.append(LocalRit{});
+    m_localRit[static_cast<int>(tranceiver)].offset = hz;
+    if (!m_syncRit)
+        return;
+    eSyncDatagram& record = *m_syncRecords[static_cast<int>(tranceiver)];
+    record.ritOffset = hz;
+    record.marker = eSyncDatagram::Marker;
+    m_pending = true;
+}
+
+bool SyncControl::ritEnable(quint32 tranceiver) const
+{
+    return static_cast<int>(tranceiver) < m_localRit.size() && m_localRit.at(static_cast<int>(tranceiver)).on;
+}
+
+int SyncControl::ritOffset(quint32 tranceiver) const
+{
+    return static_cast<int>(tranceiver) < m_localRit.size() ? m_localRit.at(static_cast<int>(tranceiver)).offset : 0;
+}
+
 void SyncControl::stateChanged(eSyncDatagram datagram)
 {
     if (datagram.kind == eSyncDatagram::ResendAll) {

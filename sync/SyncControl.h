@@ -46,6 +46,17 @@ public:
     // the record is flagged for sending.
     void setModulation(quint32 tranceiver, int mode);
 
+    // The same checks. The transmit flag is stored and the record flagged.
+    void setTrx(quint32 tranceiver, bool state);
+    // The same checks. The receiver's RIT is kept here; with "Sync RIT" on it
+    // also goes into the record, which is then flagged.
+    void setRitEnable(quint32 tranceiver, bool state);
+    void setRitOffset(quint32 tranceiver, int hz);
+    void setSyncRit(bool on) { m_syncRit = on; }
+    bool syncRit() const { return m_syncRit; }
+    bool ritEnable(quint32 tranceiver) const;
+    int ritOffset(quint32 tranceiver) const;
+
 public slots:
     // A record from the service. "Resend all" flags every record; a state for
     // a known receiver starts the hold-off, replaces that receiver's record
@@ -72,4 +83,11 @@ private:
     QTimer m_holdOff;
     QBasicTimer m_sendTimer;
     bool m_pending = false;
+    struct LocalRit
+    {
+        bool on = false;
+        int offset = 0; // Hz
+    };
+    QList<LocalRit> m_localRit;
+    bool m_syncRit = false;
 };

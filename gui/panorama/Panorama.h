@@ -198,6 +198,16 @@ public:
     // One pass of the frame timer (called by timerEvent every 18 ms).
     void tick();
 
+    // --- immediate settings of the owning window ---
+    // Jumps the dBm offset and range (dB) to these values without easing.
+    void setDbmRangeNow(float offset, float scale);
+    void requestRepaint() { dirty = true; }
+    bool waterfallHold() const { return m_waterfallHold; }
+    bool lockDds() const { return m_lockDds; }
+    bool lockFilter() const { return m_lockFilter; }
+    bool lockTrxFilter() const { return m_lockTrxFilter; }
+    bool wfmStereo() const { return m_wfmStereo; }
+
     // ------------------------------------------------------------ drawing and input
     // (PanoramaGL.cpp, PanoramaOverlays.cpp, PanoramaPick.cpp, PanoramaInput.cpp)
 

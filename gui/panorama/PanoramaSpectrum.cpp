@@ -276,6 +276,16 @@ void Panorama::zoomChangeStep(int direction)
     dirty = true;
 }
 
+void Panorama::setDbmRangeNow(float offset, float scale)
+{
+    m_dbmOffset.setAll(offset);
+    updateDbmStep();
+    dirty = true;
+    m_dbmScale.setAll(scale);
+    updateDbmStep();
+    dirty = true;
+}
+
 void Panorama::updateDbmStep()
 {
     if (!isVisible())

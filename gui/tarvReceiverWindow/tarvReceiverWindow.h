@@ -140,6 +140,29 @@ public:
     void setStartupRestore(bool subRx, bool txOnVfoB);
     bool settingsRead() const { return m_settingsRead; }
     bool bandStackTracking() const { return m_bandStackTracking; }
+    // Transmit, CW, RIT/XIT, NFM tones, meters, antennas and voice
+    // (tarvReceiverWindowTx.cpp, ...Cw.cpp, ...Rit.cpp, ...Nfm.cpp,
+    // ...Meters.cpp, ...Antennas.cpp).
+    struct RepeaterMemory
+    {
+        bool active = false;
+        double vfoB = 0.0; // Hz
+        bool subRx = false;
+        bool txOnVfoA = false;
+    };
+    bool moxAllowed() const { return m_moxAllowed; }
+    bool trxLocked() const { return m_trxLocked; }
+    bool moxByVoice() const { return m_moxByVoice; }
+    // Set by the on-air voice play when it switched MOX on; its end then
+    // releases MOX.
+    void setMoxByVoice(bool on) { m_moxByVoice = on; }
+    bool isCwWarning() const;
+    QMenu* getVolumeMenu() const;
+    QTimer* burstToneTimer() { return &m_burstToneTimer; }
+    const RepeaterMemory& repeaterMemory() const { return m_rptrMemory; }
+    // The repeater memory read from the settings; live one second later.
+    void setRepeaterMemoryRead(const RepeaterMemory& memory) { m_rptrMemoryRead = memory; }
+    const RepeaterMemory& repeaterMemoryRead() const { return m_rptrMemoryRead; }
 
 public slots:
     void reset();
@@ -294,7 +317,82 @@ public slots:
     void changedMonEnable(bool on);
     void changedMonValue(int value);
     void onDisableInit();
-    void setMixerVfoMode(quint32 trx, int mode);
+    // Transmit switching and locks.
+    void setMoxChacked(uint trx, bool on);
+    void setMoxEnable(uint trx, bool allowed);
+    void setTrxLock(uint trx, bool locked);
+    void setDisableTone(bool moxOn);
+    void setDisableMox(bool toneOn);
+    void lockGuiInTX(bool on);
+    void onLockControlsInTx(bool lock);
+    // CW record.
+    void onCwParam(const SDR::CwParam& param);
+    void setStepsCwChanged(int steps);
+    void onVisibleCwControls(bool visible);
+    // RIT and XIT from the CAT bus (the channel is not used).
+    void setCatRitEnable(uint trx, uint channel, bool on);
+    void setCatRitReset(uint trx, uint channel);
+    void setCatRitOffset(uint trx, uint channel, int hz);
+    void setCatXitEnable(uint trx, uint channel, bool on);
+    // NFM tones from the CAT bus and from NfmSync.
+    void setEnableCTCSS(uint trx, bool on);
+    void setToneCTCSS(uint trx, int id);
+    void rptrPush();
+    void rptrPop();
+    void updateReadedSettingsRPTR();
+    void onBurstToneChanged(int trx, bool on);
+    void onRptrChanged(int trx, bool on);
+    void onCtcssChanged(int trx, bool on);
+    void onCtcssModeChanged(int trx, NfmSync::CtcssTone mode);
+    void onBurstToneFreqChanged(int trx, int hz);
+    void onBurstToneTimeoutChanged(int trx, int ms);
+    void onRptrShiftChanged(int trx, int khz);
+    void onCtcssRxIdChanged(int trx, int id);
+    void onCtcssTxIdChanged(int trx, int id);
+    // Meters and readings.
+    void setDbmMeter(uint trx, uint channel, double dbm);
+    void setRxDbm(uint trx, uint channel, float dbm);
+    void setAdcMeter(uint trx, uint channel, double left, double right);
+    void setRxAdc(uint trx, float left, float right);
+    void setPowerMeter(uint trx, uint channel, double watts);
+    void setPowerPeak(float watts);
+    void setPowerRms(float watts);
+    void setSwrMeter(uint trx, uint channel, double swr);
+    void setSwr(float swr);
+    void setMicMeter(uint trx, uint channel, double db);
+    void setWfmStereo(uint trx, bool on);
+    void onWfmStereo(uint trx, bool on);
+    void setDigOffset(int digl, int digu);
+    void setSampleRate(double rate);
+    void setVacEnable(bool on);
+    void setVacEnable(uint trx, bool on);
+    void onVacEnable(uint trx, bool on);
+    void setMixerVfoMode(uint trx, int mode);
+    void changedMicIndex(uint index);
+    void changedMicGain(uint index, int gain);
+    void setStepsMicChanged(int steps);
+    void onRemoteDspControlsVisible(bool visible);
+    void saveToMem(uint trx);
+    void onKnobStepChanged(int step);
+    void onMainVolume(double volume);
+    // Antennas.
+    void onRxAntHfChanged(int index);
+    void onTxAntHfChanged(int index);
+    void onRxVhfChanged(int index);
+    void onTxVhfChanged(int index);
+    void onAntChanged(int index, bool on);
+    void onAntRxOnly(bool on);
+    void onRestoreHfAnt(int index);
+    void onAntHfTx(uint trx, uint index);
+    void onTxHfEnable(int index, bool enabled);
+    void onAntHfRx(int index);
+    void onAntHfTx(int index);
+    void onAntVhfRx(int index);
+    void onAntVhfTx(int index);
+    // Voice messages and IQ recording reported by the device.
+    void setVoicePlay(uint trx, bool on);
+    void setVoiceRec(uint trx, bool on);
+    void setIQWrite(bool on, int trx);
 
 signals:
     void modulationChanged(uint trx, DeviceFunctionsAbstract::Mode mode);
@@ -316,6 +414,9 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // tarvReceiverWindowMeters.cpp
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // tarvReceiverWindowTree.cpp
@@ -339,6 +440,12 @@ private:
     void seedBandStack(int band, const DeviceFunctionsAbstract::AmatureBand& b, double centre);
     static double centreOf(quint64 begin, quint64 end);
     void refreshItems(QComboBox* box);
+    // tarvReceiverWindowTx.cpp, ...Cw.cpp, ...Nfm.cpp, ...Antennas.cpp
+    void applyTxDbmRange(bool on);
+    void setLockSecondaryTools(bool lock);
+    void connectCwHandlers();
+    int bandOfFrequency(double hz) const;
+    void storeTxAntenna(int index, QComboBox* box, bool vhf);
 
     // References, not owned.
     unsigned m_trx = 0;
@@ -590,4 +697,11 @@ private:
     bool m_pendingTxOnB = false;
     // A selector being set by its own handler; its signal is not taken.
     QObject* m_quietSelector = nullptr;
+    // Transmit state reported by the device, and the NFM tools.
+    bool m_moxAllowed = false;
+    bool m_trxLocked = false;
+    bool m_moxByVoice = false;
+    QTimer m_burstToneTimer;
+    RepeaterMemory m_rptrMemory;
+    RepeaterMemory m_rptrMemoryRead;
 };

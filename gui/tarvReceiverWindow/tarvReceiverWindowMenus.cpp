@@ -327,46 +327,8 @@ void tarvReceiverWindow::connectCwControls()
     CHECKED_CONNECT(m_buttonBreakIn, SIGNAL(toggled(bool)), m_checkBreakIn, SLOT(setChecked(bool)));
     CHECKED_CONNECT(m_buttonBreakIn, &QPushButton::toggled, this, [this](bool) { emit cwWarningChanged(m_trx); });
 
-    // Each keyer control stores its value, limited, into the CW record and
-    // announces the whole record; an unchanged value announces nothing. The
-    // comparison is made before limiting, so a value outside the limits is
-    // announced each time it arrives.
     const auto spin = QOverload<int>::of(&QSpinBox::valueChanged);
-    auto field = [this](quint16 SDR::CwParam::*member, auto limit) {
-        return [this, member, limit](int value) {
-            const quint16 v = quint16(value);
-            if (v == m_cwParam.*member)
-                return;
-            m_cwParam.*member = limit(v);
-            emit cwParamChanged(m_cwParam);
-        };
-    };
-    auto flag = [this](bool SDR::CwParam::*member) {
-        return [this, member](bool on) {
-            if (on == m_cwParam.*member)
-                return;
-            m_cwParam.*member = on;
-            emit cwParamChanged(m_cwParam);
-        };
-    };
-    auto atMost = [](quint16 max) { return [max](quint16 v) { return std::min(v, max); }; };
-    auto within = [](quint16 lo, quint16 hi) { return [lo, hi](quint16 v) { return std::clamp(v, lo, hi); }; };
-    auto oneOr = [](quint16 max) { return [max](quint16 v) { return v == 0 ? quint16(1) : std::min(v, max); }; };
-
-    m_cwConnections.clear();
-    m_cwConnections << connect(m_checkIambic, &QCheckBox::toggled, this, flag(&SDR::CwParam::iambic));
-    m_cwConnections << connect(m_checkReverse, &QCheckBox::toggled, this, flag(&SDR::CwParam::reversePaddle));
-    m_cwConnections << connect(m_checkTypeB, &QCheckBox::toggled, this, flag(&SDR::CwParam::typeB));
-    m_cwConnections << connect(m_checkBreakIn, &QCheckBox::toggled, this, flag(&SDR::CwParam::breakIn));
-    m_cwConnections << connect(m_spinBreakIn, spin, this, field(&SDR::CwParam::breakInDelay, atMost(1000)));
-    m_cwConnections << connect(m_sliderCwSpeed, &QSlider::valueChanged, this,
-                               field(&SDR::CwParam::speed, oneOr(60)));
-    m_cwConnections << connect(m_spinPitch, spin, this, field(&SDR::CwParam::pitch, within(200, 1500)));
-    m_cwConnections << connect(m_spinRamp, spin, this, field(&SDR::CwParam::ramp, oneOr(25)));
-    m_cwConnections << connect(m_spinPttDelay, spin, this, field(&SDR::CwParam::pttDelay, atMost(50)));
-    m_cwConnections << connect(m_spinDot, spin, this, field(&SDR::CwParam::dot, within(60, 200)));
-    m_cwConnections << connect(m_spinDash, spin, this, field(&SDR::CwParam::dash, within(200, 500)));
-    m_cwConnections << connect(m_spinPause, spin, this, field(&SDR::CwParam::pause, within(60, 200)));
+    connectCwHandlers();
 
     CHECKED_CONNECT(this, &tarvReceiverWindow::cwParamChanged, CwSync::instance(), &CwSync::setCwParam);
     CHECKED_CONNECT(CwSync::instance(), &CwSync::cwParamChanged, this, &tarvReceiverWindow::setCwParam);

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
-#include <QSignalBlocker>
 #include <QSpacerItem>
 
 #include <cmath>
@@ -80,18 +79,7 @@ tarvVolumeControl::tarvVolumeControl(tarvCommand* command, unsigned trx, Manager
     lb->setContentsMargins(2, 2, 2, 2);
     lb->setSpacing(2);
 
-    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(valueChanged(int)), this, SLOT(changeVolumeA(int)));
-    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(entered()), this, SLOT(enterVolumeA()));
-    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(leaved()), this, SLOT(leaeveVolumeA()));
-    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(valueChanged(int)), this, SLOT(changeVolumeB(int)));
-    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(entered()), this, SLOT(enterVolumeB()));
-    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(leaved()), this, SLOT(leaeveVolumeB()));
-    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(valueChanged(int)), this, SLOT(changeBalanceA(int)));
-    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(entered()), this, SLOT(enterBalanceA()));
-    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(leaved()), this, SLOT(leaeveBalanceA()));
-    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(valueChanged(int)), this, SLOT(changeBalanceB(int)));
-    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(entered()), this, SLOT(enterBalanceB()));
-    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(leaved()), this, SLOT(leaeveBalanceB()));
+    connectSliders();
 }
 
 tarvVolumeControl::~tarvVolumeControl()
@@ -231,62 +219,89 @@ void tarvVolumeControl::postInit()
     m->setBalance(m_trx, 1, double(balance(1)));
 }
 
+void tarvVolumeControl::connectSliders()
+{
+    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(valueChanged(int)), this, SLOT(changeVolumeA(int)));
+    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(entered()), this, SLOT(enterVolumeA()));
+    CHECKED_CONNECT(m_sliders[VolumeA], SIGNAL(leaved()), this, SLOT(leaeveVolumeA()));
+    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(valueChanged(int)), this, SLOT(changeVolumeB(int)));
+    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(entered()), this, SLOT(enterVolumeB()));
+    CHECKED_CONNECT(m_sliders[VolumeB], SIGNAL(leaved()), this, SLOT(leaeveVolumeB()));
+    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(valueChanged(int)), this, SLOT(changeBalanceA(int)));
+    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(entered()), this, SLOT(enterBalanceA()));
+    CHECKED_CONNECT(m_sliders[BalanceA], SIGNAL(leaved()), this, SLOT(leaeveBalanceA()));
+    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(valueChanged(int)), this, SLOT(changeBalanceB(int)));
+    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(entered()), this, SLOT(enterBalanceB()));
+    CHECKED_CONNECT(m_sliders[BalanceB], SIGNAL(leaved()), this, SLOT(leaeveBalanceB()));
+}
+
+void tarvVolumeControl::disconnectSliders()
+{
+    for (TarvSlider* slider : m_sliders)
+        disconnect(slider, nullptr, this, nullptr);
+}
+
 namespace {
+
+// A stored slider value: what does not convert reads as fallback, what lies
+// outside the slider's range as its maximum.
+int storedValue(QSettings* settings, const char* key, int defaultValue, int fallback, const TarvSlider* slider)
+{
+    bool ok = false;
+    const int value = settings->value(QLatin1String(key), defaultValue).toInt(&ok);
+    if (!ok)
+        return fallback;
+    if (value < slider->minimum() || value > slider->maximum())
+        return slider->maximum();
+    return value;
+}
+
 const char* const settingsKeys[4] = {"VolumeA", "BalanceA", "VolumeB", "BalanceB"};
+
 } // namespace
 
-void tarvVolumeControl::writeValues(QSettings* settings)
+void tarvVolumeControl::writeSettings(QSettings* settings)
 {
     settings->beginGroup(QStringLiteral("VolumeControl"));
-    for (int i : {int(VolumeA), int(VolumeB), int(BalanceA), int(BalanceB)})
+    for (int i = 0; i < 4; ++i)
         settings->setValue(QLatin1String(settingsKeys[i]), m_sliders[i]->value());
     settings->endGroup();
 }
 
-void tarvVolumeControl::readValues(QSettings* settings, bool profile)
+void tarvVolumeControl::writeProfile(QSettings* settings)
 {
-    settings->beginGroup(QStringLiteral("VolumeControl"));
-    int values[4];
-    for (int i : {int(VolumeA), int(VolumeB), int(BalanceA), int(BalanceB)}) {
-        TarvSlider* s = m_sliders[i];
-        const bool isBalance = i == BalanceA || i == BalanceB;
-        const QVariant fallback = profile ? s->value() : (isBalance ? 0 : s->maximum());
-        bool ok = false;
-        const int v = settings->value(QLatin1String(settingsKeys[i]), fallback).toInt(&ok);
-        if (!ok)
-            values[i] = isBalance ? 0 : s->maximum();
-        else if (v < s->minimum() || v > s->maximum())
-            values[i] = s->maximum();
-        else
-            values[i] = v;
-    }
-    settings->endGroup();
-    for (int i = 0; i < 4; ++i) {
-        if (profile) {
-            m_sliders[i]->setValue(values[i]);
-        } else {
-            const QSignalBlocker quiet(m_sliders[i]);
-            m_sliders[i]->setValue(values[i]);
-        }
-    }
-}
-
-void tarvVolumeControl::writeSettings(QSettings* settings)
-{
-    writeValues(settings);
+    writeSettings(settings);
 }
 
 void tarvVolumeControl::readSettings(QSettings* settings)
 {
-    readValues(settings, false);
-}
-
-void tarvVolumeControl::writeProfile(QSettings* settings)
-{
-    writeValues(settings);
+    settings->beginGroup(QStringLiteral("VolumeControl"));
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        const bool isBalance = i == BalanceA || i == BalanceB;
+        // A volume that does not convert reads as the slider's maximum; a
+        // balance as the centre.
+        const int fallback = isBalance ? 0 : m_sliders[i]->maximum();
+        values[i] = storedValue(settings, settingsKeys[i], isBalance ? 0 : m_sliders[i]->maximum(), fallback,
+                                m_sliders[i]);
+    }
+    settings->endGroup();
+    disconnectSliders();
+    for (int i = 0; i < 4; ++i)
+        m_sliders[i]->setValue(values[i]);
+    connectSliders();
 }
 
 void tarvVolumeControl::readProfile(QSettings* settings)
 {
-    readValues(settings, true);
+    settings->beginGroup(QStringLiteral("VolumeControl"));
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        const bool isBalance = i == BalanceA || i == BalanceB;
+        values[i] = storedValue(settings, settingsKeys[i], m_sliders[i]->value(),
+                                isBalance ? 0 : m_sliders[i]->maximum(), m_sliders[i]);
+    }
+    settings->endGroup();
+    for (int i = 0; i < 4; ++i)
+        m_sliders[i]->setValue(values[i]);
 }

@@ -38,14 +38,11 @@ public:
     bool isEnableB() const;
     void setStart();
 
-    // Group "VolumeControl" with "VolumeA", "VolumeB", "BalanceA" and
-    // "BalanceB". Reading settings sends nothing; reading a profile runs
-    // the change handlers. A value out of its slider's range reads as the
-    // slider's maximum, a volume that is no number as 0 dB and a balance
-    // that is no number as the centre.
+    // Group "VolumeControl" inside the caller's group. Reading the settings
+    // sends nothing; reading a profile runs the change handlers.
     void writeSettings(QSettings* settings);
-    void readSettings(QSettings* settings);
     void writeProfile(QSettings* settings);
+    void readSettings(QSettings* settings);
     void readProfile(QSettings* settings);
 
     TarvSlider* slider(int index) const { return m_sliders[index]; }
@@ -78,8 +75,8 @@ private:
     QString balanceText(int value) const;
     void changeVolume(unsigned channel, int value);
     void changeBalance(unsigned channel, int value);
-    void readValues(QSettings* settings, bool profile);
-    void writeValues(QSettings* settings);
+    void connectSliders();
+    void disconnectSliders();
 
     tarvCommand* m_command;
     tarvCommand* m_cat = nullptr;
