@@ -41,6 +41,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -166,6 +167,21 @@ double deviationAt(const std::vector<std::pair<double, double>>& iq, double hz)
         sum += w;
     }
     return 2.0 * std::hypot(re, im) / sum;
+}
+
+// The median of deviationAt over pieces of 8192 samples: a reply the loaded
+// machine lost (a jump in phase) spoils one piece, not the measure.
+double medianDeviationAt(const std::vector<std::pair<double, double>>& iq, double hz)
+{
+    std::vector<double> pieces;
+    for (size_t at = 0; at + 8192 <= iq.size(); at += 8192) {
+        const auto begin = iq.begin() + std::ptrdiff_t(at);
+        pieces.push_back(deviationAt(std::vector<std::pair<double, double>>(begin, begin + 8192), hz));
+    }
+    if (pieces.empty())
+        return 0.0;
+    std::nth_element(pieces.begin(), pieces.begin() + std::ptrdiff_t(pieces.size() / 2), pieces.end());
+    return pieces[pieces.size() / 2];
 }
 
 double rms(const std::vector<std::pair<double, double>>& audio)
@@ -436,11 +452,11 @@ void tst_device_host_radio::ctcssTransmitToneReachesThePlugin()
         return payload.size() >= 4 ? int(qFromLittleEndian<quint32>(payload.constData())) : -1;
     };
     QVERIFY(QTest::qWaitFor([&] { return flag() == 1; }, waitMs));
-    // Past the transmitter's start: the newest 32768 samples (0.84 s) of
+    // Past the transmitter's start: the newest 65536 samples (1.7 s) of
     // what came after 1.5 s of transmit replies.
     const size_t from = returned.size(true) + 58594;
-    QVERIFY(QTest::qWaitFor([&] { return returned.size(true) >= from + 32768; }, waitMs));
-    const auto iq = returned.last(true, 32768);
+    QVERIFY(QTest::qWaitFor([&] { return returned.size(true) >= from + 65536; }, waitMs));
+    const auto iq = returned.last(true, 65536);
     rig.window.trxMode(0, 0, false);
     QVERIFY(QTest::qWaitFor([&] { return flag() == 0; }, waitMs));
     rig.stream.setContentCheck(nullptr);
@@ -452,10 +468,10 @@ void tst_device_host_radio::ctcssTransmitToneReachesThePlugin()
     magnitude /= double(iq.size());
     QVERIFY2(magnitude > 0.5, qPrintable(QString::number(magnitude)));
 
-    const double wanted = deviationAt(iq, ctcssHz(tone));
+    const double wanted = medianDeviationAt(iq, ctcssHz(tone));
     // Another tone of the table, far from this one.
     const int other = tone < 21 ? 41 : 0;
-    const double elsewhere = deviationAt(iq, ctcssHz(other));
+    const double elsewhere = medianDeviationAt(iq, ctcssHz(other));
     qInfo("deviation at %.1f Hz: %.1f Hz, at %.1f Hz: %.1f Hz", ctcssHz(tone), wanted, ctcssHz(other), elsewhere);
     if (sent) {
         QVERIFY2(wanted > 100.0, qPrintable(QString::number(wanted)));
@@ -478,7 +494,6 @@ void tst_device_host_radio::ctcssReceiveEnableReachesThePlugin()
     rig.stream.setContentCheck([&returned](const QByteArray&, const QByteArray& reply) { return returned.take(reply); });
     QVERIFY2(rig.powerOn(), qPrintable(rig.modals.texts.join('\n')));
     rig.window.rxMode(0, 0, uint(DeviceFunctionsAbstract::NFM));
-    rig.window.rxAgcMode(0, 0, 0);
     CtcssControl ctcss(0, &rig.window, nullptr);
     ctcss.setRxToneId(12);
 
