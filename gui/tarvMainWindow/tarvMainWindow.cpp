@@ -465,7 +465,7 @@ void tarvMainWindow::connectObjects()
         connect(device, &DeviceAbstract::changedSampleRate, this, [this, device](double) {
             DeviceFunctionsAbstract* f = device->getAvalibleFunctions();
             if (f && m_deviceControl->deviceList().value(m_deviceControl->currentDevice()) == device)
-                TciManager::instance().trxState().setSampleRate(f->getCurrentPanSampleRateRX());
+                TciManager::instance().trxState().setSampleRate(f->getCurrentSampleRateRX());
         });
     }
 }

@@ -404,7 +404,7 @@ void tarvMainWindow::setSampleRate(double)
     m_bandScope->init();
     // The IQ streams convert from the rate the device really writes to them.
     if (f)
-        TciManager::instance().trxState().setSampleRate(f->getCurrentPanSampleRateRX());
+        TciManager::instance().trxState().setSampleRate(f->getCurrentSampleRateRX());
 }
 
 void tarvMainWindow::setActiveReceiversFromManager(uint count)

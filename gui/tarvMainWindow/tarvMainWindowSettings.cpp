@@ -92,7 +92,7 @@ void tarvMainWindow::loadSettings(DeviceFunctionsAbstract* f, bool save)
     if (!bands.isEmpty())
         tci.setVfoLimits(static_cast<long long>(bands.first().begin), static_cast<long long>(bands.first().end));
     tci.setReceiveOnly(f->txMaxChannel() == 0);
-    tci.setSampleRate(f->getCurrentPanSampleRateRX()); // the rate the IQ streams are written at
+    tci.setSampleRate(f->getCurrentSampleRateRX()); // the rate the IQ streams are written at
     IqServer::instance()->setReceivers(f->rxMaxChannel());
     AudioServer::instance()->setReceivers(f->rxMaxChannel());
     // Hidden while it is refitted to another device (a window not shown yet

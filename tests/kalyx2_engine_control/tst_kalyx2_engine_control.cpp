@@ -1,6 +1,7 @@
 #include "Bridge.h"
 #include "CircularBuffer.h"
 #include "DspKalyx2.h"
+#include "FastFirWFM.h"
 #include "FunctionsKalyx2.h"
 #include "IQNotchFilter.h"
 #include "Kalyx2Rates.h"
@@ -12,6 +13,7 @@
 #include "RadioNotchFilterControlAbstract.h"
 #include "ThreadPoolImpl.h"
 #include "tarvMixerKalyx2.h"
+#include "tarvReceiverKalyx2.h"
 #include "tarvResamplerThread.h"
 #include "tarvTone.h"
 #include "tarvTransmitter.h"
@@ -56,6 +58,57 @@ double notchAttenuation(IQNotchFilter& bank, double hz, double rate)
         }
     }
     return 10.0 * std::log10(out / in + 1e-30);
+}
+
+// Power of the tone at `hz` in a block (complex, or its real part alone
+// with `realOnly`) relative to a unit complex tone, through a four-term
+// Blackman-Harris window, dB.
+double toneDb(const std::vector<COMPLEX>& x, double hz, double rate, bool realOnly)
+{
+    const size_t n = x.size();
+    double re = 0.0, im = 0.0, sum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double a = sigproc::twoPi * double(i) / double(n - 1);
+        const double w = 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
+        const double p = -sigproc::twoPi * hz * double(i) / rate;
+        const double c = std::cos(p), s = std::sin(p);
+        const double xr = x[i].re, xi = realOnly ? 0.0 : x[i].im;
+        re += w * (xr * c - xi * s);
+        im += w * (xr * s + xi * c);
+        sum += w;
+    }
+    return 10.0 * std::log10((re * re + im * im) / (sum * sum) + 1e-30);
+}
+
+// `count` samples of a complex tone of amplitude `level` at `hz`.
+std::vector<COMPLEX> complexTone(double hz, double rate, double level, size_t count)
+{
+    std::vector<COMPLEX> x(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double p = std::fmod(sigproc::twoPi * hz * double(i) / rate, sigproc::twoPi);
+        x[i] = COMPLEX{level * std::cos(p), level * std::sin(p)};
+    }
+    return x;
+}
+
+// The receiver's audio for `in`, fed in packets of 200 samples times the
+// decimation, each pass waited for; the audio of the last `keep` samples.
+std::vector<COMPLEX> receiverAudio(tarvReceiverKalyx2& rx, std::vector<COMPLEX> in, int decimation, size_t keep)
+{
+    std::vector<COMPLEX> audio;
+    const int packet = 200 * decimation;
+    std::vector<COMPLEX> out(200);
+    for (size_t at = 0; at + size_t(packet) <= in.size(); at += size_t(packet)) {
+        rx.process(in.data() + at, nullptr, packet);
+        QDeadlineTimer deadline(20000);
+        while (!rx.idle() && !deadline.hasExpired())
+            QThread::usleep(50);
+        while (rx.available() >= 200 && rx.process(nullptr, out.data(), 200))
+            audio.insert(audio.end(), out.begin(), out.end());
+    }
+    if (audio.size() > keep)
+        audio.erase(audio.begin(), audio.end() - std::ptrdiff_t(keep));
+    return audio;
 }
 
 } // namespace
@@ -659,6 +712,83 @@ private slots:
             got = dsp.transmitter()->filterGain(4);
         }
         QCOMPARE(got, value);
+    }
+
+    // --- sideband rejection -----------------------------------------------------------------
+
+    // The band filter of the SSB modes on its own: a +/-1 kHz tone on the
+    // side of the band passes at 0 dB (inverted, as documented), the one on
+    // the other side 60 dB down at least.
+    void bandFilterRejectsTheOtherSide_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("LSB") << -2700.0 << -60.0;
+        QTest::newRow("USB") << 60.0 << 2700.0;
+    }
+    void bandFilterRejectsTheOtherSide()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        const double rate = 39062.5;
+        FastFirWFM filter;
+        filter.setSignalLength(200);
+        filter.init(low / rate, high / rate, 1500);
+        const double side = low < 0.0 ? -1.0 : 1.0;
+        double level[2] = {0.0, 0.0};
+        for (int k = 0; k < 2; ++k) {
+            filter.clear();
+            std::vector<COMPLEX> x = complexTone((k == 0 ? side : -side) * 1000.0, rate, 1.0, 32768);
+            filter.process(x.data(), static_cast<unsigned>(x.size()));
+            x.erase(x.begin(), x.end() - 16384);
+            level[k] = toneDb(x, (k == 0 ? side : -side) * 1000.0, rate, false);
+        }
+        QVERIFY2(std::fabs(level[0]) < 0.5, qPrintable(QString::number(level[0])));
+        QVERIFY2(level[0] - level[1] >= 60.0, qPrintable(QString::number(level[0] - level[1])));
+    }
+
+    // The whole receive pass, AGC off at 0 dB: a tone 1 kHz into the band's
+    // side is heard at 1 kHz, the one 1 kHz on the other side 60 dB lower at
+    // least, at the audio rate and through the decimation from 312500 Hz.
+    void receiverRejectsTheOtherSide_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("LSB at 39062.5 Hz") << 39062.5 << int(Mode::LSB);
+        QTest::newRow("USB at 39062.5 Hz") << 39062.5 << int(Mode::USB);
+        QTest::newRow("LSB at 312500 Hz") << 312500.0 << int(Mode::LSB);
+        QTest::newRow("USB at 312500 Hz") << 312500.0 << int(Mode::USB);
+    }
+    void receiverRejectsTheOtherSide()
+    {
+        QFETCH(double, rate);
+        QFETCH(int, mode);
+        const double side = mode == Mode::LSB ? -1.0 : 1.0;
+        const int decimation = static_cast<int>(std::lround(rate / tarvReceiverKalyx2::internalRate));
+        double level[2] = {0.0, 0.0};
+        for (int k = 0; k < 2; ++k) {
+            tarvReceiverKalyx2 rx(0);
+            QVERIFY(rx.setSampleRate(rate));
+            rx.setMode(Mode(mode));
+            if (side < 0.0)
+                rx.setBandFilter(0, -2700.0, -60.0);
+            else
+                rx.setBandFilter(0, 60.0, 2700.0);
+            rx.setAgcParam(2.2, 700.0, 700, false);
+            rx.setAgcGain(0, 0);
+            rx.Start();
+            const std::vector<COMPLEX> audio = receiverAudio(
+                rx, complexTone((k == 0 ? side : -side) * 1000.0, rate, 0.01, size_t(decimation) * 40000), decimation,
+                16384);
+            rx.Stop();
+            QCOMPARE(audio.size(), size_t(16384));
+            QCOMPARE(rx.activeMode(), Mode(mode));
+            level[k] = toneDb(audio, 1000.0, tarvReceiverKalyx2::internalRate, true);
+        }
+        qInfo("heard %.1f dB, other side %.1f dB", level[0], level[1]);
+        // 0.01 as a real 1 kHz tone: -46 dB of a unit complex tone.
+        QVERIFY2(std::fabs(level[0] + 46.0) < 3.0, qPrintable(QString::number(level[0])));
+        QVERIFY2(level[0] - level[1] >= 60.0, qPrintable(QString::number(level[0] - level[1])));
     }
 
     // --- radio notches ----------------------------------------------------------------------------

@@ -410,6 +410,10 @@ private slots:
 
     // Receive, AGC off: the radio's +1 kHz tone is in the audio it gets back
     // in USB, at least 60 dB weaker in LSB, and back within 1 dB in USB.
+    // The AGC is off at a gain of 40 dB, as the host's AGC gain control sets
+    // it: the receiver's own gain while off is 120 dB, which drives the
+    // -54 dBFS tone far beyond full scale and lifts the radio's noise to
+    // about -35 dB in every bin, so that nothing could be 60 dB down.
     void usbToLsbDropsTheTone()
     {
         Session s;
@@ -417,7 +421,9 @@ private slots:
         QCOMPARE(s.powerOn(), QString());
         QVERIFY(s.device->setRxFreq(0, 14200000));
         s.device->setAgcMode(0, 0, 0);
+        s.device->setAgcGain(0, 0, 40);
         std::vector<double> levels;
+        double peak = 0.0;
         for (int mode : {usb, lsb, usb}) {
             // As the host does: the mode, then the filter of that mode.
             s.device->setDspMode(0, 0, uint(mode));
@@ -430,13 +436,17 @@ private slots:
             // came after the switch.
             const size_t from = s.captured.size(false) + 78125;
             QVERIFY(QTest::qWaitFor([&] { return s.captured.size(false) >= from + 16384; }, 60000));
-            levels.push_back(dB(medianPowerAt(s.captured.last(false, 16384), 1000.0, true)));
+            const auto audio = s.captured.last(false, 16384);
+            levels.push_back(dB(medianPowerAt(audio, 1000.0, true)));
+            if (mode == usb)
+                for (const auto& v : audio)
+                    peak = std::max(peak, std::fabs(v.first));
         }
-        qInfo("audio tone: USB %.1f dB, LSB %.1f dB, USB again %.1f dB", levels[0], levels[1], levels[2]);
+        qInfo("audio tone: USB %.1f dB, LSB %.1f dB, USB again %.1f dB; USB peak %.3f", levels[0], levels[1],
+              levels[2], peak);
         QVERIFY2(levels[0] > -100.0, qPrintable(QString::number(levels[0])));
-        // Today the receive path keeps the tone only about 30 dB down in LSB;
-        // the check stays so that the fix shows.
-        QEXPECT_FAIL("", "the receive path rejects the opposite sideband by less than 60 dB", Continue);
+        // The heard tone stays below full scale: the levels compare linearly.
+        QVERIFY2(peak < 0.9, qPrintable(QString::number(peak)));
         QVERIFY2(levels[0] - levels[1] >= 60.0, qPrintable(QString::number(levels[0] - levels[1])));
         QVERIFY2(std::fabs(levels[2] - levels[0]) <= 1.0, qPrintable(QString::number(levels[2] - levels[0])));
     }

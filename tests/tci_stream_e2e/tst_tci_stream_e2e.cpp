@@ -121,9 +121,11 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     const quint16 port = probe.serverPort();
     probe.close();
     {
-        // The device at 312500 Hz; the TCI server on.
+        // The device at 312500 Hz with the panorama's slopes hidden (a span
+        // of 288000 Hz, not the rate the IQ comes at); the TCI server on.
         QSettings s(box.file("options.ini"), QSettings::IniFormat);
         s.setValue("Kalyx2/Kalyx2/sample_rate", 3);
+        s.setValue("Kalyx2/Options/Panorama/HideSpectrumSlopes", true);
         s.setValue("TCI/enable", true);
         s.setValue("TCI/port", port);
     }
@@ -218,23 +220,17 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     const double radioShare = packetsPerSecond / receivers / 1562.5;
     const double expected = 93.75 * radioShare;
     qInfo("radio sent %.1f %% of its rate; %.2f frames/s expected, %.2f received", 100.0 * radioShare, expected, rate);
-    // Known fault of the assembled program, still open: it sends about
-    // 8.5 % more IQ frames than the radio's rate gives (101.7 a second).
-    QEXPECT_FAIL("", "the assembled program sends IQ frames about 8.5 % too fast", Continue);
     QVERIFY2(std::abs(rate - expected) <= 0.02 * expected, qPrintable(QString::number(rate)));
-    if (radioShare > 0.995) {
-        QEXPECT_FAIL("", "the assembled program sends IQ frames about 8.5 % too fast", Continue);
+    if (radioShare > 0.995)
         QVERIFY2(std::abs(rate - 93.75) <= 0.02 * 93.75, qPrintable(QString::number(rate)));
-    }
 
     // The tone at +10 kHz: bin 106.7 of 2048 at 192000 Hz.
     const QByteArray payload = readAll(dump);
     QCOMPARE(payload.size(), 8 * IqSamples);
     const int peak = peakBin(payload);
     const double bin = 10000.0 * IqSamples / 192000.0;
-    // The same fault puts the tone at bin 98: the frames are converted as if
-    // the radio's rate were about 8.5 % lower than it is.
-    QEXPECT_FAIL("", "the assembled program converts the IQ from a wrong rate", Continue);
+    // A conversion from a wrong source rate moves it: from the panorama's
+    // span of 288000 Hz (slopes hidden) it lands at bin 98.
     QVERIFY2(std::abs(peak - bin) <= 1.0, qPrintable(QString::number(peak)));
 }
 
