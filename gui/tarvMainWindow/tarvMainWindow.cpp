@@ -826,10 +826,14 @@ QWidget* seamWidget(QWidget* main, const QString& name)
     const QString text = name.mid(7);
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!byText) {
-            if (top->objectName() == name)
+            // Several widgets share a name (the transceiver windows): the
+            // first visible one.
+            if (top->objectName() == name && top->isVisible())
                 return top;
-            if (QWidget* widget = top->findChild<QWidget*>(name))
-                return widget;
+            for (QWidget* widget : top->findChildren<QWidget*>(name)) {
+                if (widget->isVisible())
+                    return widget;
+            }
             continue;
         }
         for (QAbstractButton* button : top->findChildren<QAbstractButton*>()) {
