@@ -1,6 +1,7 @@
 #include "Common.h"
 #include "DeviceControl.h"
 #include "MemoryPanel.h"
+#include "Panorama.h"
 #include "RadioNotchFilterControl.h"
 #include "SkimmerControl.h"
 #include "Tarvos2.h"
@@ -281,6 +282,8 @@ void tst_main_window_receivers::secondWindowViews()
     QVERIFY(!second->isVisible());
     rx2->setChecked(true);
     QVERIFY(second->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(second->window()));
+    QTRY_VERIFY_WITH_TIMEOUT(second->panorama()->isValid(), 20000);
     QCOMPARE(memoryReceivers(), 2);
     if (inSplitter) {
         QCOMPARE(second->parentWidget(), static_cast<QWidget*>(splitter(window)));
@@ -293,9 +296,15 @@ void tst_main_window_receivers::secondWindowViews()
     rx2->setChecked(false);
     QVERIFY(!second->isVisible());
     QCOMPARE(memoryReceivers(), 1);
-    // Back in the splitter from a window of its own.
+    // Moved while it is shown (into the splitter from a window of its own, or
+    // within it): its panorama comes up again in the new context.
+    rx2->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(second->panorama()->isValid(), 20000);
+    child<QActionGroup>(window, "GroupRx2")->actions().at(view == 2 ? 0 : 2)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(second->isVisible() && second->panorama()->isValid(), 20000);
     child<QActionGroup>(window, "GroupRx2")->actions().at(0)->trigger();
     QCOMPARE(second->parentWidget(), static_cast<QWidget*>(splitter(window)));
+    QTRY_VERIFY_WITH_TIMEOUT(second->panorama()->isValid(), 20000);
 }
 
 void tst_main_window_receivers::closeOfTheSecondWindow()
