@@ -21,3 +21,37 @@ SkimmerControl::IqRing* SkimmerControl::bufferIQ(uint index) const
 {
     return int(index) < m_rings.size() ? m_rings.at(int(index)) : nullptr;
 }
+
+namespace {
+
+void store(QVector<double>& values, uint trx, double hz)
+{
+    // A transceiver number is one of the device's few.
+    if (trx >= 64)
+        return;
+    if (int(trx) >= values.size())
+        values.resize(int(trx) + 1);
+    values[int(trx)] = hz;
+}
+
+} // namespace
+
+void SkimmerControl::setQsy(uint trx, double hz)
+{
+    store(m_qsy, trx, hz);
+}
+
+void SkimmerControl::setCentralFreq(uint trx, double hz)
+{
+    store(m_central, trx, hz);
+}
+
+double SkimmerControl::qsy(uint trx) const
+{
+    return m_qsy.value(int(trx));
+}
+
+double SkimmerControl::centralFreq(uint trx) const
+{
+    return m_central.value(int(trx));
+}

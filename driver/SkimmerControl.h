@@ -24,6 +24,17 @@ public:
     // The ring last set for that channel; null when none was.
     IqRing* bufferIQ(uint index) const;
 
+    // A transceiver's VFO and its receiver's centre frequency (Hz), as the
+    // link tunes the skimmer from them; 0 until set.
+    double qsy(uint trx) const;
+    double centralFreq(uint trx) const;
+
+public slots:
+    void setQsy(uint trx, double hz);
+    void setCentralFreq(uint trx, double hz);
+
 private:
     QVector<IqRing*> m_rings;
+    QVector<double> m_qsy;
+    QVector<double> m_central;
 };

@@ -244,6 +244,7 @@ void Panorama::makeConnections()
 
 Panorama::~Panorama()
 {
+    disconnect(m_contextGone);
     m_frameTimer.stop();
     m_hubTimer->stop();
     m_alphaTimer->stop();

@@ -495,6 +495,8 @@ private:
     };
 
     QOpenGLFunctions_1_5* m_gl = nullptr;
+    // The context's going-away notice: a re-parent replaces the context.
+    QMetaObject::Connection m_contextGone;
     QOpenGLTexture* m_backgroundTexture = nullptr;
     QOpenGLTexture* m_zoomCursorTexture = nullptr;
     std::array<std::array<unsigned, 16>, 2> m_wfTextures{};

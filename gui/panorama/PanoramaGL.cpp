@@ -108,6 +108,15 @@ void Panorama::initializeGL()
     releaseGL(); // a new context after a re-parent: the old names are gone with it
     m_gl = context()->versionFunctions<QOpenGLFunctions_1_5>();
     m_gl->initializeOpenGLFunctions();
+    // A re-parent destroys this context: what was made in it (and the text
+    // objects holding its functions) is freed while it is still current.
+    disconnect(m_contextGone);
+    m_contextGone = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        releaseGL();
+        doneCurrent();
+        m_gl = nullptr;
+    });
 
     m_gl->glEnable(GL_DEPTH_TEST);
     m_gl->glEnable(GL_TEXTURE_2D);

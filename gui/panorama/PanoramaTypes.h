@@ -49,12 +49,9 @@ struct EasedValue : DragValue<T>
     }
 };
 
-// A station label: frequency in Hz and its name.
-struct Station
-{
-    double frequency = 0.0;
-    QString name;
-};
+// A station label (frequency in Hz and its name), shared with the main
+// window's schedule and memory channels.
+#include "../tarvMainWindow/Station.h"
 
 namespace PanoramaSteps {
 // Tuning steps, 0.1 Hz, and their names.

@@ -56,6 +56,8 @@
 #include "tarvBandScope.h"
 #include "tarvCommand.h"
 #include "tarvOptions.h"
+#include "tarvReceiverWindow.h"
+#include "Panorama.h"
 
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -115,6 +117,7 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
         readSettings();
     }
     connectObjects();
+    connectReceivers();
 
     m_sizeMediator->setRx2Visible(m_rx2Enabled->isChecked());
     m_sizeMediator->setRx2HorizontalView(m_rx2Group->checkedAction() == m_rx2Actions.value(1));
@@ -137,7 +140,11 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     m_options->setMinimumWidth(850);
     m_options->resize(980, 500);
     onProfileChanged();
+    onListStations();
 
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->postInit();
+    // Start-up applies the whole style sheet once the window is built.
     IqServer::instance()->open();
     AudioServer::instance()->open();
     DeviceManagerAbstract* h = hub();
@@ -149,6 +156,7 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     QTimer::singleShot(2000, m_cwWarning, &CwWarning::start);
     if (h && h->m_deviceMenu)
         m_device->setMenu(h->m_deviceMenu);
+    emit m_sizeMediator->minimumRxWidthChanged(m_sizeMediator->minimumRxWidth());
     onVisibleVolumeControls(m_volumeMenu->volumeVisible());
     onVisibleMonitorControls(m_volumeMenu->monitorVisible());
     if (m_restoreFullScreen)
@@ -229,6 +237,13 @@ tarvMainWindow::~tarvMainWindow()
     // The memory panel is the singleton's and outlives the window.
     if (QWidget* memory = MemoryPanel::instance())
         memory->setParent(nullptr);
+    // A second window shown on its own has no parent; the others go with
+    // the splitter.
+    for (tarvReceiverWindow* window : std::as_const(m_receivers)) {
+        if (!window->parent())
+            delete window;
+    }
+    m_receivers.clear();
     delete m_items;
     m_items = nullptr;
     m_bandScope = nullptr;
@@ -501,6 +516,8 @@ void tarvMainWindow::initStates()
     m_cmd->rxMute(0, -1, m_mute->isChecked());
     m_cmd->rxVolume(0, -1, m_volume->value());
     m_cmd->rxPreamp(uint(checkedPreamp()));
+    if (!m_receivers.isEmpty())
+        m_receivers.first()->setPreampId(checkedPreamp());
     m_bandScope->init();
     m_cmd->txMon(0, m_monitorButton->isChecked());
     m_cmd->txMon(0, m_monitor->value());
@@ -509,8 +526,11 @@ void tarvMainWindow::initStates()
         h->setMainMute(m_mute->isChecked());
         h->setPA(m_pa->isChecked());
         h->setMon(m_monitorButton->isChecked());
-        h->setBandScope(m_bandScopeButton->isChecked());
     }
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->initStates(true);
+    if (DeviceManagerAbstract* h = hub())
+        h->setBandScope(m_bandScopeButton->isChecked());
 }
 
 tarvCommand* tarvMainWindow::catBus() const
@@ -575,6 +595,8 @@ void tarvMainWindow::changetPower(bool on)
         // (the device host's stop(false)); the device is then closed
         // already, so the power-off sequence sends nothing and nothing more
         // of this one is sent.
+        for (tarvReceiverWindow* window : std::as_const(m_receivers))
+            window->reset();
         m_poweringOn = true;
         m_refused = false;
         m_cmd->open(true);
@@ -592,11 +614,15 @@ void tarvMainWindow::changetPower(bool on)
         } else {
             m_cmd->rxPreamp(uint(checkedPreamp()));
         }
+        if (!m_receivers.isEmpty())
+            m_receivers.first()->setPreampId(checkedPreamp());
         if (m_rx2Enabled->isChecked())
             setEnableRx2(true);
         m_options->setStart();
         m_cmd->txMon(0, m_monitorButton->isChecked());
         m_cmd->txMon(0, m_monitor->value());
+        for (tarvReceiverWindow* window : std::as_const(m_receivers))
+            window->setStart();
         m_cmd->txPA(0, m_pa->isChecked());
         m_bandScope->init();
         m_deviceControl->setLock(true);
@@ -630,6 +656,8 @@ void tarvMainWindow::changetPower(bool on)
         m_cmd->start(false);
         m_cmd->open(false);
     }
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->setStop();
     if (tarvCommand* cat = catBus())
         cat->start(false);
     m_deviceControl->setLock(false);
@@ -666,13 +694,18 @@ void tarvMainWindow::autoStart()
     }
 }
 
-void tarvMainWindow::onRxSpectrum(uint)
+void tarvMainWindow::onRxSpectrum(uint receiver)
 {
-    // No transceiver window holds a panorama yet: the frame is not asked for.
+    // A receiver without a window of its own is dropped before its frame is
+    // asked for.
+    if (receiver < uint(m_receivers.size()))
+        m_receivers.at(int(receiver))->setRxSpectrum(m_deviceControl->receiverSpectrum(receiver));
 }
 
-void tarvMainWindow::onTxSpectrum(uint)
+void tarvMainWindow::onTxSpectrum(uint transmitter)
 {
+    if (transmitter < uint(m_receivers.size()))
+        m_receivers.at(int(transmitter))->setTxSpectrum(m_deviceControl->transmitterSpectrum(transmitter));
 }
 
 void tarvMainWindow::onBsSpectrum()
@@ -780,23 +813,65 @@ void tarvMainWindow::showCritical(const QString& text)
     QMessageBox::critical(this, QString::fromLatin1(Common::applicationName), text, QMessageBox::Ok);
 }
 
+namespace {
+
+// The widget a test-seam name stands for: "MainWindow", an object name, or
+// "button:TEXT" for the first visible button showing TEXT; searched in every
+// top-level window (the second transceiver window can be one of its own).
+QWidget* seamWidget(QWidget* main, const QString& name)
+{
+    if (name == QLatin1String("MainWindow"))
+        return main;
+    const bool byText = name.startsWith(QLatin1String("button:"));
+    const QString text = name.mid(7);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!byText) {
+            // Several widgets share a name (the transceiver windows): the
+            // first visible one.
+            if (top->objectName() == name && top->isVisible())
+                return top;
+            for (QWidget* widget : top->findChildren<QWidget*>(name)) {
+                if (widget->isVisible())
+                    return widget;
+            }
+            continue;
+        }
+        for (QAbstractButton* button : top->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->text() == text)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void tarvMainWindow::printSeamRects()
 {
     const QByteArray names = qgetenv("TARVOS2_TEST_PRINT_RECT");
     if (names.isEmpty())
         return;
-    for (const QByteArray& name : names.split(',')) {
-        QWidget* widget = name == "MainWindow" ? this : findChild<QWidget*>(QString::fromUtf8(name));
+    for (const QByteArray& bytes : names.split(',')) {
+        const QString name = QString::fromUtf8(bytes);
+        QWidget* widget = seamWidget(this, name);
         if (!widget || !widget->isVisible()) {
-            TestSeam::report(QStringLiteral("rect %1 none").arg(QString::fromUtf8(name)));
+            TestSeam::report(QStringLiteral("rect %1 none").arg(name));
             continue;
         }
         const QPoint topLeft = widget->mapToGlobal(QPoint(0, 0));
         TestSeam::report(QStringLiteral("rect %1 %2 %3 %4 %5")
-                             .arg(QString::fromUtf8(name))
+                             .arg(name)
                              .arg(topLeft.x())
                              .arg(topLeft.y())
                              .arg(widget->width())
                              .arg(widget->height()));
+        // A panorama also tells what it shows: centre and width in Hz.
+        if (auto* panorama = qobject_cast<Panorama*>(widget)) {
+            TestSeam::report(QStringLiteral("pan %1 %2 %3 %4")
+                                 .arg(name)
+                                 .arg(panorama->centerFreq(), 0, 'f', 1)
+                                 .arg(panorama->sampleRate(), 0, 'f', 1)
+                                 .arg(double(panorama->zoomScale().value), 0, 'f', 3));
+        }
     }
 }

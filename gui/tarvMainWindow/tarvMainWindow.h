@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScopedPointer>
 #include <QSharedPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,7 @@ class VolumeMenu;
 class tarvBandScope;
 class tarvCommand;
 class tarvOptions;
+class tarvReceiverWindow;
 
 // The main window. Its construction builds the rest of the program: the CAT
 // and panel loaders, the state hub, the options dialog, the band scope and
@@ -86,6 +88,12 @@ public:
     // the settings of the device that was current until now first. Null
     // changes nothing.
     void loadSettings(DeviceFunctionsAbstract* functions, bool save);
+    // Makes the transceiver windows match the device's receiver count and
+    // links each of them once to the band scope, the memory panel, the CAT
+    // and panel buses and this window. Null changes nothing.
+    void initReceivers(DeviceFunctionsAbstract* functions);
+    // Position i holds the window of transceiver i.
+    const QList<tarvReceiverWindow*>& receiverWindows() const;
 
     tarvCommand* command() const;
     DeviceControl* deviceControl() const;
@@ -214,6 +222,9 @@ public slots:
     void setSampleRate(double rate);
     void setActiveReceiversFromManager(uint count);
     void updateEiBi();
+    void changedQsy(quint32 transceiver, double hz);
+    void setSkimmerFreq(quint32 transceiver, double hz);
+    void onListStations();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -230,6 +241,11 @@ private:
     void connectObjects();
     void connectTciState(DeviceManagerAbstract* hub);
     void initStates();
+    // The links of the windows that exist at construction.
+    void connectReceivers();
+    // Makes (or cuts) the links of one window with the band scope and this
+    // window; cutting a link that does not exist is harmless.
+    void linkReceiver(tarvReceiverWindow* window, bool make);
     // The CAT loader's bus, or null when no CAT plug-in is bound: then
     // nothing is joined to, sent on or asked of the CAT link.
     tarvCommand* catBus() const;
@@ -338,6 +354,11 @@ private:
     QPushButton* m_showNormal = nullptr;
     QPushButton* m_closeButton = nullptr;
     QMenu* m_optionsMenu = nullptr;
+
+    // The transceiver windows, by transceiver number; the first window's
+    // size when the second one was last shown (-1 x -1 before).
+    QList<tarvReceiverWindow*> m_receivers;
+    QSize m_rx1Size{-1, -1};
 
     // Inner window.
     QMainWindow* m_items = nullptr;

@@ -37,6 +37,8 @@
 #include "tarvBandScope.h"
 #include "tarvCommand.h"
 #include "tarvOptions.h"
+#include "tarvReceiverWindow.h"
+#include "Panorama.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -531,6 +533,10 @@ void tarvMainWindow::timerEvent(QTimerEvent* event)
 {
     Q_UNUSED(event)
     updateStatusTexts();
+    // A driver of the test seam sees places and tuning as they change
+    // (a band button, a panorama's centre after power on).
+    if (isVisible() && !qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_RECT"))
+        printSeamRects();
 }
 
 void tarvMainWindow::setServerStatus(int status)
@@ -719,6 +725,11 @@ void tarvMainWindow::setEnableRx2(bool on)
     m_bandScope->setRxEnabled(1, on);
     if (DeviceManagerAbstract* h = hub())
         h->setActiveTranceivers(on ? 2 : 1);
+    // The second panorama starts drawing from fresh textures.
+    if (on && !m_receivers.isEmpty()) {
+        if (Panorama* panorama = m_receivers.last()->panorama())
+            panorama->updateTextures();
+    }
     onCwWarning(0);
 }
 
@@ -728,22 +739,61 @@ void tarvMainWindow::changedViewModeRx2(QAction* action)
     if (!f || f->rxMaxChannel() == 1)
         return;
     const int mode = m_rx2Actions.indexOf(action);
-    if (mode == 0)
-        m_splitter->setOrientation(Qt::Vertical);
-    else if (mode == 1)
-        m_splitter->setOrientation(Qt::Horizontal);
     m_sizeMediator->setRx2HorizontalView(mode == 1);
+    tarvReceiverWindow* second = m_receivers.value(1);
+    if (mode == 0 || mode == 1) {
+        m_splitter->setOrientation(mode == 0 ? Qt::Vertical : Qt::Horizontal);
+        if (second && !second->parent())
+            m_splitter->addWidget(second);
+        if (tarvReceiverWindow* first = m_receivers.value(0)) {
+            if (mode == 0)
+                first->resize(first->width(), m_splitter->height() / 2);
+            else
+                first->resize(m_splitter->width() / 2, first->height());
+        }
+    } else if (second) {
+        // A window of its own, beside the main window.
+        second->setParent(nullptr);
+        if (m_rx2Enabled->isChecked())
+            second->showNormal();
+        second->move(pos() + QPoint(100, 100));
+    }
+    if (!m_receivers.isEmpty() && m_receivers.last()->isVisible() && !isFullScreen() && m_rx1Size.width() >= 800
+        && m_rx2Group->checkedAction() != m_rx2Actions.value(1))
+        resize(m_rx1Size.width(), height());
 }
 
 void tarvMainWindow::changedViewModeRx2(bool on)
 {
-    // The second view needs the second transceiver window.
+    if (m_receivers.size() < 2)
+        return;
+    tarvReceiverWindow* first = m_receivers.at(0);
+    tarvReceiverWindow* second = m_receivers.at(1);
+    if (on) {
+        m_rx1Size = first->size();
+        second->showNormal();
+        second->setRxEnable(1, true);
+    } else {
+        second->setRxEnable(1, false);
+        second->hide();
+        if (!isFullScreen() && m_rx1Size.width() >= 800)
+            resize(m_rx1Size.width(), height());
+    }
     m_bandScope->setRxEnabled(1, on);
 }
 
 void tarvMainWindow::closeRx2()
 {
-    // Only the second transceiver window asks to be closed.
+    // Only the second of two windows asks to be closed (its own window's
+    // close button in the Window view).
+    if (m_receivers.size() != 2 || sender() != m_receivers.at(1))
+        return;
+    disconnect(m_rx2Enabled, &QPushButton::toggled, this, &tarvMainWindow::setEnableRx2);
+    m_rx2Enabled->setChecked(false);
+    m_receivers.at(1)->setRxEnable(1, false);
+    setEnableRx2(false);
+    connect(m_rx2Enabled, &QPushButton::toggled, this, &tarvMainWindow::setEnableRx2);
+    onCwWarning(0);
 }
 
 void tarvMainWindow::switchShowRx2()

@@ -20,6 +20,8 @@
 #include "TciTrxState.h"
 #include "tarvBandScope.h"
 #include "tarvCommand.h"
+#include "tarvReceiverWindow.h"
+#include "SkimmerControl.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -418,8 +420,20 @@ void tarvMainWindow::setActiveReceiversFromManager(uint count)
 
 void tarvMainWindow::updateEiBi()
 {
-    // The schedule goes to the transceiver windows' panoramas; it is read
-    // here so that the thread's list stays current.
-    if (m_eibi)
-        m_eibi->stationsList();
+    // The schedule goes to the transceiver windows' panoramas.
+    if (!m_eibi)
+        return;
+    const QList<Station> stations = m_eibi->stationsList();
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->setEiBiList(stations);
+}
+
+void tarvMainWindow::changedQsy(quint32 transceiver, double hz)
+{
+    m_skimmer->setQsy(transceiver, hz);
+}
+
+void tarvMainWindow::setSkimmerFreq(quint32 transceiver, double hz)
+{
+    m_skimmer->setCentralFreq(transceiver, hz);
 }

@@ -13,6 +13,7 @@
 #include "TarvSlider.h"
 #include "TestSeam.h"
 #include "VacManager.h"
+#include "tarvReceiverWindow.h"
 #include "tarvOptions.h"
 
 #include <QAction>
@@ -149,6 +150,8 @@ void tarvMainWindow::writeProfile(const QString& name)
     m_deviceControl->writeProfile(&settings);
     m_catLoader->writeProfile(&settings);
     m_pultexLoader->writeProfile(&settings);
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->writeProfile(&settings);
     AntSwitcher::instance()->writeProfile(&settings);
     VacManager::instance()->saveState(settings);
     settings.sync();
@@ -216,6 +219,8 @@ void tarvMainWindow::readProfile(const QString& name)
     m_deviceControl->readProfile(&settings);
     m_catLoader->readProfile(&settings);
     m_pultexLoader->readProfile(&settings);
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->readProfile(&settings);
     AntSwitcher::instance()->readProfile(&settings);
     VacManager::instance()->restoreState(settings);
     if (!geometry.isEmpty())

@@ -35,6 +35,8 @@
 #include "VacManager.h"
 #include "tarvBandScope.h"
 #include "tarvOptions.h"
+#include "tarvReceiverWindow.h"
+#include "RadioNotchFilterControl.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -92,7 +94,9 @@ void tarvMainWindow::loadSettings(DeviceFunctionsAbstract* f, bool save)
     if (!bands.isEmpty())
         tci.setVfoLimits(static_cast<long long>(bands.first().begin), static_cast<long long>(bands.first().end));
     tci.setReceiveOnly(f->txMaxChannel() == 0);
-    tci.setSampleRate(f->getCurrentSampleRateRX()); // the rate the IQ streams are written at
+    // The rate the radio streams IQ at, not the panorama's shown width: the
+    // TCI streams resample from it.
+    tci.setSampleRate(f->getCurrentSampleRateRX());
     IqServer::instance()->setReceivers(f->rxMaxChannel());
     AudioServer::instance()->setReceivers(f->rxMaxChannel());
     // Hidden while it is refitted to another device (a window not shown yet
@@ -125,25 +129,16 @@ void tarvMainWindow::loadSettings(DeviceFunctionsAbstract* f, bool save)
     if (!m_preampActions.isEmpty())
         m_preampActions.first()->setChecked(true);
 
+    AntSaver::instance()->setBandCount(uint(f->listAmatureBands().size()) + 1);
+    m_bandScope->setFunctions(f);
+    initReceivers(f);
     const bool bandScope = f->enabledBandScope();
     m_bandScopeButton->setVisible(bandScope);
     m_options->setBandScopeEnable(bandScope);
-    m_bandScope->setFunctions(f);
     if (DeviceManagerAbstract* h = hub()) {
         h->setPreampCount(uint(f->preamps().size()));
         h->setSampleRateCount(uint(f->sampleRates().size()));
     }
-    const bool transmits = f->txMaxChannel() != 0;
-    if (QWidget* stop = m_options->findChild<QWidget*>(QStringLiteral("chbStopInTxMode")))
-        stop->setVisible(transmits);
-    if (QWidget* filter = m_options->findChild<QWidget*>(QStringLiteral("gbTxFilterA")))
-        filter->setVisible(transmits);
-    if (!transmits)
-        m_options->setVisibleIndicatorsTab(false);
-    if (tarvCommand* cat = catBus())
-        cat->setTxChannels(f->txMaxChannel());
-    m_fan->setVisible(f->Fan());
-    MemoryPanel::instance()->setReceivers(f->rxMaxChannel() < 2 ? 1 : (m_rx2Enabled->isChecked() ? 2 : 1));
     readSettings();
 }
 
@@ -267,6 +262,9 @@ void tarvMainWindow::writeComponents(QSettings& settings)
     if (!group.isEmpty())
         settings.beginGroup(group);
     writeMainWindow(settings);
+    RadioNotchFilterControl::instance()->writeSettings(&settings);
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->writeSettings(&settings);
     m_options->writeSettings(&settings);
     m_deviceControl->writeSettings(&settings);
     m_catLoader->writeSettings(&settings);
@@ -291,6 +289,12 @@ void tarvMainWindow::readComponents(QSettings& settings)
     if (!group.isEmpty())
         settings.beginGroup(group);
     readMainWindow(settings);
+    RadioNotchFilterControl::instance()->readSettings(&settings);
+    for (tarvReceiverWindow* window : std::as_const(m_receivers)) {
+        window->readSettings(&settings);
+        if (window->trx() == 1 && !m_rx2Enabled->isChecked())
+            window->setRxEnable(1, false);
+    }
     m_options->readSettings(&settings);
     m_deviceControl->readSettings(&settings);
     m_catLoader->readSettings(&settings);

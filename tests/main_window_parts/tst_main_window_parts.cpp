@@ -248,11 +248,14 @@ void tst_main_window_parts::powerOnSendsTheWindowState()
     BusRecorder bus(window.command());
     power->setChecked(true);
     const QList<int> sequence{0, 1, 24, 22, 68, 69, 79, 174, 180, 181};
-    // The mute was set after the volume: the volume unmuted first.
-    const Messages expected{msg({0, true}),       msg({1, true}),       msg({24, 0u, -1, false}),
-                            msg({22, 0u, -1, -20}), msg({68, 0u, false}), msg({69, 0u, 35}),
-                            msg({79, 0u, true}),  msg({174, false}),    msg({180, true}),
-                            msg({181, true})};
+    // The mute was set after the volume: the volume unmuted first. Between
+    // the monitor and the PA every transceiver window sends its state, here
+    // the volumes of its two channels.
+    const Messages expected{msg({0, true}),          msg({1, true}),          msg({24, 0u, -1, false}),
+                            msg({22, 0u, -1, -20}),  msg({68, 0u, false}),    msg({69, 0u, 35}),
+                            msg({22, 0u, 0, 0}),     msg({22, 0u, 1, 0}),     msg({22, 1u, 0, 0}),
+                            msg({22, 1u, 1, 0}),     msg({79, 0u, true}),     msg({174, false}),
+                            msg({180, true}),        msg({181, true})};
     QCOMPARE(describe(bus.only(sequence)), describe(expected));
     // The band scope's command follows the PA, before the generator flag.
     const QList<int> ids = bus.ids();
@@ -294,11 +297,14 @@ void tst_main_window_parts::refusedOpenOrStartStops()
     auto* power = child<QPushButton>(window, "ButtonPower");
     power->setChecked(true);
     QVERIFY(!power->isChecked());
-    QCOMPARE(describe(bus.messages), sent);
+    // The messages of the power-on sequence (the panoramas' own tuning
+    // messages go out whether the radio is on or not).
+    const QList<int> sequence{0, 1, 12, 14, 21, 22, 24, 68, 69, 79, 174, 180, 181};
+    QCOMPARE(describe(bus.only(sequence)), sent);
     QTRY_VERIFY_WITH_TIMEOUT(window.deviceControl()->findChild<QComboBox*>()->isEnabled(), 10000);
     // Nothing is sent later either.
     QTest::qWait(300);
-    QCOMPARE(describe(bus.messages), sent);
+    QCOMPARE(describe(bus.only(sequence)), sent);
 }
 
 void tst_main_window_parts::startPowerCycleAndCloseWithoutCat()

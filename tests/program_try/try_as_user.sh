@@ -2,14 +2,18 @@
 # try_as_user.sh PROGRAM SIM_RADIO WORK_DIR
 # Starts the simulated radio as a host of its own (inside the caller's
 # network namespace, as scripts/try does) and the program on a virtual
-# display; presses the power button where the program says it is, checks
-# that the radio was opened and started and streams, captures the screen,
-# switches to full screen and closes the program with its own close button,
-# then checks the settings file and its checksum. A second start finds the
-# saved state. Every step prints what it saw; the last line is the plain
-# "N passed, N failed" count.
+# display, and uses it as a new user would, with the pointer and the keys
+# where the program says its widgets are: power on and look at the spectrum
+# and the waterfall, drag the panorama, click a station, type a frequency,
+# pick a band and a mode, close with the window's own button and start
+# again. What the radio was told is read from its request log (0x08: the
+# receive frequency, 0x09: the transmit frequency, both in 0.1 Hz). Every
+# step prints what it saw; the last line is the plain "N passed, N failed"
+# count. A step marked as not working yet prints XFAIL with its reason when
+# it fails and counts as failed (XPASS) when it passes.
 set -uo pipefail
 program=$1 sim=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
 if [ "${NETNS_RUN_INSIDE:-}" != 1 ] && [ -z "${TARVOS_NETNS:-}" ]; then
   echo "try_as_user: run inside scripts/netns-run" >&2
   exit 1
@@ -17,10 +21,16 @@ fi
 rm -rf "$work" "$XDG_CONFIG_HOME"
 mkdir -p "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-passed=0 failed=0
+passed=0 failed=0 xfailed=0
 check() { # check WHAT CONDITION...
   local what=$1; shift
   if "$@"; then passed=$((passed + 1)); echo "PASS $what"; else failed=$((failed + 1)); echo "FAIL $what"; fi
+}
+# xcheck REASON WHAT CONDITION...: a step that is known not to work yet.
+xcheck() {
+  local reason=$1 what=$2; shift 2
+  if "$@"; then failed=$((failed + 1)); echo "XPASS $what (marked: $reason)"
+  else xfailed=$((xfailed + 1)); echo "XFAIL $what ($reason)"; fi
 }
 wait_for() { # wait_for SECONDS FILE REGEX
   local until=$((SECONDS + $1))
@@ -40,45 +50,143 @@ pids+=($!)
 export DISPLAY=$display
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-"$sim" --stream --address 0.0.0.0 --link tryh,192.168.16.1/24,tryr,192.168.16.200/24 >"$work/sim.log" 2>&1 &
+# The radio's tone sits well off the centre, where no marker is drawn.
+tone=40000
+"$sim" --stream --tone-offset $tone --address 0.0.0.0 \
+  --link tryh,192.168.16.1/24,tryr,192.168.16.200/24 >"$work/sim.log" 2>&1 &
 pids+=($!)
 wait_for 20 "$work/sim.log" '^READY' || { cat "$work/sim.log"; echo "0 passed, 1 failed"; exit 1; }
 
+pan=ReceiverWindow0::Panorama
 # The rectangle of a widget as the program last printed it: x y w h.
 rect() { grep -E "test seam: rect $2 [0-9-]+ " "$1" | tail -1 | awk '{print $5, $6, $7, $8}'; }
+# What the panorama last said it shows: centre (Hz), width (Hz), zoom.
+panview() { grep -E "test seam: pan $pan " "$1" | tail -1 | awk '{print $5, $6, $7}'; }
 click() { # click LOG NAME
   local r; r=$(rect "$1" "$2")
   [ -n "$r" ] || return 1
   set -- $r
   xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
 }
+# The frequencies (0.1 Hz) of command CMD (8 or 9) after request line FROM.
+freqs() { tail -n +"$(($2 + 1))" "$work/sim.log" | grep -E "^REQ .* cmd=0x$1 .* freq=" | sed 's/.* freq=//'; }
+lines() { wc -l <"$work/sim.log"; }
+wait_freq() { # wait_freq CMD FROM: the first such frequency after line FROM
+  local until=$((SECONDS + 20)) f
+  while [ $SECONDS -lt $until ]; do
+    f=$(freqs "$1" "$2" | head -1)
+    [ -n "$f" ] && { echo "$f"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+near() { python3 -c "import sys; sys.exit(0 if abs(float('$1') - float('$2')) <= float('$3') else 1)"; }
+names=ButtonPower,ButtonShowNormal,ButtonClose,MainWindow,$pan,ButtonNumPad,button:40M,button:CW,ReceiverGui
 start_program() { # start_program LOG
-  TARVOS2_TEST_PRINT_RECT=ButtonPower,ButtonShowNormal,ButtonClose,MainWindow TARVOS2_TEST_PRINT_MESSAGES=1 \
-    "$program" >"$1" 2>&1 &
+  TARVOS2_TEST_PRINT_RECT=$names TARVOS2_TEST_PRINT_MESSAGES=1 "$program" >"$1" 2>&1 &
   pids+=($!)
   program_pid=$!
   wait_for 60 "$1" 'test seam: rect ButtonPower [0-9-]+ '
 }
+log1=$work/run1.log
 
 # First run.
-check "the program starts and shows its power button" start_program "$work/run1.log"
+check "the program starts and shows its power button" start_program "$log1"
 before=$(grep -c '^REQ' "$work/sim.log")
+on_line=$(lines)
 check "a click on the power button opens and starts the radio" bash -c "
-  $(declare -f rect click wait_for); click '$work/run1.log' ButtonPower &&
+  $(declare -f rect click wait_for); click '$log1' ButtonPower &&
   wait_for 30 '$work/sim.log' 'STREAM|^REQ .* cmd=0x1 '"
 # The radio answers the start by streaming to the program.
 sleep 1
 after=$(grep -c '^REQ' "$work/sim.log")
 check "the program talks to the radio after power on ($before -> $after requests)" test "$after" -gt "$before"
+
+# The spectrum: the tone's column, then the waterfall a second later.
+sleep 3
+read -r px py pw ph <<<"$(rect "$log1" "$pan")"
+read -r centre span zoom <<<"$(panview "$log1")"
+echo "  panorama at ${px:-?} ${py:-?} ${pw:-?}x${ph:-?}, centre ${centre:-?} Hz, ${span:-?} Hz wide, zoom ${zoom:-?}"
 import -window root "$work/main-window-on.png"
+sleep 1
+import -window root "$work/main-window-on-1s.png"
 check "a capture of the screen" test -s "$work/main-window-on.png"
+if [ -n "${pw:-}" ] && [ -n "${span:-}" ]; then
+  expected=$(python3 -c "print(round($pw / 2 + $tone / $span * $pw * $zoom))")
+  # The spectrum fills the upper part of the panorama, the waterfall the lower.
+  sh=$((ph * 2 / 5))
+  column=$(python3 "$here/picture.py" peak "$work/main-window-on.png" "$px" "$py" "$pw" "$sh")
+  echo "  brightest spectrum column $column, the tone's column $expected"
+  nospectrum="the transceiver window does not set its panorama to the device yet (it shows 48000 Hz and no spectrum)"
+  xcheck "$nospectrum" "the tone is the spectrum's peak, within 2 px of its column" near "$column" "$expected" 2
+  xcheck "$nospectrum" "a second later the waterfall has moved down at that column" \
+    python3 "$here/picture.py" moved "$work/main-window-on.png" "$work/main-window-on-1s.png" \
+      "$px" $((py + sh)) "$pw" $((ph - sh)) "$expected"
+else
+  check "the panorama is on the screen" false
+fi
+
+# A 200 px drag to the right moves the view down by 200 columns' worth.
+old=$(freqs 8 "$on_line" | tail -1)
+from=$(lines)
+xdotool mousemove $((px + pw / 3)) $((py + ph / 5)) mousedown 1
+for _ in $(seq 10); do xdotool mousemove_relative 20 0; sleep 0.05; done
+xdotool mouseup 1
+new=$(wait_freq 8 "$from")
+want=$(python3 -c "print(${old:-0} - ${span:-0} * 200 / ${pw:-1} * 10)")
+echo "  0x08 before ${old:-none}, after the drag ${new:-none}, expected $want"
+xcheck "the transceiver window does not tune from its panorama yet" \
+  "a 200 px drag to the right sends the old centre minus 200 columns" \
+  near "${new:-0}" "$want" "$(python3 -c "print(${span:-0} / ${pw:-1} * 10)")"
+
+# A click on the panorama tunes VFO A there; the transmit frequency follows.
+sleep 1
+read -r centre span zoom <<<"$(panview "$log1")"
+from=$(lines)
+xdotool mousemove $((px + pw / 4)) $((py + ph / 5)) click 1
+tx=$(wait_freq 9 "$from")
+want=$(python3 -c "print((${centre:-0} - ${span:-0} / 4) * 10)")
+echo "  0x09 after the click ${tx:-none}, expected about $want"
+xcheck "the transceiver window does not tune VFO A from its panorama yet" \
+  "a click tunes VFO A and the next 0x09 carries it" \
+  near "${tx:-0}" "$want" "$(python3 -c "print(2 * ${span:-0} / ${pw:-1} * 10)")"
+
+# A typed frequency: SET, the digits, Enter.
+from=$(lines)
+click "$log1" ButtonNumPad
+sleep 0.5
+xdotool type --delay 80 7030000
+xdotool key Return
+typed=$(wait_freq 8 "$from")
+echo "  0x08 after SET 7030000: ${typed:-none}"
+xcheck "the keypad's frequency does not reach the radio yet" \
+  "SET 7030000 and Enter give 0x08 with 70300000" test "${typed:-0}" = 70300000
+xdotool key Escape
+
+# A band and a mode, then close.
+click "$log1" button:40M
+sleep 0.5
+click "$log1" button:CW
+sleep 1
+read -r rx ry rw rh <<<"$(rect "$log1" ReceiverGui)"
+import -window root "$work/main-window.png"
+if [ -n "${rw:-}" ]; then
+  convert "$work/main-window.png" -crop "${rw}x${rh}+${rx}+${ry}" +repage "$work/transceiver-window.png"
+fi
+check "a capture of the transceiver window" test -s "$work/transceiver-window.png"
+first_on=$(freqs 8 "$on_line" | head -1)
+last=$(freqs 8 "$on_line" | tail -1)
+echo "  0x08 of the first run: first ${first_on:-none}, last ${last:-none}"
+xcheck "the band buttons do not tune the radio yet" \
+  "band 40M moves the receive frequency into 40 m" \
+  python3 -c "import sys; sys.exit(0 if 70000000 <= int('${last:-0}') <= 72000000 else 1)"
 # Full screen shows the window's own close button, which closes the program.
 check "the full-screen button shows the close button" bash -c "
-  $(declare -f rect click wait_for); click '$work/run1.log' ButtonShowNormal &&
-  wait_for 20 '$work/run1.log' 'test seam: rect ButtonClose [0-9-]+ '"
+  $(declare -f rect click wait_for); click '$log1' ButtonShowNormal &&
+  wait_for 20 '$log1' 'test seam: rect ButtonClose [0-9-]+ '"
 import -window root "$work/main-window-full.png"
 check "the close button ends the program" bash -c "
-  $(declare -f rect click); click '$work/run1.log' ButtonClose &&
+  $(declare -f rect click); click '$log1' ButtonClose &&
   for _ in \$(seq 300); do kill -0 $program_pid 2>/dev/null || exit 0; sleep 0.1; done; exit 1"
 live=$XDG_CONFIG_HOME/Kestrova/Tarvos2/options.ini.back
 check "the settings file is written" test -s "$live"
@@ -97,11 +205,31 @@ ok = c.get("Devices", "currentDevice") == "0" and device == ["Kalyx2"] \
 print("  device groups", device)
 sys.exit(0 if ok else 1)
 PY
+# CW is mode 5; the first transceiver's keys lie in "Receiver0" of the device.
+xcheck "the transceiver window does not store its mode yet" \
+  "configparser finds the first transceiver's mode CW in the settings file" python3 - "$live" <<'PY'
+import configparser, sys
+c = configparser.ConfigParser(strict=False, interpolation=None)
+c.read(sys.argv[1])
+keys = {k: v for k, v in c.items("Kalyx2")} if c.has_section("Kalyx2") else {}
+modes = {k: v for k, v in keys.items() if k.lower().startswith("receiver0\\") and "mode" in k.lower()}
+print("  mode keys", modes)
+sys.exit(0 if "5" in modes.values() else 1)
+PY
 
-# Second run: the window comes back full screen, as it was closed.
-check "the program starts again" start_program "$work/run2.log"
-check "it comes back full screen with its close button" wait_for 30 "$work/run2.log" 'test seam: rect ButtonClose [0-9-]+ '
+# Second run: the window comes back full screen, as it was closed, and the
+# radio is tuned where the first run left it.
+log2=$work/run2.log
+check "the program starts again" start_program "$log2"
+check "it comes back full screen with its close button" wait_for 30 "$log2" 'test seam: rect ButtonClose [0-9-]+ '
+from=$(lines)
+click "$log2" ButtonPower
+first=$(wait_freq 8 "$from")
+echo "  first 0x08 after power on: ${first:-none}"
+xcheck "the band buttons do not tune the radio yet" \
+  "the first 0x08 of the second run has the first run's last centre, in 40 m" \
+  bash -c "test -n '${first:-}' && test '${first:-x}' = '${last:-y}' && test '${last:-0}' != '${first_on:-0}'"
 import -window root "$work/main-window-again.png"
 kill "$program_pid" 2>/dev/null
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $xfailed known not to work yet"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,345 @@
+#include "Common.h"
+#include "DeviceControl.h"
+#include "MemoryPanel.h"
+#include "Panorama.h"
+#include "RadioNotchFilterControl.h"
+#include "SkimmerControl.h"
+#include "Tarvos2.h"
+#include "TarvSlider.h"
+#include "TciManager.h"
+#include "TciTrxState.h"
+#include "TestFunctions.h"
+#include "tarvCommand.h"
+#include "tarvMainWindow.h"
+#include "tarvOptions.h"
+#include "tarvReceiverWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QtTest>
+
+namespace {
+
+template <typename T>
+T* child(QObject& window, const char* name)
+{
+    return window.findChild<T*>(QLatin1String(name));
+}
+
+QSplitter* splitter(tarvMainWindow& window)
+{
+    return child<QSplitter>(window, "SplitterItems");
+}
+
+// The ids and transceiver numbers of what the window's bus sends, as "id:trx".
+class BusRecorder : public QObject
+{
+public:
+    explicit BusRecorder(tarvCommand* bus)
+    {
+        connect(bus, &tarvCommand::sCommand, this, [this](const QVariant& v) {
+            const QVariantList m = v.toList();
+            messages << QStringLiteral("%1:%2").arg(m.value(0).toInt()).arg(m.value(1).toString());
+        });
+    }
+    int indexOf(const QString& message, int from = 0) const { return messages.indexOf(message, from); }
+    QStringList messages;
+};
+
+int deviceIndex(tarvMainWindow& window, const QString& name)
+{
+    return window.deviceControl()->devices().indexOf(name);
+}
+
+int memoryReceivers()
+{
+    return MemoryPanel::instance()->findChild<QComboBox*>(QStringLiteral("CbMemRxSwitch"))->count();
+}
+
+} // namespace
+
+class tst_main_window_receivers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void oneWindowPerTransceiver();
+    void linksMadeOnce_data();
+    void linksMadeOnce();
+    void fewerTransceiversAfterMore();
+    void notchPresetsAndTransmitOptions();
+    void nullCapabilitiesChangeNothing();
+    void powerCycleReachesEveryWindow();
+    void secondWindowViews_data();
+    void secondWindowViews();
+    void closeOfTheSecondWindow();
+    void tciTakesTheRadiosStreamRate();
+};
+
+void tst_main_window_receivers::initTestCase()
+{
+    qputenv("TARVOS2_TEST_PRINT_MESSAGES", "1");
+}
+
+void tst_main_window_receivers::init()
+{
+    QDir(Common::settingsPath()).removeRecursively();
+    QVERIFY(QDir().mkpath(Common::settingsPath()));
+    Tarvos2::initArguments({QCoreApplication::applicationFilePath()});
+}
+
+void tst_main_window_receivers::oneWindowPerTransceiver()
+{
+    tarvMainWindow window;
+    window.show();
+    const QList<tarvReceiverWindow*>& windows = window.receiverWindows();
+    QCOMPARE(windows.size(), 2);
+    for (int i = 0; i < windows.size(); ++i) {
+        QCOMPARE(windows.at(i)->objectName(), QStringLiteral("ReceiverGui"));
+        QCOMPARE(windows.at(i)->trx(), unsigned(i));
+        QCOMPARE(windows.at(i)->parentWidget(), static_cast<QWidget*>(splitter(window)));
+        QCOMPARE(splitter(window)->indexOf(windows.at(i)), i);
+    }
+    // The second one waits for "RX2".
+    QVERIFY(windows.at(0)->isVisible());
+    QVERIFY(!windows.at(1)->isVisible());
+    QVERIFY(!child<QPushButton>(window, "ButtonRx2Enabled")->isChecked());
+    QCOMPARE(memoryReceivers(), 1);
+}
+
+void tst_main_window_receivers::linksMadeOnce_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::newRow("construction") << "";
+    QTest::newRow("the same device again") << "again";
+    QTest::newRow("another device and back") << "switch";
+}
+
+void tst_main_window_receivers::linksMadeOnce()
+{
+    QFETCH(QString, after);
+    tarvMainWindow window;
+    window.show();
+    if (after == "again") {
+        window.initReceivers(window.deviceControl()->deviceSupport());
+        window.initReceivers(window.deviceControl()->deviceSupport());
+    } else if (after == "switch") {
+        const int a = window.deviceControl()->currentDevice();
+        const int c = deviceIndex(window, a == deviceIndex(window, "Fake A") ? "Fake C" : "Fake A");
+        QVERIFY(c >= 0);
+        window.deviceControl()->setDevice(c);
+        window.deviceControl()->setDevice(a);
+    }
+    QCOMPARE(window.receiverWindows().size(), 2);
+    auto* volume = child<TarvSlider>(window, "SliderVolume");
+    auto* skimmer = window.findChild<SkimmerControl*>();
+    QVERIFY(skimmer);
+    for (tarvReceiverWindow* w : window.receiverWindows()) {
+        const unsigned trx = w->trx();
+        // A doubled link would step the volume twice.
+        volume->setValue(-30);
+        emit w->addMainVolume(3);
+        QCOMPARE(volume->value(), -27);
+        emit w->changedQsy(trx, 7012345.0 + trx);
+        QCOMPARE(skimmer->qsy(trx), 7012345.0 + trx);
+        emit w->changedSkimmerFreq(trx, 7100000.0 + trx);
+        QCOMPARE(skimmer->centralFreq(trx), 7100000.0 + trx);
+        QCOMPARE(w->parentWidget(), static_cast<QWidget*>(splitter(window)));
+    }
+    QCOMPARE(splitter(window)->count(), 2);
+}
+
+void tst_main_window_receivers::fewerTransceiversAfterMore()
+{
+    tarvMainWindow window;
+    window.show();
+    QCOMPARE(window.receiverWindows().size(), 2);
+    tarvReceiverWindow* first = window.receiverWindows().at(0);
+    QPointer<tarvReceiverWindow> second = window.receiverWindows().at(1);
+    TestFunctions one;
+    one.receivers = 1;
+    window.initReceivers(&one);
+    QCOMPARE(window.receiverWindows().size(), 1);
+    QCOMPARE(window.receiverWindows().first(), first);
+    QCOMPARE(first->functions(), static_cast<DeviceFunctionsAbstract*>(&one));
+    QVERIFY(first->isVisible());
+    QCOMPARE(splitter(window)->count(), 1);
+    QCOMPARE(memoryReceivers(), 1);
+    // The surplus window goes with the event loop, and no longer answers.
+    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 10000);
+    auto* volume = child<TarvSlider>(window, "SliderVolume");
+    volume->setValue(-30);
+    emit first->addMainVolume(1);
+    QCOMPARE(volume->value(), -29);
+
+    // And back to two: the missing window is made again.
+    window.initReceivers(window.deviceControl()->deviceSupport());
+    QCOMPARE(window.receiverWindows().size(), 2);
+    QCOMPARE(window.receiverWindows().at(0), first);
+    QCOMPARE(window.receiverWindows().at(1)->trx(), 1u);
+    QCOMPARE(splitter(window)->count(), 2);
+}
+
+void tst_main_window_receivers::notchPresetsAndTransmitOptions()
+{
+    tarvMainWindow window;
+    TestFunctions device;
+    device.receivers = 2;
+    device.transmitters = 0;
+    DeviceFunctionsAbstract::AmatureBand forty;
+    forty.begin = 7000000;
+    forty.end = 7200000;
+    device.bands = {forty};
+    DeviceFunctionsAbstract::GlobalBand general;
+    general.begin = 0;
+    general.end = 60000000;
+    device.ranges = {general};
+    // The second run finds the windows' notch editors fitted to this
+    // device's range (they hold the presets within it).
+    window.initReceivers(&device);
+    window.initReceivers(&device);
+
+    RadioNotchFilterControl* notch = RadioNotchFilterControl::instance();
+    QVERIFY(notch->filters() >= 2);
+    for (size_t f = 0; f < notch->filters(); ++f) {
+        // 40 m from its middle, and the rest of the spectrum from 1 MHz.
+        QCOMPARE(notch->param(0, f), RadioNotchFilterControl::NotchFilterParam(false, 7100000.0 + 5000.0 * f, 200.0));
+        QCOMPARE(notch->param(1, f), RadioNotchFilterControl::NotchFilterParam(false, 1000000.0 + 5000.0 * f, 200.0));
+    }
+    for (const char* name : {"chbStopInTxMode", "gbTxFilterA"}) {
+        QWidget* w = window.optionsDialog()->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(w, name);
+        QVERIFY2(w->isHidden(), name);
+    }
+    device.transmitters = 1;
+    window.initReceivers(&device);
+    for (const char* name : {"chbStopInTxMode", "gbTxFilterA"})
+        QVERIFY2(!window.optionsDialog()->findChild<QWidget*>(QLatin1String(name))->isHidden(), name);
+}
+
+void tst_main_window_receivers::nullCapabilitiesChangeNothing()
+{
+    tarvMainWindow window;
+    const QList<tarvReceiverWindow*> before = window.receiverWindows();
+    window.initReceivers(nullptr);
+    window.reinitGui(nullptr);
+    QCOMPARE(window.receiverWindows(), before);
+    QCOMPARE(splitter(window)->count(), before.size());
+}
+
+void tst_main_window_receivers::powerCycleReachesEveryWindow()
+{
+    tarvMainWindow window;
+    window.show();
+    BusRecorder bus(window.command());
+    auto* power = child<QPushButton>(window, "ButtonPower");
+    power->setChecked(true);
+    // Each window sends its volumes after the monitor level and before the
+    // PA line.
+    const int monitor = bus.indexOf(QStringLiteral("69:0"));
+    const int pa = bus.indexOf(QStringLiteral("79:0"));
+    QVERIFY2(monitor >= 0 && pa > monitor, qPrintable(bus.messages.join(' ')));
+    for (const char* volume : {"22:0", "22:1"}) {
+        const int at = bus.indexOf(QLatin1String(volume), monitor);
+        QVERIFY2(at > monitor && at < pa, qPrintable(volume + (" in " + bus.messages.join(' '))));
+    }
+    // Spectra of a receiver without a window are dropped.
+    window.onRxSpectrum(5);
+    window.onTxSpectrum(5);
+    power->setChecked(false);
+    QVERIFY(bus.messages.endsWith(QStringLiteral("0:false")));
+}
+
+void tst_main_window_receivers::secondWindowViews_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<bool>("inSplitter");
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("vertical") << 0 << true << int(Qt::Vertical);
+    QTest::newRow("horizontal") << 1 << true << int(Qt::Horizontal);
+    QTest::newRow("window") << 2 << false << 0;
+}
+
+void tst_main_window_receivers::secondWindowViews()
+{
+    QFETCH(int, view);
+    QFETCH(bool, inSplitter);
+    QFETCH(int, orientation);
+    tarvMainWindow window;
+    window.show();
+    tarvReceiverWindow* second = window.receiverWindows().value(1);
+    QVERIFY(second);
+    auto* rx2 = child<QPushButton>(window, "ButtonRx2Enabled");
+    QAction* action = child<QActionGroup>(window, "GroupRx2")->actions().at(view);
+    action->trigger();
+    // Chosen while RX2 is off: placed, not shown.
+    QVERIFY(!second->isVisible());
+    rx2->setChecked(true);
+    QVERIFY(second->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(second->window()));
+    QTRY_VERIFY_WITH_TIMEOUT(second->panorama()->isValid(), 20000);
+    QCOMPARE(memoryReceivers(), 2);
+    if (inSplitter) {
+        QCOMPARE(second->parentWidget(), static_cast<QWidget*>(splitter(window)));
+        QCOMPARE(int(splitter(window)->orientation()), orientation);
+    } else {
+        QVERIFY(!second->parentWidget());
+        QVERIFY(second->isWindow());
+        QCOMPARE(second->pos(), window.pos() + QPoint(100, 100));
+    }
+    rx2->setChecked(false);
+    QVERIFY(!second->isVisible());
+    QCOMPARE(memoryReceivers(), 1);
+    // Moved while it is shown (into the splitter from a window of its own, or
+    // within it): its panorama comes up again in the new context.
+    rx2->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(second->panorama()->isValid(), 20000);
+    child<QActionGroup>(window, "GroupRx2")->actions().at(view == 2 ? 0 : 2)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(second->isVisible() && second->panorama()->isValid(), 20000);
+    child<QActionGroup>(window, "GroupRx2")->actions().at(0)->trigger();
+    QCOMPARE(second->parentWidget(), static_cast<QWidget*>(splitter(window)));
+    QTRY_VERIFY_WITH_TIMEOUT(second->panorama()->isValid(), 20000);
+}
+
+void tst_main_window_receivers::closeOfTheSecondWindow()
+{
+    tarvMainWindow window;
+    window.show();
+    auto* rx2 = child<QPushButton>(window, "ButtonRx2Enabled");
+    rx2->setChecked(true);
+    BusRecorder bus(window.command());
+    // The first window cannot close the second receiver.
+    emit window.receiverWindows().at(0)->sClose();
+    QVERIFY(rx2->isChecked());
+    QVERIFY(bus.messages.isEmpty());
+    emit window.receiverWindows().at(1)->sClose();
+    QVERIFY(!rx2->isChecked());
+    QVERIFY(!window.receiverWindows().at(1)->isVisible());
+    // The second receiver is switched off once (receiverEnable, id 12).
+    QCOMPARE(bus.messages.count(QStringLiteral("12:1")), 1);
+}
+
+void tst_main_window_receivers::tciTakesTheRadiosStreamRate()
+{
+    tarvMainWindow window;
+    TestFunctions device;
+    device.receivers = 2;
+    device.transmitters = 1;
+    // The radio streams at 312500 Hz; the panorama shows 288000 Hz of it.
+    device.rate = 312500.0;
+    device.panRate = 288000.0;
+    window.loadSettings(&device, false);
+    QCOMPARE(TciManager::instance().trxState().sampleRate(), 312500.0);
+    QCOMPARE(window.receiverWindows().size(), 2);
+    // Back to the loaded device before its plug-in goes.
+    window.loadSettings(window.deviceControl()->deviceSupport(), false);
+}
+
+QTEST_MAIN(tst_main_window_receivers)
+#include "tst_main_window_receivers.moc"
