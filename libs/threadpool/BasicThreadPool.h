@@ -22,6 +22,7 @@ class BasicThreadPool
 public:
     explicit BasicThreadPool(const ThreadPoolOptions& options = ThreadPoolOptions())
     {
+        barrier::init();
         const std::size_t count = options.threadCount() ? options.threadCount() : 1;
         m_workers.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
@@ -44,8 +45,8 @@ public:
     std::size_t size() const { return m_workers.size(); }
 
     // Posts the task; false when the chosen worker's queue is full. When
-    // nobody sleeps this adds one load to the push (whose claim of the
-    // cell orders it, see Worker); otherwise the worker is woken when it
+    // nobody sleeps this adds one load to the push (after the barrier of
+    // the handshake, see Worker); otherwise the worker is woken when it
     // sleeps, and when it is busy the worker that steals from it is, so the
     // task starts at once whenever one of the two is idle.
     template <typename T>
@@ -54,7 +55,8 @@ public:
         const std::size_t i = workerIndex();
         if (!m_workers[i]->post(std::forward<T>(task)))
             return false;
-        if (m_sleepers.load(std::memory_order_seq_cst) == 0)
+        barrier::light();
+        if (m_sleepers.load(std::memory_order_relaxed) == 0)
             return true;
         if (!m_workers[i]->wakeIfSleeping() && m_workers.size() > 1)
             m_workers[(i + m_workers.size() - 1) % m_workers.size()]->wakeIfSleeping();

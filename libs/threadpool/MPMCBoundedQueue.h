@@ -33,11 +33,7 @@ public:
 
     std::size_t capacity() const noexcept { return m_mask + 1; }
 
-    // Moves the task into a free cell; false when the queue is full. The
-    // claim of the cell is a sequentially consistent read-modify-write (on
-    // x86 the same locked instruction as a relaxed one), so that a consumer
-    // that announced it sleeps and then reads pending() cannot miss it while
-    // the poster, after the push, cannot miss the announcement.
+    // Moves the task into a free cell; false when the queue is full.
     template <typename U>
     bool push(U&& task)
     {
@@ -48,8 +44,7 @@ public:
             const std::uint64_t seq = cell->sequence.load(std::memory_order_acquire);
             const std::int64_t diff = static_cast<std::int64_t>(seq) - static_cast<std::int64_t>(pos);
             if (diff == 0) {
-                if (m_enqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_seq_cst,
-                                                       std::memory_order_relaxed))
+                if (m_enqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
                     break;
             } else if (diff < 0) {
                 return false;
@@ -66,14 +61,6 @@ public:
         return true;
     }
 
-    // True when a push claimed a cell that no pop has claimed yet (the task
-    // may still be being written). Sequentially consistent, for the sleep
-    // handshake described at push.
-    bool pending() const noexcept
-    {
-        const std::uint64_t head = m_dequeuePos.load(std::memory_order_seq_cst);
-        return m_enqueuePos.load(std::memory_order_seq_cst) != head;
-    }
 
     // Moves the oldest task into `task`; false when the queue is empty.
     bool pop(T& task)

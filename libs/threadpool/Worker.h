@@ -22,15 +22,14 @@ inline thread_local std::size_t thread_id = static_cast<std::size_t>(-1) & 0xfff
 // donor is busy, as a fallback; while the donor sleeps too, until woken).
 //
 // Waking is an eventcount: the sleeper announces itself (its own flag and
-// the pool's count of sleepers, a sequentially consistent increment) and
-// then looks once more whether a task was claimed in its or its donor's
-// queue; a poster claims its cell (a sequentially consistent exchange, the
-// locked instruction the queue needs anyway) and then reads the count.
-// Either the poster sees the sleeper or the sleeper sees the task, and the
-// poster pays no fence of its own. Only the one poster that takes the
-// announcement back sends the wake call, so a burst of posts to a worker
-// that is just waking up costs one system call, and posts to busy workers
-// cost no more than one load of the pool's sleeper count.
+// the pool's count of sleepers) and then looks at the queues once more; a
+// poster pushes its task and then reads the announcement. Either the poster
+// sees the sleeper or the sleeper sees the task. Only the one poster that
+// takes the announcement back sends the wake call, so a burst of posts to a
+// worker that is just waking up costs one system call, and posts to busy
+// workers cost no more than one atomic load of the pool's sleeper count (the
+// store-load order of the handshake costs the posters only a compiler
+// barrier where the kernel fences for the sleeper, see barrier::heavy).
 template <typename Task, template <typename> class Queue>
 class Worker
 {
@@ -46,7 +45,8 @@ public:
     // Lets the current task finish, then ends and joins the thread.
     void stop()
     {
-        m_running.store(false, std::memory_order_seq_cst);
+        m_running.store(false, std::memory_order_relaxed);
+        barrier::heavy();
         wakeIfSleeping();
         // A worker between its last look and its wait sleeps at most one
         // timed wait more; this wake shortens that.
@@ -64,10 +64,8 @@ public:
 
     // Takes a task out of this worker's queue on behalf of another worker.
     bool steal(Task& task) { return m_queue.pop(task); }
-    // A task was posted to this worker's queue and not yet taken.
-    bool hasPending() const { return m_queue.pending(); }
 
-    // After a post: wakes the worker when it sleeps. True
+    // After a post (and barrier::light()): wakes the worker when it sleeps. True
     // when this call took the worker's announcement and sent the wake.
     bool wakeIfSleeping()
     {
@@ -129,11 +127,11 @@ private:
             }
             const std::uint32_t epoch = m_epoch.load(std::memory_order_acquire);
             m_sleeping.store(true, std::memory_order_relaxed);
-            m_sleepers.fetch_add(1, std::memory_order_seq_cst);
-            if (m_queue.pending() || donor->hasPending()) {
-                // A post came in (its task may still be being written):
-                // look for it again instead of sleeping.
+            m_sleepers.fetch_add(1, std::memory_order_relaxed);
+            barrier::heavy();
+            if (take(handler, donor)) {
                 retract();
+                run(handler);
                 lookFirst = true;
                 continue;
             }
