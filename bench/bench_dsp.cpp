@@ -4,7 +4,8 @@
 // direct FIR filters, the resamplers against liquid-dsp's rational
 // resampler, the FFT wrappers against raw FFTW3 and liquid-dsp's FFT.
 // Figures are samples per second; the ratio is ours / theirs (above 1:
-// ours is faster). liquid-dsp computes in single precision.
+// ours is faster). liquid-dsp computes in single precision. Rates are
+// measured on the thread's processor clock (see rate()).
 
 #include "FastFirWFM.h"
 #include "SigProc.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -32,26 +34,42 @@ namespace {
 
 using cf = std::complex<float>;
 
-// Runs `pass` (which handles `samplesPerPass` samples) in several short
-// rounds of about `seconds` / 5 each; returns the samples per second of the
-// fastest round (on a shared machine the slower rounds measure the other
-// load, not the code).
+// Seconds of processor time this thread has used.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Runs `pass` (which handles `samplesPerPass` samples) in batches of about
+// 0.2 ms of processor time for about `seconds` of wall time and returns the
+// samples per second of the fastest batch, timed by this thread's processor
+// clock: on a shared machine a batch that was preempted does not count, and
+// ours and the reference are measured alike.
 double rate(const std::function<void()>& pass, double samplesPerPass, double seconds = 0.6)
 {
     pass(); // warm caches and plans
-    double best = 0.0;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        long passes = 0;
-        double elapsed = 0.0;
-        do {
+    long batch = 1;
+    for (;;) {
+        const double start = threadSeconds();
+        for (long i = 0; i < batch; ++i)
             pass();
-            ++passes;
-            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        } while (elapsed < seconds / 5);
-        best = std::max(best, passes * samplesPerPass / elapsed);
+        if (threadSeconds() - start >= 2e-4 || batch >= (1L << 20))
+            break;
+        batch *= 2;
     }
-    return best;
+    double fastest = 1e30;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int batches = 0;
+    do {
+        const double start = threadSeconds();
+        for (long i = 0; i < batch; ++i)
+            pass();
+        fastest = std::min(fastest, (threadSeconds() - start) / double(batch));
+        ++batches;
+    } while (batches < 5 || std::chrono::steady_clock::now() < end);
+    return samplesPerPass / std::max(fastest, 1e-12);
 }
 
 void row(const char* what, double ours, const char* theirName, double theirs)

@@ -1,5 +1,7 @@
 #include "Vector.h"
 
+#include "VectorClones.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -29,14 +31,14 @@ void moveT(const T* src, T* dst, int n)
 }
 
 template <typename T>
-void mulRealT(const T* __restrict src, T* __restrict srcDst, int n)
+SIGPROC_INLINE void mulRealT(const T* __restrict src, T* __restrict srcDst, int n)
 {
     for (int i = 0; i < n; ++i)
         srcDst[i] *= src[i];
 }
 
 template <typename T>
-void mulComplexT(const Kestrova::complex<T>* __restrict src, Kestrova::complex<T>* __restrict srcDst, int n)
+SIGPROC_INLINE void mulComplexT(const Kestrova::complex<T>* __restrict src, Kestrova::complex<T>* __restrict srcDst, int n)
 {
     for (int i = 0; i < n; ++i) {
         const T re = srcDst[i].re * src[i].re - srcDst[i].im * src[i].im;
@@ -47,7 +49,7 @@ void mulComplexT(const Kestrova::complex<T>* __restrict src, Kestrova::complex<T
 }
 
 template <typename T>
-void mulComplexOutT(const Kestrova::complex<T>* __restrict a, const Kestrova::complex<T>* __restrict b,
+SIGPROC_INLINE void mulComplexOutT(const Kestrova::complex<T>* __restrict a, const Kestrova::complex<T>* __restrict b,
                     Kestrova::complex<T>* __restrict dst, int n)
 {
     for (int i = 0; i < n; ++i) {
@@ -57,7 +59,7 @@ void mulComplexOutT(const Kestrova::complex<T>* __restrict a, const Kestrova::co
 }
 
 template <typename T>
-void mulByRealT(const T* __restrict src, Kestrova::complex<T>* __restrict srcDst, int n)
+SIGPROC_INLINE void mulByRealT(const T* __restrict src, Kestrova::complex<T>* __restrict srcDst, int n)
 {
     for (int i = 0; i < n; ++i) {
         srcDst[i].re *= src[i];
@@ -66,21 +68,21 @@ void mulByRealT(const T* __restrict src, Kestrova::complex<T>* __restrict srcDst
 }
 
 template <typename T>
-void scaleT(T* srcDst, T factor, int n)
+SIGPROC_INLINE void scaleT(T* srcDst, T factor, int n)
 {
     for (int i = 0; i < n; ++i)
         srcDst[i] *= factor;
 }
 
 template <typename T>
-void addT(const T* __restrict src, T* __restrict srcDst, int n)
+SIGPROC_INLINE void addT(const T* __restrict src, T* __restrict srcDst, int n)
 {
     for (int i = 0; i < n; ++i)
         srcDst[i] += src[i];
 }
 
 template <typename T>
-void subT(const T* __restrict src, T* __restrict srcDst, int n)
+SIGPROC_INLINE void subT(const T* __restrict src, T* __restrict srcDst, int n)
 {
     for (int i = 0; i < n; ++i)
         srcDst[i] -= src[i];
@@ -143,10 +145,20 @@ T dotT(const T* __restrict a, const T* __restrict b, int n)
 }
 
 template <typename S, typename D>
-void convertT(const S* __restrict src, D* __restrict dst, int n)
+SIGPROC_INLINE void convertT(const S* __restrict src, D* __restrict dst, int n)
 {
     for (int i = 0; i < n; ++i)
         dst[i] = static_cast<D>(src[i]);
+}
+
+template <typename T>
+SIGPROC_INLINE void convertScaledT(const Kestrova::complex<double>* __restrict src, const T* __restrict factors,
+                                   Kestrova::complex<T>* __restrict dst, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        dst[i].re = static_cast<T>(src[i].re) * factors[i];
+        dst[i].im = static_cast<T>(src[i].im) * factors[i];
+    }
 }
 
 template <typename T>
@@ -168,7 +180,7 @@ void joinT(const T* __restrict re, const T* __restrict im, Kestrova::complex<T>*
 }
 
 template <typename T>
-void magnitudeT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, int n)
+SIGPROC_INLINE void magnitudeT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, int n)
 {
     for (int i = 0; i < n; ++i)
         dst[i] = std::sqrt(src[i].re * src[i].re + src[i].im * src[i].im);
@@ -182,7 +194,7 @@ void phaseT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, int n
 }
 
 template <typename T>
-void powerT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, int n)
+SIGPROC_INLINE void powerT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, int n)
 {
     for (int i = 0; i < n; ++i)
         dst[i] = src[i].re * src[i].re + src[i].im * src[i].im;
@@ -214,44 +226,44 @@ void move(const double* src, double* dst, int n) { moveT(src, dst, n); }
 void move(const cf32* src, cf32* dst, int n) { moveT(src, dst, n); }
 void move(const cf64* src, cf64* dst, int n) { moveT(src, dst, n); }
 
-void mul(const float* src, float* srcDst, int n) { mulRealT(src, srcDst, n); }
-void mul(const double* src, double* srcDst, int n) { mulRealT(src, srcDst, n); }
-void mul(const cf32* src, cf32* srcDst, int n) { mulComplexT(src, srcDst, n); }
-void mul(const cf64* src, cf64* srcDst, int n) { mulComplexT(src, srcDst, n); }
-void mul(const float* src, cf32* srcDst, int n) { mulByRealT(src, srcDst, n); }
-void mul(const double* src, cf64* srcDst, int n) { mulByRealT(src, srcDst, n); }
-void mul(const cf32* a, const cf32* b, cf32* dst, int n) { mulComplexOutT(a, b, dst, n); }
-void mul(const cf64* a, const cf64* b, cf64* dst, int n) { mulComplexOutT(a, b, dst, n); }
-void scale(float* srcDst, float factor, int n) { scaleT(srcDst, factor, n); }
-void scale(double* srcDst, double factor, int n) { scaleT(srcDst, factor, n); }
-void scale(cf32* srcDst, float factor, int n) { scaleT(reinterpret_cast<float*>(srcDst), factor, 2 * n); }
-void scale(cf64* srcDst, double factor, int n) { scaleT(reinterpret_cast<double*>(srcDst), factor, 2 * n); }
-void add(const float* src, float* srcDst, int n) { addT(src, srcDst, n); }
-void add(const double* src, double* srcDst, int n) { addT(src, srcDst, n); }
-void add(const cf32* src, cf32* srcDst, int n)
+SIGPROC_WIDE void mul(const float* src, float* srcDst, int n) { mulRealT(src, srcDst, n); }
+SIGPROC_WIDE void mul(const double* src, double* srcDst, int n) { mulRealT(src, srcDst, n); }
+SIGPROC_WIDE void mul(const cf32* src, cf32* srcDst, int n) { mulComplexT(src, srcDst, n); }
+SIGPROC_WIDE void mul(const cf64* src, cf64* srcDst, int n) { mulComplexT(src, srcDst, n); }
+SIGPROC_WIDE void mul(const float* src, cf32* srcDst, int n) { mulByRealT(src, srcDst, n); }
+SIGPROC_WIDE void mul(const double* src, cf64* srcDst, int n) { mulByRealT(src, srcDst, n); }
+SIGPROC_WIDE void mul(const cf32* a, const cf32* b, cf32* dst, int n) { mulComplexOutT(a, b, dst, n); }
+SIGPROC_WIDE void mul(const cf64* a, const cf64* b, cf64* dst, int n) { mulComplexOutT(a, b, dst, n); }
+SIGPROC_WIDE void scale(float* srcDst, float factor, int n) { scaleT(srcDst, factor, n); }
+SIGPROC_WIDE void scale(double* srcDst, double factor, int n) { scaleT(srcDst, factor, n); }
+SIGPROC_WIDE void scale(cf32* srcDst, float factor, int n) { scaleT(reinterpret_cast<float*>(srcDst), factor, 2 * n); }
+SIGPROC_WIDE void scale(cf64* srcDst, double factor, int n) { scaleT(reinterpret_cast<double*>(srcDst), factor, 2 * n); }
+SIGPROC_WIDE void add(const float* src, float* srcDst, int n) { addT(src, srcDst, n); }
+SIGPROC_WIDE void add(const double* src, double* srcDst, int n) { addT(src, srcDst, n); }
+SIGPROC_WIDE void add(const cf32* src, cf32* srcDst, int n)
 {
     addT(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(srcDst), 2 * n);
 }
-void add(const cf64* src, cf64* srcDst, int n)
+SIGPROC_WIDE void add(const cf64* src, cf64* srcDst, int n)
 {
     addT(reinterpret_cast<const double*>(src), reinterpret_cast<double*>(srcDst), 2 * n);
 }
-void sub(const float* src, float* srcDst, int n) { subT(src, srcDst, n); }
-void sub(const double* src, double* srcDst, int n) { subT(src, srcDst, n); }
-void sub(const cf32* src, cf32* srcDst, int n)
+SIGPROC_WIDE void sub(const float* src, float* srcDst, int n) { subT(src, srcDst, n); }
+SIGPROC_WIDE void sub(const double* src, double* srcDst, int n) { subT(src, srcDst, n); }
+SIGPROC_WIDE void sub(const cf32* src, cf32* srcDst, int n)
 {
     subT(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(srcDst), 2 * n);
 }
-void sub(const cf64* src, cf64* srcDst, int n)
+SIGPROC_WIDE void sub(const cf64* src, cf64* srcDst, int n)
 {
     subT(reinterpret_cast<const double*>(src), reinterpret_cast<double*>(srcDst), 2 * n);
 }
-void addScalar(float* srcDst, float value, int n)
+SIGPROC_WIDE void addScalar(float* srcDst, float value, int n)
 {
     for (int i = 0; i < n; ++i)
         srcDst[i] += value;
 }
-void addScalar(double* srcDst, double value, int n)
+SIGPROC_WIDE void addScalar(double* srcDst, double value, int n)
 {
     for (int i = 0; i < n; ++i)
         srcDst[i] += value;
@@ -288,27 +300,38 @@ double maxAbs(const double* src, int n) { return maxAbsT(src, n); }
 float dot(const float* a, const float* b, int n) { return dotT(a, b, n); }
 double dot(const double* a, const double* b, int n) { return dotT(a, b, n); }
 
-void convert(const double* src, float* dst, int n) { convertT(src, dst, n); }
-void convert(const float* src, double* dst, int n) { convertT(src, dst, n); }
-void convert(const cf64* src, cf32* dst, int n)
+SIGPROC_WIDE void convert(const double* src, float* dst, int n) { convertT(src, dst, n); }
+SIGPROC_WIDE void convert(const float* src, double* dst, int n) { convertT(src, dst, n); }
+SIGPROC_WIDE void convert(const cf64* src, cf32* dst, int n)
 {
     convertT(reinterpret_cast<const double*>(src), reinterpret_cast<float*>(dst), 2 * n);
 }
-void convert(const cf32* src, cf64* dst, int n)
+SIGPROC_WIDE void convert(const cf32* src, cf64* dst, int n)
 {
     convertT(reinterpret_cast<const float*>(src), reinterpret_cast<double*>(dst), 2 * n);
+}
+SIGPROC_WIDE void convertScaled(const cf64* src, const float* factors, cf32* dst, int n)
+{
+    convertScaledT(src, factors, dst, n);
+}
+SIGPROC_WIDE void convertScaled(const cf64* src, float factor, cf32* dst, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        dst[i].re = static_cast<float>(src[i].re) * factor;
+        dst[i].im = static_cast<float>(src[i].im) * factor;
+    }
 }
 void split(const cf32* src, float* re, float* im, int n) { splitT(src, re, im, n); }
 void split(const cf64* src, double* re, double* im, int n) { splitT(src, re, im, n); }
 void join(const float* re, const float* im, cf32* dst, int n) { joinT(re, im, dst, n); }
 void join(const double* re, const double* im, cf64* dst, int n) { joinT(re, im, dst, n); }
 
-void magnitude(const cf32* src, float* dst, int n) { magnitudeT(src, dst, n); }
-void magnitude(const cf64* src, double* dst, int n) { magnitudeT(src, dst, n); }
+SIGPROC_WIDE void magnitude(const cf32* src, float* dst, int n) { magnitudeT(src, dst, n); }
+SIGPROC_WIDE void magnitude(const cf64* src, double* dst, int n) { magnitudeT(src, dst, n); }
 void phase(const cf32* src, float* dst, int n) { phaseT(src, dst, n); }
 void phase(const cf64* src, double* dst, int n) { phaseT(src, dst, n); }
-void powerSpectrum(const cf32* src, float* dst, int n) { powerT(src, dst, n); }
-void powerSpectrum(const cf64* src, double* dst, int n) { powerT(src, dst, n); }
+SIGPROC_WIDE void powerSpectrum(const cf32* src, float* dst, int n) { powerT(src, dst, n); }
+SIGPROC_WIDE void powerSpectrum(const cf64* src, double* dst, int n) { powerT(src, dst, n); }
 void sine(const float* src, float* dst, int n) { sineT(src, dst, n); }
 void sine(const double* src, double* dst, int n) { sineT(src, dst, n); }
 

@@ -86,6 +86,10 @@ void convert(const double* src, float* dst, int n);
 void convert(const float* src, double* dst, int n);
 void convert(const cf64* src, cf32* dst, int n);
 void convert(const cf32* src, cf64* dst, int n);
+// dst[i] = src[i] in single precision times factors[i] (a window) or
+// times factor: the conversion and the scaling in one pass.
+void convertScaled(const cf64* src, const float* factors, cf32* dst, int n);
+void convertScaled(const cf64* src, float factor, cf32* dst, int n);
 void split(const cf32* src, float* re, float* im, int n);
 void split(const cf64* src, double* re, double* im, int n);
 void join(const float* re, const float* im, cf32* dst, int n);
@@ -118,6 +122,12 @@ void log(const double* src, double* dst, int n);
 // dst[i] = factor * log10(src[i] + floor), in one pass.
 void decibels(const float* src, float* dst, float factor, float floor, int n);
 void decibels(const double* src, double* dst, double factor, double floor, int n);
+// dst[i] = factor * log10(scale * src[i] + floor) + offset, in one pass
+// (a mean of powers to a level in dB with its correction); src and dst may
+// be the same array.
+void scaledDecibels(const float* src, float* dst, float scale, float floor, float factor, float offset, int n);
+void scaledDecibels(const double* src, double* dst, double scale, double floor, double factor, double offset,
+                    int n);
 // Sine (radians); src and dst may be the same array.
 void sine(const float* src, float* dst, int n);
 void sine(const double* src, double* dst, int n);

@@ -5,6 +5,8 @@
 // for double (a few units in the last place in both).
 #include "Vector.h"
 
+#include "VectorClones.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -43,7 +45,7 @@ struct Bits<double>
 
 // ln(m) for m in [sqrt(1/2), sqrt(2)): 2 atanh(s) with s = (m - 1) / (m + 1),
 // |s| <= 0.1716, as 2 s (1 + s^2/3 + s^4/5 + ...).
-inline float lnReduced(float m)
+SIGPROC_INLINE float lnReduced(float m)
 {
     const float s = (m - 1.0f) / (m + 1.0f);
     const float z = s * s;
@@ -51,7 +53,7 @@ inline float lnReduced(float m)
     return 2.0f * s * p;
 }
 
-inline double lnReduced(double m)
+SIGPROC_INLINE double lnReduced(double m)
 {
     const double s = (m - 1.0) / (m + 1.0);
     const double z = s * s;
@@ -74,7 +76,7 @@ inline double lnReduced(double m)
 // hi + lo and whose 1/ln(base) is `perLn`: e * ln2 + ln(m) scaled. Zero gives
 // -inf, a negative value or NaN gives NaN, +inf stays +inf.
 template <typename T>
-inline T logOne(T x, T log2Hi, T log2Lo, T perLn)
+SIGPROC_INLINE T logOne(T x, T log2Hi, T log2Lo, T perLn)
 {
     using B = Bits<T>;
     using Int = typename B::Int;
@@ -108,7 +110,7 @@ constexpr double ln2 = 0.69314718055994530942;
 constexpr double log10_2 = 0.30102999566398119521;
 
 template <typename T>
-void log10T(const T* src, T* dst, int n, T factor, T add)
+SIGPROC_INLINE void log10T(const T* src, T* dst, int n, T factor, T add)
 {
     const T hi = std::is_same<T, float>::value ? T(log10_2HiF) : T(log10_2Hi);
     const T lo = T(log10_2 - double(hi));
@@ -117,7 +119,16 @@ void log10T(const T* src, T* dst, int n, T factor, T add)
 }
 
 template <typename T>
-void lnT(const T* src, T* dst, int n)
+SIGPROC_INLINE void scaledDecibelsT(const T* src, T* dst, T scale, T floor, T factor, T offset, int n)
+{
+    const T hi = std::is_same<T, float>::value ? T(log10_2HiF) : T(log10_2Hi);
+    const T lo = T(log10_2 - double(hi));
+    for (int i = 0; i < n; ++i)
+        dst[i] = factor * logOne<T>(src[i] * scale + floor, hi, lo, T(log10e)) + offset;
+}
+
+template <typename T>
+SIGPROC_INLINE void lnT(const T* src, T* dst, int n)
 {
     const T hi = std::is_same<T, float>::value ? T(ln2HiF) : T(ln2Hi);
     const T lo = T(ln2 - double(hi));
@@ -126,7 +137,7 @@ void lnT(const T* src, T* dst, int n)
 }
 
 template <typename T>
-void magnitudePowerT(const Kestrova::complex<T>* __restrict src, T* __restrict magnitude, T* __restrict power,
+SIGPROC_INLINE void magnitudePowerT(const Kestrova::complex<T>* __restrict src, T* __restrict magnitude, T* __restrict power,
                      int n)
 {
     for (int i = 0; i < n; ++i) {
@@ -137,7 +148,7 @@ void magnitudePowerT(const Kestrova::complex<T>* __restrict src, T* __restrict m
 }
 
 template <typename T>
-void powerDbT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, T scale, T floor, int n)
+SIGPROC_INLINE void powerDbT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, T scale, T floor, int n)
 {
     const T hi = std::is_same<T, float>::value ? T(log10_2HiF) : T(log10_2Hi);
     const T lo = T(log10_2 - double(hi));
@@ -148,7 +159,7 @@ void powerDbT(const Kestrova::complex<T>* __restrict src, T* __restrict dst, T s
 }
 
 template <typename T>
-void mulRealT(const T* __restrict a, const Kestrova::complex<T>* __restrict b, Kestrova::complex<T>* __restrict dst,
+SIGPROC_INLINE void mulRealT(const T* __restrict a, const Kestrova::complex<T>* __restrict b, Kestrova::complex<T>* __restrict dst,
               int n)
 {
     for (int i = 0; i < n; ++i) {
@@ -158,7 +169,7 @@ void mulRealT(const T* __restrict a, const Kestrova::complex<T>* __restrict b, K
 }
 
 template <typename T>
-void scaleCopyT(const T* __restrict src, T* __restrict dst, T factor, int n)
+SIGPROC_INLINE void scaleCopyT(const T* __restrict src, T* __restrict dst, T factor, int n)
 {
     for (int i = 0; i < n; ++i)
         dst[i] = src[i] * factor;
@@ -166,38 +177,49 @@ void scaleCopyT(const T* __restrict src, T* __restrict dst, T factor, int n)
 
 } // namespace
 
-void mul(const float* a, const cf32* b, cf32* dst, int n) { mulRealT(a, b, dst, n); }
-void mul(const double* a, const cf64* b, cf64* dst, int n) { mulRealT(a, b, dst, n); }
-void scale(const cf32* src, cf32* dst, float factor, int n)
+SIGPROC_WIDE void mul(const float* a, const cf32* b, cf32* dst, int n) { mulRealT(a, b, dst, n); }
+SIGPROC_WIDE void mul(const double* a, const cf64* b, cf64* dst, int n) { mulRealT(a, b, dst, n); }
+SIGPROC_WIDE void scale(const cf32* src, cf32* dst, float factor, int n)
 {
     scaleCopyT(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), factor, 2 * n);
 }
-void scale(const cf64* src, cf64* dst, double factor, int n)
+SIGPROC_WIDE void scale(const cf64* src, cf64* dst, double factor, int n)
 {
     scaleCopyT(reinterpret_cast<const double*>(src), reinterpret_cast<double*>(dst), factor, 2 * n);
 }
 
-void log10(const float* src, float* dst, int n) { log10T(src, dst, n, 1.0f, 0.0f); }
-void log10(const double* src, double* dst, int n) { log10T(src, dst, n, 1.0, 0.0); }
-void log(const float* src, float* dst, int n) { lnT(src, dst, n); }
-void log(const double* src, double* dst, int n) { lnT(src, dst, n); }
-void decibels(const float* src, float* dst, float factor, float floor, int n) { log10T(src, dst, n, factor, floor); }
-void decibels(const double* src, double* dst, double factor, double floor, int n)
+SIGPROC_WIDE void log10(const float* src, float* dst, int n) { log10T(src, dst, n, 1.0f, 0.0f); }
+SIGPROC_WIDE void log10(const double* src, double* dst, int n) { log10T(src, dst, n, 1.0, 0.0); }
+SIGPROC_WIDE void log(const float* src, float* dst, int n) { lnT(src, dst, n); }
+SIGPROC_WIDE void log(const double* src, double* dst, int n) { lnT(src, dst, n); }
+SIGPROC_WIDE void decibels(const float* src, float* dst, float factor, float floor, int n) { log10T(src, dst, n, factor, floor); }
+SIGPROC_WIDE void decibels(const double* src, double* dst, double factor, double floor, int n)
 {
     log10T(src, dst, n, factor, floor);
 }
-void magnitudePower(const cf32* src, float* magnitude, float* power, int n)
+SIGPROC_WIDE void magnitudePower(const cf32* src, float* magnitude, float* power, int n)
 {
     magnitudePowerT(src, magnitude, power, n);
 }
-void magnitudePower(const cf64* src, double* magnitude, double* power, int n)
+SIGPROC_WIDE void magnitudePower(const cf64* src, double* magnitude, double* power, int n)
 {
     magnitudePowerT(src, magnitude, power, n);
 }
-void powerDb(const cf32* src, float* dst, float scale, float floor, int n) { powerDbT(src, dst, scale, floor, n); }
-void powerDb(const cf64* src, double* dst, double scale, double floor, int n)
+SIGPROC_WIDE void powerDb(const cf32* src, float* dst, float scale, float floor, int n) { powerDbT(src, dst, scale, floor, n); }
+SIGPROC_WIDE void powerDb(const cf64* src, double* dst, double scale, double floor, int n)
 {
     powerDbT(src, dst, scale, floor, n);
+}
+
+SIGPROC_WIDE void scaledDecibels(const float* src, float* dst, float scale, float floor, float factor, float offset,
+                                 int n)
+{
+    scaledDecibelsT(src, dst, scale, floor, factor, offset, n);
+}
+SIGPROC_WIDE void scaledDecibels(const double* src, double* dst, double scale, double floor, double factor,
+                                 double offset, int n)
+{
+    scaledDecibelsT(src, dst, scale, floor, factor, offset, n);
 }
 
 } // namespace sigproc

@@ -45,10 +45,10 @@ public:
     std::size_t size() const { return m_workers.size(); }
 
     // Posts the task; false when the chosen worker's queue is full. When
-    // nobody sleeps this adds one load to the push; otherwise
-    // the worker is woken when it sleeps, and when it is busy the worker
-    // that steals from it is, so the task starts at once whenever one of
-    // the two is idle.
+    // nobody sleeps this adds one load to the push (after the barrier of
+    // the handshake, see Worker); otherwise the worker is woken when it
+    // sleeps, and when it is busy the worker that steals from it is, so the
+    // task starts at once whenever one of the two is idle.
     template <typename T>
     bool tryPost(T&& task)
     {
@@ -75,17 +75,28 @@ public:
 private:
     using WorkerType = Worker<Task, Queue>;
 
+    // A worker posts to itself; other threads go round the workers. The
+    // turn is a plain load and store, not a locked increment: one poster
+    // goes strictly round, several at once may now and then pick the same
+    // worker, which only evens out a little later.
     std::size_t workerIndex()
     {
         const std::size_t self = detail::thread_id;
-        if (self < m_workers.size())
+        const std::size_t count = m_workers.size();
+        if (self < count)
             return self;
-        return m_nextWorker.fetch_add(1, std::memory_order_relaxed) % m_workers.size();
+        const unsigned turn = m_nextWorker.load(std::memory_order_relaxed);
+        const unsigned next = turn + 1 == count ? 0 : turn + 1;
+        m_nextWorker.store(next, std::memory_order_relaxed);
+        return turn < count ? turn : 0;
     }
 
-    // Workers that announced a sleep and were not yet woken.
-    alignas(64) std::atomic<int> m_sleepers{0};
+    // Read by every post; written only once at construction.
     std::vector<std::unique_ptr<WorkerType>> m_workers;
+    // Workers that announced a sleep and were not yet woken (written by the
+    // workers as they sleep and wake, read by every post).
+    alignas(64) std::atomic<int> m_sleepers{0};
+    // The next worker for a post from outside the pool.
     alignas(64) std::atomic<unsigned> m_nextWorker{0};
 };
 

@@ -25,21 +25,18 @@ public:
               typename = std::enable_if_t<!std::is_same<std::decay_t<F>, FixedFunction>::value>>
     FixedFunction(F&& callable) // NOLINT(google-explicit-constructor): a task converts implicitly
     {
-        using Stored = std::decay_t<F>;
-        static_assert(sizeof(Stored) <= StorageSize, "the callable does not fit into the inline storage");
-        static_assert(alignof(Stored) <= alignof(Storage), "the callable needs a stricter alignment");
-        static_assert(std::is_nothrow_move_constructible<Stored>::value,
-                      "the callable must be movable without throwing");
-        ::new (static_cast<void*>(&m_storage)) Stored(std::forward<F>(callable));
-        m_invoke = [](void* object, Args&&... args) -> R {
-            return (*static_cast<Stored*>(object))(std::forward<Args>(args)...);
-        };
-        m_manage = [](void* object, void* target) noexcept {
-            Stored* source = static_cast<Stored*>(object);
-            if (target)
-                ::new (target) Stored(std::move(*source));
-            source->~Stored();
-        };
+        emplace(std::forward<F>(callable));
+    }
+
+    // Replaces the held callable by `callable`, built in place (no
+    // temporary holder and no second move).
+    template <typename F,
+              typename = std::enable_if_t<!std::is_same<std::decay_t<F>, FixedFunction>::value>>
+    FixedFunction& operator=(F&& callable)
+    {
+        reset();
+        emplace(std::forward<F>(callable));
+        return *this;
     }
 
     FixedFunction(FixedFunction&& other) noexcept { moveFrom(other); }
@@ -68,6 +65,26 @@ public:
     explicit operator bool() const noexcept { return m_invoke != nullptr; }
 
 private:
+    template <typename F>
+    void emplace(F&& callable)
+    {
+        using Stored = std::decay_t<F>;
+        static_assert(sizeof(Stored) <= StorageSize, "the callable does not fit into the inline storage");
+        static_assert(alignof(Stored) <= alignof(Storage), "the callable needs a stricter alignment");
+        static_assert(std::is_nothrow_move_constructible<Stored>::value,
+                      "the callable must be movable without throwing");
+        ::new (static_cast<void*>(&m_storage)) Stored(std::forward<F>(callable));
+        m_invoke = [](void* object, Args&&... args) -> R {
+            return (*static_cast<Stored*>(object))(std::forward<Args>(args)...);
+        };
+        m_manage = [](void* object, void* target) noexcept {
+            Stored* source = static_cast<Stored*>(object);
+            if (target)
+                ::new (target) Stored(std::move(*source));
+            source->~Stored();
+        };
+    }
+
     using Storage = std::aligned_storage_t<StorageSize, alignof(std::max_align_t)>;
     using Invoke = R (*)(void*, Args&&...);
     using Manage = void (*)(void*, void*) noexcept;
@@ -91,9 +108,11 @@ private:
         other.m_manage = nullptr;
     }
 
-    Storage m_storage;
+    // The two pointers first: a small callable then shares the first cache
+    // line with them (and, in a queue cell, with the cell's sequence word).
     Invoke m_invoke = nullptr;
     Manage m_manage = nullptr;
+    Storage m_storage;
 };
 
 } // namespace tp

@@ -52,10 +52,15 @@ public:
                 pos = m_enqueuePos.load(std::memory_order_relaxed);
             }
         }
+        // The next cell of this queue is written by a later push: ask for
+        // its line now, while this one is filled (it was last written by the
+        // consumer, many cells ago).
+        __builtin_prefetch(&m_buffer[(pos + 1) & m_mask], 1);
         cell->data = std::forward<U>(task);
         cell->sequence.store(pos + 1, std::memory_order_release);
         return true;
     }
+
 
     // Moves the oldest task into `task`; false when the queue is empty.
     bool pop(T& task)

@@ -111,7 +111,7 @@ private:
         // True after work or a wake: more work is likely, so look for a
         // while before sleeping. A timed-out sleep goes straight back.
         bool lookFirst = false;
-        while (m_running.load(std::memory_order_relaxed)) {
+        while (m_running.load(std::memory_order_seq_cst)) {
             if (take(handler, donor)) {
                 run(handler);
                 lookFirst = true;
@@ -138,7 +138,7 @@ private:
             // A post to a sleeping donor wakes the donor, a post to a busy
             // one wakes us: the timed wait is only a fallback while the
             // donor works, and an idle pool sleeps until it is given work.
-            if (m_running.load(std::memory_order_relaxed))
+            if (m_running.load(std::memory_order_seq_cst))
                 futex::wait(m_epoch, epoch, donor->sleeping() ? idleWaitNs * 1000 : idleWaitNs);
             // A poster that woke us has taken the announcement back.
             lookFirst = !m_sleeping.load(std::memory_order_relaxed);

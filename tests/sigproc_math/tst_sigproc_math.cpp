@@ -51,6 +51,10 @@ private slots:
     void decibelsAddsFloorAndScales_data();
     void decibelsAddsFloorAndScales();
     void magnitudeAndPowerInOnePass();
+    void scaledDecibelsInOnePass_data();
+    void scaledDecibelsInOnePass();
+    void convertScaledIsConvertThenScale_data();
+    void convertScaledIsConvertThenScale();
     void inPlaceAndOddLengths();
 };
 
@@ -187,6 +191,104 @@ void TestSigprocMath::magnitudeAndPowerInOnePass()
     QCOMPARE(p64[1], 100.0);
     QCOMPARE(db64[1], 20.0);
     QCOMPARE(db64[0], -std::numeric_limits<double>::infinity());
+}
+
+void TestSigprocMath::scaledDecibelsInOnePass_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("floor");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<double>("offset");
+    QTest::newRow("mean of four lines, +0.7 dB") << 3.2 << 0.25 << 1e-17 << 10.0 << 0.7;
+    QTest::newRow("silent bin") << 0.0 << 0.25 << 1e-17 << 10.0 << 0.7;
+    QTest::newRow("weak bin, negative offset") << 2.5e-13 << 1.0 << 1e-17 << 10.0 << -9.42;
+    QTest::newRow("magnitude") << 0.125 << 2.0 << 1e-10 << 20.0 << 0.0;
+    QTest::newRow("subnormal without floor") << 1e-310 << 1.0 << 0.0 << 10.0 << 1.0;
+    QTest::newRow("zero without floor") << 0.0 << 1.0 << 0.0 << 10.0 << 3.0;
+    QTest::newRow("huge") << 1e300 << 1e5 << 0.0 << 10.0 << 0.0;
+    QTest::newRow("negative mean") << -1.0 << 1.0 << 0.0 << 10.0 << 0.0;
+}
+
+// factor * log10(scale * x + floor) + offset: the mean of power lines to a
+// corrected level, in one pass, in place over an odd length (a vector tail).
+void TestSigprocMath::scaledDecibelsInOnePass()
+{
+    QFETCH(double, value);
+    QFETCH(double, scale);
+    QFETCH(double, floor);
+    QFETCH(double, factor);
+    QFETCH(double, offset);
+    const int n = 21;
+    const double want = factor * std::log10(value * scale + floor) + offset;
+    std::vector<double> d(n, value);
+    sigproc::scaledDecibels(d.data(), d.data(), scale, floor, factor, offset, n);
+    const bool fitsFloat = std::fabs(value * scale) < 1e38 && (value == 0.0 || std::fabs(value) > 1e-37);
+    std::vector<float> f(n, float(value));
+    if (fitsFloat)
+        sigproc::scaledDecibels(f.data(), f.data(), float(scale), float(floor), float(factor), float(offset), n);
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(want)) {
+            QVERIFY(std::isnan(d[size_t(i)]));
+            continue;
+        }
+        if (std::isinf(want)) {
+            QCOMPARE(d[size_t(i)], want);
+            if (fitsFloat)
+                QCOMPARE(double(f[size_t(i)]), want);
+            continue;
+        }
+        QVERIFY2(std::fabs(d[size_t(i)] - want) <= 1e-12 * std::max(1.0, std::fabs(want)),
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(i).arg(d[size_t(i)]).arg(want)));
+        if (!fitsFloat)
+            continue;
+        const double wantF = double(float(factor)) * std::log10(double(float(value)) * double(float(scale)) +
+                                                                double(float(floor))) + double(float(offset));
+        QVERIFY2(std::fabs(f[size_t(i)] - wantF) <= 2e-6 * std::max(1.0, std::fabs(wantF)),
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(i).arg(f[size_t(i)]).arg(wantF)));
+    }
+}
+
+void TestSigprocMath::convertScaledIsConvertThenScale_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("window");
+    QTest::newRow("window, whole vectors") << 1024 << true;
+    QTest::newRow("window, odd length") << 37 << true;
+    QTest::newRow("scalar, odd length") << 19 << false;
+    QTest::newRow("one sample") << 1 << true;
+}
+
+// The panorama's input pass (double samples to single precision times the
+// window) gives exactly what the two separate passes give.
+void TestSigprocMath::convertScaledIsConvertThenScale()
+{
+    QFETCH(int, count);
+    QFETCH(bool, window);
+    std::mt19937 rng(5);
+    std::normal_distribution<double> d(0.0, 3.0);
+    std::vector<sigproc::cf64> x(size_t(count) + 1);
+    std::vector<float> w(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        x[size_t(i)] = {d(rng), d(rng)};
+        w[size_t(i)] = 0.5f - 0.5f * std::cos(float(i) * 0.01f);
+    }
+    const float factor = 1.0f / 1024.0f;
+    std::vector<sigproc::cf32> got(size_t(count) + 1, {-7.0f, -7.0f});
+    std::vector<sigproc::cf32> want(static_cast<size_t>(count));
+    sigproc::convert(x.data(), want.data(), count);
+    if (window) {
+        sigproc::convertScaled(x.data(), w.data(), got.data(), count);
+        sigproc::mul(w.data(), want.data(), count);
+    } else {
+        sigproc::convertScaled(x.data(), factor, got.data(), count);
+        sigproc::scale(want.data(), factor, count);
+    }
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(got[size_t(i)].re, want[size_t(i)].re);
+        QCOMPARE(got[size_t(i)].im, want[size_t(i)].im);
+    }
+    QCOMPARE(got[size_t(count)].re, -7.0f); // nothing written past the end
 }
 
 // The vector loops handle a tail that is not a whole vector, and work in

@@ -98,6 +98,7 @@ private slots:
     void queueIsBoundedFifo();
     void emptyFunctionThrows();
     void movedFunctionIsEmpty();
+    void assignedCallableReplacesHeldOne();
     void poolSizeFromHardware_data();
     void poolSizeFromHardware();
     void globalPoolIsOneObject();
@@ -194,6 +195,40 @@ void TestThreadPool::movedFunctionIsEmpty()
     QCOMPARE(seen, 7);
     second = tp::FixedFunction<void(), 128>();
     QCOMPARE(token.use_count(), 1L); // the replaced callable was destroyed
+}
+
+// A callable assigned straight into a holder (as a queue cell takes a
+// posted job) is built in place: the held one is destroyed first, and a copy
+// that throws leaves the holder empty instead of half-built.
+void TestThreadPool::assignedCallableReplacesHeldOne()
+{
+    auto first = std::make_shared<int>(1);
+    auto second = std::make_shared<int>(2);
+    tp::FixedFunction<int(), 128> f([first] { return *first; });
+    QCOMPARE(f(), 1);
+    f = [second] { return *second + 40; };
+    QCOMPARE(first.use_count(), 1L);
+    QCOMPARE(second.use_count(), 2L);
+    QCOMPARE(f(), 42);
+
+    struct CopyThrows
+    {
+        CopyThrows() = default;
+        CopyThrows(const CopyThrows&) { throw std::runtime_error("copy failed"); }
+        CopyThrows(CopyThrows&&) noexcept = default;
+        int operator()() const { return 5; }
+    };
+    const CopyThrows source;
+    try {
+        f = source;
+        QFAIL("the copy did not throw");
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString(e.what()), QString("copy failed"));
+    }
+    QCOMPARE(second.use_count(), 1L);
+    QVERIFY(!f);
+    f = CopyThrows();
+    QCOMPARE(f(), 5);
 }
 
 void TestThreadPool::poolSizeFromHardware_data()

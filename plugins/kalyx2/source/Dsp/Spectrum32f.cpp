@@ -66,20 +66,11 @@ bool Spectrum32f::dFft(const COMPLEX* in, COMPLEX32* out, int count)
                    << out << "," << count << "): Input parameters - error!";
         return false;
     }
-    COMPLEX32* __restrict work = m_input.data();
-    if (m_useWindow) {
-        const REAL32* __restrict w = m_scaledWindow.data();
-        for (int i = 0; i < count; ++i) {
-            work[i].re = static_cast<float>(in[i].re) * w[i];
-            work[i].im = static_cast<float>(in[i].im) * w[i];
-        }
-    } else {
-        const float scale = 1.0f / count;
-        for (int i = 0; i < count; ++i) {
-            work[i].re = static_cast<float>(in[i].re) * scale;
-            work[i].im = static_cast<float>(in[i].im) * scale;
-        }
-    }
+    COMPLEX32* work = m_input.data();
+    if (m_useWindow)
+        sigproc::convertScaled(in, m_scaledWindow.data(), work, count);
+    else
+        sigproc::convertScaled(in, 1.0f / count, work, count);
     if (m_fft.isAligned(out)) {
         m_fft.forwardUnscaled(work, out);
     } else {

@@ -69,12 +69,9 @@ void SpectrumExpAverager::write(REAL32* data, std::size_t len)
         f.state = f.weight * f.state + f.weight * data[i];
         result[i] = f.state;
     }
-    sigproc::addScalar(result, 1e-17f, count);
-    sigproc::log10(result, result, count);
-    sigproc::scale(result, 10.0f, count);
     const float n = static_cast<float>(m_averagingSize);
     const float c = correct(n) + (-0.27f * n - 3.6f);
-    sigproc::addScalar(result, c, count);
+    sigproc::scaledDecibels(result, result, 1.0f, 1e-17f, 10.0f, c, count);
 }
 
 void SpectrumExpAverager::read(REAL32* dst, std::size_t len)

@@ -4,7 +4,13 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace kalyx2 {
+
+namespace {
+constexpr int block = 512; // bins summed at a time
+} // namespace
 
 SpectrumLinearAverager::SpectrumLinearAverager() : m_result(m_spectrumSize, 0.0f)
 {
@@ -37,7 +43,7 @@ void SpectrumLinearAverager::store(const REAL32* data, std::vector<float>& frame
     sigproc::copy(data, frame.data(), static_cast<int>(m_spectrumSize));
 }
 
-void SpectrumLinearAverager::finish() {}
+void SpectrumLinearAverager::finish(REAL32*, int) {}
 
 const char* SpectrumLinearAverager::writeSignature() const
 {
@@ -57,17 +63,20 @@ void SpectrumLinearAverager::write(REAL32* data, std::size_t len)
         m_frames.emplace_back(len, 0.0f);
     store(data, m_frames[m_index]);
 
-    float* result = m_result.data();
-    sigproc::zero(result, count);
-    for (const auto& frame : m_frames)
-        sigproc::add(frame.data(), result, count);
-    const double factor = 1.0 / static_cast<double>(m_frames.size());
-    sigproc::scale(result, static_cast<float>(factor), count);
-    finish();
-    sigproc::addScalar(result, 1e-17f, count);
-    sigproc::log10(result, result, count);
-    sigproc::scale(result, 10.0f, count);
-    sigproc::addScalar(result, 0.7f, count);
+    // Block by block, so that the sum of the frames stays in the first-level
+    // cache on its way to the logarithm: one pass over the frames and one
+    // write of the result.
+    const float factor = static_cast<float>(1.0 / static_cast<double>(m_frames.size()));
+    float sum[block];
+    for (int at = 0; at < count; at += block) {
+        const int len = std::min(block, count - at);
+        sigproc::copy(m_frames[0].data() + at, sum, len);
+        for (std::size_t f = 1; f < m_frames.size(); ++f)
+            sigproc::add(m_frames[f].data() + at, sum, len);
+        sigproc::scale(sum, factor, len);
+        finish(sum, len);
+        sigproc::scaledDecibels(sum, m_result.data() + at, 1.0f, 1e-17f, 10.0f, 0.7f, len);
+    }
     m_index = (m_index + 1) % n;
 }
 

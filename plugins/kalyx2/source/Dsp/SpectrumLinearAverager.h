@@ -25,8 +25,9 @@ public:
 protected:
     // Stores one line into the frame slot; the RMS averager stores squares.
     virtual void store(const REAL32* data, std::vector<float>& frame);
-    // Turns the mean of the stored frames (in result) into the line's power.
-    virtual void finish();
+    // Turns count means of the stored frames, in place, into the line's
+    // power.
+    virtual void finish(REAL32* means, int count);
     virtual const char* writeSignature() const;
 
     std::size_t m_spectrumSize = 4096;

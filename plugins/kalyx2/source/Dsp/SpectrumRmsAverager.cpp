@@ -10,10 +10,10 @@ void SpectrumRmsAverager::store(const REAL32* data, std::vector<float>& frame)
         frame[i] = data[i] * data[i];
 }
 
-void SpectrumRmsAverager::finish()
+void SpectrumRmsAverager::finish(REAL32* means, int count)
 {
-    for (auto& v : m_result)
-        v = std::sqrt(v);
+    for (int i = 0; i < count; ++i)
+        means[i] = std::sqrt(means[i]);
 }
 
 const char* SpectrumRmsAverager::writeSignature() const

@@ -10,7 +10,7 @@ class SpectrumRmsAverager : public SpectrumLinearAverager
 {
 protected:
     void store(const REAL32* data, std::vector<float>& frame) override;
-    void finish() override;
+    void finish(REAL32* means, int count) override;
     const char* writeSignature() const override;
 };
 

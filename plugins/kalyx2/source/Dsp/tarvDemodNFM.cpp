@@ -1,6 +1,7 @@
 #include "tarvDemodNFM.h"
 
 #include "MathConstants.h"
+#include "VectorClones.h"
 #include "Vector.h"
 
 #include <algorithm>
@@ -52,62 +53,111 @@ void tarvDemodNFM::clear()
 
 namespace {
 
-// DemodSAM::atan2Approx, the same float operations in the same order, here
-// where the compiler can inline it into the loop.
-inline float atan2Fast(float y, float x)
+// DemodSAM::atan2Approx (y / x through r / (1 + 0.28 r^2) and its mirror
+// above 45 degrees, with the same float constants), here with the ratio
+// folded into one division in double precision: r / (1 + 0.28 r^2) =
+// x y / (x^2 + 0.28 y^2). Within 1e-7 of the float form; x and y may share
+// any positive scale. (0, 0) gives NaN, which the loop takes as 0 as the
+// float form's 0.
+constexpr double atanPi = double(3.14159265f);
+constexpr double atanHalfPi = double(1.5707963f);
+constexpr double atanK = double(0.28f);
+
+inline double atan2Fast(double y, double x)
 {
-    using sigproc::piF;
-    constexpr float halfPi = 1.5707963f;
-    if (x == 0.0f) {
-        if (y > 0.0f)
-            return halfPi;
-        if (y < 0.0f)
-            return -halfPi;
-        return 0.0f;
-    }
-    const float r = y / x;
-    if (std::fabs(r) < 1.0f) {
-        const float e = r / (1.0f + 0.28f * r * r);
-        if (x < 0.0f)
-            return y < 0.0f ? e - piF : e + piF;
+    const double xx = x * x;
+    const double yy = y * y;
+    const double xy = x * y;
+    if (yy < xx) {
+        const double e = xy / (xx + atanK * yy);
+        if (x < 0.0)
+            return y < 0.0 ? e - atanPi : e + atanPi;
         return e;
     }
-    const float e = halfPi - r / (r * r + 0.28f);
-    return y < 0.0f ? e - piF : e;
+    const double e = atanHalfPi - xy / (yy + atanK * xx);
+    return y < 0.0 ? e - atanPi : e;
 }
 
-// cos and sin of a small angle (|x| <= 2) by their series to x^16 and
-// x^17 (error below 4e-11 at 2, below 3e-16 at 1), in powers of x^2
-// grouped in pairs (Estrin's scheme) so that the chain of dependent
-// multiplications inside the loop stays short.
-inline void sinCosSmall(double x, double& s, double& c)
+// The direction of the angle x (|x| <= 2) as (c, s), a positive multiple
+// of (cos x, sin x): tan x = x P(x^2) / Q(x^2), the [9/8] Pade form of
+// Lambert's continued fraction, with c = Q and s = x P (angle within 2e-11
+// at 2, 3e-16 below 1; length 1 at 0 and 1.13 at 2). Two polynomials of
+// degree 4 where the sine and cosine series needed 9 terms each; the loop
+// only needs the direction, as its arctangent ignores the length.
+inline void turnOf(double x, double& c, double& s)
 {
+    constexpr double d = 34459425.0;
     const double z = x * x;
     const double z2 = z * z;
     const double z4 = z2 * z2;
-    // sin x = x (1 + z a1 + z^2 a2 + ... + z^8 a8), a_k = (-1)^k / (2k+1)!
-    const double s01 = 1.0 - z * (1.0 / 6.0);
-    const double s23 = 1.0 / 120.0 - z * (1.0 / 5040.0);
-    const double s45 = 1.0 / 362880.0 - z * (1.0 / 39916800.0);
-    const double s67 = 1.0 / 6227020800.0 - z * (1.0 / 1307674368000.0);
-    const double s8 = 1.0 / 355687428096000.0;
-    const double sLow = s01 + z2 * s23;
-    const double sHigh = s45 + z2 * s67 + z4 * s8;
-    s = x * (sLow + z4 * sHigh);
-    // cos x = 1 + z b1 + ... + z^8 b8, b_k = (-1)^k / (2k)!
-    const double c01 = 1.0 - z * 0.5;
-    const double c23 = 1.0 / 24.0 - z * (1.0 / 720.0);
-    const double c45 = 1.0 / 40320.0 - z * (1.0 / 3628800.0);
-    const double c67 = 1.0 / 479001600.0 - z * (1.0 / 87178291200.0);
-    const double c8 = 1.0 / 20922789888000.0;
-    const double cLow = c01 + z2 * c23;
-    const double cHigh = c45 + z2 * c67 + z4 * c8;
-    c = cLow + z4 * cHigh;
+    c = (1.0 - z * (16216200.0 / d)) + z2 * (945945.0 / d - z * (13860.0 / d)) + z4 * (45.0 / d);
+    s = x * ((1.0 - z * (4729725.0 / d)) + z2 * (135135.0 / d - z * (990.0 / d)) + z4 * (1.0 / d));
 }
 
 // Samples between two fresh evaluations of the oscillator from the phase
-// itself, which keep the rotated phasor's rounding from adding up.
+// itself, which keep the rotated phasor's rounding (and length) from adding
+// up.
 constexpr unsigned reseedInterval = 64;
+
+struct LoopState
+{
+    double phase, freq, mean;
+};
+
+struct LoopConstants
+{
+    double gain, alpha, beta, minFreq, maxFreq;
+};
+
+// The loop over one block. The oscillator is a phasor (oc, os) turned by
+// each sample's phase step; the next sample is turned back by the current
+// oscillator while this sample's error is found, so that the chain from one
+// sample's error to the next one's is the step's direction, one complex
+// product, the arctangent and the loop filter.
+SIGPROC_WIDE void runLoop(COMPLEX* block, unsigned count, LoopState& state, const LoopConstants& k)
+{
+    double phase = state.phase;
+    double freq = state.freq;
+    double mean = state.mean;
+    double oc = 0.0;
+    double os = 0.0;
+    double in = 0.0;
+    double qu = 0.0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (i % reseedInterval == 0) {
+            os = std::sin(phase);
+            oc = std::cos(phase);
+            in = block[i].re * oc + block[i].im * os;
+            qu = block[i].im * oc - block[i].re * os;
+        }
+        const unsigned next = i + 1 < count ? i + 1 : i;
+        const double nextIn = block[next].re * oc + block[next].im * os;
+        const double nextQu = block[next].im * oc - block[next].re * os;
+        double e = atan2Fast(qu, in);
+        if (!std::isfinite(e))
+            e = 0.0;
+        freq = std::min(k.maxFreq, std::max(k.minFreq, freq + k.beta * e));
+        mean = freq * 0.0001 + mean * 0.9999;
+        const double audio = (freq - mean) * k.gain;
+        block[i] = {audio, audio};
+        const double step = e * k.alpha + freq;
+        phase += step;
+        double dc;
+        double ds;
+        if (std::fabs(step) <= 2.0) {
+            turnOf(step, dc, ds);
+        } else {
+            ds = std::sin(step);
+            dc = std::cos(step);
+        }
+        in = nextIn * dc + nextQu * ds;
+        qu = nextQu * dc - nextIn * ds;
+        const double c1 = oc * dc - os * ds;
+        os = os * dc + oc * ds;
+        oc = c1;
+    }
+    state = {phase, freq, mean};
+}
 
 } // namespace
 
@@ -115,52 +165,11 @@ double tarvDemodNFM::demod(COMPLEX* block, unsigned count)
 {
     if (block == nullptr)
         count = 0;
-    double phase = m_phase;
-    double freq = m_freq;
-    double mean = m_freqMean;
-    const double gain = m_gain;
-    const double alpha = m_alpha;
-    const double beta = m_beta;
-    const double minFreq = m_minFreq;
-    const double maxFreq = m_maxFreq;
-    // The oscillator e^{j phase} as a phasor that each sample turns by the
-    // phase step (a short series of a small angle) instead of the sine and
-    // cosine of the whole phase; the loop is unchanged.
-    double c = 0.0;
-    double s = 0.0;
-    for (unsigned i = 0; i < count; ++i) {
-        if (i % reseedInterval == 0) {
-            s = std::sin(phase);
-            c = std::cos(phase);
-        }
-        const double re = block[i].re;
-        const double im = block[i].im;
-        const double in = re * c + im * s;
-        const double qu = im * c - re * s;
-        double e = atan2Fast(static_cast<float>(qu), static_cast<float>(in));
-        if (!std::isfinite(e))
-            e = 0.0;
-        freq = std::min(maxFreq, std::max(minFreq, freq + beta * e));
-        mean = freq * 0.0001 + mean * 0.9999;
-        const double audio = (freq - mean) * gain;
-        block[i] = {audio, audio};
-        const double step = e * alpha + freq;
-        phase += step;
-        double ss;
-        double cs;
-        if (std::fabs(step) <= 2.0) {
-            sinCosSmall(step, ss, cs);
-        } else {
-            ss = std::sin(step);
-            cs = std::cos(step);
-        }
-        const double c1 = c * cs - s * ss;
-        s = s * cs + c * ss;
-        c = c1;
-    }
-    m_phase = std::fmod(phase, twoPi);
-    m_freq = freq;
-    m_freqMean = mean;
+    LoopState state{m_phase, m_freq, m_freqMean};
+    runLoop(block, count, state, {m_gain, m_alpha, m_beta, m_minFreq, m_maxFreq});
+    m_phase = std::fmod(state.phase, twoPi);
+    m_freq = state.freq;
+    m_freqMean = state.mean;
     return m_phase;
 }
 
