@@ -394,6 +394,10 @@ void Panorama::paintGL()
         renderMemList();
     if (m_notchFiltersOn || !(m_ui && m_ui->chbHideDisabledNF->isChecked()))
         renderNotchFilters();
+    // A channel left out this frame keeps no label block (nor its tag's
+    // picking object).
+    m_labelBlocks[0] = LabelBlock();
+    m_labelBlocks[1] = LabelBlock();
     if (!m_txEnabled || m_filterB.isTx)
         renderFilterB();
     if (!m_txEnabled || m_filterA.isTx)
@@ -401,8 +405,13 @@ void Panorama::paintGL()
     renderDbm();
     renderRule();
     renderGrid();
-    if (m_ui && m_ui->chbShowSpots->isChecked())
+    if (m_ui && m_ui->chbShowSpots->isChecked()) {
         renderTciSpots();
+    } else {
+        // Hidden labels can be neither pointed at nor pressed.
+        m_spotRects.clear();
+        m_hoveredSpot = Station();
+    }
     m_cursorFreqText.clear();
     m_cursorLevelText.clear();
     if (m_mouseInside && m_cursorShown)
