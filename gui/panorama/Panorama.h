@@ -266,11 +266,22 @@ public:
     // pictures, text glyphs and atlases).
     static int liveTextures();
     // Time of the last frame's parts, ms (for the benchmark).
+    // With frame timing on, every step ends with glFinish, so each time
+    // includes the rasterising of what the step drew.
     struct FrameTimes
     {
         double pick = 0.0;
         double waterfall = 0.0;
         double layers = 0.0;
+        // The layers one by one: background, waterfall tiles, spectrum,
+        // bands, stations, notches and filters with their labels, dBm scale,
+        // rule and grid, spots and cursor readout.
+        double background = 0.0;
+        double waterfallTiles = 0.0;
+        double spectrum = 0.0;
+        double overlays = 0.0;
+        double scales = 0.0;
+        double top = 0.0;
     };
     const FrameTimes& frameTimes() const { return m_frameTimes; }
     void setFrameTiming(bool on) { m_frameTiming = on; }
@@ -532,6 +543,7 @@ private:
     std::vector<unsigned char> m_wfRowBuffer;
     int m_wfLimitsHold = 30;
     std::vector<float> m_vertexBuffer;
+    std::vector<float> m_colourBuffer;
     std::vector<float> m_displayTrace;
     std::vector<int> m_displayBin;
     float m_wfRowHeight = 1.1f;

@@ -190,6 +190,7 @@ private slots:
     void background_data();
     void background();
     void passband();
+    void gradientFill();
     void notchAndBands();
     void labels_data();
     void labels();
@@ -437,6 +438,39 @@ void TestPanoramaScreen::passband()
     const int got = peakColumn(over, p.scaleWidth() + 2, int(p.rulePos().value) - p.ruleHeight());
     QVERIFY2(std::fabs(got - expected) <= 1.0, qPrintable(QString::number(got)));
     QVERIFY(got > lo && got < hi);
+}
+
+void TestPanoramaScreen::gradientFill()
+{
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    p.setVisibleFilterA(false);
+    p.setVisibleFilterB(false);
+    p.setColorGrid(QColor(255, 255, 255, 0));
+    p.setBackgroundFillColor(QColor(0, 0, 0));
+    p.setSpectrMode(1);
+    p.setOptSpectrColorTop(QColor(255, 0, 0));
+    p.setOptSpectrColorBottom(QColor(0, 0, 255));
+    show(p);
+    // A wide tone at -70 dBm over -130: the fill reaches up to the tone.
+    const int k = 3000;
+    std::vector<float> frame = toneFrame(4096, k, 60);
+    feed(p, frame);
+    const QImage img = p.grabFramebuffer();
+    keep(img, QStringLiteral("gradient"));
+    const int S = int(p.rulePos().value) - p.ruleHeight();
+    const int x = int(std::lround(pixelOf(p, -double(p.span()) / 2 + double(k) * p.span() / 4096, viewW)));
+    // Level row of the tone: R (1 - y / S) - O = -70 with the default 80 dB over 140.
+    const int toneRow = int(S * (1.0 - 70.0 / 80.0));
+    const QRgb high = img.pixel(x, toneRow + 3);
+    const QRgb low = img.pixel(x, S - 2);
+    QVERIFY2(qRed(high) > 150 && qBlue(high) < 100, qPrintable(QString::number(high, 16)));
+    QVERIFY2(qBlue(low) > 150 && qRed(low) < 100, qPrintable(QString::number(low, 16)));
+    // Above the tone and beside it nothing is filled that high.
+    const QRgb above = img.pixel(x, toneRow - 10);
+    const QRgb beside = img.pixel(x - 150, toneRow + 3);
+    QVERIFY2(qRed(above) < 40 && qBlue(above) < 40, qPrintable(QString::number(above, 16)));
+    QVERIFY2(qRed(beside) < 40 && qBlue(beside) < 40, qPrintable(QString::number(beside, 16)));
 }
 
 void TestPanoramaScreen::notchAndBands()
