@@ -942,6 +942,23 @@ void TestPanoramaScreen::smeter()
     p.setCenterFreq(vfo);
     p.setFilterAFreq(0);
     QCOMPARE(p.smeterBarLength(dBm), px);
+    // The drawn bar: a red line 4 px thick, 5 rows over the scale, from the
+    // bar's origin over px columns.
+    p.setVisibleFilterB(false);
+    p.setColorGrid(QColor(255, 255, 255, 0));
+    p.setRaport(0, dBm);
+    show(p);
+    const QImage img = p.grabFramebuffer();
+    const QPoint o = p.labelBlock(0).smeterBar;
+    QVERIFY(o.x() > 0);
+    auto red = [&](int x) {
+        const QRgb c = img.pixel(x, o.y() - 5);
+        return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80;
+    };
+    int length = 0;
+    while (length < 200 && red(o.x() + length))
+        ++length;
+    QVERIFY2(std::abs(length - px) <= 1, qPrintable(QString::number(length)));
 }
 
 void TestPanoramaScreen::picking_data()
