@@ -47,20 +47,42 @@ void makeFrame(std::vector<float>& v, int frame, std::mt19937& random)
         v[size_t((1500 * k + frame * (k + 1)) % bins)] = -50.0f - 4.0f * k;
 }
 
+// Every other frame is painted with the view's step timing on (a glFinish
+// after each step, which serialises the frame); the paintGL figures come
+// from the frames between, painted as the program paints them.
 class TimedPanorama : public Panorama
 {
 public:
     Stats paint;
+    Stats pick, waterfall, layers, background, tiles, spectrum, overlays, scales, top;
 
 protected:
     void paintGL() override
     {
+        const bool timed = (m_frames++ % 2) == 1;
+        setFrameTiming(timed);
         QElapsedTimer t;
         t.start();
         Panorama::paintGL();
         context()->versionFunctions<QOpenGLFunctions_1_5>()->glFinish();
-        paint.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (!timed) {
+            paint.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            return;
+        }
+        const FrameTimes& f = frameTimes();
+        pick.ms.push_back(f.pick);
+        waterfall.ms.push_back(f.waterfall);
+        layers.ms.push_back(f.layers);
+        background.ms.push_back(f.background);
+        tiles.ms.push_back(f.waterfallTiles);
+        spectrum.ms.push_back(f.spectrum);
+        overlays.ms.push_back(f.overlays);
+        scales.ms.push_back(f.scales);
+        top.ms.push_back(f.top);
     }
+
+private:
+    long m_frames = 0;
 };
 
 class BarePeer : public QOpenGLWidget
@@ -161,13 +183,15 @@ int main(int argc, char** argv)
     std::vector<float> frame(bins);
 
     TimedPanorama pan;
-    pan.setFrameTiming(true);
-    Stats pick, waterfall, layers;
-    QObject::connect(&pan, &QOpenGLWidget::frameSwapped, [&] {
-        pick.ms.push_back(pan.frameTimes().pick);
-        waterfall.ms.push_back(pan.frameTimes().waterfall);
-        layers.ms.push_back(pan.frameTimes().layers);
-    });
+    Stats& pick = pan.pick;
+    Stats& waterfall = pan.waterfall;
+    Stats& layers = pan.layers;
+    Stats& background = pan.background;
+    Stats& tiles = pan.tiles;
+    Stats& spectrum = pan.spectrum;
+    Stats& overlays = pan.overlays;
+    Stats& scales = pan.scales;
+    Stats& top = pan.top;
     QElapsedTimer wall;
     wall.start();
     const int fed = run(pan, seconds, false, [&](int n) {
@@ -192,14 +216,21 @@ int main(int argc, char** argv)
 
     std::printf("panorama %d x %d, %d-bin frames every 18 ms for %.0f s on %s\n", kWidth, kHeight, bins, seconds,
                 renderer.constData());
-    std::printf("frames fed %d, painted %zu: %.1f frames/s (goal 55); peer painted %.1f frames/s\n", fed,
-                pan.paint.ms.size(), double(pan.paint.ms.size()) / panSeconds,
+    std::printf("frames fed %d, painted %zu (half of them timed step by step): %.1f frames/s (goal 55); peer painted %.1f frames/s\n", fed,
+                pan.paint.ms.size() + pan.pick.ms.size(),
+                double(pan.paint.ms.size() + pan.pick.ms.size()) / panSeconds,
                 double(peer.paint.ms.size()) / peerSeconds);
     std::printf("%-34s %9s %9s %9s %9s\n", "ms", "median", "p95", "med/18ms", "p95/18ms");
     row("paintGL (ours)", pan.paint);
     row("  picking (numObject)", pick);
     row("  waterfall upload (16 rows)", waterfall);
     row("  layers", layers);
+    row("    background", background);
+    row("    waterfall tiles", tiles);
+    row("    spectrum", spectrum);
+    row("    bands, notches, filters, labels", overlays);
+    row("    dBm scale, rule, grid", scales);
+    row("    spots, cursor", top);
     row("peer: 8192-point strip + 1 row", peer.paint);
     const double ratio = peer.paint.median() > 0 ? pan.paint.median() / peer.paint.median() : 0.0;
     std::printf("ours / peer (median paintGL): %.2f\n", ratio);

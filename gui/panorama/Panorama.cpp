@@ -141,6 +141,7 @@ Panorama::Panorama(tarvCommand* command, tarvOptions* options, unsigned int trx,
 
     m_alphaTimer = new QTimer(this);
     m_hubTimer = new QTimer(this);
+    m_spotRects.reserve(200);
     m_spotTimer = new QTimer(this);
     m_cursorHideTimer = new QTimer(this);
     m_cursorHideTimer->setSingleShot(true);

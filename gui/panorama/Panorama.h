@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QStringList>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -100,6 +102,35 @@ public:
         bool isTx = false;
         bool ritEnable = false;
         bool visible = true;
+    };
+
+    // One spot label on screen: its pixel rectangle (inclusive corners),
+    // the spot's frequency (Hz) and its callsign (UTF-8).
+    struct SpotRect
+    {
+        std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::uint64_t frequency = 0;
+        std::string callsign;
+    };
+
+    // One string of a channel's label block as the last frame drew it:
+    // x of its left end and y of its bottom edge (pixels), its width.
+    struct LabelText
+    {
+        QString text;
+        int x = 0;
+        int y = 0;
+        int width = 0;
+    };
+    // A channel's label block of the last frame; the S-meter bar's origin
+    // is (-1, -1) when no bar was drawn, the tag rectangle empty when no
+    // "RX"/"TX" tag was.
+    struct LabelBlock
+    {
+        QVector<LabelText> lines;
+        QPoint smeterBar{-1, -1};
+        QRect tag;
+        bool left = false;
     };
 
     struct NotchFilter
@@ -229,6 +260,12 @@ public:
     // The dBm and grid labels the last frame drew, in drawing order.
     QStringList dbmLabels() const { return m_dbmLabels; }
     QStringList gridLabels() const { return m_gridLabels; }
+    // The label block of channel 0 (A) or 1 (B) the last frame drew.
+    const LabelBlock& labelBlock(int channel) const { return m_labelBlocks[channel & 1]; }
+    // Spot labels of the last frame, in drawing order (entry i is picking name 100 + i).
+    const std::vector<SpotRect>& spotRects() const { return m_spotRects; }
+    // The spot whose dot is within 3 px of the pointer (frequency 0 when none).
+    const Station& hoveredSpot() const { return m_hoveredSpot; }
     // Pointer shape the view applied last (Qt::CursorShape), -1 before any.
     int appliedCursorShape() const { return m_appliedCursorShape; }
     // Length in pixels of the S-meter bar of a reading (dBm) at the current VFO A.
@@ -239,11 +276,22 @@ public:
     // pictures, text glyphs and atlases).
     static int liveTextures();
     // Time of the last frame's parts, ms (for the benchmark).
+    // With frame timing on, every step ends with glFinish, so each time
+    // includes the rasterising of what the step drew.
     struct FrameTimes
     {
         double pick = 0.0;
         double waterfall = 0.0;
         double layers = 0.0;
+        // The layers one by one: background, waterfall tiles, spectrum,
+        // bands, stations, notches and filters with their labels, dBm scale,
+        // rule and grid, spots and cursor readout.
+        double background = 0.0;
+        double waterfallTiles = 0.0;
+        double spectrum = 0.0;
+        double overlays = 0.0;
+        double scales = 0.0;
+        double top = 0.0;
     };
     const FrameTimes& frameTimes() const { return m_frameTimes; }
     void setFrameTiming(bool on) { m_frameTiming = on; }
@@ -450,6 +498,10 @@ private:
     void renderFilterA();
     void renderFilterB();
     void renderFilterLabels(int channel);
+    void renderLabelsA(bool full);
+    void renderLabelsB(bool full);
+    // Draws one label string (bottom edge at y) and records it.
+    void labelText(int channel, TextGL2* text, int x, double y, int z, const QString& s);
     void renderDbm();
     void renderRule();
     void renderGrid();
@@ -460,8 +512,6 @@ private:
     void applyCursor(const QCursor& c);
     void pixelFrame();
     std::int32_t digitalShift() const;
-    QStringList filterLabelLines(int channel) const;
-    int filterLabelColumn(int channel) const;
     void renderStations(bool eibi);
     // Frequency under pixel column x, 0.1 Hz relative to the centre.
     std::int64_t freqAtPixel(double x) const;
@@ -505,6 +555,7 @@ private:
     std::vector<unsigned char> m_wfRowBuffer;
     int m_wfLimitsHold = 30;
     std::vector<float> m_vertexBuffer;
+    std::vector<float> m_colourBuffer;
     std::vector<float> m_displayTrace;
     std::vector<int> m_displayBin;
     float m_wfRowHeight = 1.1f;
@@ -527,7 +578,9 @@ private:
     Station m_hoveredEiBi;
     Station m_hoveredMem;
     Station m_hoveredSpot;
-    std::vector<QRect> m_spotRects;
+    std::vector<SpotRect> m_spotRects;
+    std::vector<QRectF> m_spotPlaced;
+    std::array<LabelBlock, 2> m_labelBlocks;
     QString m_cursorFreqText;
     QString m_cursorLevelText;
     QStringList m_dbmLabels;

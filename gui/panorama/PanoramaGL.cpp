@@ -143,6 +143,7 @@ void Panorama::initializeGL()
     m_wfStore.assign(size_t(tileBytes), 0);
     m_wfRowBuffer.assign(size_t(maxLine) * 3, 0);
     m_vertexBuffer.assign(size_t(3 * 3 * maxLine), 0.0f);
+    m_colourBuffer.assign(size_t(2 * 4 * maxLine), 0.0f);
     m_displayTrace.assign(size_t(maxLine), 0.0f);
     m_displayBin.assign(size_t(maxLine), 0);
     for (auto& bank : m_wfTextures) {
@@ -360,6 +361,15 @@ void Panorama::paintGL()
     if (!m_gl)
         return;
     QElapsedTimer clock;
+    QElapsedTimer total;
+    // Ends a timed step: waits for the rasteriser, stores the time, restarts.
+    auto mark = [&](double& slot) {
+        if (!m_frameTiming)
+            return;
+        m_gl->glFinish();
+        slot = double(clock.nsecsElapsed()) * 1e-6;
+        clock.restart();
+    };
     if (m_frameTiming)
         clock.start();
     const QScreen* screen = QGuiApplication::screenAt(mapToGlobal(QPoint(1, 1)));
@@ -371,10 +381,7 @@ void Panorama::paintGL()
         setBigFontMode(m_bigFontMode);
     }
     m_hoverObject = int(numObject(m_mousePos, float(s)));
-    if (m_frameTiming) {
-        m_frameTimes.pick = double(clock.nsecsElapsed()) * 1e-6;
-        clock.restart();
-    }
+    mark(m_frameTimes.pick);
 
     m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_gl->glMatrixMode(GL_MODELVIEW);
@@ -383,19 +390,21 @@ void Panorama::paintGL()
     m_gl->glDisable(GL_TEXTURE_2D);
     if (!(m_wfStop && m_txEnabled))
         updateSubWaterfall();
-    if (m_frameTiming) {
-        m_frameTimes.waterfall = double(clock.nsecsElapsed()) * 1e-6;
-        clock.restart();
-    }
+    mark(m_frameTimes.waterfall);
+    if (m_frameTiming)
+        total.start();
     m_wfFramePainted = true;
     m_gl->glColor4f(1, 1, 1, 1);
     if (m_backgroundRebuild)
         updateBackgroundImage();
 
     renderBacground();
+    mark(m_frameTimes.background);
     renderWaterfall();
+    mark(m_frameTimes.waterfallTiles);
     m_gl->glColor4f(1, 1, 1, 1);
     renderSpectrum();
+    mark(m_frameTimes.spectrum);
     renderBandList();
     if (m_eibiEnabled)
         renderEiBi();
@@ -403,22 +412,34 @@ void Panorama::paintGL()
         renderMemList();
     if (m_notchFiltersOn || !(m_ui && m_ui->chbHideDisabledNF->isChecked()))
         renderNotchFilters();
+    // A channel left out this frame keeps no label block (nor its tag's
+    // picking object).
+    m_labelBlocks[0] = LabelBlock();
+    m_labelBlocks[1] = LabelBlock();
     if (!m_txEnabled || m_filterB.isTx)
         renderFilterB();
     if (!m_txEnabled || m_filterA.isTx)
         renderFilterA();
+    mark(m_frameTimes.overlays);
     renderDbm();
     renderRule();
     renderGrid();
-    if (m_ui && m_ui->chbShowSpots->isChecked())
+    mark(m_frameTimes.scales);
+    if (m_ui && m_ui->chbShowSpots->isChecked()) {
         renderTciSpots();
+    } else {
+        // Hidden labels can be neither pointed at nor pressed.
+        m_spotRects.clear();
+        m_hoveredSpot = Station();
+    }
     m_cursorFreqText.clear();
     m_cursorLevelText.clear();
     if (m_mouseInside && m_cursorShown)
         renderCursor();
     m_gl->glFlush();
+    mark(m_frameTimes.top);
     if (m_frameTiming)
-        m_frameTimes.layers = double(clock.nsecsElapsed()) * 1e-6;
+        m_frameTimes.layers = double(total.nsecsElapsed()) * 1e-6;
 }
 
 long Panorama::numObject(const QPoint& p, float ratio)
@@ -519,6 +540,7 @@ void Panorama::renderBacground()
         const bool gradient = m_backgroundType == 1;
         const QColor top = gradient ? m_gradientTop : m_backgroundFill;
         const QColor low = gradient ? m_gradientBottom : m_backgroundFill;
+        m_gl->glDisable(GL_BLEND); // opaque
         m_gl->glBegin(GL_QUADS);
         m_gl->glColor4f(low.redF(), low.greenF(), low.blueF(), 1);
         m_gl->glVertex3i(-1, bottom, -40);
@@ -528,6 +550,7 @@ void Panorama::renderBacground()
         m_gl->glColor4f(low.redF(), low.greenF(), low.blueF(), 1);
         m_gl->glVertex3i(1, bottom, -40);
         m_gl->glEnd();
+        m_gl->glEnable(GL_BLEND);
         m_gl->glPopMatrix();
         return;
     }
@@ -607,6 +630,9 @@ void Panorama::renderWaterfall()
     m_gl->glColor4f(1, 1, 1, 1);
     m_gl->glEnable(GL_TEXTURE_2D);
     m_gl->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // The tiles are opaque (GL_REPLACE of RGB texels): blending them would
+    // only read back every pixel under them for nothing.
+    m_gl->glDisable(GL_BLEND);
     const int r = std::clamp(m_wfRow, 0, 1023);
     const double c = 2.0 / T;
     const double e = -1.0 - x0 - 1.0 / N;
@@ -654,6 +680,7 @@ void Panorama::renderWaterfall()
     }
     m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     m_gl->glDisable(GL_TEXTURE_2D);
+    m_gl->glEnable(GL_BLEND);
     m_gl->glPopMatrix();
 }
 
@@ -708,18 +735,35 @@ void Panorama::renderSpectrum()
     const float floorLevel = -B;
     const double half = double(S / 2);
     if (m_spectrMode != 0) {
-        m_gl->glBegin(GL_QUAD_STRIP);
+        // Gradient fill: one quad strip from the line down to the floor, top
+        // colour above and bottom colour below, as two interleaved arrays.
+        float* v = m_vertexBuffer.data();
+        float* rgba = m_colourBuffer.data();
+        const float top[4] = {float(m_spectrTop.redF()), float(m_spectrTop.greenF()), float(m_spectrTop.blueF()),
+                              float(m_spectrTop.alphaF())};
+        const float low[4] = {float(m_spectrBottom.redF()), float(m_spectrBottom.greenF()),
+                              float(m_spectrBottom.blueF()), float(m_spectrBottom.alphaF())};
         float x = float(-(half + double(A)));
         const float dx = float(double(S) / std::max(N, 1));
         for (int k = 0; k < N; ++k) {
-            m_gl->glColor4f(m_spectrTop.redF(), m_spectrTop.greenF(), m_spectrTop.blueF(), m_spectrTop.alphaF());
-            m_gl->glVertex3f(x, std::max(floorLevel, bins[k]), -21);
-            m_gl->glColor4f(m_spectrBottom.redF(), m_spectrBottom.greenF(), m_spectrBottom.blueF(),
-                            m_spectrBottom.alphaF());
-            m_gl->glVertex3f(x, floorLevel, -21);
+            float* p = v + 6 * k;
+            p[0] = x;
+            p[1] = std::max(floorLevel, bins[k]);
+            p[2] = -21.0f;
+            p[3] = x;
+            p[4] = floorLevel;
+            p[5] = -21.0f;
+            std::copy(top, top + 4, rgba + 8 * k);
+            std::copy(low, low + 4, rgba + 8 * k + 4);
             x += dx;
         }
-        m_gl->glEnd();
+        m_gl->glEnableClientState(GL_VERTEX_ARRAY);
+        m_gl->glEnableClientState(GL_COLOR_ARRAY);
+        m_gl->glVertexPointer(3, GL_FLOAT, 0, v);
+        m_gl->glColorPointer(4, GL_FLOAT, 0, rgba);
+        m_gl->glDrawArrays(GL_QUAD_STRIP, 0, 2 * N);
+        m_gl->glDisableClientState(GL_COLOR_ARRAY);
+        m_gl->glDisableClientState(GL_VERTEX_ARRAY);
         m_gl->glPopMatrix();
         return;
     }

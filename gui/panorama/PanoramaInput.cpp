@@ -98,11 +98,13 @@ void Panorama::mousePressEvent(QMouseEvent* event)
             tuneClick();
         } else if (object >= 100) {
             const int i = object - 100;
-            if (i < int(m_spotRects.size()) && i < int(m_currentSpots.size())) {
-                auto it = m_currentSpots.begin();
-                std::advance(it, i);
-                TciManager::instance().trxState().clickedOnSpot(it->callsign(), it->frequency());
-                m_filterA.freq.set(std::int64_t(it->frequency()) * 10 + m_ddsPos.value);
+            // The label's own record: spots without a label (out of the band or
+            // below the bottom edge) have no entry, so the index is not one of
+            // the spot list.
+            if (i < int(m_spotRects.size())) {
+                const SpotRect& r = m_spotRects[size_t(i)];
+                TciManager::instance().trxState().clickedOnSpot(QString::fromStdString(r.callsign), r.frequency);
+                m_filterA.freq.set(std::int64_t(r.frequency) * 10 + m_ddsPos.value);
             }
         }
     } else if (button == Qt::RightButton) {

@@ -294,65 +294,262 @@ void Panorama::renderFilterB()
     renderFilterLabels(1);
 }
 
-QStringList Panorama::filterLabelLines(int channel) const
+namespace {
+
+QString grouped(qlonglong v)
 {
-    const Filter& f = channel == 0 ? m_filterA : m_filterB;
-    QStringList lines;
-    if (channel == 0) {
-        const std::int64_t vfo = m_filterA.freq.value - m_ddsPos.value;
-        lines << QStringLiteral("A: %L1.%2 Hz").arg(qlonglong(vfo / 10)).arg(qlonglong(std::abs(vfo % 10)));
-    } else {
-        lines << QStringLiteral("B: %L1.0 Hz").arg(qlonglong(m_filterB.freq.value / 10));
-    }
-    const bool tx = channel == 1 && !f.visible && f.isTx;
-    lines << QStringLiteral("L: %L1 Hz").arg(qlonglong((tx ? f.txLow.value : f.low.value) / 10));
-    lines << QStringLiteral("H: %L1 Hz").arg(qlonglong((tx ? f.txHigh.value : f.high.value) / 10));
-    return lines;
+    return QStringLiteral("%L1").arg(v);
 }
 
-int Panorama::filterLabelColumn(int channel) const
+bool isOneOf(int v, int a, int b, int c)
 {
-    const double W = m_viewWidth;
-    const double S = double(m_currentSampleRate);
-    const std::int64_t A = channel == 0 ? m_zoomPos.value : zoomPosView();
-    const float Z = channel == 0 ? m_zoomScale.value : zoomScaleView();
-    const std::int64_t p = channel == 0 ? m_filterA.freq.value : m_filterB.freq.value + m_ddsPos.value;
-    return int(W / 2 + W * double(A) / S + double(p - A) * W * Z / S);
+    return v == a || v == b || v == c;
+}
+
+} // namespace
+
+void Panorama::labelText(int channel, TextGL2* text, int x, double y, int z, const QString& s)
+{
+    const int w = text->getWidth(s);
+    text->drawText(x, int(y), z, s, false);
+    m_labelBlocks[channel].lines.push_back(LabelText{s, x, int(y), w});
 }
 
 void Panorama::renderFilterLabels(int channel)
 {
-    const Filter& f = channel == 0 ? m_filterA : m_filterB;
+    m_labelBlocks[channel & 1] = LabelBlock();
     TextGL2* text = m_texts[channel == 0 ? FilterAText : FilterBText].active;
-    if (!f.showText || !text)
+    if (!text || !m_texts[RxTagText].active || !m_texts[TxTagText].active)
         return;
-    const double k = textScale();
-    const int lh = int(text->lineHeight * k);
-    const int ty = m_rulePos.value > 49 ? lh + 10 : int(m_rulePos.value) + (3 * m_ruleHeight) / 2 + lh;
-    const QStringList lines = filterLabelLines(channel);
-    int t = 0;
-    for (const QString& l : lines)
-        t = std::max(t, text->getWidth(l));
-    const int x = filterLabelColumn(channel);
-    const int other = filterLabelColumn(1 - channel);
-    const bool left = (x + 5 > t && (channel == 0 ? other > x : other >= x)) || x + t > m_viewWidth;
-    const int x0 = left ? x - t - 5 : x + 5;
+    const Filter& f = channel == 0 ? m_filterA : m_filterB;
     pixelFrame();
     m_gl->glColor4f(1, 1, 1, 1);
-    const int z = channel == 0 ? -13 : -15;
-    for (int i = 0; i < lines.size(); ++i)
-        text->drawText(x0, ty + i * lh, z, lines[i], true);
-    if (m_rxTxSwitcherVisible && !m_lockTrxFilter && (channel == 1 || m_filterB.visible || m_filterB.isTx)) {
-        TextGL2* tag = m_texts[f.isTx ? TxTagText : RxTagText].active;
-        TextGL2* plain = m_texts[RxTagText].active;
-        const QString s = f.isTx ? QStringLiteral("TX") : QStringLiteral("RX");
-        const int tx = left ? x - plain->getWidth(QStringLiteral("TX")) - 5 : x + 5;
-        tag->drawText(tx, ty + 3 * lh + 5, z, s, false);
-    }
-    if (m_smeterAvailable && m_ui && m_ui->chbRenderFilterSmeter->isChecked())
-        renderSmeter(unsigned(channel), x0, ty + 3 * lh + 12, float(z));
+    if (channel == 0)
+        renderLabelsA(f.showText);
+    else
+        renderLabelsB(f.showText);
     m_gl->glDisable(GL_TEXTURE_2D);
     m_gl->glPopMatrix();
+    m_gl->glLineWidth(1);
+}
+
+// Channel A's column beside its marker: frequency, RIT and XIT, the S-meter
+// reading and bar, the "RX"/"TX" tag and, while the mouse is on the marker
+// or an edge, the edges and the mouse offset. The compact form keeps only
+// the S-meter and the edges.
+void Panorama::renderLabelsA(bool full)
+{
+    LabelBlock& out = m_labelBlocks[0];
+    TextGL2* text = m_texts[FilterAText].active;
+    const Filter& a = m_filterA;
+    const float k = float(TextGL2::scaleFactor());
+    const int adv = int(float(text->lineHeight) * k);
+    const int D = int(m_rulePos.value);
+    const int W = m_viewWidth;
+    const double S = double(m_currentSampleRate);
+    const std::int64_t P = a.freq.value;
+    const std::int64_t C = -m_ddsPos.value;
+    const std::int64_t bOffset = m_filterB.freq.value - C; // Fb - C
+    const std::int64_t A = m_zoomPos.value;
+    const float Z = m_zoomScale.value;
+    double y = D > 49 ? adv + 10 : D + (3 * m_ruleHeight) / 2 + adv;
+    const double xm = W / 2.0 + W * double(A) / S + W * double(P - A) * double(Z) / S;
+    const int xi = int(xm);
+    const bool bShown = m_filterB.visible || m_filterB.isTx;
+
+    const std::int64_t F = P + C;
+    const QString freqLine = QStringLiteral("A: ") + grouped(qlonglong(F / 10)) + QLatin1Char('.') +
+                             QString::number(qlonglong(F - 10 * (F / 10))) + QStringLiteral(" Hz");
+    const QString lowLine = QStringLiteral("L: ") + grouped(a.low.value / 10) + QStringLiteral(" Hz");
+    const QString highLine = QStringLiteral("H: ") + grouped(a.high.value / 10) + QStringLiteral(" Hz");
+    const QString ritLine = QStringLiteral("RIT: ") + grouped(a.rit.value / 10) + QStringLiteral(" Hz");
+    const QString xitLine = QStringLiteral("XIT: ") + grouped(a.xit.value / 10) + QStringLiteral(" Hz");
+    const int z = -13;
+
+    if (full) {
+        const std::int64_t m = A + std::int64_t(std::floor((m_mousePos.x() - (double(W * A) / S + double(W / 2))) *
+                                                           S / W / double(Z)));
+        const QString offsetLine = QStringLiteral("O: ") + grouped(qlonglong((m - P - (a.ritEnable ? a.rit.value : 0)) / 10)) +
+                                   QStringLiteral(" Hz");
+        int w = 0;
+        for (const QString* l : {&freqLine, &lowLine, &highLine, &ritLine, &xitLine})
+            w = std::max(w, text->getWidth(*l));
+        bool left;
+        if (bShown) {
+            left = (w < xi + 5 && P < bOffset) || W < w + xi;
+            if (m_rxTxSwitcherVisible) {
+                y += 5;
+                TextGL2* tag = m_texts[a.isTx ? TxTagText : RxTagText].active;
+                const QString s = a.isTx ? QStringLiteral("TX") : QStringLiteral("RX");
+                const int tw = tag->getWidth(s);
+                const int tx = left ? xi - tw - 5 : xi + 5;
+                labelText(0, tag, tx, y, z, s);
+                const int tagAdv = int(float(m_texts[RxTagText].active->lineHeight) * k);
+                out.tag = QRect(tx, int(y) - tagAdv, tw, tagAdv);
+                y += tagAdv;
+            }
+        } else {
+            left = W < w + xi;
+        }
+        out.left = left;
+        auto at = [&](const QString& s) { return left ? xi - 5 - text->getWidth(s) : xi + 5; };
+        labelText(0, text, at(freqLine), y, z, freqLine);
+        y += adv;
+        if (a.ritEnable) {
+            labelText(0, text, at(ritLine), y, z, ritLine);
+            y += adv;
+        }
+        if (a.xitEnable) {
+            labelText(0, text, at(xitLine), y, z, xitLine);
+            y += adv;
+        }
+        labelText(0, text, at(m_smeterText[0]), y, z, m_smeterText[0]);
+        if (m_smeterAvailable) {
+            const int xb = left ? xi - 120 : xi + 5;
+            renderSmeter(0, xb, int(10 + y), -13.95f);
+            out.smeterBar = QPoint(xb, int(10 + y));
+        }
+        if (isOneOf(m_pressObject, 4, 6, 7)) {
+            if (m_smeterAvailable)
+                y += 30;
+            y += adv * 1.5;
+            labelText(0, text, at(lowLine), y, z, lowLine);
+            y += adv;
+            labelText(0, text, at(highLine), y, z, highLine);
+            y += adv;
+            labelText(0, text, at(offsetLine), y, z, offsetLine);
+        }
+        return;
+    }
+
+    const int xg = xi + 5;
+    int e = 0;
+    if (m_smeterAvailable) {
+        e = std::max(0, text->getWidth(freqLine));
+        const QString& s = m_smeterText[0];
+        const bool left = (bShown && e < xg && P < bOffset) || W < xi + e;
+        const int tx = left ? xi - text->getWidth(s) - 5 : xg;
+        const int xb = left ? xi - 120 : xg;
+        labelText(0, text, tx, y, z, s);
+        renderSmeter(0, xb, int(10 + y), -13.95f);
+        out.smeterBar = QPoint(xb, int(10 + y));
+        out.left = left;
+        y += adv + 30;
+    }
+    const int w = std::max({text->getWidth(lowLine), text->getWidth(highLine), e});
+    const int object = m_mouseMode != 0 ? m_pressObject : m_hoverObject;
+    if (!isOneOf(object, 4, 6, 7))
+        return;
+    if ((bShown && w < xg && P < bOffset) || W < xi + w) {
+        if (a.ritEnable) {
+            labelText(0, text, xi - text->getWidth(ritLine) - 5, y, z, ritLine);
+            y += adv;
+        }
+        if (a.xitEnable) {
+            labelText(0, text, xi - text->getWidth(xitLine) - 5, y, z, xitLine);
+            y += adv;
+        }
+        labelText(0, text, xi - 5 - text->getWidth(lowLine), y, z, lowLine);
+        labelText(0, text, xi - 5 - text->getWidth(highLine), y + adv, z, highLine);
+    } else {
+        labelText(0, text, xg, y, z, lowLine);
+        labelText(0, text, xg, y + adv, z, highLine);
+    }
+}
+
+// Channel B's column: frequency (tenths always 0), the S-meter, the tag and
+// while the mouse is on its marker or an edge the edges with their tenths
+// and the mouse offset from VFO B.
+void Panorama::renderLabelsB(bool full)
+{
+    LabelBlock& out = m_labelBlocks[1];
+    TextGL2* text = m_texts[FilterBText].active;
+    const Filter& b = m_filterB;
+    const float k = float(TextGL2::scaleFactor());
+    const int adv = int(float(text->lineHeight) * k);
+    const int D = int(m_rulePos.value);
+    const int W = m_viewWidth;
+    const double S = double(m_currentSampleRate);
+    const std::int64_t P = m_filterA.freq.value;
+    const std::int64_t C = -m_ddsPos.value;
+    const std::int64_t Fb = b.freq.value;
+    const std::int64_t A = zoomPosView();
+    const float Z = zoomScaleView();
+    double y = D > 49 ? adv + 10 : D + (3 * m_ruleHeight) / 2 + adv;
+    const float xB = m_txEnabled ? 0.0f : float(Fb + m_ddsPos.value - A);
+    const double xm = W / 2.0 + W * double(A) / S + double(xB) * W * double(Z) / S;
+    const int xi = int(xm);
+    const int xg = xi + 5;
+    const bool tx = !b.visible && b.isTx;
+    const double lo = double(tx ? b.txLow.value : b.low.value) / 10.0;
+    const double hi = double(tx ? b.txHigh.value : b.high.value) / 10.0;
+    const QString freqLine = QStringLiteral("B: ") + grouped(qlonglong(Fb / 10)) + QStringLiteral(".0 Hz");
+    const QString lowLine = QStringLiteral("L: %L1 Hz").arg(lo);
+    const QString highLine = QStringLiteral("H: %L1 Hz").arg(hi);
+    const int w = std::max({text->getWidth(freqLine), text->getWidth(lowLine), text->getWidth(highLine)});
+    const int z = -15;
+
+    if (full) {
+        const std::int64_t m = m_zoomPos.value +
+                               std::int64_t(std::floor((m_mousePos.x() - (double(W * m_zoomPos.value) / S + double(W / 2))) *
+                                                       S / W / double(Z)));
+        const QString offsetLine = QStringLiteral("O: ") + grouped(qlonglong((m - (Fb - C)) / 10)) + QStringLiteral(" Hz");
+        const bool left = (w < xg && P >= Fb - C) || W < w + xi;
+        out.left = left;
+        m_gl->glEnable(GL_TEXTURE_2D);
+        if (m_rxTxSwitcherVisible) {
+            y += 5;
+            TextGL2* tag = m_texts[b.isTx ? TxTagText : RxTagText].active;
+            const QString s = b.isTx ? QStringLiteral("TX") : QStringLiteral("RX");
+            const int tw = tag->getWidth(s);
+            const int tx0 = left ? xi - tw - 5 : xg;
+            labelText(1, tag, tx0, y, left && !b.isTx ? -13 : z, s);
+            const int tagAdv = int(float(m_texts[RxTagText].active->lineHeight) * k);
+            out.tag = QRect(tx0, int(y) - tagAdv, tw, tagAdv);
+            y += tagAdv;
+        }
+        auto at = [&](const QString& s) { return left ? xi - 5 - text->getWidth(s) : xg; };
+        labelText(1, text, at(freqLine), y, z, freqLine);
+        y += adv;
+        labelText(1, text, at(m_smeterText[1]), y, z, m_smeterText[1]);
+        if (m_smeterAvailable) {
+            const int xb = left ? xi - 120 : xg;
+            renderSmeter(1, xb, int(10 + y), -13.95f);
+            out.smeterBar = QPoint(xb, int(10 + y));
+        }
+        if (isOneOf(m_pressObject, 8, 10, 11)) {
+            if (m_smeterAvailable)
+                y += 30;
+            y += adv * 1.5;
+            labelText(1, text, at(lowLine), y, z, lowLine);
+            y += adv;
+            labelText(1, text, at(highLine), y, z, highLine);
+            labelText(1, text, at(offsetLine), y + adv, -13, offsetLine);
+        }
+        return;
+    }
+
+    if (m_smeterAvailable) {
+        const QString& s = m_smeterText[1];
+        const bool left = (w < xg && P >= Fb - C) || W < w + xi;
+        const int tx0 = left ? xi - text->getWidth(s) - 5 : xg;
+        const int xb = left ? xi - 120 : xg;
+        labelText(1, text, tx0, y, z, s);
+        renderSmeter(1, xb, int(10 + y), -13.95f);
+        out.smeterBar = QPoint(xb, int(10 + y));
+        out.left = left;
+        y += adv + 30;
+    }
+    const int object = m_mouseMode != 0 ? m_pressObject : m_hoverObject;
+    if (!isOneOf(object, 8, 10, 11))
+        return;
+    if ((b.visible && w < xg && Fb - C < P) || W < w + xi) {
+        labelText(1, text, xi - text->getWidth(lowLine) - 5, y, z, lowLine);
+        labelText(1, text, xi - text->getWidth(highLine) - 5, y + adv, z, highLine);
+    } else {
+        labelText(1, text, xg, y, z, lowLine);
+        labelText(1, text, xg, y + adv, z, highLine);
+    }
 }
 
 // ---------------------------------------------------------------- bands, stations, notches
@@ -750,37 +947,103 @@ void Panorama::renderGrid()
 
 // ---------------------------------------------------------------- spots
 
+// DX spots above the spectrum: a dot at each spot's column, a leader line
+// and the callsign, fading with age. Labels are stacked downwards until
+// they overlap no earlier one; a label that would have to leave the view is
+// left out (its dot stays). Every placed label is recorded in spotRects for
+// the picking scene and the press handler.
 void Panorama::renderTciSpots()
 {
-    m_spotRects.clear();
     m_hoveredSpot = Station();
-    if (!m_memText)
+    const bool mayHover = m_pressObject == 3 || m_pressObject == 12 || (m_pressObject == 0 && m_mouseInside);
+    QString pressed;
+    const int pi = m_pressObject - 100;
+    const bool hasPressed = pi >= 0 && pi <= 4900 && size_t(pi) < m_spotRects.size();
+    if (hasPressed)
+        pressed = QString::fromStdString(m_spotRects[size_t(pi)].callsign);
+    m_spotRects.clear();
+    m_spotPlaced.clear();
+    OGLText2* text = m_memText; // the spot labels share the memory labels' renderer
+    if (!text)
         return;
     pixelFrame();
-    const int y1 = 27;
-    const int y2 = 36;
-    for (const Spot& spot : m_currentSpots) {
-        const std::int64_t p = std::int64_t(spot.frequency()) * 10 + m_ddsPos.value;
-        const int x = int(pixelOfFreq(p));
-        const int w = m_memText->getWidth(spot.callsign());
-        if (x + w < 0 || x > m_viewWidth)
-            continue;
-        const QRect r(QPoint(x, y1), QPoint(x + w, y2));
-        m_spotRects.push_back(r);
-        const bool hovered = r.contains(m_mousePos);
-        if (hovered) {
-            m_hoveredSpot.frequency = double(spot.frequency());
-            m_hoveredSpot.name = spot.callsign();
+    m_gl->glPointSize(7);
+    const std::int64_t C = -m_ddsPos.value;
+    const std::int64_t half = m_currentSampleRate / 2;
+    const double lo = double(C - half) * 0.1;
+    const double hi = double(C + half) * 0.1;
+    const float W = float(m_viewWidth);
+    const float S = float(m_currentSampleRate);
+    const std::int64_t A = m_zoomPos.value;
+    const float Z = m_zoomScale.value;
+    const float p = float(m_mousePos.x());
+    const bool pointer = mayHover && m_cursorShown;
+    auto inBand = [&](const Spot& s) { return lo <= double(s.frequency()) && double(s.frequency()) <= hi; };
+    auto column = [&](const Spot& s) {
+        const float d = float(std::int64_t(s.frequency()) * 10 - C - A);
+        return (d * W) * Z / S + (W * 0.5f + W * float(A) / S);
+    };
+    auto pointed = [&](float x) { return pointer && p - 3 < x && x < p + 3; };
+
+    for (const Spot& s : m_currentSpots) {
+        if (inBand(s) && pointed(column(s))) {
+            m_hoveredSpot.frequency = double(s.frequency());
+            m_hoveredSpot.name = QStringLiteral("  ") + s.callsign() + QStringLiteral("  ");
         }
-        color(m_gl, spot.colour(), hovered ? 0.9 : 0.6);
-        m_gl->glBegin(GL_QUADS);
-        m_gl->glVertex3i(r.left(), y1, -3);
-        m_gl->glVertex3i(r.right() + 1, y1, -3);
-        m_gl->glVertex3i(r.right() + 1, y2 + 1, -3);
-        m_gl->glVertex3i(r.left(), y2 + 1, -3);
+    }
+
+    const float h = float(text->fontMetrics().height());
+    for (const Spot& s : m_currentSpots) {
+        if (!inBand(s))
+            continue;
+        const float x = column(s);
+        const QString& cs = s.callsign();
+        const bool hot = pointed(x) || (hasPressed && cs.compare(pressed, Qt::CaseInsensitive) == 0);
+        const QColor& c = s.colour();
+        const float rgba[4] = {hot ? 1.0f : float(c.redF()), hot ? 1.0f : float(c.greenF()),
+                               hot ? 0.0f : float(c.blueF()),
+                               hot ? 1.0f : std::max(1.0f - s.lifeProgress(), 0.15f)};
+        m_gl->glColor4fv(rgba);
+        m_gl->glBegin(GL_POINTS);
+        m_gl->glVertex3f(x, 31, -1.98f);
         m_gl->glEnd();
-        m_gl->glColor4f(1, 1, 1, 1);
-        m_memText->renderText(float(x), float(y1), -2.5f, spot.callsign());
+
+        const int w = text->getWidth(cs);
+        QRectF r(double(x) - double(w / 2), double(h) + 25, double(w), double(h));
+        float leader = x;
+        bool placed = true;
+        if (!m_spotPlaced.empty()) {
+            leader = x + 0.1f;
+            for (size_t j = 0; j < m_spotPlaced.size();) {
+                if (!r.intersects(m_spotPlaced[j])) {
+                    ++j;
+                    continue;
+                }
+                r.moveTop(r.top() + double(h) + 2);
+                if (r.top() > double(m_viewHeight)) {
+                    placed = false;
+                    break;
+                }
+                j = 0;
+            }
+        }
+        if (!placed)
+            continue;
+        m_spotPlaced.push_back(r);
+        text->renderText(float(r.left()), float(r.top()), -3.0f, cs);
+        SpotRect rect;
+        rect.x1 = std::int32_t(std::lround(r.left()));
+        rect.y1 = std::int32_t(std::lround(r.top()));
+        rect.x2 = std::int32_t(std::lround(r.left() + double(w))) - 1;
+        rect.y2 = std::int32_t(std::lround(r.top() + double(h))) - 1;
+        rect.frequency = s.frequency();
+        rect.callsign = cs.toStdString();
+        m_spotRects.push_back(std::move(rect));
+        m_gl->glColor4fv(rgba);
+        m_gl->glBegin(GL_LINES);
+        m_gl->glVertex3f(leader, 31, -3.1f);
+        m_gl->glVertex3f(leader, float(r.top()), -3.1f);
+        m_gl->glEnd();
     }
     m_gl->glPopMatrix();
 }

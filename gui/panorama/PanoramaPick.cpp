@@ -77,9 +77,9 @@ void Panorama::renderObjects()
     // 3. Spot labels, 4. dBm scale.
     pixelFrame();
     for (size_t i = 0; i < m_spotRects.size(); ++i) {
-        const QRect& r = m_spotRects[i];
+        const SpotRect& r = m_spotRects[i];
         m_gl->glLoadName(GLuint(100 + i));
-        quad(m_gl, r.left(), r.top(), r.right() + 1, r.bottom() + 1, -3.1);
+        quad(m_gl, r.x1, r.y1, r.x2 + 1, r.y2 + 1, -3.1);
     }
     m_gl->glLoadName(2);
     quad(m_gl, 0, 10, m_scaleWidth, S, -5);
@@ -108,31 +108,16 @@ void Panorama::renderObjects()
         m_gl->glPopMatrix();
     }
 
-    // 6. "TX" tags of the RX/TX switcher, where the label blocks put them.
+    // 6. "RX"/"TX" tags of the RX/TX switcher, where the label blocks of
+    // the last frame put them.
     if (!m_lockTrxFilter && m_rxTxSwitcherVisible) {
         pixelFrame();
         for (int channel = 0; channel < 2; ++channel) {
-            const Filter& f = channel == 0 ? m_filterA : m_filterB;
-            TextGL2* text = m_texts[channel == 0 ? FilterAText : FilterBText].active;
-            TextGL2* plain = m_texts[RxTagText].active;
-            if (!f.showText || !text || !plain)
+            const QRect& r = m_labelBlocks[channel].tag;
+            if (r.isEmpty())
                 continue;
-            if (channel == 0 && !(m_filterB.visible || m_filterB.isTx))
-                continue;
-            const double k = TextGL2::scaleFactor();
-            const int lh = int(text->lineHeight * k);
-            const int ty = D > 49 ? lh + 10 : D + (3 * m_ruleHeight) / 2 + lh;
-            int t = 0;
-            for (const QString& l : filterLabelLines(channel))
-                t = std::max(t, text->getWidth(l));
-            const int x = filterLabelColumn(channel);
-            const int other = filterLabelColumn(1 - channel);
-            const bool left = (x + 5 > t && (channel == 0 ? other > x : other >= x)) || x + t > W;
-            const int tw = plain->getWidth(QStringLiteral("TX"));
-            const int tx = left ? x - tw - 5 : x + 5;
-            const int y = ty + 3 * lh + 5;
             m_gl->glLoadName(GLuint(channel == 0 ? 15 : 16));
-            quad(m_gl, tx, y - lh, tx + tw, y, channel == 0 ? -13 : -15);
+            quad(m_gl, r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), channel == 0 ? -13 : -15);
         }
         m_gl->glPopMatrix();
     }

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 int g_liveTextures = 0;
 }
@@ -64,7 +67,9 @@ void TextGL2::init(QFont font, QColor text, QColor outline)
     lineHeight = metrics.height() + 2;
     if (!m_gl)
         return;
-    for (int code = 0; code < 256; ++code) {
+    // Codes 128..255 are drawn and measured as a blank (glyphIndex), so
+    // only 0..127 get a picture and a texture.
+    for (int code = 0; code < 128; ++code) {
         const QChar c(code);
         const int w = metrics.horizontalAdvance(c);
         const int h = metrics.height();
@@ -141,28 +146,61 @@ void TextGL2::draw(int x, int y, int z, const QString& text, bool strip, bool mo
     const double k = scaleFactor();
     m_gl->glPushMatrix();
     m_gl->glEnable(GL_TEXTURE_2D);
-    double left = x;
+    if (modulate) {
+        m_gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        m_gl->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
     const double top = y - lineHeight * k;
-    for (QChar c : text) {
-        const Glyph& g = m_glyphs[glyphIndex(c, strip)];
+    // Every glyph has a texture of its own, and a texture bind costs far
+    // more than a quad: each distinct glyph of the text is bound once and
+    // all its places are drawn in one go. A blank draws nothing and is
+    // skipped. The quads lie side by side, so their order does not matter.
+    constexpr int most = 64;
+    std::array<unsigned char, most> codes;
+    std::array<double, most> lefts;
+    const int n = std::min(int(text.size()), most);
+    double left = x;
+    for (int i = 0; i < n; ++i) {
+        codes[size_t(i)] = static_cast<unsigned char>(glyphIndex(text[i], strip));
+        lefts[size_t(i)] = left;
+        left += m_glyphs[codes[size_t(i)]].width * k;
+    }
+    auto quad = [&](const Glyph& g, double at) {
         const double w = g.width * k;
         const double h = g.height * k;
-        if (g.texture != 0) {
-            m_gl->glBindTexture(GL_TEXTURE_2D, g.texture);
-            if (modulate) {
-                m_gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                m_gl->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        // The texture is stored bottom line first.
+        m_gl->glTexCoord2d(0, 1);
+        m_gl->glVertex3d(at, top, z);
+        m_gl->glTexCoord2d(1, 1);
+        m_gl->glVertex3d(at + w, top, z);
+        m_gl->glTexCoord2d(1, 0);
+        m_gl->glVertex3d(at + w, top + h, z);
+        m_gl->glTexCoord2d(0, 0);
+        m_gl->glVertex3d(at, top + h, z);
+    };
+    std::array<bool, most> done{};
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = codes[size_t(i)];
+        const Glyph& g = m_glyphs[c];
+        if (done[size_t(i)] || g.texture == 0 || c == ' ')
+            continue;
+        m_gl->glBindTexture(GL_TEXTURE_2D, g.texture);
+        m_gl->glBegin(GL_QUADS);
+        for (int j = i; j < n; ++j) {
+            if (codes[size_t(j)] == c) {
+                quad(g, lefts[size_t(j)]);
+                done[size_t(j)] = true;
             }
-            // The texture is stored bottom line first.
+        }
+        m_gl->glEnd();
+    }
+    // A text longer than the table goes on glyph by glyph.
+    for (int i = n; i < text.size(); ++i) {
+        const Glyph& g = m_glyphs[glyphIndex(text[i], strip)];
+        if (g.texture != 0 && glyphIndex(text[i], strip) != ' ') {
+            m_gl->glBindTexture(GL_TEXTURE_2D, g.texture);
             m_gl->glBegin(GL_QUADS);
-            m_gl->glTexCoord2d(0, 1);
-            m_gl->glVertex3d(left, top, z);
-            m_gl->glTexCoord2d(1, 1);
-            m_gl->glVertex3d(left + w, top, z);
-            m_gl->glTexCoord2d(1, 0);
-            m_gl->glVertex3d(left + w, top + h, z);
-            m_gl->glTexCoord2d(0, 0);
-            m_gl->glVertex3d(left, top + h, z);
+            quad(g, left);
             m_gl->glEnd();
         }
         left += g.width * k;

@@ -6,8 +6,9 @@
 
 class QOpenGLFunctions_1_5;
 
-// Text for the fixed-function OpenGL views: every character code 0..255 of
-// one font is rendered once, with a one-pixel outline, into its own texture;
+// Text for the fixed-function OpenGL views: every character code 0..127 of
+// one font is rendered once, with a one-pixel outline, into its own texture
+// (128..255 show as a blank, anything above as code 0);
 // drawText then puts one textured quad per character. The caller owns the GL
 // context: init, drawText and release need it current, and the owner calls
 // release() (or destroys the object) while it still is.
@@ -19,7 +20,7 @@ public:
     TextGL2(const TextGL2&) = delete;
     TextGL2& operator=(const TextGL2&) = delete;
 
-    // Renders and uploads the 256 glyphs (the context must be current).
+    // Renders and uploads the glyphs (the context must be current).
     void init(QFont font, QColor text, QColor outline);
     // Frees the glyph textures (the context must be current); idempotent.
     void release();

@@ -9,6 +9,7 @@
 #include "TciManager.h"
 #include "TciTrxState.h"
 #include "PanoramaOptions.h"
+#include "SpotServer.h"
 #include "tarvOptions.h"
 #include "ui_PanoramaOptions.h"
 
@@ -131,6 +132,52 @@ int columnOf(const Panorama& p, double hzFromCentre)
     return int(std::lround(pixelOf(p, hzFromCentre * 10.0, p.width())));
 }
 
+// The string of a label block that starts with `prefix`, or null.
+const Panorama::LabelText* labelLine(const Panorama::LabelBlock& b, const QString& prefix)
+{
+    for (const Panorama::LabelText& t : b.lines)
+        if (t.text.startsWith(prefix))
+            return &t;
+    return nullptr;
+}
+
+// Pixels of white label text inside the box (x0, y0) .. (x1, y1).
+int whiteInk(const QImage& img, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = std::max(0, y0); y <= std::min(img.height() - 1, y1); ++y)
+        for (int x = std::max(0, x0); x <= std::min(img.width() - 1, x1); ++x) {
+            const QRgb c = img.pixel(x, y);
+            n += qRed(c) > 170 && qGreen(c) > 170 && qBlue(c) > 170;
+        }
+    return n;
+}
+
+// Whether a recorded label string shows on the picture where it was put
+// (y is the bottom of its line, height the line's rows).
+bool drawnAt(const QImage& img, const Panorama::LabelText& t, int height)
+{
+    return whiteInk(img, t.x, t.y - height, t.x + t.width, t.y) >= 3;
+}
+
+// A new spot in the program's store (callsign padded as the store keeps it).
+void addSpot(const QString& call, double hz, QColor colour)
+{
+    SpotServer::instance()->append(Spot(QString(call), QStringLiteral("cw"), (unsigned long long)(hz),
+                                        std::move(colour), QString()));
+}
+
+bool near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+bool yellow(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80;
+}
+
 } // namespace
 
 class TestPanoramaScreen : public QObject
@@ -143,10 +190,15 @@ private slots:
     void background_data();
     void background();
     void passband();
+    void gradientFill();
     void notchAndBands();
     void labels_data();
     void labels();
     void dbmLabelsStep25();
+    void channelLabels_data();
+    void channelLabels();
+    void spots_data();
+    void spots();
     void smeter_data();
     void smeter();
     void picking_data();
@@ -388,6 +440,39 @@ void TestPanoramaScreen::passband()
     QVERIFY(got > lo && got < hi);
 }
 
+void TestPanoramaScreen::gradientFill()
+{
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    p.setVisibleFilterA(false);
+    p.setVisibleFilterB(false);
+    p.setColorGrid(QColor(255, 255, 255, 0));
+    p.setBackgroundFillColor(QColor(0, 0, 0));
+    p.setSpectrMode(1);
+    p.setOptSpectrColorTop(QColor(255, 0, 0));
+    p.setOptSpectrColorBottom(QColor(0, 0, 255));
+    show(p);
+    // A wide tone at -70 dBm over -130: the fill reaches up to the tone.
+    const int k = 3000;
+    std::vector<float> frame = toneFrame(4096, k, 60);
+    feed(p, frame);
+    const QImage img = p.grabFramebuffer();
+    keep(img, QStringLiteral("gradient"));
+    const int S = int(p.rulePos().value) - p.ruleHeight();
+    const int x = int(std::lround(pixelOf(p, -double(p.span()) / 2 + double(k) * p.span() / 4096, viewW)));
+    // Level row of the tone: R (1 - y / S) - O = -70 with the default 80 dB over 140.
+    const int toneRow = int(S * (1.0 - 70.0 / 80.0));
+    const QRgb high = img.pixel(x, toneRow + 3);
+    const QRgb low = img.pixel(x, S - 2);
+    QVERIFY2(qRed(high) > 150 && qBlue(high) < 100, qPrintable(QString::number(high, 16)));
+    QVERIFY2(qBlue(low) > 150 && qRed(low) < 100, qPrintable(QString::number(low, 16)));
+    // Above the tone and beside it nothing is filled that high.
+    const QRgb above = img.pixel(x, toneRow - 10);
+    const QRgb beside = img.pixel(x - 150, toneRow + 3);
+    QVERIFY2(qRed(above) < 40 && qBlue(above) < 40, qPrintable(QString::number(above, 16)));
+    QVERIFY2(qRed(beside) < 40 && qBlue(beside) < 40, qPrintable(QString::number(beside, 16)));
+}
+
 void TestPanoramaScreen::notchAndBands()
 {
     PanoramaHost h;
@@ -474,6 +559,367 @@ void TestPanoramaScreen::dbmLabelsStep25()
     QVERIFY(labels.contains(QStringLiteral("-120")) || labels.contains(QStringLiteral("-95")));
 }
 
+void TestPanoramaScreen::channelLabels_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::newRow("tenths of A, none of B, same frequency") << "tenths";
+    QTest::newRow("RIT -1.5 Hz truncates") << "rit";
+    QTest::newRow("B hidden: A right, no tag") << "bHidden";
+    QTest::newRow("A 20 px from the right edge") << "rightEdge";
+    QTest::newRow("no S-meter, full block") << "noSmeterFull";
+    QTest::newRow("no S-meter, compact block") << "noSmeterCompact";
+    QTest::newRow("mouse on A's marker") << "hover";
+    QTest::newRow("drag of A's marker") << "drag";
+    QTest::newRow("B edges in six digits") << "bEdges";
+}
+
+void TestPanoramaScreen::channelLabels()
+{
+    QFETCH(QString, scene);
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    p.setColorGrid(QColor(255, 255, 255, 0));
+    p.setCenterFreq(14074000);
+    p.setFilterAFreq(0.5);
+    p.setVfoB(14074000.5);
+    p.setBandFilterAFreq(300, 2700);
+    p.setRaport(0, -73.0);
+    p.setRaport(1, -93.0);
+    if (scene == "bHidden")
+        p.setVisibleFilterB(false);
+    if (scene == "rit") {
+        p.setRitEnable(0, true);
+        p.setRit(0, -1.5);
+    }
+    if (scene == "rightEdge")
+        p.setFilterAFreq(double(p.span()) * 0.1 * (480.0 / 1000.0));
+    if (scene.startsWith("noSmeter"))
+        p.setSmeterAvalible(false);
+    if (scene == "noSmeterCompact")
+        p.setEnableFilterText(false);
+    if (scene == "bEdges")
+        p.setBandFilterAFreq(-2700, 150.5);
+    show(p);
+    QImage img = p.grabFramebuffer();
+    const Panorama::LabelBlock& a = p.labelBlock(0);
+    const Panorama::LabelBlock& b = p.labelBlock(1);
+    const int xa = int(pixelOf(p, double(p.filterA().freq.value), viewW));
+    const int xb = int(pixelOf(p, double(p.filterB().freq.value + p.ddsPos().value), viewW));
+    const int lh = 18; // the rows of a small label line
+    auto text = [](const Panorama::LabelBlock& blk) {
+        QStringList l;
+        for (const auto& t : blk.lines)
+            l << t.text;
+        return l.join(QLatin1Char('|'));
+    };
+    auto markerLines = [&]() {
+        // Rest the pointer on A's marker (over the spectrum) and draw again.
+        hover(p, QPoint(xa, 60));
+        QCOMPARE(p.hoverObject(), 4);
+        img = p.grabFramebuffer();
+    };
+
+    if (scene == "tenths") {
+        keep(img, QStringLiteral("labels-both"));
+        const auto* fa = labelLine(a, QStringLiteral("A: "));
+        const auto* fb = labelLine(b, QStringLiteral("B: "));
+        QVERIFY(fa && fb);
+        QCOMPARE(fa->text, QStringLiteral("A: 14,074,000.5 Hz"));
+        QCOMPARE(fb->text, QStringLiteral("B: 14,074,000.0 Hz"));
+        // One frequency, room on both sides: A to the right, B to the left.
+        QCOMPARE(xa, xb);
+        QVERIFY(!a.left);
+        QVERIFY(b.left);
+        QCOMPARE(fa->x, xa + 5);
+        QCOMPARE(fb->x + fb->width, xb - 5);
+        QVERIFY2(drawnAt(img, *fa, lh), qPrintable(text(a)));
+        QVERIFY2(drawnAt(img, *fb, lh), qPrintable(text(b)));
+        // The tags sit on the same sides: A transmits, B receives.
+        QVERIFY2(labelLine(a, QStringLiteral("TX")) && labelLine(b, QStringLiteral("RX")), qPrintable(text(a) + "/" + text(b)));
+        QVERIFY(a.tag.left() == xa + 5 && b.tag.right() < xb);
+        // Each channel's S-meter reading and its bar below it.
+        QVERIFY(labelLine(a, p.smeterText(0)));
+        QCOMPARE(a.smeterBar.x(), xa + 5);
+        QCOMPARE(b.smeterBar.x(), xb - 120);
+        const QRgb bar = img.pixel(a.smeterBar.x() + 30, a.smeterBar.y());
+        QVERIFY2(qGreen(bar) > 180 && qRed(bar) < 80, qPrintable(QString::number(bar, 16)));
+        // No edges while the mouse is elsewhere.
+        QVERIFY(!labelLine(a, QStringLiteral("L: ")));
+    } else if (scene == "rit") {
+        const auto* r = labelLine(a, QStringLiteral("RIT: "));
+        QVERIFY2(r, qPrintable(text(a)));
+        QCOMPARE(r->text, QStringLiteral("RIT: -1 Hz"));
+        QVERIFY(drawnAt(img, *r, lh));
+        QVERIFY(!labelLine(a, QStringLiteral("XIT: ")));
+        p.setRitEnable(0, false);
+        p.grabFramebuffer();
+        QVERIFY2(!labelLine(p.labelBlock(0), QStringLiteral("RIT: ")), qPrintable(text(p.labelBlock(0))));
+    } else if (scene == "bHidden") {
+        QVERIFY(!a.left);
+        QVERIFY(a.tag.isEmpty());
+        QVERIFY2(!labelLine(a, QStringLiteral("RX")) && !labelLine(a, QStringLiteral("TX")), qPrintable(text(a)));
+        QVERIFY(b.lines.isEmpty());
+        const auto* fa = labelLine(a, QStringLiteral("A: "));
+        QVERIFY(fa && fa->x == xa + 5 && drawnAt(img, *fa, lh));
+    } else if (scene == "rightEdge") {
+        keep(img, QStringLiteral("labels-right-edge"));
+        QVERIFY(xa > viewW - 25 && xa < viewW - 15);
+        QVERIFY(a.left);
+        for (const auto& t : a.lines)
+            if (t.text != QStringLiteral("RX"))
+                QVERIFY2(t.x + t.width == xa - 5, qPrintable(t.text));
+        QCOMPARE(a.smeterBar.x(), xa - 120);
+        const auto* fa = labelLine(a, QStringLiteral("A: "));
+        QVERIFY(drawnAt(img, *fa, lh));
+        // Nothing of the column right of the marker.
+        QCOMPARE(whiteInk(img, xa + 3, fa->y - lh, viewW - 1, fa->y), 0);
+    } else if (scene == "noSmeterFull") {
+        const auto* sm = labelLine(a, p.smeterText(0));
+        QVERIFY2(sm && drawnAt(img, *sm, lh), qPrintable(text(a)));
+        QCOMPARE(a.smeterBar, QPoint(-1, -1));
+        markerLines();
+        const auto& a2 = p.labelBlock(0);
+        const auto* sm2 = labelLine(a2, p.smeterText(0));
+        const auto* low = labelLine(a2, QStringLiteral("L: "));
+        QVERIFY2(sm2 && low, qPrintable(text(a2)));
+        // One and a half lines below the reading, no 30 px gap for a bar.
+        const auto* fa = labelLine(a2, QStringLiteral("A: "));
+        const int adv = sm2->y - fa->y;
+        QVERIFY(adv > 5);
+        QCOMPARE(low->y, sm2->y + int(adv * 1.5));
+    } else if (scene == "noSmeterCompact") {
+        QVERIFY2(a.lines.isEmpty(), qPrintable(text(a)));
+        QCOMPARE(a.smeterBar, QPoint(-1, -1));
+        markerLines();
+        const auto& a2 = p.labelBlock(0);
+        QCOMPARE(text(a2), QStringLiteral("L: 300 Hz|H: 2,700 Hz"));
+        QVERIFY(!labelLine(a2, QStringLiteral("A: ")));
+    } else if (scene == "hover") {
+        markerLines();
+        keep(img, QStringLiteral("labels-hover"));
+        const auto& a2 = p.labelBlock(0);
+        const auto* low = labelLine(a2, QStringLiteral("L: "));
+        const auto* high = labelLine(a2, QStringLiteral("H: "));
+        const auto* off = labelLine(a2, QStringLiteral("O: "));
+        QVERIFY2(low && high && off, qPrintable(text(a2)));
+        QCOMPARE(low->text, QStringLiteral("L: 300 Hz"));
+        QCOMPARE(high->text, QStringLiteral("H: 2,700 Hz"));
+        QVERIFY(drawnAt(img, *low, lh) && drawnAt(img, *high, lh) && drawnAt(img, *off, lh));
+        // Under the reading and its bar: 30 px and one and a half lines.
+        const auto* sm = labelLine(a2, p.smeterText(0));
+        const int adv = sm->y - labelLine(a2, QStringLiteral("A: "))->y;
+        QCOMPARE(low->y, sm->y + 30 + int(adv * 1.5));
+        QCOMPARE(high->y, low->y + adv);
+        QCOMPARE(off->y, high->y + adv);
+        QVERIFY(high->y > low->y && off->y > high->y);
+        // The compact block shows the edges too, but no offset.
+        p.setEnableFilterText(false);
+        img = p.grabFramebuffer();
+        const auto& a3 = p.labelBlock(0);
+        QVERIFY2(labelLine(a3, QStringLiteral("L: ")) && labelLine(a3, QStringLiteral("H: ")), qPrintable(text(a3)));
+        QVERIFY(!labelLine(a3, QStringLiteral("O: ")));
+        QVERIFY(drawnAt(img, *labelLine(a3, QStringLiteral("H: ")), lh));
+    } else if (scene == "drag") {
+        markerLines();
+        // The button goes down on the marker; the mouse moves 150 px away.
+        press(p, QPoint(xa, 60), Qt::LeftButton);
+        move(p, QPoint(xa + 150, 60), Qt::LeftButton);
+        img = p.grabFramebuffer();
+        QVERIFY(p.dragging());
+        QVERIFY2(labelLine(p.labelBlock(0), QStringLiteral("L: ")), qPrintable(text(p.labelBlock(0))));
+        QVERIFY(labelLine(p.labelBlock(0), QStringLiteral("O: ")));
+        release(p, QPoint(xa + 150, 60), Qt::LeftButton);
+        // Released and moved on to the free spectrum: the edges go.
+        hover(p, QPoint(150, 60));
+        p.grabFramebuffer();
+        QVERIFY2(!labelLine(p.labelBlock(0), QStringLiteral("L: ")), qPrintable(text(p.labelBlock(0))));
+    } else if (scene == "bEdges") {
+        hover(p, QPoint(xb, 60));
+        // A and B share the column; B's marker is found after A's here.
+        p.setVisibleFilterA(false);
+        hover(p, QPoint(xb, 60));
+        QCOMPARE(p.hoverObject(), 8);
+        img = p.grabFramebuffer();
+        keep(img, QStringLiteral("labels-b-edges"));
+        const auto& b2 = p.labelBlock(1);
+        const auto* low = labelLine(b2, QStringLiteral("L: "));
+        const auto* high = labelLine(b2, QStringLiteral("H: "));
+        QVERIFY2(low && high, qPrintable(text(b2)));
+        QCOMPARE(low->text, QStringLiteral("L: -2,700 Hz"));
+        QCOMPARE(high->text, QStringLiteral("H: 150.5 Hz"));
+        QVERIFY(drawnAt(img, *high, lh));
+        QVERIFY(labelLine(b2, QStringLiteral("O: ")));
+    }
+}
+
+void TestPanoramaScreen::spots_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::newRow("two spots 50 Hz apart stack") << "stack";
+    QTest::newRow("no room above the bottom edge") << "bottom";
+    QTest::newRow("band edges are inclusive") << "edges";
+    QTest::newRow("pointer near a spot over the spectrum") << "hover";
+    QTest::newRow("pointer over a filter") << "filter";
+    QTest::newRow("end of life is alpha 0.15") << "aged";
+    QTest::newRow("pressed label") << "pressed";
+}
+
+void TestPanoramaScreen::spots()
+{
+    QFETCH(QString, scene);
+    SpotServer::instance()->clear();
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    ui(h)->chbShowSpots->setChecked(true);
+    p.setColorGrid(QColor(255, 255, 255, 0));
+    p.setBackgroundFillColor(QColor(0, 0, 0));
+    p.setCenterFreq(14074000);
+    if (scene != "filter")
+        p.setVisibleFilterA(false);
+    p.setVisibleFilterB(false);
+    const double c = 14074000.0;
+    const double halfSpan = double(p.span()) * 0.05;
+    int height = viewH;
+    if (scene == "stack") {
+        addSpot(QStringLiteral("K1ABC"), c + 10000, QColor(255, 0, 0));
+        addSpot(QStringLiteral("DL1XYZ"), c + 10050, QColor(0, 0, 255));
+    } else if (scene == "bottom") {
+        height = 120;
+        for (int i = 0; i < 12; ++i)
+            addSpot(QStringLiteral("W%1AA").arg(i), c + 5000 + 30 * i, QColor(255, 0, 0));
+        addSpot(QStringLiteral("LAST"), c + 5000 + 900, QColor(0, 0, 255));
+    } else if (scene == "edges") {
+        addSpot(QStringLiteral("LOW"), c - halfSpan, QColor(255, 0, 0));
+        addSpot(QStringLiteral("HIGH"), c + halfSpan, QColor(255, 0, 0));
+        addSpot(QStringLiteral("OUT"), c + halfSpan + 1, QColor(255, 0, 0));
+    } else if (scene == "hover" || scene == "filter") {
+        addSpot(QStringLiteral("K1ABC"), c + 1500, QColor(255, 0, 0));
+        addSpot(QStringLiteral("DL1XYZ"), c - 9000, QColor(255, 0, 0));
+    } else if (scene == "aged" || scene == "pressed") {
+        addSpot(QStringLiteral("OLD1"), c - 10000, QColor(255, 255, 255));
+        addSpot(QStringLiteral("NEW1"), c + 10000, QColor(255, 255, 255));
+    }
+    p.onSpotServer();
+    show(p, viewW, height);
+    QImage img = p.grabFramebuffer();
+    const auto& rects = p.spotRects();
+    auto names = [&]() {
+        QStringList l;
+        for (const auto& r : p.spotRects())
+            l << QString::fromStdString(r.callsign).trimmed();
+        return l;
+    };
+    auto dot = [&](double hz) { return QPoint(columnOf(p, hz - c), 31); };
+    auto inkOf = [&](const Panorama::SpotRect& r, const std::function<bool(QRgb)>& is) {
+        int n = 0;
+        for (int y = r.y1; y <= r.y2; ++y)
+            for (int x = std::max(0, r.x1); x <= std::min(img.width() - 1, r.x2); ++x)
+                n += is(img.pixel(x, y));
+        return n;
+    };
+    auto red = [](QRgb v) { return qRed(v) > 150 && qGreen(v) < 80 && qBlue(v) < 80; };
+    auto blue = [](QRgb v) { return qBlue(v) > 150 && qGreen(v) < 80 && qRed(v) < 80; };
+
+    if (scene == "stack") {
+        keep(img, QStringLiteral("spots-stacked"));
+        QCOMPARE(names(), QStringList({QStringLiteral("K1ABC"), QStringLiteral("DL1XYZ")}));
+        const int hgt = rects[0].y2 - rects[0].y1 + 1;
+        QVERIFY(hgt > 5);
+        QCOMPARE(rects[0].y1, hgt + 25);
+        QCOMPARE(rects[1].y1, rects[0].y1 + hgt + 2);
+        QCOMPARE(rects[1].y2 - rects[1].y1 + 1, hgt);
+        QCOMPARE(rects[0].frequency, 14084000ull);
+        QCOMPARE(rects[1].frequency, 14084050ull);
+        // Each label in its spot's colour, the first dot on row 31 with its
+        // leader line down to its label (the second dot and leader lie under
+        // the first, 0.1 px to the right).
+        QVERIFY(inkOf(rects[0], red) > 5);
+        QVERIFY(inkOf(rects[1], blue) > 5);
+        QVERIFY(red(img.pixel(dot(c + 10000))));
+        const int lx = columnOf(p, 10000);
+        for (int y = 35; y < rects[0].y1 - 1; ++y)
+            QVERIFY2(red(img.pixel(lx, y)) || red(img.pixel(lx - 1, y)), qPrintable(QString::number(y)));
+        QVERIFY(!red(img.pixel(lx + 6, rects[0].y1 - 3)));
+        // Picking finds the second label as name 101.
+        QCOMPARE(hover(p, QPoint((rects[1].x1 + rects[1].x2) / 2, (rects[1].y1 + rects[1].y2) / 2)), 101);
+    } else if (scene == "bottom") {
+        keep(img, QStringLiteral("spots-bottom"));
+        const QStringList n = names();
+        QVERIFY2(n.size() >= 3 && n.size() < 13, qPrintable(n.join(' ')));
+        QVERIFY(!n.contains(QStringLiteral("LAST")));
+        for (const auto& r : rects)
+            QVERIFY(r.y1 <= height);
+        // Its dot is still drawn, but it cannot be picked.
+        QVERIFY2(blue(img.pixel(dot(c + 5900))), qPrintable(QString::number(img.pixel(dot(c + 5900)), 16)));
+        QCOMPARE(int(p.currentSpots().size()), 13);
+    } else if (scene == "edges") {
+        keep(img, QStringLiteral("spots-edges"));
+        QCOMPARE(names(), QStringList({QStringLiteral("LOW"), QStringLiteral("HIGH")}));
+        QCOMPARE(rects[0].frequency, (unsigned long long)(c - halfSpan));
+    } else if (scene == "hover" || scene == "filter") {
+        const int x = columnOf(p, 1500);
+        const QPoint at(x + 2, 60);
+        const int object = hover(p, at);
+        img = p.grabFramebuffer();
+        if (scene == "hover") {
+            keep(img, QStringLiteral("spots-hover"));
+            QCOMPARE(object, 3);
+            QCOMPARE(p.hoveredSpot().name, QStringLiteral("    K1ABC    "));
+            QCOMPARE(p.hoveredSpot().frequency, c + 1500);
+            QVERIFY2(yellow(img.pixel(x, 31)), qPrintable(QString::number(img.pixel(x, 31), 16)));
+            QVERIFY(inkOf(p.spotRects()[0], yellow) > 5);
+            QVERIFY(red(img.pixel(dot(c - 9000))));
+            // 4 px away: no longer near.
+            hover(p, QPoint(x + 4, 60));
+            p.grabFramebuffer();
+            QVERIFY(p.hoveredSpot().name.isEmpty());
+            QCOMPARE(p.hoveredSpot().frequency, 0.0);
+        } else {
+            // The pointer is over filter A's passband: no highlighting.
+            QCOMPARE(object, 5);
+            QVERIFY(p.hoveredSpot().name.isEmpty());
+            QVERIFY(!yellow(img.pixel(x, 31)));
+            QVERIFY(red(img.pixel(x, 31)));
+        }
+    } else if (scene == "aged") {
+        // Two columns right of the leader line, which blends over the dot.
+        const QPoint at = dot(c - 10000) + QPoint(2, 0);
+        const QRgb fresh = img.pixel(at);
+        QVERIFY(near(fresh, qRgb(255, 255, 255), 10));
+        for (int i = 0; i < 600; ++i)
+            p.ageSpots();
+        QCOMPARE(p.currentSpots().front().lifeProgress(), 1.0f);
+        img = p.grabFramebuffer();
+        keep(img, QStringLiteral("spots-aged"));
+        // White at alpha 0.15 over what lies beside the dot.
+        const QRgb old = img.pixel(at);
+        const QRgb beside = img.pixel(at - QPoint(12, 0));
+        const int expected = int(std::lround(0.15 * 255 + 0.85 * qRed(beside)));
+        QVERIFY2(near(old, qRgb(expected, expected, expected), 8),
+                 qPrintable(QString::number(old, 16) + " over " + QString::number(beside, 16)));
+        QCOMPARE(int(p.spotRects().size()), 2);
+    } else if (scene == "pressed") {
+        // Press on NEW1's label off its column: only the pressed callsign is yellow.
+        const auto r = rects[1];
+        QCOMPARE(QString::fromStdString(r.callsign).trimmed(), QStringLiteral("NEW1"));
+        const QPoint on(r.x1 + 1, (r.y1 + r.y2) / 2);
+        QCOMPARE(hover(p, on), 101);
+        QSignalSpy clicked(&TciManager::instance().trxState(), &Kestrova::TciTrxState::clickedOnSpot);
+        press(p, on, Qt::LeftButton);
+        img = p.grabFramebuffer();
+        keep(img, QStringLiteral("spots-pressed"));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).toString(), QStringLiteral("  NEW1  "));
+        QCOMPARE(clicked.at(0).at(1).toULongLong(), 14084000ull);
+        QCOMPARE(p.filterA().freq.value, 100000LL);
+        QVERIFY(yellow(img.pixel(dot(c + 10000))));
+        QVERIFY(inkOf(p.spotRects()[1], yellow) > 5);
+        QVERIFY(near(img.pixel(dot(c - 10000)), qRgb(255, 255, 255), 10));
+        release(p, on, Qt::LeftButton);
+    }
+    SpotServer::instance()->clear();
+}
+
 void TestPanoramaScreen::smeter_data()
 {
     QTest::addColumn<double>("vfo");
@@ -496,6 +942,23 @@ void TestPanoramaScreen::smeter()
     p.setCenterFreq(vfo);
     p.setFilterAFreq(0);
     QCOMPARE(p.smeterBarLength(dBm), px);
+    // The drawn bar: a red line 4 px thick, 5 rows over the scale, from the
+    // bar's origin over px columns.
+    p.setVisibleFilterB(false);
+    p.setColorGrid(QColor(255, 255, 255, 0));
+    p.setRaport(0, dBm);
+    show(p);
+    const QImage img = p.grabFramebuffer();
+    const QPoint o = p.labelBlock(0).smeterBar;
+    QVERIFY(o.x() > 0);
+    auto red = [&](int x) {
+        const QRgb c = img.pixel(x, o.y() - 5);
+        return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80;
+    };
+    int length = 0;
+    while (length < 200 && red(o.x() + length))
+        ++length;
+    QVERIFY2(std::abs(length - px) <= 1, qPrintable(QString::number(length)));
 }
 
 void TestPanoramaScreen::picking_data()
@@ -514,6 +977,14 @@ void TestPanoramaScreen::picking_data()
     QTest::newRow("filter A high edge") << "high" << 7;
     QTest::newRow("notch 2 over the passband") << "notch" << 22;
     QTest::newRow("disabled notch 1") << "disabled" << 5;
+    QTest::newRow("spot label inside the passband") << "spot" << 100;
+    QTest::newRow("marker on the low edge") << "edgeAtMarker" << 4;
+    QTest::newRow("passband pressed: its edge before the marker") << "pressedEdge" << 6;
+    QTest::newRow("A's tag") << "tagA" << 15;
+    QTest::newRow("B's tag") << "tagB" << 16;
+    QTest::newRow("B tunes: overlapping passbands") << "bFirst" << 9;
+    QTest::newRow("A tunes: overlapping passbands") << "aFirst" << 5;
+    QTest::newRow("B transmits: nothing of A") << "bTransmits" << 3;
 }
 
 void TestPanoramaScreen::picking()
@@ -522,9 +993,21 @@ void TestPanoramaScreen::picking()
     QFETCH(int, name);
     PanoramaHost h;
     Panorama& p = h.pan();
-    p.setVisibleFilterB(false);
+    const bool withB = where.startsWith("tag") || where.endsWith("First") || where == "bTransmits";
+    p.setVisibleFilterB(withB);
     p.setCenterFreq(14074000);
-    p.setBandFilterAFreq(300, 2700);
+    p.setVfoB(where.endsWith("First") ? 14074000 : 14090000);
+    p.setBandFilterAFreq(where == "edgeAtMarker" || where == "pressedEdge" ? 0 : 300, 2700);
+    if (where == "spot") {
+        SpotServer::instance()->clear();
+        ui(h)->chbShowSpots->setChecked(true);
+        addSpot(QStringLiteral("K1ABC"), 14075500, QColor(Qt::red));
+        p.onSpotServer();
+    }
+    if (where == "bTransmits") {
+        p.setTxFilter(1);
+        p.setTxEnable(true);
+    }
     p.setEnableNotchFilters(true);
     p.setNotchFilterEnable(2, true);
     p.setNotchFilterFrequency(2, 14075000);
@@ -560,6 +1043,40 @@ void TestPanoramaScreen::picking()
         at = QPoint(columnOf(p, 1000), S / 2);
     else if (where == "disabled")
         at = QPoint(columnOf(p, 1800), S / 2);
+    else if (where == "spot") {
+        QCOMPARE(int(p.spotRects().size()), 1);
+        const auto& r = p.spotRects()[0];
+        at = QPoint((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
+        QVERIFY(at.y() > 20 && at.y() < S);
+        SpotServer::instance()->clear();
+    } else if (where == "edgeAtMarker")
+        at = QPoint(columnOf(p, 0), S / 2);
+    else if (where == "pressedEdge") {
+        // The pointer rests on the passband, then moves onto the marker
+        // (which is the low edge) before the next frame.
+        QCOMPARE(hover(p, QPoint(columnOf(p, 1500), S / 2)), 5);
+        at = QPoint(columnOf(p, 0), S / 2);
+        move(p, at);
+        QCOMPARE(p.pressObject(), 5);
+        p.grabFramebuffer();
+        QCOMPARE(p.hoverObject(), name);
+        return;
+    } else if (where == "tagA" || where == "tagB") {
+        const QRect r = p.labelBlock(where == "tagA" ? 0 : 1).tag;
+        QVERIFY(!r.isEmpty());
+        at = r.center();
+    } else if (where == "bFirst" || where == "aFirst") {
+        if (where == "bFirst") {
+            // A middle click on the free spectrum hands the mouse tuning to B.
+            const QPoint free(150, S / 2);
+            QCOMPARE(hover(p, free), 3);
+            press(p, free, Qt::MiddleButton);
+            release(p, free, Qt::MiddleButton);
+            QVERIFY(!p.clickTunesA());
+        }
+        at = QPoint(columnOf(p, 1500), S / 2);
+    } else if (where == "bTransmits")
+        at = QPoint(columnOf(p, 1500), S / 2);
     QCOMPARE(hover(p, at), name);
 }
 
