@@ -11,6 +11,16 @@ public:
     static DriveControl* instance();
     ~DriveControl() override;
 
+    // Whether the windows share one drive; a change is announced.
+    bool sync() const { return m_sync; }
+    void setSync(bool state)
+    {
+        if (state == m_sync)
+            return;
+        m_sync = state;
+        emit syncChanged(state);
+    }
+
 signals:
     // Drive (band, mode) or tune drive (band) set in the window `sender`,
     // for the other windows; the value is 0 .. 1 of the slider's range.
@@ -20,4 +30,6 @@ signals:
 
 private:
     DriveControl() = default;
+
+    bool m_sync = false;
 };

@@ -313,7 +313,6 @@ void tarvReceiverWindow::setToneCTCSS(int) {}
 void tarvReceiverWindow::setTxToneCTCSS(int) {}
 void tarvReceiverWindow::setCTCSS_Mode(int) {}
 void tarvReceiverWindow::setCTCSS_Level(int) {}
-void tarvReceiverWindow::changedCtcssLevel(int) {}
 void tarvReceiverWindow::onCtcssLevelChanged(int, int) {}
 void tarvReceiverWindow::setRPTR(bool) {}
 void tarvReceiverWindow::updateStateRPTR() {}
@@ -323,7 +322,3 @@ void tarvReceiverWindow::onBurstToneTimeout(int) {}
 void tarvReceiverWindow::timeoutBurstTone() {}
 void tarvReceiverWindow::onTxInfo() {}
 void tarvReceiverWindow::updateGuiTimer() {}
-void tarvReceiverWindow::writeSettings(QSettings*) {}
-void tarvReceiverWindow::readSettings(QSettings*) {}
-void tarvReceiverWindow::writeProfile(QSettings*) {}
-void tarvReceiverWindow::readProfile(QSettings*) {}
