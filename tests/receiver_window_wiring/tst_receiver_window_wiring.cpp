@@ -1167,8 +1167,9 @@ void tst_receiver_window_wiring::settingsTimedSteps()
 
     const double vfoB = 3650000.0;
     rig.scaleB()->setFreq(vfoB);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.w().panorama()->filterBFreq() + rig.w().panorama()->centerFreq() > 0.0, true,
-                              20000);
+    // The marker follows the VFO B display only once the 100 ms step ran.
+    QVERIFY(rig.w().panorama()->filterB().freq.value != qint64(vfoB * 10.0));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w().panorama()->filterB().freq.value, qint64(vfoB * 10.0), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.w().guiTimer()->isActive(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w().bandStackTimer()->isActive(), 30000);
 }
