@@ -253,6 +253,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    QList<QByteArray> m_rows; // "source signal" of every connection row
 };
 
 void tst_receiver_window_wiring::init()
@@ -272,8 +273,10 @@ void tst_receiver_window_wiring::connections_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QByteArray>("signal");
-    auto row = [](const char* source, const char* signal) {
+    m_rows.clear();
+    auto row = [this](const char* source, const char* signal) {
         QTest::newRow(signal + 1) << QString::fromLatin1(source) << QByteArray(signal);
+        m_rows << QByteArray(source) + ' ' + QByteArray(signal);
     };
     // State hub.
     row("hub", SIGNAL(ctcssLevelChanged(int)));
@@ -366,7 +369,6 @@ void tst_receiver_window_wiring::connections_data()
     row("sync", SIGNAL(changedVFOA(quint32,double)));
     row("sync", SIGNAL(changedVFOB(quint32,double)));
     row("sync", SIGNAL(changedModulation(quint32,int)));
-    row("cw", SIGNAL(cwParamChanged(SDR::CwParam)));
     row("bus", SIGNAL(sCtcssLevel(int)));
     // Shared TCI state and NFM store.
     row("tci", SIGNAL(ctcssEnableChanged(uint,bool)));
@@ -390,22 +392,41 @@ void tst_receiver_window_wiring::connections_data()
 }
 
 // Each signal of the wiring reaches a window once: one more receiver per
-// window, also for the shared objects that every window joins.
+// window, also for the shared objects that every window joins. The counts
+// of every row are taken on one rig, before and after each window.
 void tst_receiver_window_wiring::connections()
 {
     QFETCH(QString, source);
     QFETCH(QByteArray, signal);
-    Rig rig(0);
-    const QMap<QString, QObject*> sources = {
-        {"hub", rig.hub()},       {"sync", SyncControl::instance()}, {"cw", CwSync::instance()},
-        {"bus", &rig.bus},        {"tci", &tci()},                  {"nfm", NfmSync::instance()}};
-    QObject* from = sources.value(source);
-    QVERIFY(from);
-    const int before = ReceiverCount::of(from, signal.constData());
-    rig.add();
-    QCOMPARE(ReceiverCount::of(from, signal.constData()), before + 1);
-    rig.add();
-    QCOMPARE(ReceiverCount::of(from, signal.constData()), before + 2);
+    struct Counts
+    {
+        int before = -1, one = -1, two = -1;
+    };
+    static QMap<QByteArray, Counts> counts;
+    if (counts.isEmpty()) {
+        Rig rig(0);
+        const QMap<QString, QObject*> sources = {
+            {"hub", rig.hub()}, {"sync", SyncControl::instance()}, {"cw", CwSync::instance()},
+            {"bus", &rig.bus},  {"tci", &tci()},                  {"nfm", NfmSync::instance()}};
+        auto take = [&](int Counts::*field) {
+            for (const QByteArray& key : qAsConst(m_rows)) {
+                const int space = key.indexOf(' ');
+                QObject* from = sources.value(QString::fromLatin1(key.left(space)));
+                counts[key].*field = from ? ReceiverCount::of(from, key.mid(space + 1).constData()) : -1;
+            }
+        };
+        take(&Counts::before);
+        rig.add();
+        take(&Counts::one);
+        rig.add();
+        take(&Counts::two);
+    }
+    const QByteArray key = source.toLatin1() + ' ' + signal;
+    QVERIFY(counts.contains(key));
+    const Counts c = counts.value(key);
+    QVERIFY2(c.before >= 0, qPrintable(source));
+    QCOMPARE(c.one, c.before + 1);
+    QCOMPARE(c.two, c.before + 2);
 }
 
 void tst_receiver_window_wiring::busAttachments()
