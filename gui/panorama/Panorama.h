@@ -360,6 +360,16 @@ public slots:
     void setOffsetDbmTarget(float dB);
     void setScaleDbmTarget(float dB);
     void setOffsetZoomTarget(qlonglong pos);
+    // The zoom offset (0.1 Hz from the centre) taken at once, without easing:
+    // base, shown value and target; a held mouse button keeps the view.
+    void jumpZoomPos(qlonglong pos)
+    {
+        m_zoomPos.setAll(pos);
+        dirty = true;
+    }
+    // The mode a TCI client last asked for.
+    int tciMode() const { return m_tciMode; }
+    void setTciMode(int mode) { m_tciMode = mode; }
     void setScaleZoomTarget(float factor);
     void setForceScaleZoom();
     void initOptions();

@@ -48,10 +48,7 @@ tarvReceiverWindow::tarvReceiverWindow(DeviceFunctionsAbstract* functions, tarvC
     m_panOffsetTx = 80.0f;
     m_panScaleTx = 80.0f;
     m_eqRxEnable = false;
-    m_readyRptr = false;
-    m_subRxRptr = false;
-    m_txRptr = false;
-    m_vfobRptr = 1800000.0;
+    m_rptrMemory = RepeaterMemory();
     m_currentDrive = m_sliderDrive->value();
 
     // The DSP buttons follow the DSP mediator.
@@ -93,6 +90,7 @@ tarvReceiverWindow::tarvReceiverWindow(DeviceFunctionsAbstract* functions, tarvC
     // The view mediator's outputs.
     m_viewMediator->setTransceiver(m_functions && m_functions->txMaxChannel() != 0);
     m_viewMediator->setModulation(m_modulation->modulation());
+    connectWindow();
 }
 
 tarvReceiverWindow::~tarvReceiverWindow()
@@ -109,18 +107,4 @@ void tarvReceiverWindow::resizeEvent(QResizeEvent* event)
     if (m_secondaryInner && m_secondaryOuter)
         m_secondaryInner->resize(m_secondaryOuter->size());
     updateSize(event->size());
-}
-
-void tarvReceiverWindow::setCatCmd(tarvCommand* command)
-{
-    for (const QMetaObject::Connection& c : qAsConst(m_catConnections))
-        disconnect(c);
-    m_catConnections.clear();
-    m_cat = command;
-    m_volumeControl->setCommandCat(command);
-}
-
-void tarvReceiverWindow::setPultexCmd(tarvCommand* command)
-{
-    m_pultex = command;
 }

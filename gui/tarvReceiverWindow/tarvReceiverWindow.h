@@ -14,6 +14,7 @@
 #include "PanoramaTypes.h"
 
 #include <QList>
+#include <QMap>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
@@ -45,6 +46,7 @@ class QMenu;
 class QPushButton;
 class QRightClickButton;
 class QSettings;
+class QSlider;
 class QSpacerItem;
 class QSpinBox;
 class QVBoxLayout;
@@ -138,8 +140,6 @@ public:
     // settings-read flag is set and the sub-receiver and transmit-on-VFO-B
     // switches saved last are kept for initStates(true).
     void setStartupRestore(bool subRx, bool txOnVfoB);
-    bool settingsRead() const { return m_settingsRead; }
-    bool bandStackTracking() const { return m_bandStackTracking; }
     // Transmit, CW, RIT/XIT, NFM tones, meters, antennas and voice
     // (tarvReceiverWindowTx.cpp, ...Cw.cpp, ...Rit.cpp, ...Nfm.cpp,
     // ...Meters.cpp, ...Antennas.cpp).
@@ -393,6 +393,149 @@ public slots:
     void setVoicePlay(uint trx, bool on);
     void setVoiceRec(uint trx, bool on);
     void setIQWrite(bool on, int trx);
+    // ---- Remote inputs: CAT, control panels, state hub, sync, remote tuning
+    // (tarvReceiverWindowInputs.cpp) ----
+    // CAT requests for this transceiver.
+    void setMode(quint32 trx, quint32 channel, quint32 mode);
+    void setAgcGain(quint32 trx, quint32 channel, int gain);
+    void setAgcMode(quint32 trx, quint32 channel, quint32 mode);
+    void setSqlLevel(quint32 trx, quint32 channel, int level);
+    void setFilter(quint32 trx, quint32 channel, double low, double high);
+    void setNB1(quint32 trx, bool on);
+    void setNR(quint32 trx, bool on);
+    void setCatSubRX(quint32 trx, bool on);
+    void setCatSplit(quint32 trx, bool on);
+
+    // Control-panel keys and knobs (also the state hub's step events).
+    void panelBandUp(quint32 trx);
+    void panelBandDown(quint32 trx);
+    void panelModeUp(quint32 trx);
+    void panelModeDown(quint32 trx);
+    void panelFilterUp(quint32 trx);
+    void panelFilterDown(quint32 trx);
+    void panelVolume(quint32 trx, int steps);
+    void panelMuteChange(quint32 trx);
+    void panelSqlChange(quint32 trx);
+    void panelBinChange(quint32 trx);
+    void panelNrChange(quint32 trx);
+    void panelAnfChange(quint32 trx);
+    void panelNb1Change(quint32 trx);
+    void panelNb2Change(quint32 trx);
+    void panelAgcUp(quint32 trx);
+    void panelAgcDown(quint32 trx);
+    void panelStepUp(quint32 trx);
+    void panelStepDown(quint32 trx);
+    void panelZoomUp(quint32 trx);
+    void panelZoomDown(quint32 trx);
+    void panelRfGain(quint32 trx, int steps);
+    void panelMicGain(quint32 trx, int steps);
+    void panelSqlValue(quint32 trx, int dB);
+    void panelDriveValue(quint32 trx, int steps);
+    void tz5PanelDriveValue(int steps);
+    void panelFilterLow(quint32 trx, int hz);
+    void panelFilterHigh(quint32 trx, int hz);
+    void panelFilterWidth(quint32 trx, int hz);
+    void panelFilterShift(quint32 trx, int hz);
+    void panelCwSpeed(quint32 trx, int wpm);
+    void panelEnableVfoB(quint32 trx, bool state);
+    void panelMox(quint32 trx, bool state);
+    void panelTone(quint32 trx, bool state);
+    void panelRitSw(quint32 trx, quint32 channel);
+    void panelRitReset(quint32 trx, quint32 channel);
+    void panelRitOffset(quint32 trx, quint32 channel, int steps);
+    void panelRitOffsetFromIf(quint32 trx, quint32 channel, int steps);
+    void panelXitSw(quint32 trx, quint32 channel);
+    void panelXitReset(quint32 trx, quint32 channel);
+    void panelXitOffset(quint32 trx, quint32 channel, int steps);
+    void panelXitOffsetFromIf(quint32 trx, quint32 channel, int steps);
+    void panelSplitSw(quint32 trx);
+    void panelVoicePlay(quint32 trx);
+    void panelMoxVoicePlay(quint32 trx);
+    void panelVoiceRecord(quint32 trx);
+    void setCurrentBand(quint32 trx, QString name);
+    void setCurrentMode(quint32 trx, QString name);
+    void switchCtcss(quint32 trx);
+    void switchRptr(quint32 trx);
+    void switchBurstTone(quint32 trx);
+    void showEqualize(quint32 trx);
+
+    // The state hub's published values.
+    void setBandFromManager(quint32 trx, quint32 band);
+    void setSwitchBand(quint32 trx, quint32 band);
+    void setModeFromManager(quint32 trx, quint32 mode);
+    void setAgcFromManager(quint32 trx, quint32 index);
+    void setRfFromManager(quint32 trx, double value);
+    void setDriveFromManager(quint32 trx, double fraction);
+    void setTonFromManagerDrive(quint32 trx, double fraction);
+    void setMicGainFromManager(quint32 trx, double value);
+    void setVolumeFromManager(quint32 trx, quint32 channel, double value);
+    void setBalanceFromManager(quint32 trx, quint32 channel, double value);
+    void setFilterFromManager(quint32 trx, double low, double high);
+    void setVfoFromManager(quint32 trx, quint32 channel, double hz);
+    void setOscFromManager(quint32 trx, double hz);
+    void setRxIfFromManager(quint32 trx, double hz);
+    void setSplitFromManager(quint32 trx, bool on);
+    void setSubRxFromManager(quint32 trx, bool on);
+    void setBinFromManager(quint32 trx, bool on);
+    void setNrFromManager(quint32 trx, bool on);
+    void setAnfFromManager(quint32 trx, bool on);
+    void setNb1FromManager(quint32 trx, bool on);
+    void setNb2FromManager(quint32 trx, bool on);
+    void setApfFromManager(quint32 trx, bool on);
+    void setDseFromManager(quint32 trx, bool on);
+    void setRxEqFromManager(quint32 trx, bool on);
+    void setTxEqFromManager(quint32 trx, bool on);
+    void setMuteFromManager(quint32 trx, bool on);
+    void setLockManager(quint32 trx, bool on);
+    void setSwitchApf(quint32 trx);
+    void setRxEqLevelFromManager(quint32 trx, quint32 band, double level);
+    void setTrxFromManager(quint32 trx, bool on);
+    void setToneFromManager(quint32 trx, bool on);
+    void setRitFromManager(quint32 trx, bool on);
+    void setXitFromManager(quint32 trx, bool on);
+    void setSqlFromManager(quint32 trx, bool on);
+    void setSqlLevelFromManager(quint32 trx, double level);
+    void setVfoStepFromManager(quint32 trx, quint32 index);
+    void setCompManager(bool on);
+    void setMicSwFromManager();
+    void setQMemUndo(quint32 trx);
+    void setQMemRedo(quint32 trx);
+    void setRecIQ_SW_FromManager(quint32 trx, bool on);
+    void switchEiBiFromManager(quint32 trx, bool on);
+    void switchEiBi(quint32 trx);
+    void setVfo(quint32 trx, quint32 channel, double hz);
+
+    // The synchronisation service's states.
+    void syncVfoA(quint32 trx, double hz);
+    void syncVfoB(quint32 trx, double hz);
+    void syncMode(quint32 trx, int mode);
+    void syncRit(quint32 trx, bool on);
+    void syncRitOffset(quint32 trx, int hz);
+    void syncFilter(quint32 trx, int low, int high);
+
+    // Remote tuning: the primitive and the stepped forms built on it.
+    void setRxVfo(quint32 trx, quint32 channel, qint64 hz, bool moveDDS);
+    void setVfo2(quint32 trx, quint32 channel, double hz);
+    void panelIF(quint32 trx, int steps);
+    void panelIF_2(quint32 trx, int hz);
+    void panelVfo(quint32 trx, quint32 channel, int steps);
+    void changedFreqUp(quint32 trx);
+    void changedFreqDown(quint32 trx);
+    void changedVfoaUp(quint32 trx);
+    void changedVfoaDown(quint32 trx);
+    void changedVfobUp(quint32 trx);
+    void changedVfobDown(quint32 trx);
+    void changedFreqUpx100(quint32 trx);
+    void changedFreqDownx100(quint32 trx);
+    void changedVfoaUpx100(quint32 trx);
+    void changedVfoaDownx100(quint32 trx);
+    void changedVfobUpx100(quint32 trx);
+    void changedVfobDownx100(quint32 trx);
+    void panelTz5Vfo(quint32 trx, quint32 channel, int hz);
+    void panelTz5IF(quint32 trx, quint32 channel, int hz);
+    void panelTz5Vfo2(quint32 trx, quint32 channel, int steps);
+    void panelTz5IF2(quint32 trx, quint32 channel, int steps);
+    // ---- end of the remote inputs ----
 
 signals:
     void modulationChanged(uint trx, DeviceFunctionsAbstract::Mode mode);
@@ -493,13 +636,63 @@ private:
     float m_panOffsetTx = 80.0f;
     float m_panScaleTx = 80.0f;
     bool m_eqRxEnable = false;
-    bool m_readyRptr = false;
-    bool m_subRxRptr = false;
-    bool m_txRptr = false;
-    double m_vfobRptr = 1800000.0;
     int m_currentDrive = 0;
     bool m_start = false;
     bool m_4K = false;
+
+    // ---- Wiring, remote inputs and settings (tarvReceiverWindowWiring.cpp,
+    // tarvReceiverWindowInputs.cpp, tarvReceiverWindowSettings.cpp) ----
+public:
+    // The steps reading the settings left behind (the flags stay set until
+    // their owners clear them); for the owner and the tests.
+    bool settingsRead() const { return m_settingsRead; }
+    bool bandStackTracking() const { return m_bandStackTracking; }
+    bool pendingSubRx() const { return m_pendingSubRx; }
+    bool pendingTxOnB() const { return m_pendingTxOnB; }
+    int settingsBand() const { return m_settingsBand; }
+    float panOffsetTx() const { return m_panOffsetTx; }
+    float panScaleTx() const { return m_panScaleTx; }
+    unsigned preampLpfValue() const { return unsigned(m_preampLpf); }
+    // How many single shots reading left for each delay (ms), for the tests.
+    const QMap<int, int>& readSteps() const { return m_readSteps; }
+
+private:
+    void connectWindow();
+    void connectMediators();
+    void connectTimersAndPanorama();
+    void connectAntennas();
+    void connectKeysAndKnobs();
+    void connectStores();
+    void connectBusReports();
+    void connectTransmitButtons();
+    void connectStateHub();
+    void connectSync();
+    void connectNfmStore();
+    void connectMetersAndCables();
+    void connectTciState();
+    void connectLineOut();
+    void onForceToRx(const QString& status);
+    void onTciModulation(unsigned trx, const QString& text);
+    void catVfo(quint32 trx, quint32 channel, double hz);
+    void zoomFollowNow();
+    void stepTune(quint32 trx, quint32 channel, int steps, bool ifWindow);
+    void moveSlider(QSlider* slider, int delta);
+    bool powerOn() const;
+    bool zoomFollowsVfoA() const;
+    bool ownTrx(quint32 trx) const { return trx == m_trx; }
+    int kSteps() const;
+    void cutReadConnections();
+    void remakeReadConnections();
+
+    QList<QMetaObject::Connection> m_pultexConnections;
+    bool m_forceWarningOpen = false;
+    bool m_settingsRead = false;
+    bool m_bandStackTracking = false;
+    bool m_pendingSubRx = false;
+    bool m_pendingTxOnB = false;
+    int m_settingsBand = 0;
+    QMap<int, int> m_readSteps;
+    // ---- end of wiring, remote inputs and settings ----
 
     // Companions living in the tree.
     MicrophoneControl* m_micControl = nullptr;
@@ -691,10 +884,6 @@ private:
     int m_txAntBand = 0;
     int m_txAntSplitBand = 0;
     quint32 m_bandScopeZone = 0;
-    bool m_settingsRead = false;
-    bool m_bandStackTracking = false;
-    bool m_pendingSubRx = false;
-    bool m_pendingTxOnB = false;
     // A selector being set by its own handler; its signal is not taken.
     QObject* m_quietSelector = nullptr;
     // Transmit state reported by the device, and the NFM tools.

@@ -74,9 +74,4 @@ void tarvReceiverWindow::changedTxVoicePlay(bool on)
     m_buttonVoiceRec->setDisabled(on);
 }
 
-void tarvReceiverWindow::changedCtcssLevel(int) {}
 void tarvReceiverWindow::updateStateRPTR() {}
-void tarvReceiverWindow::writeSettings(QSettings*) {}
-void tarvReceiverWindow::readSettings(QSettings*) {}
-void tarvReceiverWindow::writeProfile(QSettings*) {}
-void tarvReceiverWindow::readProfile(QSettings*) {}
