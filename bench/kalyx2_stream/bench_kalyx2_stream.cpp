@@ -14,7 +14,10 @@
 // set. Last, the full device engine in the stream, recording and playing
 // voice messages, beside the bare echo paced the same way.
 //
-// Run inside the test namespace: scripts/netns-run build/bench/bench_kalyx2_stream [seconds]
+// Run inside the test namespace: scripts/netns-run build/bench/bench_kalyx2_stream [seconds] [--stacks]
+// With --stacks the call stack of each distinct allocation counted on the
+// watched threads is printed once to stderr (resolve the frames with
+// addr2line -C -f -e build/bench/bench_kalyx2_stream).
 // The last run (the full engine) prints the ids of its stream thread and
 // receive worker, for strace -f checks on them.
 #include "Control/driver/Stream/StreamKalyx2.h"
@@ -43,15 +46,18 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <execinfo.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -68,6 +74,43 @@ long threadId()
     return id;
 }
 
+// The stacks printed so far (by a hash of their frames), for --stacks.
+std::atomic<bool> g_printStacks{false};
+constexpr int maxStacks = 32;
+std::atomic<unsigned long long> g_stackHashes[maxStacks];
+std::atomic<int> g_stackCount{0};
+
+// Prints the caller's stack once per distinct stack. Uses no heap: the
+// frames go to a buffer on the stack and straight to the file descriptor.
+void printStackOnce(int watched)
+{
+    static thread_local bool inside = false;
+    if (inside)
+        return;
+    inside = true;
+    void* frames[48];
+    const int n = ::backtrace(frames, 48);
+    unsigned long long hash = 1469598103934665603ull;
+    for (int i = 0; i < n; ++i)
+        hash = (hash ^ reinterpret_cast<unsigned long long>(frames[i])) * 1099511628211ull;
+    bool known = false;
+    const int count = std::min(g_stackCount.load(), maxStacks);
+    for (int i = 0; i < count && !known; ++i)
+        known = g_stackHashes[i].load() == hash;
+    if (!known) {
+        const int slot = g_stackCount.fetch_add(1);
+        if (slot < maxStacks) {
+            g_stackHashes[slot].store(hash);
+            char line[96];
+            const int len = std::snprintf(line, sizeof line, "\nallocation on the %s:\n",
+                                          watched == 0 ? "stream thread" : "receive worker");
+            ::write(2, line, size_t(len));
+            ::backtrace_symbols_fd(frames + 2, n - 2, 2); // without this function and operator new
+        }
+    }
+    inside = false;
+}
+
 void countAllocation()
 {
     if (!g_counting.load(std::memory_order_relaxed))
@@ -77,6 +120,8 @@ void countAllocation()
         if (g_watched[i].load(std::memory_order_relaxed) == self) {
             g_allocations.fetch_add(1, std::memory_order_relaxed);
             g_allocationsBy[i].fetch_add(1, std::memory_order_relaxed);
+            if (g_printStacks.load(std::memory_order_relaxed))
+                printStackOnce(i);
         }
     }
 }
@@ -227,7 +272,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvos2Bench"));
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+    double seconds = 5.0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--stacks") == 0)
+            g_printStacks.store(true);
+        else
+            seconds = std::atof(argv[i]);
+    }
+    if (g_printStacks.load()) {
+        void* frames[4];
+        ::backtrace(frames, 4); // loads the unwinder now, not inside a counted allocation
+    }
     const quint16 port = 50002;
     SimRadio::Config rc;
     rc.port = port - 1;

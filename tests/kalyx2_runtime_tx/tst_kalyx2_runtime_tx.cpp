@@ -12,15 +12,20 @@
 #include "Options/Options.h"
 #include "ThreadPoolImpl.h"
 #include "tarvReceiverKalyx2.h"
+#include "tarvPeakMeter.h"
 #include "tarvTransmitter.h"
 #include "voiceRecorder.h"
 
+#include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <functional>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using Mode = DeviceFunctionsAbstract::Mode;
 Q_DECLARE_METATYPE(DspKalyx2::TxAudioInput)
@@ -451,6 +456,78 @@ private slots:
             message->Stop();
         dsp.setIqServer(nullptr);
         dsp.setAudioServer(nullptr);
+    }
+
+    // The two-tone generator starts as the options page shows it, also where
+    // the page's values were never changed after the engine was built.
+    void twoToneTakesThePage_data()
+    {
+        QTest::addColumn<int>("second"); // the page's second tone, Hz; 0 leaves its default
+        QTest::newRow("page defaults (1000 + 1200 Hz)") << 0;
+        QTest::newRow("second tone set before the engine (1500 Hz)") << 1500;
+    }
+    void twoToneTakesThePage()
+    {
+        QFETCH(int, second);
+        m_options.push_back(std::make_unique<Options>());
+        Options& page = *m_options.back();
+        if (second > 0)
+            page.sbTone2Freq->setValue(second);
+        page.chbToneEnable->setChecked(true);
+        const double hz1 = page.sbTone1Freq->value(), hz2 = page.sbTone2Freq->value();
+        QVERIFY(page.chbTone2Enable->isChecked());
+        QCOMPARE(hz2, second > 0 ? double(second) : 1200.0);
+        m_engines.push_back(
+            std::make_unique<DspKalyx2>(2, *m_pool, bridge().signalAnalyzer(), bridge(), &page, m_functions));
+        DspKalyx2& dsp = *m_engines.back();
+        dsp.setMode(0, 0, DeviceFunctionsAbstract::USB, false);
+        dsp.setActiveTransmitter(0, true);
+        dsp.setRxTxMode(true, false);
+        const std::vector<COMPLEX> x = tail(run(dsp, 100), 16384);
+        const double f1 = powerAt(x, hz1), f2 = powerAt(x, hz2);
+        QVERIFY2(dB(f1) > -10.0 && dB(f2) > -10.0, qPrintable(QStringLiteral("%1 %2").arg(dB(f1)).arg(dB(f2))));
+        QVERIFY2(std::fabs(dB(f1 / f2)) < 0.5, qPrintable(QString::number(dB(f1 / f2))));
+        // Nothing where the generator's own start value would put it.
+        const double stray = dB(powerAt(x, 1100.0) / f1);
+        QVERIFY2(stray <= -80.0, qPrintable(QString::number(stray)));
+    }
+
+    // The microphone meter read on the stream thread reaches the GUI thread
+    // as micMeter with the newest reading; the stream thread only stores it.
+    void micMeterReachesTheGuiThread()
+    {
+        DspKalyx2& dsp = transmitting(DeviceFunctionsAbstract::USB);
+        dsp.Start(true);
+        QThread* gui = QThread::currentThread();
+        std::atomic<int> foreign{0};
+        connect(&dsp, &DspKalyx2::micMeter, &dsp,
+                [&foreign, gui](double) {
+                    if (QThread::currentThread() != gui)
+                        ++foreign;
+                },
+                Qt::DirectConnection);
+        QSignalSpy spy(&dsp, &DspKalyx2::micMeter);
+        std::thread stream([&] { run(dsp, 60); });
+        stream.join();
+        double expected = 0.0;
+        {
+            auto transmitter = dsp.transmitter();
+            std::lock_guard<zq::memory::safe_ptr<tarvTransmitter>> lock(transmitter);
+            expected = transmitter.get()->meter().dBm();
+        }
+        QVERIFY(expected > -40.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 10000);
+        QCOMPARE(spy.last().at(0).toDouble(), expected);
+        QCOMPARE(foreign.load(), 0);
+        // No new reading, no new signal; a new block brings one again.
+        QTest::qWait(200);
+        spy.clear();
+        QTest::qWait(200);
+        QCOMPARE(spy.count(), 0);
+        std::thread again([&] { run(dsp, 1, 0.0); });
+        again.join();
+        QVERIFY(spy.wait(10000));
+        dsp.Start(false);
     }
 
     // A switch to transmit made while the stream thread is inside a block

@@ -7,12 +7,22 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
 // The program's start takes far longer in the sanitized build on a busy machine.
 constexpr int startMs = 180000;
+// The headphones are recorded for this long from power on and judged from
+// the third second on.
+constexpr int recordSeconds = 6;
+constexpr int judgedFromSecond = 3;
+// Frames per JACK cycle: 21 ms, so that a client thread that a loaded
+// machine (or AddressSanitizer) delays by a few milliseconds still finishes
+// its cycle in time.
+constexpr int jackPeriod = 1024;
 
 bool startRadio(QProcess& sim)
 {
@@ -77,7 +87,7 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
 
     SoundTestRig rig;
     QVERIFY(rig.prepare());
-    QVERIFY(rig.startJack(48000));
+    QVERIFY(rig.startJack(48000, jackPeriod));
     QProcess sim;
     QVERIFY2(startRadio(sim), sim.readAllStandardError().constData());
 
@@ -86,7 +96,7 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
     env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
-    env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "8000");
+    env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "12000"); // well after the recording ends
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
     QVERIFY(program.waitForStarted(10000));
@@ -99,12 +109,13 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
         err += program.readAllStandardError();
     }
     QVERIFY2(err.contains("test seam: power on"), err.right(3000).constData());
-    // Three seconds of the headphones from power on.
+    // The headphones from power on.
     QStringList ports;
     QTRY_VERIFY_WITH_TIMEOUT(!(ports = programPorts()).isEmpty(), 30000);
     const QString wav = rig.path("headphones.wav");
     QProcess rec;
-    rec.start(QStringLiteral("jack_rec"), QStringList{"-f", wav, "-d", "3"} + ports.mid(0, 2));
+    rec.start(QStringLiteral("jack_rec"),
+              QStringList{"-f", wav, "-d", QString::number(recordSeconds)} + ports.mid(0, 2));
     QVERIFY(rec.waitForFinished(60000));
 
     QVERIFY(program.waitForFinished(startMs));
@@ -121,22 +132,46 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     QVERIFY(sox.waitForFinished(60000));
     QCOMPARE(sox.exitCode(), 0);
     const qint64 frames = rig.fileSize(raw) / 8;
-    QVERIFY2(frames >= 2 * 48000, qPrintable(QString::number(frames)));
+    QVERIFY2(frames >= (recordSeconds - 1) * 48000, qPrintable(QString::number(frames)));
     // The receiver starts in LSB, so the radio's tone 1 kHz below the
-    // centre is heard at 1 kHz, well above the rest in the last second.
-    const std::vector<float> left = rig.leftChannel(raw, static_cast<size_t>(frames - 48000), 48000);
-    const double overRest = SoundTestRig::toneOverRestDb(left, 48000, 1000);
-    const double hz = SoundTestRig::frequency(left, 48000);
-    qInfo("last second: %.1f dB tone over the rest, %.1f Hz", overRest, hz);
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // Under AddressSanitizer the program cannot keep the sound server's
-    // pace: the server reports missed cycles and the gaps fill the spectrum,
-    // so the level is only reported there.
-    return;
-#endif
-#endif
-    QVERIFY2(overRest >= 30.0, qPrintable(QString::number(overRest)));
+    // centre is heard at 1 kHz: from the third second after power on to the
+    // end of the recording it stands well above the rest, in every build.
+    const size_t from = static_cast<size_t>(judgedFromSecond) * 48000;
+    const std::vector<float> left = rig.leftChannel(raw, from, static_cast<size_t>(frames) - from);
+    QVERIFY2(left.size() >= 2 * 48000, qPrintable(QString::number(left.size())));
+    // Every 4096-frame piece of the stretch on its own. A cycle the sound
+    // server misses (its clients' process threads are not real-time here,
+    // and on a loaded machine, or several times slower under
+    // AddressSanitizer, the program's can miss a 21 ms cycle) leaves a hole
+    // that spoils its piece: such pieces are counted and shown, and at most
+    // one in five may fall short.
+    QStringList pieces;
+    int total = 0, short30 = 0;
+    std::vector<double> levels, frequencies;
+    for (size_t at = 0; at + 4096 <= left.size(); at += 4096) {
+        const std::vector<float> samples(left.begin() + std::ptrdiff_t(at), left.begin() + std::ptrdiff_t(at + 4096));
+        const double piece = SoundTestRig::toneOverRestDb(samples, 48000, 1000);
+        pieces << QString::number(piece, 'f', 0);
+        levels.push_back(piece);
+        ++total;
+        short30 += piece < 30.0;
+        if (piece >= 30.0)
+            frequencies.push_back(SoundTestRig::frequency(samples, 48000));
+    }
+    const auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double level = median(levels);
+    // The frequency from the whole pieces (a hole would take crossings away).
+    const double hz = median(frequencies);
+    qInfo("from second %d on (%.2f s): tone over the rest per piece, dB: %s", judgedFromSecond,
+          double(left.size()) / 48000.0, qPrintable(pieces.join(' ')));
+    qInfo("median %.1f dB, %d of %d pieces below 30 dB, %.2f Hz", level, short30, total, hz);
+    QVERIFY2(level >= 30.0, qPrintable(QString::number(level)));
+    QVERIFY2(5 * short30 <= total, qPrintable(QStringLiteral("%1 of %2 pieces below 30 dB").arg(short30).arg(total)));
     QVERIFY2(std::abs(hz - 1000.0) <= 2.0, qPrintable(QString::number(hz)));
 }
 

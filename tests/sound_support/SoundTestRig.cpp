@@ -69,13 +69,13 @@ bool SoundTestRig::prepare()
     return true;
 }
 
-bool SoundTestRig::startJack(int rate)
+bool SoundTestRig::startJack(int rate, int period)
 {
     m_jack.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_jack.start(QStringLiteral("jackd"), {QStringLiteral("-r"), QStringLiteral("-n"),
                                            QString::fromLocal8Bit(qgetenv("JACK_DEFAULT_SERVER")), QStringLiteral("-d"),
                                            QStringLiteral("dummy"), QStringLiteral("-r"), QString::number(rate),
-                                           QStringLiteral("-p"), QStringLiteral("256")});
+                                           QStringLiteral("-p"), QString::number(period)});
     if (!m_jack.waitForStarted(30000))
         return false;
     QProcess wait;

@@ -28,8 +28,9 @@ public:
     ~SoundTestRig();
 
     bool prepare();
-    // False when jackd did not come up within 30 s.
-    bool startJack(int rate);
+    // False when jackd did not come up within 30 s. `period`: frames per
+    // JACK cycle.
+    bool startJack(int rate, int period = 256);
     void stopJack();
 
     QString path(const QString& name) const { return m_dir.path() + "/" + name; }

@@ -30,6 +30,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -172,8 +174,27 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
 
     // 9, 10, 11.
     m_transmitter = zq::memory::make_safe_ptr<tarvTransmitter>();
-    connect(m_transmitter.get(), &tarvTransmitter::micMeter, this, &DspKalyx2::micMeter);
+    // Called on the stream thread: only the atomics are touched there.
+    connect(
+        m_transmitter.get(), &tarvTransmitter::micMeter, this,
+        [this](double level) {
+            m_micLevel.store(level, std::memory_order_relaxed);
+            m_micLevelFresh.store(true, std::memory_order_release);
+        },
+        Qt::DirectConnection);
+    m_micMeterTimer = new QTimer(this);
+    m_micMeterTimer->setInterval(micMeterIntervalMs);
+    connect(m_micMeterTimer, &QTimer::timeout, this, [this] {
+        if (m_micLevelFresh.exchange(false, std::memory_order_acquire))
+            emit micMeter(m_micLevel.load(std::memory_order_relaxed));
+    });
     m_tone = zq::memory::make_safe_ptr<zq::Kalyx2::tarvTone>();
+    // The two-tone generator starts as the options page shows it; later
+    // changes follow the page's signals.
+    setToneEnable(chbToneEnable->isChecked());
+    setTone2Enable(chbTone2Enable->isChecked());
+    setTone1Freq(sbTone1Freq->value());
+    setTone2Freq(sbTone2Freq->value());
     m_mixer = zq::memory::make_safe_ptr<tarvMixerKalyx2>();
     m_mixer->setVolume(1.0); // full level until the host's main volume arrives
 
@@ -556,6 +577,7 @@ void DspKalyx2::Start(bool start)
     if (m_started == start)
         return;
     m_started = start;
+    runMicMeterTimer(start);
     if (!start) {
         m_bandScopeSpectrum->setSendSpectrum(false);
         for (auto& spectrum : m_rxSpectra)
@@ -601,6 +623,18 @@ void DspKalyx2::Start(bool start)
     for (auto& ring : m_audioRings)
         ring->clear();
     MicrophoneKalyx2::instance()->reset();
+}
+
+void DspKalyx2::runMicMeterTimer(bool on)
+{
+    if (QThread::currentThread() == m_micMeterTimer->thread()) {
+        if (on)
+            m_micMeterTimer->start();
+        else
+            m_micMeterTimer->stop();
+        return;
+    }
+    QMetaObject::invokeMethod(m_micMeterTimer, on ? "start" : "stop", Qt::QueuedConnection);
 }
 
 void DspKalyx2::postSpectrum(const zq::memory::safe_ptr<PanSpectrumKalyx2>& spectrum)

@@ -26,6 +26,7 @@ class NoiseBlanker;
 class QAbstractButton;
 class QDoubleSpinBox;
 class QSpinBox;
+class QTimer;
 class tarvResamplerThread;
 class tarvTransmitter;
 class FunctionsKalyx2;
@@ -671,6 +672,15 @@ private:
     bool m_waterfallFilter = false;
     bool m_hideSlopes = false;
     std::atomic<unsigned long> m_droppedSpectra{0};
+    // The microphone meter: the stream thread stores the transmitter's
+    // newest reading here and a GUI-thread timer (running while the engine
+    // is started) passes it on as micMeter, as a queued signal from the
+    // stream thread would allocate for every block.
+    std::atomic<double> m_micLevel{0.0};
+    std::atomic<bool> m_micLevelFresh{false};
+    QTimer* m_micMeterTimer = nullptr;
+    static constexpr int micMeterIntervalMs = 40;
+    void runMicMeterTimer(bool on);
     std::unique_ptr<Options> m_ownOptions; // a default page when none was given
 
     // Option widgets (the page outlives the engine).
