@@ -884,6 +884,8 @@ private:
     int m_txAntBand = 0;
     int m_txAntSplitBand = 0;
     quint32 m_bandScopeZone = 0;
+    // Set while the band change stores the band in the state model.
+    bool m_storingBand = false;
     // A selector being set by its own handler; its signal is not taken.
     QObject* m_quietSelector = nullptr;
     // Transmit state reported by the device, and the NFM tools.

@@ -31,6 +31,7 @@
 #include "tarvOptions.h"
 #include "tarvVolumeControl.h"
 
+#include <QScopedValueRollback>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -259,8 +260,12 @@ void tarvReceiverWindow::changedBand(int band, bool)
             m_panorama->setScaleZoomTarget(p.bandZoomScale.value(band));
         }
     }
-    if (DeviceManagerAbstract* m = manager())
+    if (DeviceManagerAbstract* m = manager()) {
+        // The state model answers every store with bandChanged; that echo is
+        // not a new band change (with no band buttons it would never end).
+        const QScopedValueRollback<bool> storing(m_storingBand, true);
         m->setBand(m_trx, unsigned(band));
+    }
     m_notch->setBand(size_t(band));
 
     auto restartStack = [this] {

@@ -728,7 +728,7 @@ void tarvReceiverWindow::showEqualize(quint32 trx)
 
 void tarvReceiverWindow::setBandFromManager(quint32 trx, quint32 band)
 {
-    if (ownTrx(trx) && int(band) != m_bandWidget->band())
+    if (ownTrx(trx) && !m_storingBand && int(band) != m_bandWidget->band())
         changedBand(int(band), false);
 }
 
