@@ -47,7 +47,10 @@ void tst_cat_power::powerReachesTheCatBus()
     takeLog();
     QTest::mouseClick(power, Qt::LeftButton);
     QVERIFY(power->isChecked());
-    QCOMPARE(catMessages(takeLog()), QStringList{"setCommand(1)"});
+    // The power command once, among the transceiver windows' state that is
+    // pushed at power on.
+    const QStringList on = catMessages(takeLog());
+    QCOMPARE(on.count(QStringLiteral("setCommand(1)")), 1);
     QTest::mouseClick(power, Qt::LeftButton);
     QVERIFY(!power->isChecked());
     QVERIFY(catMessages(takeLog()).contains(QStringLiteral("setCommand(1)")));
