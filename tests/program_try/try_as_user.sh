@@ -177,8 +177,7 @@ check "a capture of the transceiver window" test -s "$work/transceiver-window.pn
 first_on=$(freqs 8 "$on_line" | head -1)
 last=$(freqs 8 "$on_line" | tail -1)
 echo "  0x08 of the first run: first ${first_on:-none}, last ${last:-none}"
-xcheck "the band buttons do not tune the radio yet" \
-  "band 40M moves the receive frequency into 40 m" \
+check "band 40M moves the receive frequency into 40 m" \
   python3 -c "import sys; sys.exit(0 if 70000000 <= int('${last:-0}') <= 72000000 else 1)"
 # Full screen shows the window's own close button, which closes the program.
 check "the full-screen button shows the close button" bash -c "
@@ -205,16 +204,18 @@ ok = c.get("Devices", "currentDevice") == "0" and device == ["Kalyx2"] \
 print("  device groups", device)
 sys.exit(0 if ok else 1)
 PY
-# CW is mode 5; the first transceiver's keys lie in "Receiver0" of the device.
-xcheck "the transceiver window does not store its mode yet" \
-  "configparser finds the first transceiver's mode CW in the settings file" python3 - "$live" <<'PY'
+# CW is mode 5; the first transceiver's keys lie in "Receiver0" of the device,
+# its band's mode under "mode<band>" beside "currentBand" (40 m is band 2).
+check "configparser finds the first transceiver's mode CW for its band 40 m in the settings file" \
+  python3 - "$live" <<'PY'
 import configparser, sys
 c = configparser.ConfigParser(strict=False, interpolation=None)
 c.read(sys.argv[1])
-keys = {k: v for k, v in c.items("Kalyx2")} if c.has_section("Kalyx2") else {}
-modes = {k: v for k, v in keys.items() if k.lower().startswith("receiver0\\") and "mode" in k.lower()}
-print("  mode keys", modes)
-sys.exit(0 if "5" in modes.values() else 1)
+keys = {k.lower(): v for k, v in c.items("Kalyx2")} if c.has_section("Kalyx2") else {}
+band = keys.get("receiver0\\currentband")
+mode = keys.get(f"receiver0\\mode{band}")
+print("  current band", band, "its mode", mode)
+sys.exit(0 if band == "2" and mode == "5" else 1)
 PY
 
 # Second run: the window comes back full screen, as it was closed, and the
@@ -226,8 +227,7 @@ from=$(lines)
 click "$log2" ButtonPower
 first=$(wait_freq 8 "$from")
 echo "  first 0x08 after power on: ${first:-none}"
-xcheck "the band buttons do not tune the radio yet" \
-  "the first 0x08 of the second run has the first run's last centre, in 40 m" \
+check "the first 0x08 of the second run has the first run's last centre, in 40 m" \
   bash -c "test -n '${first:-}' && test '${first:-x}' = '${last:-y}' && test '${last:-0}' != '${first_on:-0}'"
 import -window root "$work/main-window-again.png"
 kill "$program_pid" 2>/dev/null
