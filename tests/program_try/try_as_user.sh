@@ -50,8 +50,10 @@ pids+=($!)
 export DISPLAY=$display
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-# The radio's tone sits well off the centre, where no marker is drawn.
-tone=40000
+# The radio's tone sits well off the centre, where no marker is drawn, and
+# inside the span the panorama shows at the radio's first sample rate
+# (39062.5 Hz, of which 36000 Hz are shown).
+tone=10000
 "$sim" --stream --tone-offset $tone --address 0.0.0.0 \
   --link tryh,192.168.16.1/24,tryr,192.168.16.200/24 >"$work/sim.log" 2>&1 &
 pids+=($!)
@@ -117,25 +119,26 @@ if [ -n "${pw:-}" ] && [ -n "${span:-}" ]; then
   sh=$((ph * 2 / 5))
   column=$(python3 "$here/picture.py" peak "$work/main-window-on.png" "$px" "$py" "$pw" "$sh")
   echo "  brightest spectrum column $column, the tone's column $expected"
-  nospectrum="the transceiver window does not set its panorama to the device yet (it shows 48000 Hz and no spectrum)"
-  xcheck "$nospectrum" "the tone is the spectrum's peak, within 2 px of its column" near "$column" "$expected" 2
-  xcheck "$nospectrum" "a second later the waterfall has moved down at that column" \
+  check "the tone is the spectrum's peak, within 2 px of its column" near "$column" "$expected" 2
+  xcheck "the spectrum fills the whole panorama at the first start's height, with no waterfall below it" \
+    "a second later the waterfall has moved down at that column" \
     python3 "$here/picture.py" moved "$work/main-window-on.png" "$work/main-window-on-1s.png" \
       "$px" $((py + sh)) "$pw" $((ph - sh)) "$expected"
 else
   check "the panorama is on the screen" false
 fi
 
-# A 200 px drag to the right moves the view down by 200 columns' worth.
+# A 200 px drag to the right with the right button (the left one drags
+# VFO A) moves the view down by 200 columns' worth.
 old=$(freqs 8 "$on_line" | tail -1)
 from=$(lines)
-xdotool mousemove $((px + pw / 3)) $((py + ph / 5)) mousedown 1
+xdotool mousemove $((px + pw / 3)) $((py + ph / 5)) mousedown 3
 for _ in $(seq 10); do xdotool mousemove_relative 20 0; sleep 0.05; done
-xdotool mouseup 1
+xdotool mouseup 3
 new=$(wait_freq 8 "$from")
 want=$(python3 -c "print(${old:-0} - ${span:-0} * 200 / ${pw:-1} * 10)")
 echo "  0x08 before ${old:-none}, after the drag ${new:-none}, expected $want"
-xcheck "the transceiver window does not tune from its panorama yet" \
+xcheck "a right-button drag sends no new centre (0x08) yet" \
   "a 200 px drag to the right sends the old centre minus 200 columns" \
   near "${new:-0}" "$want" "$(python3 -c "print(${span:-0} / ${pw:-1} * 10)")"
 
@@ -147,7 +150,7 @@ xdotool mousemove $((px + pw / 4)) $((py + ph / 5)) click 1
 tx=$(wait_freq 9 "$from")
 want=$(python3 -c "print((${centre:-0} - ${span:-0} / 4) * 10)")
 echo "  0x09 after the click ${tx:-none}, expected about $want"
-xcheck "the transceiver window does not tune VFO A from its panorama yet" \
+xcheck "the click's VFO A lands some 700 Hz below the clicked column" \
   "a click tunes VFO A and the next 0x09 carries it" \
   near "${tx:-0}" "$want" "$(python3 -c "print(2 * ${span:-0} / ${pw:-1} * 10)")"
 
