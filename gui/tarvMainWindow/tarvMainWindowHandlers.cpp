@@ -400,8 +400,14 @@ void tarvMainWindow::setShowCwWarning(bool on)
     m_cwWarning->setEnable(on);
 }
 
-void tarvMainWindow::setSampleRate(double)
+void tarvMainWindow::setSampleRate(double rate)
 {
+    // Each panorama takes the new width and the window pushes its state
+    // again, as the device starts over at the new rate.
+    for (tarvReceiverWindow* window : std::as_const(m_receivers)) {
+        window->setSampleRate(rate);
+        window->setStart();
+    }
     DeviceFunctionsAbstract* f = functions();
     m_bandScope->init();
     // The IQ streams convert from the rate the device really writes to them.

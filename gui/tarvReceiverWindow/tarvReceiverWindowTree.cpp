@@ -42,6 +42,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSpacerItem>
@@ -680,6 +681,10 @@ void tarvReceiverWindow::connectTree()
     CHECKED_CONNECT(m_buttonAddToMem, SIGNAL(clicked()), this, SLOT(saveToMem()));
     CHECKED_CONNECT(m_numPad, SIGNAL(changeVFOA(double)), this, SLOT(setVfoAFromNuPad(double)));
     CHECKED_CONNECT(m_numPad, SIGNAL(changeVFOB(double)), this, SLOT(setVfoBFromNuPad(double)));
+    // Enter in the keypad's field sets VFO A, as its "Set to VFOA" key does;
+    // the field's validator lets only a frequency within the limits through.
+    if (auto* edit = m_numPad->findChild<QLineEdit*>(QStringLiteral("NumPudLineEdit")))
+        CHECKED_CONNECT(edit, &QLineEdit::returnPressed, m_numPad, &NumPad::setVFOA);
     CHECKED_CONNECT(m_smeter, &SMeter::visibleExtMeterChanged, this, &tarvReceiverWindow::showExtSmeter);
     CHECKED_CONNECT(m_smeter, SIGNAL(sql(double)), this, SLOT(changedSqlValue(double)));
     CHECKED_CONNECT(m_smeter, &SMeter::sql, this, [this, &tci](double level) { tci.setSqlLevel(m_trx, int(level)); });

@@ -50,8 +50,10 @@ pids+=($!)
 export DISPLAY=$display
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-# The radio's tone sits well off the centre, where no marker is drawn.
-tone=40000
+# The radio's tone sits well off the centre, where no marker is drawn, and
+# inside the span the panorama shows at the radio's first sample rate
+# (39062.5 Hz, of which 36000 Hz are shown).
+tone=10000
 "$sim" --stream --tone-offset $tone --address 0.0.0.0 \
   --link tryh,192.168.16.1/24,tryr,192.168.16.200/24 >"$work/sim.log" 2>&1 &
 pids+=($!)
@@ -117,25 +119,26 @@ if [ -n "${pw:-}" ] && [ -n "${span:-}" ]; then
   sh=$((ph * 2 / 5))
   column=$(python3 "$here/picture.py" peak "$work/main-window-on.png" "$px" "$py" "$pw" "$sh")
   echo "  brightest spectrum column $column, the tone's column $expected"
-  nospectrum="the transceiver window does not set its panorama to the device yet (it shows 48000 Hz and no spectrum)"
-  xcheck "$nospectrum" "the tone is the spectrum's peak, within 2 px of its column" near "$column" "$expected" 2
-  xcheck "$nospectrum" "a second later the waterfall has moved down at that column" \
+  check "the tone is the spectrum's peak, within 2 px of its column" near "$column" "$expected" 2
+  xcheck "the spectrum fills the whole panorama at the first start's height, with no waterfall below it" \
+    "a second later the waterfall has moved down at that column" \
     python3 "$here/picture.py" moved "$work/main-window-on.png" "$work/main-window-on-1s.png" \
       "$px" $((py + sh)) "$pw" $((ph - sh)) "$expected"
 else
   check "the panorama is on the screen" false
 fi
 
-# A 200 px drag to the right moves the view down by 200 columns' worth.
+# A 200 px drag to the right with the right button (the left one drags
+# VFO A) moves the view down by 200 columns' worth.
 old=$(freqs 8 "$on_line" | tail -1)
 from=$(lines)
-xdotool mousemove $((px + pw / 3)) $((py + ph / 5)) mousedown 1
+xdotool mousemove $((px + pw / 3)) $((py + ph / 5)) mousedown 3
 for _ in $(seq 10); do xdotool mousemove_relative 20 0; sleep 0.05; done
-xdotool mouseup 1
+xdotool mouseup 3
 new=$(wait_freq 8 "$from")
 want=$(python3 -c "print(${old:-0} - ${span:-0} * 200 / ${pw:-1} * 10)")
 echo "  0x08 before ${old:-none}, after the drag ${new:-none}, expected $want"
-xcheck "the transceiver window does not tune from its panorama yet" \
+xcheck "a right-button drag sends no new centre (0x08) yet" \
   "a 200 px drag to the right sends the old centre minus 200 columns" \
   near "${new:-0}" "$want" "$(python3 -c "print(${span:-0} / ${pw:-1} * 10)")"
 
@@ -147,7 +150,7 @@ xdotool mousemove $((px + pw / 4)) $((py + ph / 5)) click 1
 tx=$(wait_freq 9 "$from")
 want=$(python3 -c "print((${centre:-0} - ${span:-0} / 4) * 10)")
 echo "  0x09 after the click ${tx:-none}, expected about $want"
-xcheck "the transceiver window does not tune VFO A from its panorama yet" \
+xcheck "the click's VFO A lands some 700 Hz below the clicked column" \
   "a click tunes VFO A and the next 0x09 carries it" \
   near "${tx:-0}" "$want" "$(python3 -c "print(2 * ${span:-0} / ${pw:-1} * 10)")"
 
@@ -177,8 +180,7 @@ check "a capture of the transceiver window" test -s "$work/transceiver-window.pn
 first_on=$(freqs 8 "$on_line" | head -1)
 last=$(freqs 8 "$on_line" | tail -1)
 echo "  0x08 of the first run: first ${first_on:-none}, last ${last:-none}"
-xcheck "the band buttons do not tune the radio yet" \
-  "band 40M moves the receive frequency into 40 m" \
+check "band 40M moves the receive frequency into 40 m" \
   python3 -c "import sys; sys.exit(0 if 70000000 <= int('${last:-0}') <= 72000000 else 1)"
 # Full screen shows the window's own close button, which closes the program.
 check "the full-screen button shows the close button" bash -c "
@@ -205,16 +207,18 @@ ok = c.get("Devices", "currentDevice") == "0" and device == ["Kalyx2"] \
 print("  device groups", device)
 sys.exit(0 if ok else 1)
 PY
-# CW is mode 5; the first transceiver's keys lie in "Receiver0" of the device.
-xcheck "the transceiver window does not store its mode yet" \
-  "configparser finds the first transceiver's mode CW in the settings file" python3 - "$live" <<'PY'
+# CW is mode 5; the first transceiver's keys lie in "Receiver0" of the device,
+# its band's mode under "mode<band>" beside "currentBand" (40 m is band 2).
+check "configparser finds the first transceiver's mode CW for its band 40 m in the settings file" \
+  python3 - "$live" <<'PY'
 import configparser, sys
 c = configparser.ConfigParser(strict=False, interpolation=None)
 c.read(sys.argv[1])
-keys = {k: v for k, v in c.items("Kalyx2")} if c.has_section("Kalyx2") else {}
-modes = {k: v for k, v in keys.items() if k.lower().startswith("receiver0\\") and "mode" in k.lower()}
-print("  mode keys", modes)
-sys.exit(0 if "5" in modes.values() else 1)
+keys = {k.lower(): v for k, v in c.items("Kalyx2")} if c.has_section("Kalyx2") else {}
+band = keys.get("receiver0\\currentband")
+mode = keys.get(f"receiver0\\mode{band}")
+print("  current band", band, "its mode", mode)
+sys.exit(0 if band == "2" and mode == "5" else 1)
 PY
 
 # Second run: the window comes back full screen, as it was closed, and the
@@ -226,8 +230,7 @@ from=$(lines)
 click "$log2" ButtonPower
 first=$(wait_freq 8 "$from")
 echo "  first 0x08 after power on: ${first:-none}"
-xcheck "the band buttons do not tune the radio yet" \
-  "the first 0x08 of the second run has the first run's last centre, in 40 m" \
+check "the first 0x08 of the second run has the first run's last centre, in 40 m" \
   bash -c "test -n '${first:-}' && test '${first:-x}' = '${last:-y}' && test '${last:-0}' != '${first_on:-0}'"
 import -window root "$work/main-window-again.png"
 kill "$program_pid" 2>/dev/null

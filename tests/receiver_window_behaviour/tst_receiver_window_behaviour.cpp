@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -258,6 +259,10 @@ void tst_receiver_window_behaviour::vfo_data()
     QTest::newRow("keypad A") << "keypad A" << 14030000.0 << Band20 << "62 0 14030000" << "19 0 0 14030000";
     QTest::newRow("keypad A under LOCK") << "locked keypad A" << 14030000.0 << Band20 << "" << "";
     QTest::newRow("keypad A outside every range") << "keypad A" << 170000000.0 << Band20 << "" << "";
+    QTest::newRow("keypad field and Enter") << "keypad Enter" << 14030000.0 << Band20 << "62 0 14030000"
+                                            << "19 0 0 14030000";
+    QTest::newRow("keypad field above its limit and Enter") << "keypad Enter" << 170000000.0 << Band20 << ""
+                                                            << "";
     QTest::newRow("band scope during MOX") << "mox band scope" << 14150000.0 << Band20 << "" << "";
 }
 
@@ -289,6 +294,11 @@ void tst_receiver_window_behaviour::vfo()
         emit w.panorama()->changedVfoB(hz);
     } else if (action == "keypad A") {
         w.setVfoAFromNuPad(hz);
+    } else if (action == "keypad Enter") {
+        auto* field = w.findChild<QLineEdit*>(QStringLiteral("NumPudLineEdit"));
+        QVERIFY(field);
+        QTest::keyClicks(field, QString::number(qint64(hz)));
+        QTest::keyClick(field, Qt::Key_Return);
     } else if (action == "locked keypad A") {
         h.named<QPushButton>("ButtonLockAll")->setChecked(true);
         h.clear();
