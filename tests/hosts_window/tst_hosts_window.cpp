@@ -90,8 +90,12 @@ void tst_hosts_window::powerOnAndOff()
     QTest::mouseClick(power, Qt::LeftButton);
     QVERIFY(power->isChecked());
     // Opened and started, then the window's volume and monitor state.
-    QCOMPARE(takeLog(), QStringList({"W:open", "W:start", "W:setMainVolume(0)", "W:setMonEnable(0)",
-                                     "W:getAvalibleFunctions"}));
+    // Between them every transceiver window pushes its state.
+    const QStringList on = takeLog();
+    QCOMPARE(on.mid(0, 4), QStringList({"W:open", "W:start", "W:setMainVolume(0)", "W:setMonEnable(0)"}));
+    QCOMPARE(on.value(on.size() - 1), QStringLiteral("W:getAvalibleFunctions"));
+    QVERIFY(on.contains(QStringLiteral("W:setVolume(0,0,0)")));
+    QVERIFY(on.contains(QStringLiteral("W:setVolume(1,0,0)")));
     QVERIFY(!chooser(window)->isEnabled());
 
     QTest::mouseClick(power, Qt::LeftButton);

@@ -250,12 +250,13 @@ void tst_main_window_parts::powerOnSendsTheWindowState()
     const QList<int> sequence{0, 1, 24, 22, 68, 69, 79, 174, 180, 181};
     // The mute was set after the volume: the volume unmuted first. Between
     // the monitor and the PA every transceiver window sends its state, here
-    // the volumes of its two channels.
+    // the volumes and mutes of its two channels.
     const Messages expected{msg({0, true}),          msg({1, true}),          msg({24, 0u, -1, false}),
                             msg({22, 0u, -1, -20}),  msg({68, 0u, false}),    msg({69, 0u, 35}),
-                            msg({22, 0u, 0, 0}),     msg({22, 0u, 1, 0}),     msg({22, 1u, 0, 0}),
-                            msg({22, 1u, 1, 0}),     msg({79, 0u, true}),     msg({174, false}),
-                            msg({180, true}),        msg({181, true})};
+                            msg({22, 0u, 0, 0}),     msg({22, 0u, 1, 0}),     msg({24, 0u, 0, false}),
+                            msg({24, 0u, 1, false}), msg({22, 1u, 0, 0}),     msg({22, 1u, 1, 0}),
+                            msg({24, 1u, 0, false}), msg({24, 1u, 1, false}), msg({79, 0u, true}),
+                            msg({174, false}),       msg({180, true}),        msg({181, true})};
     QCOMPARE(describe(bus.only(sequence)), describe(expected));
     // The band scope's command follows the PA, before the generator flag.
     const QList<int> ids = bus.ids();
