@@ -591,9 +591,8 @@ void tarvReceiverWindow::panelRitSw(quint32 trx, quint32)
 {
     if (!ownTrx(trx) || !m_buttonRit->isEnabled())
         return;
+    // The button's handler tells CAT the new state (once).
     m_buttonRit->toggle();
-    if (m_cat)
-        m_cat->rxRitEnable(trx, 0, m_buttonRit->isChecked());
 }
 
 void tarvReceiverWindow::panelRitReset(quint32 trx, quint32)
@@ -622,9 +621,8 @@ void tarvReceiverWindow::panelXitSw(quint32 trx, quint32)
 {
     if (!ownTrx(trx))
         return;
+    // The button's handler tells CAT the new state (once).
     m_buttonXit->toggle();
-    if (m_cat)
-        m_cat->rxXitEnable(trx, 0, m_buttonXit->isChecked());
 }
 
 void tarvReceiverWindow::panelXitReset(quint32 trx, quint32)
