@@ -28,6 +28,10 @@ public slots:
 signals:
     void ritChanged();
     void xitChanged();
+    // The voice keys of transceiver n: play, play on air, record.
+    void playChanged(quint32 trx);
+    void playTxChanged(quint32 trx);
+    void recChanged(quint32 trx);
 
 private:
     KeyControl() = default;

@@ -24,6 +24,20 @@ public slots:
 
 signals:
     void stepChanged(int id);
+    // Knob turns of transceiver n (and channel): the tuning knobs in Hz
+    // scaled by the knob's acceleration, the "2" forms in raw detents while a
+    // fixed step id is selected; the level knobs in detents.
+    void vfoChanged(quint32 trx, quint32 channel, int hz);
+    void ifChanged(quint32 trx, quint32 channel, int hz);
+    void vfoChanged2(quint32 trx, quint32 channel, int steps);
+    void ifChanged2(quint32 trx, quint32 channel, int steps);
+    void stepsSQLChanged(quint32 trx, int steps);
+    void stepsSHIFTChanged(quint32 trx, int steps);
+    void stepsWIDTHChanged(quint32 trx, int steps);
+    void stepsRFChanged(quint32 trx, int steps);
+    void stepsPwrChanged(int steps);
+    void stepsMicChanged(int steps);
+    void stepsCWChanged(int steps);
 
 private:
     KnobControl() = default;

@@ -2,6 +2,7 @@
 
 #include <QTimerEvent>
 
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -166,4 +167,11 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
     if (mode >= 0)
         emit changedModulation(r, mode);
     emit trxState(r, datagram.transmit != 0);
+    if (m_syncRit) {
+        emit changedRitEnable(r, datagram.ritOn != 0);
+        emit changedRitOffset(r, int(qBound<qint64>(INT_MIN, datagram.ritOffset, INT_MAX)));
+    }
+    if (m_syncFilter)
+        emit changedFilter(r, int(qBound<qint64>(INT_MIN, datagram.filterLow, INT_MAX)),
+                           int(qBound<qint64>(INT_MIN, datagram.filterHigh, INT_MAX)));
 }

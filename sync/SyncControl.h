@@ -55,6 +55,9 @@ public:
     void setSyncRit(bool on) { m_syncRit = on; }
     bool syncRit() const { return m_syncRit; }
     bool ritEnable(quint32 tranceiver) const;
+    // "Sync filter": a received state also announces its filter.
+    void setSyncFilter(bool on) { m_syncFilter = on; }
+    bool syncFilter() const { return m_syncFilter; }
     int ritOffset(quint32 tranceiver) const;
 
 public slots:
@@ -68,6 +71,10 @@ signals:
     void changedVFOB(quint32 tranceiver, double value);
     void changedModulation(quint32 tranceiver, int value);
     void trxState(quint32 tranceiver, bool state);
+    // Announced with "Sync RIT" on (RIT) or "Sync filter" on (filter, Hz).
+    void changedRitEnable(quint32 tranceiver, bool state);
+    void changedRitOffset(quint32 tranceiver, int hz);
+    void changedFilter(quint32 tranceiver, int low, int high);
 
 protected:
     // The send pass. Without a link to the service nothing can leave, so the
@@ -90,4 +97,5 @@ private:
     };
     QList<LocalRit> m_localRit;
     bool m_syncRit = false;
+    bool m_syncFilter = false;
 };

@@ -134,6 +134,8 @@ void tarvReceiverWindow::setCatCmd(tarvCommand* command)
         m_catConnections << c;
     };
     keep(connect(command, &tarvCommand::sRxVfo, this, &tarvReceiverWindow::catVfo, Qt::DirectConnection));
+    keep(connect(command, &tarvCommand::sTxDrive, this, &tarvReceiverWindow::setDriver));
+    keep(connect(command, &tarvCommand::sTxMicGain, this, &tarvReceiverWindow::setMicValue));
     keep(connect(command, &tarvCommand::sRxMode, this, &tarvReceiverWindow::setMode));
     keep(connect(command, &tarvCommand::sCwSpeed, this,
                  [this](uint wpm) { m_sliderCwSpeed->setValue(int(wpm)); }, Qt::DirectConnection));
@@ -145,8 +147,14 @@ void tarvReceiverWindow::setCatCmd(tarvCommand* command)
     keep(connect(command, &tarvCommand::sRxFilter, this, &tarvReceiverWindow::setFilter));
     keep(connect(command, &tarvCommand::sRxNB1, this, &tarvReceiverWindow::setNB1));
     keep(connect(command, &tarvCommand::sRxNR, this, &tarvReceiverWindow::setNR));
+    keep(connect(command, &tarvCommand::sRxRitEnable, this, &tarvReceiverWindow::setCatRitEnable));
+    keep(connect(command, &tarvCommand::sRxRitReset, this, &tarvReceiverWindow::setCatRitReset));
+    keep(connect(command, &tarvCommand::sRxRit, this, &tarvReceiverWindow::setCatRitOffset));
+    keep(connect(command, &tarvCommand::sRxXitEnable, this, &tarvReceiverWindow::setCatXitEnable));
     keep(connect(command, &tarvCommand::sCatSubRX, this, &tarvReceiverWindow::setCatSubRX));
     keep(connect(command, &tarvCommand::sCatSplit, this, &tarvReceiverWindow::setCatSplit));
+    keep(connect(command, &tarvCommand::sCtcssEnable, this, qOverload<uint, bool>(&tarvReceiverWindow::setEnableCTCSS)));
+    keep(connect(command, &tarvCommand::sCtcssTone, this, qOverload<uint, int>(&tarvReceiverWindow::setToneCTCSS)));
     keep(connect(command, &tarvCommand::sRxMute, this,
                  [this](uint trx, int channel, bool on) {
                      // Only a receive-only device takes its mute from CAT.
@@ -583,9 +591,8 @@ void tarvReceiverWindow::panelRitSw(quint32 trx, quint32)
 {
     if (!ownTrx(trx) || !m_buttonRit->isEnabled())
         return;
+    // The button's handler tells CAT the new state (once).
     m_buttonRit->toggle();
-    if (m_cat)
-        m_cat->rxRitEnable(trx, 0, m_buttonRit->isChecked());
 }
 
 void tarvReceiverWindow::panelRitReset(quint32 trx, quint32)
@@ -614,9 +621,8 @@ void tarvReceiverWindow::panelXitSw(quint32 trx, quint32)
 {
     if (!ownTrx(trx))
         return;
+    // The button's handler tells CAT the new state (once).
     m_buttonXit->toggle();
-    if (m_cat)
-        m_cat->rxXitEnable(trx, 0, m_buttonXit->isChecked());
 }
 
 void tarvReceiverWindow::panelXitReset(quint32 trx, quint32)
@@ -1195,7 +1201,7 @@ void tarvReceiverWindow::setVfo2(quint32 trx, quint32 channel, double hz)
     }
     if (channel != 0 || m_buttonLock->isChecked())
         return;
-    changedVfoA(hz);
+    changedVfoA2(hz);
     if (!zoomFollowsVfoA())
         return;
     const qint64 z = qint64(m_panorama->filterAFreq() * 10.0);

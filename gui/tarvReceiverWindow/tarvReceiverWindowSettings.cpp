@@ -29,6 +29,7 @@
 #include "TrxControlViewMediator.h"
 #include "tarvCommand.h"
 #include "tarvOptions.h"
+#include "tarvVolumeControl.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -223,6 +224,7 @@ void tarvReceiverWindow::writeSettings(QSettings* s)
     s->setValue(QStringLiteral("WfmStereo") + t, m_buttonStereo->isChecked());
 
     m_panorama->writeSettings(s);
+    m_volumeControl->writeSettings(s);
     m_bandStack->writeSettings(s);
     m_transmitter->writeSettings(s);
     s->endGroup();
@@ -345,7 +347,7 @@ void tarvReceiverWindow::readSettings(QSettings* s)
     m_micControl->setAgc(readBool(s, QStringLiteral("MicAgcEnable"), true));
     if (m_micSliders.size() > 1) {
         const int mic = readInt(s, QStringLiteral("CurrentMic"), 0, 0, m_micSliders.size() - 1, 0);
-        m_micControl->setCurrent(mic);
+        setMicId(m_trx, unsigned(mic));
         mics->setCurrent(unsigned(mic));
     }
 
@@ -437,7 +439,7 @@ void tarvReceiverWindow::readSettings(QSettings* s)
         }
     }
 
-    m_pendingSubRx = readBool(s, QStringLiteral("RxBEnable"), false);
+    const bool subRx = readBool(s, QStringLiteral("RxBEnable"), false);
     const QList<DeviceFunctionsAbstract::GlobalBand> ranges =
         m_functions ? m_functions->listBands() : QList<DeviceFunctionsAbstract::GlobalBand>();
     for (int g = 0; g < ranges.size(); ++g) {
@@ -463,7 +465,7 @@ void tarvReceiverWindow::readSettings(QSettings* s)
         changedGlobalBandB(range);
     }
     m_eqRxEnable = readBool(s, QStringLiteral("eqRxEnable"), false);
-    m_pendingTxOnB = readBool(s, QStringLiteral("RxBTx"), false);
+    const bool txOnB = readBool(s, QStringLiteral("RxBTx"), false);
     for (int i = 0; i < p.rxEqLevels.size(); ++i)
         p.rxEqLevels[i] = readInt(s, indexed("rxEqValue", i), 0, -15, 15, 0);
     for (int i = 0; i < m_micSliders.size(); ++i) {
@@ -498,6 +500,7 @@ void tarvReceiverWindow::readSettings(QSettings* s)
     }
     m_buttonStereo->setChecked(readBool(s, QStringLiteral("WfmStereo") + t, false));
 
+    m_volumeControl->readSettings(s);
     m_bandStack->readSettings(s);
     m_equalizer->readSettings(s);
     if (m_trx == 0)
@@ -539,7 +542,7 @@ void tarvReceiverWindow::readSettings(QSettings* s)
     }
     later(1000, [this] { updateReadedSettingsRPTR(); });
     later(1100, [this] { initStates(true); });
-    m_settingsRead = true;
+    setStartupRestore(subRx, txOnB);
     m_labelStack->setText(QString::number(m_bandStack->getCurrentId(unsigned(std::max(0, m_bandWidget->band())))));
     m_bandStackTracking = true;
     later(6000, [this] {
@@ -601,6 +604,7 @@ void tarvReceiverWindow::writeProfile(QSettings* s)
     for (int i = 0; i < m_micSliders.size(); ++i)
         s->setValue(indexed("Mic", i), m_micSliders.at(i)->value());
     s->setValue(QStringLiteral("MicID"), m_micControl->current());
+    m_volumeControl->writeProfile(s);
     s->setValue(QStringLiteral("RX_EQ_ENABLE") + t, m_equalizer->isRxEqEnable());
     const QList<int> levels = m_equalizer->rxEqValue();
     for (int i = 0; i < levels.size(); ++i)
@@ -665,6 +669,7 @@ void tarvReceiverWindow::readProfile(QSettings* s)
         const int chosen = m_micControl->current();
         m_micControl->setCurrent(readInt(s, QStringLiteral("MicID"), chosen, 0, m_micSliders.size() - 1, chosen));
     }
+    m_volumeControl->readProfile(s);
 
     QList<int> levels = m_equalizer->rxEqValue();
     for (int i = 0; i < levels.size(); ++i)

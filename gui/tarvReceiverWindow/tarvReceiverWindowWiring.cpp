@@ -10,20 +10,26 @@
 
 #include "tarvReceiverWindow.h"
 
+#include "AntSaver.h"
+#include "AntSwitcher.h"
 #include "BandProfile.h"
 #include "BandWidget.h"
 #include "CheckedConnect.h"
 #include "DeviceManagerAbstract.h"
 #include "ExtMeter.h"
+#include "KeyControl.h"
+#include "KnobControl.h"
 #include "LineOutAbstract.h"
 #include "LineOutManager.h"
 #include "ManagerLoader.h"
+#include "MicSync.h"
 #include "ModulationWidget.h"
 #include "NfmSync.h"
 #include "Panorama.h"
 #include "RadioNotchFilterWidget.h"
 #include "SMeter.h"
 #include "Scale.h"
+#include "SensorsControl.h"
 #include "SyncControl.h"
 #include "TarvSlider.h"
 #include "TciManager.h"
@@ -35,6 +41,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -70,6 +77,8 @@ void tarvReceiverWindow::connectMediators()
     CHECKED_CONNECT(&m_mediatorNfm, &MediatorNFM::modulationChanged, this,
                     [this](DeviceFunctionsAbstract::Mode mode) { emit modulationChanged(m_trx, mode); });
     CHECKED_CONNECT(&m_mediatorMic, &MediatorMicrophone::visibleChanged, this, &tarvReceiverWindow::onMicVisible);
+    CHECKED_CONNECT(&m_mediatorRemote, &MediatorRemote::visibleRemoteControlsChanged, this,
+                    &tarvReceiverWindow::onRemoteDspControlsVisible);
     CHECKED_CONNECT(&m_mediatorNfm, &MediatorNFM::modulationChanged, &m_mediatorWfm, &MediatorWFM::setModulation);
     CHECKED_CONNECT(&m_mediatorNfm, &MediatorNFM::txAvalibleChanged, &m_mediatorWfm, &MediatorWFM::setTxAvalible);
     CHECKED_CONNECT(&m_mediatorNfm, &MediatorNFM::modulationChanged, &m_mediatorDrm, &MediatorDRM::setModulation);
@@ -107,23 +116,102 @@ void tarvReceiverWindow::onForceToRx(const QString& status)
     m_forceWarningOpen = false;
 }
 
-// The antenna switcher's and the per-band antenna memory's reports go to the
-// antenna handlers, which this window does not have yet.
-void tarvReceiverWindow::connectAntennas() {}
+// The antenna switcher and the per-band antenna memory.
+void tarvReceiverWindow::connectAntennas()
+{
+    AntSwitcher* sw = AntSwitcher::instance();
+    CHECKED_CONNECT(sw, SIGNAL(rxHfChanged(int)), this, SLOT(onRxAntHfChanged(int)));
+    CHECKED_CONNECT(sw, SIGNAL(txHfChanged(int)), this, SLOT(onTxAntHfChanged(int)));
+    CHECKED_CONNECT(sw, SIGNAL(rxVhfChanged(int)), this, SLOT(onRxVhfChanged(int)));
+    CHECKED_CONNECT(sw, SIGNAL(txVhfChanged(int)), this, SLOT(onTxVhfChanged(int)));
+    CHECKED_CONNECT(sw, SIGNAL(rxAntChanged(int,bool)), this, SLOT(onAntChanged(int,bool)));
+    CHECKED_CONNECT(sw, SIGNAL(savePerBandChanged(bool)), this, SLOT(onSavePerBand(bool)));
+    CHECKED_CONNECT(sw, SIGNAL(rxOnlyChanged(bool)), this, SLOT(onAntRxOnly(bool)));
+    CHECKED_CONNECT(sw, SIGNAL(restoreHfAnt(int)), this, SLOT(onRestoreHfAnt(int)));
+    CHECKED_CONNECT(AntSaver::instance(), SIGNAL(txStateChanged()), this, SLOT(onAntSwUpdate()));
+}
 
-// The front-panel key and knob controls publish no step signals yet.
-void tarvReceiverWindow::connectKeysAndKnobs() {}
+// The front-panel keys and knobs.
+void tarvReceiverWindow::connectKeysAndKnobs()
+{
+    KeyControl* keys = KeyControl::instance();
+    CHECKED_CONNECT(keys, SIGNAL(playChanged(quint32)), this, SLOT(panelVoicePlay(quint32)));
+    CHECKED_CONNECT(keys, SIGNAL(playTxChanged(quint32)), this, SLOT(panelMoxVoicePlay(quint32)));
+    CHECKED_CONNECT(keys, SIGNAL(recChanged(quint32)), this, SLOT(panelVoiceRecord(quint32)));
+    KnobControl* knob = KnobControl::instance();
+    CHECKED_CONNECT(knob, SIGNAL(vfoChanged(quint32,quint32,int)), this, SLOT(panelTz5Vfo(quint32,quint32,int)));
+    CHECKED_CONNECT(knob, SIGNAL(ifChanged(quint32,quint32,int)), this, SLOT(panelTz5IF(quint32,quint32,int)));
+    CHECKED_CONNECT(knob, SIGNAL(vfoChanged2(quint32,quint32,int)), this, SLOT(panelTz5Vfo2(quint32,quint32,int)));
+    CHECKED_CONNECT(knob, SIGNAL(ifChanged2(quint32,quint32,int)), this, SLOT(panelTz5IF2(quint32,quint32,int)));
+    CHECKED_CONNECT(knob, SIGNAL(stepsSQLChanged(quint32,int)), this, SLOT(panelSqlValue(quint32,int)));
+    CHECKED_CONNECT(knob, SIGNAL(stepsSHIFTChanged(quint32,int)), this, SLOT(panelFilterShift(quint32,int)));
+    CHECKED_CONNECT(knob, SIGNAL(stepsWIDTHChanged(quint32,int)), this, SLOT(panelFilterWidth(quint32,int)));
+    CHECKED_CONNECT(knob, SIGNAL(stepsRFChanged(quint32,int)), this, SLOT(panelRfGain(quint32,int)));
+    CHECKED_CONNECT(knob, SIGNAL(stepsPwrChanged(int)), this, SLOT(tz5PanelDriveValue(int)));
+    CHECKED_CONNECT(knob, SIGNAL(stepsMicChanged(int)), this, SLOT(setStepsMicChanged(int)));
+    CHECKED_CONNECT(knob, SIGNAL(stepChanged(int)), this, SLOT(onKnobStepChanged(int)));
+    CHECKED_CONNECT(knob, SIGNAL(stepsCWChanged(int)), this, SLOT(setStepsCwChanged(int)));
+}
 
-// The CW store is joined by the CW menu's own wiring; the microphone store
-// reports to handlers this window does not have yet.
-void tarvReceiverWindow::connectStores() {}
+// The microphone store and the view mediator. The CW store is joined by the
+// CW menu's own wiring (one receiver: setCwParam ignores an equal record).
+void tarvReceiverWindow::connectStores()
+{
+    CHECKED_CONNECT(MicSync::instance(), &MicSync::currentIndexChanged, this, &tarvReceiverWindow::changedMicIndex);
+    CHECKED_CONNECT(MicSync::instance(), &MicSync::valueChanged, this, &tarvReceiverWindow::changedMicGain);
+    CHECKED_CONNECT(m_viewMediator.get(), &TrxControlViewMediator::visibleCwControlsChanged, this,
+                    &tarvReceiverWindow::onVisibleCwControls);
+    CHECKED_CONNECT(m_viewMediator.get(), &TrxControlViewMediator::lockControlsInTxChanged, this,
+                    &tarvReceiverWindow::onLockControlsInTx);
+}
 
-// The command bus's meter, transmit-state, VAC, IQ and voice reports go to
-// handlers this window does not have yet.
-void tarvReceiverWindow::connectBusReports() {}
+// The command bus's meter, transmit-state, VAC, IQ and voice reports and the
+// sensor hub. The GUI refresh timer is wired by the constructor.
+void tarvReceiverWindow::connectBusReports()
+{
+    tarvCommand* bus = m_command;
+    if (bus) {
+        CHECKED_CONNECT(bus, SIGNAL(sMeterSwr(quint32,quint32,double)), this, SLOT(setSwrMeter(uint,uint,double)));
+        CHECKED_CONNECT(bus, SIGNAL(sMeterMic(quint32,quint32,double)), this, SLOT(setMicMeter(uint,uint,double)));
+        CHECKED_CONNECT(bus, SIGNAL(sMeterPower(quint32,quint32,double)), this,
+                        SLOT(setPowerMeter(uint,uint,double)));
+        CHECKED_CONNECT(bus, SIGNAL(sMeterDbm(quint32,quint32,double)), this, SLOT(setDbmMeter(uint,uint,double)));
+        CHECKED_CONNECT(bus, SIGNAL(sMeterAdc(quint32,quint32,double,double)), this,
+                        SLOT(setAdcMeter(uint,uint,double,double)));
+    }
+    SensorsControl* sensors = SensorsControl::instance();
+    CHECKED_CONNECT(sensors, SIGNAL(rxAdcChanged(quint32,float,float)), this, SLOT(setRxAdc(uint,float,float)));
+    CHECKED_CONNECT(sensors, SIGNAL(rxDbmChanged(quint32,quint32,float)), this, SLOT(setRxDbm(uint,uint,float)));
+    CHECKED_CONNECT(sensors, SIGNAL(wfmStereoChanged(quint32,bool)), this, SLOT(setWfmStereo(uint,bool)));
+    CHECKED_CONNECT(sensors, SIGNAL(powerRmsChanged(float)), this, SLOT(setPowerRms(float)));
+    CHECKED_CONNECT(sensors, SIGNAL(powerPeakChanged(float)), this, SLOT(setPowerPeak(float)));
+    CHECKED_CONNECT(sensors, SIGNAL(powerSwrChanged(float)), this, SLOT(setSwr(float)));
+    if (bus) {
+        CHECKED_CONNECT(bus, SIGNAL(sMoxEnable(quint32,bool)), this, SLOT(setMoxEnable(uint,bool)));
+        CHECKED_CONNECT(bus, SIGNAL(sMoxChacked(quint32,bool)), this, SLOT(setMoxChacked(uint,bool)));
+        CHECKED_CONNECT(bus, SIGNAL(sTrxLock(quint32,bool)), this, SLOT(setTrxLock(uint,bool)));
+        CHECKED_CONNECT(bus, SIGNAL(sTxMic(quint32,quint32)), this, SLOT(setMicId(quint32,quint32)));
+        CHECKED_CONNECT(bus, SIGNAL(sTxMicGain(quint32,int)), this, SLOT(setMicValue(quint32,int)));
+    }
+    CHECKED_CONNECT(m_buttonVac, SIGNAL(toggled(bool)), this, SLOT(setVacEnable(bool)));
+    if (bus) {
+        CHECKED_CONNECT(bus, SIGNAL(sVacEnable(quint32,bool)), this, SLOT(setVacEnable(uint,bool)));
+        CHECKED_CONNECT(bus, SIGNAL(sTxVox(quint32,bool)), this, SLOT(changedVox(quint32,bool)));
+        CHECKED_CONNECT(bus, SIGNAL(sIqWriter(bool,int)), this, SLOT(setIQWrite(bool,int)));
+        CHECKED_CONNECT(bus, SIGNAL(sIqFixedFreq(bool,double)), this, SLOT(setFixedDdsFreq(bool,double)));
+        CHECKED_CONNECT(bus, SIGNAL(sVoicePlay(quint32,bool)), this, SLOT(setVoicePlay(uint,bool)));
+        CHECKED_CONNECT(bus, SIGNAL(sVoiceRec(quint32,bool)), this, SLOT(setVoiceRec(uint,bool)));
+        CHECKED_CONNECT(bus, SIGNAL(sRxDigOffset(int,int)), this, SLOT(setDigOffset(int,int)));
+        CHECKED_CONNECT(bus, SIGNAL(sUpdatePreampMode()), this, SLOT(changedPreampMode()));
+    }
+}
 
 void tarvReceiverWindow::connectTransmitButtons()
 {
+    CHECKED_CONNECT(m_buttonMox, SIGNAL(toggled(bool)), this, SLOT(setDisableTone(bool)));
+    CHECKED_CONNECT(m_buttonTone, SIGNAL(toggled(bool)), this, SLOT(setDisableMox(bool)));
+    CHECKED_CONNECT(m_buttonMox, SIGNAL(toggled(bool)), this, SLOT(lockGuiInTX(bool)));
+    CHECKED_CONNECT(m_buttonTone, SIGNAL(toggled(bool)), this, SLOT(lockGuiInTX(bool)));
     if (m_command)
         CHECKED_CONNECT(m_command, SIGNAL(sCtcssLevel(int)), this, SLOT(changedCtcssLevel(int)));
     // The panorama's options were initialised by the constructor already.
@@ -175,6 +263,9 @@ void tarvReceiverWindow::connectStateHub()
     CHECKED_CONNECT(hub, &H::moxChanged, this, &W::setTrxFromManager);
     CHECKED_CONNECT(hub, &H::toneChanged, this, &W::setToneFromManager);
     CHECKED_CONNECT(hub, &H::lockChanged, this, &W::setLockManager);
+    CHECKED_CONNECT(hub, &H::vfoaToVfob, this, qOverload<quint32>(&W::setVfoA_To_VfoB));
+    CHECKED_CONNECT(hub, &H::vfobToVfoa, this, qOverload<quint32>(&W::setVfoA_From_VfoB));
+    CHECKED_CONNECT(hub, &H::vfoaSwapVfob, this, qOverload<quint32>(&W::replaceVfo));
     CHECKED_CONNECT(hub, &H::compChanged, this, &W::setCompManager);
     CHECKED_CONNECT(hub, &H::micSw, this, &W::setMicSwFromManager);
     CHECKED_CONNECT(hub, &H::vfoStepIdChanged, this, &W::setVfoStepFromManager);
@@ -197,9 +288,11 @@ void tarvReceiverWindow::connectStateHub()
         setRxVfo(trx, channel, qint64(shown + delta), true);
     });
     CHECKED_CONNECT(hub, &H::sqlChanged, this, &W::setSqlFromManager);
+    CHECKED_CONNECT(hub, &H::voxChanged, this, qOverload<quint32, bool>(&W::changedVox));
     CHECKED_CONNECT(hub, &H::recIQtoGUI, this, &W::setRecIQ_SW_FromManager);
     CHECKED_CONNECT(hub, &H::sqlLevelChanged, this, &W::setSqlLevelFromManager);
     CHECKED_CONNECT(hub, &H::eibiShow, this, &W::switchEiBiFromManager);
+    CHECKED_CONNECT(hub, &H::mainVolumeChanged, this, &W::onMainVolume);
 
     connectSync();
 
@@ -226,6 +319,7 @@ void tarvReceiverWindow::connectStateHub()
     CHECKED_CONNECT(hub, &H::swRptr, this, &W::switchRptr);
     CHECKED_CONNECT(hub, &H::swEiBi, this, &W::switchEiBi);
     CHECKED_CONNECT(hub, &H::swBurstTone, this, &W::switchBurstTone);
+    CHECKED_CONNECT(hub, &H::saveToMem, this, qOverload<uint>(&W::saveToMem));
     CHECKED_CONNECT(hub, &H::currentBand, this, &W::setCurrentBand);
     CHECKED_CONNECT(hub, &H::currentMode, this, &W::setCurrentMode);
     CHECKED_CONNECT(hub, &H::bandUp, this, &W::panelBandUp);
@@ -244,32 +338,59 @@ void tarvReceiverWindow::connectStateHub()
     CHECKED_CONNECT(hub, &H::vfoaDownx100, this, &W::changedVfoaDownx100);
     CHECKED_CONNECT(hub, &H::vfobUpx100, this, &W::changedVfobUpx100);
     CHECKED_CONNECT(hub, &H::vfobDownx100, this, &W::changedVfobDownx100);
+    CHECKED_CONNECT(hub, &H::wfmStereoChanged, this, qOverload<uint, bool>(&W::onWfmStereo));
     CHECKED_CONNECT(hub, &H::apfChanged, this, &W::setApfFromManager);
     CHECKED_CONNECT(hub, &H::dseChanged, this, &W::setDseFromManager);
     CHECKED_CONNECT(hub, &H::switchedApf, this, &W::setSwitchApf);
+    CHECKED_CONNECT(hub, &H::mixerVfoMode, this, &W::setMixerVfoMode);
 }
 
-// The synchronisation client's receive states; it publishes VFO A, VFO B
-// and the mode so far.
+// The synchronisation client's receive states. The drive synchroniser's
+// switch is joined by the widget tree (one receiver per window).
 void tarvReceiverWindow::connectSync()
 {
     SyncControl* sync = SyncControl::instance();
     CHECKED_CONNECT(sync, &SyncControl::changedVFOA, this, &tarvReceiverWindow::syncVfoA);
     CHECKED_CONNECT(sync, &SyncControl::changedVFOB, this, &tarvReceiverWindow::syncVfoB);
     CHECKED_CONNECT(sync, &SyncControl::changedModulation, this, &tarvReceiverWindow::syncMode);
+    CHECKED_CONNECT(sync, &SyncControl::changedRitEnable, this, &tarvReceiverWindow::syncRit);
+    CHECKED_CONNECT(sync, &SyncControl::changedRitOffset, this, &tarvReceiverWindow::syncRitOffset);
+    CHECKED_CONNECT(sync, &SyncControl::changedFilter, this, &tarvReceiverWindow::syncFilter);
 }
 
 // The NFM store outlives the window: its connections go into the shared
-// list. Of its reports only the CTCSS level has a handler here so far.
+// list.
 void tarvReceiverWindow::connectNfmStore()
 {
-    m_sharedConnections << connect(NfmSync::instance(), &NfmSync::ctcssLevelChanged, this,
-                                   &tarvReceiverWindow::onCtcssLevelChanged);
+    NfmSync* nfm = NfmSync::instance();
+    using W = tarvReceiverWindow;
+    QList<QMetaObject::Connection>& list = m_sharedConnections;
+    list << connect(nfm, &NfmSync::burstToneChanged, this, &W::onBurstToneChanged);
+    list << connect(nfm, &NfmSync::rptrChanged, this, &W::onRptrChanged);
+    list << connect(nfm, &NfmSync::ctcssChanged, this, &W::onCtcssChanged);
+    list << connect(nfm, &NfmSync::ctcssModeChanged, this, &W::onCtcssModeChanged);
+    list << connect(nfm, &NfmSync::burstToneFreqChanged, this, &W::onBurstToneFreqChanged);
+    list << connect(nfm, &NfmSync::burstToneTimeoutChanged, this, &W::onBurstToneTimeoutChanged);
+    list << connect(nfm, &NfmSync::rptrShiftChanged, this, &W::onRptrShiftChanged);
+    list << connect(nfm, &NfmSync::ctcssRxIdChanged, this, &W::onCtcssRxIdChanged);
+    list << connect(nfm, &NfmSync::ctcssTxIdChanged, this, &W::onCtcssTxIdChanged);
+    list << connect(nfm, &NfmSync::ctcssLevelChanged, this, &W::onCtcssLevelChanged);
+    for (const QMetaObject::Connection& c : qAsConst(list))
+        if (!c)
+            qFatal("%s: CHECKED_CONNECT failed (%s:%d)", Q_FUNC_INFO, __FILE__, __LINE__);
 }
 
-// The style sheets' refresh is wired by the constructor.
+// The antenna boxes, the switcher's transmit reports, the meters and the
+// cables. The style sheets' refresh is wired by the constructor.
 void tarvReceiverWindow::connectMetersAndCables()
 {
+    CHECKED_CONNECT(m_rxAntHf, SIGNAL(currentIndexChanged(int)), this, SLOT(onAntHfRx(int)));
+    CHECKED_CONNECT(m_txAntHf, SIGNAL(currentIndexChanged(int)), this, SLOT(onAntHfTx(int)));
+    CHECKED_CONNECT(m_rxAntVhf, SIGNAL(currentIndexChanged(int)), this, SLOT(onAntVhfRx(int)));
+    CHECKED_CONNECT(m_txAntVhf, SIGNAL(currentIndexChanged(int)), this, SLOT(onAntVhfTx(int)));
+    CHECKED_CONNECT(AntSwitcher::instance(), SIGNAL(txHfChanged(uint,uint)), this, SLOT(onAntHfTx(uint,uint)));
+    CHECKED_CONNECT(AntSwitcher::instance(), SIGNAL(txHfEnableChanged(int,bool)), this,
+                    SLOT(onTxHfEnable(int,bool)));
     if (DeviceManagerAbstract* hub = m_loader ? m_loader->getManager() : nullptr)
         CHECKED_CONNECT(hub, &DeviceManagerAbstract::adcOverflow, m_smeter, &SMeter::onAdcOverflow);
     if (QCheckBox* both = displayOption(m_options, "chbBothPowerMeters")) {
@@ -285,6 +406,7 @@ void tarvReceiverWindow::connectMetersAndCables()
                                    : watts < 40 ? SMeter::Power30W
                                                 : SMeter::Power120W);
         });
+    CHECKED_CONNECT(VacManager::instance(), &VacManager::channelOpenChanged, this, &tarvReceiverWindow::onVacEnable);
 }
 
 void tarvReceiverWindow::onTciModulation(unsigned trx, const QString& text)

@@ -4,6 +4,8 @@
 // plug-ins that the real loaders found in the test's application folder, so
 // they reach the window over the joined buses.
 
+#include "AntSaver.h"
+#include "AntSwitcher.h"
 #include "BandProfile.h"
 #include "BandWidget.h"
 #include "CatAbstract.h"
@@ -12,6 +14,8 @@
 #include "DeviceManagerAbstract.h"
 #include "DriveControl.h"
 #include "FunctionsKalyx2.h"
+#include "KeyControl.h"
+#include "KnobControl.h"
 #include "ManagerLoader.h"
 #include "MicSync.h"
 #include "ModulationWidget.h"
@@ -20,12 +24,16 @@
 #include "PultexAbstract.h"
 #include "PultexLoader.h"
 #include "Scale.h"
+#include "SensorsControl.h"
 #include "SyncControl.h"
+#include "eSyncDatagram.h"
 #include "TarvSlider.h"
 #include "TciManager.h"
+#include "VacManager.h"
 #include "tarvCommand.h"
 #include "tarvOptions.h"
 #include "tarvReceiverWindow.h"
+#include "tarvVolumeControl.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -124,6 +132,8 @@ struct Rig
     {
         device.microphones = microphones;
         device.transmitters = transmitters;
+        // The microphone store sized as the main window sizes it.
+        MicSync::instance()->init(unsigned(device.listMicrophones().size()) + 1);
         for (int i = 0; i < count; ++i)
             add();
     }
@@ -238,6 +248,8 @@ private slots:
     void tciMoxFollowedWhileEnabled();
     void syncModeRules_data();
     void syncModeRules();
+    void syncRitAndFilter_data();
+    void syncRitAndFilter();
 
     void panelIfGrid_data();
     void panelIfGrid();
@@ -273,9 +285,13 @@ void tst_receiver_window_wiring::connections_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QByteArray>("signal");
+    // Receivers each window adds: the window itself, and for a few signals a
+    // second one that the window makes for another object (named at the row).
+    QTest::addColumn<int>("perWindow");
     m_rows.clear();
-    auto row = [this](const char* source, const char* signal) {
-        QTest::newRow(signal + 1) << QString::fromLatin1(source) << QByteArray(signal);
+    auto row = [this](const char* source, const char* signal, int perWindow = 1) {
+        QTest::newRow(qPrintable(QString::fromLatin1(source) + ' ' + QLatin1String(signal + 1)))
+            << QString::fromLatin1(source) << QByteArray(signal) << perWindow;
         m_rows << QByteArray(source) + ' ' + QByteArray(signal);
     };
     // State hub.
@@ -316,6 +332,9 @@ void tst_receiver_window_wiring::connections_data()
     row("hub", SIGNAL(moxChanged(uint,bool)));
     row("hub", SIGNAL(toneChanged(uint,bool)));
     row("hub", SIGNAL(lockChanged(uint,bool)));
+    row("hub", SIGNAL(vfoaToVfob(uint)));
+    row("hub", SIGNAL(vfobToVfoa(uint)));
+    row("hub", SIGNAL(vfoaSwapVfob(uint)));
     row("hub", SIGNAL(compChanged(bool)));
     row("hub", SIGNAL(micSw()));
     row("hub", SIGNAL(vfoStepIdChanged(uint,uint)));
@@ -326,9 +345,11 @@ void tst_receiver_window_wiring::connections_data()
     row("hub", SIGNAL(panelTuneIF(uint,int)));
     row("hub", SIGNAL(panelTuneVfo(uint,uint,int)));
     row("hub", SIGNAL(sqlChanged(uint,bool)));
+    row("hub", SIGNAL(voxChanged(uint,bool)));
     row("hub", SIGNAL(recIQtoGUI(uint,bool)));
     row("hub", SIGNAL(sqlLevelChanged(uint,double)));
     row("hub", SIGNAL(eibiShow(uint,bool)));
+    row("hub", SIGNAL(mainVolumeChanged(double)));
     row("hub", SIGNAL(swVoicePlay(uint)));
     row("hub", SIGNAL(swVoicePlayTx(uint)));
     row("hub", SIGNAL(swVoiceRec(uint)));
@@ -340,6 +361,7 @@ void tst_receiver_window_wiring::connections_data()
     row("hub", SIGNAL(swRptr(uint)));
     row("hub", SIGNAL(swEiBi(uint)));
     row("hub", SIGNAL(swBurstTone(uint)));
+    row("hub", SIGNAL(saveToMem(uint)));
     row("hub", SIGNAL(currentBand(uint,QString)));
     row("hub", SIGNAL(currentMode(uint,QString)));
     row("hub", SIGNAL(bandUp(uint)));
@@ -358,9 +380,11 @@ void tst_receiver_window_wiring::connections_data()
     row("hub", SIGNAL(vfoaDownx100(uint)));
     row("hub", SIGNAL(vfobUpx100(uint)));
     row("hub", SIGNAL(vfobDownx100(uint)));
+    row("hub", SIGNAL(wfmStereoChanged(uint,bool)));
     row("hub", SIGNAL(apfChanged(uint,bool)));
     row("hub", SIGNAL(dseChanged(uint,bool)));
     row("hub", SIGNAL(switchedApf(uint)));
+    row("hub", SIGNAL(mixerVfoMode(uint,int)));
     row("hub", SIGNAL(forceToRx(QString)));
     row("hub", SIGNAL(postInit()));
     row("hub", SIGNAL(adcOverflow()));
@@ -369,7 +393,71 @@ void tst_receiver_window_wiring::connections_data()
     row("sync", SIGNAL(changedVFOA(quint32,double)));
     row("sync", SIGNAL(changedVFOB(quint32,double)));
     row("sync", SIGNAL(changedModulation(quint32,int)));
+    row("sync", SIGNAL(changedRitEnable(quint32,bool)));
+    row("sync", SIGNAL(changedRitOffset(quint32,int)));
+    row("sync", SIGNAL(changedFilter(quint32,int,int)));
+    row("drive", SIGNAL(syncChanged(bool)));
     row("bus", SIGNAL(sCtcssLevel(int)));
+    // Antenna switcher and its per-band memory.
+    // The four index signals also reach the window's antenna relay indicator.
+    row("ant", SIGNAL(rxHfChanged(int)), 2);
+    row("ant", SIGNAL(txHfChanged(int)), 2);
+    row("ant", SIGNAL(rxVhfChanged(int)), 2);
+    row("ant", SIGNAL(txVhfChanged(int)), 2);
+    row("ant", SIGNAL(rxAntChanged(int,bool)));
+    row("ant", SIGNAL(savePerBandChanged(bool)));
+    row("ant", SIGNAL(rxOnlyChanged(bool)));
+    row("ant", SIGNAL(restoreHfAnt(int)));
+    row("ant", SIGNAL(txHfChanged(uint,uint)));
+    row("ant", SIGNAL(txHfEnableChanged(int,bool)));
+    row("saver", SIGNAL(txStateChanged()));
+    // Front-panel keys and knobs.
+    row("keys", SIGNAL(playChanged(quint32)));
+    row("keys", SIGNAL(playTxChanged(quint32)));
+    row("keys", SIGNAL(recChanged(quint32)));
+    row("knob", SIGNAL(vfoChanged(quint32,quint32,int)));
+    row("knob", SIGNAL(ifChanged(quint32,quint32,int)));
+    row("knob", SIGNAL(vfoChanged2(quint32,quint32,int)));
+    row("knob", SIGNAL(ifChanged2(quint32,quint32,int)));
+    row("knob", SIGNAL(stepsSQLChanged(quint32,int)));
+    row("knob", SIGNAL(stepsSHIFTChanged(quint32,int)));
+    row("knob", SIGNAL(stepsWIDTHChanged(quint32,int)));
+    row("knob", SIGNAL(stepsRFChanged(quint32,int)));
+    row("knob", SIGNAL(stepsPwrChanged(int)));
+    row("knob", SIGNAL(stepsMicChanged(int)));
+    row("knob", SIGNAL(stepChanged(int)));
+    row("knob", SIGNAL(stepsCWChanged(int)));
+    // Stores, sensors and cables.
+    // Also reaches the window's microphone selector.
+    row("mic", SIGNAL(currentIndexChanged(uint)), 2);
+    row("mic", SIGNAL(valueChanged(uint,int)));
+    row("cw", SIGNAL(cwParamChanged(SDR::CwParam)));
+    row("sensors", SIGNAL(rxAdcChanged(uint,float,float)));
+    row("sensors", SIGNAL(rxDbmChanged(uint,uint,float)));
+    row("sensors", SIGNAL(wfmStereoChanged(uint,bool)));
+    row("sensors", SIGNAL(powerRmsChanged(float)));
+    row("sensors", SIGNAL(powerPeakChanged(float)));
+    row("sensors", SIGNAL(powerSwrChanged(float)));
+    row("vac", SIGNAL(channelOpenChanged(uint,bool)));
+    // Reports of the command bus.
+    row("bus", SIGNAL(sMeterSwr(uint,uint,double)));
+    row("bus", SIGNAL(sMeterMic(uint,uint,double)));
+    row("bus", SIGNAL(sMeterPower(uint,uint,double)));
+    row("bus", SIGNAL(sMeterDbm(uint,uint,double)));
+    row("bus", SIGNAL(sMeterAdc(uint,uint,double,double)));
+    row("bus", SIGNAL(sMoxEnable(uint,bool)));
+    row("bus", SIGNAL(sMoxChacked(uint,bool)));
+    row("bus", SIGNAL(sTrxLock(uint,bool)));
+    row("bus", SIGNAL(sTxMic(uint,uint)));
+    row("bus", SIGNAL(sTxMicGain(uint,int)));
+    row("bus", SIGNAL(sVacEnable(uint,bool)));
+    row("bus", SIGNAL(sTxVox(uint,bool)));
+    row("bus", SIGNAL(sIqWriter(bool,int)));
+    row("bus", SIGNAL(sIqFixedFreq(bool,double)));
+    row("bus", SIGNAL(sVoicePlay(uint,bool)));
+    row("bus", SIGNAL(sVoiceRec(uint,bool)));
+    row("bus", SIGNAL(sRxDigOffset(int,int)));
+    row("bus", SIGNAL(sUpdatePreampMode()));
     // Shared TCI state and NFM store.
     row("tci", SIGNAL(ctcssEnableChanged(uint,bool)));
     row("tci", SIGNAL(ctcssModeChanged(uint,int)));
@@ -385,10 +473,17 @@ void tst_receiver_window_wiring::connections_data()
     row("tci", SIGNAL(rxMuteChanged(uint,bool)));
     row("tci", SIGNAL(rxVolumeChanged(uint,uint,int)));
     row("tci", SIGNAL(rxBalanceChanged(uint,uint,int)));
-    row("nfm", SIGNAL(ctcssChanged(int,bool)));
-    row("nfm", SIGNAL(ctcssModeChanged(int,NfmSync::CtcssTone)));
-    row("nfm", SIGNAL(ctcssRxIdChanged(int,int)));
-    row("nfm", SIGNAL(ctcssTxIdChanged(int,int)));
+    row("nfm", SIGNAL(burstToneChanged(int,bool)));
+    row("nfm", SIGNAL(rptrChanged(int,bool)));
+    row("nfm", SIGNAL(burstToneFreqChanged(int,int)));
+    row("nfm", SIGNAL(burstToneTimeoutChanged(int,int)));
+    row("nfm", SIGNAL(rptrShiftChanged(int,int)));
+    // These four and the level also go to the shared TCI state, once per window.
+    row("nfm", SIGNAL(ctcssLevelChanged(int,int)), 2);
+    row("nfm", SIGNAL(ctcssChanged(int,bool)), 2);
+    row("nfm", SIGNAL(ctcssModeChanged(int,NfmSync::CtcssTone)), 2);
+    row("nfm", SIGNAL(ctcssRxIdChanged(int,int)), 2);
+    row("nfm", SIGNAL(ctcssTxIdChanged(int,int)), 2);
 }
 
 // Each signal of the wiring reaches a window once: one more receiver per
@@ -398,16 +493,23 @@ void tst_receiver_window_wiring::connections()
 {
     QFETCH(QString, source);
     QFETCH(QByteArray, signal);
+    QFETCH(int, perWindow);
     struct Counts
     {
         int before = -1, one = -1, two = -1;
     };
     static QMap<QByteArray, Counts> counts;
     if (counts.isEmpty()) {
+        // A first window brings up the shared objects made on first use,
+        // with their own connections; the counts start after it.
+        { Rig warmUp(1); }
         Rig rig(0);
         const QMap<QString, QObject*> sources = {
             {"hub", rig.hub()}, {"sync", SyncControl::instance()}, {"cw", CwSync::instance()},
-            {"bus", &rig.bus},  {"tci", &tci()},                  {"nfm", NfmSync::instance()}};
+            {"bus", &rig.bus},  {"tci", &tci()},                  {"nfm", NfmSync::instance()},
+            {"ant", AntSwitcher::instance()}, {"saver", AntSaver::instance()}, {"keys", KeyControl::instance()},
+            {"knob", KnobControl::instance()}, {"mic", MicSync::instance()}, {"sensors", SensorsControl::instance()},
+            {"drive", DriveControl::instance()}, {"vac", VacManager::instance()}};
         auto take = [&](int Counts::*field) {
             for (const QByteArray& key : qAsConst(m_rows)) {
                 const int space = key.indexOf(' ');
@@ -425,8 +527,8 @@ void tst_receiver_window_wiring::connections()
     QVERIFY(counts.contains(key));
     const Counts c = counts.value(key);
     QVERIFY2(c.before >= 0, qPrintable(source));
-    QCOMPARE(c.one, c.before + 1);
-    QCOMPARE(c.two, c.before + 2);
+    QCOMPARE(c.one, c.before + perWindow);
+    QCOMPARE(c.two, c.before + 2 * perWindow);
 }
 
 void tst_receiver_window_wiring::busAttachments()
@@ -446,7 +548,11 @@ void tst_receiver_window_wiring::busAttachments()
                                    SIGNAL(sRxSqlLevel(uint,uint,int)), SIGNAL(sRxFilter(uint,uint,double,double)),
                                    SIGNAL(sRxNB1(uint,bool)),        SIGNAL(sRxNR(uint,bool)),
                                    SIGNAL(sCatSubRX(uint,bool)),     SIGNAL(sCatSplit(uint,bool)),
-                                   SIGNAL(sRxMute(uint,int,bool))};
+                                   SIGNAL(sRxMute(uint,int,bool)),   SIGNAL(sTxDrive(uint,uint)),
+                                   SIGNAL(sTxMicGain(uint,int)),     SIGNAL(sRxRitEnable(uint,uint,bool)),
+                                   SIGNAL(sRxRitReset(uint,uint)),   SIGNAL(sRxRit(uint,uint,int)),
+                                   SIGNAL(sRxXitEnable(uint,uint,bool)), SIGNAL(sCtcssEnable(uint,bool)),
+                                   SIGNAL(sCtcssTone(uint,int))};
     for (const QByteArray& s : cat)
         QVERIFY2(ReceiverCount::of(rig.cat.getCmd(), s.constData()) == (s.contains("sRxVfo") ? catBefore + 1 : 1),
                  s.constData());
@@ -477,7 +583,9 @@ void tst_receiver_window_wiring::sharedCutOnDestruction()
         SIGNAL(rxBalanceChanged(uint,uint,int))};
     const QList<QByteArray> nfmSignals = {SIGNAL(ctcssChanged(int,bool)), SIGNAL(ctcssModeChanged(int,NfmSync::CtcssTone)),
                                           SIGNAL(ctcssRxIdChanged(int,int)), SIGNAL(ctcssTxIdChanged(int,int)),
-                                          SIGNAL(ctcssLevelChanged(int,int))};
+                                          SIGNAL(ctcssLevelChanged(int,int)), SIGNAL(burstToneChanged(int,bool)),
+                                          SIGNAL(rptrChanged(int,bool)), SIGNAL(burstToneFreqChanged(int,int)),
+                                          SIGNAL(burstToneTimeoutChanged(int,int)), SIGNAL(rptrShiftChanged(int,int))};
     QList<int> tciBefore, nfmBefore;
     for (const QByteArray& s : tciSignals)
         tciBefore << ReceiverCount::of(&tci(), s.constData());
@@ -512,6 +620,11 @@ void tst_receiver_window_wiring::sharedCutOnDestruction()
     emit n->ctcssRxIdChanged(0, 2);
     emit n->ctcssTxIdChanged(0, 2);
     emit n->ctcssLevelChanged(0, 20);
+    emit n->burstToneChanged(0, true);
+    emit n->rptrChanged(0, true);
+    emit n->burstToneFreqChanged(0, 1750);
+    emit n->burstToneTimeoutChanged(0, 500);
+    emit n->rptrShiftChanged(0, 600);
     emit rig.hub()->vfoChanged(0, 0, 7100000.0);
     emit rig.hub()->panelTuneVfo(0, 0, 10);
 }
@@ -963,6 +1076,69 @@ void tst_receiver_window_wiring::syncModeRules()
     moxButton->setChecked(false);
 }
 
+// A state from the synchronisation service carries RIT and filter; the
+// window takes them only with "Sync RIT" and "Sync filter" on.
+void tst_receiver_window_wiring::syncRitAndFilter_data()
+{
+    QTest::addColumn<bool>("syncRit");
+    QTest::addColumn<bool>("syncFilter");
+    QTest::newRow("both off") << false << false;
+    QTest::newRow("RIT only") << true << false;
+    QTest::newRow("filter only") << false << true;
+    QTest::newRow("both on") << true << true;
+}
+
+void tst_receiver_window_wiring::syncRitAndFilter()
+{
+    QFETCH(bool, syncRit);
+    QFETCH(bool, syncFilter);
+    Rig rig;
+    rig.tuneTo(7100000.0, 1000.0);
+    SyncControl* sync = SyncControl::instance();
+    sync->setReceivers(2);
+    sync->setSyncRit(syncRit);
+    sync->setSyncFilter(syncFilter);
+    QPushButton* rit = rig.button("ButtonRit");
+    QVERIFY(rit);
+    rit->setChecked(false);
+    QSpinBox* offset = rig.named<QSpinBox>("SpinBoxRitOffset");
+    offset->setValue(0);
+    eSyncDatagram d;
+    d.receiver = 0;
+    d.vfoA = 7100000.0;
+    d.vfoB = 7100000.0;
+    d.ritOn = 1;
+    d.ritOffset = 250;
+    d.filterLow = 300;
+    d.filterHigh = 2100;
+    // The same state without the two switches first: what the VFOs alone do.
+    sync->setSyncRit(false);
+    sync->setSyncFilter(false);
+    sync->stateChanged(d);
+    double lowBefore = 0.0, highBefore = 0.0;
+    rig.w().panorama()->FilterAFreq(lowBefore, highBefore);
+    QVERIFY(lowBefore != 300.0 || highBefore != 2100.0);
+    QVERIFY(!rit->isChecked());
+    sync->setSyncRit(syncRit);
+    sync->setSyncFilter(syncFilter);
+    sync->stateChanged(d);
+
+    QCOMPARE(rit->isChecked(), syncRit);
+    QCOMPARE(offset->value(), syncRit ? 250 : 0);
+    double low = 0.0, high = 0.0;
+    rig.w().panorama()->FilterAFreq(low, high);
+    if (syncFilter) {
+        QCOMPARE(low, 300.0);
+        QCOMPARE(high, 2100.0);
+    } else {
+        QCOMPARE(low, lowBefore);
+        QCOMPARE(high, highBefore);
+    }
+    sync->setSyncRit(false);
+    sync->setSyncFilter(false);
+    rit->setChecked(false);
+}
+
 // ---- remote tuning ----------------------------------------------------------------
 
 void tst_receiver_window_wiring::panelIfGrid_data()
@@ -1052,6 +1228,9 @@ void tst_receiver_window_wiring::settingsRoundTrip()
     {
         Rig rig;
         tarvReceiverWindow& w = rig.w();
+        // A volume change unmutes: the sliders first.
+        w.volumeControl()->slider(0)->setValue(-17);
+        w.volumeControl()->slider(3)->setValue(6);
         rig.button("ButtonMuteRx")->setChecked(true);
         rig.button("ButtonVox")->setChecked(true);
         rig.named<QSpinBox>("SpinBoxRitOffset")->setValue(120);
@@ -1071,6 +1250,10 @@ void tst_receiver_window_wiring::settingsRoundTrip()
     QCOMPARE(ini.value("RitOffset"), QStringLiteral("120"));
     QCOMPARE(ini.value("cwSpeed"), QStringLiteral("22"));
     QCOMPARE(ini.value("currentBand"), QStringLiteral("5"));
+    // The volume control's own sub-group lies inside the window's group.
+    QCOMPARE(iniKeys(file, QStringLiteral("Receiver0"), {"VolumeControl\\VolumeA", "VolumeControl\\BalanceB"}),
+             (QMap<QString, QString>{{"VolumeControl\\VolumeA", "-17"}, {"VolumeControl\\BalanceB", "6"}}));
+    QCOMPARE(ini.value("txRPTR0"), QStringLiteral("false"));
     for (const char* key : {"freqCenter3", "mode3", "sqlLevel4", "FilterId_3_4", "RF_2_3", "LevelCTCSS0",
                             "txRPTR0", "vfobRPTR0", "panOffsetTX", "RxBFreq0"})
         QVERIFY2(ini.value(key) != QStringLiteral("<missing>") && !ini.value(key).isEmpty(), key);
@@ -1085,6 +1268,10 @@ void tst_receiver_window_wiring::settingsRoundTrip()
         s.setValue(QStringLiteral("RF_2_3"), 42);
         s.setValue(QStringLiteral("LevelCTCSS0"), 40);
         s.setValue(QStringLiteral("ToneCTCSS_Mode0"), 2);
+        s.setValue(QStringLiteral("readyRPTR0"), true);
+        s.setValue(QStringLiteral("subRxRPTR0"), true);
+        s.setValue(QStringLiteral("txRPTR0"), true);
+        s.setValue(QStringLiteral("vfobRPTR0"), 145600000.0);
         s.endGroup();
     }
     Rig rig;
@@ -1102,6 +1289,13 @@ void tst_receiver_window_wiring::settingsRoundTrip()
     QCOMPARE(p.bandModeRf.at(2).at(3), 42);
     QCOMPARE(rig.named<QSpinBox>("SpinBoxCTCSS_Level")->value(), 40);
     QCOMPARE(p.bandZoomPos.at(3), 0);
+    QCOMPARE(rig.w().volumeControl()->slider(0)->value(), -17);
+    QCOMPARE(rig.w().volumeControl()->slider(3)->value(), 6);
+    const tarvReceiverWindow::RepeaterMemory& rptr = rig.w().repeaterMemoryRead();
+    QVERIFY(rptr.active);
+    QVERIFY(rptr.subRx);
+    QVERIFY(rptr.txOnVfoA);
+    QCOMPARE(rptr.vfoB, 145600000.0);
 }
 
 void tst_receiver_window_wiring::settingsFallbacks_data()
