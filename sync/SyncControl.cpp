@@ -13,6 +13,13 @@ constexpr int kModulationFrom[SyncControl::ModeCount] = {0, 1, 2, 3, 4, 5, 6, 9,
 // taken as AM.
 constexpr int kModulationTo[12] = {0, 1, 2, 3, 4, 5, 6, 9, 0, 7, 8, 10};
 
+// Takes the field by value: the datagram is packed, and a reference to one of
+// its 64-bit fields would be a misaligned one.
+int clampedToInt(qint64 value)
+{
+    return int(qBound<qint64>(INT_MIN, value, INT_MAX));
+}
+
 } // namespace
 
 SyncControl* SyncControl::instance()
@@ -169,9 +176,9 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
     emit trxState(r, datagram.transmit != 0);
     if (m_syncRit) {
         emit changedRitEnable(r, datagram.ritOn != 0);
-        emit changedRitOffset(r, int(qBound<qint64>(INT_MIN, datagram.ritOffset, INT_MAX)));
+        emit changedRitOffset(r, clampedToInt(datagram.ritOffset));
     }
     if (m_syncFilter)
-        emit changedFilter(r, int(qBound<qint64>(INT_MIN, datagram.filterLow, INT_MAX)),
-                           int(qBound<qint64>(INT_MIN, datagram.filterHigh, INT_MAX)));
+        emit changedFilter(r, clampedToInt(datagram.filterLow),
+                           clampedToInt(datagram.filterHigh));
 }

@@ -357,13 +357,17 @@ void TestReceiver::handOver()
     QVERIFY(waitFor([&] { return rx.passes() >= 1 && rx.available() == 2048; }));
     QCOMPARE(rx.waiting(), 5000u - 2048u);
     QCOMPARE(rx.passes(), 1ul);
+    // Taking the audio hands it all back; the 2952 still waiting are a
+    // packet's worth, so this call wakes the second pass.
     QVERIFY(rx.process(nullptr, out.data(), 2048));
-    QCOMPARE(rx.available(), 0u);
+    QVERIFY(waitFor([&] { return rx.passes() >= 2 && rx.available() == 2048; }));
+    QCOMPARE(rx.waiting(), 5000u - 2 * 2048u);
+    QCOMPARE(rx.passes(), 2ul);
     rx.Stop();
     std::fill(out.begin(), out.end(), cpx{7.0, 7.0});
     QVERIFY(!rx.process(in.data(), out.data(), 200));
     QCOMPARE(out[0].re, 7.0);
-    QCOMPARE(rx.passes(), 1ul + 1ul); // Stop ran one last pass
+    QCOMPARE(rx.passes(), 2ul + 1ul); // Stop ran one last pass
 }
 
 void TestReceiver::handOverAtHigherRates_data()
