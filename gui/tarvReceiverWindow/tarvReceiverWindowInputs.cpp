@@ -960,9 +960,11 @@ void tarvReceiverWindow::setSqlFromManager(quint32 trx, bool on)
         m_buttonSql->setChecked(on);
 }
 
+// The S-meter holds its level as a float: a level that is the meter's own at
+// that precision is what it shows already (-73.6 is kept as -73.599998).
 void tarvReceiverWindow::setSqlLevelFromManager(quint32 trx, double level)
 {
-    if (ownTrx(trx) && !sameValue(level, m_smeter->getSqlValue()))
+    if (ownTrx(trx) && !sameValue(double(float(level)), m_smeter->getSqlValue()))
         m_smeter->setSqlValue(level);
 }
 

@@ -690,7 +690,9 @@ void tarvReceiverWindow::connectTree()
     CHECKED_CONNECT(m_smeter, &SMeter::sql, this, [this, &tci](double level) { tci.setSqlLevel(m_trx, int(level)); });
     m_sharedConnections << connect(&tci, &Kestrova::TciTrxState::sqlLevelChanged, this,
                                    [this, trx](uint t, int level) {
-                                       if (t == trx)
+                                       // The shared state keeps whole dB: a marker already on
+                                       // that level stays where it is (-73.6 is -73 there).
+                                       if (t == trx && int(m_smeter->getSqlValue()) != level)
                                            m_smeter->setSqlValue(level);
                                    });
     CHECKED_CONNECT(m_sqlControl.get(), SIGNAL(smSql(bool)), m_smeter, SLOT(setSqlEnable(bool)));

@@ -695,20 +695,40 @@ void tst_receiver_window_behaviour::dspMemory()
     QCOMPARE(w.profile().bandNb1.at(Band20), false);
 }
 
-// A squelch level of -73.6 is kept and sent as -73; the hub keeps -73.6.
+// A squelch level of -73.6 is kept and sent as -73, once on each bus; the
+// hub keeps -73.6, the shared TCI state -73, and neither echo moves the
+// marker off -73.6. A level from a TCI client or from the state model
+// moves the marker and is sent once.
 void tst_receiver_window_behaviour::squelchLevel()
 {
     Host h;
     h.w().changedMode(int(Mode::NFM));
     h.clear();
+    QSignalSpy hubLevels(h.hub(), &DeviceManagerAbstract::sqlLevelChanged);
     h.w().changedSqlValue(-73.6);
-    QEXPECT_FAIL("", "the squelch level is sent twice: a second path reaches the level handler", Continue);
     QCOMPARE(Host::withId(h.sent, 51).join(QLatin1Char('|')), QStringLiteral("51 0 0 -73|51 0 1 -73"));
-    QEXPECT_FAIL("", "the squelch level is sent twice: a second path reaches the level handler", Continue);
     QCOMPARE(Host::withId(h.catSent, 51).join(QLatin1Char('|')), QStringLiteral("51 0 0 -73"));
     QVERIFY(qAbs(h.hub()->sqlLevel(0) + 73.6) < 1e-4); // the state model keeps it as a float
+    QCOMPARE(hubLevels.count(), 1);
+    QCOMPARE(h.tci().sqlLevel(0), -73);
     QCOMPARE(h.w().profile().modeSqlLevel.at(int(Mode::NFM)), -73);
-    QVERIFY(qAbs(h.w().smeter()->getSqlValue() + 73.6) < 1.0); // the marker moved
+    QVERIFY(qAbs(h.w().smeter()->getSqlValue() + 73.6) < 1e-4); // the marker moved, to the level given (a float)
+
+    h.clear();
+    h.tci().setSqlLevel(0, -50);
+    QCOMPARE(Host::withId(h.sent, 51).join(QLatin1Char('|')), QStringLiteral("51 0 0 -50|51 0 1 -50"));
+    QCOMPARE(Host::withId(h.catSent, 51).join(QLatin1Char('|')), QStringLiteral("51 0 0 -50"));
+    QCOMPARE(h.w().smeter()->getSqlValue(), -50.0);
+    QCOMPARE(h.w().profile().modeSqlLevel.at(int(Mode::NFM)), -50);
+    QVERIFY(qAbs(h.hub()->sqlLevel(0) + 50.0) < 1e-4);
+
+    // The same from the state model.
+    h.clear();
+    h.hub()->setSqlLevel(0, -60.5);
+    QCOMPARE(Host::withId(h.sent, 51).join(QLatin1Char('|')), QStringLiteral("51 0 0 -60|51 0 1 -60"));
+    QCOMPARE(Host::withId(h.catSent, 51).join(QLatin1Char('|')), QStringLiteral("51 0 0 -60"));
+    QVERIFY(qAbs(h.w().smeter()->getSqlValue() + 60.5) < 1e-4);
+    QCOMPARE(h.tci().sqlLevel(0), -60);
 }
 
 // Two windows with drives synchronised follow each other without recording
