@@ -328,11 +328,18 @@ void tst_receiver_window_behaviour::vfo()
     QCOMPARE(vfos.last().at(1).toUInt(), 1u);
     QTRY_COMPARE(h.hub()->vfo(0, action == "panorama B" ? 1 : 0), hz);
     if (action == "tune A" && band < 14) {
-        // The band's memory holds the panorama's centre and offset.
-        QCOMPARE(w.profile().bandCentreFreq.at(band), w.panorama()->centerFreq());
-        if (QByteArray(QTest::currentDataTag()).startsWith("drag"))
-            QEXPECT_FAIL("", "a later VFO A echo from the state model stores the shared state's IF offset, of the other sign", Continue);
-        QCOMPARE(w.profile().bandIfOffset.at(band), w.panorama()->filterAFreq());
+        // The state model's echo of the new VFO A comes first: the band's
+        // memory holds the shared state's centre and offset, which add up to
+        // the new VFO (an offset below the centre is negative).
+        const tarvReceiverWindow::BandProfile& p = w.profile();
+        QCOMPARE(p.bandCentreFreq.at(band), h.tci().ddsFreq(0));
+        QCOMPARE(p.bandIfOffset.at(band), h.tci().ifFreq(0, 0));
+        QCOMPARE(p.bandCentreFreq.at(band) + p.bandIfOffset.at(band), hz);
+        // The panorama reports the offset it sent on its next tuning pass;
+        // then the memory holds the panorama's centre and offset, the same.
+        QTRY_COMPARE(w.panorama()->centerFreq() + w.panorama()->filterAFreq(), hz);
+        QCOMPARE(p.bandCentreFreq.at(band), w.panorama()->centerFreq());
+        QCOMPARE(p.bandIfOffset.at(band), w.panorama()->filterAFreq());
     }
     if (action == "drag across into 40 m") {
         // The new band's mode came first: LSB is 40 m's default.

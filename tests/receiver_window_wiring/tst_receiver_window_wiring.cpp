@@ -908,17 +908,27 @@ void tst_receiver_window_wiring::hubLock()
     QVERIFY(lock->isChecked());
 
     // Locked, VFO A requests leave the drive sliders alone; VFO B requests
-    // reload them from the band tables.
+    // reload them from the band tables. A drive moved while drives are
+    // synchronised is not recorded for the band, so afterwards the slider
+    // shows another value than the band's table.
     TarvSlider* drive = rig.slider("SliderDrive");
     const int band = rig.w().bandWidget()->band();
     const int mode = int(rig.w().modulationWidget()->modulation());
-    const int stored = int(rig.w().profile().bandModeDrive.at(band).at(mode));
+    const tarvReceiverWindow::BandProfile& p = rig.w().profile();
+    const int stored = int(p.bandModeDrive.at(band).at(mode));
+    DriveControl::instance()->setSync(true);
     drive->setValue(stored == 7 ? 8 : 7);
+    DriveControl::instance()->setSync(false);
     const int moved = drive->value();
-    emit rig.hub()->vfoChanged(0, 0, rig.scaleA()->getFreq() + 1000.0);
+    QVERIFY(moved != stored);
+    QCOMPARE(int(p.bandModeDrive.at(band).at(mode)), stored);
+    const double vfoA = rig.scaleA()->getFreq();
+    emit rig.hub()->vfoChanged(0, 0, vfoA + 1000.0);
+    QCOMPARE(rig.scaleA()->getFreq(), vfoA);
     QCOMPARE(drive->value(), moved);
-    emit rig.hub()->vfoChanged(0, 1, rig.scaleB()->getFreq() + 1000.0);
-    QEXPECT_FAIL("", "a VFO B request from the state model does not reload the band's drive yet", Continue);
+    const double vfoB = rig.scaleB()->getFreq() + 1000.0;
+    emit rig.hub()->vfoChanged(0, 1, vfoB);
+    QCOMPARE(rig.scaleB()->getFreq(), vfoB);
     QCOMPARE(drive->value(), stored);
     rig.hub()->setLock(0, false);
     QVERIFY(!lock->isChecked());
@@ -1381,11 +1391,19 @@ void tst_receiver_window_wiring::settingsTimedSteps()
     QVERIFY(rig.w().guiTimer()->isActive());
     QCOMPARE(rig.w().guiTimer()->interval(), 1000);
 
+    // Reading gave the panorama its VFO B, which the panorama reports on its
+    // next tuning pass; the VFO B display follows every report. That pass
+    // runs here, before any timed step can, and then the display alone is
+    // moved to another frequency.
+    Panorama* pan = rig.w().panorama();
+    pan->updateFreq();
+    QCOMPARE(rig.scaleB()->getFreq(), pan->filterBFreq());
     const double vfoB = 3650000.0;
+    QVERIFY(pan->filterBFreq() != vfoB);
     rig.scaleB()->setFreq(vfoB);
+    QCOMPARE(rig.scaleB()->getFreq(), vfoB);
     // The marker follows the VFO B display only once the 100 ms step ran.
     QVERIFY(rig.w().panorama()->filterB().freq.value != qint64(vfoB * 10.0));
-    QEXPECT_FAIL("", "the VFO B marker does not follow the display after the 100 ms step yet", Continue);
     QTRY_COMPARE_WITH_TIMEOUT(rig.w().panorama()->filterB().freq.value, qint64(vfoB * 10.0), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.w().guiTimer()->isActive(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w().bandStackTimer()->isActive(), 30000);
