@@ -1004,9 +1004,11 @@ void tst_receiver_window_tx::switches()
     QVERIFY(sql->isChecked());
     COMPARE_MESSAGES(TxHost::only(h.sent, {50, 51}), (QStringList{"50 0 0 true", "51 0 0 -73"}));
     QVERIFY(hub->sql(0));
-    // The level as the meter holds it (the TCI mirror keeps whole dB).
+    // The level as the meter holds it; the TCI mirror keeps whole dB and
+    // its echo leaves the marker where it was put.
     QCOMPARE(hub->sqlLevel(0), w.smeter()->getSqlValue());
-    QCOMPARE(w.smeter()->getSqlValue(), -73.0);
+    QVERIFY(qAbs(w.smeter()->getSqlValue() + 73.6) < 1e-4);
+    QCOMPARE(tci().sqlLevel(0), -73);
     QVERIFY(w.profile().modeSql.at(int(Mode::NFM)));
     QVERIFY(!w.profile().modeSql.at(int(Mode::USB)));
     QVERIFY(w.squelch()->isSmSql());
