@@ -17,6 +17,9 @@
 #include "DeviceManagerAbstract.h"
 #include "DriveControl.h"
 #include "HighResTimer.h"
+#include "KeyControl.h"
+#include "KeyControlEvent.h"
+#include "KnobControl.h"
 #include "ManagerLoader.h"
 #include "MicSync.h"
 #include "NetTestTools.h"
@@ -267,6 +270,7 @@ private slots:
     void initTestCase();
     void radioFollowsTheWindow_data();
     void radioFollowsTheWindow();
+    void panelKeyAndKnobReachTheWindow();
 };
 
 void tst_receiver_window_radio::initTestCase()
@@ -339,6 +343,43 @@ void tst_receiver_window_radio::radioFollowsTheWindow()
     QCOMPARE(rig.window->panorama()->centerFreq() + rig.window->panorama()->filterAFreq(), nextA);
     QCOMPARE(*rig.radio->drive(), driveWord(nextDrive));
     QCOMPARE(*rig.radio->microphone(), quint32(nextMic));
+    QVERIFY2(rig.modals.texts.isEmpty(), qPrintable(rig.modals.texts.join('\n')));
+}
+
+// The front-panel hubs on the running window: the record key tapped
+// switches the window's voice recording on and off again, and a knob turn
+// with the 10 Hz step moves VFO A by ten hertz a detent, which the radio's
+// receiver follows.
+void tst_receiver_window_radio::panelKeyAndKnobReachTheWindow()
+{
+    Rig rig;
+    QVERIFY(rig.up());
+    QVERIFY(rig.tuneA(7074000.0));
+    QVERIFY2(rig.powerOn(), qPrintable(rig.modals.texts.join('\n')));
+    QString why;
+    QVERIFY2(rig.radioFollows(&why), qPrintable(why));
+
+    auto* rec = rig.named<QPushButton>("ButtonVoiceRec");
+    QVERIFY(rec && !rec->isChecked());
+    const auto tap = [](int down) {
+        for (int id : {down, down + 1}) {
+            KeyControlEvent e(id);
+            QCoreApplication::sendEvent(KeyControl::instance(), &e);
+        }
+    };
+    tap(KeyControlEvent::RecDown);
+    QVERIFY(rec->isChecked());
+    tap(KeyControlEvent::RecDown);
+    QVERIFY(!rec->isChecked());
+
+    KnobControl* knob = KnobControl::instance();
+    knob->setCurrentStepId(KnobControl::Step10);
+    knob->setStepsVFO(0, 0, 5);
+    knob->setCurrentStepId(KnobControl::StepAdaptive);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.vfoA(), 7074050.0, waitMs);
+    Panorama* p = rig.window->panorama();
+    QTRY_COMPARE_WITH_TIMEOUT(p->centerFreq() + p->filterAFreq(), 7074050.0, 10000);
+    QVERIFY2(rig.radioFollows(&why), qPrintable(why));
     QVERIFY2(rig.modals.texts.isEmpty(), qPrintable(rig.modals.texts.join('\n')));
 }
 
