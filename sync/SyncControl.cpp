@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -27,6 +28,13 @@ int clampedToInt(qint64 value)
 bool sameFrequency(double a, double b)
 {
     return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+// A VFO from the service that a window can tune to: finite and within
+// 0..1 THz (what the windows turn into whole hertz).
+bool plausibleFrequency(double hz)
+{
+    return std::isfinite(hz) && hz >= 0.0 && hz <= 1e12;
 }
 
 } // namespace
@@ -235,6 +243,29 @@ int SyncControl::filterHigh(quint32 tranceiver) const
     return tranceiver < receivers() ? m_local.at(static_cast<int>(tranceiver)).filterHigh : Local{}.filterHigh;
 }
 
+QList<eSyncDatagram> SyncControl::recordsFrom(const QByteArray& bytes)
+{
+    constexpr int size = int(sizeof(eSyncDatagram));
+    QList<eSyncDatagram> records;
+    if (bytes.isEmpty() || bytes.size() % size != 0)
+        return records;
+    for (int at = 0; at < bytes.size(); at += size) {
+        eSyncDatagram record;
+        std::memcpy(static_cast<void*>(&record), bytes.constData() + at, size);
+        if (record.marker != eSyncDatagram::Marker)
+            break;
+        if (record.kind == eSyncDatagram::State || record.kind == eSyncDatagram::ResendAll)
+            records.append(record);
+    }
+    return records;
+}
+
+void SyncControl::readRecords(const QByteArray& bytes)
+{
+    for (const eSyncDatagram& record : recordsFrom(bytes))
+        stateChanged(record);
+}
+
 void SyncControl::stateChanged(eSyncDatagram datagram)
 {
     if (datagram.kind == eSyncDatagram::ResendAll) {
@@ -247,7 +278,7 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
         return;
 
     const quint32 r = datagram.receiver;
-    if (r >= receivers())
+    if (r >= receivers() || !plausibleFrequency(datagram.vfoA) || !plausibleFrequency(datagram.vfoB))
         return;
 
     // The windows' changes while they apply this state must not go back.

@@ -3,6 +3,7 @@
 #include "eSyncDatagram.h"
 
 #include <QBasicTimer>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -77,10 +78,20 @@ public:
     int filterLow(quint32 tranceiver) const;
     int filterHigh(quint32 tranceiver) const;
 
+    // The records of one read from the service: none unless the bytes are
+    // a whole number of 53-byte records; the records end at the first one
+    // without the marker, and those of a kind other than state and "resend
+    // all" are skipped.
+    static QList<eSyncDatagram> recordsFrom(const QByteArray& bytes);
+
 public slots:
+    // One read from the service: each of its records, in order, as
+    // stateChanged.
+    void readRecords(const QByteArray& bytes);
     // A record from the service. "Resend all" flags every record; a state for
     // a known receiver starts the hold-off, replaces that receiver's record
-    // and is announced.
+    // and is announced. A state whose VFOs are not finite frequencies of
+    // 0..1e12 Hz is dropped.
     void stateChanged(eSyncDatagram datagram);
 
 signals:

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
 Q_DECLARE_METATYPE(std::function<void(SDR::CwParam&)>)
@@ -137,6 +138,8 @@ private slots:
     void syncVfoIgnoredDuringHoldOff();
     void syncFilterKeptAndSentWithOption();
     void syncRitKeptAndSentWithOption();
+    void syncReadRecords_data();
+    void syncReadRecords();
 
     void keyEvents_data();
     void keyEvents();
@@ -563,6 +566,71 @@ void TstKeySync::syncRitKeptAndSentWithOption()
     QCOMPARE(offset, qint64(100));
     QVERIFY(sync->record(0).marker != 0);
     sync->setSyncRit(false);
+}
+
+namespace {
+
+QByteArray bytesOf(const eSyncDatagram& d)
+{
+    return QByteArray(reinterpret_cast<const char*>(&d), int(sizeof d));
+}
+
+eSyncDatagram stateFor(quint8 receiver, double vfoA)
+{
+    eSyncDatagram d;
+    d.receiver = receiver;
+    d.vfoA = vfoA;
+    return d;
+}
+
+} // namespace
+
+void TstKeySync::syncReadRecords_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<double>>("applied"); // VFO A of each state announced
+
+    eSyncDatagram request;
+    request.kind = eSyncDatagram::Request;
+    eSyncDatagram unmarked = stateFor(1, 3600000.0);
+    unmarked.marker = 0x42;
+    eSyncDatagram notFinite = stateFor(0, std::nan(""));
+    eSyncDatagram negative = stateFor(1, -7000000.0);
+    const QByteArray a = bytesOf(stateFor(0, 7000000.0));
+    const QByteArray b = bytesOf(stateFor(1, 14000000.0));
+    const QByteArray c = bytesOf(stateFor(0, 21000000.0));
+
+    QTest::newRow("two states") << a + b << QList<double>{7000000.0, 14000000.0};
+    QTest::newRow("three states") << a + b + c << QList<double>{7000000.0, 14000000.0, 21000000.0};
+    QTest::newRow("52 bytes") << a.left(52) << QList<double>{};
+    QTest::newRow("54 bytes") << a + "x" << QList<double>{};
+    QTest::newRow("a record cut short") << a + b.left(30) << QList<double>{};
+    QTest::newRow("the second without the marker") << a + bytesOf(unmarked) + c << QList<double>{7000000.0};
+    QTest::newRow("a request between two states") << a + bytesOf(request) + c
+                                                  << QList<double>{7000000.0, 21000000.0};
+    QTest::newRow("VFOs that are no frequency") << bytesOf(notFinite) + bytesOf(negative) + b
+                                                << QList<double>{14000000.0};
+    QTest::newRow("nothing") << QByteArray() << QList<double>{};
+}
+
+// One read from the service is cut into its records as the service sends
+// them, and each state is applied in order.
+void TstKeySync::syncReadRecords()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<double>, applied);
+    SyncControl* sync = SyncControl::instance();
+    sync->setReceivers(2);
+    QList<double> seen;
+    auto c = connect(sync, &SyncControl::changedVFOA, this, [&seen](quint32, double hz) { seen << hz; });
+    sync->readRecords(bytes);
+    disconnect(c);
+    QCOMPARE(seen, applied);
+    if (!applied.isEmpty()) {
+        // 14 MHz is receiver 1's, the others receiver 0's.
+        const double last = sync->record(applied.last() == 14000000.0 ? 1 : 0).vfoA;
+        QCOMPARE(last, applied.last());
+    }
 }
 
 void TstKeySync::keyEvents_data()
