@@ -21,11 +21,20 @@ namespace {
 
 using Edit = std::function<void(SDR::CwParam&)>;
 
-// Lets the send passes of the synchronisation controller run, which drop
-// every send flag while no link exists.
+// Lets the send passes of the synchronisation controller run until every
+// send flag is dropped, as they do while no link exists.
 void runSendPasses()
 {
-    QTest::qWait(3 * SyncControl::SendPeriodMs);
+    SyncControl* sync = SyncControl::instance();
+    const bool dropped = QTest::qWaitFor(
+        [sync] {
+            for (quint32 r = 0; r < sync->receivers(); ++r)
+                if (sync->record(r).marker != 0)
+                    return false;
+            return true;
+        },
+        20000);
+    Q_UNUSED(dropped) // the callers look at the flags
 }
 
 eSyncDatagram receivedState(quint8 receiver, quint8 code)
