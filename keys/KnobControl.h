@@ -1,15 +1,44 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
-// Knob step settings of the front panel: the knob step id 0..4 selects
-// acceleration (0) or a fixed multiplier of the tuning steps (1, 10, 50, 100
-// for ids 1..4).
+#include <array>
+
+// Knob hub of the front panel. A knob source hands it detent steps per
+// event and function; the hub passes them on as signals, the tuning knobs
+// either accelerated by how fast their events come (step id 0) or unchanged
+// while a fixed step id is selected. The knob step id 0..4 selects
+// acceleration (0) or a fixed multiplier of the tuning steps (1, 10, 50,
+// 100 for ids 1..4). GUI thread only.
 class KnobControl : public QObject
 {
     Q_OBJECT
 public:
     enum StepId { StepAdaptive = 0, Step1 = 1, Step10 = 2, Step50 = 3, Step100 = 4 };
+
+    // Transceivers whose VFO and IF knobs are accelerated (0..9).
+    static constexpr quint32 AcceleratedTransceivers = 10;
+    // Events further apart than this start the acceleration again.
+    static constexpr qint64 PauseMs = 121;
+
+    // The acceleration of one knob of one transceiver, per channel (0 for
+    // channel 0, 1 for every other channel). Kept apart from the clock so
+    // that its rule can be followed event by event.
+    class Averager
+    {
+    public:
+        // The multiplier 1..100 of an event of `steps` detents arriving at
+        // `nowMs` (a monotonic clock in ms).
+        int multiplier(quint32 channel, int steps, qint64 nowMs);
+        double factor(quint32 channel) const { return m_factor[index(channel)]; }
+
+    private:
+        static size_t index(quint32 channel) { return channel == 0 ? 0 : 1; }
+        std::array<double, 2> m_factor{{1.0, 1.0}};
+        std::array<qint64, 2> m_lastMs{{-1, -1}}; // -1: no event yet
+        std::array<int, 2> m_slowCount{{0, 0}};
+    };
 
     // Built on first use, destroyed at process exit.
     static KnobControl* instance();
@@ -21,6 +50,21 @@ public slots:
     void setCurrentStepId(int id);
     // Multiplier of the current step id: 1 for ids 0 and 1, 10, 50, 100.
     int currentStep() const;
+
+    // The knob source's events. VFO and IF: with step id 0 the steps times
+    // the knob's acceleration as vfoChanged / ifChanged (only for channels 0
+    // and 1 of transceivers 0..9), with a fixed step id the raw steps as
+    // vfoChanged2 / ifChanged2.
+    void setStepsVFO(quint32 transceiver, quint32 channel, int steps);
+    void setStepsIF(quint32 transceiver, quint32 channel, int steps);
+    // Passed on as they come, filter shift and width in tens of Hz.
+    void setStepsSQL(quint32 transceiver, int steps);
+    void setStepsSHIFT(quint32 transceiver, int steps);
+    void setStepsWIDTH(quint32 transceiver, int steps);
+    void setStepsRF(quint32 transceiver, int steps);
+    void setStepsPower(int steps);
+    void setStepsMic(int steps);
+    void setStepsCW(int steps);
 
 signals:
     void stepChanged(int id);
@@ -40,7 +84,10 @@ signals:
     void stepsCWChanged(int steps);
 
 private:
-    KnobControl() = default;
+    KnobControl();
 
     int m_stepId = StepAdaptive;
+    QElapsedTimer m_clock;
+    std::array<Averager, AcceleratedTransceivers> m_vfo;
+    std::array<Averager, AcceleratedTransceivers> m_if;
 };

@@ -2,7 +2,10 @@
 
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -18,6 +21,20 @@ constexpr int kModulationTo[12] = {0, 1, 2, 3, 4, 5, 6, 9, 0, 7, 8, 10};
 int clampedToInt(qint64 value)
 {
     return int(qBound<qint64>(INT_MIN, value, INT_MAX));
+}
+
+// Two frequencies are the same when they differ by at most a relative
+// 1e-12 (by value, for the same reason).
+bool sameFrequency(double a, double b)
+{
+    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+// A VFO from the service that a window can tune to: finite and within
+// 0..1 THz (what the windows turn into whole hertz).
+bool plausibleFrequency(double hz)
+{
+    return std::isfinite(hz) && hz >= 0.0 && hz <= 1e12;
 }
 
 } // namespace
@@ -68,8 +85,11 @@ eSyncDatagram SyncControl::freshRecord(quint32 receiver)
 void SyncControl::setReceivers(quint32 count)
 {
     m_syncRecords.clear();
-    for (quint32 i = 0; i < count; ++i)
+    m_local.clear();
+    for (quint32 i = 0; i < count; ++i) {
         m_syncRecords.append(std::make_shared<eSyncDatagram>(freshRecord(i)));
+        m_local.append(Local{});
+    }
 }
 
 quint32 SyncControl::receivers() const
@@ -84,69 +104,166 @@ eSyncDatagram SyncControl::record(quint32 receiver) const
     return *m_syncRecords.at(static_cast<int>(receiver));
 }
 
-void SyncControl::setModulation(quint32 tranceiver, int mode)
+eSyncDatagram* SyncControl::changeable(quint32 tranceiver)
 {
     if (m_holdOff.isActive() || tranceiver >= receivers())
-        return;
-    const int code = modulationFrom(mode);
-    if (code < 0)
-        return;
-    eSyncDatagram& record = *m_syncRecords[static_cast<int>(tranceiver)];
-    if (record.modulation == code)
-        return;
-    record.modulation = static_cast<quint8>(code);
+        return nullptr;
+    return m_syncRecords[static_cast<int>(tranceiver)].get();
+}
+
+void SyncControl::flag(eSyncDatagram& record)
+{
     record.marker = eSyncDatagram::Marker;
     m_pending = true;
+}
+
+void SyncControl::setVFOA(quint32 tranceiver, double hz)
+{
+    eSyncDatagram* record = changeable(tranceiver);
+    // By value: the field is not aligned in the packed record.
+    if (!record || sameFrequency(record->vfoA, hz))
+        return;
+    record->vfoA = hz;
+    flag(*record);
+}
+
+void SyncControl::setVFOB(quint32 tranceiver, double hz)
+{
+    eSyncDatagram* record = changeable(tranceiver);
+    if (!record || sameFrequency(record->vfoB, hz))
+        return;
+    record->vfoB = hz;
+    flag(*record);
+}
+
+void SyncControl::setModulation(quint32 tranceiver, int mode)
+{
+    eSyncDatagram* record = changeable(tranceiver);
+    const int code = modulationFrom(mode);
+    if (!record || code < 0 || record->modulation == code)
+        return;
+    record->modulation = static_cast<quint8>(code);
+    flag(*record);
 }
 
 void SyncControl::setTrx(quint32 tranceiver, bool state)
 {
-    if (m_holdOff.isActive() || tranceiver >= receivers())
+    eSyncDatagram* record = changeable(tranceiver);
+    if (!record)
         return;
-    eSyncDatagram& record = *m_syncRecords[static_cast<int>(tranceiver)];
-    record.transmit = state ? 1 : 0;
-    record.marker = eSyncDatagram::Marker;
-    m_pending = true;
+    record->transmit = state ? 1 : 0;
+    flag(*record);
 }
 
 void SyncControl::setRitEnable(quint32 tranceiver, bool state)
 {
-    if (m_holdOff.isActive() || tranceiver >= receivers())
+    eSyncDatagram* record = changeable(tranceiver);
+    if (!record)
         return;
-    while (m_localRit.size() <= static_cast<int>(tranceiver))
-        m_localRit.append(LocalRit{});
-    m_localRit[static_cast<int>(tranceiver)].on = state;
-    if (!m_syncRit)
+    m_local[static_cast<int>(tranceiver)].ritOn = state;
+    if (!m_syncRit || (record->ritOn != 0) == state)
         return;
-    eSyncDatagram& record = *m_syncRecords[static_cast<int>(tranceiver)];
-    record.ritOn = state ? 1 : 0;
-    record.marker = eSyncDatagram::Marker;
-    m_pending = true;
+    record->ritOn = state ? 1 : 0;
+    flag(*record);
 }
 
 void SyncControl::setRitOffset(quint32 tranceiver, int hz)
 {
-    if (m_holdOff.isActive() || tranceiver >= receivers())
+    eSyncDatagram* record = changeable(tranceiver);
+    if (!record)
         return;
-    while (m_localRit.size() <= static_cast<int>(tranceiver))
-        m_localRit.append(LocalRit{});
-    m_localRit[static_cast<int>(tranceiver)].offset = hz;
-    if (!m_syncRit)
+    m_local[static_cast<int>(tranceiver)].ritOffset = hz;
+    const qint64 stored = record->ritOffset;
+    if (!m_syncRit || stored == hz)
         return;
-    eSyncDatagram& record = *m_syncRecords[static_cast<int>(tranceiver)];
-    record.ritOffset = hz;
-    record.marker = eSyncDatagram::Marker;
-    m_pending = true;
+    record->ritOffset = hz;
+    flag(*record);
+}
+
+void SyncControl::setFilter(quint32 tranceiver, int low, int high)
+{
+    eSyncDatagram* record = changeable(tranceiver);
+    if (!record)
+        return;
+    Local& local = m_local[static_cast<int>(tranceiver)];
+    local.filterLow = low;
+    local.filterHigh = high;
+    const qint64 storedLow = record->filterLow;
+    const qint64 storedHigh = record->filterHigh;
+    if (!m_syncFilter || (storedLow == low && storedHigh == high))
+        return;
+    record->filterLow = low;
+    record->filterHigh = high;
+    flag(*record);
+}
+
+void SyncControl::setSyncRit(bool on)
+{
+    m_syncRit = on;
+    if (!on)
+        return;
+    for (int i = 0; i < m_syncRecords.size(); ++i) {
+        eSyncDatagram& record = *m_syncRecords[i];
+        record.ritOn = m_local.at(i).ritOn ? 1 : 0;
+        record.ritOffset = m_local.at(i).ritOffset;
+        flag(record);
+    }
+}
+
+void SyncControl::setSyncFilter(bool on)
+{
+    m_syncFilter = on;
+    if (!on)
+        return;
+    for (int i = 0; i < m_syncRecords.size(); ++i) {
+        eSyncDatagram& record = *m_syncRecords[i];
+        record.filterLow = m_local.at(i).filterLow;
+        record.filterHigh = m_local.at(i).filterHigh;
+        flag(record);
+    }
 }
 
 bool SyncControl::ritEnable(quint32 tranceiver) const
 {
-    return static_cast<int>(tranceiver) < m_localRit.size() && m_localRit.at(static_cast<int>(tranceiver)).on;
+    return tranceiver < receivers() && m_local.at(static_cast<int>(tranceiver)).ritOn;
 }
 
 int SyncControl::ritOffset(quint32 tranceiver) const
 {
-    return static_cast<int>(tranceiver) < m_localRit.size() ? m_localRit.at(static_cast<int>(tranceiver)).offset : 0;
+    return tranceiver < receivers() ? m_local.at(static_cast<int>(tranceiver)).ritOffset : 0;
+}
+
+int SyncControl::filterLow(quint32 tranceiver) const
+{
+    return tranceiver < receivers() ? m_local.at(static_cast<int>(tranceiver)).filterLow : Local{}.filterLow;
+}
+
+int SyncControl::filterHigh(quint32 tranceiver) const
+{
+    return tranceiver < receivers() ? m_local.at(static_cast<int>(tranceiver)).filterHigh : Local{}.filterHigh;
+}
+
+QList<eSyncDatagram> SyncControl::recordsFrom(const QByteArray& bytes)
+{
+    constexpr int size = int(sizeof(eSyncDatagram));
+    QList<eSyncDatagram> records;
+    if (bytes.isEmpty() || bytes.size() % size != 0)
+        return records;
+    for (int at = 0; at < bytes.size(); at += size) {
+        eSyncDatagram record;
+        std::memcpy(static_cast<void*>(&record), bytes.constData() + at, size);
+        if (record.marker != eSyncDatagram::Marker)
+            break;
+        if (record.kind == eSyncDatagram::State || record.kind == eSyncDatagram::ResendAll)
+            records.append(record);
+    }
+    return records;
+}
+
+void SyncControl::readRecords(const QByteArray& bytes)
+{
+    for (const eSyncDatagram& record : recordsFrom(bytes))
+        stateChanged(record);
 }
 
 void SyncControl::stateChanged(eSyncDatagram datagram)
@@ -161,7 +278,7 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
         return;
 
     const quint32 r = datagram.receiver;
-    if (r >= receivers())
+    if (r >= receivers() || !plausibleFrequency(datagram.vfoA) || !plausibleFrequency(datagram.vfoB))
         return;
 
     // The windows' changes while they apply this state must not go back.

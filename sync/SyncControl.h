@@ -3,6 +3,7 @@
 #include "eSyncDatagram.h"
 
 #include <QBasicTimer>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -33,7 +34,7 @@ public:
     static int modulationTo(int code);
 
     // Replaces the records by count fresh ones (VFOs 1800000 Hz, mode 0,
-    // flagged for sending).
+    // flagged for sending) and forgets the kept RIT and filter values.
     void setReceivers(quint32 count);
     quint32 receivers() const;
 
@@ -46,24 +47,51 @@ public:
     // the record is flagged for sending.
     void setModulation(quint32 tranceiver, int mode);
 
+    // The same checks. A VFO (Hz) that differs from the record's by more
+    // than a relative 1e-12 is stored and the record flagged.
+    void setVFOA(quint32 tranceiver, double hz);
+    void setVFOB(quint32 tranceiver, double hz);
+
     // The same checks. The transmit flag is stored and the record flagged.
     void setTrx(quint32 tranceiver, bool state);
     // The same checks. The receiver's RIT is kept here; with "Sync RIT" on it
     // also goes into the record, which is then flagged.
     void setRitEnable(quint32 tranceiver, bool state);
     void setRitOffset(quint32 tranceiver, int hz);
-    void setSyncRit(bool on) { m_syncRit = on; }
+    // The same checks. The receive filter's edges (Hz) are kept here when
+    // either differs; with "Sync filter" on they also go into the record,
+    // which is then flagged.
+    void setFilter(quint32 tranceiver, int low, int high);
+
+    // "Sync RIT" and "Sync filter": switched on, every receiver's kept RIT
+    // (or filter) goes into its record, which is flagged; a received state
+    // also announces its RIT (or filter).
+    void setSyncRit(bool on);
     bool syncRit() const { return m_syncRit; }
-    bool ritEnable(quint32 tranceiver) const;
-    // "Sync filter": a received state also announces its filter.
-    void setSyncFilter(bool on) { m_syncFilter = on; }
+    void setSyncFilter(bool on);
     bool syncFilter() const { return m_syncFilter; }
+
+    // What is kept here of a receiver (RIT off, 0 Hz, -5000..5000 Hz for a
+    // receiver not below the count).
+    bool ritEnable(quint32 tranceiver) const;
     int ritOffset(quint32 tranceiver) const;
+    int filterLow(quint32 tranceiver) const;
+    int filterHigh(quint32 tranceiver) const;
+
+    // The records of one read from the service: none unless the bytes are
+    // a whole number of 53-byte records; the records end at the first one
+    // without the marker, and those of a kind other than state and "resend
+    // all" are skipped.
+    static QList<eSyncDatagram> recordsFrom(const QByteArray& bytes);
 
 public slots:
+    // One read from the service: each of its records, in order, as
+    // stateChanged.
+    void readRecords(const QByteArray& bytes);
     // A record from the service. "Resend all" flags every record; a state for
     // a known receiver starts the hold-off, replaces that receiver's record
-    // and is announced.
+    // and is announced. A state whose VFOs are not finite frequencies of
+    // 0..1e12 Hz is dropped.
     void stateChanged(eSyncDatagram datagram);
 
 signals:
@@ -85,17 +113,25 @@ private:
     SyncControl();
 
     static eSyncDatagram freshRecord(quint32 receiver);
+    // The record of a receiver a local change may go into: null during the
+    // hold-off and for a receiver not below the count.
+    eSyncDatagram* changeable(quint32 tranceiver);
+    void flag(eSyncDatagram& record);
 
     QList<std::shared_ptr<eSyncDatagram>> m_syncRecords;
     QTimer m_holdOff;
     QBasicTimer m_sendTimer;
     bool m_pending = false;
-    struct LocalRit
+    // The latest local RIT and filter of each receiver, kept also while
+    // they are not synchronised.
+    struct Local
     {
-        bool on = false;
-        int offset = 0; // Hz
+        bool ritOn = false;
+        int ritOffset = 0;     // Hz
+        int filterLow = -5000; // Hz
+        int filterHigh = 5000; // Hz
     };
-    QList<LocalRit> m_localRit;
+    QList<Local> m_local;
     bool m_syncRit = false;
     bool m_syncFilter = false;
 };

@@ -895,4 +895,7 @@ private:
     QTimer m_burstToneTimer;
     RepeaterMemory m_rptrMemory;
     RepeaterMemory m_rptrMemoryRead;
+
+    // Synchronisation client: the filter A edges as the panorama shows them.
+    void applySyncFilter();
 };

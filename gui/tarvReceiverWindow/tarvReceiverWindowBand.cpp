@@ -173,6 +173,7 @@ void tarvReceiverWindow::changedFilter2(unsigned id, bool check)
     if (m_cat)
         m_cat->rxFilter(m_trx, 0, band.low, band.high);
     emit changedBandFilter(m_trx, band.low, band.high);
+    applySyncFilter();
 }
 
 void tarvReceiverWindow::changedBandFilter(double low, double high)
@@ -199,6 +200,7 @@ void tarvReceiverWindow::changedBandFilter(double low, double high)
     if (DeviceManagerAbstract* mgr = manager(); mgr && m_trx < 10)
         mgr->setUserFilter(int(m_trx), true);
     emit changedBandFilter(m_trx, low, high);
+    SyncControl::instance()->setFilter(m_trx, int(low), int(high));
 }
 
 // Split off, sub-receiver off and VFO B onto VFO A, 100 ms after a band or

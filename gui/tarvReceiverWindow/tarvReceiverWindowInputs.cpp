@@ -25,6 +25,7 @@
 #include "QRightClickButton.h"
 #include "SMeter.h"
 #include "Scale.h"
+#include "SyncControl.h"
 #include "TarvDockWidget.h"
 #include "TarvSlider.h"
 #include "TciManager.h"
@@ -1063,6 +1064,31 @@ void tarvReceiverWindow::setVfo(quint32 trx, quint32 channel, double hz)
 }
 
 // ---- synchronisation service --------------------------------------------------------
+
+// The synchronisation client's record of this transceiver, in the client's
+// order: both VFOs as the displays show them, the mode, the transmit state,
+// RIT and the filter A edges truncated to whole Hz. The client stores only
+// what differs and ignores everything while it hands a received state to
+// the windows, so what this window does to follow that state does not go
+// back out.
+void tarvReceiverWindow::applySyncMirror(int mode)
+{
+    SyncControl* sync = SyncControl::instance();
+    sync->setVFOA(m_trx, m_scaleA->getFreq());
+    sync->setVFOB(m_trx, m_scaleB->getFreq());
+    sync->setModulation(m_trx, mode);
+    sync->setTrx(m_trx, m_buttonMox->isChecked() || m_buttonTone->isChecked());
+    sync->setRitEnable(m_trx, m_buttonRit->isChecked());
+    sync->setRitOffset(m_trx, m_spinRit->value());
+    applySyncFilter();
+}
+
+void tarvReceiverWindow::applySyncFilter()
+{
+    double low = 0.0, high = 0.0;
+    m_panorama->FilterAFreq(low, high);
+    SyncControl::instance()->setFilter(m_trx, int(low), int(high));
+}
 
 void tarvReceiverWindow::syncVfoA(quint32 trx, double hz)
 {

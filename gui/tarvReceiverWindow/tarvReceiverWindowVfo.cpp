@@ -75,12 +75,6 @@ int tarvReceiverWindow::getBand(double hz) const
     return bands.size();
 }
 
-// The synchronisation client's record of this transceiver; it keeps the mode.
-void tarvReceiverWindow::applySyncMirror(int mode)
-{
-    SyncControl::instance()->setModulation(m_trx, mode);
-}
-
 void tarvReceiverWindow::changedVfoA(double hz)
 {
     const bool vhf = hz > VhfEdgeHz;

@@ -25,6 +25,7 @@
 #include "Scale.h"
 #include "sqlControl.h"
 #include "SyncControl.h"
+#include "eSyncDatagram.h"
 #include "TarvDockWidget.h"
 #include "TarvSlider.h"
 #include "TciManager.h"
@@ -47,7 +48,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using Mode = DeviceFunctionsAbstract::Mode;
+
+Q_DECLARE_METATYPE(std::function<void(tarvReceiverWindow&)>)
 
 namespace {
 
@@ -134,6 +139,10 @@ private slots:
     void volumeSettings();
     void volumeFromCat();
     void grab();
+    void syncMirrorOut_data();
+    void syncMirrorOut();
+    void syncReceivedNotSentBack_data();
+    void syncReceivedNotSentBack();
 };
 
 void tst_receiver_window_tx::initTestCase()
@@ -1483,6 +1492,132 @@ void tst_receiver_window_tx::grab()
     QVERIFY(popup->grab().save(folder + "/s6-trxtx-tx-antennas.png"));
     hfTx->hidePopup();
     QVERIFY(h.w().grab().save(folder + "/s6-trxtx-window.png"));
+}
+
+// The synchronisation client's record of transceiver 0 once nothing of it
+// waits for a send pass (the passes drop the flags while no link exists)
+// and no received state holds local changes back.
+static eSyncDatagram settledSyncRecord()
+{
+    SyncControl* sync = SyncControl::instance();
+    const bool settled =
+        QTest::qWaitFor([sync] { return sync->record(0).marker == 0 && sync->record(1).marker == 0; }, 10000);
+    Q_UNUSED(settled) // the callers check the flag
+    return sync->record(0);
+}
+
+void tst_receiver_window_tx::syncMirrorOut_data()
+{
+    using Act = std::function<void(tarvReceiverWindow&)>;
+    QTest::addColumn<Act>("act");
+    QTest::addColumn<bool>("syncFilter");
+    QTest::addColumn<bool>("flagged");
+    QTest::addColumn<bool>("filterSent");
+
+    QTest::newRow("VFO A") << Act([](tarvReceiverWindow& w) { w.changedVfoA(14074000.0); }) << false << true << false;
+    QTest::newRow("VFO B") << Act([](tarvReceiverWindow& w) { w.changedVfoB(14080000.0); }) << false << true << false;
+    QTest::newRow("mode") << Act([](tarvReceiverWindow& w) { w.changedMode(int(Mode::CW)); }) << false << true << false;
+    QTest::newRow("filter dragged, not synchronised")
+        << Act([](tarvReceiverWindow& w) { w.changedBandFilter(200.0, 2600.0); }) << false << false << false;
+    QTest::newRow("filter dragged, synchronised")
+        << Act([](tarvReceiverWindow& w) { w.changedBandFilter(200.0, 2600.0); }) << true << true << true;
+    QTest::newRow("filter chosen, synchronised")
+        << Act([](tarvReceiverWindow& w) { w.changedFilter2(1, false); }) << true << true << true;
+}
+
+// What the window changes goes into its transceiver's record as the window
+// shows it: both VFOs, the mode's code and, with "Sync filter" on, the
+// panorama's filter A edges (always kept by the client).
+void tst_receiver_window_tx::syncMirrorOut()
+{
+    using Act = std::function<void(tarvReceiverWindow&)>;
+    QFETCH(Act, act);
+    QFETCH(bool, syncFilter);
+    QFETCH(bool, flagged);
+    QFETCH(bool, filterSent);
+
+    TxHost h;
+    tarvReceiverWindow& w = h.w();
+    w.changedMode(int(Mode::USB));
+    w.changedBandFilter(100.0, 2900.0);
+    SyncControl* sync = SyncControl::instance();
+    sync->setSyncFilter(syncFilter);
+    const eSyncDatagram before = settledSyncRecord();
+    QCOMPARE(int(before.marker), 0);
+
+    act(w);
+    const eSyncDatagram r = sync->record(0);
+    QCOMPARE(r.marker != 0, flagged);
+    const double a = r.vfoA, b = r.vfoB;
+    QCOMPARE(a, w.findChild<Scale*>(QStringLiteral("ScaleVFOA"))->getFreq());
+    QCOMPARE(b, w.findChild<Scale*>(QStringLiteral("ScaleVFOB"))->getFreq());
+    QCOMPARE(int(r.modulation), SyncControl::modulationFrom(int(w.profile().bandMode.value(w.bandWidget()->band()))));
+    double low = 0.0, high = 0.0;
+    w.panorama()->FilterAFreq(low, high);
+    QCOMPARE(sync->filterLow(0), int(low));
+    QCOMPARE(sync->filterHigh(0), int(high));
+    const qint64 sentLow = r.filterLow, sentHigh = r.filterHigh;
+    const qint64 beforeLow = before.filterLow, beforeHigh = before.filterHigh;
+    if (filterSent) {
+        QCOMPARE(sentLow, qint64(int(low)));
+        QCOMPARE(sentHigh, qint64(int(high)));
+    } else {
+        QCOMPARE(sentLow, beforeLow);
+        QCOMPARE(sentHigh, beforeHigh);
+    }
+    QCOMPARE(int(sync->record(1).marker), 0);
+    sync->setSyncFilter(false);
+}
+
+void tst_receiver_window_tx::syncReceivedNotSentBack_data()
+{
+    QTest::addColumn<bool>("syncFilter");
+    QTest::newRow("filter not synchronised") << false;
+    QTest::newRow("filter synchronised") << true;
+}
+
+// A received state moves the window (here its mode, with the filter the
+// mode brings), but what the window does to follow it changes nothing of
+// the record that came in; the window's own change after that goes out.
+void tst_receiver_window_tx::syncReceivedNotSentBack()
+{
+    QFETCH(bool, syncFilter);
+    TxHost h;
+    tarvReceiverWindow& w = h.w();
+    w.changedMode(int(Mode::USB));
+    SyncControl* sync = SyncControl::instance();
+    sync->setSyncFilter(syncFilter);
+    settledSyncRecord();
+
+    eSyncDatagram in;
+    in.receiver = 0;
+    in.vfoA = w.findChild<Scale*>(QStringLiteral("ScaleVFOA"))->getFreq();
+    in.vfoB = w.findChild<Scale*>(QStringLiteral("ScaleVFOB"))->getFreq();
+    in.modulation = quint8(SyncControl::modulationFrom(int(Mode::CW)));
+    in.filterLow = 300;
+    in.filterHigh = 900;
+    QSignalSpy modes(&w, &tarvReceiverWindow::modulationChanged);
+    sync->stateChanged(in);
+    QVERIFY(!modes.isEmpty());
+    QCOMPARE(int(w.profile().bandMode.value(w.bandWidget()->band())), int(Mode::CW));
+    double low = 0.0, high = 0.0;
+    w.panorama()->FilterAFreq(low, high);
+    if (syncFilter) {
+        QCOMPARE(low, 300.0);
+        QCOMPARE(high, 900.0);
+    }
+    QCoreApplication::processEvents();
+
+    const eSyncDatagram r = sync->record(0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&r) + 1, int(sizeof r) - 1),
+             QByteArray(reinterpret_cast<const char*>(&in) + 1, int(sizeof in) - 1));
+
+    // Past the hold-off the window's changes are its own again.
+    // (A step within the band, which keeps the mode.)
+    const double next = in.vfoA + 1000.0;
+    QTRY_VERIFY_WITH_TIMEOUT((w.changedVfoA(next), double(sync->record(0).vfoA) == next), 10000);
+    QCOMPARE(int(sync->record(0).modulation), SyncControl::modulationFrom(int(Mode::CW)));
+    sync->setSyncFilter(false);
 }
 
 QTEST_MAIN(tst_receiver_window_tx)

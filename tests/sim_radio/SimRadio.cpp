@@ -9,6 +9,7 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -239,6 +240,47 @@ QByteArray SimRadio::lastPayload(quint16 command, quint32 argument) const
 {
     QMutexLocker lock(&m_lock);
     return m_payloads.value((quint32(command) << 16) | (argument & 0xFFFF));
+}
+
+namespace {
+
+// The first 8 (or 4) bytes of a stored payload as a little-endian number.
+std::optional<quint64> storedNumber(const QByteArray& payload)
+{
+    if (payload.size() >= 8)
+        return qFromLittleEndian<quint64>(payload.constData());
+    if (payload.size() >= 4)
+        return qFromLittleEndian<quint32>(payload.constData());
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> SimRadio::rxFrequencyHz(quint32 receiver) const
+{
+    // The receiver's word is 32 bits wide; the rest of the payload is zero.
+    const QByteArray payload = lastPayload(code::rxFrequency, receiver);
+    if (payload.size() < 4)
+        return std::nullopt;
+    return qFromLittleEndian<quint32>(payload.constData()) / 10.0;
+}
+
+std::optional<double> SimRadio::txFrequencyHz() const
+{
+    const std::optional<quint64> tenths = storedNumber(lastPayload(code::txFrequency));
+    return tenths ? std::optional<double>(double(*tenths) / 10.0) : std::nullopt;
+}
+
+std::optional<quint32> SimRadio::drive() const
+{
+    const std::optional<quint64> word = storedNumber(lastPayload(code::drive));
+    return word ? std::optional<quint32>(quint32(*word)) : std::nullopt;
+}
+
+std::optional<quint32> SimRadio::microphone() const
+{
+    const std::optional<quint64> word = storedNumber(lastPayload(code::microphone));
+    return word ? std::optional<quint32>(quint32(*word)) : std::nullopt;
 }
 
 QByteArray SimRadio::calibration(bool admin) const

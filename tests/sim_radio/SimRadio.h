@@ -126,6 +126,14 @@ public:
     // The last payload stored for an application setter (code, and for 0x08
     // the receiver argument).
     QByteArray lastPayload(quint16 command, quint32 argument = 0) const;
+    // The stored settings as the radio reads them (little-endian); none
+    // before the first command of its kind: a receiver's centre frequency
+    // and the transmit frequency in Hz (sent in 0.1 Hz), the drive word
+    // 0..255 and the microphone input.
+    std::optional<double> rxFrequencyHz(quint32 receiver) const;
+    std::optional<double> txFrequencyHz() const;
+    std::optional<quint32> drive() const;
+    std::optional<quint32> microphone() const;
     QByteArray calibration(bool admin) const;
     quint32 adcMode() const;
     QHostAddress changedAddress() const;

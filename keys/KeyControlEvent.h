@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QEvent>
+
+// A front-panel key as it reaches KeyControl: the key id is the event type,
+// 2000..2186 (key-down and key-up ids of the key functions, keyboard keys
+// handed to the desktop, and the panel's switches). Post it to
+// KeyControl::instance() on the GUI thread.
+class KeyControlEvent : public QEvent
+{
+public:
+    enum KeyId {
+        FirstKeyId = 2000,
+        RecDown = 2104,
+        RecUp = 2105,
+        PlayDown = 2106,
+        PlayUp = 2107,
+        SwitchTransceiver = 2150,
+        StepDown = 2174,
+        StepUp = 2175,
+        SwitchRx2 = 2186,
+        LastKeyId = 2186,
+    };
+
+    explicit KeyControlEvent(int keyId) : QEvent(static_cast<QEvent::Type>(keyId)) {}
+};
