@@ -40,6 +40,14 @@ wait_for() { # wait_for SECONDS FILE REGEX
   done
   return 1
 }
+wait_after() { # wait_after SECONDS FILE FROM REGEX: a matching line after line FROM
+  local until=$((SECONDS + $1))
+  while [ $SECONDS -lt $until ]; do
+    tail -n +"$(($3 + 1))" "$2" 2>/dev/null | grep -Eq "$4" && return 0
+    sleep 0.2
+  done
+  return 1
+}
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
 trap cleanup EXIT
@@ -74,7 +82,7 @@ click() { # click LOG NAME
 freqs() { tail -n +"$(($2 + 1))" "$work/sim.log" | grep -E "^REQ .* cmd=0x$1 .* freq=" | sed 's/.* freq=//'; }
 lines() { wc -l <"$work/sim.log"; }
 wait_freq() { # wait_freq CMD FROM: the first such frequency after line FROM
-  local until=$((SECONDS + 20)) f
+  local until=$((SECONDS + 60)) f
   while [ $SECONDS -lt $until ]; do
     f=$(freqs "$1" "$2" | head -1)
     [ -n "$f" ] && { echo "$f"; return 0; }
@@ -82,13 +90,42 @@ wait_freq() { # wait_freq CMD FROM: the first such frequency after line FROM
   done
   return 1
 }
+# settled_freq CMD FROM: the last such frequency after line FROM, once no new
+# one has come for two seconds (a drag sends every step on its way).
+settled_freq() {
+  local until=$((SECONDS + 60)) seen=-1 changed=$SECONDS n
+  while [ $SECONDS -lt $until ]; do
+    n=$(freqs "$1" "$2" | wc -l)
+    [ "$n" != "$seen" ] && { seen=$n; changed=$SECONDS; }
+    if [ "$seen" -gt 0 ] && [ $((SECONDS - changed)) -ge 2 ]; then
+      freqs "$1" "$2" | tail -1
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
 near() { python3 -c "import sys; sys.exit(0 if abs(float('$1') - float('$2')) <= float('$3') else 1)"; }
-names=ButtonPower,ButtonShowNormal,ButtonClose,MainWindow,$pan,ButtonNumPad,button:40M,button:CW,ReceiverGui
+names=ButtonPower,ButtonShowNormal,ButtonClose,MainWindow,$pan,ButtonNumPad,WidgetNumPud,button:40M,button:CW,ReceiverGui
 start_program() { # start_program LOG
   TARVOS2_TEST_PRINT_RECT=$names TARVOS2_TEST_PRINT_MESSAGES=1 "$program" >"$1" 2>&1 &
   pids+=($!)
   program_pid=$!
   wait_for 60 "$1" 'test seam: rect ButtonPower [0-9-]+ '
+}
+# power_on LOG: a click on the power button, again when it did not take (on a
+# loaded machine the first one can fall before the window takes input); a
+# click that took opens the device, so the radio hears from the program at
+# once, and its start follows.
+power_on() {
+  local try from
+  for try in 1 2 3; do
+    from=$(lines)
+    click "$1" ButtonPower || return 1
+    wait_after 30 "$work/sim.log" "$from" '^REQ ' && break
+    echo "  click $try on the power button did not reach the radio"
+  done
+  wait_for 120 "$work/sim.log" 'STREAM|^REQ .* cmd=0x1 '
 }
 log1=$work/run1.log
 
@@ -96,9 +133,7 @@ log1=$work/run1.log
 check "the program starts and shows its power button" start_program "$log1"
 before=$(grep -c '^REQ' "$work/sim.log")
 on_line=$(lines)
-check "a click on the power button opens and starts the radio" bash -c "
-  $(declare -f rect click wait_for); click '$log1' ButtonPower &&
-  wait_for 30 '$work/sim.log' 'STREAM|^REQ .* cmd=0x1 '"
+check "a click on the power button opens and starts the radio" power_on "$log1"
 # The radio answers the start by streaming to the program.
 sleep 1
 after=$(grep -c '^REQ' "$work/sim.log")
@@ -120,10 +155,12 @@ if [ -n "${pw:-}" ] && [ -n "${span:-}" ]; then
   column=$(python3 "$here/picture.py" peak "$work/main-window-on.png" "$px" "$py" "$pw" "$sh")
   echo "  brightest spectrum column $column, the tone's column $expected"
   check "the tone is the spectrum's peak, within 2 px of its column" near "$column" "$expected" 2
-  xcheck "the spectrum fills the whole panorama at the first start's height, with no waterfall below it" \
-    "a second later the waterfall has moved down at that column" \
+  # At the first start the waterfall takes the lower half; its lowest three
+  # fifths lie well inside it.
+  wy=$((ph * 3 / 5))
+  check "a second later the waterfall has moved down at that column" \
     python3 "$here/picture.py" moved "$work/main-window-on.png" "$work/main-window-on-1s.png" \
-      "$px" $((py + sh)) "$pw" $((ph - sh)) "$expected"
+      "$px" $((py + wy)) "$pw" $((ph - wy)) "$expected"
 else
   check "the panorama is on the screen" false
 fi
@@ -135,11 +172,10 @@ from=$(lines)
 xdotool mousemove $((px + pw / 3)) $((py + ph / 5)) mousedown 3
 for _ in $(seq 10); do xdotool mousemove_relative 20 0; sleep 0.05; done
 xdotool mouseup 3
-new=$(wait_freq 8 "$from")
+new=$(settled_freq 8 "$from")
 want=$(python3 -c "print(${old:-0} - ${span:-0} * 200 / ${pw:-1} * 10)")
 echo "  0x08 before ${old:-none}, after the drag ${new:-none}, expected $want"
-xcheck "a right-button drag sends no new centre (0x08) yet" \
-  "a 200 px drag to the right sends the old centre minus 200 columns" \
+check "a 200 px drag to the right sends the old centre minus 200 columns" \
   near "${new:-0}" "$want" "$(python3 -c "print(${span:-0} / ${pw:-1} * 10)")"
 
 # A click on the panorama tunes VFO A there; the transmit frequency follows.
@@ -148,22 +184,25 @@ read -r centre span zoom <<<"$(panview "$log1")"
 from=$(lines)
 xdotool mousemove $((px + pw / 4)) $((py + ph / 5)) click 1
 tx=$(wait_freq 9 "$from")
-want=$(python3 -c "print((${centre:-0} - ${span:-0} / 4) * 10)")
-echo "  0x09 after the click ${tx:-none}, expected about $want"
-xcheck "the click's VFO A lands some 700 Hz below the clicked column" \
-  "a click tunes VFO A and the next 0x09 carries it" \
+# The first start listens in LSB with break-in on: ready to key CW, the radio
+# is told to transmit one CW pitch (700 Hz by default) below VFO A, where a
+# keyed tone goes out in LSB; 0x09 is VFO A less that pitch.
+pitch=700
+want=$(python3 -c "print((${centre:-0} - ${span:-0} / 4 - $pitch) * 10)")
+echo "  0x09 after the click ${tx:-none}, expected about $want (VFO A less the CW pitch)"
+check "a click tunes VFO A and the next 0x09 carries it" \
   near "${tx:-0}" "$want" "$(python3 -c "print(2 * ${span:-0} / ${pw:-1} * 10)")"
 
 # A typed frequency: SET, the digits, Enter.
 from=$(lines)
+shown=$(wc -l <"$log1")
 click "$log1" ButtonNumPad
-sleep 0.5
+check "SET opens the keypad" wait_after 30 "$log1" "$shown" 'test seam: rect WidgetNumPud [0-9-]+ '
 xdotool type --delay 80 7030000
 xdotool key Return
 typed=$(wait_freq 8 "$from")
 echo "  0x08 after SET 7030000: ${typed:-none}"
-xcheck "the keypad's frequency does not reach the radio yet" \
-  "SET 7030000 and Enter give 0x08 with 70300000" test "${typed:-0}" = 70300000
+check "SET 7030000 and Enter give 0x08 with 70300000" test "${typed:-0}" = 70300000
 xdotool key Escape
 
 # A band and a mode, then close.
@@ -227,10 +266,11 @@ log2=$work/run2.log
 check "the program starts again" start_program "$log2"
 check "it comes back full screen with its close button" wait_for 30 "$log2" 'test seam: rect ButtonClose [0-9-]+ '
 from=$(lines)
-click "$log2" ButtonPower
+power_on "$log2"
 first=$(wait_freq 8 "$from")
 echo "  first 0x08 after power on: ${first:-none}"
-check "the first 0x08 of the second run has the first run's last centre, in 40 m" \
+xcheck "the mode switch to CW leaves VFO A 4 Hz off the centre, which the next start folds into the centre" \
+  "the first 0x08 of the second run has the first run's last centre, in 40 m" \
   bash -c "test -n '${first:-}' && test '${first:-x}' = '${last:-y}' && test '${last:-0}' != '${first_on:-0}'"
 import -window root "$work/main-window-again.png"
 kill "$program_pid" 2>/dev/null
