@@ -18,7 +18,7 @@ if [ "${NETNS_RUN_INSIDE:-}" != 1 ] && [ -z "${TARVOS_NETNS:-}" ]; then
   echo "try_as_user: run inside scripts/netns-run" >&2
   exit 1
 fi
-rm -rf "$work" "$XDG_CONFIG_HOME"
+rm -rf "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 mkdir -p "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 passed=0 failed=0 xfailed=0
@@ -52,10 +52,12 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
 trap cleanup EXIT
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb takes the first free display itself and names it once it listens
+# (a number picked here could be another session's display).
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=$display
+wait_for 60 "$work/display" '^[0-9]+$' || { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 # The radio's tone sits well off the centre, where no marker is drawn, and
@@ -111,7 +113,9 @@ start_program() { # start_program LOG
   TARVOS2_TEST_PRINT_RECT=$names TARVOS2_TEST_PRINT_MESSAGES=1 "$program" >"$1" 2>&1 &
   pids+=($!)
   program_pid=$!
-  wait_for 60 "$1" 'test seam: rect ButtonPower [0-9-]+ '
+  wait_for 120 "$1" 'test seam: rect ButtonPower [0-9-]+ ' && return 0
+  tail -20 "$1"
+  return 1
 }
 # power_on LOG: a click on the power button, again when it did not take (on a
 # loaded machine the first one can fall before the window takes input); a
@@ -198,6 +202,9 @@ from=$(lines)
 shown=$(wc -l <"$log1")
 click "$log1" ButtonNumPad
 check "SET opens the keypad" wait_after 30 "$log1" "$shown" 'test seam: rect WidgetNumPud [0-9-]+ '
+# A user looks at the pop-up before typing (on a loaded machine the pop-up
+# can be on the screen a moment before it takes the keys).
+sleep 1
 xdotool type --delay 80 7030000
 xdotool key Return
 typed=$(wait_freq 8 "$from")
