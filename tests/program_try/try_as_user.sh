@@ -153,7 +153,9 @@ sleep 1
 import -window root "$work/main-window-on-1s.png"
 check "a capture of the screen" test -s "$work/main-window-on.png"
 if [ -n "${pw:-}" ] && [ -n "${span:-}" ]; then
-  expected=$(python3 -c "print(round($pw / 2 + $tone / $span * $pw * $zoom))")
+  # The column that shows the tone: column x shows the frequencies from
+  # (x - width / 2) x span / width on, so the tone lies in the one below.
+  expected=$(python3 -c "import math; print($pw // 2 + math.floor($tone / $span * $pw * $zoom))")
   # The spectrum fills the upper part of the panorama, the waterfall the lower.
   sh=$((ph * 2 / 5))
   column=$(python3 "$here/picture.py" peak "$work/main-window-on.png" "$px" "$py" "$pw" "$sh")
