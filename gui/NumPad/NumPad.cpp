@@ -115,6 +115,14 @@ void NumPad::applySizes(bool high)
     m_keys[17]->setFixedSize(high ? QSize(60, 184) : QSize(40, 123));
 }
 
+void NumPad::showEvent(QShowEvent* event)
+{
+    // Shown in a pop-up the keypad takes the keys at once: typed digits and
+    // Enter go to the field, not to the pop-up around it.
+    QWidget::showEvent(event);
+    m_edit->setFocus(Qt::PopupFocusReason);
+}
+
 void NumPad::setMinimum(double hz)
 {
     m_min = hz;

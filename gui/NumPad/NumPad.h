@@ -7,6 +7,7 @@ class QDoubleValidator;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class QSignalMapper;
 
 // On-screen keypad for typing a frequency; values leave it in Hz.
@@ -42,6 +43,9 @@ signals:
     void changeVFO(double hz);
     void changeVFOA(double hz);
     void changeVFOB(double hz);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void createObjects();

@@ -532,7 +532,9 @@ void Panorama::readSettings(QSettings* settings)
         const qint64 fallback = std::max(400, height() / 2);
         bool ok = false;
         qint64 v = settings->value(QStringLiteral("m_rulePos"), fallback).toLongLong(&ok);
-        if (!ok || v < m_ruleHeight + 10 || v > 2048)
+        m_ruleFromDefault = !settings->contains(QStringLiteral("m_rulePos")) || !ok || v < m_ruleHeight + 10 ||
+                            v > 2048;
+        if (m_ruleFromDefault)
             v = fallback;
         m_rulePos.base = v;
         m_rulePos.delta = 0;

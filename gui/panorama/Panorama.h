@@ -653,6 +653,9 @@ private:
     std::uint32_t m_dbmStepTx = 10;
     float m_dbmScaleAlpha = 0.15f;
     DragValue<std::int64_t> m_rulePos;
+    // No stored divider yet (a first start): it is placed on the view's real
+    // height when the view is laid out (resizeGL), until one is stored or dragged.
+    bool m_ruleFromDefault = false;
     int m_ruleHeight = 6;
     int m_lineHeight = 20;
     bool m_lockDds = false;

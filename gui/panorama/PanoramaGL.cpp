@@ -339,6 +339,15 @@ void Panorama::resizeGL(int w, int h)
         m_gl->glOrtho(-1, 1, -1, 1, 0, 100);
         m_gl->glMatrixMode(GL_MODELVIEW);
     }
+    if (m_ruleFromDefault && m_mouseMode == 0) {
+        // The default divider keeps 400 rows of spectrum in a tall view; in a
+        // view too short for that beside a waterfall of a third of its height
+        // it would hide the waterfall, so there it goes to the middle.
+        std::int64_t rule = std::max<std::int64_t>(400, m_viewHeight / 2);
+        if (rule > std::int64_t(m_viewHeight) * 2 / 3)
+            rule = m_viewHeight / 2;
+        m_rulePos.set(std::max<std::int64_t>(rule, m_ruleHeight + 10));
+    }
     m_rulePos.value = std::min<std::int64_t>(m_viewHeight, m_rulePos.base + m_rulePos.delta);
     pickGridStep();
     dirty = true;

@@ -36,6 +36,16 @@ T roundStep(T v, T s)
 
 constexpr std::int64_t edgeStep = 100; // 10 Hz
 
+// The device pixel ratio picking works at: that of the screen under the
+// view's point (10, 10), or of the primary screen, at least 1.
+float pickRatio(const QWidget* view)
+{
+    const QScreen* screen = QGuiApplication::screenAt(view->mapToGlobal(QPoint(10, 10)));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return float(std::max(screen ? screen->devicePixelRatio() : 1.0, 1.0));
+}
+
 int dragCode(int object, Qt::MouseButton button)
 {
     const int col = button == Qt::LeftButton ? 0 : button == Qt::RightButton ? 1 : 2;
@@ -70,6 +80,14 @@ void Panorama::mousePressEvent(QMouseEvent* event)
     m_pressPos = event->pos();
     m_mousePos = event->pos();
     m_pressX = m_pressPos.x();
+    // The frame picks what lies under the pointer only at its next tick; a
+    // press that follows the pointer's arrival sooner than that would act on
+    // what was under it before, so the press picks at its own position.
+    if (m_gl && context()) {
+        makeCurrent();
+        m_hoverObject = int(numObject(m_pressPos, pickRatio(this)));
+        doneCurrent();
+    }
     m_pressObject = m_hoverObject;
     const Qt::MouseButtons b = event->buttons();
     const Qt::MouseButton button = (b & Qt::LeftButton)    ? Qt::LeftButton
@@ -455,6 +473,7 @@ void Panorama::dragRuleScaleZoomNotch(QMouseEvent* event, int dx, int dy)
     }
     if (left) {
         if (object == 1) {
+            m_ruleFromDefault = false;
             if (m_rulePos.value < m_rulePos.base + m_rulePos.delta)
                 m_rulePos.base = m_rulePos.value;
             const std::int64_t v = std::clamp<std::int64_t>(m_rulePos.base + dy, m_ruleHeight + 10, m_viewHeight);
@@ -615,12 +634,9 @@ void Panorama::wheelEvent(QWheelEvent* event)
 void Panorama::enterEvent(QEvent* event)
 {
     if (m_mouseMode == 0) {
-        const QScreen* screen = QGuiApplication::screenAt(mapToGlobal(QPoint(10, 10)));
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
         if (m_gl && context()) {
             makeCurrent();
-            m_hoverObject = int(numObject(m_pressPos, float(std::max(screen ? screen->devicePixelRatio() : 1.0, 1.0))));
+            m_hoverObject = int(numObject(m_pressPos, pickRatio(this)));
             doneCurrent();
         }
         m_mouseInside = true;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <QWidgetAction>
 #include <QtTest>
 
 namespace {
@@ -80,6 +81,7 @@ private slots:
     void numPadUnits();
     void numPadRefusals();
     void numPadSingleSet();
+    void numPadTypedInPopup();
     void numPadSizes_data();
     void numPadSizes();
     void freqText_data();
@@ -511,6 +513,34 @@ void TestInstrumentReadouts::numPadSingleSet()
     QCOMPARE(set.at(0).at(0).toDouble(), 20000000000.0);
     QTest::mouseClick(pad.keys().at(17), Qt::LeftButton); // empty text: nothing
     QCOMPARE(set.count(), 1);
+}
+
+// The keypad as the transceiver window shows it, in a button's pop-up menu:
+// what the user types goes where the pop-up sends its keys.
+void TestInstrumentReadouts::numPadTypedInPopup()
+{
+    QMenu menu;
+    auto* pad = new NumPad();
+    auto* action = new QWidgetAction(&menu);
+    action->setDefaultWidget(pad);
+    menu.addAction(action);
+    QSignalSpy entered(pad->lineEdit(), &QLineEdit::returnPressed);
+    for (int round = 0; round < 2; ++round) {
+        menu.popup(QPoint(100, 100));
+        QTRY_COMPARE(QApplication::activePopupWidget(), &menu);
+        QTRY_COMPARE(menu.focusWidget(), static_cast<QWidget*>(pad->lineEdit()));
+        QWindow* window = menu.windowHandle();
+        QVERIFY(window);
+        for (Qt::Key key : {Qt::Key_7, Qt::Key_0, Qt::Key_3, Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_0})
+            QTest::keyClick(window, key);
+        QCOMPARE(pad->lineEdit()->text(), QStringLiteral("7030000"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(entered.count(), round + 1);
+        // Opened again, the pop-up gives the keys to the field once more.
+        pad->clear();
+        menu.hide();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
 }
 
 void TestInstrumentReadouts::numPadSizes_data()

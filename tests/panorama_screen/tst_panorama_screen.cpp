@@ -13,6 +13,8 @@
 #include "tarvOptions.h"
 #include "ui_PanoramaOptions.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -206,6 +208,8 @@ private slots:
     void mouse_data();
     void mouse();
     void tciIgnoredDuringDrag();
+    void firstStartDivider_data();
+    void firstStartDivider();
     void readout();
     void pointerShapes_data();
     void pointerShapes();
@@ -1086,6 +1090,7 @@ void TestPanoramaScreen::mouse_data()
     QTest::newRow("click tunes to the step") << "click";
     QTest::newRow("click outside the RIT range flashes") << "ritFlash";
     QTest::newRow("right drag moves the centre") << "centreDrag";
+    QTest::newRow("right drag pressed as the pointer arrives") << "pressOnArrival";
     QTest::newRow("right drag warps at the edge") << "warp";
     QTest::newRow("slow release leaves no fling") << "noFling";
     QTest::newRow("notch width stops at 50 Hz") << "notchNarrow";
@@ -1151,6 +1156,18 @@ void TestPanoramaScreen::mouse()
         QCOMPARE(p.centerFreq(), 14074000.0 - 5000.0);
         p.updateFreq();
         QVERIFY2(h.bus.contains(QStringLiteral("20 0 14069000")), qPrintable(h.bus.join('|')));
+    } else if (gesture == "pressOnArrival") {
+        // The last frame picked nothing under the pointer (the top strip);
+        // the pointer comes onto the waterfall and presses before a frame.
+        QCOMPARE(hover(p, QPoint(800, 3)), 0);
+        const QPoint from(800, D + 100);
+        move(p, from);
+        press(p, from, Qt::RightButton);
+        QVERIFY(p.dragging());
+        move(p, from + QPoint(100, 0), Qt::RightButton);
+        QTest::qWait(350);
+        release(p, from + QPoint(100, 0), Qt::RightButton);
+        QCOMPARE(p.centerFreq(), 14074000.0 - 5000.0);
     } else if (gesture == "warp") {
         const QPoint from(800, D + 100);
         hover(p, from);
@@ -1252,6 +1269,70 @@ void TestPanoramaScreen::tciIgnoredDuringDrag()
     QCOMPARE(p.filterAFreqCurrent(), a);
     s.setDdsFreq(0, 10200000);
     QCOMPARE(p.centerFreq(), 10200000.0);
+}
+
+// Where the divider between spectrum and waterfall sits once the view is laid
+// out at a given height: a stored one as stored, a first start's (nothing
+// stored, or a value out of range) on the real height, never below the view.
+void TestPanoramaScreen::firstStartDivider_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("dragRule");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("written");
+    QTest::newRow("first start, 335 px: the middle") << QVariant() << 335 << false << 167 << 167;
+    QTest::newRow("first start, 500 px: the middle") << QVariant() << 500 << false << 250 << 250;
+    QTest::newRow("first start, 700 px: 400 rows of spectrum") << QVariant() << 700 << false << 400 << 400;
+    QTest::newRow("first start, 1000 px: the middle") << QVariant() << 1000 << false << 500 << 500;
+    QTest::newRow("out of range as a first start") << QVariant(2049) << 335 << false << 167 << 167;
+    QTest::newRow("stored 300 stays") << QVariant(300) << 335 << false << 300 << 300;
+    QTest::newRow("stored 600, shown at the bottom") << QVariant(600) << 335 << false << 335 << 600;
+    QTest::newRow("first start, the rule dragged 20 px down, then 600 px")
+        << QVariant() << 335 << true << 187 << 187;
+}
+
+void TestPanoramaScreen::firstStartDivider()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, height);
+    QFETCH(bool, dragRule);
+    QFETCH(int, expected);
+    QFETCH(int, written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("divider.ini"));
+    if (stored.isValid()) {
+        QSettings s(path, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Receiver0/Panorama/m_rulePos"), stored);
+    }
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.beginGroup(QStringLiteral("Receiver0"));
+        p.readSettings(&s);
+        s.endGroup();
+    }
+    show(p, viewW, height);
+    QCOMPARE(p.height(), height);
+    if (dragRule) {
+        const int D = int(p.rulePos().value);
+        const QPoint at(600, D - p.ruleHeight() / 2);
+        QCOMPARE(hover(p, at), 1);
+        press(p, at, Qt::LeftButton);
+        move(p, at + QPoint(0, 20), Qt::LeftButton);
+        release(p, at + QPoint(0, 20), Qt::LeftButton);
+        // A divider the user placed stays where it was put.
+        p.resize(viewW, 600);
+        p.grabFramebuffer();
+        QCOMPARE(p.height(), 600);
+    }
+    QCOMPARE(int(p.rulePos().value), expected);
+    // The divider the next start reads back.
+    QSettings out(dir.filePath(QStringLiteral("written.ini")), QSettings::IniFormat);
+    p.writeSettings(&out);
+    QCOMPARE(out.value(QStringLiteral("Panorama/m_rulePos")).toLongLong(), qint64(written));
 }
 
 void TestPanoramaScreen::readout()

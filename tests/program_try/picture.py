@@ -4,7 +4,8 @@
 picture.py peak IMAGE X Y W H
     The column (0..W-1) inside the rectangle where the spectrum rises
     highest: for every column the topmost row brighter than the rectangle's
-    own background, the column whose bright part starts highest wins.
+    own background; the columns whose bright part starts highest win, and
+    the middle of their first run is the peak.
 picture.py moved IMAGE1 IMAGE2 X Y W H COLUMN
     Exit 0 when the waterfall picture at COLUMN (a band of 5 columns around
     it) in IMAGE2 is IMAGE1's moved down: the best match of IMAGE2's rows
@@ -42,15 +43,21 @@ def peak(image, x, y, w, h):
     values = sorted(v for row in rows for v in row)
     background = values[len(values) // 2]
     threshold = background + max(24, (values[-1] - background) // 3)
-    best, best_top = None, height
+    tops = []
     for c in range(width):
-        for r in range(height):
-            if rows[r][c] > threshold:
-                if r < best_top:
-                    best, best_top = c, r
-                break
-    print(best if best is not None else -1)
-    return 0 if best is not None else 1
+        tops.append(next((r for r in range(height) if rows[r][c] > threshold), height))
+    best_top = min(tops) if tops else height
+    if best_top >= height:
+        print(-1)
+        return 1
+    # The peak's top can be drawn a few columns wide: the middle of the run
+    # of columns that reach the highest row.
+    first = tops.index(best_top)
+    last = first
+    while last + 1 < width and tops[last + 1] == best_top:
+        last += 1
+    print((first + last) // 2)
+    return 0
 
 
 def moved(image1, image2, x, y, w, h, column):
