@@ -177,21 +177,19 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
           double(left.size()) / 48000.0, qPrintable(levels.join(' ')));
     qInfo("frequency per slice, Hz: %s", qPrintable(frequencies.join(' ')));
     QVERIFY2(levels.size() >= 20, qPrintable(QString::number(levels.size())));
-    // In the sanitized build the program runs several times slower and its
-    // real-time sound thread is sometimes not run for a cycle or more (the
-    // server says so, and so does the stream: its callback is never the
-    // slow one). A cycle missed that way spoils at most the two slices it
-    // touches; any other short slice (a hole in the hand-over, a lost block)
-    // fails there too. Elsewhere every slice counts.
-    int allowed = 0;
-#ifdef TARVOS2_SANITIZED
+    // A cycle in which the sound server did not run a client at all (its
+    // real-time thread held up by a loaded machine, or by the sanitizers'
+    // slower program) is flagged to the stream or shows in the server's log
+    // for the recorder; such a cycle spoils at most the two slices it
+    // touches, and only that much is forgiven (never more than one slice in
+    // five). Any other short slice fails: a hole in the hand-over, a lost
+    // block or a slow callback is the program's own.
     const QRegularExpression flagged(QStringLiteral("(\\d+) missed by the sound system"));
     const int streamMissed = flagged.match(QString::fromLatin1(streamLine)).captured(1).toInt();
     const int recorderMissed = static_cast<int>(rig.jackOutput().count("client = jackrec was not finished"));
-    allowed = std::min(2 * (streamMissed + recorderMissed), int(levels.size()) / 5);
-    qInfo("sanitized build: %d short slices allowed for %d cycles the stream and %d the recorder missed", allowed,
-          streamMissed, recorderMissed);
-#endif
+    const int allowed = std::min(2 * (streamMissed + recorderMissed), int(levels.size()) / 5);
+    qInfo("%d short slices allowed for %d cycles the stream and %d the recorder missed", allowed, streamMissed,
+          recorderMissed);
     QVERIFY2(faults.size() <= allowed,
              qPrintable(QStringLiteral("%1 of %2 slices short (%3 allowed): ")
                             .arg(faults.size())

@@ -270,7 +270,10 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
     m_soundCardBlock.reserve(ringSize);
     // The sound card's callback starts (and starts again after running dry)
     // only with about 43 ms at 48000 Hz in hand, so a receiver or resampler
-    // thread that the machine holds up for a while does not cut the audio.
+    // thread that the machine holds up for a while does not cut the audio;
+    // the ring has room for that cushion and for the burst such a thread
+    // delivers once it runs again (about 340 ms in all).
+    m_soundCardResampler->buffer()->resize(16384);
     m_soundCardResampler->buffer()->setPrime(2048);
 
     // 17. The listener on the bridge audio server.
