@@ -146,6 +146,11 @@ void SoundOut::open()
         m_main->setOutputDevice(m_output);
     }
 
+    // Blocks of up to four times the asked size (a sound system may hand
+    // over larger ones) need no allocation on the headphone thread.
+    m_micBlock.reserve(static_cast<size_t>(m_format.framesPerBuffer) * 4 * std::max<size_t>(m_micChannels, 1));
+    m_micRing.clear();
+
     if (m_format.framesPerBuffer != m_lastFrames) {
         m_lastFrames = m_format.framesPerBuffer;
         emit bufferSizeChanged(static_cast<uint>(m_format.framesPerBuffer));
@@ -331,7 +336,8 @@ bool SoundOut::processPhone(std::vector<float>&, std::vector<float>& out, size_t
 {
     const size_t frames = outChannels ? out.size() / outChannels : 0;
     m_micBlock.resize(frames * m_micChannels);
-    if (!m_micRing.read(m_micBlock))
+    // Not enough microphone audio yet: an empty block (its capacity stays).
+    if (m_micBlock.empty() || !m_micRing.read(m_micBlock.data(), static_cast<int>(m_micBlock.size())))
         m_micBlock.clear();
     return m_callback(m_micBlock, out, m_micChannels, outChannels);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AudioDeviceAbstract.h"
+#include "CircularBuffer.h"
 #include "CwParam.h"
-#include "RingBuffer.h"
 #include "SoundOutAbstract.h"
 #include "options/SoundOutOptions.h"
 #include "options/SoundOutStatusbar.h"
@@ -101,6 +101,9 @@ private:
     // Read by the headphone thread in split mode; set only while closed.
     size_t m_micChannels = 0;
     QTimer m_timer;
-    Kestrova::RingBuffer<float> m_micRing;
+    // Microphone blocks from the microphone stream's thread to the
+    // headphone stream's thread in split mode; neither side ever waits.
+    CircularBuffer<float> m_micRing;
+    // Sized at open, so the headphone thread never allocates.
     std::vector<float> m_micBlock;
 };

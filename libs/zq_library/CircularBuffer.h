@@ -1,21 +1,28 @@
 #pragma once
 
-#include "SpinLock.h"
-
 #include <atomic>
 #include <cstring>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 // A ring of samples (or bytes) between one writer thread and one reader
-// thread that never blocks and never overwrites: a block that does not fit is
-// dropped whole, and a read of more than is stored takes nothing. The
-// capacity is a power of two and positions are masked. `count` and `free` are
-// atomic so either side may test for data or room without the lock; copies
-// and position updates run under the ring's spin lock.
+// thread that never blocks either of them and never overwrites: a block that
+// does not fit is dropped whole, and a read of more than is stored takes
+// nothing. The capacity is a power of two and positions are masked.
 //
-// The fields are public because the CW-skimmer link and the stream shell
-// empty and read the ring under its lock themselves.
+// No lock: the writer owns `writePos`, the reader owns `readPos`, and the two
+// meet only through the atomic counts `count` (items the reader may take) and
+// `free` (places the writer may fill). The writer publishes a block by
+// raising `count` after its copy (release); the reader hands places back by
+// raising `free` after its copy. So an audio callback on the reader side
+// never waits for a writer thread that the scheduler has put aside, however
+// long that thread is held up.
+//
+// clear() may come from any thread while both sides run: it keeps the reader
+// out for its few steps (the reader then finds nothing, it does not wait) and
+// hands every stored item back to the writer. resize() is for set-up, while
+// neither side runs.
 template <typename T>
 class CircularBuffer
 {
@@ -27,64 +34,117 @@ public:
     CircularBuffer(const CircularBuffer&) = delete;
     CircularBuffer& operator=(const CircularBuffer&) = delete;
 
-    // Capacity: n rounded up to a power of two (0 stays 0). Empties the ring.
+    // Capacity: n rounded up to a power of two (0 stays 0). Empties the ring
+    // and puts both positions at 0. Not while a writer or reader runs.
     void resize(unsigned n)
     {
-        SpinLocker locker(lock);
         capacity = roundUp(n);
         mask = capacity == 0 ? 0 : capacity - 1;
         buffer.assign(capacity, T{});
-        resetLocked();
+        readPos = 0;
+        writePos = 0;
+        count.store(0);
+        free.store(capacity);
+        underflow.store(true);
+        if (m_prime > capacity)
+            m_prime = capacity;
+        m_priming = m_prime > 0;
     }
 
-    // Empties the ring: no samples stored, both positions 0.
+    // Empties the ring: every stored item is dropped and its place given back
+    // to the writer. Safe beside a running writer and reader.
     void clear()
     {
-        SpinLocker locker(lock);
-        resetLocked();
+        m_clearing.fetch_add(1, std::memory_order_seq_cst);
+        // A read that began before the request ends within its copy.
+        while (m_reading.load(std::memory_order_seq_cst))
+            std::this_thread::yield();
+        const unsigned n = count.load(std::memory_order_acquire);
+        readPos = (readPos + n) & mask;
+        count.fetch_sub(n, std::memory_order_relaxed);
+        free.fetch_add(n, std::memory_order_release);
+        underflow.store(true);
+        m_clears.fetch_add(1, std::memory_order_release);
+        m_clearing.fetch_sub(1, std::memory_order_seq_cst);
     }
 
-    // Stores all n items, or none when n < 1 or fewer than n places are free.
+    // Writer side. Stores all n items, or none when n < 1 or fewer than n
+    // places are free.
     bool write(const T* data, int n)
     {
-        if (n < 1 || data == nullptr || free.load() < static_cast<unsigned>(n))
+        if (n < 1 || data == nullptr || free.load(std::memory_order_acquire) < static_cast<unsigned>(n))
             return false;
-        SpinLocker locker(lock);
         const unsigned un = static_cast<unsigned>(n);
         copyIn(data, un);
         writePos = (writePos + un) & mask;
-        count += un;
-        free -= un;
+        free.fetch_sub(un, std::memory_order_relaxed);
+        count.fetch_add(un, std::memory_order_release);
         return true;
     }
 
     bool write(const std::vector<T>& block) { return write(block.data(), static_cast<int>(block.size())); }
 
-    // Takes exactly n items; false, taking nothing, when n < 1 or fewer are stored.
+    // Reader side, set before the reader runs: once the ring has run dry (or
+    // was emptied), reads take nothing until `items` are stored again, so a
+    // writer that is late now and then meets a cushion instead of a reader
+    // waiting at the bottom. 0 (the default): a read takes what is there.
+    void setPrime(unsigned items)
+    {
+        m_prime = items < capacity ? items : capacity;
+        m_priming = m_prime > 0;
+    }
+    unsigned prime() const { return m_prime; }
+
+    // Reader side. Takes exactly n items; false, taking nothing, when n < 1,
+    // fewer are stored, a clear() is under way or the ring fills up again
+    // after running dry (see setPrime). A read that finds the ring run dry
+    // is counted in `underruns` (those that then wait for the cushion are
+    // not).
     bool read(T* out, int n)
     {
-        if (n < 1 || out == nullptr || count.load() < static_cast<unsigned>(n)) {
+        if (n < 1 || out == nullptr) {
             underflow = true;
             return false;
         }
-        SpinLocker locker(lock);
+        m_reading.store(true, std::memory_order_seq_cst);
         const unsigned un = static_cast<unsigned>(n);
+        const bool clearing = m_clearing.load(std::memory_order_seq_cst) != 0;
+        const unsigned clears = m_clears.load(std::memory_order_acquire);
+        if (clears != m_clearSeen) {
+            // Emptied since the last read: the cushion builds up anew.
+            m_clearSeen = clears;
+            m_priming = m_prime > 0;
+        }
+        const unsigned stored = count.load(std::memory_order_acquire);
+        if (m_priming && stored >= m_prime && stored >= un)
+            m_priming = false;
+        if (clearing || m_priming || stored < un) {
+            m_reading.store(false, std::memory_order_release);
+            if (!clearing && !m_priming) {
+                // Run dry.
+                underruns.fetch_add(1, std::memory_order_relaxed);
+                m_priming = m_prime > 0;
+            }
+            underflow = true;
+            return false;
+        }
         copyOut(out, un);
         readPos = (readPos + un) & mask;
-        count -= un;
-        free += un;
+        count.fetch_sub(un, std::memory_order_relaxed);
+        free.fetch_add(un, std::memory_order_release);
+        m_reading.store(false, std::memory_order_release);
         underflow = false;
         return true;
     }
 
-    // exact: takes out.size() items (false when fewer are stored). Otherwise
-    // takes everything stored, resizing out to it; false, with out empty,
-    // when nothing is stored.
+    // Reader side. exact: takes out.size() items (false when fewer are
+    // stored). Otherwise takes everything stored, resizing out to it; false,
+    // with out empty, when nothing is stored.
     bool read(std::vector<T>& out, bool exact)
     {
         if (exact)
             return read(out.data(), static_cast<int>(out.size()));
-        const unsigned stored = count.load();
+        const unsigned stored = count.load(std::memory_order_acquire);
         out.resize(stored);
         if (stored == 0) {
             underflow = true;
@@ -93,20 +153,23 @@ public:
         return read(out.data(), static_cast<int>(stored));
     }
 
-    unsigned stored() const { return count.load(); }
-    unsigned space() const { return free.load(); }
+    unsigned stored() const { return count.load(std::memory_order_acquire); }
+    unsigned space() const { return free.load(std::memory_order_acquire); }
 
     unsigned capacity = 0;
     unsigned mask = 0;
+    // The reader's position (moved by read and clear only).
     unsigned readPos = 0;
+    // The writer's position (moved by write only).
     unsigned writePos = 0;
     std::atomic<unsigned> count{0};
     std::atomic<unsigned> free{0};
     // Set when the ring was emptied or a read found too few items; cleared by
     // the next successful read.
     std::atomic<bool> underflow{false};
+    // Reads that found too few items (or met a clear) since construction.
+    std::atomic<unsigned long> underruns{0};
     std::vector<T> buffer;
-    SpinLock lock;
 
 private:
     static unsigned roundUp(unsigned n)
@@ -117,15 +180,6 @@ private:
         while (c < n)
             c <<= 1;
         return c;
-    }
-
-    void resetLocked()
-    {
-        readPos = 0;
-        writePos = 0;
-        count = 0;
-        free = capacity;
-        underflow = true;
     }
 
     // A copy that crosses the end of the storage is split in two.
@@ -144,4 +198,14 @@ private:
         if (n > first)
             std::memcpy(out + first, buffer.data(), (n - first) * sizeof(T));
     }
+
+    std::atomic<bool> m_reading{false};
+    std::atomic<int> m_clearing{0};
+    // Clears so far, and as the reader last saw them: a clear makes a
+    // priming reader wait for its cushion again.
+    std::atomic<unsigned> m_clears{0};
+    unsigned m_clearSeen = 0;
+    // Reader side only.
+    unsigned m_prime = 0;
+    bool m_priming = false;
 };

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ constexpr int jackPeriod = 1024;
 bool startRadio(QProcess& sim)
 {
     sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "-1000", "--address", "0.0.0.0",
+    sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "1000", "--address", "0.0.0.0",
                                                   "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
     if (!sim.waitForStarted(5000))
         return false;
@@ -78,16 +79,23 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     {
         QFile ini(settingsDir + "/options.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // The receiver in USB on its first band (whose own default is LSB),
+        // so the radio's tone 1 kHz above the centre is heard at 1 kHz.
         ini.write("[SoundModul]\n"
                   "Input=@ByteArray(Unused)\n"
                   "Output=@ByteArray(JACK Audio Connection Kit: system)\n"
                   "BufferSize=2\n"
-                  "Enable=true\n");
+                  "Enable=true\n"
+                  "\n"
+                  "[Kalyx2]\n"
+                  "Receiver0\\currentBand=0\n"
+                  "Receiver0\\mode0=4\n");
     }
 
     SoundTestRig rig;
     QVERIFY(rig.prepare());
-    QVERIFY(rig.startJack(48000, jackPeriod));
+    // The headphones' process thread real-time, as under a user's server.
+    QVERIFY(rig.startJack(48000, jackPeriod, true));
     QProcess sim;
     QVERIFY2(startRadio(sim), sim.readAllStandardError().constData());
 
@@ -133,46 +141,61 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     QCOMPARE(sox.exitCode(), 0);
     const qint64 frames = rig.fileSize(raw) / 8;
     QVERIFY2(frames >= (recordSeconds - 1) * 48000, qPrintable(QString::number(frames)));
-    // The receiver starts in LSB, so the radio's tone 1 kHz below the
-    // centre is heard at 1 kHz: from the third second after power on to the
-    // end of the recording it stands well above the rest, in every build.
+    // How the cycles ran: the server's count of cycles a client missed (or
+    // it was late for itself) and the program's own account of its blocks.
+    QByteArray streamLine;
+    for (const QByteArray& line : err.split('\n'))
+        if (line.contains("sound stream closed"))
+            streamLine = line.trimmed();
+    qInfo("jackd %s: %d missed cycles; %s", rig.jackRealtime() ? "real-time" : "without real-time",
+          rig.jackMissedCycles(), streamLine.constData());
+    for (const QByteArray& line : rig.jackOutput().split('\n'))
+        if (line.contains("XRun"))
+            qInfo("jackd: %s", line.constData());
+
+    // From the third second after power on to the end of the recording the
+    // radio's tone stands well above the rest at 1 kHz in every 4096-frame
+    // slice on its own: a missed cycle, a block lost in the hand-over or a
+    // gap of silence would spoil its slice.
     const size_t from = static_cast<size_t>(judgedFromSecond) * 48000;
     const std::vector<float> left = rig.leftChannel(raw, from, static_cast<size_t>(frames) - from);
     QVERIFY2(left.size() >= 2 * 48000, qPrintable(QString::number(left.size())));
-    // Every 4096-frame piece of the stretch on its own. A cycle the sound
-    // server misses (its clients' process threads are not real-time here,
-    // and on a loaded machine, or several times slower under
-    // AddressSanitizer, the program's can miss a 21 ms cycle) leaves a hole
-    // that spoils its piece: such pieces are counted and shown, and at most
-    // one in five may fall short.
-    QStringList pieces;
-    int total = 0, short30 = 0;
-    std::vector<double> levels, frequencies;
+    QStringList levels, frequencies, faults;
     for (size_t at = 0; at + 4096 <= left.size(); at += 4096) {
         const std::vector<float> samples(left.begin() + std::ptrdiff_t(at), left.begin() + std::ptrdiff_t(at + 4096));
-        const double piece = SoundTestRig::toneOverRestDb(samples, 48000, 1000);
-        pieces << QString::number(piece, 'f', 0);
-        levels.push_back(piece);
-        ++total;
-        short30 += piece < 30.0;
-        if (piece >= 30.0)
-            frequencies.push_back(SoundTestRig::frequency(samples, 48000));
+        const double level = SoundTestRig::toneOverRestDb(samples, 48000, 1000);
+        const double hz = SoundTestRig::frequency(samples, 48000);
+        levels << QString::number(level, 'f', 0);
+        frequencies << QString::number(hz, 'f', 1);
+        if (level < 30.0 || std::abs(hz - 1000.0) > 2.0)
+            faults << QStringLiteral("%1 s: %2 dB, %3 Hz")
+                          .arg(double(from + at) / 48000.0, 0, 'f', 2)
+                          .arg(level, 0, 'f', 1)
+                          .arg(hz, 0, 'f', 1);
     }
-    const auto median = [](std::vector<double> v) {
-        if (v.empty())
-            return 0.0;
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const double level = median(levels);
-    // The frequency from the whole pieces (a hole would take crossings away).
-    const double hz = median(frequencies);
-    qInfo("from second %d on (%.2f s): tone over the rest per piece, dB: %s", judgedFromSecond,
-          double(left.size()) / 48000.0, qPrintable(pieces.join(' ')));
-    qInfo("median %.1f dB, %d of %d pieces below 30 dB, %.2f Hz", level, short30, total, hz);
-    QVERIFY2(level >= 30.0, qPrintable(QString::number(level)));
-    QVERIFY2(5 * short30 <= total, qPrintable(QStringLiteral("%1 of %2 pieces below 30 dB").arg(short30).arg(total)));
-    QVERIFY2(std::abs(hz - 1000.0) <= 2.0, qPrintable(QString::number(hz)));
+    qInfo("from second %d on (%.2f s), tone over the rest per slice, dB: %s", judgedFromSecond,
+          double(left.size()) / 48000.0, qPrintable(levels.join(' ')));
+    qInfo("frequency per slice, Hz: %s", qPrintable(frequencies.join(' ')));
+    QVERIFY2(levels.size() >= 20, qPrintable(QString::number(levels.size())));
+    // A cycle in which the sound server did not run a client at all (its
+    // real-time thread held up by a loaded machine, or by the sanitizers'
+    // slower program) is flagged to the stream or shows in the server's log
+    // for the recorder; such a cycle spoils at most the two slices it
+    // touches, and only that much is forgiven (never more than one slice in
+    // five). Any other short slice fails: a hole in the hand-over, a lost
+    // block or a slow callback is the program's own.
+    const QRegularExpression flagged(QStringLiteral("(\\d+) missed by the sound system"));
+    const int streamMissed = flagged.match(QString::fromLatin1(streamLine)).captured(1).toInt();
+    const int recorderMissed = static_cast<int>(rig.jackOutput().count("client = jackrec was not finished"));
+    const int allowed = std::min(2 * (streamMissed + recorderMissed), int(levels.size()) / 5);
+    qInfo("%d short slices allowed for %d cycles the stream and %d the recorder missed", allowed, streamMissed,
+          recorderMissed);
+    QVERIFY2(faults.size() <= allowed,
+             qPrintable(QStringLiteral("%1 of %2 slices short (%3 allowed): ")
+                            .arg(faults.size())
+                            .arg(levels.size())
+                            .arg(allowed) +
+                        faults.join(QStringLiteral("; "))));
 }
 
 QTEST_GUILESS_MAIN(TestSoundProgram)

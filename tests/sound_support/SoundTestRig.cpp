@@ -69,18 +69,50 @@ bool SoundTestRig::prepare()
     return true;
 }
 
-bool SoundTestRig::startJack(int rate, int period)
+bool SoundTestRig::launchJack(int rate, int period, bool realtime)
 {
-    m_jack.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_jack.start(QStringLiteral("jackd"), {QStringLiteral("-r"), QStringLiteral("-n"),
-                                           QString::fromLocal8Bit(qgetenv("JACK_DEFAULT_SERVER")), QStringLiteral("-d"),
-                                           QStringLiteral("dummy"), QStringLiteral("-r"), QString::number(rate),
-                                           QStringLiteral("-p"), QString::number(period)});
+    // Into a file, so that a server with much to say never waits on a pipe
+    // that nobody empties while the test waits on something else.
+    m_jack.setProcessChannelMode(QProcess::MergedChannels);
+    m_jack.setStandardOutputFile(path(QStringLiteral("jackd.log")), QIODevice::Truncate);
+    QStringList args{realtime ? QStringLiteral("-R") : QStringLiteral("-r")};
+    if (realtime)
+        args << QStringLiteral("-P") << QStringLiteral("70");
+    args << QStringLiteral("-n") << QString::fromLocal8Bit(qgetenv("JACK_DEFAULT_SERVER")) << QStringLiteral("-d")
+         << QStringLiteral("dummy") << QStringLiteral("-r") << QString::number(rate) << QStringLiteral("-p")
+         << QString::number(period);
+    m_jack.start(QStringLiteral("jackd"), args);
     if (!m_jack.waitForStarted(30000))
         return false;
     QProcess wait;
     wait.start(QStringLiteral("jack_wait"), {QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30")});
-    return wait.waitForFinished(40000) && wait.exitCode() == 0 && m_jack.state() == QProcess::Running;
+    const bool up = wait.waitForFinished(40000) && wait.exitCode() == 0 && m_jack.state() == QProcess::Running;
+    m_jackRealtime = up && realtime && jackOutput().contains("realtime mode");
+    return up;
+}
+
+bool SoundTestRig::startJack(int rate, int period, bool realtime)
+{
+    if (launchJack(rate, period, realtime))
+        return true;
+    if (!realtime)
+        return false;
+    // Real-time scheduling refused: the same server without it.
+    stopJack();
+    return launchJack(rate, period, false);
+}
+
+QByteArray SoundTestRig::jackOutput()
+{
+    QFile log(path(QStringLiteral("jackd.log")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+int SoundTestRig::jackMissedCycles()
+{
+    // "JackEngine::XRun: client = ... was not finished" for a client,
+    // "JackTimedDriver::Process XRun = N usec" for the server's own cycle.
+    return static_cast<int>(jackOutput().count("XRun"));
 }
 
 void SoundTestRig::stopJack()

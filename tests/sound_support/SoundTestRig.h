@@ -29,9 +29,18 @@ public:
 
     bool prepare();
     // False when jackd did not come up within 30 s. `period`: frames per
-    // JACK cycle.
-    bool startJack(int rate, int period = 256);
+    // JACK cycle. `realtime`: the server and its clients' process threads
+    // run under the real-time scheduler, as on a user's machine (a loaded
+    // machine then no longer holds them up); where that is refused the
+    // server runs without it, which jackRealtime() tells.
+    bool startJack(int rate, int period = 256, bool realtime = false);
     void stopJack();
+    bool jackRealtime() const { return m_jackRealtime; }
+    // What the last jackd wrote so far (both channels, kept in jackd.log),
+    // and the cycles in it that a client did not finish in time or the
+    // server itself was late for.
+    QByteArray jackOutput();
+    int jackMissedCycles();
 
     QString path(const QString& name) const { return m_dir.path() + "/" + name; }
     QString headphonesFile() const { return path("headphones.raw"); }
@@ -52,6 +61,9 @@ public:
     static double toneOverRestDb(const std::vector<float>& samples, double rate, double hz);
 
 private:
+    bool launchJack(int rate, int period, bool realtime);
+
     QTemporaryDir m_dir;
     QProcess m_jack;
+    bool m_jackRealtime = false;
 };

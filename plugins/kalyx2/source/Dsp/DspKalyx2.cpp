@@ -268,6 +268,13 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
         resampler->setThreshold(static_cast<unsigned long>(resamplerThreshold(m_sampleRate)));
     }
     m_soundCardBlock.reserve(ringSize);
+    // The sound card's callback starts (and starts again after running dry)
+    // only with about 43 ms at 48000 Hz in hand, so a receiver or resampler
+    // thread that the machine holds up for a while does not cut the audio;
+    // the ring has room for that cushion and for the burst such a thread
+    // delivers once it runs again (about 340 ms in all).
+    m_soundCardResampler->buffer()->resize(16384);
+    m_soundCardResampler->buffer()->setPrime(2048);
 
     // 17. The listener on the bridge audio server.
     m_audioServerNotifyer = std::make_shared<AudioServerNotifyer>(m_bridge, m_audioServerResampler);
@@ -826,10 +833,13 @@ bool DspKalyx2::soundCardIO(std::vector<float>& in, std::vector<float>& out, uns
     const size_t frames = out.size() / outChannels;
     const auto ring = m_soundCardResampler->buffer();
     std::fill(out.begin(), out.end(), 0.0f);
-    if (frames == 0 || frames > m_soundCardBlock.capacity() || ring->stored() < frames)
+    if (frames == 0 || frames > m_soundCardBlock.capacity())
         return true;
     m_soundCardBlock.resize(frames);
-    ring->read(m_soundCardBlock.data(), static_cast<int>(frames));
+    // Too little audio handed over: the block stays silent and the ring
+    // counts the underrun.
+    if (!ring->read(m_soundCardBlock.data(), static_cast<int>(frames)))
+        return true;
     for (size_t j = 0; j < frames; ++j) {
         out[j * outChannels] = static_cast<float>(m_soundCardBlock[j].re * soundCardLevel);
         if (outChannels > 1)

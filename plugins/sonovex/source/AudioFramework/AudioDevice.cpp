@@ -152,6 +152,12 @@ void AudioDevice::close()
     error = Pa_CloseStream(m_stream);
     if (error != paNoError)
         qDebug() << closeName << Pa_GetErrorText(error);
+    // The stream's run in one line, for telling a slow block from a sound
+    // system that did not call us in time.
+    const Pa::Timing t = m_pa->timing();
+    qInfo("sound stream closed: %llu blocks, %llu missed by the sound system, longest block %.2f ms, "
+          "longest pause %.2f ms",
+          t.blocks, t.missed, double(t.longestBlockUs) / 1000.0, double(t.longestPauseUs) / 1000.0);
     m_stream = nullptr;
     m_inputParameters.reset();
     m_outputParameters.reset();

@@ -5,10 +5,28 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
 namespace AudioFramework {
+
+namespace {
+
+long long nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Only the callback thread writes: a plain load and store keep the maximum.
+void raise(std::atomic<unsigned long long>& longest, long long value)
+{
+    if (value > 0 && static_cast<unsigned long long>(value) > longest.load(std::memory_order_relaxed))
+        longest.store(static_cast<unsigned long long>(value), std::memory_order_relaxed);
+}
+
+} // namespace
 
 Pa::Pa(AudioDeviceAbstract::audio_callback callback, size_t inChannels, size_t outChannels,
        std::shared_ptr<CwCoreAbstract> cwCore)
@@ -62,11 +80,31 @@ void Pa::process(const float* input, float* output, unsigned long frames)
     }
 }
 
-int Pa::PaStreamCallback(const void* input, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
-                         unsigned long, void* userData)
+Pa::Timing Pa::timing() const
 {
-    if (userData)
-        static_cast<Pa*>(userData)->process(static_cast<const float*>(input), static_cast<float*>(output), frameCount);
+    Timing t;
+    t.blocks = m_blocks.load(std::memory_order_relaxed);
+    t.missed = m_missed.load(std::memory_order_relaxed);
+    t.longestBlockUs = m_longestBlockNs.load(std::memory_order_relaxed) / 1000;
+    t.longestPauseUs = m_longestPauseNs.load(std::memory_order_relaxed) / 1000;
+    return t;
+}
+
+int Pa::PaStreamCallback(const void* input, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
+                         unsigned long statusFlags, void* userData)
+{
+    if (!userData)
+        return paContinue;
+    Pa* pa = static_cast<Pa*>(userData);
+    const long long start = nowNs();
+    if (pa->m_lastStartNs >= 0)
+        raise(pa->m_longestPauseNs, start - pa->m_lastStartNs);
+    pa->m_lastStartNs = start;
+    if (statusFlags & paOutputUnderflow)
+        pa->m_missed.fetch_add(1, std::memory_order_relaxed);
+    pa->process(static_cast<const float*>(input), static_cast<float*>(output), frameCount);
+    raise(pa->m_longestBlockNs, nowNs() - start);
+    pa->m_blocks.fetch_add(1, std::memory_order_relaxed);
     return paContinue;
 }
 

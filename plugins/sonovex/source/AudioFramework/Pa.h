@@ -39,6 +39,19 @@ public:
     // 20 log10 of the largest magnitude, floored at -115 dB.
     static float level(const std::vector<float>& block);
 
+    // How the blocks of this stream ran: their number, those before which
+    // the sound system reported that the output had run dry (a cycle it had
+    // to play without us), the longest block's work and the longest pause
+    // from the start of one block to the start of the next, in microseconds.
+    struct Timing
+    {
+        unsigned long long blocks = 0;
+        unsigned long long missed = 0;
+        unsigned long long longestBlockUs = 0;
+        unsigned long long longestPauseUs = 0;
+    };
+    Timing timing() const;
+
 private:
     AudioDeviceAbstract::audio_callback m_callback;
     size_t m_inChannels;
@@ -50,6 +63,12 @@ private:
     std::atomic<float> m_outputLevel{-115.0f};
     std::atomic<float> m_inputGain{1.0f};
     std::atomic<float> m_outputGain{1.0f};
+    // Written by the callback thread only, read by the owner.
+    std::atomic<unsigned long long> m_blocks{0};
+    std::atomic<unsigned long long> m_missed{0};
+    std::atomic<unsigned long long> m_longestBlockNs{0};
+    std::atomic<unsigned long long> m_longestPauseNs{0};
+    long long m_lastStartNs = -1;
 };
 
 } // namespace AudioFramework
