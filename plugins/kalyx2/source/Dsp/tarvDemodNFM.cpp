@@ -16,7 +16,7 @@ constexpr double bandEdge = 12500.0; // Hz
 constexpr unsigned filterTaps = 500;
 // Samples per piece of the phase-difference form: its start is taken
 // exactly from the phase.
-constexpr unsigned pieceLength = 128;
+constexpr unsigned pieceLength = 512;
 } // namespace
 
 tarvDemodNFM::tarvDemodNFM()
@@ -189,7 +189,8 @@ public:
             const double v1 = atan2Fast(std::sin(a1), std::cos(a1)) - a1;
             const double v2 = atan2Fast(std::sin(a2), std::cos(a2)) - a2;
             const double slope = (v2 - v1) / (2.0 * q); // per cell
-            m_cells[c] = {v1 + slope * q, slope};        // at the centre
+            m_value[c] = v1 + slope * q; // at the centre
+            m_slope[c] = slope;
         }
     }
 
@@ -209,20 +210,17 @@ public:
         const double nearest = u + round;
         std::uint64_t bits;
         std::memcpy(&bits, &nearest, sizeof bits);
-        const Cell& cell = m_cells[bits & (cells - 1)];
+        const std::uint64_t cell = bits & (cells - 1);
         const double frac = u - (nearest - round); // -0.5..0.5 of a cell
         const double turns = (d * (1.0 / twoPi) + round) - round;
         // Near a = +-pi the cell and the turns may round to different
         // sides; err is 9e-8 there on both, so e is still right.
-        return {d - turns * twoPi, cell.value + cell.slope * frac};
+        return {d - turns * twoPi, m_value[cell] + m_slope[cell] * frac};
     }
 
 private:
-    struct Cell
-    {
-        double value, slope;
-    };
-    Cell m_cells[cells];
+    double m_value[cells];
+    double m_slope[cells];
 };
 
 const ErrorTable errorTable;
@@ -239,36 +237,37 @@ SIGPROC_WIDE void runSteps(COMPLEX* block, const double* steps, unsigned count, 
     double phase = state.phase;
     double freq = state.freq;
     double mean = state.mean;
-    const double s = std::sin(phase);
-    const double c = std::cos(phase);
-    double d = std::atan2(block[0].im * c - block[0].re * s, block[0].re * c + block[0].im * s);
     // With the frequency inside its limits (it practically always is),
     // d' = d + step - freq - (alpha + beta) e.
     const double turn = k.alpha + k.beta;
-    for (unsigned i = 0; i < count; ++i) {
-        const ErrorTable::Split part = errorTable.split(d);
-        const double e = part.a + part.err;
-        const double next = i + 1 < count ? steps[i + 1] : 0.0;
-        const double f = freq + k.beta * e;
-        if (f > k.maxFreq || f < k.minFreq) {
-            const double clamped = std::min(k.maxFreq, std::max(k.minFreq, f));
-            d = d + next - clamped - k.alpha * e;
-            freq = clamped;
-        } else {
-            d = ((d + next - freq) - turn * part.a) - turn * part.err;
-            freq = f;
-        }
-        mean = freq * 0.0001 + mean * 0.9999;
-        const double audio = (freq - mean) * k.gain;
-        block[i] = {audio, audio};
-        phase += e * k.alpha + freq;
-        // Far out of lock d may run away (it is never wrapped): start it
-        // again from the phase.
-        if (!(std::fabs(d) < ErrorTable::limit) && i + 1 < count) {
-            const double s1 = std::sin(phase);
-            const double c1 = std::cos(phase);
-            // block[i + 1] is still the input.
-            d = std::atan2(block[i + 1].im * c1 - block[i + 1].re * s1, block[i + 1].re * c1 + block[i + 1].im * s1);
+    unsigned i = 0;
+    while (i < count) {
+        // block[i] is still the input here.
+        const double s = std::sin(phase);
+        const double c = std::cos(phase);
+        double d = std::atan2(block[i].im * c - block[i].re * s, block[i].re * c + block[i].im * s);
+        while (i < count) {
+            const ErrorTable::Split part = errorTable.split(d);
+            const double e = part.a + part.err;
+            const double next = i + 1 < count ? steps[i + 1] : 0.0;
+            const double f = freq + k.beta * e;
+            if (f > k.maxFreq || f < k.minFreq) {
+                const double clamped = std::min(k.maxFreq, std::max(k.minFreq, f));
+                d = d + next - clamped - k.alpha * e;
+                freq = clamped;
+            } else {
+                d = ((d + next - freq) - turn * part.a) - turn * part.err;
+                freq = f;
+            }
+            mean = freq * 0.0001 + mean * 0.9999;
+            const double audio = (freq - mean) * k.gain;
+            block[i] = {audio, audio};
+            phase += e * k.alpha + freq;
+            ++i;
+            // Far out of lock d may run away (it is never wrapped): start
+            // it again from the phase.
+            if (!(std::fabs(d) < ErrorTable::limit))
+                break;
         }
     }
     state = {phase, freq, mean};
