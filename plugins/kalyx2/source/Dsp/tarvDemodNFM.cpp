@@ -176,7 +176,7 @@ class ErrorTable
 public:
     static constexpr int cells = 2048;
     // Angles up to this size (a thousand turns) keep the cell position
-    // exact to better than 1e-12 rad.
+    // exact to about 1e-12 rad.
     static constexpr double limit = 1000.0 * twoPi;
 
     ErrorTable()
