@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -66,9 +67,51 @@ std::vector<double> latency(Post post, int jobs, std::chrono::microseconds gap)
     return samples;
 }
 
-// Seconds to run `jobs` tiny jobs posted as fast as the pool takes them.
+// Completion counters for the throughput runs, one per thread on a cache
+// line of its own: each job counts itself on the thread that runs it (one
+// writer per counter, so a plain load and store), and the waiter adds them
+// up. With one counter shared by all workers every job would wait for that
+// counter's cache line to come over from the core that counted last, which
+// measures the line's trip between cores rather than the pool.
+struct alignas(64) Counter
+{
+    std::atomic<std::uint64_t> count{0};
+};
+constexpr int maxCounters = 256;
+Counter counters[maxCounters];
+std::atomic<int> countersTaken{0};
+
+void countJob()
+{
+    thread_local Counter* mine = &counters[countersTaken.fetch_add(1) % maxCounters];
+    mine->count.store(mine->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+std::uint64_t countedJobs()
+{
+    std::uint64_t total = 0;
+    for (const Counter& c : counters)
+        total += c.count.load(std::memory_order_relaxed);
+    return total;
+}
+
+// Seconds to run `jobs` tiny jobs posted as fast as the pool takes them,
+// each job counting itself on its thread's counter.
 template <typename Post>
 double throughput(Post post, int jobs)
+{
+    const std::uint64_t before = countedJobs();
+    const auto start = Clock::now();
+    for (int i = 0; i < jobs; ++i)
+        post([] { countJob(); });
+    while (countedJobs() - before < std::uint64_t(jobs))
+        std::this_thread::yield();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The same with every job counting on one shared counter.
+template <typename Post>
+double throughputShared(Post post, int jobs)
 {
     std::atomic<int> done{0};
     const auto start = Clock::now();
@@ -113,14 +156,24 @@ int main(int argc, char** argv)
         printLatency("QThreadPool", latency(postQt, count, gap));
     }
 
+    // Both pools run the same job with as many threads (one per hardware
+    // thread) and are waited for the same way (the posting thread yields
+    // until every job has counted itself).
     const int jobs = 1000000;
-    std::printf("throughput, %d jobs from one thread:\n", jobs);
+    std::printf("throughput, %d jobs from one thread, each counting itself on its thread's counter:\n", jobs);
     fullRetries = 0;
     const double ours = throughput(postOurs, jobs);
     std::printf("  %-12s %8.3f s  %10.0f jobs/s  (%llu posts met a full queue and were retried)\n", "task pool",
                 ours, jobs / ours, static_cast<unsigned long long>(fullRetries));
     const double qt = throughput(postQt, jobs);
     std::printf("  %-12s %8.3f s  %10.0f jobs/s\n", "QThreadPool", qt, jobs / qt);
+    std::printf("throughput, %d jobs from one thread, all counting on one shared counter:\n", jobs);
+    fullRetries = 0;
+    const double oursShared = throughputShared(postOurs, jobs);
+    std::printf("  %-12s %8.3f s  %10.0f jobs/s  (%llu posts met a full queue and were retried)\n",
+                "task pool, shared", oursShared, jobs / oursShared, static_cast<unsigned long long>(fullRetries));
+    const double qtShared = throughputShared(postQt, jobs);
+    std::printf("  %-12s %8.3f s  %10.0f jobs/s\n", "QThreadPool, shared", qtShared, jobs / qtShared);
 
     std::printf("1 ms timer, 10 s:\n");
     HighResTimer timer;

@@ -132,4 +132,12 @@ void scaledDecibels(const double* src, double* dst, double scale, double floor, 
 void sine(const float* src, float* dst, int n);
 void sine(const double* src, double* dst, int n);
 
+// dst[i] = arg(src[i] * conj(src[i - 1])) in radians (-pi..pi), with
+// src[-1] = previous: the phase step from each sample to the next, within
+// 1e-15 rad of the exact angle of the product. Returns how many steps are
+// undefined (a product that is 0, infinite or NaN, so a sample that is 0 or
+// not finite, or parts so small or large that the product under- or
+// overflows); those give 0.
+int phaseSteps(const cf64* src, cf64 previous, double* dst, int n);
+
 } // namespace sigproc

@@ -49,7 +49,7 @@ struct PlainLoop
     }
 };
 
-enum Signal { Carrier, Tone, Noise, Steps };
+enum Signal { Carrier, Tone, Noise, Steps, Gaps };
 
 std::vector<COMPLEX> makeSignal(Signal kind, double rate, double offset, double deviation, int n)
 {
@@ -66,6 +66,12 @@ std::vector<COMPLEX> makeSignal(Signal kind, double rate, double offset, double 
         phase += twoPi * f / rate;
         const double a = kind == Steps ? 0.01 + (i % 300) * 0.003 : 0.5;
         x[size_t(i)] = {a * std::cos(phase), a * std::sin(phase)};
+        // Stretches of silence (samples without a phase) and one sample
+        // that is not a number.
+        if (kind == Gaps && (i % 1000 >= 300 && i % 1000 < 340))
+            x[size_t(i)] = {0.0, 0.0};
+        if (kind == Gaps && i == 5555)
+            x[size_t(i)] = {std::nan(""), 0.0};
         if (kind == Noise)
             x[size_t(i)] = {x[size_t(i)].re * 0.2 + 0.3 * g(rng), x[size_t(i)].im * 0.2 + 0.3 * g(rng)};
     }
@@ -98,6 +104,7 @@ void TestNfmLoop::loopMatchesPlainForm_data()
     QTest::newRow("weak carrier in noise") << int(Noise) << 39062.5 << 1200.0 << 0.0 << 200;
     // Jumps of 16 kHz throw the loop out of lock: phase steps above 2 rad.
     QTest::newRow("frequency jumps, fading") << int(Steps) << 39062.5 << 0.0 << 16000.0 << 97;
+    QTest::newRow("tone with silent gaps") << int(Gaps) << 39062.5 << 300.0 << 3000.0 << 1000;
 }
 
 void TestNfmLoop::loopMatchesPlainForm()

@@ -56,6 +56,9 @@ private slots:
     void convertScaledIsConvertThenScale_data();
     void convertScaledIsConvertThenScale();
     void inPlaceAndOddLengths();
+    void phaseStepsMatchAtan2_data();
+    void phaseStepsMatchAtan2();
+    void phaseStepsOfUndefinedSamples();
 };
 
 void TestSigprocMath::logarithms_data()
@@ -308,6 +311,86 @@ void TestSigprocMath::inPlaceAndOddLengths()
     double untouched = 5.0;
     sigproc::log(&untouched, &untouched, 0);
     QCOMPARE(untouched, 5.0);
+}
+
+// The phase step between successive samples against std::atan2 of their
+// conjugate product, over every octant and its edges, many sizes of the
+// parts, and lengths that leave a tail after the vector loop.
+void TestSigprocMath::phaseStepsMatchAtan2_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::addColumn<int>("count");
+    QTest::newRow("unit circle, 1 step") << 1.0 << 1;
+    QTest::newRow("unit circle, 4099 steps") << 1.0 << 4099;
+    QTest::newRow("tiny parts") << 1e-70 << 517;
+    QTest::newRow("large parts") << 1e70 << 333;
+    QTest::newRow("radio-sized parts") << 3e-5 << 1024;
+}
+
+void TestSigprocMath::phaseStepsMatchAtan2()
+{
+    QFETCH(double, size);
+    QFETCH(int, count);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> angle(-M_PI, M_PI);
+    std::uniform_real_distribution<double> scale(0.25, 4.0);
+    // Angles at and beside the octant edges, then random ones.
+    std::vector<double> angles;
+    for (int k = -8; k <= 8; ++k)
+        for (double nudge : {0.0, 1e-12, -1e-12, 1e-3, -1e-3})
+            angles.push_back(k * M_PI / 4 + nudge);
+    std::vector<sigproc::cf64> x(static_cast<size_t>(count));
+    double theta = 0.3;
+    for (int i = 0; i < count; ++i) {
+        theta += size_t(i) < angles.size() ? angles[size_t(i)] : angle(rng);
+        const double r = size * scale(rng);
+        x[size_t(i)] = {r * std::cos(theta), r * std::sin(theta)};
+    }
+    // Exact parts on the axes and diagonals too.
+    if (count > 8) {
+        x[1] = {size, 0.0};
+        x[2] = {0.0, size};
+        x[3] = {-size, 0.0};
+        x[4] = {0.0, -size};
+        x[5] = {size, size};
+        x[6] = {-size, -size};
+    }
+    const sigproc::cf64 previous{0.6 * size, -0.8 * size};
+    std::vector<double> got(size_t(count) + 1, 99.0);
+    QCOMPARE(sigproc::phaseSteps(x.data(), previous, got.data(), count), 0);
+    double worst = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const sigproc::cf64 a = x[size_t(i)];
+        const sigproc::cf64 b = i ? x[size_t(i) - 1] : previous;
+        // The product in long double, so that the reference is not limited
+        // by the rounding of the product itself.
+        const long double re = (long double)a.re * b.re + (long double)a.im * b.im;
+        const long double im = (long double)a.im * b.re - (long double)a.re * b.im;
+        const double want = double(std::atan2(im, re));
+        double diff = std::fabs(got[size_t(i)] - want);
+        diff = std::min(diff, std::fabs(diff - 2 * M_PI)); // -pi and pi are the same angle
+        worst = std::max(worst, diff);
+    }
+    QVERIFY2(worst <= 1e-14, qPrintable(QString::number(worst)));
+    QCOMPARE(got[size_t(count)], 99.0); // nothing written past the end
+}
+
+// Steps from or to a sample that is 0 or not finite, or whose product with
+// its neighbour under- or overflows, are counted and given as 0; the others
+// stay exact.
+void TestSigprocMath::phaseStepsOfUndefinedSamples()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<sigproc::cf64> x = {{1, 0}, {0, 1}, {0, 0}, {0, 1}, {nan, 1}, {1, 1}, {inf, 0},
+                                    {0, 1}, {1e-200, 0}, {1e-200, 1e-200}, {0, -1}, {-1, 0}};
+    std::vector<double> got(x.size());
+    QCOMPARE(sigproc::phaseSteps(x.data(), {1, 0}, got.data(), int(x.size())), 9);
+    QCOMPARE(got[0], 0.0);
+    QVERIFY(std::fabs(got[1] - M_PI / 2) <= 1e-15);
+    for (size_t i = 2; i <= 10; ++i)
+        QCOMPARE(got[i], 0.0);
+    QVERIFY(std::fabs(got[11] + M_PI / 2) <= 1e-15);
 }
 
 QTEST_APPLESS_MAIN(TestSigprocMath)

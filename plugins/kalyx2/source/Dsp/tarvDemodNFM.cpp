@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 using sigproc::pi;
 using sigproc::twoPi;
 constexpr double bandEdge = 12500.0; // Hz
 constexpr unsigned filterTaps = 500;
+// Samples per piece of the phase-difference form: its start is taken
+// exactly from the phase.
+constexpr unsigned pieceLength = 512;
 } // namespace
 
 tarvDemodNFM::tarvDemodNFM()
@@ -159,6 +164,115 @@ SIGPROC_WIDE void runLoop(COMPLEX* block, unsigned count, LoopState& state, cons
     state = {phase, freq, mean};
 }
 
+// The loop's error e = atan2Fast of the sample turned back by the
+// oscillator, as a function of the true angle a (-pi..pi) between them:
+// e = a + err(a), err(a) at most 0.005 rad and smooth between the points
+// where atan2Fast changes its branch (multiples of pi/4). The table holds
+// err as a straight line over each of 2048 equal cells, whose edges include
+// those points; a line through the two Chebyshev points of its cell is
+// within 7e-7 rad of err.
+class ErrorTable
+{
+public:
+    static constexpr int cells = 2048;
+    // Angles up to this size (a thousand turns) keep the cell position
+    // exact to about 1e-12 rad.
+    static constexpr double limit = 1000.0 * twoPi;
+
+    ErrorTable()
+    {
+        const double width = twoPi / cells;
+        const double q = 0.5 / std::sqrt(2.0);
+        for (int c = 0; c < cells; ++c) {
+            const double a1 = -pi + (c + 0.5 - q) * width;
+            const double a2 = -pi + (c + 0.5 + q) * width;
+            const double v1 = atan2Fast(std::sin(a1), std::cos(a1)) - a1;
+            const double v2 = atan2Fast(std::sin(a2), std::cos(a2)) - a2;
+            const double slope = (v2 - v1) / (2.0 * q); // per cell
+            m_value[c] = v1 + slope * q; // at the centre
+            m_slope[c] = slope;
+        }
+    }
+
+    // An angle d of any size below `limit`, split into the nearest whole
+    // turns and the rest a (-pi..pi), and err(a).
+    struct Split
+    {
+        double a, err;
+    };
+    SIGPROC_INLINE Split split(double d) const
+    {
+        // Adding 1.5 * 2^52 rounds to a whole number, which is then the low
+        // bits of the sum: the cell number (mod cells) and the turns with
+        // no conversion to an integer register and back.
+        constexpr double round = 6755399441055744.0;
+        const double u = d * (cells / twoPi) + (cells / 2 - 0.5);
+        const double nearest = u + round;
+        std::uint64_t bits;
+        std::memcpy(&bits, &nearest, sizeof bits);
+        const std::uint64_t cell = bits & (cells - 1);
+        const double frac = u - (nearest - round); // -0.5..0.5 of a cell
+        const double turns = (d * (1.0 / twoPi) + round) - round;
+        // Near a = +-pi the cell and the turns may round to different
+        // sides; err is 9e-8 there on both, so e is still right.
+        return {d - turns * twoPi, m_value[cell] + m_slope[cell] * frac};
+    }
+
+private:
+    double m_value[cells];
+    double m_slope[cells];
+};
+
+const ErrorTable errorTable;
+
+// The loop over one piece in its phase-difference form: d, the angle of the
+// sample against the oscillator, starts exact (from the phase) and then
+// follows d += (phase step of the signal) - (step of the oscillator), so
+// that a sample costs no sine, cosine or division, and the chain from one
+// error to the next is the table and two multiply-adds.
+// steps[i] is the phase step of the signal into sample i (i >= 1).
+SIGPROC_WIDE void runSteps(COMPLEX* block, const double* steps, unsigned count, LoopState& state,
+                           const LoopConstants& k)
+{
+    double phase = state.phase;
+    double freq = state.freq;
+    double mean = state.mean;
+    // With the frequency inside its limits (it practically always is),
+    // d' = d + step - freq - (alpha + beta) e.
+    const double turn = k.alpha + k.beta;
+    unsigned i = 0;
+    while (i < count) {
+        // block[i] is still the input here.
+        const double s = std::sin(phase);
+        const double c = std::cos(phase);
+        double d = std::atan2(block[i].im * c - block[i].re * s, block[i].re * c + block[i].im * s);
+        while (i < count) {
+            const ErrorTable::Split part = errorTable.split(d);
+            const double e = part.a + part.err;
+            const double next = i + 1 < count ? steps[i + 1] : 0.0;
+            const double f = freq + k.beta * e;
+            if (f > k.maxFreq || f < k.minFreq) {
+                const double clamped = std::min(k.maxFreq, std::max(k.minFreq, f));
+                d = d + next - clamped - k.alpha * e;
+                freq = clamped;
+            } else {
+                d = ((d + next - freq) - turn * part.a) - turn * part.err;
+                freq = f;
+            }
+            mean = freq * 0.0001 + mean * 0.9999;
+            const double audio = (freq - mean) * k.gain;
+            block[i] = {audio, audio};
+            phase += e * k.alpha + freq;
+            ++i;
+            // Far out of lock d may run away (it is never wrapped): start
+            // it again from the phase.
+            if (!(std::fabs(d) < ErrorTable::limit))
+                break;
+        }
+    }
+    state = {phase, freq, mean};
+}
+
 } // namespace
 
 double tarvDemodNFM::demod(COMPLEX* block, unsigned count)
@@ -166,7 +280,22 @@ double tarvDemodNFM::demod(COMPLEX* block, unsigned count)
     if (block == nullptr)
         count = 0;
     LoopState state{m_phase, m_freq, m_freqMean};
-    runLoop(block, count, state, {m_gain, m_alpha, m_beta, m_minFreq, m_maxFreq});
+    const LoopConstants k{m_gain, m_alpha, m_beta, m_minFreq, m_maxFreq};
+    // steps[i]: the phase step into sample i of the piece (steps[0] unused).
+    double steps[pieceLength];
+    for (unsigned at = 0; at < count; at += pieceLength) {
+        COMPLEX* x = block + at;
+        const unsigned n = std::min(pieceLength, count - at);
+        // A sample that is 0 or not finite has no phase: such a piece goes
+        // through the oscillator form, which takes its error as 0.
+        const double size = x[0].re * x[0].re + x[0].im * x[0].im;
+        const bool defined = size > 0.0 && std::isfinite(size)
+                             && (n < 2 || sigproc::phaseSteps(x + 1, x[0], steps + 1, int(n - 1)) == 0);
+        if (defined)
+            runSteps(x, steps, n, state, k);
+        else
+            runLoop(x, n, state, k);
+    }
     m_phase = std::fmod(state.phase, twoPi);
     m_freq = state.freq;
     m_freqMean = state.mean;
