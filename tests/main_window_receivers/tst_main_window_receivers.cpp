@@ -1,5 +1,8 @@
 #include "Common.h"
 #include "DeviceControl.h"
+#include "MediatorMainWindowSize.h"
+#include "ManagerLoader.h"
+#include "DeviceManagerAbstract.h"
 #include "MemoryPanel.h"
 #include "Panorama.h"
 #include "RadioNotchFilterControl.h"
@@ -18,6 +21,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -80,6 +84,10 @@ private slots:
     void secondWindowViews();
     void closeOfTheSecondWindow();
     void tciTakesTheRadiosStreamRate();
+    void receiversVolumeMenu();
+    void secondReceiverSwitchedFromOutside_data();
+    void secondReceiverSwitchedFromOutside();
+    void secondReceiverBesideTheFirstWidensTheWindow();
 };
 
 void tst_main_window_receivers::initTestCase()
@@ -343,3 +351,89 @@ void tst_main_window_receivers::tciTakesTheRadiosStreamRate()
 
 QTEST_MAIN(tst_main_window_receivers)
 #include "tst_main_window_receivers.moc"
+
+void tst_main_window_receivers::receiversVolumeMenu()
+{
+    tarvMainWindow window;
+    window.show();
+    const QList<tarvReceiverWindow*>& windows = window.receiverWindows();
+    QCOMPARE(windows.size(), 2);
+    QList<QAction*> entries;
+    for (int i = 0; i < windows.size(); ++i) {
+        const QString text = QStringLiteral("Receiver %1").arg(i + 1);
+        QAction* entry = nullptr;
+        for (QAction* a : window.findChildren<QAction*>()) {
+            if (a->text() == text)
+                entry = a;
+        }
+        QStringList texts;
+        for (QAction* a : window.findChildren<QAction*>())
+            texts << a->text();
+        QVERIFY2(entry, qPrintable(text + " among " + texts.join('|')));
+        // Each entry opens that window's own volume menu.
+        QCOMPARE(entry->menu(), windows.at(i)->getVolumeMenu());
+        entries << entry;
+    }
+    // The second one follows the second receiver.
+    QVERIFY(entries.at(0)->isEnabled());
+    QVERIFY(!entries.at(1)->isEnabled());
+    auto* rx2 = child<QPushButton>(window, "ButtonRx2Enabled");
+    rx2->setChecked(true);
+    QVERIFY(entries.at(1)->isEnabled());
+    rx2->setChecked(false);
+    QVERIFY(!entries.at(1)->isEnabled());
+}
+
+void tst_main_window_receivers::secondReceiverSwitchedFromOutside_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("TCI, receiver 1") << "tci1" << true;
+    QTest::newRow("TCI, receiver 0") << "tci0" << false;
+    QTest::newRow("hub switch") << "hub" << true;
+}
+
+void tst_main_window_receivers::secondReceiverSwitchedFromOutside()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, switched);
+    tarvMainWindow window;
+    window.show();
+    auto* rx2 = child<QPushButton>(window, "ButtonRx2Enabled");
+    QTRY_VERIFY_WITH_TIMEOUT(rx2->isVisible(), 10000);
+    Kestrova::TciTrxState& tci = TciManager::instance().trxState();
+    tci.setRxEnable(1, false);
+    QVERIFY(!rx2->isChecked());
+    BusRecorder bus(window.command());
+    if (source == "tci1")
+        emit tci.rxEnableChanged(1, true);
+    else if (source == "tci0")
+        emit tci.rxEnableChanged(0, true);
+    else
+        emit window.managerLoader()->getManager()->switchRx2Enable();
+    QCOMPARE(rx2->isChecked(), switched);
+    // As a click would: the radio is told and the second window shows.
+    QCOMPARE(bus.messages.count(QStringLiteral("12:1")), switched ? 1 : 0);
+    QCOMPARE(window.receiverWindows().at(1)->isVisible(), switched);
+    QCOMPARE(window.sizeMediator()->rx2Visible(), switched);
+    // And the TCI side learns of a click.
+    rx2->setChecked(false);
+    QVERIFY(!tci.rxEnable(1));
+    rx2->setChecked(true);
+    QVERIFY(tci.rxEnable(1));
+    rx2->setChecked(false);
+}
+
+void tst_main_window_receivers::secondReceiverBesideTheFirstWidensTheWindow()
+{
+    tarvMainWindow window;
+    window.show();
+    auto* rx2 = child<QPushButton>(window, "ButtonRx2Enabled");
+    child<QActionGroup>(window, "GroupRx2")->actions().at(1)->trigger();
+    QCOMPARE(window.minimumWidth(), 860);
+    rx2->setChecked(true);
+    // Two columns of 800 beside one another.
+    QCOMPARE(window.minimumWidth(), 1600);
+    rx2->setChecked(false);
+    QCOMPARE(window.minimumWidth(), 860);
+}
