@@ -39,6 +39,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,6 +105,57 @@ QSpacerItem* stretch()
 {
     return new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
 }
+
+// Keeps the two stretches of the centred DSP row at least as wide as the
+// RIT/XIT/AGC group on the left and the filter group on the right of the
+// strip that lies over it, so that the row never runs under either group,
+// however narrow the window is.
+class SideReserve : public QObject
+{
+public:
+    SideReserve(QWidget* left, QWidget* right, QSpacerItem* leftSpace, QSpacerItem* rightSpace, QLayout* row)
+        : QObject(left), m_left(left), m_right(right), m_leftSpace(leftSpace), m_rightSpace(rightSpace), m_row(row)
+    {
+        left->installEventFilter(this);
+        right->installEventFilter(this);
+        update();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            update();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void update()
+    {
+        // The groups' own margins and the row's spacing around them.
+        const int leftWidth = m_left->sizeHint().width() + 2;
+        const int rightWidth = m_right->sizeHint().width() + 2;
+        if (leftWidth == m_leftSpace->sizeHint().width() && rightWidth == m_rightSpace->sizeHint().width())
+            return;
+        m_leftSpace->changeSize(leftWidth, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+        m_rightSpace->changeSize(rightWidth, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+        m_row->invalidate();
+    }
+
+    QWidget* m_left;
+    QWidget* m_right;
+    QSpacerItem* m_leftSpace;
+    QSpacerItem* m_rightSpace;
+    QLayout* m_row;
+};
 
 } // namespace
 
@@ -426,10 +478,18 @@ void tarvReceiverWindow::layoutTree()
 
     // The frequency strip.
     m_scaleTable = makeContainer("ScaleTable");
+    // The strip is as high as its read-outs need: its side spacers grow in
+    // both directions, and the height they would take belongs to the
+    // panorama below.
+    m_scaleTable->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layoutScale = makeLayout<QHBoxLayout>(m_scaleTable, "LayoutScale", 0, 0, 0, 0, 0);
     QWidget* scaleLeft = makeContainer("WidgetScaleLeft");
     auto* layoutLeft = makeLayout<QHBoxLayout>(scaleLeft, "LayoutScaleLeft", 0, 0, 0, 0, 0);
     m_scaleRight = makeContainer("WidgetScaleRight");
+    // The S-meter's minimum width follows this container's width; until the
+    // strip is first laid out it is empty, not a new widget's 640 pixels
+    // (which kept the meter 480 wide and pushed it over VFO A).
+    m_scaleRight->resize(0, 0);
     auto* layoutRight = makeLayout<QHBoxLayout>(m_scaleRight, "LayoutScaleRight", 0, 0, 0, 0, 0);
     layoutScale->addWidget(scaleLeft);
     layoutScale->addWidget(m_scaleA);
@@ -502,11 +562,13 @@ void tarvReceiverWindow::layoutTree()
     // The secondary tools: the centred row under the left and right rows.
     m_secondaryOuter = makeContainer("WidgetSecondaryTools");
     auto* layoutOuter = makeLayout<QHBoxLayout>(m_secondaryOuter, "LayoutSecondaryTools2", 1, 1, 1, 1, 2);
-    layoutOuter->addItem(stretch());
+    QSpacerItem* outerLeft = stretch();
+    QSpacerItem* outerRight = stretch();
+    layoutOuter->addItem(outerLeft);
     for (QWidget* w : {m_buttonRxEq, m_buttonTxEq, m_buttonBin, m_buttonNr, m_buttonNb1, m_buttonNb2,
                        m_buttonAnf, m_buttonApf, m_buttonNf, m_buttonNfAdd, m_buttonDse})
         layoutOuter->addWidget(w);
-    layoutOuter->addItem(stretch());
+    layoutOuter->addItem(outerRight);
 
     m_secondaryInner = new QWidget(m_secondaryOuter);
     m_secondaryInner->setObjectName(QStringLiteral("WidgetSecondaryTools"));
@@ -576,6 +638,12 @@ void tarvReceiverWindow::layoutTree()
     layoutLeftTools->addItem(stretch());
     layoutRightTools->addItem(stretch());
     layoutRightTools->addWidget(m_filters->widget());
+    // The two groups take only what they need at the strip's ends, and the
+    // strip lies below the centred buttons, which so keep their clicks.
+    for (QWidget* side : {left, right})
+        side->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_secondaryInner->lower();
+    new SideReserve(left, right, outerLeft, outerRight, layoutOuter);
 
     // The window.
     auto* layoutMain = makeLayout<QVBoxLayout>(this, "LayoutMain", 0, 0, 0, 0, 0);
