@@ -40,6 +40,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +51,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <functional>
 
 namespace {
 
@@ -155,6 +158,32 @@ private:
     QSpacerItem* m_leftSpace;
     QSpacerItem* m_rightSpace;
     QLayout* m_row;
+};
+
+// Runs `apply` once after VFO A or the left part of the frequency strip has
+// changed its width, since the S-meter's share of the strip depends on both.
+class StripWatch : public QObject
+{
+public:
+    StripWatch(QObject* owner, std::function<void()> apply) : QObject(owner), m_apply(std::move(apply)) {}
+
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                m_apply();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_apply;
+    bool m_pending = false;
 };
 
 } // namespace
@@ -266,7 +295,10 @@ void tarvReceiverWindow::createBandArea()
     m_scaleA->setObjectName(QStringLiteral("ScaleVFOA"));
     m_scaleA->setBottomMargin(5);
     m_scaleA->setFontSize(55, false, true);
-    m_scaleA->setFixedWidth(216);
+    // 216 pixels, or what its digits need in the segment face: the strip
+    // must not see it grow after its first layout, or the S-meter (which
+    // takes its width from what is left) would run over it.
+    m_scaleA->setFixedWidth(qMax(216, m_scaleA->minimumSizeHint().width()));
     m_scaleB = new Scale(false, nullptr);
     m_scaleB->setObjectName(QStringLiteral("ScaleVFOB"));
     m_scaleB->setVisibleQuickMenu(false);
@@ -494,6 +526,9 @@ void tarvReceiverWindow::layoutTree()
     layoutScale->addWidget(scaleLeft);
     layoutScale->addWidget(m_scaleA);
     layoutScale->addWidget(m_scaleRight);
+    auto* stripWatch = new StripWatch(this, [this] { updateSize(size()); });
+    stripWatch->watch(scaleLeft);
+    stripWatch->watch(m_scaleA);
 
     m_globalBandWidgetB = makeContainer("ReceiverWindowWidgetGlobalBandVfoB");
     m_globalBandLayoutB =

@@ -21,6 +21,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -88,6 +89,7 @@ private slots:
     void secondReceiverSwitchedFromOutside_data();
     void secondReceiverSwitchedFromOutside();
     void secondReceiverBesideTheFirstWidensTheWindow();
+    void firstStartWidthHoldsEveryRow();
 };
 
 void tst_main_window_receivers::initTestCase()
@@ -436,4 +438,70 @@ void tst_main_window_receivers::secondReceiverBesideTheFirstWidensTheWindow()
     QCOMPARE(window.minimumWidth(), 1600);
     rx2->setChecked(false);
     QCOMPARE(window.minimumWidth(), 860);
+}
+
+namespace {
+
+// A widget's rectangle in the coordinates of `top`.
+QRect inside(const QWidget* widget, const QWidget* top)
+{
+    return QRect(widget->mapTo(top, QPoint(0, 0)), widget->size());
+}
+
+} // namespace
+
+void tst_main_window_receivers::firstStartWidthHoldsEveryRow()
+{
+    tarvMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(window.width(), 860, 10000);
+    tarvReceiverWindow* first = window.receiverWindows().value(0);
+    QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(first->isVisible() && first->width() > 800, 10000);
+    // Let the strip settle after the first layouts and resizes.
+    QTest::qWait(200);
+    auto* scaleA = first->findChild<QWidget*>(QStringLiteral("ScaleVFOA"));
+    auto* table = first->findChild<QWidget*>(QStringLiteral("ScaleTable"));
+    QVERIFY(scaleA && table);
+    // The VFO A digits have their width.
+    QVERIFY(scaleA->width() >= scaleA->minimumSizeHint().width());
+    // (Whether the two sides leave VFO A its room at 860 pixels depends on
+    // the program's faces and style sheet, which this test folder does not
+    // carry; the program tried as a user shows it.)
+    // The strip is as high as it needs, the panorama gets the rest.
+    QCOMPARE(table->height(), table->sizeHint().height());
+    // The status line's clock is whole.
+    auto* clock = child<QLabel>(window, "LabelTimeLoc");
+    QVERIFY(clock->width() >= clock->sizeHint().width());
+    QVERIFY(inside(clock, &window).right() < window.width());
+    // The DSP row, in a window wide enough for this test folder's plain
+    // buttons (the program's style sheet makes them smaller): every button
+    // whole, none under the groups beside it, every one clickable.
+    window.resize(1400, 800);
+    QTRY_VERIFY_WITH_TIMEOUT(first->width() > 1300, 10000);
+    QTest::qWait(200);
+    QList<QWidget*> sideItems;
+    for (const char* name : {"WidgetRit", "WidgetXit", "LabelAgc", "ComboBoxAgc"})
+        sideItems << first->findChild<QWidget*>(QLatin1String(name));
+    for (QWidget* w : first->findChild<QWidget*>(QStringLiteral("RightWidget"))->findChildren<QWidget*>()) {
+        if (w->isVisible())
+            sideItems << w;
+    }
+    for (const char* name : {"ButtonRxEqEnable", "ButtonTxEqEnable", "ButtonDspBin", "ButtonDspNr", "ButtonDspNb1",
+                             "ButtonDspNb2", "ButtonDspAnf", "ButtonDspApf", "ButtonDspNf"}) {
+        for (QWidget* button : first->findChildren<QWidget*>(QLatin1String(name))) {
+            if (!button->isVisible())
+                continue;
+            const QRect r = inside(button, first);
+            QVERIFY2(r.width() >= button->minimumSizeHint().width(), name);
+            QVERIFY2(r.right() < first->width(), name);
+            for (QWidget* side : sideItems) {
+                if (side && side->isVisible())
+                    QVERIFY2(!r.intersects(inside(side, first)), qPrintable(QString::fromLatin1(name) + " under " + side->objectName()));
+            }
+            // A click there reaches the button, not the strip above it.
+            QCOMPARE(first->childAt(button->mapTo(first, button->rect().center())), button);
+        }
+    }
 }
