@@ -284,6 +284,9 @@ tarvMainWindow::~tarvMainWindow()
     // the dialog frees it, once.
     delete m_options;
     m_options = nullptr;
+    // The shortcuts let go of the hub before it goes.
+    if (KeySequence::instance()->manager() == hub())
+        KeySequence::instance()->setManager(nullptr);
     delete m_managerLoader;
     m_managerLoader = nullptr;
     // The manager plug-in's page, when the plug-in left it behind.

@@ -517,6 +517,8 @@ void tarvMainWindow::onRemoteDeviceChanged(bool present)
     m_txMediator->setTxAvalible(present);
     for (tarvReceiverWindow* window : std::as_const(m_receivers))
         window->onRemoteDeviceChanged(present);
+    if (DeviceManagerAbstract* h = hub())
+        emit h->txAvalibleChanged(present);
     const std::shared_ptr<CwCoreAbstract> core = SoundOut::instance()->cwCore();
     if (present) {
         LineOutManager::instance()->setCwCoreOpen();

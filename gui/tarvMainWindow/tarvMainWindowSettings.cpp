@@ -26,6 +26,7 @@
 #include "QtWait.h"
 #include "SettingsBackup.h"
 #include "SoundOut.h"
+#include "SyncControl.h"
 #include "TarvDockWidget.h"
 #include "TarvSlider.h"
 #include "TarvWarning.h"
@@ -136,6 +137,11 @@ void tarvMainWindow::loadSettings(DeviceFunctionsAbstract* f, bool save)
     m_bandScopeButton->setVisible(bandScope);
     m_options->setBandScopeEnable(bandScope);
     buildReceiversVolumeMenu();
+    // The CAT and panel links and the sync client serve as many transceivers
+    // as the device has.
+    m_catLoader->setChannels(f->rxMaxChannel());
+    m_pultexLoader->setChannels(f->rxMaxChannel());
+    SyncControl::instance()->setReceivers(f->rxMaxChannel());
     // The hub learns the device's counts before the settings are read: its
     // setters refuse what lies beyond them (a second active receiver, a
     // third antenna), and a new count resets what was read under the old.
