@@ -29,10 +29,12 @@
 #include "TarvSlider.h"
 #include "VacManagerOptions.h"
 #include "IqServer.h"
+#include "KeySequence.h"
 #include "LineOutManager.h"
 #include "ManagerLanguages.h"
 #include "ManagerLoader.h"
 #include "MediatorMainWindowSize.h"
+#include "MediatorTxControls.h"
 #include "MemoryPanel.h"
 #include "NfmSync.h"
 #include "PluginLoader.h"
@@ -79,6 +81,7 @@
 tarvMainWindow::tarvMainWindow(QWidget* parent)
     : QMainWindow(parent)
     , m_sizeMediator(new MediatorMainWindowSize(nullptr))
+    , m_txMediator(new MediatorTxControls(nullptr))
 {
     setObjectName(QStringLiteral("MainWindow"));
     qApp->setProperty("AppMainWindow", QVariant::fromValue(reinterpret_cast<qulonglong>(this)));
@@ -117,6 +120,7 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
         readSettings();
     }
     connectObjects();
+    connectControls();
     connectReceivers();
 
     m_sizeMediator->setRx2Visible(m_rx2Enabled->isChecked());
@@ -126,10 +130,13 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
         m_sizeMediator->setRemote(device->isRemote());
         m_sizeMediator->setAntSwitcher(device->rxAntSwCount() > 1);
     }
+    connectTxControls();
 
     retranslate();
     initStates();
     QTimer::singleShot(8, this, &tarvMainWindow::updateEiBi);
+    if (auto* box = m_options->findChild<QCheckBox*>(QStringLiteral("chbStaysOnTop")))
+        changedStaysOnTop(box->isChecked());
     QTimer::singleShot(100, this, [this] {
         if (DeviceManagerAbstract* h = hub())
             h->setPostInit();
@@ -153,6 +160,8 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     tci.setRxEnable(1, m_rx2Enabled->isChecked());
     tci.setMute(m_mute->isChecked());
 
+    if (auto* box = m_options->findChild<QCheckBox*>(QStringLiteral("chbAutoStart")); box && box->isChecked())
+        QTimer::singleShot(2000, this, &tarvMainWindow::autoStart);
     QTimer::singleShot(2000, m_cwWarning, &CwWarning::start);
     if (h && h->m_deviceMenu)
         m_device->setMenu(h->m_deviceMenu);
@@ -161,8 +170,10 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     onVisibleMonitorControls(m_volumeMenu->monitorVisible());
     if (m_restoreFullScreen)
         QTimer::singleShot(200, m_showNormal, [this] { m_showNormal->setChecked(true); });
-    if (device)
-        on4K(false);
+    if (device) {
+        auto* box = m_options->findChild<QCheckBox*>(QStringLiteral("chbDisplay4K"));
+        on4K(box && box->isChecked());
+    }
     tci.setAppFocus(isActiveWindow());
 
     // The device plug-in reads the IQ folder and format from the bridge.
@@ -273,6 +284,9 @@ tarvMainWindow::~tarvMainWindow()
     // the dialog frees it, once.
     delete m_options;
     m_options = nullptr;
+    // The shortcuts let go of the hub before it goes.
+    if (KeySequence::instance()->manager() == hub())
+        KeySequence::instance()->setManager(nullptr);
     delete m_managerLoader;
     m_managerLoader = nullptr;
     // The manager plug-in's page, when the plug-in left it behind.
@@ -441,6 +455,11 @@ void tarvMainWindow::connectObjects()
     connect(m_hide, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(m_showNormal, &QPushButton::toggled, this, &tarvMainWindow::fullscreen);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+    // The second receiver: the widths, the TCI clients, then the radio and
+    // the view.
+    connect(m_rx2Enabled, &QPushButton::toggled, m_sizeMediator.data(), &MediatorMainWindowSize::setRx2Visible);
+    connect(m_rx2Enabled, &QPushButton::toggled, &TciManager::instance().trxState(),
+            [](bool on) { TciManager::instance().trxState().setRxEnable(1, on); });
     connect(m_rx2Enabled, &QPushButton::toggled, this, &tarvMainWindow::setEnableRx2);
     connect(m_rx2Enabled, &QPushButton::toggled, this, qOverload<bool>(&tarvMainWindow::changedViewModeRx2));
     connect(m_rx2Group, &QActionGroup::triggered, this, qOverload<QAction*>(&tarvMainWindow::changedViewModeRx2));
@@ -586,6 +605,16 @@ tarvBandScope* tarvMainWindow::bandScope() const
 ProfileManager* tarvMainWindow::profileManager() const
 {
     return m_profiles.data();
+}
+
+MediatorMainWindowSize* tarvMainWindow::sizeMediator() const
+{
+    return m_sizeMediator.data();
+}
+
+MediatorTxControls* tarvMainWindow::txControlsMediator() const
+{
+    return m_txMediator.data();
 }
 
 void tarvMainWindow::changetPower(bool on)
@@ -739,6 +768,7 @@ void tarvMainWindow::endOsSession(QSessionManager&)
 void tarvMainWindow::closeEvent(QCloseEvent* event)
 {
     CwKeyControl::instance()->deattchDriver();
+    KeySequence::instance()->setMainWindow(nullptr);
     m_statusTimer.stop();
     ManagerLanguages::instance()->writeSettings();
     MemoryPanel::instance()->saveBase();

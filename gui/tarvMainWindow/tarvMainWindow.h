@@ -23,6 +23,7 @@ class DeviceManagerAbstract;
 class EiBiControl;
 class ManagerLoader;
 class MediatorMainWindowSize;
+class MediatorTxControls;
 class ProfileManager;
 class PultexLoader;
 class QAction;
@@ -103,6 +104,9 @@ public:
     tarvOptions* optionsDialog() const;
     tarvBandScope* bandScope() const;
     ProfileManager* profileManager() const;
+    // The two mediators the window feeds and follows.
+    MediatorMainWindowSize* sizeMediator() const;
+    MediatorTxControls* txControlsMediator() const;
 
     // ProfileAbstract: files settings folder + "/profiles/" + name + ".prfl".
     // A name that is not usable as one file name (ProfileManager::isValidName)
@@ -168,6 +172,14 @@ public slots:
     void changedViewModeRx2(bool on);
     void closeRx2();
     void switchShowRx2();
+    void onRx2Avalible(bool available);
+    void onSwitchRx2Enable();
+    void setBandScopeSw();
+    // Step to the next transmit or receive antenna of the set VFO A of
+    // transceiver 0 is in (VHF from 80 MHz up), wrapping after the last.
+    void onIncreaseTxAnt();
+    void onIncreaseRxAnt();
+    void updateGuiControls();
 
     // Control handlers.
     void changedPreamp(QAction* action);
@@ -240,9 +252,20 @@ private:
     void initDevice();
     void connectObjects();
     void connectTciState(DeviceManagerAbstract* hub);
+    // The links of the display page's switches, the second-receiver button,
+    // the band scope, the antennas, the ATU and the languages with the state
+    // hub, the TCI state and the size mediator.
+    void connectControls();
+    // The menu of every transceiver window's volume menu, one entry
+    // "Receiver N" each, made again for each device with two or more.
+    void buildReceiversVolumeMenu();
     void initStates();
     // The links of the windows that exist at construction.
     void connectReceivers();
+    // Joins the transmit-controls mediator to the windows that exist at
+    // construction and to the tool bar's transmit controls, fed from the
+    // device, and applies its first outputs.
+    void connectTxControls();
     // Makes (or cuts) the links of one window with the band scope and this
     // window; cutting a link that does not exist is harmless.
     void linkReceiver(tarvReceiverWindow* window, bool make);
@@ -278,6 +301,7 @@ private:
     void updateStatusTexts();
 
     QScopedPointer<MediatorMainWindowSize> m_sizeMediator;
+    QScopedPointer<MediatorTxControls> m_txMediator;
     QString m_settingsName;
     QStringList m_pendingMessages;
     bool m_saveFailureTold = false;
@@ -358,6 +382,8 @@ private:
     // The transceiver windows, by transceiver number; the first window's
     // size when the second one was last shown (-1 x -1 before).
     QList<tarvReceiverWindow*> m_receivers;
+    QMenu* m_receiversVolumeMenu = nullptr;
+    QList<QAction*> m_receiversVolumeActions;
     QSize m_rx1Size{-1, -1};
 
     // Inner window.

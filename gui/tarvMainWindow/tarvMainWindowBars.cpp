@@ -20,6 +20,8 @@
 #include "LineOutManager.h"
 #include "ManagerLoader.h"
 #include "MediatorMainWindowSize.h"
+#include "MediatorTxControls.h"
+#include "CwCoreAbstract.h"
 #include "MemoryPanel.h"
 #include "ProfileManager.h"
 #include "SensorsControl.h"
@@ -39,6 +41,9 @@
 #include "tarvOptions.h"
 #include "tarvReceiverWindow.h"
 #include "Panorama.h"
+#include "KeySequence.h"
+#include "ManagerLanguages.h"
+#include "CwSync.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -507,7 +512,24 @@ void tarvMainWindow::onPreampList(const QStringList& names, int index)
 
 void tarvMainWindow::onRemoteDeviceChanged(bool present)
 {
-    m_sizeMediator->setRemote(present);
+    // A remote device that transmits is there (or gone): the transmit
+    // controls, every transceiver window and the CW sidetone follow.
+    m_txMediator->setTxAvalible(present);
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->onRemoteDeviceChanged(present);
+    if (DeviceManagerAbstract* h = hub())
+        emit h->txAvalibleChanged(present);
+    const std::shared_ptr<CwCoreAbstract> core = SoundOut::instance()->cwCore();
+    if (present) {
+        LineOutManager::instance()->setCwCoreOpen();
+        if (core)
+            core->open();
+    } else {
+        LineOutManager::instance()->setCwCoreClose();
+        if (core)
+            core->close();
+    }
+    m_sizeMediator->setTxAvalible(present);
     DeviceFunctionsAbstract* f = functions();
     const bool receiveOnly = f && !present && f->txMaxChannel() == 0;
     m_volumeMenu->setReceiveOnly(receiveOnly);
@@ -643,6 +665,8 @@ void tarvMainWindow::on4K(bool on)
                         "that FTDI drivers are installed on your PC."));
         return;
     }
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->on4K(on);
     AntSwitcher::instance()->set4K(on);
     LineOutManager::instance()->switchDpi();
     if (DeviceManagerAbstract* h = hub())
@@ -712,6 +736,8 @@ void tarvMainWindow::switchGui(bool on)
 void tarvMainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            KeySequence::instance()->setMainWindow(this);
         TciManager::instance().trxState().setAppFocus(isActiveWindow());
     }
     QMainWindow::changeEvent(event);
@@ -773,9 +799,13 @@ void tarvMainWindow::changedViewModeRx2(bool on)
         m_rx1Size = first->size();
         second->showNormal();
         second->setRxEnable(1, true);
+        if (QAction* entry = m_receiversVolumeActions.value(1))
+            entry->setEnabled(true);
     } else {
         second->setRxEnable(1, false);
         second->hide();
+        if (QAction* entry = m_receiversVolumeActions.value(1))
+            entry->setEnabled(false);
         if (!isFullScreen() && m_rx1Size.width() >= 800)
             resize(m_rx1Size.width(), height());
     }
@@ -800,4 +830,157 @@ void tarvMainWindow::switchShowRx2()
 {
     if (m_rx2Enabled->isVisible())
         m_rx2Enabled->toggle();
+}
+
+void tarvMainWindow::onRx2Avalible(bool available)
+{
+    if (!m_rx2Enabled->isVisible())
+        return;
+    if (m_rx2Enabled->isChecked() && !available)
+        m_rx2Enabled->setChecked(false);
+    m_rx2Enabled->setEnabled(available);
+}
+
+void tarvMainWindow::onSwitchRx2Enable()
+{
+    if (m_rx2Enabled->isVisible())
+        m_rx2Enabled->toggle();
+}
+
+void tarvMainWindow::setBandScopeSw()
+{
+    m_bandScopeButton->toggle();
+}
+
+namespace {
+
+// Above this VFO A frequency of transceiver 0 the VHF antennas are stepped.
+constexpr long long vhfFromHz = 79999999;
+
+} // namespace
+
+void tarvMainWindow::onIncreaseTxAnt()
+{
+    AntSwitcher* ant = AntSwitcher::instance();
+    DeviceFunctionsAbstract* f = functions();
+    if (!f || !ant->isEnable())
+        return;
+    // The switcher holds the device's antenna lists.
+    if (TciManager::instance().trxState().vfo(0, 0) > vhfFromHz) {
+        const int count = f->antTxVHf().size();
+        if (count > 1)
+            ant->setTxVhfIndex((ant->txVhfIndex() + 1) % count);
+    } else {
+        const int count = f->antTxHf().size();
+        if (count > 1)
+            ant->setTxHfIndex(0u, uint((ant->txHfIndex(0) + 1) % count));
+    }
+}
+
+void tarvMainWindow::onIncreaseRxAnt()
+{
+    AntSwitcher* ant = AntSwitcher::instance();
+    DeviceFunctionsAbstract* f = functions();
+    if (!f || !ant->isEnable())
+        return;
+    if (TciManager::instance().trxState().vfo(0, 0) > vhfFromHz) {
+        const int count = f->antRxVHf().size();
+        if (count > 1)
+            ant->setRxVhfIndex((ant->rxVhfIndex() + 1) % count);
+    } else {
+        const int count = f->antRxHf().size();
+        if (count > 1)
+            ant->setRxHfIndex((ant->rxHfIndex() + 1) % count);
+    }
+}
+
+void tarvMainWindow::updateGuiControls()
+{
+    const bool highDpi = displayChecked(m_options, "chbDisplay4K");
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->on4K(false);
+    AntSwitcher::instance()->set4K(highDpi);
+    if (DeviceManagerAbstract* h = hub())
+        h->set4kMode(highDpi);
+    m_preampLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void tarvMainWindow::buildReceiversVolumeMenu()
+{
+    if (m_receiversVolumeMenu)
+        m_receiversVolumeMenu->deleteLater();
+    m_receiversVolumeMenu = nullptr;
+    for (QAction* action : std::as_const(m_receiversVolumeActions))
+        action->deleteLater();
+    m_receiversVolumeActions.clear();
+    if (m_receivers.size() < 2)
+        return;
+    m_receiversVolumeMenu = new QMenu();
+    m_receiversVolumeMenu->setFont(font());
+    for (int i = 0; i < m_receivers.size(); ++i) {
+        auto* action = new QAction(tr("Receiver ") + QString::number(i + 1), this);
+        action->setFont(font());
+        action->setMenu(m_receivers.at(i)->getVolumeMenu());
+        m_receiversVolumeMenu->addAction(action);
+        m_receiversVolumeActions << action;
+    }
+    m_receiversVolumeActions.at(1)->setEnabled(m_rx2Enabled->isChecked());
+}
+
+void tarvMainWindow::connectControls()
+{
+    DeviceManagerAbstract* h = hub();
+    Kestrova::TciTrxState& tci = TciManager::instance().trxState();
+    MediatorMainWindowSize* size = m_sizeMediator.data();
+
+    // The density switch: the widths first, then the window and its panels.
+    if (QCheckBox* box = displayBox(m_options, "chbDisplay4K")) {
+        connect(box, &QCheckBox::toggled, size, &MediatorMainWindowSize::setHighDpi);
+        connect(box, &QCheckBox::toggled, this, &tarvMainWindow::on4K);
+        connect(box, &QCheckBox::toggled, SoundOut::instance(), &SoundOut::switchedDisplayDpi);
+    }
+    if (QCheckBox* box = displayBox(m_options, "chbStaysOnTop"))
+        connect(box, &QCheckBox::toggled, this, &tarvMainWindow::changedStaysOnTop);
+
+    // Volume and mute, both ways with the TCI clients.
+    connect(m_volume, &QSlider::valueChanged, &tci, &Kestrova::TciTrxState::setVolume);
+    connect(&tci, &Kestrova::TciTrxState::volumeChanged, m_volume, &QSlider::setValue);
+    connect(&tci, &Kestrova::TciTrxState::muteChanged, m_mute, &QPushButton::setChecked);
+    connect(m_mute, &QPushButton::toggled, &tci, &Kestrova::TciTrxState::setMute);
+    // A TCI client switches the second receiver as the button does.
+    connect(&tci, &Kestrova::TciTrxState::rxEnableChanged, m_rx2Enabled, [this](uint trx, bool on) {
+        if (trx == 1)
+            m_rx2Enabled->setChecked(on);
+    });
+
+    // The ATU indicator is locked while the bridge tunes.
+    connect(Bridge::instance(), &BridgeAbstract::atuLock, m_atuIndicator, [this] { m_atuIndicator->setEnabled(false); });
+    connect(Bridge::instance(), &BridgeAbstract::atuUnlock, m_atuIndicator, [this] { m_atuIndicator->setEnabled(true); });
+
+    connect(ManagerLanguages::instance(), &ManagerLanguages::retranslate, this, &tarvMainWindow::retranslate);
+    if (!h)
+        return;
+    connect(ManagerLanguages::instance(), &ManagerLanguages::retranslate, h, &DeviceManagerAbstract::setRetranslate);
+    connect(h, &DeviceManagerAbstract::atuEnableChanged, size, &MediatorMainWindowSize::setAtu);
+    connect(h, &DeviceManagerAbstract::rx2AvalibleChanged, this, &tarvMainWindow::onRx2Avalible);
+    connect(h, &DeviceManagerAbstract::switchRx2Enable, this, &tarvMainWindow::onSwitchRx2Enable);
+    connect(h, &DeviceManagerAbstract::txTransfer, &tci, &Kestrova::TciTrxState::setTxTransfer);
+    connect(h, &DeviceManagerAbstract::updateStyleGuiControls, this, &tarvMainWindow::updateGuiControls);
+    connect(h, &DeviceManagerAbstract::bandScopeSw, this, &tarvMainWindow::setBandScopeSw);
+    connect(h, &DeviceManagerAbstract::bandScopeZoomPos, m_bandScope, &tarvBandScope::setZoomPosStep);
+    connect(h, &DeviceManagerAbstract::bandScopeZoomValue, m_bandScope, &tarvBandScope::setZoomValueStep);
+    connect(h, &DeviceManagerAbstract::bandScopeScaleDb, m_bandScope, &tarvBandScope::setScaleDb);
+    connect(h, &DeviceManagerAbstract::bandScopeOffsetDb, m_bandScope, &tarvBandScope::setOffsetDb);
+    connect(h, &DeviceManagerAbstract::bandScopeCenterFreqStep, m_bandScope, &tarvBandScope::setCenterFreqStep);
+    connect(h, &DeviceManagerAbstract::rxAntSwChanged, this, qOverload<uint>(&tarvMainWindow::setRxHfSw));
+    connect(h, &DeviceManagerAbstract::txAntSwChanged, this, qOverload<uint>(&tarvMainWindow::setTxHfSw));
+    connect(h, &DeviceManagerAbstract::rxVhfAntSwChanged, this, qOverload<uint>(&tarvMainWindow::setRxVhfSw));
+    connect(h, &DeviceManagerAbstract::txVhfAntSwChanged, this, qOverload<uint>(&tarvMainWindow::setTxVhfSw));
+    connect(h, &DeviceManagerAbstract::increaseTxAntChanged, this, &tarvMainWindow::onIncreaseTxAnt);
+    connect(h, &DeviceManagerAbstract::increaseRxAntChanged, this, &tarvMainWindow::onIncreaseRxAnt);
+    // The CW parameters are the same on the hub and the CW side.
+    connect(h, &DeviceManagerAbstract::cwParamChanged, CwSync::instance(), &CwSync::setCwParam);
+    connect(CwSync::instance(), &CwSync::cwParamChanged, h, &DeviceManagerAbstract::setCwParam);
+    KeySequence::instance()->setManager(h);
+    KeySequence::instance()->setMainWindow(this);
 }

@@ -390,9 +390,18 @@ void tarvMainWindow::onCwWarning(uint)
     DeviceFunctionsAbstract* f = functions();
     if (!f || f->txMaxChannel() == 0)
         return;
-    // The warning follows the transceiver windows' CW state; with none
-    // built there is nothing to warn about.
-    m_cwWarning->setEnable(false);
+    if (m_receivers.isEmpty()) {
+        m_cwWarning->setEnable(false);
+        return;
+    }
+    // The first window alone, or every window while the second receiver is
+    // on.
+    bool warn = m_receivers.first()->isCwWarning();
+    if (f->rxMaxChannel() != 1 && m_rx2Enabled->isChecked()) {
+        for (tarvReceiverWindow* window : std::as_const(m_receivers))
+            warn = warn || window->isCwWarning();
+    }
+    m_cwWarning->setEnable(warn);
 }
 
 void tarvMainWindow::setShowCwWarning(bool on)

@@ -11,6 +11,7 @@
 #include "DeviceControl.h"
 #include "DeviceFunctionsAbstract.h"
 #include "MediatorMainWindowSize.h"
+#include "MediatorTxControls.h"
 #include "MemoryPanel.h"
 #include "MicSync.h"
 #include "PultexLoader.h"
@@ -19,6 +20,8 @@
 #include "tarvCommand.h"
 #include "tarvOptions.h"
 #include "tarvReceiverWindow.h"
+#include "ModulationWidget.h"
+#include "TarvSlider.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -195,4 +198,29 @@ void tarvMainWindow::onListStations()
     const QList<Station> stations = MemoryPanel::instance()->stations();
     for (tarvReceiverWindow* window : std::as_const(m_receivers))
         window->setMemStations(stations);
+}
+
+void tarvMainWindow::connectTxControls()
+{
+    MediatorTxControls* mediator = m_txMediator.data();
+    connect(mediator, &MediatorTxControls::txControlsVisibleChanged, this, [this](bool visible) {
+        for (QWidget* w : {static_cast<QWidget*>(m_monitorLabel), static_cast<QWidget*>(m_monitor),
+                           static_cast<QWidget*>(m_monitorButton), static_cast<QWidget*>(m_pa)})
+            w->setVisible(visible);
+    });
+    connect(mediator, &MediatorTxControls::txMonMenuVisibleChanged, m_monitorMenuButton, &QWidget::setVisible);
+    // Every window tells its mode; the transmit controls show while one of
+    // them is in a mode that can transmit.
+    for (tarvReceiverWindow* window : std::as_const(m_receivers)) {
+        connect(window, &tarvReceiverWindow::modulationChanged, mediator, &MediatorTxControls::setModulation);
+        mediator->setModulation(window->trx(), window->modulationWidget()->modulation());
+    }
+    if (DeviceFunctionsAbstract* f = functions()) {
+        const bool remote = f->isRemote();
+        mediator->setRemote(remote);
+        mediator->setTransceivers(f->txMaxChannel());
+        mediator->setTxAvalible(!remote && f->txMaxChannel() != 0);
+    }
+    emit mediator->txControlsVisibleChanged(mediator->txControlsVisible());
+    emit mediator->txMonMenuVisibleChanged(mediator->txMonMenuVisible());
 }

@@ -26,6 +26,7 @@
 #include "QtWait.h"
 #include "SettingsBackup.h"
 #include "SoundOut.h"
+#include "SyncControl.h"
 #include "TarvDockWidget.h"
 #include "TarvSlider.h"
 #include "TarvWarning.h"
@@ -135,9 +136,27 @@ void tarvMainWindow::loadSettings(DeviceFunctionsAbstract* f, bool save)
     const bool bandScope = f->enabledBandScope();
     m_bandScopeButton->setVisible(bandScope);
     m_options->setBandScopeEnable(bandScope);
+    buildReceiversVolumeMenu();
+    // The CAT and panel links and the sync client serve as many transceivers
+    // as the device has.
+    m_catLoader->setChannels(f->rxMaxChannel());
+    m_pultexLoader->setChannels(f->rxMaxChannel());
+    SyncControl::instance()->setReceivers(f->rxMaxChannel());
+    // The hub learns the device's counts before the settings are read: its
+    // setters refuse what lies beyond them (a second active receiver, a
+    // third antenna), and a new count resets what was read under the old.
     if (DeviceManagerAbstract* h = hub()) {
+        h->setTranceivers(f->rxMaxChannel());
+        h->setRxAntCount(uint(qMax(0, f->rxAntSwCount())));
+        h->setTxAntCount(uint(qMax(0, f->txAntSwCount())));
+        h->setVhfRxAntCount(uint(qMax(0, f->rxVhfAntSwCount())));
+        h->setVhfTxAntCount(uint(qMax(0, f->txVhfAntSwCount())));
         h->setPreampCount(uint(f->preamps().size()));
+        h->setBands(uint(f->listAmatureBands().size()) + 1);
+        h->setAgcCount(uint(f->listAgc().size()));
         h->setSampleRateCount(uint(f->sampleRates().size()));
+        h->setSampleRateList(f->sampleRates());
+        h->setExtCtrlBitCount(uint(qMax(0, f->extCtrlBits())));
     }
     readSettings();
 }

@@ -39,6 +39,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +51,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <functional>
 
 namespace {
 
@@ -104,6 +108,83 @@ QSpacerItem* stretch()
 {
     return new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
 }
+
+// Keeps the two stretches of the centred DSP row at least as wide as the
+// RIT/XIT/AGC group on the left and the filter group on the right of the
+// strip that lies over it, so that the row never runs under either group,
+// however narrow the window is.
+class SideReserve : public QObject
+{
+public:
+    SideReserve(QWidget* left, QWidget* right, QSpacerItem* leftSpace, QSpacerItem* rightSpace, QLayout* row)
+        : QObject(left), m_left(left), m_right(right), m_leftSpace(leftSpace), m_rightSpace(rightSpace), m_row(row)
+    {
+        left->installEventFilter(this);
+        right->installEventFilter(this);
+        update();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            update();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void update()
+    {
+        // The groups' own margins and the row's spacing around them.
+        const int leftWidth = m_left->sizeHint().width() + 2;
+        const int rightWidth = m_right->sizeHint().width() + 2;
+        if (leftWidth == m_leftSpace->sizeHint().width() && rightWidth == m_rightSpace->sizeHint().width())
+            return;
+        m_leftSpace->changeSize(leftWidth, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+        m_rightSpace->changeSize(rightWidth, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+        m_row->invalidate();
+    }
+
+    QWidget* m_left;
+    QWidget* m_right;
+    QSpacerItem* m_leftSpace;
+    QSpacerItem* m_rightSpace;
+    QLayout* m_row;
+};
+
+// Runs `apply` once after VFO A or the left part of the frequency strip has
+// changed its width, since the S-meter's share of the strip depends on both.
+class StripWatch : public QObject
+{
+public:
+    StripWatch(QObject* owner, std::function<void()> apply) : QObject(owner), m_apply(std::move(apply)) {}
+
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                m_apply();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_apply;
+    bool m_pending = false;
+};
 
 } // namespace
 
@@ -214,7 +295,10 @@ void tarvReceiverWindow::createBandArea()
     m_scaleA->setObjectName(QStringLiteral("ScaleVFOA"));
     m_scaleA->setBottomMargin(5);
     m_scaleA->setFontSize(55, false, true);
-    m_scaleA->setFixedWidth(216);
+    // 216 pixels, or what its digits need in the segment face: the strip
+    // must not see it grow after its first layout, or the S-meter (which
+    // takes its width from what is left) would run over it.
+    m_scaleA->setFixedWidth(qMax(216, m_scaleA->minimumSizeHint().width()));
     m_scaleB = new Scale(false, nullptr);
     m_scaleB->setObjectName(QStringLiteral("ScaleVFOB"));
     m_scaleB->setVisibleQuickMenu(false);
@@ -426,14 +510,25 @@ void tarvReceiverWindow::layoutTree()
 
     // The frequency strip.
     m_scaleTable = makeContainer("ScaleTable");
+    // The strip is as high as its read-outs need: its side spacers grow in
+    // both directions, and the height they would take belongs to the
+    // panorama below.
+    m_scaleTable->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layoutScale = makeLayout<QHBoxLayout>(m_scaleTable, "LayoutScale", 0, 0, 0, 0, 0);
     QWidget* scaleLeft = makeContainer("WidgetScaleLeft");
     auto* layoutLeft = makeLayout<QHBoxLayout>(scaleLeft, "LayoutScaleLeft", 0, 0, 0, 0, 0);
     m_scaleRight = makeContainer("WidgetScaleRight");
+    // The S-meter's minimum width follows this container's width; until the
+    // strip is first laid out it is empty, not a new widget's 640 pixels
+    // (which kept the meter 480 wide and pushed it over VFO A).
+    m_scaleRight->resize(0, 0);
     auto* layoutRight = makeLayout<QHBoxLayout>(m_scaleRight, "LayoutScaleRight", 0, 0, 0, 0, 0);
     layoutScale->addWidget(scaleLeft);
     layoutScale->addWidget(m_scaleA);
     layoutScale->addWidget(m_scaleRight);
+    auto* stripWatch = new StripWatch(this, [this] { updateSize(size()); });
+    stripWatch->watch(scaleLeft);
+    stripWatch->watch(m_scaleA);
 
     m_globalBandWidgetB = makeContainer("ReceiverWindowWidgetGlobalBandVfoB");
     m_globalBandLayoutB =
@@ -502,11 +597,13 @@ void tarvReceiverWindow::layoutTree()
     // The secondary tools: the centred row under the left and right rows.
     m_secondaryOuter = makeContainer("WidgetSecondaryTools");
     auto* layoutOuter = makeLayout<QHBoxLayout>(m_secondaryOuter, "LayoutSecondaryTools2", 1, 1, 1, 1, 2);
-    layoutOuter->addItem(stretch());
+    QSpacerItem* outerLeft = stretch();
+    QSpacerItem* outerRight = stretch();
+    layoutOuter->addItem(outerLeft);
     for (QWidget* w : {m_buttonRxEq, m_buttonTxEq, m_buttonBin, m_buttonNr, m_buttonNb1, m_buttonNb2,
                        m_buttonAnf, m_buttonApf, m_buttonNf, m_buttonNfAdd, m_buttonDse})
         layoutOuter->addWidget(w);
-    layoutOuter->addItem(stretch());
+    layoutOuter->addItem(outerRight);
 
     m_secondaryInner = new QWidget(m_secondaryOuter);
     m_secondaryInner->setObjectName(QStringLiteral("WidgetSecondaryTools"));
@@ -576,6 +673,12 @@ void tarvReceiverWindow::layoutTree()
     layoutLeftTools->addItem(stretch());
     layoutRightTools->addItem(stretch());
     layoutRightTools->addWidget(m_filters->widget());
+    // The two groups take only what they need at the strip's ends, and the
+    // strip lies below the centred buttons, which so keep their clicks.
+    for (QWidget* side : {left, right})
+        side->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_secondaryInner->lower();
+    new SideReserve(left, right, outerLeft, outerRight, layoutOuter);
 
     // The window.
     auto* layoutMain = makeLayout<QVBoxLayout>(this, "LayoutMain", 0, 0, 0, 0, 0);

@@ -4,6 +4,8 @@
 #include "DeviceControl.h"
 #include "IqRecorder.h"
 #include "IqRecorderOption.h"
+#include "MediatorMainWindowSize.h"
+#include "MediatorTxControls.h"
 #include "ProfileManager.h"
 #include "PultexLoader.h"
 #include "SettingsBackup.h"
@@ -18,6 +20,8 @@
 #include "tarvCommand.h"
 #include "tarvMainWindow.h"
 #include "tarvOptions.h"
+#include "tarvReceiverWindow.h"
+#include "ModulationWidget.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -103,6 +107,29 @@ int deviceIndex(tarvMainWindow& window, const QString& name)
     return window.deviceControl()->devices().indexOf(name);
 }
 
+// How many connections a signal of any object has; QObject::receivers() is
+// reachable through a derived class only.
+struct ReceiverProbe : QObject
+{
+    static int count(const QObject* object, const char* signal)
+    {
+        const auto receivers = &ReceiverProbe::receivers;
+        return (object->*receivers)(signal);
+    }
+};
+
+using Mode = DeviceFunctionsAbstract::Mode;
+
+// A mode chosen in a transceiver window's mode selector, as a click on its
+// button does, and the window's two reports of it (the test device lists no
+// modes, so the window's own mode handler stops before it reports).
+void chooseMode(tarvReceiverWindow* window, int mode)
+{
+    window->modulationWidget()->setModulation(Mode(mode));
+    emit window->modulationChanged(window->trx(), Mode(mode));
+    emit window->cwWarningChanged(window->trx());
+}
+
 } // namespace
 
 class tst_main_window_parts : public QObject
@@ -122,6 +149,11 @@ private slots:
     void startPowerCycleAndCloseWithoutCat();
     void widths_data();
     void widths();
+    void txControlsMediatorJoinedOnce();
+    void txControlsFollowTheModes_data();
+    void txControlsFollowTheModes();
+    void cwWarning_data();
+    void cwWarning();
     void cpuText_data();
     void cpuText();
     void titles_data();
@@ -330,27 +362,144 @@ void tst_main_window_parts::startPowerCycleAndCloseWithoutCat()
 
 void tst_main_window_parts::widths_data()
 {
+    QTest::addColumn<bool>("antennas");
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("monitor");
     QTest::addColumn<bool>("volume");
-    QTest::newRow("890") << 890 << false << false;
-    QTest::newRow("891") << 891 << false << true;
-    QTest::newRow("1100") << 1100 << false << true;
-    QTest::newRow("1101") << 1101 << true << true;
+    QTest::newRow("890") << false << 890 << false << false;
+    QTest::newRow("891") << false << 891 << false << true;
+    QTest::newRow("1100") << false << 1100 << false << true;
+    QTest::newRow("1101") << false << 1101 << true << true;
+    QTest::newRow("antennas 1000") << true << 1000 << false << false;
+    QTest::newRow("antennas 1001") << true << 1001 << false << true;
+    QTest::newRow("antennas 1250") << true << 1250 << false << true;
+    QTest::newRow("antennas 1251") << true << 1251 << true << true;
 }
 
 void tst_main_window_parts::widths()
 {
+    QFETCH(bool, antennas);
     QFETCH(int, width);
     QFETCH(bool, monitor);
     QFETCH(bool, volume);
     tarvMainWindow window;
-    // Standard density, no antenna switcher, a transmitting device.
+    // Standard density, a transmitting device, with or without an antenna
+    // switcher.
+    window.sizeMediator()->setAntSwitcher(antennas);
     window.updateSize(QSize(width, 800));
     for (const char* name : {"ButtonMute", "SliderVolume", "LabelMainVolume"})
         QCOMPARE(child<QWidget>(window, name)->isHidden(), !volume);
     for (const char* name : {"ButtonMonitor", "ButtonMonitorMenu", "SliderMonitor", "LabelMonitor"})
         QCOMPARE(child<QWidget>(window, name)->isHidden(), !monitor);
+}
+
+void tst_main_window_parts::txControlsMediatorJoinedOnce()
+{
+    tarvMainWindow window;
+    MediatorTxControls* mediator = window.txControlsMediator();
+    QVERIFY(mediator);
+    QCOMPARE(window.receiverWindows().size(), 2);
+    // Fed from the device (one transmitter, local) and the windows' modes.
+    QCOMPARE(mediator->transceivers(), 1u);
+    QVERIFY(!mediator->remote());
+    QVERIFY(mediator->txAvalible());
+    QCOMPARE(mediator->modeCount(), 2);
+    for (tarvReceiverWindow* w : window.receiverWindows()) {
+        QCOMPARE(mediator->modulation(w->trx()), w->modulationWidget()->modulation());
+        QCOMPARE(ReceiverProbe::count(w, SIGNAL(modulationChanged(uint,DeviceFunctionsAbstract::Mode))), 1);
+    }
+    QCOMPARE(ReceiverProbe::count(mediator, SIGNAL(txControlsVisibleChanged(bool))), 1);
+    QCOMPARE(ReceiverProbe::count(mediator, SIGNAL(txMonMenuVisibleChanged(bool))), 1);
+    // A device switch there and back makes no second link.
+    const int a = window.deviceControl()->currentDevice();
+    const int c = deviceIndex(window, a == deviceIndex(window, "Fake A") ? "Fake C" : "Fake A");
+    QVERIFY(c >= 0);
+    window.deviceControl()->setDevice(c);
+    window.deviceControl()->setDevice(a);
+    for (tarvReceiverWindow* w : window.receiverWindows())
+        QCOMPARE(ReceiverProbe::count(w, SIGNAL(modulationChanged(uint,DeviceFunctionsAbstract::Mode))), 1);
+    QCOMPARE(ReceiverProbe::count(mediator, SIGNAL(txControlsVisibleChanged(bool))), 1);
+}
+
+void tst_main_window_parts::txControlsFollowTheModes_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("WFM and DRM") << int(Mode::WFM) << int(Mode::DRM) << false;
+    QTest::newRow("both WFM") << int(Mode::WFM) << int(Mode::WFM) << false;
+    QTest::newRow("USB and WFM") << int(Mode::USB) << int(Mode::WFM) << true;
+    QTest::newRow("DRM and CW") << int(Mode::DRM) << int(Mode::CW) << true;
+}
+
+void tst_main_window_parts::txControlsFollowTheModes()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, shown);
+    tarvMainWindow window;
+    window.show();
+    // Wide enough for every monitor control.
+    window.updateSize(QSize(1300, 800));
+    const QList<tarvReceiverWindow*>& windows = window.receiverWindows();
+    QCOMPARE(windows.size(), 2);
+    // First both to a transmitting mode, so every row sees a change.
+    chooseMode(windows.at(0), int(Mode::LSB));
+    chooseMode(windows.at(1), int(Mode::LSB));
+    QVERIFY(!child<QWidget>(window, "ButtonPA")->isHidden());
+    chooseMode(windows.at(0), first);
+    chooseMode(windows.at(1), second);
+    for (const char* name : {"ButtonPA", "ButtonMonitor", "SliderMonitor", "LabelMonitor", "ButtonMonitorMenu"})
+        QCOMPARE(child<QWidget>(window, name)->isHidden(), !shown);
+    if (!shown)
+        return;
+    // The shown PA switch reaches the device through the window's bus.
+    auto* pa = child<QPushButton>(window, "ButtonPA");
+    pa->setChecked(false);
+    BusRecorder bus(window.command());
+    QTest::mouseClick(pa, Qt::LeftButton);
+    QCOMPARE(describe(bus.only({79})), describe({msg({79, 0u, true})}));
+}
+
+void tst_main_window_parts::cwWarning_data()
+{
+    QTest::addColumn<bool>("rx2");
+    QTest::addColumn<bool>("breakIn");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("first in CW") << false << false << int(Mode::CW) << int(Mode::AM) << true;
+    QTest::newRow("second in CW, RX2 off") << false << false << int(Mode::AM) << int(Mode::CW) << false;
+    QTest::newRow("second in CW, RX2 on") << true << false << int(Mode::AM) << int(Mode::CW) << true;
+    QTest::newRow("SSB, break-in off") << true << false << int(Mode::USB) << int(Mode::LSB) << false;
+    QTest::newRow("SSB, break-in on") << false << true << int(Mode::USB) << int(Mode::AM) << true;
+}
+
+void tst_main_window_parts::cwWarning()
+{
+    QFETCH(bool, rx2);
+    QFETCH(bool, breakIn);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, warning);
+    tarvMainWindow window;
+    window.show();
+    const QList<tarvReceiverWindow*>& windows = window.receiverWindows();
+    QCOMPARE(windows.size(), 2);
+    auto* label = child<QLabel>(window, "LabelCwWarning");
+    QVERIFY(label);
+    child<QPushButton>(window, "ButtonRx2Enabled")->setChecked(rx2);
+    for (tarvReceiverWindow* w : windows)
+        w->findChild<QPushButton*>(QStringLiteral("ButtonBreakInEnable"))->setChecked(breakIn);
+    chooseMode(windows.at(0), first);
+    chooseMode(windows.at(1), second);
+    QCOMPARE(!label->isHidden(), warning);
+    // Leaving CW and break-in everywhere takes the warning down.
+    for (tarvReceiverWindow* w : windows)
+        w->findChild<QPushButton*>(QStringLiteral("ButtonBreakInEnable"))->setChecked(false);
+    chooseMode(windows.at(0), int(Mode::AM));
+    chooseMode(windows.at(1), int(Mode::AM));
+    QVERIFY(label->isHidden());
 }
 
 void tst_main_window_parts::cpuText_data()

@@ -1,5 +1,8 @@
 #include "Common.h"
 #include "DeviceControl.h"
+#include "MediatorMainWindowSize.h"
+#include "ManagerLoader.h"
+#include "DeviceManagerAbstract.h"
 #include "MemoryPanel.h"
 #include "Panorama.h"
 #include "RadioNotchFilterControl.h"
@@ -18,6 +21,8 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -80,6 +85,11 @@ private slots:
     void secondWindowViews();
     void closeOfTheSecondWindow();
     void tciTakesTheRadiosStreamRate();
+    void receiversVolumeMenu();
+    void secondReceiverSwitchedFromOutside_data();
+    void secondReceiverSwitchedFromOutside();
+    void secondReceiverBesideTheFirstWidensTheWindow();
+    void firstStartWidthHoldsEveryRow();
 };
 
 void tst_main_window_receivers::initTestCase()
@@ -343,3 +353,155 @@ void tst_main_window_receivers::tciTakesTheRadiosStreamRate()
 
 QTEST_MAIN(tst_main_window_receivers)
 #include "tst_main_window_receivers.moc"
+
+void tst_main_window_receivers::receiversVolumeMenu()
+{
+    tarvMainWindow window;
+    window.show();
+    const QList<tarvReceiverWindow*>& windows = window.receiverWindows();
+    QCOMPARE(windows.size(), 2);
+    QList<QAction*> entries;
+    for (int i = 0; i < windows.size(); ++i) {
+        const QString text = QStringLiteral("Receiver %1").arg(i + 1);
+        QAction* entry = nullptr;
+        for (QAction* a : window.findChildren<QAction*>()) {
+            if (a->text() == text)
+                entry = a;
+        }
+        QStringList texts;
+        for (QAction* a : window.findChildren<QAction*>())
+            texts << a->text();
+        QVERIFY2(entry, qPrintable(text + " among " + texts.join('|')));
+        // Each entry opens that window's own volume menu.
+        QCOMPARE(entry->menu(), windows.at(i)->getVolumeMenu());
+        entries << entry;
+    }
+    // The second one follows the second receiver.
+    QVERIFY(entries.at(0)->isEnabled());
+    QVERIFY(!entries.at(1)->isEnabled());
+    auto* rx2 = child<QPushButton>(window, "ButtonRx2Enabled");
+    rx2->setChecked(true);
+    QVERIFY(entries.at(1)->isEnabled());
+    rx2->setChecked(false);
+    QVERIFY(!entries.at(1)->isEnabled());
+}
+
+void tst_main_window_receivers::secondReceiverSwitchedFromOutside_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("TCI, receiver 1") << "tci1" << true;
+    QTest::newRow("TCI, receiver 0") << "tci0" << false;
+    QTest::newRow("hub switch") << "hub" << true;
+}
+
+void tst_main_window_receivers::secondReceiverSwitchedFromOutside()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, switched);
+    tarvMainWindow window;
+    window.show();
+    auto* rx2 = child<QPushButton>(window, "ButtonRx2Enabled");
+    QTRY_VERIFY_WITH_TIMEOUT(rx2->isVisible(), 10000);
+    Kestrova::TciTrxState& tci = TciManager::instance().trxState();
+    tci.setRxEnable(1, false);
+    QVERIFY(!rx2->isChecked());
+    BusRecorder bus(window.command());
+    if (source == "tci1")
+        emit tci.rxEnableChanged(1, true);
+    else if (source == "tci0")
+        emit tci.rxEnableChanged(0, true);
+    else
+        emit window.managerLoader()->getManager()->switchRx2Enable();
+    QCOMPARE(rx2->isChecked(), switched);
+    // As a click would: the radio is told and the second window shows.
+    QCOMPARE(bus.messages.count(QStringLiteral("12:1")), switched ? 1 : 0);
+    QCOMPARE(window.receiverWindows().at(1)->isVisible(), switched);
+    QCOMPARE(window.sizeMediator()->rx2Visible(), switched);
+    // And the TCI side learns of a click.
+    rx2->setChecked(false);
+    QVERIFY(!tci.rxEnable(1));
+    rx2->setChecked(true);
+    QVERIFY(tci.rxEnable(1));
+    rx2->setChecked(false);
+}
+
+void tst_main_window_receivers::secondReceiverBesideTheFirstWidensTheWindow()
+{
+    tarvMainWindow window;
+    window.show();
+    auto* rx2 = child<QPushButton>(window, "ButtonRx2Enabled");
+    child<QActionGroup>(window, "GroupRx2")->actions().at(1)->trigger();
+    QCOMPARE(window.minimumWidth(), 860);
+    rx2->setChecked(true);
+    // Two columns of 800 beside one another.
+    QCOMPARE(window.minimumWidth(), 1600);
+    rx2->setChecked(false);
+    QCOMPARE(window.minimumWidth(), 860);
+}
+
+namespace {
+
+// A widget's rectangle in the coordinates of `top`.
+QRect inside(const QWidget* widget, const QWidget* top)
+{
+    return QRect(widget->mapTo(top, QPoint(0, 0)), widget->size());
+}
+
+} // namespace
+
+void tst_main_window_receivers::firstStartWidthHoldsEveryRow()
+{
+    tarvMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(window.width(), 860, 10000);
+    tarvReceiverWindow* first = window.receiverWindows().value(0);
+    QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(first->isVisible() && first->width() > 800, 10000);
+    // Let the strip settle after the first layouts and resizes.
+    QTest::qWait(200);
+    auto* scaleA = first->findChild<QWidget*>(QStringLiteral("ScaleVFOA"));
+    auto* table = first->findChild<QWidget*>(QStringLiteral("ScaleTable"));
+    QVERIFY(scaleA && table);
+    // The VFO A digits have their width.
+    QVERIFY(scaleA->width() >= scaleA->minimumSizeHint().width());
+    // (Whether the two sides leave VFO A its room at 860 pixels depends on
+    // the program's faces and style sheet, which this test folder does not
+    // carry; the program tried as a user shows it.)
+    // The strip is as high as it needs, the panorama gets the rest.
+    QCOMPARE(table->height(), table->sizeHint().height());
+    // The status line's clock is whole.
+    auto* clock = child<QLabel>(window, "LabelTimeLoc");
+    QVERIFY(clock->width() >= clock->sizeHint().width());
+    QVERIFY(inside(clock, &window).right() < window.width());
+    // The DSP row, in a window wide enough for this test folder's plain
+    // buttons (the program's style sheet makes them smaller): every button
+    // whole, none under the groups beside it, every one clickable.
+    window.resize(1400, 800);
+    QTRY_VERIFY_WITH_TIMEOUT(first->width() > 1300, 10000);
+    QTest::qWait(200);
+    QList<QWidget*> sideItems;
+    for (const char* name : {"WidgetRit", "WidgetXit", "LabelAgc", "ComboBoxAgc"})
+        sideItems << first->findChild<QWidget*>(QLatin1String(name));
+    for (QWidget* w : first->findChild<QWidget*>(QStringLiteral("RightWidget"))->findChildren<QWidget*>()) {
+        if (w->isVisible())
+            sideItems << w;
+    }
+    for (const char* name : {"ButtonRxEqEnable", "ButtonTxEqEnable", "ButtonDspBin", "ButtonDspNr", "ButtonDspNb1",
+                             "ButtonDspNb2", "ButtonDspAnf", "ButtonDspApf", "ButtonDspNf"}) {
+        for (QWidget* button : first->findChildren<QWidget*>(QLatin1String(name))) {
+            if (!button->isVisible())
+                continue;
+            const QRect r = inside(button, first);
+            QVERIFY2(r.width() >= button->minimumSizeHint().width(), name);
+            QVERIFY2(r.right() < first->width(), name);
+            for (QWidget* side : sideItems) {
+                if (side && side->isVisible())
+                    QVERIFY2(!r.intersects(inside(side, first)), qPrintable(QString::fromLatin1(name) + " under " + side->objectName()));
+            }
+            // A click there reaches the button, not the strip above it.
+            QCOMPARE(first->childAt(button->mapTo(first, button->rect().center())), button);
+        }
+    }
+}

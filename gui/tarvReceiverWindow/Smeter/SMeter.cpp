@@ -604,8 +604,12 @@ void SMeter::renderDbmBackground()
     };
 
     if (W > 10) {
-        const int reserve = bigMetrics.horizontalAdvance(QStringLiteral("-000.0dBm")) + 1;
+        // The read-out (drawn from x = 2, its shadow one pixel further) keeps
+        // the scale numbers off its right end by the width of two figures.
+        const int reserve = bigMetrics.horizontalAdvance(QStringLiteral("-000.0dBm")) + 3 +
+                            2 * smallMetrics.horizontalAdvance(QLatin1Char('0'));
         int v = -120;
+        int upperFree = 0; // the first pixel the next number may take
         for (float x = 5.0f; x <= float(W - 5); x += step20) {
             if (x > float(W - 5) - step20 / 2.0f) {
                 pen.setColor(colors.colorSmLinesHigh);
@@ -628,7 +632,9 @@ void SMeter::renderDbmBackground()
             if (x + 0.5f * step20 >= step20 + 5.0f) {
                 const QString label = QString::number(v);
                 const int half = smallMetrics.horizontalAdvance(label) / 2;
-                if ((x + 0.5f * step20 + 1.0f) - float(half) > float(reserve) + 1.0f) {
+                const int left = int(x + 0.5f * step20 - float(half) - 1.0f);
+                if ((x + 0.5f * step20 + 1.0f) - float(half) > float(reserve) + 1.0f && left >= upperFree) {
+                    upperFree = left + 2 * half + 2 + smallMetrics.horizontalAdvance(QLatin1Char(' '));
                     shadowed(int(x + 0.5f * step20 - float(half)), c - 3 - fh / 2, label);
                     pen.setColor(colors.colorSmScaleNum);
                     p.setPen(pen);
@@ -648,6 +654,17 @@ void SMeter::renderDbmBackground()
         lowest = vhf ? 5 : 3;
     if (dragState == 1)
         lowest = vhf ? 7 : 5;
+    // The S-unit read-out sits at the left end below the rail; the numbers
+    // of the lower scale start clear of it and each clear of the one before
+    // (a narrow meter shows fewer of them rather than a heap).
+    int lowerFree = bigMetrics.horizontalAdvance(QStringLiteral("S9+00")) + 3;
+    const int lowerGap = smallMetrics.horizontalAdvance(QLatin1Char(' '));
+    auto lowerFits = [&lowerFree, lowerGap](int left, int width) {
+        if (left < lowerFree)
+            return false;
+        lowerFree = left + width + lowerGap;
+        return true;
+    };
     int i = 1;
     for (float x = x0; x < end; x += 2.0f * step6, i += 2) {
         pen.setColor(colors.colorSmLinesLow);
@@ -660,6 +677,8 @@ void SMeter::renderDbmBackground()
         if (i >= lowest) {
             const QString label = QStringLiteral("S%1").arg(i);
             const int half = smallMetrics.horizontalAdvance(label) / 2;
+            if (!lowerFits(int(x + step6) - half - 1, 2 * half + 2))
+                continue;
             shadowed(int(x + step6 - float(half)), c + 6 + fh, label);
             pen.setColor(colors.colorSmScaleNum);
             p.setPen(pen);
@@ -687,6 +706,8 @@ void SMeter::renderDbmBackground()
                 continue;
             const QString label = QStringLiteral("+%1").arg(n);
             const int tw = smallMetrics.horizontalAdvance(label);
+            if (!lowerFits(int(x - float(tw / 2) - 2.0f), tw + 2))
+                continue;
             shadowed(int(x - float(tw / 2) - 1.0f), fh + c + 6, label);
             pen.setColor(colors.colorSmScaleNum);
             p.setPen(pen);
