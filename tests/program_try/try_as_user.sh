@@ -161,9 +161,9 @@ if [ -n "${pw:-}" ] && [ -n "${span:-}" ]; then
   column=$(python3 "$here/picture.py" peak "$work/main-window-on.png" "$px" "$py" "$pw" "$sh")
   echo "  brightest spectrum column $column, the tone's column $expected"
   check "the tone is the spectrum's peak, within 2 px of its column" near "$column" "$expected" 2
-  # At the first start the waterfall takes the lower half; its lowest three
-  # fifths lie well inside it.
-  wy=$((ph * 3 / 5))
+  # At the first start the waterfall starts 400 px down, or halfway down in a
+  # panorama too short for that: its lowest quarter lies inside it either way.
+  wy=$((ph * 3 / 4))
   check "a second later the waterfall has moved down at that column" \
     python3 "$here/picture.py" moved "$work/main-window-on.png" "$work/main-window-on-1s.png" \
       "$px" $((py + wy)) "$pw" $((ph - wy)) "$expected"
