@@ -20,6 +20,7 @@
 #include "IQFile.h"
 #include "IQRecorderConfigure.h"
 #include "ManagerLoader.h"
+#include "ModalWatch.h"
 #include "PanBandScope.h"
 #include "SimRadio.h"
 #include "SimStream.h"
@@ -52,28 +53,6 @@ namespace {
 constexpr quint16 commandPort = 50001;
 // Generous for the sanitized build on a loaded two-core machine.
 constexpr int waitMs = 60000;
-
-// Answers every modal message box with its default button and keeps its
-// text: a failure path of the plug-in then fails the test instead of
-// waiting for a click that never comes.
-class ModalWatch : public QObject
-{
-public:
-    QStringList texts;
-    ModalWatch()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(20);
-    }
-
-private:
-    QTimer m_timer;
-};
 
 QString soxi(const QString& option, const QString& file)
 {

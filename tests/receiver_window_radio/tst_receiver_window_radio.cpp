@@ -21,6 +21,7 @@
 #include "KeyControlEvent.h"
 #include "KnobControl.h"
 #include "ManagerLoader.h"
+#include "ModalWatch.h"
 #include "MicSync.h"
 #include "NetTestTools.h"
 #include "Panorama.h"
@@ -53,28 +54,6 @@ namespace {
 constexpr quint16 commandPort = 50001;
 // Generous for the sanitized build on a loaded two-core machine.
 constexpr int waitMs = 60000;
-
-// Answers every modal message box with its default button and keeps its
-// text, so that a failure path of the plug-in fails the test instead of
-// waiting for a click.
-class ModalWatch : public QObject
-{
-public:
-    QStringList texts;
-    ModalWatch()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(20);
-    }
-
-private:
-    QTimer m_timer;
-};
 
 SimRadio::Config radioConfig()
 {
@@ -331,7 +310,9 @@ void tst_receiver_window_radio::radioFollowsTheWindow()
     QTRY_VERIFY_WITH_TIMEOUT(mox->isEnabled(), waitMs);
     mox->setChecked(true);
     QTRY_COMPARE_WITH_TIMEOUT(rig.transmitting(), 1, waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.radio->txFrequencyHz() && *rig.radio->txFrequencyHz() == startA, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.radio->txFrequencyHz() && *rig.radio->txFrequencyHz() == startA, waitMs / 4);
+    QVERIFY(rig.radio->txFrequencyHz());
+    QCOMPARE(*rig.radio->txFrequencyHz(), startA);
     mox->setChecked(false);
     QTRY_COMPARE_WITH_TIMEOUT(rig.transmitting(), 0, waitMs);
 

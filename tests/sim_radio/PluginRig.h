@@ -15,6 +15,7 @@
 #include "SoundOutAbstract.h"
 #include "VacAbstract.h"
 #include "VacManagerAbstract.h"
+#include "ModalWatch.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -220,26 +221,7 @@ public:
 };
 
 
-// Answers every modal message box of the plug-in with its default button
-// and remembers its text, so that a failure path cannot hang the test.
-class ModalWatch : public QObject
-{
-public:
-    QStringList texts;
-    ModalWatch()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(20);
-    }
-
-private:
-    QTimer m_timer;
-};
+using ::ModalWatch;
 
 // Opens and starts the device; empty when it started, else the step that
 // failed last ("open", "start"). The device waits 30 ms, and as long again for
