@@ -915,7 +915,7 @@ void tarvMainWindow::buildReceiversVolumeMenu()
     m_receiversVolumeActions.clear();
     if (m_receivers.size() < 2)
         return;
-    m_receiversVolumeMenu = new QMenu();
+    m_receiversVolumeMenu = new QMenu(this);
     m_receiversVolumeMenu->setFont(font());
     for (int i = 0; i < m_receivers.size(); ++i) {
         auto* action = new QAction(tr("Receiver ") + QString::number(i + 1), this);

@@ -326,6 +326,16 @@ void tst_main_window_parts::refusedOpenOrStartStops()
     DeviceAbstract* device = window.deviceControl()->deviceList().value(window.deviceControl()->currentDevice());
     QVERIFY(device);
     device->setProperty(property.constData(), false);
+    {
+        // The window's own start-up messages (its receivers' volume and
+        // mute among them) pass first: a slow machine sends them late.
+        BusRecorder settling(window.command());
+        int seen = -1;
+        for (int i = 0; i < 100 && settling.messages.size() != seen; ++i) {
+            seen = settling.messages.size();
+            QTest::qWait(300);
+        }
+    }
     BusRecorder bus(window.command());
     auto* power = child<QPushButton>(window, "ButtonPower");
     power->setChecked(true);
