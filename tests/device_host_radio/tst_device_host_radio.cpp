@@ -16,6 +16,7 @@
 #include "DeviceFunctionsAbstract.h"
 #include "DeviceManagerAbstract.h"
 #include "HighResTimer.h"
+#include "HostOnRadio.h"
 #include "NetTestTools.h"
 #include "IQFile.h"
 #include "IQRecorderConfigure.h"
@@ -196,21 +197,7 @@ struct Rig
 
     Rig()
     {
-        QObject::connect(radio.operator->(), &SimRadio::streamCommand, &stream, &SimStream::onRadioStream,
-                         Qt::DirectConnection);
-        // The plug-in takes the sensor store and the 1 ms timer from the
-        // state hub when the host hands it over, while it is being loaded.
-        DeviceManagerAbstract* hub = loader.getManager();
-        hub->m_sensors = &sensors;
-        hub->m_highResTimer = &timer;
-        host = std::make_unique<DeviceControl>(false, false, &loader);
-        QObject::connect(&window, &tarvCommand::sCommand, host.get(), &DeviceControl::setCmd);
-        QObject::connect(host.get(), &DeviceControl::cmd, &window, &tarvCommand::setCommand);
-        if (auto* address = host->findChild<QLineEdit*>(QStringLiteral("leDevAddr")))
-            address->setText(radio.radioAddress().toString());
-        if (auto* port = host->findChild<QSpinBox*>(QStringLiteral("sbPort")))
-            port->setValue(commandPort);
-        host->emitInitSignals();
+        host = hostOnRadio(radio, stream, loader, sensors, timer, window, commandPort);
     }
     ~Rig()
     {

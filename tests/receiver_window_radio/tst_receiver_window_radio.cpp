@@ -17,6 +17,7 @@
 #include "DeviceManagerAbstract.h"
 #include "DriveControl.h"
 #include "HighResTimer.h"
+#include "HostOnRadio.h"
 #include "KeyControl.h"
 #include "KeyControlEvent.h"
 #include "KnobControl.h"
@@ -95,19 +96,7 @@ struct Rig
 
     Rig()
     {
-        QObject::connect(radio.operator->(), &SimRadio::streamCommand, &stream, &SimStream::onRadioStream,
-                         Qt::DirectConnection);
-        DeviceManagerAbstract* hub = loader.getManager();
-        hub->m_sensors = &sensors;
-        hub->m_highResTimer = &timer;
-        host = std::make_unique<DeviceControl>(false, false, &loader);
-        QObject::connect(&bus, &tarvCommand::sCommand, host.get(), &DeviceControl::setCmd);
-        QObject::connect(host.get(), &DeviceControl::cmd, &bus, &tarvCommand::setCommand);
-        if (auto* address = host->findChild<QLineEdit*>(QStringLiteral("leDevAddr")))
-            address->setText(radio.radioAddress().toString());
-        if (auto* port = host->findChild<QSpinBox*>(QStringLiteral("sbPort")))
-            port->setValue(commandPort);
-        host->emitInitSignals();
+        host = hostOnRadio(radio, stream, loader, sensors, timer, bus, commandPort);
 
         DeviceFunctionsAbstract* f = functions();
         if (!f)
@@ -116,7 +105,7 @@ struct Rig
         Kestrova::TciTrxState& tci = TciManager::instance().trxState();
         tci.setTrxCount(2);
         tci.setVfoLimits(0, 500000000);
-        hub->setTranceivers(2);
+        loader.getManager()->setTranceivers(2);
         MicSync::instance()->init(unsigned(f->listMicrophones().size()) + 1);
         DriveControl::instance()->setSync(false);
         options = std::make_unique<tarvOptions>(&bus, false);
