@@ -131,6 +131,19 @@ power_on() {
   done
   wait_for 120 "$work/sim.log" 'STREAM|^REQ .* cmd=0x1 '
 }
+# waterfall_moves X Y W H COLUMN: two captures a second apart show the
+# waterfall moved down at COLUMN. A slow machine can take some seconds to
+# fill the waterfall that far down, so a few pairs are tried.
+waterfall_moves() {
+  local try
+  for try in 1 2 3 4 5 6 7 8; do
+    import -window root "$work/waterfall-a.png"
+    sleep 1
+    import -window root "$work/waterfall-b.png"
+    python3 "$here/picture.py" moved "$work/waterfall-a.png" "$work/waterfall-b.png" "$@" && return 0
+  done
+  return 1
+}
 log1=$work/run1.log
 
 # First run.
@@ -149,8 +162,6 @@ read -r px py pw ph <<<"$(rect "$log1" "$pan")"
 read -r centre span zoom <<<"$(panview "$log1")"
 echo "  panorama at ${px:-?} ${py:-?} ${pw:-?}x${ph:-?}, centre ${centre:-?} Hz, ${span:-?} Hz wide, zoom ${zoom:-?}"
 import -window root "$work/main-window-on.png"
-sleep 1
-import -window root "$work/main-window-on-1s.png"
 check "a capture of the screen" test -s "$work/main-window-on.png"
 if [ -n "${pw:-}" ] && [ -n "${span:-}" ]; then
   # The column that shows the tone: column x shows the frequencies from
@@ -165,8 +176,7 @@ if [ -n "${pw:-}" ] && [ -n "${span:-}" ]; then
   # panorama too short for that: its lowest quarter lies inside it either way.
   wy=$((ph * 3 / 4))
   check "a second later the waterfall has moved down at that column" \
-    python3 "$here/picture.py" moved "$work/main-window-on.png" "$work/main-window-on-1s.png" \
-      "$px" $((py + wy)) "$pw" $((ph - wy)) "$expected"
+    waterfall_moves "$px" $((py + wy)) "$pw" $((ph - wy)) "$expected"
 else
   check "the panorama is on the screen" false
 fi
