@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -34,6 +36,47 @@ public:
     CircularBuffer(const CircularBuffer&) = delete;
     CircularBuffer& operator=(const CircularBuffer&) = delete;
 
+    // A time-stamped account of the ring's traffic, for finding where a
+    // sound path loses audio: each write (and each refused one), each read
+    // (taken, run dry, waiting for the cushion or met by a clear) and each
+    // clear, with the time (CLOCK_MONOTONIC, ns), the items asked for and
+    // what was stored before the step. Off unless enabled.
+    enum class Step : unsigned char { Write, WriteRefused, Read, ReadDry, ReadWaiting, ReadCleared, Clear };
+    struct TraceEntry
+    {
+        long long ns;
+        Step step;
+        unsigned items;
+        unsigned stored;
+    };
+    // Keeps the first `entries` steps from now on. Set-up only, while
+    // neither side runs.
+    void enableTrace(size_t entries)
+    {
+        m_trace.assign(entries, TraceEntry{0, Step::Clear, 0, 0});
+        m_traceNext.store(0);
+    }
+    bool tracing() const { return !m_trace.empty(); }
+    // The steps kept so far, in order. Once neither side runs.
+    std::vector<TraceEntry> trace() const
+    {
+        const size_t n = m_traceNext.load() < m_trace.size() ? m_traceNext.load() : m_trace.size();
+        return std::vector<TraceEntry>(m_trace.begin(), m_trace.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    static const char* stepName(Step step)
+    {
+        switch (step) {
+        case Step::Write: return "write";
+        case Step::WriteRefused: return "write-refused";
+        case Step::Read: return "read";
+        case Step::ReadDry: return "read-dry";
+        case Step::ReadWaiting: return "read-waiting";
+        case Step::ReadCleared: return "read-cleared";
+        case Step::Clear: return "clear";
+        }
+        return "?";
+    }
+
     // Capacity: n rounded up to a power of two (0 stays 0). Empties the ring
     // and puts both positions at 0. Not while a writer or reader runs.
     void resize(unsigned n)
@@ -60,6 +103,7 @@ public:
         while (m_reading.load(std::memory_order_seq_cst))
             std::this_thread::yield();
         const unsigned n = count.load(std::memory_order_acquire);
+        record(Step::Clear, n, n);
         readPos = (readPos + n) & mask;
         count.fetch_sub(n, std::memory_order_relaxed);
         free.fetch_add(n, std::memory_order_release);
@@ -72,9 +116,14 @@ public:
     // places are free.
     bool write(const T* data, int n)
     {
-        if (n < 1 || data == nullptr || free.load(std::memory_order_acquire) < static_cast<unsigned>(n))
+        if (n < 1 || data == nullptr)
             return false;
         const unsigned un = static_cast<unsigned>(n);
+        if (free.load(std::memory_order_acquire) < un) {
+            record(Step::WriteRefused, un, count.load(std::memory_order_relaxed));
+            return false;
+        }
+        record(Step::Write, un, count.load(std::memory_order_relaxed));
         copyIn(data, un);
         writePos = (writePos + un) & mask;
         free.fetch_sub(un, std::memory_order_relaxed);
@@ -124,10 +173,14 @@ public:
                 // Run dry.
                 underruns.fetch_add(1, std::memory_order_relaxed);
                 m_priming = m_prime > 0;
+                record(Step::ReadDry, un, stored);
+            } else {
+                record(clearing ? Step::ReadCleared : Step::ReadWaiting, un, stored);
             }
             underflow = true;
             return false;
         }
+        record(Step::Read, un, stored);
         copyOut(out, un);
         readPos = (readPos + un) & mask;
         count.fetch_sub(un, std::memory_order_relaxed);
@@ -172,6 +225,18 @@ public:
     std::vector<T> buffer;
 
 private:
+    void record(Step step, unsigned items, unsigned stored)
+    {
+        if (m_trace.empty())
+            return;
+        const size_t at = m_traceNext.fetch_add(1, std::memory_order_relaxed);
+        if (at >= m_trace.size())
+            return;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        m_trace[at] = TraceEntry{static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, step, items, stored};
+    }
+
     static unsigned roundUp(unsigned n)
     {
         if (n == 0)
@@ -208,4 +273,7 @@ private:
     // Reader side only.
     unsigned m_prime = 0;
     bool m_priming = false;
+    // Sized before either side runs; each step takes the next entry.
+    std::vector<TraceEntry> m_trace;
+    std::atomic<size_t> m_traceNext{0};
 };

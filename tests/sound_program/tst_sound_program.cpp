@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -56,6 +57,61 @@ QStringList programPorts()
             ports << port;
     }
     return ports;
+}
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// One step of the program's sound trace (TARVOS2_SOUND_TRACE): "<ns> <ring>
+// <step> <items> <stored>", ring "in" (receive audio into the resampler) or
+// "out" (resampled audio to the sound card's callback).
+struct TraceStep
+{
+    qint64 ns = 0;
+    QByteArray ring;
+    QByteArray step;
+    unsigned items = 0;
+    unsigned stored = 0;
+};
+
+std::vector<TraceStep> readTrace(const QString& file, unsigned long* underruns)
+{
+    std::vector<TraceStep> steps;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return steps;
+    for (const QByteArray& line : in.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() == 2 && f[0] == "underruns")
+            *underruns = f[1].toULong();
+        if (f.size() != 5)
+            continue;
+        steps.push_back(TraceStep{f[0].toLongLong(), f[1], f[2], f[3].toUInt(), f[4].toUInt()});
+    }
+    return steps;
+}
+
+// The longest time between two steps of one kind in [from, to), ms, and
+// where it ended.
+double longestGapMs(const std::vector<TraceStep>& steps, const char* ring, const char* step, qint64 from, qint64 to,
+                    qint64* at)
+{
+    qint64 last = -1;
+    qint64 longest = 0;
+    for (const TraceStep& s : steps) {
+        if (s.ns < from || s.ns >= to || s.ring != ring || s.step != step)
+            continue;
+        if (last >= 0 && s.ns - last > longest) {
+            longest = s.ns - last;
+            *at = s.ns;
+        }
+        last = s.ns;
+    }
+    return double(longest) / 1e6;
 }
 
 } // namespace
@@ -105,6 +161,9 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
     env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
     env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "12000"); // well after the recording ends
+    // The hand-over's account, held against the recording below.
+    const QString tracePath = rig.path("sound-trace.txt");
+    env.insert("TARVOS2_SOUND_TRACE", tracePath);
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
     QVERIFY(program.waitForStarted(10000));
@@ -122,9 +181,12 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     QTRY_VERIFY_WITH_TIMEOUT(!(ports = programPorts()).isEmpty(), 30000);
     const QString wav = rig.path("headphones.wav");
     QProcess rec;
+    const qint64 recStartNs = monotonicNs();
     rec.start(QStringLiteral("jack_rec"),
               QStringList{"-f", wav, "-d", QString::number(recordSeconds)} + ports.mid(0, 2));
     QVERIFY(rec.waitForFinished(60000));
+    const qint64 recEndNs = monotonicNs();
+    const QByteArray recErr = rec.readAllStandardError() + rec.readAllStandardOutput();
 
     QVERIFY(program.waitForFinished(startMs));
     err += program.readAllStandardError();
@@ -161,17 +223,20 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     const std::vector<float> left = rig.leftChannel(raw, from, static_cast<size_t>(frames) - from);
     QVERIFY2(left.size() >= 2 * 48000, qPrintable(QString::number(left.size())));
     QStringList levels, frequencies, faults;
+    std::vector<double> faultSeconds;
     for (size_t at = 0; at + 4096 <= left.size(); at += 4096) {
         const std::vector<float> samples(left.begin() + std::ptrdiff_t(at), left.begin() + std::ptrdiff_t(at + 4096));
         const double level = SoundTestRig::toneOverRestDb(samples, 48000, 1000);
         const double hz = SoundTestRig::frequency(samples, 48000);
         levels << QString::number(level, 'f', 0);
         frequencies << QString::number(hz, 'f', 1);
-        if (level < 30.0 || std::abs(hz - 1000.0) > 2.0)
+        if (level < 30.0 || std::abs(hz - 1000.0) > 2.0) {
+            faultSeconds.push_back(double(from + at) / 48000.0);
             faults << QStringLiteral("%1 s: %2 dB, %3 Hz")
                           .arg(double(from + at) / 48000.0, 0, 'f', 2)
                           .arg(level, 0, 'f', 1)
                           .arg(hz, 0, 'f', 1);
+        }
     }
     qInfo("from second %d on (%.2f s), tone over the rest per slice, dB: %s", judgedFromSecond,
           double(left.size()) / 48000.0, qPrintable(levels.join(' ')));
@@ -188,6 +253,38 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     // thread longer than the ring's 43 ms cushion, are the suspects) is not
     // found yet. Any further short slice fails: a hole in the hand-over, a
     // lost block or a slow callback is the program's own.
+    // The recorder's own account (it counts the blocks it could not keep).
+    qInfo("jack_rec: %s", recErr.trimmed().constData());
+    // The hand-over's trace, from the judged second on, held against the
+    // recording (whose start lies between the recorder's launch and its end
+    // less the recorded time).
+    unsigned long underruns = 0;
+    const std::vector<TraceStep> trace = readTrace(tracePath, &underruns);
+    QVERIFY2(!trace.empty(), qPrintable(tracePath));
+    const qint64 judgedNs = recStartNs + qint64(judgedFromSecond) * 1000000000LL;
+    qInfo("recording started %.1f ms after its launch at the latest", double(recEndNs - recStartNs) / 1e6 - 1000.0 * recordSeconds);
+    QMap<QByteArray, int> unusual;
+    for (const TraceStep& t : trace)
+        if (t.ns >= judgedNs && t.ns < recEndNs && t.step != "write" && t.step != "read")
+            ++unusual[t.ring + " " + t.step];
+    for (auto it = unusual.cbegin(); it != unusual.cend(); ++it)
+        qInfo("trace from second %d: %d x %s", judgedFromSecond, it.value(), it.key().constData());
+    for (const char* ring : {"in", "out"})
+        for (const char* step : {"write", "read"}) {
+            qint64 at = 0;
+            const double gap = longestGapMs(trace, ring, step, judgedNs, recEndNs, &at);
+            qInfo("trace: longest pause between %s %ss %.1f ms, ending %.3f s into the recording", ring, step, gap,
+                  double(at - recStartNs) / 1e9);
+        }
+    qInfo("trace: %lu underruns in all", underruns);
+    for (double second : faultSeconds) {
+        const qint64 centre = recStartNs + qint64(second * 1e9) + 42000000;
+        for (const TraceStep& t : trace)
+            if (t.ns > centre - 250000000 && t.ns < centre + 250000000 && t.step != "write" && t.step != "read")
+                qInfo("near the short slice at %.2f s: %.3f s %s %s %u %u", second, double(t.ns - recStartNs) / 1e9,
+                      t.ring.constData(), t.step.constData(), t.items, t.stored);
+    }
+
     const QRegularExpression flagged(QStringLiteral("(\\d+) missed by the sound system"));
     const int streamMissed = flagged.match(QString::fromLatin1(streamLine)).captured(1).toInt();
     const int recorderMissed = static_cast<int>(rig.jackOutput().count("client = jackrec was not finished"));

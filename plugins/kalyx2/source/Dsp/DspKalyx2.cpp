@@ -35,6 +35,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -47,6 +49,35 @@ constexpr double mixLevel = 0.7;                    // mix towards the radio
 constexpr double soundCardLevel = 0.8;              // mix towards the PC sound card
 constexpr double voiceRecordGain = 1.9;             // receive audio into a voice message
 constexpr int defaultBandFilterTaps = 1537;
+
+// TARVOS2_SOUND_TRACE names a file that receives, when the engine goes,
+// the time-stamped traffic of the sound card's hand-over: the receive audio
+// into the resampler and the resampled audio to the sound card's callback.
+constexpr size_t soundTraceEntries = 1 << 18;
+
+const char* soundTracePath()
+{
+    const char* path = std::getenv("TARVOS2_SOUND_TRACE");
+    return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
+void writeSoundTrace(const tarvResamplerThread& resampler, const char* path)
+{
+    std::FILE* out = std::fopen(path, "w");
+    if (out == nullptr) {
+        spdlog::warn("sound trace: cannot write {}", path);
+        return;
+    }
+    const auto put = [out](const char* ring, const CircularBuffer<COMPLEX>& buffer) {
+        for (const CircularBuffer<COMPLEX>::TraceEntry& e : buffer.trace())
+            std::fprintf(out, "%lld %s %s %u %u\n", e.ns, ring, CircularBuffer<COMPLEX>::stepName(e.step), e.items,
+                         e.stored);
+    };
+    put("in", resampler.input());
+    put("out", *resampler.buffer());
+    std::fprintf(out, "underruns %lu\n", resampler.buffer()->underruns.load());
+    std::fclose(out);
+}
 
 std::unique_ptr<kalyx2::Heterodyne> makeHeterodyne(double shiftHz)
 {
@@ -275,6 +306,8 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
     // delivers once it runs again (about 340 ms in all).
     m_soundCardResampler->buffer()->resize(16384);
     m_soundCardResampler->buffer()->setPrime(2048);
+    if (soundTracePath() != nullptr)
+        m_soundCardResampler->enableTrace(soundTraceEntries);
 
     // 17. The listener on the bridge audio server.
     m_audioServerNotifyer = std::make_shared<AudioServerNotifyer>(m_bridge, m_audioServerResampler);
@@ -316,6 +349,8 @@ DspKalyx2::~DspKalyx2()
     m_bridge.audioServer().detach(std::static_pointer_cast<zq::audio::AudioEventListenerAbstract>(m_audioServerNotifyer));
     m_soundCardResampler->close();
     m_audioServerResampler->close();
+    if (const char* path = soundTracePath())
+        writeSoundTrace(*m_soundCardResampler, path);
 }
 
 void DspKalyx2::initControl(Options* options)

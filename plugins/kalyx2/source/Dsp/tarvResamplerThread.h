@@ -53,6 +53,15 @@ public:
 
     // The output ring, shared with the readers.
     std::shared_ptr<CircularBuffer<COMPLEX>> buffer() const { return m_output; }
+    // The input ring (the producer's side), for its trace.
+    const CircularBuffer<COMPLEX>& input() const { return m_input; }
+    // Both rings keep the first `entries` steps of their traffic (see
+    // CircularBuffer::enableTrace). While closed.
+    void enableTrace(size_t entries)
+    {
+        m_input.enableTrace(entries);
+        m_output->enableTrace(entries);
+    }
 
 protected:
     void run() override;
