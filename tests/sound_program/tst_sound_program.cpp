@@ -26,11 +26,27 @@ constexpr int judgedFromSecond = 3;
 // its cycle in time.
 constexpr int jackPeriod = 1024;
 
+// The simulated radio stands for hardware that sends its packets on time
+// whatever the computer does: its threads run real-time (as jackd's) where
+// that is granted, so a loaded machine does not hold its sender up; where
+// it is refused, it runs as it is.
 bool startRadio(QProcess& sim)
 {
+    const QStringList args{QStringLiteral(SIM_RADIO_PROGRAM),
+                           "--stream",
+                           "--tone-offset",
+                           "1000",
+                           "--address",
+                           "0.0.0.0",
+                           "--link",
+                           "tsth,192.168.16.1/24,tstr,192.168.16.200/24"};
     sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "1000", "--address", "0.0.0.0",
-                                                  "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
+    QProcess probe;
+    probe.start(QStringLiteral("chrt"), {"-f", "10", "true"});
+    if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        sim.start(QStringLiteral("chrt"), QStringList{"-f", "10"} + args);
+    else
+        sim.start(args.first(), args.mid(1));
     if (!sim.waitForStarted(5000))
         return false;
     QByteArray out;
@@ -242,17 +258,6 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
           double(left.size()) / 48000.0, qPrintable(levels.join(' ')));
     qInfo("frequency per slice, Hz: %s", qPrintable(frequencies.join(' ')));
     QVERIFY2(levels.size() >= 20, qPrintable(QString::number(levels.size())));
-    // A cycle in which the sound server did not run a client at all (its
-    // real-time thread held up by a loaded machine, or by the sanitizers'
-    // slower program) is flagged to the stream or shows in the server's log
-    // for the recorder; such a cycle spoils at most the two slices it
-    // touches, and only that much is forgiven (never more than one slice in
-    // five). One short slice more is let through for now: about one run in
-    // three has a single one with no missed cycle to explain it, and its
-    // cause (a ring cleared during the start, or a stall of the receive
-    // thread longer than the ring's 43 ms cushion, are the suspects) is not
-    // found yet. Any further short slice fails: a hole in the hand-over, a
-    // lost block or a slow callback is the program's own.
     // The recorder's own account (it counts the blocks it could not keep).
     qInfo("jack_rec: %s", recErr.trimmed().constData());
     // The hand-over's trace, from the judged second on, held against the
@@ -262,7 +267,8 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     const std::vector<TraceStep> trace = readTrace(tracePath, &underruns);
     QVERIFY2(!trace.empty(), qPrintable(tracePath));
     const qint64 judgedNs = recStartNs + qint64(judgedFromSecond) * 1000000000LL;
-    qInfo("recording started %.1f ms after its launch at the latest", double(recEndNs - recStartNs) / 1e6 - 1000.0 * recordSeconds);
+    qInfo("recording started %.1f ms after its launch at the latest",
+          double(recEndNs - recStartNs) / 1e6 - 1000.0 * recordSeconds);
     QMap<QByteArray, int> unusual;
     for (const TraceStep& t : trace)
         if (t.ns >= judgedNs && t.ns < recEndNs && t.step != "write" && t.step != "read")
@@ -277,18 +283,28 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
                   double(at - recStartNs) / 1e9);
         }
     qInfo("trace: %lu underruns in all", underruns);
+    const qint64 startSpanNs = std::max<qint64>(0, recEndNs - recStartNs - qint64(recordSeconds) * 1000000000LL);
     for (double second : faultSeconds) {
-        const qint64 centre = recStartNs + qint64(second * 1e9) + 42000000;
+        const qint64 centre = recStartNs + startSpanNs / 2 + qint64(second * 1e9) + 42000000;
+        const qint64 reach = startSpanNs / 2 + 150000000;
         for (const TraceStep& t : trace)
-            if (t.ns > centre - 250000000 && t.ns < centre + 250000000 && t.step != "write" && t.step != "read")
+            if (t.ns > centre - reach && t.ns < centre + reach && t.step != "write" && t.step != "read")
                 qInfo("near the short slice at %.2f s: %.3f s %s %s %u %u", second, double(t.ns - recStartNs) / 1e9,
                       t.ring.constData(), t.step.constData(), t.items, t.stored);
     }
 
+    // A cycle in which the sound server did not run a client at all (its
+    // real-time thread held up by a loaded machine, or by the sanitizers'
+    // slower program) is flagged to the stream or shows in the server's log
+    // for the recorder; such a cycle spoils at most the two slices it
+    // touches, and only that much is forgiven (never more than one slice in
+    // five). Any further short slice fails: a hole in the hand-over, a lost
+    // block, a producer held up longer than the cushion or a slow callback
+    // is the program's own (the trace above tells which).
     const QRegularExpression flagged(QStringLiteral("(\\d+) missed by the sound system"));
     const int streamMissed = flagged.match(QString::fromLatin1(streamLine)).captured(1).toInt();
     const int recorderMissed = static_cast<int>(rig.jackOutput().count("client = jackrec was not finished"));
-    const int allowed = std::min(2 * (streamMissed + recorderMissed) + 1, int(levels.size()) / 5);
+    const int allowed = std::min(2 * (streamMissed + recorderMissed), int(levels.size()) / 5);
     qInfo("%d short slices allowed for %d cycles the stream and %d the recorder missed", allowed, streamMissed,
           recorderMissed);
     QVERIFY2(faults.size() <= allowed,

@@ -1,5 +1,7 @@
 #include "tarvResamplerThread.h"
 
+#include "Control/driver/Stream/RealTimeThread.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -9,6 +11,11 @@ namespace {
 // A wake-up can be missed (the producer does not take the mutex, so it never
 // waits on the worker); the worker then looks again after this time.
 constexpr std::chrono::milliseconds pollInterval{5};
+// The worker hands audio to callbacks that wait for no one: real-time where
+// granted (beside the receive worker, below the radio's stream thread), so a
+// busy machine does not hold it up longer than the readers' cushion.
+constexpr int workerPriority = 7;
+constexpr std::size_t workerStackPrefaultBytes = 64 * 1024;
 } // namespace
 
 tarvResamplerThread::tarvResamplerThread(QObject* parent)
@@ -103,6 +110,7 @@ void tarvResamplerThread::setThreshold(unsigned long samples)
 
 void tarvResamplerThread::run()
 {
+    const kalyx2::stream::RealTimeThread realTime(workerPriority, {}, workerStackPrefaultBytes, "Resampler");
     std::unique_lock<std::mutex> lock(m_mutex);
     while (m_running.load()) {
         // Work starts only once the threshold is reached (a timed-out wait

@@ -9,17 +9,27 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace kalyx2 {
 namespace stream {
 
 namespace {
 
-std::atomic<bool> reported{false};
+// The names whose first call was logged.
+std::mutex reportedLock;
+std::set<std::string> reported;
+
+bool firstReport(const char* name)
+{
+    const std::lock_guard<std::mutex> guard(reportedLock);
+    return reported.insert(name).second;
+}
 
 // Touches every page of `bytes` below the current stack position.
 __attribute__((noinline)) void faultInStack(std::size_t bytes)
@@ -52,7 +62,7 @@ int RealTimeThread::grantablePriority(int wanted, unsigned long rtprioLimit)
     return static_cast<int>(std::min<unsigned long>(static_cast<unsigned long>(wanted), rtprioLimit));
 }
 
-RealTimeThread::RealTimeThread(int priority, std::vector<Range> ranges, std::size_t stackBytes)
+RealTimeThread::RealTimeThread(int priority, std::vector<Range> ranges, std::size_t stackBytes, const char* name)
     : m_ranges(std::move(ranges))
 {
     rlimit limit{};
@@ -80,14 +90,14 @@ RealTimeThread::RealTimeThread(int priority, std::vector<Range> ranges, std::siz
         }
     }
 
-    if (!reported.exchange(true)) {
+    if (firstReport(name)) {
         if (m_priority > 0)
-            qInfo("Stream thread: real-time scheduling (SCHED_FIFO, priority %d)", m_priority);
+            qInfo("%s: real-time scheduling (SCHED_FIFO, priority %d)", name, m_priority);
         else
-            qInfo("Stream thread: real-time scheduling not granted (%s; RLIMIT_RTPRIO %lu), normal scheduling",
+            qInfo("%s: real-time scheduling not granted (%s; RLIMIT_RTPRIO %lu), normal scheduling", name,
                   std::strerror(error), soft);
         if (!m_locked)
-            qInfo("Stream thread: its buffers could not be locked in memory (%s)", std::strerror(lockError));
+            qInfo("%s: its buffers could not be locked in memory (%s)", name, std::strerror(lockError));
     }
 }
 

@@ -13,14 +13,15 @@ namespace stream {
 // the given memory ranges locked and faulted in, and `stackBytes` of the
 // thread's stack faulted in, so the thread takes no page fault later. What
 // is refused is left as it was: the thread then runs with normal scheduling
-// and unlocked memory. The first call of the process logs once what was
+// and unlocked memory. The first call for each `name` logs once what was
 // granted.
 class RealTimeThread
 {
 public:
     using Range = std::pair<const void*, std::size_t>;
 
-    RealTimeThread(int priority, std::vector<Range> ranges, std::size_t stackBytes);
+    RealTimeThread(int priority, std::vector<Range> ranges, std::size_t stackBytes,
+                   const char* name = "Stream thread");
     // Unlocks the ranges; the thread keeps its scheduling class.
     ~RealTimeThread();
     RealTimeThread(const RealTimeThread&) = delete;

@@ -1,7 +1,17 @@
 #include "Control/driver/Stream/StreamKalyx2Queue.h"
 
 #include "Control/driver/Stream/StreamKalyx2Abstract.h"
+#include "Control/driver/Stream/RealTimeThread.h"
 #include "Control/driver/Stream/StreamPacketPool.h"
+
+namespace {
+// The receive worker feeds the receivers and, through them, the sound card
+// whose callback waits for no one: real-time where granted, so that a busy
+// machine does not hold it up longer than the sound card's cushion. Below
+// the stream thread, which must answer the radio first.
+constexpr int workerPriority = 7;
+constexpr std::size_t workerStackPrefaultBytes = 256 * 1024;
+} // namespace
 
 StreamKalyx2Queue::StreamKalyx2Queue(StreamKalyx2Abstract* stream) : QThread(stream), m_stream(stream) {}
 
@@ -54,6 +64,7 @@ void StreamKalyx2Queue::process(_STRHDR* packet)
 
 void StreamKalyx2Queue::run()
 {
+    const kalyx2::stream::RealTimeThread realTime(workerPriority, {}, workerStackPrefaultBytes, "Receive worker");
     // Sleeps in the queue until a packet comes or close() stops the queue.
     while (m_open.load()) {
         if (_STRHDR* packet = m_buffer.read(-1))
