@@ -18,7 +18,7 @@ inline thread_local std::size_t thread_id = static_cast<std::size_t>(-1) & 0xfff
 
 // One worker thread of a task pool with its own bounded queue. An idle
 // worker takes work from its donor's queue; when neither has any it looks
-// again for a few microseconds (more work usually follows soon) and then
+// again for some microseconds (more work usually follows soon) and then
 // sleeps on its wake word until a poster wakes it (at most 1 ms at a time
 // while its donor is busy, as a fallback; while the donor sleeps too, until
 // woken).
@@ -182,7 +182,9 @@ private:
     // system calls (the poster's wake costs it more than its task): tasks
     // come in a stream, so the next look lasts twice as long, up to
     // maxLookNs. Any other sleep halves the look again, down to minLookNs:
-    // sparse tasks leave the worker looking only a few microseconds.
+    // sparse tasks leave the worker looking for 16 us (shorter looks made a
+    // stream of tiny tasks cost its poster a wake call every hundred posts
+    // or so, where a wake is several microseconds under a hypervisor).
     void adaptLook(bool woken, Clock::duration slept)
     {
         if (woken && slept < std::chrono::nanoseconds(shortSleepNs))
@@ -218,7 +220,7 @@ private:
     }
 
     static constexpr long idleWaitNs = 1000000;
-    static constexpr long minLookNs = 4000;
+    static constexpr long minLookNs = 16000;
     static constexpr long maxLookNs = 64000;
     static constexpr long shortSleepNs = 100000;
     static constexpr int maxPauses = 8;
