@@ -148,32 +148,74 @@ int main(int argc, char** argv)
     };
     auto postQt = [](auto&& job) { QThreadPool::globalInstance()->start(std::function<void()>(job)); };
 
+    // Both pools first run the same few jobs, so that Qt has started its
+    // threads and both have touched their queues before anything is timed.
+    for (int i = 0; i < 4000; ++i) {
+        postOurs([] {});
+        postQt([] {});
+    }
+    pool.post([] {});
+    QThreadPool::globalInstance()->waitForDone();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
     // A steady stream keeps the workers awake; sparse jobs find them asleep.
+    // The two pools take turns in rounds, so that a change of the machine's
+    // load during the run falls on both; each pool's figures are over all of
+    // its rounds.
+    const int rounds = 6;
     for (const auto gap : {std::chrono::microseconds(20), std::chrono::microseconds(2000)}) {
-        const int count = gap.count() > 100 ? 2000 : 20000;
-        std::printf("post-to-start latency, %d jobs, one every %lld us:\n", count, static_cast<long long>(gap.count()));
-        printLatency("task pool", latency(postOurs, count, gap));
-        printLatency("QThreadPool", latency(postQt, count, gap));
+        const int count = gap.count() > 100 ? 300 : 3000;
+        std::printf("post-to-start latency, %d rounds of %d jobs, one every %lld us, the pools taking turns:\n",
+                    rounds, count, static_cast<long long>(gap.count()));
+        std::vector<double> oursAll, qtAll;
+        for (int r = 0; r < rounds; ++r) {
+            const std::vector<double> a = latency(postOurs, count, gap);
+            oursAll.insert(oursAll.end(), a.begin(), a.end());
+            const std::vector<double> b = latency(postQt, count, gap);
+            qtAll.insert(qtAll.end(), b.begin(), b.end());
+        }
+        printLatency("task pool", oursAll);
+        printLatency("QThreadPool", qtAll);
     }
 
     // Both pools run the same job with as many threads (one per hardware
     // thread) and are waited for the same way (the posting thread yields
-    // until every job has counted itself).
-    const int jobs = 1000000;
-    std::printf("throughput, %d jobs from one thread, each counting itself on its thread's counter:\n", jobs);
+    // until every job has counted itself), in rounds taking turns. The
+    // median round is the figure; the fastest round shows each pool on a
+    // stretch where the machine's load let it run.
+    const int jobs = 200000;
+    const int throughputRounds = 10;
+    std::vector<double> oursRates, qtRates, oursSharedRates, qtSharedRates;
     fullRetries = 0;
-    const double ours = throughput(postOurs, jobs);
-    std::printf("  %-12s %8.3f s  %10.0f jobs/s  (%llu posts met a full queue and were retried)\n", "task pool",
-                ours, jobs / ours, static_cast<unsigned long long>(fullRetries));
-    const double qt = throughput(postQt, jobs);
-    std::printf("  %-12s %8.3f s  %10.0f jobs/s\n", "QThreadPool", qt, jobs / qt);
-    std::printf("throughput, %d jobs from one thread, all counting on one shared counter:\n", jobs);
+    for (int r = 0; r < throughputRounds; ++r) {
+        oursRates.push_back(jobs / throughput(postOurs, jobs));
+        qtRates.push_back(jobs / throughput(postQt, jobs));
+    }
+    const std::uint64_t retries = fullRetries;
     fullRetries = 0;
-    const double oursShared = throughputShared(postOurs, jobs);
-    std::printf("  %-12s %8.3f s  %10.0f jobs/s  (%llu posts met a full queue and were retried)\n",
-                "task pool, shared", oursShared, jobs / oursShared, static_cast<unsigned long long>(fullRetries));
-    const double qtShared = throughputShared(postQt, jobs);
-    std::printf("  %-12s %8.3f s  %10.0f jobs/s\n", "QThreadPool, shared", qtShared, jobs / qtShared);
+    for (int r = 0; r < throughputRounds / 2; ++r) {
+        oursSharedRates.push_back(jobs / throughputShared(postOurs, jobs));
+        qtSharedRates.push_back(jobs / throughputShared(postQt, jobs));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto best = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("throughput, %d rounds of %d jobs from one thread, each counting itself on its thread's counter:\n",
+                throughputRounds, jobs);
+    std::printf("  %-12s median round %10.0f jobs/s  (%llu posts met a full queue and were retried)\n", "task pool",
+                median(oursRates), static_cast<unsigned long long>(retries));
+    std::printf("  %-12s median round %10.0f jobs/s\n", "QThreadPool", median(qtRates));
+    std::printf("  %-12s fastest round %10.0f jobs/s\n", "task pool", best(oursRates));
+    std::printf("  %-12s fastest round %10.0f jobs/s\n", "QThreadPool", best(qtRates));
+    std::printf("throughput, %d rounds of %d jobs from one thread, all counting on one shared counter:\n",
+                throughputRounds / 2, jobs);
+    std::printf("  %-12s median round %10.0f jobs/s  (%llu posts met a full queue and were retried)\n",
+                "task pool, shared", median(oursSharedRates), static_cast<unsigned long long>(fullRetries));
+    std::printf("  %-12s median round %10.0f jobs/s\n", "QThreadPool, shared", median(qtSharedRates));
+    std::printf("task pool: %llu jobs found only after a long sleep ran out (missed wakes)\n",
+                static_cast<unsigned long long>(pool.missedWakes()));
 
     std::printf("1 ms timer, 10 s:\n");
     HighResTimer timer;

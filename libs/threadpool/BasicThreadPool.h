@@ -4,6 +4,7 @@
 #include "Worker.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -22,7 +23,6 @@ class BasicThreadPool
 public:
     explicit BasicThreadPool(const ThreadPoolOptions& options = ThreadPoolOptions())
     {
-        barrier::init();
         const std::size_t count = options.threadCount() ? options.threadCount() : 1;
         m_workers.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
@@ -44,22 +44,48 @@ public:
 
     std::size_t size() const { return m_workers.size(); }
 
+    // Tasks that a worker found in its own queue only when its long sleep
+    // ran out, because no post woke it: 0 while the wake-up handshake holds.
+    std::uint64_t missedWakes() const
+    {
+        std::uint64_t total = 0;
+        for (const auto& worker : m_workers)
+            total += worker->missedWakes();
+        return total;
+    }
+
     // Posts the task; false when the chosen worker's queue is full. When
-    // nobody sleeps this adds one load to the push (after the barrier of
-    // the handshake, see Worker); otherwise the worker is woken when it
-    // sleeps, and when it is busy the worker that steals from it is, so the
-    // task starts at once whenever one of the two is idle.
+    // nobody sleeps this adds one load to the push (the handshake with a
+    // worker going to sleep rides on the push's claim of its cell, see
+    // Worker). Otherwise a worker that would not find the task by itself is
+    // woken: the chosen worker when it sleeps, the worker that steals from it
+    // when the chosen one is busy with a task. A task that is alone in its
+    // queue while the other of the two looks for work is left to that one
+    // (it takes the task within a microsecond or so); one that finds older
+    // tasks waiting wakes as if nobody looked (a looking worker may have
+    // been preempted). So the task starts at once whenever one of the two is
+    // idle, and a worker that is looking anyway costs the poster no wake.
     template <typename T>
     bool tryPost(T&& task)
     {
         const std::size_t i = workerIndex();
-        if (!m_workers[i]->post(std::forward<T>(task)))
+        WorkerType& chosen = *m_workers[i];
+        if (!chosen.post(std::forward<T>(task)))
             return false;
-        barrier::light();
-        if (m_sleepers.load(std::memory_order_relaxed) == 0)
+        if (m_sleepers.load(std::memory_order_seq_cst) == 0)
             return true;
-        if (!m_workers[i]->wakeIfSleeping() && m_workers.size() > 1)
-            m_workers[(i + m_workers.size() - 1) % m_workers.size()]->wakeIfSleeping();
+        const std::size_t count = m_workers.size();
+        if (count == 1) {
+            chosen.wakeIfSleeping();
+            return true;
+        }
+        WorkerType& stealer = *m_workers[(i + count - 1) % count];
+        if (chosen.sleeping()) {
+            if (!stealer.looking() || chosen.queued() > 1)
+                chosen.wakeIfSleeping();
+        } else if (!chosen.looking() || chosen.queued() > 1) {
+            stealer.wakeIfSleeping();
+        }
         return true;
     }
 

@@ -44,7 +44,10 @@ public:
             const std::uint64_t seq = cell->sequence.load(std::memory_order_acquire);
             const std::int64_t diff = static_cast<std::int64_t>(seq) - static_cast<std::int64_t>(pos);
             if (diff == 0) {
-                if (m_enqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
+                // Sequentially consistent: a pool's sleep handshake orders
+                // this claim against a sleeper's announcement (see pending()).
+                if (m_enqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_seq_cst,
+                                                       std::memory_order_relaxed))
                     break;
             } else if (diff < 0) {
                 return false;
@@ -61,6 +64,25 @@ public:
         return true;
     }
 
+    // True when a push has claimed a cell that no pop has claimed yet (the
+    // task may still be being written into it). A thread that made a
+    // sequentially consistent store or read-modify-write before this call
+    // and a pusher that reads that variable (sequentially consistent) after
+    // its claim cannot both miss each other: either this sees the claim or
+    // the pusher sees the other variable. On x86 this costs the pusher
+    // nothing: its claim is a locked instruction anyway.
+    bool pending() const noexcept
+    {
+        return m_enqueuePos.load(std::memory_order_seq_cst) != m_dequeuePos.load(std::memory_order_seq_cst);
+    }
+
+    // Cells claimed by pushes and not yet by pops, as seen a moment ago.
+    std::size_t queued() const noexcept
+    {
+        const std::uint64_t in = m_enqueuePos.load(std::memory_order_relaxed);
+        const std::uint64_t out = m_dequeuePos.load(std::memory_order_relaxed);
+        return in > out ? static_cast<std::size_t>(in - out) : 0;
+    }
 
     // Moves the oldest task into `task`; false when the queue is empty.
     bool pop(T& task)

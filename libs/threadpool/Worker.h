@@ -3,6 +3,7 @@
 #include "Futex.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
@@ -17,22 +18,26 @@ inline thread_local std::size_t thread_id = static_cast<std::size_t>(-1) & 0xfff
 
 // One worker thread of a task pool with its own bounded queue. An idle
 // worker takes work from its donor's queue; when neither has any it looks
-// again for a short while (more work usually follows soon) and then sleeps
-// on its wake word until a poster wakes it (at most 1 ms at a time while its
-// donor is busy, as a fallback; while the donor sleeps too, until woken).
+// again for some microseconds (more work usually follows soon) and then
+// sleeps on its wake word until a poster wakes it (at most 1 ms at a time
+// while its donor is busy, as a fallback; while the donor sleeps too, until
+// woken).
 //
 // Waking is an eventcount: the sleeper announces itself (its own flag and
-// the pool's count of sleepers) and then looks at the queues once more; a
-// poster pushes its task and then reads the announcement. Either the poster
-// sees the sleeper or the sleeper sees the task. Only the one poster that
-// takes the announcement back sends the wake call, so a burst of posts to a
-// worker that is just waking up costs one system call, and posts to busy
-// workers cost no more than one atomic load of the pool's sleeper count (the
-// store-load order of the handshake costs the posters only a compiler
-// barrier where the kernel fences for the sleeper, see barrier::heavy).
+// the pool's count of sleepers, a sequentially consistent read-modify-write)
+// and then looks at both queues once more, including cells a poster has
+// claimed but not yet filled (MPMCBoundedQueue::pending); a poster claims
+// its cell (a sequentially consistent read-modify-write it makes anyway),
+// fills it and then reads the count. Either the poster sees the sleeper or
+// the sleeper sees the task, with no fence on the poster's side. Only the
+// one poster that takes the announcement back sends the wake call, so a
+// burst of posts to a worker that is just waking up costs one system call,
+// and posts while nobody sleeps cost one load of the pool's sleeper count.
 template <typename Task, template <typename> class Queue>
 class Worker
 {
+    using Clock = std::chrono::steady_clock;
+
 public:
     Worker(std::size_t queueSize, std::atomic<int>& sleepers) : m_queue(queueSize), m_sleepers(sleepers) {}
     Worker(const Worker&) = delete;
@@ -45,11 +50,10 @@ public:
     // Lets the current task finish, then ends and joins the thread.
     void stop()
     {
-        m_running.store(false, std::memory_order_relaxed);
-        barrier::heavy();
+        m_running.store(false, std::memory_order_seq_cst);
         wakeIfSleeping();
-        // A worker between its last look and its wait sleeps at most one
-        // timed wait more; this wake shortens that.
+        // A worker between its last look and its wait returns from the wait
+        // at once: its word no longer holds the value it read.
         m_epoch.fetch_add(1, std::memory_order_release);
         futex::wake(m_epoch, 1);
         if (m_thread.joinable())
@@ -62,11 +66,15 @@ public:
         return m_queue.push(std::forward<T>(task));
     }
 
+    // Tasks in this worker's queue, as seen a moment ago.
+    std::size_t queued() const { return m_queue.queued(); }
+
     // Takes a task out of this worker's queue on behalf of another worker.
     bool steal(Task& task) { return m_queue.pop(task); }
 
-    // After a post (and barrier::light()): wakes the worker when it sleeps. True
-    // when this call took the worker's announcement and sent the wake.
+    // After a post and a sequentially consistent read of the pool's sleeper
+    // count: wakes the worker when it sleeps. True when this call took the
+    // worker's announcement and sent the wake.
     bool wakeIfSleeping()
     {
         if (!m_sleeping.load(std::memory_order_relaxed))
@@ -80,6 +88,13 @@ public:
     }
 
     bool sleeping() const { return m_sleeping.load(std::memory_order_relaxed); }
+    // Tasks this worker found in its own queue only when a long sleep ran
+    // out: a wake that should have come did not.
+    std::uint64_t missedWakes() const { return m_missedWakes.load(std::memory_order_relaxed); }
+    // True while the worker looks for work between tasks: it takes a task
+    // posted to its own or its donor's queue within a microsecond or so,
+    // without a wake.
+    bool looking() const { return m_looking.load(std::memory_order_relaxed); }
 
 private:
     void run(Task& handler)
@@ -127,44 +142,88 @@ private:
             }
             const std::uint32_t epoch = m_epoch.load(std::memory_order_acquire);
             m_sleeping.store(true, std::memory_order_relaxed);
-            m_sleepers.fetch_add(1, std::memory_order_relaxed);
-            barrier::heavy();
+            m_sleepers.fetch_add(1, std::memory_order_seq_cst);
             if (take(handler, donor)) {
                 retract();
                 run(handler);
                 lookFirst = true;
                 continue;
             }
+            if (m_queue.pending() || donor->m_queue.pending()) {
+                // A poster has claimed a cell and is filling it (it may not
+                // have seen the announcement): its task follows at once.
+                retract();
+                std::this_thread::yield();
+                continue;
+            }
             // A post to a sleeping donor wakes the donor, a post to a busy
             // one wakes us: the timed wait is only a fallback while the
             // donor works, and an idle pool sleeps until it is given work.
-            if (m_running.load(std::memory_order_seq_cst))
-                futex::wait(m_epoch, epoch, donor->sleeping() ? idleWaitNs * 1000 : idleWaitNs);
+            const Clock::time_point asleep = Clock::now();
+            bool longSleepRanOut = false;
+            if (m_running.load(std::memory_order_seq_cst)) {
+                const bool longSleep = donor->sleeping();
+                longSleepRanOut = !futex::wait(m_epoch, epoch, longSleep ? idleWaitNs * 1000 : idleWaitNs) && longSleep;
+            }
             // A poster that woke us has taken the announcement back.
             lookFirst = !m_sleeping.load(std::memory_order_relaxed);
             retract();
+            adaptLook(lookFirst, Clock::now() - asleep);
+            if (longSleepRanOut && m_queue.pop(handler)) {
+                // Posted to us while we slept, and nobody woke us.
+                m_missedWakes.fetch_add(1, std::memory_order_relaxed);
+                run(handler);
+                lookFirst = true;
+            }
         }
     }
 
-    // Looks for work for about spinRounds pauses (some microseconds), at
-    // growing intervals: while a poster fills the queue the worker then
-    // takes several tasks in a row instead of pulling each cell the moment it
-    // is written. Kept short: on a loaded machine a thread that spins uses up
-    // its share of the processor and is then preempted with the task in its
-    // queue, while a sleeper that is woken runs at once.
+    // A sleep that a post ends within shortSleepNs was not worth its two
+    // system calls (the poster's wake costs it more than its task): tasks
+    // come in a stream, so the next look lasts twice as long, up to
+    // maxLookNs. Any other sleep halves the look again, down to minLookNs:
+    // sparse tasks leave the worker looking for 16 us (shorter looks made a
+    // stream of tiny tasks cost its poster a wake call every hundred posts
+    // or so, where a wake is several microseconds under a hypervisor).
+    void adaptLook(bool woken, Clock::duration slept)
+    {
+        if (woken && slept < std::chrono::nanoseconds(shortSleepNs))
+            m_lookNs = m_lookNs * 2 < maxLookNs ? m_lookNs * 2 : maxLookNs;
+        else
+            m_lookNs = m_lookNs / 2 > minLookNs ? m_lookNs / 2 : minLookNs;
+    }
+
+    // Looks for work for m_lookNs, a few pauses between looks: while a
+    // poster fills the queue the worker then takes several tasks in a row
+    // instead of pulling each cell the moment it is written. Bounded by the
+    // clock, not by a count of pauses (a pause takes from a few to over a
+    // hundred nanoseconds, more under a hypervisor), and kept short: on a
+    // loaded machine a thread that spins uses up its share of the processor
+    // and is then preempted with the task in its queue, while a sleeper that
+    // is woken runs at once. Posters see the look (looking()) and leave the
+    // worker unwoken.
     bool lookAWhile(Task& handler, Worker* donor)
     {
-        for (int interval = 8; interval <= spinRounds / 2; interval *= 2) {
-            for (int i = 0; i < interval; ++i)
+        m_looking.store(true, std::memory_order_relaxed);
+        const Clock::time_point end = Clock::now() + std::chrono::nanoseconds(m_lookNs);
+        bool found = false;
+        for (int pauses = 1; !found; pauses = pauses < maxPauses ? pauses * 2 : maxPauses) {
+            for (int i = 0; i < pauses; ++i)
                 pause();
-            if (take(handler, donor))
-                return true;
+            found = take(handler, donor);
+            if (!found && Clock::now() > end)
+                break;
         }
-        return false;
+        // Cleared before a sleep is announced (see tryPost of the pool).
+        m_looking.store(false, std::memory_order_relaxed);
+        return found;
     }
 
     static constexpr long idleWaitNs = 1000000;
-    static constexpr int spinRounds = 1024;
+    static constexpr long minLookNs = 16000;
+    static constexpr long maxLookNs = 64000;
+    static constexpr long shortSleepNs = 100000;
+    static constexpr int maxPauses = 8;
 
     static void pause()
     {
@@ -177,9 +236,15 @@ private:
 
     Queue<Task> m_queue;
     std::atomic<int>& m_sleepers;
+    // How long the worker looks for work before it sleeps (its own thread's).
+    long m_lookNs = minLookNs;
     std::atomic<bool> m_running{true};
-    std::atomic<bool> m_sleeping{false};
+    // Written by the worker as it looks and sleeps, read by posters: on a
+    // cache line of their own, away from the queue's positions.
+    alignas(64) std::atomic<bool> m_sleeping{false};
+    std::atomic<bool> m_looking{false};
     std::atomic<std::uint32_t> m_epoch{0};
+    std::atomic<std::uint64_t> m_missedWakes{0};
     std::thread m_thread;
 };
 

@@ -104,6 +104,8 @@ private slots:
     void globalPoolIsOneObject();
     void everyJobRunsOnce_data();
     void everyJobRunsOnce();
+    void sparsePostsWakeTheirWorker_data();
+    void sparsePostsWakeTheirWorker();
     void idlePoolUsesNoProcessor_data();
     void idlePoolUsesNoProcessor();
     void outsidePostsGoRoundRobinAndOnlyDonorSteals();
@@ -315,6 +317,60 @@ void TestThreadPool::everyJobRunsOnce()
         QCOMPARE(runs[static_cast<std::size_t>(j)].load(), 1);
     for (int j = 0; j < jobs; ++j)
         QVERIFY(ranOn[static_cast<std::size_t>(j)].load() < workers);
+}
+
+void TestThreadPool::sparsePostsWakeTheirWorker_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("producers");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("maxGapUs"); // pause between two posts of a producer: 0 .. maxGapUs
+    QTest::newRow("4 workers, 1 producer, gaps up to 300 us") << 4 << 1 << 2000 << 300;
+    QTest::newRow("4 workers, 3 producers, gaps up to 40 us") << 4 << 3 << 6000 << 40;
+    QTest::newRow("3 workers, 2 producers, gaps up to 5 us") << 3 << 2 << 10000 << 5;
+    QTest::newRow("1 worker, 2 producers, gaps up to 40 us") << 1 << 2 << 4000 << 40;
+}
+
+// Jobs posted now and then, so that workers keep going to sleep, looking
+// for work and being woken while posts arrive: every job runs once, and no
+// job waits in a sleeping worker's queue until that worker's long sleep runs
+// out (each post wakes a worker or is left to one that is looking anyway).
+void TestThreadPool::sparsePostsWakeTheirWorker()
+{
+    QFETCH(int, workers);
+    QFETCH(int, producers);
+    QFETCH(int, jobs);
+    QFETCH(int, maxGapUs);
+
+    std::vector<std::atomic<int>> runs(static_cast<std::size_t>(jobs));
+    std::atomic<int> done{0};
+    tp::ThreadPoolImpl pool(tp::ThreadPoolOptions(static_cast<std::size_t>(workers), 1024));
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p) {
+        threads.emplace_back([&, p] {
+            std::mt19937 random(99u + static_cast<unsigned>(p));
+            std::uniform_int_distribution<int> gap(0, maxGapUs);
+            for (int j = p; j < jobs; j += producers) {
+                auto job = [&runs, &done, j] {
+                    runs[static_cast<std::size_t>(j)].fetch_add(1);
+                    done.fetch_add(1);
+                };
+                // A worker preempted for long on a loaded machine may let its
+                // queue fill: try the next one.
+                while (!pool.tryPost(job))
+                    std::this_thread::yield();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(gap(random));
+                while (std::chrono::steady_clock::now() < until) {
+                }
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    QVERIFY2(waitFor([&] { return done.load() == jobs; }, 60s), qPrintable(QString::number(done.load())));
+    for (int j = 0; j < jobs; ++j)
+        QCOMPARE(runs[static_cast<std::size_t>(j)].load(), 1);
+    QCOMPARE(pool.missedWakes(), std::uint64_t(0));
 }
 
 void TestThreadPool::idlePoolUsesNoProcessor_data()
