@@ -637,12 +637,66 @@ void tarvReceiverWindow::onControlsVisible(DeviceFunctionsAbstract::Mode mode)
     m_manageTools->setFixedHeight(height);
 }
 
+namespace {
+int horizontalMargins(const QLayout* layout)
+{
+    const QMargins m = layout->contentsMargins();
+    return m.left() + m.right();
+}
+
+// The S-meter's minimum width: three quarters of the strip's right part
+// ("WidgetScaleRight"), bounded to floor .. cap. The right part's width is
+// taken as the strip gives it with the meter at its floor, so that the
+// meter's own minimum, which widens that part, never feeds back into it (it
+// then only ever grew); and the meter takes no more than the right part has
+// beside its other widgets once the left part has what it needs, so that it
+// never pushes the strip wider than the window and over VFO A.
+int meterMinimumWidth(int windowWidth, const QWidget* window, const QWidget* strip, const QWidget* vfoA,
+                      const QWidget* right, const QWidget* meter, int floor, int cap)
+{
+    const auto* stripLayout = qobject_cast<const QBoxLayout*>(strip->layout());
+    const auto* rightLayout = right->layout();
+    if (!stripLayout || !rightLayout || !window->layout())
+        return floor;
+    const int spacing = qMax(0, stripLayout->spacing());
+    // The strip's width beside VFO A, and what the items left of it want.
+    int beside = windowWidth - horizontalMargins(window->layout()) - horizontalMargins(stripLayout) - vfoA->width();
+    int left = 0;
+    int items = 0;
+    for (int i = 0; i < stripLayout->count(); ++i) {
+        QLayoutItem* item = stripLayout->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        ++items;
+        if (item->widget() != vfoA && item->widget() != right)
+            left += item->sizeHint().width();
+    }
+    beside -= spacing * qMax(0, items - 1);
+    // What the right part wants beside the meter.
+    const int at = rightLayout->indexOf(const_cast<QWidget*>(meter));
+    const int meterHint = at >= 0 ? rightLayout->itemAt(at)->sizeHint().width() : 0;
+    const int others = right->sizeHint().width() - meterHint;
+    const int rightAtFloor = others + floor;
+    if (left + rightAtFloor >= beside)
+        return floor;
+    // Both sides grow with the window: the strip gives them even shares of
+    // the width beside VFO A, and a side that wants more keeps what it wants.
+    int share = beside / 2;
+    if (left > share)
+        share = beside - left;
+    else if (rightAtFloor > share)
+        share = rightAtFloor;
+    const int wanted = qBound(floor, int(0.75 * share), cap);
+    return qMax(floor, qMin(wanted, beside - left - others));
+}
+} // namespace
+
 void tarvReceiverWindow::updateSize(const QSize& size)
 {
     const int w = size.width();
     m_antPanel->setVisible(m_4K ? w > 1379 : w > 949);
-    const int meter = int(0.75 * m_scaleRight->width());
-    m_smeter->setMinimumWidth(m_4K ? qBound(200, meter, 830) : qBound(100, meter, 600));
+    m_smeter->setMinimumWidth(meterMinimumWidth(w, this, m_scaleTable, m_scaleA, m_scaleRight, m_smeter,
+                                                m_4K ? 200 : 100, m_4K ? 830 : 600));
     const bool step = m_4K ? w > 1507 : w > 1109;
     m_labelStep->setVisible(step);
     m_comboStep->setVisible(step);

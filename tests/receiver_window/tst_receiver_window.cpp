@@ -1016,28 +1016,79 @@ void tst_receiver_window::sizes()
 void tst_receiver_window::meterWidth_data()
 {
     QTest::addColumn<bool>("big");
-    QTest::addColumn<int>("right");
-    QTest::addColumn<int>("meter");
-    QTest::newRow("wide") << false << 2000 << 600;
-    QTest::newRow("narrow") << false << 100 << 100;
-    QTest::newRow("between") << false << 500 << 375;
-    QTest::newRow("4K wide") << true << 2000 << 830;
-    QTest::newRow("4K narrow") << true << 100 << 200;
-    QTest::newRow("4K between") << true << 1001 << 750;
+    QTest::addColumn<int>("wide");
+    QTest::addColumn<int>("narrow");
+    QTest::newRow("1600 then 860") << false << 1600 << 860;
+    QTest::newRow("2400 then 860") << false << 2400 << 860;
+    QTest::newRow("2400 then 1100") << false << 2400 << 1100;
+    QTest::newRow("4K 2600 then 1300") << true << 2600 << 1300;
 }
 
+// The S-meter's minimum width follows the window both ways: after a wide
+// window is narrowed it is what the narrow window alone gives it, and the
+// meter stays right of VFO A, inside the window.
 void tst_receiver_window::meterWidth()
 {
     QFETCH(bool, big);
-    QFETCH(int, right);
-    QFETCH(int, meter);
+    QFETCH(int, wide);
+    QFETCH(int, narrow);
+    auto shown = [big](Host& h, int width) {
+        // As in the main window, which gives its transceiver windows their
+        // minimum width from its size mediator (the window's own contents
+        // would hold a top-level window at their width).
+        h.w().setMinimumWidth(600);
+        h.setDisplay4K(big);
+        h.w().on4K(big);
+        h.w().onUpdateControls();
+        h.w().resize(width, 700);
+        h.w().show();
+        return QTest::qWaitForWindowExposed(&h.w());
+    };
+    auto rectIn = [](QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); };
+    // The layout has settled when the meter is as wide as its minimum and
+    // one more pass of events leaves that minimum as it is.
+    auto settled = [](Host& h) {
+        SMeter* meter = h.w().smeter();
+        const int before = meter->minimumWidth();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return meter->minimumWidth() == before && meter->width() == before;
+    };
+
+    Host alone;
+    QVERIFY(shown(alone, narrow));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(alone), 20000);
+    const int narrowMeter = alone.w().smeter()->minimumWidth();
+
     Host h;
-    h.w().on4K(big);
-    QWidget* r = h.named<QWidget>("WidgetScaleRight");
-    r->setGeometry(0, 0, right, r->height());
-    QCOMPARE(r->width(), right);
-    h.w().updateSize(QSize(1200, 600));
-    QCOMPARE(h.w().smeter()->minimumWidth(), meter);
+    QVERIFY(shown(h, wide));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(h), 20000);
+    const int wideMeter = h.w().smeter()->minimumWidth();
+    QVERIFY2(wideMeter > narrowMeter, qPrintable(QStringLiteral("%1 vs %2").arg(wideMeter).arg(narrowMeter)));
+    // The wide window gives the meter three quarters of the strip's right
+    // part, as the part is laid out.
+    QWidget* right = h.named<QWidget>("WidgetScaleRight");
+    QVERIFY(std::abs(wideMeter - qBound(big ? 200 : 100, int(0.75 * right->width()), big ? 830 : 600)) <= 2);
+
+    h.w().resize(narrow, 700);
+    QTRY_COMPARE_WITH_TIMEOUT(h.w().width(), narrow, 20000);
+    // It follows the width down again, to what the narrow window alone gives
+    // it (within a few pixels: the left part's own widgets may prefer a
+    // little more room after a wide layout).
+    QTRY_VERIFY_WITH_TIMEOUT(settled(h) && h.w().smeter()->minimumWidth() < wideMeter, 20000);
+    const int narrowed = h.w().smeter()->minimumWidth();
+    QVERIFY2(std::abs(narrowed - narrowMeter) <= 16,
+             qPrintable(QStringLiteral("meter %1 after narrowing, %2 alone").arg(narrowed).arg(narrowMeter)));
+    for (Host* host : {&alone, &h}) {
+        QWidget* top = &host->w();
+        const QRect meter = rectIn(host->w().smeter(), top);
+        const QRect vfoA = rectIn(host->named<QWidget>("ScaleVFOA"), top);
+        QVERIFY2(!meter.intersects(vfoA), qPrintable(QStringLiteral("meter %1+%2, VFO A %3+%4")
+                                                        .arg(meter.x()).arg(meter.width()).arg(vfoA.x()).arg(vfoA.width())));
+        QVERIFY(meter.left() > vfoA.right());
+        QVERIFY2(meter.right() < top->width(), qPrintable(QString::number(meter.right())));
+    }
 }
 
 void tst_receiver_window::bandDefaults()

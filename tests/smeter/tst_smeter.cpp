@@ -112,6 +112,44 @@ void dragTo(QWidget* w, QPoint pos)
     QApplication::sendEvent(w, &move);
 }
 
+// Pixel classes of a signal face drawn in the test colours below (each
+// also where antialiasing fades it into the black ground).
+const QColor testReadout(255, 255, 0); // level and S-unit texts: yellow
+const QColor testNumbers(0, 255, 255); // scale numbers: cyan
+const QColor testNeedle(255, 0, 255);  // marker and squelch cursor: magenta
+const QColor testBand(0, 0, 255);      // limit band: blue (alpha 150)
+
+bool isReadout(QColor c)
+{
+    return c.red() > 0 && std::abs(c.red() - c.green()) <= c.red() / 8 + 2 && c.blue() <= c.red() / 4;
+}
+bool isNumber(QColor c)
+{
+    return c.green() > 24 && std::abs(c.green() - c.blue()) <= c.green() / 8 + 2 && c.red() < c.green() / 4;
+}
+bool isNeedle(QColor c)
+{
+    return c.red() > 24 && c.blue() > 24 && c.green() < qMin(c.red(), c.blue()) / 2;
+}
+bool isBlack(QColor c) { return c.red() == 0 && c.green() == 0 && c.blue() == 0; }
+
+SM_PARAM testColours(const SM_PARAM& base)
+{
+    SM_PARAM p = base;
+    p.colorSmLinesLow = QColor(0, 160, 0);
+    p.colorSmLinesHigh = QColor(200, 0, 0);
+    p.colorSmScaleNum = testNumbers;
+    p.colorSmDbmNum = testReadout;
+    p.colorSmCursorColor = testNeedle;
+    p.colorSmCursorBorderColor = testNeedle;
+    p.colorSmSQLCursorColor = testNeedle;
+    p.colorSmSQLBorderColor = testNeedle;
+    p.colorSmLimitColor = testBand;
+    return p;
+}
+
+QString at(int x, int y) { return QStringLiteral("(%1, %2)").arg(x).arg(y); }
+
 bool sameColors(const SM_PARAM& a, const SM_PARAM& b)
 {
     for (int i = 0; i < SM_PARAM::colorCount; ++i) {
@@ -136,6 +174,8 @@ private slots:
     void faceSelection();
     void signalFaceMarks();
     void signalMarker();
+    void readoutClear_data();
+    void readoutClear();
     void adcCursor();
     void powerCursor();
     void narrowMeter();
@@ -379,12 +419,128 @@ void tst_smeter::signalMarker()
     m->SetSMeterVal(-73.0);
     steps(*m, 150);
     const QImage shot = m->grab().toImage();
-    // Rows clear of the scale numbers, the ticks and the limit band.
-    for (int y : {21, 39}) {
+    // The marker's rows clear of the ticks and the limit band.
+    QVERIFY(m->markerTop() < 30 - 7 && m->markerBottom() > 30 + 5);
+    for (int y : {m->markerTop() + 1, 30 - 7, 30 + 5, m->markerBottom() - 1}) {
         const QVector<int> lit = columns(shot, y, white);
         QCOMPARE(lit.size(), 1);
         QVERIFY2(std::abs(lit.first() - 83) <= 1, qPrintable(QString::number(lit.first())));
     }
+}
+
+void tst_smeter::readoutClear_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("big");
+    QTest::addColumn<bool>("vhf");
+    QTest::addColumn<double>("level"); // NaN: no input, the meter at rest
+    QTest::addColumn<bool>("squelch");
+    const double rest = std::numeric_limits<double>::quiet_NaN();
+    // The window's floor (100 px), the 860 px window's width, the test's
+    // usual 170, a wide one and the cap; at rest (marker and limit band at
+    // the left end, under the level), full scale (the widest S-unit text)
+    // and the squelch cursor at its lowest level.
+    for (int w : {100, 125, 145, 170, 250, 600}) {
+        const QByteArray n = QByteArray::number(w);
+        QTest::newRow("rest " + n) << w << 60 << false << false << rest << false;
+        QTest::newRow("full " + n) << w << 60 << false << false << 10.0 << false;
+        QTest::newRow("VHF full " + n) << w << 60 << false << true << 10.0 << false;
+        QTest::newRow("squelch low " + n) << w << 60 << false << false << rest << true;
+    }
+    for (int w : {200, 300, 830}) {
+        const QByteArray n = QByteArray::number(w);
+        QTest::newRow("4K rest " + n) << w << 90 << true << false << rest << false;
+        QTest::newRow("4K full " + n) << w << 90 << true << false << 10.0 << false;
+        QTest::newRow("4K VHF full " + n) << w << 90 << true << true << 10.0 << true;
+    }
+}
+
+// The signal face's level and S-unit text keep their rectangles to
+// themselves at any level and width: no marker, limit band, squelch cursor,
+// scale number or mark draws into them, and the marker stays between the
+// rows of the scale numbers.
+void tst_smeter::readoutClear()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, big);
+    QFETCH(bool, vhf);
+    QFETCH(double, level);
+    QFETCH(bool, squelch);
+    SMeter m(nullptr, false, nullptr);
+    m.setColorParam(testColours(SM_PARAM()));
+    m.set4K(big);
+    m.SetVHF(vhf);
+    m.resize(width, height); // renders the scales in the test colours
+    m.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    QTRY_COMPARE(m.background(0).size(), QSize(width, height));
+    if (squelch) {
+        m.setSqlEnable(true);
+        m.setSqlValue(-140.0);
+    }
+    if (!std::isnan(level))
+        m.SetSMeterVal(level);
+    steps(m, 400);
+    if (std::isnan(level)) {
+        QVERIFY2(std::fabs(m.dbmSmoothedReading() + 139.9f) < 0.2f, qPrintable(QString::number(m.dbmSmoothedReading())));
+        QCOMPARE(m.getS(), QStringLiteral("S0"));
+    } else {
+        QVERIFY2(std::fabs(m.dbmSmoothedReading() - 10.0f) < 0.1f, qPrintable(QString::number(m.dbmSmoothedReading())));
+        QCOMPARE(m.getS(), vhf ? QStringLiteral("S9 +100") : QStringLiteral("S9 +80"));
+    }
+    const QImage shot = m.grab().toImage();
+    const QRect reading = m.readingRect();
+    const QRect sUnit = m.sUnitRect();
+    QVERIFY(!reading.intersects(sUnit));
+    QVERIFY(QRect(0, 0, width, height).contains(reading) && QRect(0, 0, width, height).contains(sUnit));
+
+    int readoutInk[2] = {0, 0};
+    int needleLeft = width, needleRight = -1, needleTop = height, needleBottom = -1;
+    int numbersAbove = -1, numbersBelow = height;
+    const int c = height / 2;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QColor px = shot.pixelColor(x, y);
+            const bool inReading = reading.contains(x, y);
+            const bool inSUnit = sUnit.contains(x, y);
+            if (isReadout(px)) {
+                // The rectangles hold all of their texts.
+                QVERIFY2(inReading || inSUnit, qPrintable("read-out ink outside its rectangles at " + at(x, y)));
+                ++readoutInk[inReading ? 0 : 1];
+            } else if (inReading || inSUnit) {
+                // Nothing else but the texts' black ground and shadows.
+                QVERIFY2(isBlack(px), qPrintable(QStringLiteral("%1 in the read-out at ").arg(px.name()) + at(x, y)));
+            }
+            if (isNeedle(px)) {
+                needleLeft = qMin(needleLeft, x);
+                needleRight = qMax(needleRight, x);
+                needleTop = qMin(needleTop, y);
+                needleBottom = qMax(needleBottom, y);
+            }
+            if (isNumber(px)) {
+                if (y < c)
+                    numbersAbove = qMax(numbersAbove, y);
+                else
+                    numbersBelow = qMin(numbersBelow, y);
+            }
+        }
+    }
+    QVERIFY2(readoutInk[0] > 20 && readoutInk[1] > 10,
+             qPrintable(QStringLiteral("%1 / %2 read-out pixels").arg(readoutInk[0]).arg(readoutInk[1])));
+    // The marker (and cursor) shows, crosses both rails and stays between
+    // the rows of the scale numbers.
+    QVERIFY(needleRight >= 0);
+    QVERIFY2(needleTop <= c - 3 && needleBottom >= c + 3, qPrintable(QStringLiteral("%1 .. %2").arg(needleTop).arg(needleBottom)));
+    QVERIFY2(numbersAbove < needleTop, qPrintable(QStringLiteral("numbers to row %1, marker from %2").arg(numbersAbove).arg(needleTop)));
+    QVERIFY2(numbersBelow > needleBottom, qPrintable(QStringLiteral("numbers from row %1, marker to %2").arg(numbersBelow).arg(needleBottom)));
+    // At rest the marker stands in the level's columns: the case the rows
+    // above are about.
+    if (std::isnan(level) || squelch)
+        QVERIFY2(needleLeft >= reading.left() && needleLeft <= reading.right(), qPrintable(QString::number(needleLeft)));
+    else
+        QVERIFY2(needleRight >= width - 8, qPrintable(QString::number(needleRight)));
 }
 
 void tst_smeter::adcCursor()

@@ -53,6 +53,25 @@ QString sText(T x, bool vhf)
     return vhf ? QStringLiteral("S9 +100") : QStringLiteral("S9 +80");
 }
 
+// The advance of the widest decimal figure.
+int widestDigit(const QFontMetrics& fm)
+{
+    int w = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        w = qMax(w, fm.horizontalAdvance(QLatin1Char(d)));
+    return w;
+}
+
+// The rows (relative to the baseline) that any of the given characters
+// inks.
+QRect inkRows(const QFontMetrics& fm, const QString& characters)
+{
+    QRect rows;
+    for (const QChar ch : characters)
+        rows = rows.united(fm.boundingRect(ch));
+    return rows;
+}
+
 float clampf(double v, float lo, float hi)
 {
     if (!(v > lo)) // also a value that is not a number
@@ -184,6 +203,7 @@ void SMeter::computeGeometry()
     sqlDragOffset = 0.0f;
     sqlCursorMinX = int(0.0625f * float(sw) + 5.0f);
     sqlCursorMaxX = int(0.9375f * float(sw) + 5.0f);
+    computeDbmLayout();
 }
 
 void SMeter::rebuildFonts()
@@ -192,6 +212,60 @@ void SMeter::rebuildFonts()
     bigFont.setPixelSize(hiDpi ? 20 : 14);
     smallMetrics = QFontMetrics(smallFont);
     bigMetrics = QFontMetrics(bigFont);
+    computeDbmLayout();
+}
+
+void SMeter::computeDbmLayout()
+{
+    // Text rows of the signal face (baselines; each text has a black shadow
+    // one pixel right and one down, the S-unit text's two pixels up):
+    //   scale numbers above the rails  c - 4 - fh / 2 (shadow c - 3 - fh / 2)
+    //   the level                      c - bh / 2 - 5
+    //   numbers below the rails        c + 5 + fh (shadow c + 6 + fh)
+    //   the S-unit text                c + bh + 5 (shadow c + bh + 3)
+    // The marker and the squelch cursor run between the upper and the lower
+    // rows with a pixel of air each side, so they never cross a text.
+    const int c = height() / 2;
+    const int bh = bigMetrics.height();
+    const int fh = smallMetrics.height();
+    const QRect levelInk = inkRows(bigMetrics, QStringLiteral("-0123456789.dBmOverload ADC"));
+    const QRect sInk = inkRows(bigMetrics, QStringLiteral("S0123456789 +Sql:-dB"));
+    const QRect upperNumbers = inkRows(smallMetrics, QStringLiteral("-0123456789"));
+    const QRect lowerNumbers = inkRows(smallMetrics, QStringLiteral("S0123456789+"));
+
+    const int levelBase = c - bh / 2 - 5;
+    const int levelWidth = bigMetrics.horizontalAdvance(QStringLiteral("-.dBm")) + 4 * widestDigit(bigMetrics);
+    // One pixel around the ink for the edge of its antialiasing.
+    dbmReadingRect = QRect(QPoint(qMin(1, 1 + levelInk.left()), levelBase + levelInk.top() - 1),
+                           QPoint(4 + levelWidth, levelBase + 2 + levelInk.bottom()));
+    const int sBase = c + bh + 5;
+    dbmSUnitTop = sBase - 3 + sInk.top();
+    dbmSUnitBottom = sBase + 1 + sInk.bottom();
+
+    const int upperBottom = qMax(dbmReadingRect.bottom(), c - 3 - fh / 2 + upperNumbers.bottom());
+    const int lowerTop = qMin(dbmSUnitTop, c + 5 + fh + lowerNumbers.top());
+    // At least across the rails and their marks' roots, also on a meter too
+    // low for its fonts.
+    dbmMarkerTop = qMin(upperBottom + 2, c - 3);
+    dbmMarkerBottom = qMax(lowerTop - 2, c + 3);
+}
+
+int SMeter::sUnitReserve() const
+{
+    // S0 .. S9; above S9 "S9 +5" .. "S9 +80" (VHF "S9 +100"); while the
+    // squelch cursor is dragged "Sql: -140 dB" over the S-unit text's shadow.
+    const int digit = widestDigit(bigMetrics);
+    int widest = bigMetrics.horizontalAdvance(QLatin1Char('S')) + digit;
+    if (dbmSmoothed > (vhf ? -93.0f : -73.0f) || dragState == 1)
+        widest = bigMetrics.horizontalAdvance(QStringLiteral("S9 +")) + (vhf ? 3 : 2) * digit;
+    if (dragState == 1)
+        widest = qMax(widest, bigMetrics.horizontalAdvance(QStringLiteral("Sql: - dB")) + 3 * digit);
+    return widest;
+}
+
+QRect SMeter::sUnitRect() const
+{
+    return QRect(QPoint(1, dbmSUnitTop), QPoint(4 + sUnitReserve(), dbmSUnitBottom));
 }
 
 void SMeter::renderAll()
@@ -604,10 +678,9 @@ void SMeter::renderDbmBackground()
     };
 
     if (W > 10) {
-        // The read-out (drawn from x = 2, its shadow one pixel further) keeps
-        // the scale numbers off its right end by the width of two figures.
-        const int reserve = bigMetrics.horizontalAdvance(QStringLiteral("-000.0dBm")) + 3 +
-                            2 * smallMetrics.horizontalAdvance(QLatin1Char('0'));
+        // The level keeps the scale numbers off its right end by the width
+        // of two figures.
+        const int reserve = dbmReadingRect.right() + 2 * smallMetrics.horizontalAdvance(QLatin1Char('0'));
         int v = -120;
         int upperFree = 0; // the first pixel the next number may take
         for (float x = 5.0f; x <= float(W - 5); x += step20) {
@@ -655,9 +728,12 @@ void SMeter::renderDbmBackground()
     if (dragState == 1)
         lowest = vhf ? 7 : 5;
     // The S-unit read-out sits at the left end below the rail; the numbers
-    // of the lower scale start clear of it and each clear of the one before
-    // (a narrow meter shows fewer of them rather than a heap).
-    int lowerFree = bigMetrics.horizontalAdvance(QStringLiteral("S9+00")) + 3;
+    // of the lower scale start clear of the widest text it shows in the
+    // present state (the background is rendered again when that changes),
+    // and each clear of the one before (a narrow meter shows fewer of them
+    // rather than a heap).
+    renderedSUnitReserve = sUnitReserve();
+    int lowerFree = sUnitRect().right() + smallMetrics.horizontalAdvance(QLatin1Char(' '));
     const int lowerGap = smallMetrics.horizontalAdvance(QLatin1Char(' '));
     auto lowerFits = [&lowerFree, lowerGap](int left, int width) {
         if (left < lowerFree)
@@ -718,6 +794,10 @@ void SMeter::renderDbmBackground()
 
 void SMeter::drawDbmFast()
 {
+    // The lower scale numbers give way to a wider S-unit text (a reading
+    // above S9, a squelch drag) and come back when it narrows again.
+    if (sUnitReserve() != renderedSUnitReserve)
+        renderDbmBackground();
     QPainter p(this);
     const int W = width();
     const int H = height();
@@ -736,6 +816,11 @@ void SMeter::drawDbmFast()
     if (overflowAnimation->state() == QAbstractAnimation::Running) {
         reading = QStringLiteral("Overload ADC");
         readingColor = QColor(255, 64, 0);
+        // The warning is wider than a level: it takes its row to itself
+        // while it shows, over the scale numbers it would otherwise cross.
+        QRect under = dbmReadingRect;
+        under.setRight(qMax(under.right(), 4 + bigMetrics.horizontalAdvance(reading)));
+        p.fillRect(under, Qt::black);
     } else {
         reading = QString::number(double(dbmSmoothed), 'f', 1) + QStringLiteral("dBm");
         readingColor = colors.colorSmDbmNum;
@@ -765,7 +850,7 @@ void SMeter::drawDbmFast()
         p.setPen(pen);
         p.setBrush(colors.colorSmSQLCursorColor);
         const int sx = int(sqlCursorX + sqlDragOffset - 3.0f);
-        p.drawRect(corners(sx, 2, sx + 2, H - 3));
+        p.drawRect(corners(sx, dbmMarkerTop + 1, sx + 2, dbmMarkerBottom));
     }
 
     p.setPen(Qt::NoPen);
@@ -782,7 +867,7 @@ void SMeter::drawDbmFast()
     p.setPen(pen);
     p.setBrush(colors.colorSmCursorColor);
     const int m = int(xOfDbm(dbmSmoothed));
-    p.drawRect(corners(m, 8, m + 2, H - 9));
+    p.drawRect(corners(m, dbmMarkerTop, m + 2, dbmMarkerBottom));
 }
 
 // ---- ADC, power/SWR and microphone faces ----------------------------------

@@ -92,6 +92,16 @@ public:
     int sqlCursorMax() const { return sqlCursorMaxX; }
     // The cached background of a face (0 .. 3).
     const QPixmap& background(int face) const;
+    // Where the signal face's two read-out lines may draw: the level (with
+    // "dBm") above the rails and the S-unit (or squelch) text below them,
+    // shadows included, for the widest text they show in the current state.
+    // Scale numbers, the marker and the squelch cursor stay out of both.
+    QRect readingRect() const { return dbmReadingRect; }
+    QRect sUnitRect() const;
+    // The rows the marker and the squelch cursor span (inclusive): between
+    // the upper text row (numbers, level) and the lower one.
+    int markerTop() const { return dbmMarkerTop; }
+    int markerBottom() const { return dbmMarkerBottom; }
 
 public slots:
     void showBothPowerMeters(bool state);
@@ -132,6 +142,12 @@ private:
     // Pixel position of a level on the signal face.
     float xOfDbm(float dBm) const;
     void computeGeometry();
+    // The rows and rectangles of the signal face's texts and marker, from
+    // the widget's height and the fonts.
+    void computeDbmLayout();
+    // The width the S-unit line may take now (the widest text it can show in
+    // the present state), which the lower scale numbers keep clear of.
+    int sUnitReserve() const;
     void rebuildFonts();
     void renderAll();
     bool inHotZone(int x) const;
@@ -199,6 +215,13 @@ private:
     QFont bigFont;
     QFontMetrics smallMetrics;
     QFontMetrics bigMetrics;
+    QRect dbmReadingRect;
+    int dbmSUnitTop = 0;
+    int dbmSUnitBottom = 0;
+    int dbmMarkerTop = 0;
+    int dbmMarkerBottom = 0;
+    // The S-unit reserve the cached signal background was rendered for.
+    int renderedSUnitReserve = -1;
     QPen pen;
     QPixmap dbmBackground, adcBackground, powerBackground, micBackground;
     QImage overloadImage;
