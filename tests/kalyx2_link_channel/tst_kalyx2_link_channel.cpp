@@ -8,6 +8,7 @@
 #include "SimRadio.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
@@ -67,6 +68,8 @@ private slots:
     void receiversDoNotCancelEachOther();
     void bootProbeNotAnsweredByApplication();
     void sameCodeAnswersBoth();
+    void newerSettingEndsOlderResends();
+    void waitedRequestCountsFromItsTransmission();
     void badDatagramsDropped_data();
     void badDatagramsDropped();
     void closedChannelSendsNothing();
@@ -354,6 +357,65 @@ void tst_Kalyx2LinkChannel::sameCodeAnswersBoth()
     QCOMPARE(radio->requests(1, 0x17).size(), 2); // neither was resent
 }
 
+void tst_Kalyx2LinkChannel::newerSettingEndsOlderResends()
+{
+    // Two drive values while no reply comes: once the second is queued, the
+    // first is not resent, so the radio never hears the older value after
+    // the newer one, and it keeps the newer. The second is resent as usual.
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    radio->addFault(fault(SimRadio::Fault::Drop));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    QByteArray older = setter(0x17, 10);
+    QByteArray newer = setter(0x17, 20);
+    QVERIFY(channel.Write(older, false, 40));
+    QTRY_VERIFY_WITH_TIMEOUT(!radio->requests(1, 0x17).isEmpty(), 10000); // the first has left
+    QVERIFY(channel.Write(newer, false, 40));
+    QTRY_COMPARE_WITH_TIMEOUT(channel.queueSize(), 0, 10000);
+
+    QStringList heard; // the drive values in arrival order
+    for (const SimRadio::Request& r : radio->requests(1, 0x17))
+        heard << QString::number(qFromLittleEndian<quint32>(r.datagram.constData() + 18));
+    const int firstNewer = heard.indexOf(QStringLiteral("20"));
+    QVERIFY2(firstNewer > 0, qPrintable(heard.join(' ')));
+    QVERIFY2(heard.lastIndexOf(QStringLiteral("10")) < firstNewer, qPrintable(heard.join(' ')));
+    QCOMPARE(heard.count(QStringLiteral("20")), 5);
+    QCOMPARE(radio->lastPayload(0x17), QByteArray::fromHex("14000000"));
+}
+
+void tst_Kalyx2LinkChannel::waitedRequestCountsFromItsTransmission()
+{
+    // The channel thread is kept busy for longer than the request's time-out
+    // (as a loaded machine may keep it from running): the waiting caller
+    // still gets the radio's answer, as the request only leaves then.
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    QSemaphore stalled;
+    QSemaphore release;
+    UdpCmd2 channel;
+    // However the test ends, the channel thread runs again before it is closed.
+    struct Unstall
+    {
+        QSemaphore& release;
+        ~Unstall() { release.release(); }
+    } unstall{release};
+    QVERIFY(channel.Open(port, radioAddress));
+    auto* stall = new QObject;
+    stall->moveToThread(&channel);
+    connect(&channel, &QThread::finished, stall, &QObject::deleteLater);
+    QMetaObject::invokeMethod(stall, [&] {
+        stalled.release();
+        release.acquire();
+    }, Qt::QueuedConnection);
+    QVERIFY(stalled.tryAcquire(1, 10000));
+    QTimer::singleShot(1500, &channel, [&] { release.release(); });
+    QByteArray data = CommandHeader::application(0x1A).toDatagram();
+    QVERIFY(channel.Write(data, true, 500));
+    QCOMPARE(data.size(), 50);
+    QVERIFY(!radio->requests(1, 0x1A).isEmpty());
+}
+
 void tst_Kalyx2LinkChannel::badDatagramsDropped_data()
 {
     QTest::addColumn<bool>("wrongSender");
@@ -459,8 +521,7 @@ void tst_Kalyx2LinkChannel::checkTimerRunsOnlyWhileNeeded_data()
     // turn it into a resent one.
     QTest::newRow("waited, answered") << true << true << 2000 << 1 << 1;
     QTest::newRow("not waited, answered") << false << true << 2000 << 1 << 1;
-    // On a loaded machine the waiter may give up before the request has left.
-    QTest::newRow("waited, times out") << true << false << 40 << 0 << 5;
+    QTest::newRow("waited, times out") << true << false << 40 << 1 << 5;
     QTest::newRow("not waited, resent until it expires") << false << false << 40 << 5 << 5;
 }
 
@@ -498,6 +559,8 @@ void tst_Kalyx2LinkChannel::checkTimerRunsOnlyWhileNeeded()
     const quint64 checks = channel.checkCount();
     QTest::qWait(60);
     QCOMPARE(channel.checkCount(), checks);
+    // The radio notes what it hears behind its link, a little later.
+    QTRY_VERIFY_WITH_TIMEOUT(radio->requests(1, 0x17).size() >= minSent, 10000);
     const int sent = radio->requests(1, 0x17).size();
     QVERIFY2(sent >= minSent && sent <= maxSent, qPrintable(QString::number(sent)));
     if (answered)

@@ -222,6 +222,20 @@ struct Rig
         const QByteArray payload = radio->lastPayload(0x06);
         return payload.size() >= 4 ? int(qFromLittleEndian<quint32>(payload.constData())) : -1;
     }
+    // The transmit switch and transmit frequency commands in the order the
+    // radio heard them ("tx 1", "7074000.0 Hz"), for failure reports.
+    QString heardTx() const
+    {
+        QStringList heard;
+        for (const SimRadio::Request& r : radio->requests(1, -1)) {
+            const QByteArray payload = r.datagram.mid(18);
+            if (r.command == 0x06 && payload.size() >= 4)
+                heard << QStringLiteral("tx %1").arg(qFromLittleEndian<quint32>(payload.constData()));
+            else if (r.command == 0x09 && payload.size() >= 8)
+                heard << QStringLiteral("%1 Hz").arg(qFromLittleEndian<quint64>(payload.constData()) / 10.0, 0, 'f', 1);
+        }
+        return QStringLiteral("heard: ") + heard.join(QStringLiteral(", "));
+    }
     template <class V>
     static QString shown(const std::optional<V>& v)
     {
@@ -299,7 +313,8 @@ void tst_receiver_window_radio::radioFollowsTheWindow()
     QTRY_VERIFY_WITH_TIMEOUT(mox->isEnabled(), waitMs);
     mox->setChecked(true);
     QTRY_COMPARE_WITH_TIMEOUT(rig.transmitting(), 1, waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.radio->txFrequencyHz() && *rig.radio->txFrequencyHz() == startA, waitMs / 4);
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.radio->txFrequencyHz() && *rig.radio->txFrequencyHz() == startA,
+                              qPrintable(rig.heardTx()), waitMs);
     QVERIFY(rig.radio->txFrequencyHz());
     QCOMPARE(*rig.radio->txFrequencyHz(), startA);
     mox->setChecked(false);

@@ -37,6 +37,17 @@ qint64 elapsedMs(const UdpCmd2::QueueItem& item)
     return item.timer.elapsed();
 }
 
+// Whether two requests set the same thing: the same code, target and
+// argument.
+bool sameSetting(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() < CommandHeader::size || b.size() < CommandHeader::size)
+        return false;
+    const CommandHeader x = CommandHeader::read(a.constData());
+    const CommandHeader y = CommandHeader::read(b.constData());
+    return x.command == y.command && x.target == y.target && x.argument == y.argument;
+}
+
 } // namespace
 
 void qwait(std::chrono::milliseconds interval)
@@ -353,6 +364,16 @@ UdpCmd2::Item UdpCmd2::queueItem(const Item& item)
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         item->timer.start();
+        // A setting sent again supersedes what is still queued for it: a
+        // resend of the older value must not reach the radio after the new
+        // one. The older request keeps the transmission it has (or is about
+        // to get) and leaves the queue as an unanswered one would.
+        if (!item->wait) {
+            for (const Item& older : m_queue) {
+                if (!older->wait && older->state == Pending && sameSetting(older->data, item->data))
+                    older->sendCount = std::max(older->sendCount, neverResent);
+            }
+        }
         m_queue.push_back(item);
         data = item->data;
         address = m_address;
@@ -378,8 +399,13 @@ UdpCmd2::Item UdpCmd2::waitCmd(quint64 id)
                 m_queue.erase(it);
                 return item;
             }
+            // The time-out runs from the request's first transmission: a
+            // request the channel thread has not sent yet (a loaded machine
+            // may keep it from running for longer than the time-out) cannot
+            // have been answered late. Once the channel is closed nothing
+            // will send it, and the time since it was queued counts.
             const qint64 limit = static_cast<qint64>(std::max<quint32>(item->sendCount, 1)) * item->timeout;
-            if (elapsedMs(*item) > limit) {
+            if ((item->sent || !m_open) && elapsedMs(*item) > limit) {
                 item->state = TimedOut;
                 m_queue.erase(it);
                 return nullptr;
