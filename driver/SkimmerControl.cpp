@@ -1,16 +1,94 @@
 #include "SkimmerControl.h"
 
+#include <QTabWidget>
+
+#include <cmath>
+
+namespace {
+
+// A receiver count comes from the device, a handful at most.
+constexpr int kMaxChannels = 64;
+
+QString tabTitle(int index)
+{
+    return SkimmerControl::tr("RX ") + QString::number(index + 1);
+}
+
+} // namespace
+
 SkimmerControl::SkimmerControl(QObject* parent)
     : QObject(parent)
 {
+    createObjects();
 }
 
-SkimmerControl::~SkimmerControl() = default;
+SkimmerControl::SkimmerControl(tarvCommand* command, QObject* parent)
+    : QObject(parent)
+    , m_command(command)
+{
+    createObjects();
+}
+
+SkimmerControl::~SkimmerControl()
+{
+    // Once handed to the options dialog the page is the dialog's.
+    if (m_tabs && !m_tabs->parent())
+        delete m_tabs.data();
+}
+
+void SkimmerControl::createObjects()
+{
+    m_tabs = new QTabWidget();
+    m_tabs->setObjectName(QStringLiteral("MainTabSkimmerControl"));
+    m_tabs->addTab(new QWidget(), tabTitle(0));
+}
+
+QWidget* SkimmerControl::mainWidget() const
+{
+    return m_tabs;
+}
+
+void SkimmerControl::setChannels(int channels)
+{
+    if (!m_tabs)
+        return;
+    const int wanted = qBound(1, channels, kMaxChannels);
+    while (m_tabs->count() < wanted)
+        m_tabs->addTab(new QWidget(), tabTitle(m_tabs->count()));
+    while (m_tabs->count() > wanted) {
+        QWidget* page = m_tabs->widget(m_tabs->count() - 1);
+        m_tabs->removeTab(m_tabs->count() - 1);
+        page->deleteLater();
+    }
+}
+
+int SkimmerControl::channels() const
+{
+    return m_tabs ? m_tabs->count() : 0;
+}
+
+void SkimmerControl::retranslate()
+{
+    if (!m_tabs)
+        return;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        m_tabs->setTabText(i, tabTitle(i));
+}
+
+void SkimmerControl::close()
+{
+    if (!m_tabs)
+        return;
+    QTabWidget* tabs = m_tabs;
+    m_tabs = nullptr;
+    tabs->setParent(nullptr);
+    tabs->close();
+    tabs->deleteLater();
+}
 
 void SkimmerControl::setBufferIQ(uint index, IqRing* ring)
 {
-    // A channel index comes from the device's channel count, a handful at most.
-    if (index >= 64)
+    if (index >= uint(kMaxChannels))
         return;
     if (int(index) >= m_rings.size())
         m_rings.resize(int(index) + 1);
@@ -26,8 +104,7 @@ namespace {
 
 void store(QVector<double>& values, uint trx, double hz)
 {
-    // A transceiver number is one of the device's few.
-    if (trx >= 64)
+    if (trx >= uint(kMaxChannels))
         return;
     if (int(trx) >= values.size())
         values.resize(int(trx) + 1);
@@ -44,6 +121,17 @@ void SkimmerControl::setQsy(uint trx, double hz)
 void SkimmerControl::setCentralFreq(uint trx, double hz)
 {
     store(m_central, trx, hz);
+}
+
+void SkimmerControl::setSampleRateDev(double hz)
+{
+    if (std::isfinite(hz) && hz > 0.0)
+        m_sampleRateDev = hz;
+}
+
+void SkimmerControl::on4K(bool on)
+{
+    m_4K = on;
 }
 
 double SkimmerControl::qsy(uint trx) const

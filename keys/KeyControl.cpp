@@ -152,6 +152,11 @@ void KeyControl::setRx2Enable(bool enable)
     emit rx2EnableChanged(enable);
 }
 
+void KeyControl::setShutDown()
+{
+    emit shutDown();
+}
+
 void KeyControl::setRx2Tune(bool tune)
 {
     if (tune && !m_rx2Enable)

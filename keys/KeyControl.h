@@ -65,6 +65,8 @@ public slots:
     // Refused to switch to the second receiver while it is off; otherwise
     // stored and announced (also when unchanged).
     void setRx2Tune(bool tune);
+    // The program is closing: announced as shutDown().
+    void setShutDown();
     // The voice keys of a transceiver, announced always.
     void switchPlay(int trx);
     void switchPlayTx(int trx);
@@ -76,6 +78,7 @@ signals:
     void rx2TuneChanged();
     void ritChanged();
     void xitChanged();
+    void shutDown();
     // The voice keys of transceiver n: play, play on air, record.
     void playChanged(quint32 trx);
     void playTxChanged(quint32 trx);

@@ -56,6 +56,25 @@ DeviceManagerAbstract* KeySequence::manager() const
 
 void KeySequence::execute(int index)
 {
+    switch (index) {
+    case 0:
+        emit start();
+        return;
+    case 1:
+        emit options();
+        return;
+    case 2:
+        emit showRx2();
+        return;
+    case 3:
+        emit showBandScope();
+        return;
+    case 4:
+        emit showMemoryPanel();
+        return;
+    default:
+        break;
+    }
     if (!m_manager || index < 0 || index >= ShortcutCount)
         return;
 
@@ -84,4 +103,14 @@ void KeySequence::setMainWindow(QWidget* window)
 QWidget* KeySequence::mainWindow() const
 {
     return m_mainWindow;
+}
+
+void KeySequence::setReceivers(unsigned int receivers)
+{
+    m_receivers = receivers;
+}
+
+unsigned int KeySequence::receivers() const
+{
+    return m_receivers;
 }

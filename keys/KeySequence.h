@@ -27,11 +27,28 @@ public:
     void setMainWindow(QWidget* window);
     QWidget* mainWindow() const;
 
+    // How many receivers the shortcuts address (the device's count; 2 until
+    // told). Receiver 2's shortcuts stay bound with one receiver: the hub
+    // ignores what lies beyond its count.
+    void setReceivers(unsigned int receivers);
+    unsigned int receivers() const;
+
 public slots:
-    // Emits, on the hub, the tuning-step signals (ids 177..200), the zoom
-    // signals (201..204) and the filter step signals (ids 88, 89 for receiver
-    // 1; 164, 165 for receiver 2). Other ids do nothing.
+    // Ids 0..4 emit start(), options(), showRx2(), showBandScope() and
+    // showMemoryPanel() for the main window, with or without a hub. With a
+    // hub: the tuning-step signals (ids 177..200), the zoom signals
+    // (201..204) and the filter step signals (ids 88, 89 for receiver 1;
+    // 164, 165 for receiver 2). Other ids do nothing.
     void execute(int index);
+
+signals:
+    // The shortcuts "Start Software", "Options", "RX2", "Bandscope" and
+    // "Memory Panel".
+    void start();
+    void options();
+    void showRx2();
+    void showBandScope();
+    void showMemoryPanel();
 
 private:
     explicit KeySequence(QWidget* parent = nullptr);
@@ -39,4 +56,5 @@ private:
     static KeySequence* INSTANCE;
     DeviceManagerAbstract* m_manager = nullptr;
     QPointer<QWidget> m_mainWindow;
+    unsigned int m_receivers = 2;
 };

@@ -152,7 +152,7 @@ Panorama::Panorama(tarvCommand* command, tarvOptions* options, unsigned int trx,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_alphaTimer->start(20);
     m_hubTimer->start(10);
-    m_frameTimer.start(18, Qt::CoarseTimer, this);
+    m_frameTimer.start(18, m_frameTimerType, this);
     m_wfConverter->open();
 
     Kestrova::TciTrxState& tci = TciManager::instance().trxState();
@@ -616,6 +616,12 @@ void Panorama::updateTextures()
 
 void Panorama::updateTexturesTimeout()
 {
+}
+
+void Panorama::restartFrameTimer(Qt::TimerType type)
+{
+    m_frameTimerType = type;
+    m_frameTimer.start(18, type, this);
 }
 
 // ---------------------------------------------------------------- options

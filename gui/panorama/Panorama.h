@@ -228,6 +228,12 @@ public:
 
     // One pass of the frame timer (called by timerEvent every 18 ms).
     void tick();
+    // Starts the frame timer again with its 18 ms period, kept as `type`
+    // (coarse from construction; the main window asks for a precise one
+    // when a second panorama joins, so that both keep an even frame rate).
+    void restartFrameTimer(Qt::TimerType type);
+    Qt::TimerType frameTimerType() const { return m_frameTimerType; }
+    bool frameTimerActive() const { return m_frameTimer.isActive(); }
 
     // --- immediate settings of the owning window ---
     // Jumps the dBm offset and range (dB) to these values without easing.
@@ -702,6 +708,7 @@ private:
 
     // Tick and waterfall clock.
     QBasicTimer m_frameTimer;
+    Qt::TimerType m_frameTimerType = Qt::CoarseTimer;
     bool m_dbmEaseEnabled = true;
     bool m_zoomScaleEaseEnabled = true;
     bool m_zoomPosSignalPending = false;

@@ -238,6 +238,12 @@ public slots:
     void setSkimmerFreq(quint32 transceiver, double hz);
     void onListStations();
 
+    // ---- Keypad entries (tarvMainWindowHandlers.cpp) ----
+    // VFO A or B of the first transceiver window, in Hz.
+    void setVfoAFromNumPad(double hz);
+    void setVfoBFromNumPad(double hz);
+    // ---- end of keypad entries ----
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -299,6 +305,13 @@ private:
     void printSeamRects();
     void schedulePrintSeamRects();
     void updateStatusTexts();
+
+    // ---- Keys and skimmer link (tarvMainWindowReceivers.cpp) ----
+    // The keyboard shortcuts' requests, the panel keys' second-receiver
+    // switch both ways, the skimmer's retune requests to the hub and the
+    // display density to the skimmer's page.
+    void connectKeysAndSkimmer();
+    // ---- end of keys and skimmer link ----
 
     QScopedPointer<MediatorMainWindowSize> m_sizeMediator;
     QScopedPointer<MediatorTxControls> m_txMediator;

@@ -41,6 +41,7 @@
 #include "tarvOptions.h"
 #include "tarvReceiverWindow.h"
 #include "Panorama.h"
+#include "KeyControl.h"
 #include "KeySequence.h"
 #include "ManagerLanguages.h"
 #include "CwSync.h"
@@ -746,15 +747,21 @@ void tarvMainWindow::changeEvent(QEvent* event)
 void tarvMainWindow::setEnableRx2(bool on)
 {
     m_cmd->receiverEnable(1, on);
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->setRx2Enabled(on);
+    KeyControl::instance()->setRx2Enable(on);
     DeviceFunctionsAbstract* f = functions();
     MemoryPanel::instance()->setReceivers(f && f->rxMaxChannel() > 1 && m_rx2Enabled->isChecked() ? 2 : 1);
     m_bandScope->setRxEnabled(1, on);
     if (DeviceManagerAbstract* h = hub())
         h->setActiveTranceivers(on ? 2 : 1);
-    // The second panorama starts drawing from fresh textures.
+    // The second panorama keeps an even frame rate beside the first and
+    // starts drawing from fresh textures.
     if (on && !m_receivers.isEmpty()) {
-        if (Panorama* panorama = m_receivers.last()->panorama())
+        if (Panorama* panorama = m_receivers.last()->panorama()) {
+            panorama->restartFrameTimer(Qt::PreciseTimer);
             panorama->updateTextures();
+        }
     }
     onCwWarning(0);
 }

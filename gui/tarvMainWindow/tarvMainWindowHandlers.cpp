@@ -66,6 +66,9 @@ void tarvMainWindow::applyPreamp(int index, bool check, bool toManager, bool toC
     }
     if (!managerFirst)
         toHub();
+    // The first window remembers it for its band (or its filter set).
+    if (!m_receivers.isEmpty())
+        m_receivers.first()->setPreampId(index);
 }
 
 void tarvMainWindow::changedPreamp(QAction* action)
@@ -417,9 +420,12 @@ void tarvMainWindow::setSampleRate(double rate)
         window->setSampleRate(rate);
         window->setStart();
     }
+    // The skimmer link and the IQ streams convert from the rate the device
+    // really writes to them.
     DeviceFunctionsAbstract* f = functions();
+    if (f && m_skimmer)
+        m_skimmer->setSampleRateDev(f->getCurrentSampleRateRX());
     m_bandScope->init();
-    // The IQ streams convert from the rate the device really writes to them.
     if (f)
         TciManager::instance().trxState().setSampleRate(f->getCurrentSampleRateRX());
 }
@@ -445,10 +451,24 @@ void tarvMainWindow::updateEiBi()
 
 void tarvMainWindow::changedQsy(quint32 transceiver, double hz)
 {
-    m_skimmer->setQsy(transceiver, hz);
+    if (m_skimmer)
+        m_skimmer->setQsy(transceiver, hz);
 }
 
 void tarvMainWindow::setSkimmerFreq(quint32 transceiver, double hz)
 {
-    m_skimmer->setCentralFreq(transceiver, hz);
+    if (m_skimmer)
+        m_skimmer->setCentralFreq(transceiver, hz);
+}
+
+void tarvMainWindow::setVfoAFromNumPad(double hz)
+{
+    if (!m_receivers.isEmpty())
+        m_receivers.first()->setVfoAFromNuPad(hz);
+}
+
+void tarvMainWindow::setVfoBFromNumPad(double hz)
+{
+    if (!m_receivers.isEmpty())
+        m_receivers.first()->setVfoBFromNuPad(hz);
 }

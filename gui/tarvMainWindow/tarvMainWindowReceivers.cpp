@@ -10,12 +10,17 @@
 #include "CwSync.h"
 #include "DeviceControl.h"
 #include "DeviceFunctionsAbstract.h"
+#include "DeviceManagerAbstract.h"
+#include "KeyControl.h"
+#include "KeySequence.h"
 #include "MediatorMainWindowSize.h"
 #include "MediatorTxControls.h"
 #include "MemoryPanel.h"
 #include "MicSync.h"
 #include "PultexLoader.h"
 #include "RadioNotchFilterControl.h"
+#include "SkimmerControl.h"
+#include "StyleSheetControl.h"
 #include "tarvBandScope.h"
 #include "tarvCommand.h"
 #include "tarvOptions.h"
@@ -169,6 +174,12 @@ void tarvMainWindow::initReceivers(DeviceFunctionsAbstract* f)
                         SLOT(setParams(quint32,double,quint32)));
     }
     memory->setReceivers(count < 2 ? 1 : (m_rx2Enabled->isChecked() ? 2 : 1));
+
+    // The shortcut page and the skimmer link serve as many receivers as the
+    // device has.
+    KeySequence::instance()->setReceivers(uint(count));
+    if (m_skimmer)
+        m_skimmer->setChannels(count);
 }
 
 const QList<tarvReceiverWindow*>& tarvMainWindow::receiverWindows() const
@@ -176,8 +187,32 @@ const QList<tarvReceiverWindow*>& tarvMainWindow::receiverWindows() const
     return m_receivers;
 }
 
+void tarvMainWindow::connectKeysAndSkimmer()
+{
+    // The keyboard's requests of the window.
+    KeySequence* keys = KeySequence::instance();
+    CHECKED_CONNECT(keys, SIGNAL(options()), this, SLOT(showOptions()));
+    CHECKED_CONNECT(keys, SIGNAL(start()), this, SLOT(switchPower()));
+    CHECKED_CONNECT(keys, SIGNAL(showRx2()), this, SLOT(switchShowRx2()));
+    CHECKED_CONNECT(keys, SIGNAL(showBandScope()), this, SLOT(switchShowBandScope()));
+    CHECKED_CONNECT(keys, SIGNAL(showMemoryPanel()), this, SLOT(switchShowMemoryPanel()));
+    // The panel keys follow "RX2" and switch it.
+    KeyControl* panel = KeyControl::instance();
+    CHECKED_CONNECT(m_rx2Enabled, SIGNAL(toggled(bool)), panel, SLOT(setRx2Enable(bool)));
+    CHECKED_CONNECT(panel, SIGNAL(rx2EnableChanged(bool)), m_rx2Enabled, SLOT(setChecked(bool)));
+    if (!m_skimmer)
+        return;
+    // A retune the skimmer asks for goes through the hub, as any remote
+    // tuning does.
+    if (DeviceManagerAbstract* h = hub())
+        CHECKED_CONNECT(m_skimmer, SIGNAL(vfoChanged(quint32,quint32,double)), h,
+                        SLOT(setVfo(quint32,quint32,double)));
+    CHECKED_CONNECT(StyleSheetControl::instance(), SIGNAL(switched4kMode(bool)), m_skimmer, SLOT(on4K(bool)));
+}
+
 void tarvMainWindow::connectReceivers()
 {
+    connectKeysAndSkimmer();
     // The windows that exist at construction; later ones are linked by
     // initReceivers.
     connect(m_sizeMediator.data(), &MediatorMainWindowSize::minimumRxWidthChanged, this, [this](int width) {

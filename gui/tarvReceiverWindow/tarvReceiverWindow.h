@@ -898,4 +898,15 @@ private:
 
     // Synchronisation client: the filter A edges as the panorama shows them.
     void applySyncFilter();
+
+    // ---- Second receiver (tarvReceiverWindowInputs.cpp) ----
+public:
+    // Whether the second receiver is on; the main window sets it on every
+    // window when "RX2" is switched. False at construction.
+    void setRx2Enabled(bool on);
+    bool rx2Enabled() const;
+
+private:
+    bool m_rx2Enabled = false;
+    // ---- end of second receiver ----
 };

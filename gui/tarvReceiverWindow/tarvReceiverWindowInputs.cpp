@@ -1371,3 +1371,13 @@ void tarvReceiverWindow::panelTz5IF2(quint32 trx, quint32 channel, int steps)
         m_profile->bandZoomPos[m_currentBand] = z;
     m_panorama->setOffsetZoomTarget(z);
 }
+
+void tarvReceiverWindow::setRx2Enabled(bool on)
+{
+    m_rx2Enabled = on;
+}
+
+bool tarvReceiverWindow::rx2Enabled() const
+{
+    return m_rx2Enabled;
+}

@@ -1,5 +1,5 @@
 // Keyboard-shortcut ids that raise the state hub's tuning, zoom and filter
-// step events.
+// step events, and the five that ask the main window for something.
 
 #include "KeySequence.h"
 #include "Manager.h"
@@ -39,6 +39,9 @@ class TstKeySequence : public QObject
 private slots:
     void raisesHubEvent_data();
     void raisesHubEvent();
+    void asksTheMainWindow_data();
+    void asksTheMainWindow();
+    void receiversAddressed();
 };
 
 void TstKeySequence::raisesHubEvent_data()
@@ -99,6 +102,73 @@ void TstKeySequence::raisesHubEvent()
             QVERIFY2(spy->isEmpty(), qPrintable(name));
         }
     }
+}
+
+namespace {
+
+// The page's own requests, in declaration order.
+const char* const kRequests[] = {
+    SIGNAL(start()), SIGNAL(options()), SIGNAL(showRx2()), SIGNAL(showBandScope()), SIGNAL(showMemoryPanel()),
+};
+
+} // namespace
+
+void TstKeySequence::asksTheMainWindow_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("withHub");
+    QTest::addColumn<QString>("request"); // empty: none
+
+    QTest::newRow("0 start software") << 0 << true << "start";
+    QTest::newRow("1 options") << 1 << true << "options";
+    QTest::newRow("2 RX2") << 2 << true << "showRx2";
+    QTest::newRow("3 band scope") << 3 << true << "showBandScope";
+    QTest::newRow("4 memory panel") << 4 << true << "showMemoryPanel";
+    // The window's requests need no hub.
+    QTest::newRow("0 without hub") << 0 << false << "start";
+    QTest::newRow("4 without hub") << 4 << false << "showMemoryPanel";
+    QTest::newRow("5 sample rate is the hub's") << 5 << true << "";
+    QTest::newRow("-1") << -1 << false << "";
+}
+
+void TstKeySequence::asksTheMainWindow()
+{
+    QFETCH(int, id);
+    QFETCH(bool, withHub);
+    QFETCH(QString, request);
+
+    Manager hub;
+    KeySequence* keys = KeySequence::instance();
+    keys->setManager(withHub ? &hub : nullptr);
+    std::map<QString, std::unique_ptr<QSignalSpy>> spies;
+    for (const char* signal : kRequests)
+        spies[eventName(signal)] = std::make_unique<QSignalSpy>(keys, signal);
+    QSignalSpy tuning(&hub, SIGNAL(freqUp(uint)));
+
+    keys->execute(id);
+    keys->setManager(nullptr);
+
+    for (const auto& [name, spy] : spies)
+        QVERIFY2(spy->count() == (name == request ? 1 : 0), qPrintable(name));
+    QVERIFY(tuning.isEmpty());
+}
+
+void TstKeySequence::receiversAddressed()
+{
+    KeySequence* keys = KeySequence::instance();
+    QCOMPARE(keys->receivers(), 2u);
+    keys->setReceivers(1);
+    QCOMPARE(keys->receivers(), 1u);
+    // Receiver 2's shortcuts still reach the hub with one receiver.
+    Manager hub;
+    keys->setManager(&hub);
+    QSignalSpy up(&hub, SIGNAL(freqUp(uint)));
+    keys->execute(179);
+    keys->setManager(nullptr);
+    QCOMPARE(up.count(), 1);
+    QCOMPARE(up.at(0).at(0).toUInt(), 1u);
+    keys->setReceivers(2);
+    QCOMPARE(keys->receivers(), 2u);
 }
 
 QTEST_MAIN(TstKeySequence)

@@ -3,7 +3,8 @@
 #include "DeviceFunctionsAbstract.h"
 
 // Capabilities of a device the fixture plug-ins do not offer: the counts,
-// rates, tuning ranges, amateur bands and HF antenna names are fields the test sets.
+// rates, tuning ranges, amateur bands, HF antenna names and preamplifier
+// steps are fields the test sets.
 class TestFunctions : public DeviceFunctionsAbstract
 {
 public:
@@ -14,11 +15,12 @@ public:
     QList<AmatureBand> bands;
     QList<GlobalBand> ranges;
     QStringList antennas;
+    QStringList preampNames;
 
     int getPreampIndex(bool, bool) override { return 0; }
     void getAttAmpFromIndex(int, bool*, bool*) override {}
     QList<double> sampleRates() override { return {48000.0}; }
-    QStringList preamps() override { return {}; }
+    QStringList preamps() override { return preampNames; }
     double getCurrentSampleRateRX() override { return rate; }
     double getCurrentSampleRateTX() override { return 48000.0; }
     double getCurrentPanSampleRateRX() override { return panRate; }
