@@ -287,11 +287,13 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     // A cycle in which the sound server did not run a client at all (its
     // real-time thread held up by a loaded machine, or by the sanitizers'
     // slower program) is flagged to the stream or shows in the server's log
-    // for the recorder; such a cycle spoils at most the two slices it
-    // touches, and only that much is forgiven (never more than one slice in
-    // five). Any further short slice fails: a hole in the hand-over, a lost
-    // block, a producer held up longer than the cushion or a slow callback
-    // is the program's own (the trace above tells which).
+    // for either client; such a cycle spoils at most the two slices it
+    // touches, and only that much is forgiven. Any further short slice
+    // fails: a hole in the hand-over, a lost block, a producer held up longer
+    // than the cushion or a slow callback is the program's own (the trace
+    // above tells which). A machine so busy that the server missed cycles
+    // for much of the recording still has to leave a second of good slices
+    // to judge.
     const QRegularExpression flagged(QStringLiteral("(\\d+) missed by the sound system"));
     // The stream hears of a missed cycle through PortAudio's flag, which
     // does not come for every cycle the server logs as not finished by the
@@ -300,9 +302,12 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
         std::max(flagged.match(QString::fromLatin1(streamLine)).captured(1).toInt(),
                  static_cast<int>(rig.jackOutput().count("client = PortAudio was not finished")));
     const int recorderMissed = static_cast<int>(rig.jackOutput().count("client = jackrec was not finished"));
-    const int allowed = std::min(2 * (streamMissed + recorderMissed), int(levels.size()) / 5);
+    const int allowed = 2 * (streamMissed + recorderMissed);
     qInfo("%d short slices allowed for %d cycles the stream and %d the recorder missed", allowed, streamMissed,
           recorderMissed);
+    QVERIFY2(levels.size() - faults.size() >= 12,
+             qPrintable(QStringLiteral("only %1 of %2 slices good: ").arg(levels.size() - faults.size()).arg(levels.size()) +
+                        faults.join(QStringLiteral("; "))));
     QVERIFY2(faults.size() <= allowed,
              qPrintable(QStringLiteral("%1 of %2 slices short (%3 allowed): ")
                             .arg(faults.size())
