@@ -305,9 +305,9 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     const int allowed = 2 * (streamMissed + recorderMissed);
     qInfo("%d short slices allowed for %d cycles the stream and %d the recorder missed", allowed, streamMissed,
           recorderMissed);
-    QVERIFY2(levels.size() - faults.size() >= 12,
-             qPrintable(QStringLiteral("only %1 of %2 slices good: ").arg(levels.size() - faults.size()).arg(levels.size()) +
-                        faults.join(QStringLiteral("; "))));
+    const int good = int(levels.size() - faults.size());
+    QVERIFY2(good >= 12, qPrintable(QStringLiteral("only %1 of %2 slices good: ").arg(good).arg(levels.size()) +
+                                    faults.join(QStringLiteral("; "))));
     QVERIFY2(faults.size() <= allowed,
              qPrintable(QStringLiteral("%1 of %2 slices short (%3 allowed): ")
                             .arg(faults.size())
