@@ -2,8 +2,16 @@
 // user's limit, the scheduling class the thread really has afterwards
 // (whatever this machine grants), and the locked, resident buffers.
 #include "Control/driver/Stream/RealTimeThread.h"
+#include "Control/driver/Stream/StreamKalyx2Abstract.h"
+#include "Control/driver/Stream/StreamKalyx2Queue.h"
+#include "Control/driver/Stream/StreamPackets.h"
+#include "tarvResamplerThread.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtTest>
+
+#include <atomic>
 
 #include <pthread.h>
 #include <sched.h>
@@ -16,6 +24,71 @@
 
 using kalyx2::stream::RealTimeThread;
 
+namespace {
+
+// Whether this machine grants a thread of this process real-time
+// scheduling at `priority` (asked on a thread of its own).
+bool realTimeGranted(int priority)
+{
+    bool granted = false;
+    std::thread t([&] {
+        {
+            RealTimeThread rt(priority, {}, 0, "Probe");
+            granted = rt.realTime();
+        }
+        sched_param param{};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    });
+    t.join();
+    return granted;
+}
+
+// A stream that notes the scheduling of the thread that hands it a receive
+// packet.
+class PolicyStream : public StreamKalyx2Abstract
+{
+public:
+    void receiverProcess(_STRHDR*) override
+    {
+        sched_param param{};
+        int policy = -1;
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        priority = param.sched_priority;
+        seenPolicy = policy;
+    }
+    void transmitterProcess(_STRHDR*) override {}
+    void bandScopeProcess(_STRHDR*) override {}
+    void sensorsProcess(_STRHDR*) override {}
+    void buttonsProcess(_STRHDR*) override {}
+    std::atomic<int> seenPolicy{-1};
+    std::atomic<int> priority{-1};
+};
+
+// Policy and priority (fields 41 and 18 of /proc/self/task/N/stat, the
+// latter as -1 - priority for real-time threads) of this process's threads
+// named `name`.
+QList<QPair<int, int>> threadsNamed(const QString& name)
+{
+    QList<QPair<int, int>> found;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + "/comm"));
+        QFile stat(tasks.filePath(tid + "/stat"));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        if (QString::fromLatin1(comm.readAll()).trimmed() != name)
+            continue;
+        const QByteArray line = stat.readAll();
+        // Fields after the name in parentheses, from field 3 on.
+        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (f.size() > 38)
+            found.append({f[38].toInt(), -1 - f[15].toInt()});
+    }
+    return found;
+}
+
+} // namespace
+
 class TestRealTime : public QObject
 {
     Q_OBJECT
@@ -24,6 +97,7 @@ private slots:
     void priorityWithinLimit_data();
     void priorityWithinLimit();
     void threadGetsWhatWasGranted();
+    void soundProducersRunRealTime();
 };
 
 void TestRealTime::priorityWithinLimit_data()
@@ -103,5 +177,39 @@ void TestRealTime::threadGetsWhatWasGranted()
     qInfo("real time %d (priority %d), locked %d", int(realTime), priority, int(locked));
 }
 
-QTEST_APPLESS_MAIN(TestRealTime)
+// The threads that feed the sound card's callback (the receive worker and
+// the resampler's worker) run real-time below the stream thread where the
+// machine grants it, so a busy machine does not hold them up past the
+// callback's cushion; where it is refused they run normally.
+void TestRealTime::soundProducersRunRealTime()
+{
+    const bool granted = realTimeGranted(7);
+    const int expectedPolicy = granted ? SCHED_FIFO : SCHED_OTHER;
+
+    PolicyStream stream;
+    StreamKalyx2Queue worker(&stream);
+    worker.open();
+    _STRHDR packet{};
+    QVERIFY(worker.buffer().push(&packet));
+    QTRY_VERIFY_WITH_TIMEOUT(stream.seenPolicy.load() != -1, 30000);
+    worker.close();
+    QCOMPARE(stream.seenPolicy.load(), expectedPolicy);
+    if (granted)
+        QCOMPARE(stream.priority.load(), 7);
+
+    tarvResamplerThread resampler;
+    QVERIFY(resampler.init(39062.5, 48000.0));
+    resampler.setObjectName(QStringLiteral("rtResampler"));
+    resampler.open();
+    QList<QPair<int, int>> threads;
+    QTRY_VERIFY_WITH_TIMEOUT(!(threads = threadsNamed(QStringLiteral("rtResampler"))).isEmpty() &&
+                                 threads.first().first == expectedPolicy,
+                             30000);
+    if (granted)
+        QCOMPARE(threads.first().second, 7);
+    resampler.close();
+    qInfo("real time granted: %d", int(granted));
+}
+
+QTEST_GUILESS_MAIN(TestRealTime)
 #include "tst_kalyx2_realtime.moc"

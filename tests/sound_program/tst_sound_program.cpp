@@ -26,27 +26,11 @@ constexpr int judgedFromSecond = 3;
 // its cycle in time.
 constexpr int jackPeriod = 1024;
 
-// The simulated radio stands for hardware that sends its packets on time
-// whatever the computer does: its threads run real-time (as jackd's) where
-// that is granted, so a loaded machine does not hold its sender up; where
-// it is refused, it runs as it is.
 bool startRadio(QProcess& sim)
 {
-    const QStringList args{QStringLiteral(SIM_RADIO_PROGRAM),
-                           "--stream",
-                           "--tone-offset",
-                           "1000",
-                           "--address",
-                           "0.0.0.0",
-                           "--link",
-                           "tsth,192.168.16.1/24,tstr,192.168.16.200/24"};
     sim.setProcessChannelMode(QProcess::SeparateChannels);
-    QProcess probe;
-    probe.start(QStringLiteral("chrt"), {"-f", "10", "true"});
-    if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-        sim.start(QStringLiteral("chrt"), QStringList{"-f", "10"} + args);
-    else
-        sim.start(args.first(), args.mid(1));
+    sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "1000", "--address", "0.0.0.0",
+                                                  "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
     if (!sim.waitForStarted(5000))
         return false;
     QByteArray out;
@@ -198,8 +182,13 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     const QString wav = rig.path("headphones.wav");
     QProcess rec;
     const qint64 recStartNs = monotonicNs();
-    rec.start(QStringLiteral("jack_rec"),
-              QStringList{"-f", wav, "-d", QString::number(recordSeconds)} + ports.mid(0, 2));
+    // The recorder's ring holds the whole recording: its disk thread runs
+    // without real-time scheduling, and one that a loaded machine holds up
+    // past a smaller ring loses samples (which jack_rec counts as overruns
+    // and which would leave the file out of step).
+    rec.start(QStringLiteral("jack_rec"), QStringList{"-f", wav, "-d", QString::number(recordSeconds), "-B",
+                                                      QString::number(2 * recordSeconds * 48000)} +
+                                              ports.mid(0, 2));
     QVERIFY(rec.waitForFinished(60000));
     const qint64 recEndNs = monotonicNs();
     const QByteArray recErr = rec.readAllStandardError() + rec.readAllStandardOutput();
@@ -211,6 +200,8 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     sim.terminate();
     sim.waitForFinished(5000);
 
+    // A recording with samples lost on the recorder's side cannot be judged.
+    QVERIFY2(!recErr.contains("overruns"), recErr.constData());
     // The headphones played at the paced rate while the device ran.
     QProcess sox;
     const QString raw = rig.path("headphones-rec.raw");
@@ -296,17 +287,27 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     // A cycle in which the sound server did not run a client at all (its
     // real-time thread held up by a loaded machine, or by the sanitizers'
     // slower program) is flagged to the stream or shows in the server's log
-    // for the recorder; such a cycle spoils at most the two slices it
-    // touches, and only that much is forgiven (never more than one slice in
-    // five). Any further short slice fails: a hole in the hand-over, a lost
-    // block, a producer held up longer than the cushion or a slow callback
-    // is the program's own (the trace above tells which).
+    // for either client; such a cycle spoils at most the two slices it
+    // touches, and only that much is forgiven. Any further short slice
+    // fails: a hole in the hand-over, a lost block, a producer held up longer
+    // than the cushion or a slow callback is the program's own (the trace
+    // above tells which). A machine so busy that the server missed cycles
+    // for much of the recording still has to leave a second of good slices
+    // to judge.
     const QRegularExpression flagged(QStringLiteral("(\\d+) missed by the sound system"));
-    const int streamMissed = flagged.match(QString::fromLatin1(streamLine)).captured(1).toInt();
+    // The stream hears of a missed cycle through PortAudio's flag, which
+    // does not come for every cycle the server logs as not finished by the
+    // program's client: the larger of the two counts.
+    const int streamMissed =
+        std::max(flagged.match(QString::fromLatin1(streamLine)).captured(1).toInt(),
+                 static_cast<int>(rig.jackOutput().count("client = PortAudio was not finished")));
     const int recorderMissed = static_cast<int>(rig.jackOutput().count("client = jackrec was not finished"));
-    const int allowed = std::min(2 * (streamMissed + recorderMissed), int(levels.size()) / 5);
+    const int allowed = 2 * (streamMissed + recorderMissed);
     qInfo("%d short slices allowed for %d cycles the stream and %d the recorder missed", allowed, streamMissed,
           recorderMissed);
+    const int good = int(levels.size() - faults.size());
+    QVERIFY2(good >= 12, qPrintable(QStringLiteral("only %1 of %2 slices good: ").arg(good).arg(levels.size()) +
+                                    faults.join(QStringLiteral("; "))));
     QVERIFY2(faults.size() <= allowed,
              qPrintable(QStringLiteral("%1 of %2 slices short (%3 allowed): ")
                             .arg(faults.size())
