@@ -169,7 +169,7 @@ private:
             lookFirst = !m_sleeping.load(std::memory_order_relaxed);
             retract();
             adaptLook(lookFirst, Clock::now() - asleep);
-            if (longSleepRanOut && m_queue.pop(handler)) {
+            if (longSleepRanOut && m_running.load(std::memory_order_seq_cst) && m_queue.pop(handler)) {
                 // Posted to us while we slept, and nobody woke us.
                 m_missedWakes.fetch_add(1, std::memory_order_relaxed);
                 run(handler);
