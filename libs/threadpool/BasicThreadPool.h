@@ -57,14 +57,12 @@ public:
     // Posts the task; false when the chosen worker's queue is full. When
     // nobody sleeps this adds one load to the push (the handshake with a
     // worker going to sleep rides on the push's claim of its cell, see
-    // Worker). Otherwise a worker that would not find the task by itself is
-    // woken: the chosen worker when it sleeps, the worker that steals from it
-    // when the chosen one is busy with a task. A task that is alone in its
-    // queue while the other of the two looks for work is left to that one
-    // (it takes the task within a microsecond or so); one that finds older
-    // tasks waiting wakes as if nobody looked (a looking worker may have
-    // been preempted). So the task starts at once whenever one of the two is
-    // idle, and a worker that is looking anyway costs the poster no wake.
+    // Worker). Otherwise the chosen worker is woken when it sleeps, and when
+    // it is busy the worker that steals from it is, so the task starts at
+    // once whenever one of the two is idle. A worker that is looking for
+    // work is woken all the same: on a loaded machine it may have been
+    // preempted while looking, and leaving the task to it alone let tasks
+    // wait for milliseconds.
     template <typename T>
     bool tryPost(T&& task)
     {
@@ -75,17 +73,8 @@ public:
         if (m_sleepers.load(std::memory_order_seq_cst) == 0)
             return true;
         const std::size_t count = m_workers.size();
-        if (count == 1) {
-            chosen.wakeIfSleeping();
-            return true;
-        }
-        WorkerType& stealer = *m_workers[(i + count - 1) % count];
-        if (chosen.sleeping()) {
-            if (!stealer.looking() || chosen.queued() > 1)
-                chosen.wakeIfSleeping();
-        } else if (!chosen.looking() || chosen.queued() > 1) {
-            stealer.wakeIfSleeping();
-        }
+        if (!chosen.wakeIfSleeping() && count > 1)
+            m_workers[(i + count - 1) % count]->wakeIfSleeping();
         return true;
     }
 

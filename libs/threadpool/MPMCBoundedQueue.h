@@ -76,14 +76,6 @@ public:
         return m_enqueuePos.load(std::memory_order_seq_cst) != m_dequeuePos.load(std::memory_order_seq_cst);
     }
 
-    // Cells claimed by pushes and not yet by pops, as seen a moment ago.
-    std::size_t queued() const noexcept
-    {
-        const std::uint64_t in = m_enqueuePos.load(std::memory_order_relaxed);
-        const std::uint64_t out = m_dequeuePos.load(std::memory_order_relaxed);
-        return in > out ? static_cast<std::size_t>(in - out) : 0;
-    }
-
     // Moves the oldest task into `task`; false when the queue is empty.
     bool pop(T& task)
     {

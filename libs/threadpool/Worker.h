@@ -66,9 +66,6 @@ public:
         return m_queue.push(std::forward<T>(task));
     }
 
-    // Tasks in this worker's queue, as seen a moment ago.
-    std::size_t queued() const { return m_queue.queued(); }
-
     // Takes a task out of this worker's queue on behalf of another worker.
     bool steal(Task& task) { return m_queue.pop(task); }
 
@@ -91,10 +88,6 @@ public:
     // Tasks this worker found in its own queue only when a long sleep ran
     // out: a wake that should have come did not.
     std::uint64_t missedWakes() const { return m_missedWakes.load(std::memory_order_relaxed); }
-    // True while the worker looks for work between tasks: it takes a task
-    // posted to its own or its donor's queue within a microsecond or so,
-    // without a wake.
-    bool looking() const { return m_looking.load(std::memory_order_relaxed); }
 
 private:
     void run(Task& handler)
@@ -169,7 +162,7 @@ private:
             lookFirst = !m_sleeping.load(std::memory_order_relaxed);
             retract();
             adaptLook(lookFirst, Clock::now() - asleep);
-            if (longSleepRanOut && m_queue.pop(handler)) {
+            if (longSleepRanOut && m_running.load(std::memory_order_seq_cst) && m_queue.pop(handler)) {
                 // Posted to us while we slept, and nobody woke us.
                 m_missedWakes.fetch_add(1, std::memory_order_relaxed);
                 run(handler);
@@ -200,11 +193,9 @@ private:
     // hundred nanoseconds, more under a hypervisor), and kept short: on a
     // loaded machine a thread that spins uses up its share of the processor
     // and is then preempted with the task in its queue, while a sleeper that
-    // is woken runs at once. Posters see the look (looking()) and leave the
-    // worker unwoken.
+    // is woken runs at once.
     bool lookAWhile(Task& handler, Worker* donor)
     {
-        m_looking.store(true, std::memory_order_relaxed);
         const Clock::time_point end = Clock::now() + std::chrono::nanoseconds(m_lookNs);
         bool found = false;
         for (int pauses = 1; !found; pauses = pauses < maxPauses ? pauses * 2 : maxPauses) {
@@ -214,8 +205,6 @@ private:
             if (!found && Clock::now() > end)
                 break;
         }
-        // Cleared before a sleep is announced (see tryPost of the pool).
-        m_looking.store(false, std::memory_order_relaxed);
         return found;
     }
 
@@ -242,7 +231,6 @@ private:
     // Written by the worker as it looks and sleeps, read by posters: on a
     // cache line of their own, away from the queue's positions.
     alignas(64) std::atomic<bool> m_sleeping{false};
-    std::atomic<bool> m_looking{false};
     std::atomic<std::uint32_t> m_epoch{0};
     std::atomic<std::uint64_t> m_missedWakes{0};
     std::thread m_thread;

@@ -334,7 +334,7 @@ void TestThreadPool::sparsePostsWakeTheirWorker_data()
 // Jobs posted now and then, so that workers keep going to sleep, looking
 // for work and being woken while posts arrive: every job runs once, and no
 // job waits in a sleeping worker's queue until that worker's long sleep runs
-// out (each post wakes a worker or is left to one that is looking anyway).
+// out (a post to a sleeping worker wakes it).
 void TestThreadPool::sparsePostsWakeTheirWorker()
 {
     QFETCH(int, workers);
