@@ -893,8 +893,8 @@ void tst_smeter::screenshots()
     // The signal face at rest and at full scale, as narrow as a window of
     // 860 pixels makes it and in high density.
     for (const bool big : {false, true}) {
-        const int w = big ? 300 : 145;
-        auto narrow = newMeter(w, big ? 90 : 60);
+        const int w = big ? 300 : 147;
+        auto narrow = newMeter(w, big ? 90 : 69);
         narrow->set4K(big);
         QTRY_COMPARE(narrow->background(0).width(), w);
         steps(*narrow, 100);
