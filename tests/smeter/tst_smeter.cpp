@@ -176,6 +176,8 @@ private slots:
     void signalMarker();
     void readoutClear_data();
     void readoutClear();
+    void faceCursorsClear_data();
+    void faceCursorsClear();
     void adcCursor();
     void powerCursor();
     void narrowMeter();
@@ -520,6 +522,8 @@ void tst_smeter::readoutClear()
                 needleBottom = qMax(needleBottom, y);
             }
             if (isNumber(px)) {
+                // A number cut off by the meter's right edge.
+                QVERIFY2(x < width - 1, qPrintable("scale number ink in the last column at " + at(x, y)));
                 if (y < c)
                     numbersAbove = qMax(numbersAbove, y);
                 else
@@ -543,6 +547,96 @@ void tst_smeter::readoutClear()
         QVERIFY2(needleRight >= width - 8, qPrintable(QString::number(needleRight)));
 }
 
+void tst_smeter::faceCursorsClear_data()
+{
+    QTest::addColumn<int>("face");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("value"); // the ADC levels, the microphone level or the power (W)
+    QTest::addColumn<double>("swr");
+    for (int w : {145, 170, 360}) {
+        const QByteArray n = " " + QByteArray::number(w);
+        QTest::newRow("ADC lowest" + n) << 1 << w << -120.0 << 1.0;
+        QTest::newRow("ADC -100" + n) << 1 << w << -100.0 << 1.0;
+        QTest::newRow("ADC full" + n) << 1 << w << 0.0 << 1.0;
+        QTest::newRow("mic lowest" + n) << 2 << w << -30.0 << 1.0;
+        QTest::newRow("mic -10" + n) << 2 << w << -10.0 << 1.0;
+        QTest::newRow("power none" + n) << 3 << w << 0.0 << 1.0;
+        QTest::newRow("power 10 W, SWR 2" + n) << 3 << w << 10.0 << 2.0;
+    }
+}
+
+// The cursors of the ADC, microphone and power/SWR faces run between the
+// rows of their readings and scale numbers, and the numbers keep clear of
+// the readings, at every level.
+void tst_smeter::faceCursorsClear()
+{
+    QFETCH(int, face);
+    QFETCH(int, width);
+    QFETCH(double, value);
+    QFETCH(double, swr);
+    const int height = 60;
+    SMeter m(nullptr, false, nullptr);
+    m.setColorParam(testColours(SM_PARAM()));
+    m.resize(width, height);
+    m.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    QTRY_COMPARE(m.background(face).size(), QSize(width, height));
+    PowerMeterProc* power = PowerMeterProc::instance();
+    power->setMode(false);
+    if (face == 1) {
+        m.SetRxType(1);
+        m.SetAdcLMeterVal(value);
+        m.SetAdcRMeterVal(value);
+    } else {
+        m.SetTxType(face == 3 ? 1 : 0);
+        m.SetTx(true);
+        m.SetMicMeterVal(value);
+        m.SetSwrMeterVal(swr);
+        power->setRms(face == 3 ? float(value) : 0.0f);
+        for (int i = 0; i < 400; ++i)
+            power->step();
+    }
+    QCOMPARE(m.currentFace(), face);
+    steps(m, 400);
+    const QImage shot = m.grab().toImage();
+    power->setRms(0.0f);
+    for (int i = 0; i < 400; ++i)
+        power->step();
+
+    const int mid = height / 2;
+    for (const bool upper : {true, false}) {
+        if (face == 2 && !upper)
+            continue; // the microphone face has no lower scale
+        const int y0 = upper ? 0 : mid + 1;
+        const int y1 = upper ? mid - 1 : height - 1;
+        QRect reading, numbers, cursor;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                if (isReadout(px))
+                    reading |= QRect(x, y, 1, 1);
+                else if (isNumber(px))
+                    numbers |= QRect(x, y, 1, 1);
+                else if (isNeedle(px))
+                    cursor |= QRect(x, y, 1, 1);
+            }
+        }
+        const QString where = upper ? QStringLiteral("upper ") : QStringLiteral("lower ");
+        QVERIFY2(!reading.isEmpty() && !cursor.isEmpty(), qPrintable(where + "reading or cursor missing"));
+        QVERIFY2(!cursor.intersects(reading), qPrintable(where + "cursor in the reading"));
+        if (!numbers.isEmpty()) {
+            QVERIFY2(numbers.left() > reading.right(), qPrintable(where + "numbers run into the reading"));
+            // The cursor stays below the upper numbers' row or above the
+            // lower one.
+            QVERIFY2(upper ? cursor.top() > numbers.bottom() : cursor.bottom() < numbers.top(),
+                     qPrintable(where + QStringLiteral("cursor rows %1 .. %2, numbers %3 .. %4")
+                                            .arg(cursor.top()).arg(cursor.bottom()).arg(numbers.top()).arg(numbers.bottom())));
+        }
+        // Across the rail and the marks' roots on its side.
+        QVERIFY(upper ? cursor.bottom() >= mid - 3 : cursor.top() <= mid + 3);
+    }
+}
+
 void tst_smeter::adcCursor()
 {
     auto m = newMeter();
@@ -562,7 +656,7 @@ void tst_smeter::adcCursor()
     QVERIFY(!ticks.isEmpty());
     const auto zero = ticks.last();
     QCOMPARE(zero.second, 2);
-    const QVector<int> lower = columns(shot, mid + 20, white);
+    const QVector<int> lower = columns(shot, mid + 5, white);
     QCOMPARE(lower.size(), 1);
     QVERIFY2(std::abs(lower.first() - (zero.first + 1)) <= 1,
              qPrintable(QStringLiteral("%1 vs tick at %2").arg(lower.first()).arg(zero.first)));
@@ -796,6 +890,20 @@ void tst_smeter::screenshots()
     const QString dir = qEnvironmentVariable("TARVOS_SHOTS_DIR");
     if (dir.isEmpty())
         QSKIP("TARVOS_SHOTS_DIR is not set");
+    // The signal face at rest and at full scale, as narrow as a window of
+    // 860 pixels makes it and in high density.
+    for (const bool big : {false, true}) {
+        const int w = big ? 300 : 147;
+        auto narrow = newMeter(w, big ? 90 : 69);
+        narrow->set4K(big);
+        QTRY_COMPARE(narrow->background(0).width(), w);
+        steps(*narrow, 100);
+        const QString tag = QStringLiteral("%1/smeter-%2-%3").arg(dir, big ? QStringLiteral("4k") : QStringLiteral("normal")).arg(w);
+        QVERIFY(narrow->grab().save(tag + "-rest.png"));
+        narrow->SetSMeterVal(10.0);
+        steps(*narrow, 400);
+        QVERIFY(narrow->grab().save(tag + "-full.png"));
+    }
     auto m = newMeter(360, 60);
     QTRY_COMPARE(m->background(0).width(), 360);
     m->SetSMeterVal(-73.0);

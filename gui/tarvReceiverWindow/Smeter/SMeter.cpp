@@ -706,7 +706,8 @@ void SMeter::renderDbmBackground()
                 const QString label = QString::number(v);
                 const int half = smallMetrics.horizontalAdvance(label) / 2;
                 const int left = int(x + 0.5f * step20 - float(half) - 1.0f);
-                if ((x + 0.5f * step20 + 1.0f) - float(half) > float(reserve) + 1.0f && left >= upperFree) {
+                if ((x + 0.5f * step20 + 1.0f) - float(half) > float(reserve) + 1.0f && left >= upperFree &&
+                    left + 2 * half + 2 <= W) {
                     upperFree = left + 2 * half + 2 + smallMetrics.horizontalAdvance(QLatin1Char(' '));
                     shadowed(int(x + 0.5f * step20 - float(half)), c - 3 - fh / 2, label);
                     pen.setColor(colors.colorSmScaleNum);
@@ -735,8 +736,10 @@ void SMeter::renderDbmBackground()
     renderedSUnitReserve = sUnitReserve();
     int lowerFree = sUnitRect().right() + smallMetrics.horizontalAdvance(QLatin1Char(' '));
     const int lowerGap = smallMetrics.horizontalAdvance(QLatin1Char(' '));
-    auto lowerFits = [&lowerFree, lowerGap](int left, int width) {
-        if (left < lowerFree)
+    auto lowerFits = [&lowerFree, lowerGap, W](int left, int width) {
+        // Clear of the text before it and inside the meter (its shadow
+        // one pixel further).
+        if (left < lowerFree || left + width + 1 > W)
             return false;
         lowerFree = left + width + lowerGap;
         return true;
@@ -908,8 +911,11 @@ void SMeter::renderAdcBackground()
         p.setPen(pen);
         p.drawLine(QPointF(5.0f + 10.0f * step, y), QPointF(5.0f + 12.0f * step, y));
     }
-    const int T = qMax(bigMetrics.horizontalAdvance(QStringLiteral("ADC L: ") + QString::number(double(adcLSmoothed), 'f', 1) + QStringLiteral("dB ")),
-                       bigMetrics.horizontalAdvance(QStringLiteral("ADC R: ") + QString::number(double(adcRSmoothed), 'f', 1) + QStringLiteral("dB "))) + 10;
+    // The scale numbers keep clear of the readings at any level (-140.0 dB
+    // is the widest).
+    const int digit = widestDigit(bigMetrics);
+    const int T = qMax(bigMetrics.horizontalAdvance(QStringLiteral("ADC L: -.dB ")),
+                       bigMetrics.horizontalAdvance(QStringLiteral("ADC R: -.dB "))) + 4 * digit + 10;
     p.setFont(smallFont);
     if (W >= 11) {
         int v = -120;
@@ -979,7 +985,10 @@ void SMeter::renderPwrBackground()
     p.setPen(pen);
     p.drawLine(QPointF(5.0f + float(redFrom) * step, mid - 3), QPointF(5.0f + float(lastDivision) * step, mid - 3));
 
-    const int T = bigMetrics.horizontalAdvance(QStringLiteral("Power: ") + QString::number(double(powerValue), 'f', 1) + QStringLiteral("W ")) + 10;
+    // The numbers keep clear of the readings at any level (a three-figure
+    // power, an SWR of 11.0).
+    const int digit = widestDigit(bigMetrics);
+    const int T = bigMetrics.horizontalAdvance(QStringLiteral("Power: .W ")) + 4 * digit + 10;
     p.setFont(smallFont);
     if (W >= 11) {
         int v = 0;
@@ -1034,7 +1043,7 @@ void SMeter::renderPwrBackground()
     pen.setColor(colors.colorSmLinesHigh);
     p.setPen(pen);
     p.drawLine(QPointF(5.0f + 2.0f * s, mid + 3), QPointF(5.0 + 6.0 * (W - 10) / 6.05, mid + 3));
-    const int T2 = bigMetrics.horizontalAdvance(QStringLiteral("SWR: ") + QString::number(double(swrSmoothed), 'f', 1)) + 10;
+    const int T2 = bigMetrics.horizontalAdvance(QStringLiteral("SWR: .")) + 3 * digit + 10;
     if (W >= 11) {
         int v = 1;
         for (float x = 5.0f; xe > x; x += s) {
@@ -1084,7 +1093,9 @@ void SMeter::renderMicBackground()
     pen.setColor(colors.colorSmLinesHigh);
     p.setPen(pen);
     p.drawLine(QPointF(5.0f + 3.0f * step, mid - 3), QPointF(5.0f + 4.0f * step, mid - 3));
-    const int T = bigMetrics.horizontalAdvance(QStringLiteral("Mic: ") + QString::number(double(micSmoothed), 'f', 1) + QStringLiteral("dB ")) + 10;
+    // The numbers keep clear of the reading at any level (-30.0 dB is the
+    // widest).
+    const int T = bigMetrics.horizontalAdvance(QStringLiteral("Mic: -.dB ")) + 3 * widestDigit(bigMetrics) + 10;
     p.setFont(smallFont);
 
     auto number = [&](float x, int v) {
@@ -1144,6 +1155,23 @@ void drawCursor(QPainter& painter, float p, int y1, int y2)
     const QRect r = QRect(x, y1, 2, y2 - y1);
     painter.drawRects(&r, 1);
 }
+
+// The rows (first, last) a cursor of these faces spans above the middle
+// (upper) or below it: from the rails up to a pixel short of the row of the
+// reading and the scale numbers on its side, so that it never crosses them.
+// The upper texts stand on mid - 12 (shadows mid - 11), the lower numbers on
+// mid + 7 + small height, the lower reading on mid + 7 + big height.
+QPair<int, int> cursorRows(int mid, bool upper, const QFontMetrics& big, const QFontMetrics& small)
+{
+    const QRect bigInk = inkRows(big, QStringLiteral("-0123456789.ADCLRMicPowerSW:dB"));
+    const QRect smallInk = inkRows(small, QStringLiteral("-0123456789"));
+    if (upper) {
+        const int inkBottom = mid - 11 + qMax(bigInk.bottom(), smallInk.bottom());
+        return {qMin(inkBottom + 2, mid - 4), mid - 2};
+    }
+    const int inkTop = qMin(mid + 7 + big.height() + bigInk.top(), mid + 7 + small.height() + smallInk.top());
+    return {mid + 1, qMax(inkTop - 2, mid + 4)};
+}
 } // namespace
 
 void SMeter::beginFastFace(QPainter& p, const QPixmap& background, double flashPhase)
@@ -1185,8 +1213,10 @@ void SMeter::drawAdcFast()
 
     const float step = float(double(W - 10) / 12.1);
     useCursorColours(p);
-    drawCursor(p, (adcLSmoothed + 120.0f) / 10.0f * step, mid - 24, mid - 2);
-    drawCursor(p, (adcRSmoothed + 120.0f) / 10.0f * step, mid + 1, mid + 23);
+    const auto above = cursorRows(mid, true, bigMetrics, smallMetrics);
+    const auto below = cursorRows(mid, false, bigMetrics, smallMetrics);
+    drawCursor(p, (adcLSmoothed + 120.0f) / 10.0f * step, above.first, above.second);
+    drawCursor(p, (adcRSmoothed + 120.0f) / 10.0f * step, below.first, below.second);
 }
 
 void SMeter::drawPowerSWRFast()
@@ -1207,16 +1237,19 @@ void SMeter::drawPowerSWRFast()
         }
     };
     PowerMeterProc* power = PowerMeterProc::instance();
+    const auto above = cursorRows(mid, true, bigMetrics, smallMetrics);
+    const auto below = cursorRows(mid, false, bigMetrics, smallMetrics);
     if (bothPowerMeters) {
         pen.setColor(Qt::white);
         p.setPen(pen);
         p.setBrush(QColor(255, 113, 61));
-        drawCursor(p, position(power->peakValue()), mid - 24, mid - 2);
+        drawCursor(p, position(power->peakValue()), above.first, above.second);
         useCursorColours(p);
-        drawCursor(p, position(power->rmsValue()), mid - 24, mid - 2);
+        drawCursor(p, position(power->rmsValue()), above.first, above.second);
     } else {
         useCursorColours(p);
-        drawCursor(p, position(power->isPeakMeter() ? power->peakValue() : power->rmsValue()), mid - 24, mid - 2);
+        drawCursor(p, position(power->isPeakMeter() ? power->peakValue() : power->rmsValue()), above.first,
+                   above.second);
     }
 
     pen.setColor(colors.colorSmDbmNum);
@@ -1235,7 +1268,7 @@ void SMeter::drawPowerSWRFast()
     else
         at = 4.05f * s + 1.0f;
     useCursorColours(p);
-    drawCursor(p, at, mid + 1, mid + 23);
+    drawCursor(p, at, below.first, below.second);
 }
 
 void SMeter::drawMicFast()
@@ -1252,5 +1285,6 @@ void SMeter::drawMicFast()
     const float M = micSmoothed;
     const float at = M > 0.0f ? 3.0f * step + (step / 3.0f) * M : (M + 30.0f) * step / 10.0f;
     useCursorColours(p);
-    drawCursor(p, at, mid - 24, mid - 2);
+    const auto above = cursorRows(mid, true, bigMetrics, smallMetrics);
+    drawCursor(p, at, above.first, above.second);
 }
