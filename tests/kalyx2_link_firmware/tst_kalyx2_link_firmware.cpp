@@ -100,7 +100,8 @@ private:
     // silent radio leads to. Returns the radio of the last run.
     std::unique_ptr<SimRadioNode> uploadOnTime(const SimRadio::Config& config,
                                                const std::function<void(SimRadio&)>& prepare, bool admin,
-                                               const QList<int>& expected, Run& run);
+                                               const QList<int>& expected, Run& run,
+                                               const std::function<bool(SimRadio&)>& lateSign = {});
     SimRadio::Config radioConfig(bool inBoot, int revision, quint16 major, quint16 minor) const;
 
     QTemporaryDir m_dir;
@@ -177,7 +178,8 @@ void tst_Kalyx2LinkFirmware::upload(SimRadioNode& radio, bool admin, Run& run, i
 
 std::unique_ptr<SimRadioNode> tst_Kalyx2LinkFirmware::uploadOnTime(const SimRadio::Config& config,
                                                                   const std::function<void(SimRadio&)>& prepare,
-                                                                  bool admin, const QList<int>& expected, Run& run)
+                                                                  bool admin, const QList<int>& expected, Run& run,
+                                                                  const std::function<bool(SimRadio&)>& lateSign)
 {
     std::unique_ptr<SimRadioNode> node;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -189,10 +191,14 @@ std::unique_ptr<SimRadioNode> tst_Kalyx2LinkFirmware::uploadOnTime(const SimRadi
             prepare(*node->operator->());
         run = Run();
         upload(*node, admin, run);
-        if (QTest::currentTestFailed() || run.states == expected || run.states.isEmpty()
-            || !lateAnswerState(run.states.last()))
+        if (QTest::currentTestFailed() || run.states.isEmpty())
             break;
-        qInfo("attempt %d ended in state %d: an answer came late", attempt + 1, run.states.last());
+        const bool lateEnd = run.states != expected && lateAnswerState(run.states.last());
+        const bool lateStep = lateSign && lateSign(*node->operator->());
+        if (!lateEnd && !lateStep)
+            break;
+        qInfo("attempt %d ended in state %d%s: an answer came late", attempt + 1, run.states.last(),
+              lateStep ? " after a step made twice" : "");
     }
     return node;
 }
@@ -226,9 +232,12 @@ void tst_Kalyx2LinkFirmware::fullUpload()
     QFETCH(QString, sequence);
     const QList<int> expected{0, 1, 2, 3, 5, 13};
     Run run;
+    // The updater switches the radio into its boot loader a second time
+    // when the boot loader's answer after the first switch came late.
+    const auto switchedTwice = [](SimRadio& r) { return r.requests(1, 0x1C).size() > 1; };
     const std::unique_ptr<SimRadioNode> node = uploadOnTime(
         radioConfig(inBoot, revision, static_cast<quint16>(major), static_cast<quint16>(minor)), {}, admin,
-        expected, run);
+        expected, run, switchedTwice);
     QVERIFY2(node->isUp(), qPrintable(node->error()));
     if (QTest::currentTestFailed())
         return;
