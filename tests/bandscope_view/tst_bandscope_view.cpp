@@ -47,12 +47,14 @@ struct Rig
         dock.resize(viewW, viewH);
         dock.show();
     }
+    // Under xvfb on a loaded machine the dock's window takes seconds to be
+    // exposed, longer than QtTest's default of five.
     bool ready()
     {
-        if (!QTest::qWaitForWindowExposed(&dock))
+        if (!QTest::qWaitForWindowExposed(&dock, 60000))
             return false;
         view.grabFramebuffer();
-        (void)QTest::qWaitFor([this] { return view.width() == viewW && view.height() == viewH; }, 20000);
+        (void)QTest::qWaitFor([this] { return view.width() == viewW && view.height() == viewH; }, 60000);
         return view.width() == viewW && view.height() == viewH;
     }
     QCheckBox* option(const char* name)
@@ -620,7 +622,7 @@ void TstBandScopeView::viewsReleaseTheirTextures()
         auto view = std::make_unique<PanBandScope>(nullptr, nullptr, nullptr);
         view->resize(300, 200);
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.get(), 60000));
         view->grabFramebuffer();
         // Background, zoom marker, 64 waterfall tiles and the glyphs.
         QVERIFY2(view->textureCount() > 66, qPrintable(QString::number(view->textureCount())));

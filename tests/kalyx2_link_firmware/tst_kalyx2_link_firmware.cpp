@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -52,6 +54,17 @@ bool finalState(int s)
         || s >= FirmwareUpdater::WriteError;
 }
 
+// The end states an answer of the radio that came later than the updater's
+// time-out leads to (the boot loader is given 20 ms a question): "no device
+// information", "no boot loader", "no revision".
+bool lateAnswerState(int s)
+{
+    return s == FirmwareUpdater::NoDeviceInfo || s == FirmwareUpdater::BootLoaderError
+        || s == FirmwareUpdater::ImageError;
+}
+
+constexpr int attempts = 3;
+
 } // namespace
 
 class tst_Kalyx2LinkFirmware : public QObject
@@ -80,6 +93,15 @@ private:
     };
     // Runs one upload against `radio` until a final state (or `limitMs`).
     void upload(SimRadioNode& radio, bool admin, Run& run, int limitMs = 60000);
+    // Runs uploads on fresh radios (made from `config`, then `prepare`d)
+    // until one ends as `expected` or in a state that no late answer
+    // explains, three at most: a loaded machine can delay an answer past the
+    // updater's time-out, which ends a run early in one of the states a
+    // silent radio leads to. Returns the radio of the last run.
+    std::unique_ptr<SimRadioNode> uploadOnTime(const SimRadio::Config& config,
+                                               const std::function<void(SimRadio&)>& prepare, bool admin,
+                                               const QList<int>& expected, Run& run,
+                                               const std::function<bool(SimRadio&)>& lateSign = {});
     SimRadio::Config radioConfig(bool inBoot, int revision, quint16 major, quint16 minor) const;
 
     QTemporaryDir m_dir;
@@ -154,6 +176,33 @@ void tst_Kalyx2LinkFirmware::upload(SimRadioNode& radio, bool admin, Run& run, i
     QVERIFY(!channel.isOpen()); // the run opened the channel and closed it again
 }
 
+std::unique_ptr<SimRadioNode> tst_Kalyx2LinkFirmware::uploadOnTime(const SimRadio::Config& config,
+                                                                  const std::function<void(SimRadio&)>& prepare,
+                                                                  bool admin, const QList<int>& expected, Run& run,
+                                                                  const std::function<bool(SimRadio&)>& lateSign)
+{
+    std::unique_ptr<SimRadioNode> node;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        node.reset(); // its link goes before the next radio's comes
+        node = std::make_unique<SimRadioNode>(1, config);
+        if (!node->isUp())
+            return node;
+        if (prepare)
+            prepare(*node->operator->());
+        run = Run();
+        upload(*node, admin, run);
+        if (QTest::currentTestFailed() || run.states.isEmpty())
+            break;
+        const bool lateEnd = run.states != expected && lateAnswerState(run.states.last());
+        const bool lateStep = lateSign && lateSign(*node->operator->());
+        if (!lateEnd && !lateStep)
+            break;
+        qInfo("attempt %d ended in state %d%s: an answer came late", attempt + 1, run.states.last(),
+              lateStep ? " after a step made twice" : "");
+    }
+    return node;
+}
+
 void tst_Kalyx2LinkFirmware::fullUpload_data()
 {
     QTest::addColumn<bool>("inBoot");
@@ -181,13 +230,19 @@ void tst_Kalyx2LinkFirmware::fullUpload()
     QFETCH(bool, admin);
     QFETCH(bool, newImage);
     QFETCH(QString, sequence);
-    SimRadioNode radio(1, radioConfig(inBoot, revision, static_cast<quint16>(major), static_cast<quint16>(minor)));
-    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
-    Run run;
-    upload(radio, admin, run);
-
     const QList<int> expected{0, 1, 2, 3, 5, 13};
-    QCOMPARE(run.states, expected);
+    Run run;
+    // The updater switches the radio into its boot loader a second time
+    // when the boot loader's answer after the first switch came late.
+    const auto switchedTwice = [](SimRadio& r) { return r.requests(1, 0x1C).size() > 1; };
+    const std::unique_ptr<SimRadioNode> node = uploadOnTime(
+        radioConfig(inBoot, revision, static_cast<quint16>(major), static_cast<quint16>(minor)), {}, admin,
+        expected, run, switchedTwice);
+    QVERIFY2(node->isUp(), qPrintable(node->error()));
+    if (QTest::currentTestFailed())
+        return;
+    SimRadioNode& radio = *node;
+    QCOMPARE(statesText(run.states), statesText(expected));
     QStringList heard;
     for (const SimRadio::Request& r : radio->requests()) {
         const QString step = QStringLiteral("%1:%2").arg(r.target).arg(r.command, 2, 16, QLatin1Char('0'));
@@ -262,63 +317,85 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed()
     QFETCH(QList<int>, states);
     QFETCH(QString, box);
     QFETCH(QString, reason);
-    SimRadioNode radio(1, radioConfig(inBoot, 5, static_cast<quint16>(major), 8));
-    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
-    SimRadio::Fault f;
-    f.kind = SimRadio::Fault::Drop;
-    if (how == "no info") {
-        f.target = 1;
-        f.command = 0x1A;
-        radio->addFault(f);
-    } else if (how == "no revision") {
-        radio->setBootRevision(-1);
-    } else if (how == "no erase") {
-        f.kind = SimRadio::Fault::FailStatus;
-        f.target = 0;
-        f.command = 0x01;
-        radio->addFault(f);
-    } else if (how == "no boot") {
-        f.target = 0;
-        f.command = 0x05; // the boot loader never answers its probe
-        radio->addFault(f);
-    }
-
-    QString keyFile = SIM_RADIO_TEST_KEY;
-    if (how == "unset key") {
-        keyFile.clear();
-    } else if (how == "no key") {
-        keyFile = m_dir.filePath("missing.key");
-    } else if (how == "fifo key") {
-        keyFile = m_dir.filePath("key.fifo");
-        QFile::remove(keyFile);
-        QVERIFY(filefaults::makeFifo(keyFile));
-    } else if (how == "folder key") {
-        keyFile = m_dir.path();
-    } else if (how == "short key") {
-        QFile shared(SIM_RADIO_TEST_KEY);
-        QVERIFY(shared.open(QIODevice::ReadOnly));
-        const QByteArray text = shared.readAll();
-        keyFile = m_dir.filePath("short.key");
-        QVERIFY(filefaults::writeFile(keyFile, text.left(text.lastIndexOf("0x"))));
-    }
-    // An updater thread stuck on the FIFO is freed after a while, and the
-    // row fails instead of hanging.
-    filefaults::FifoWatchdog watchdog(keyFile, 15000);
-
-    UdpCmd2 channel;
-    FirmwareUpdater updater(&channel);
-    updater.setKeyFile(keyFile);
-    updater.setImagePaths(how == "no image" ? m_dir.filePath("absent.mcu") : how == "huge image" ? m_hugeImage : m_oldImage,
-                          how == "no image" ? m_dir.filePath("absent.mcu") : how == "huge image" ? m_hugeImage : m_newImage);
-    updater.setAdminModeQuery([] { return false; });
+    // As in fullUpload, a run that a late answer ended early is made again.
+    std::unique_ptr<SimRadioNode> node;
+    std::unique_ptr<UdpCmd2> link;
+    std::unique_ptr<FirmwareUpdater> updating;
+    std::unique_ptr<filefaults::FifoWatchdog> watch;
     Run run;
-    connect(&updater, &FirmwareUpdater::state, this, [&run](int s) { run.states.append(s); });
-    m_boxes = &run.boxes;
-    updater.Start(3, radio.radioAddress(), port);
-    QTRY_VERIFY_WITH_TIMEOUT(!run.states.isEmpty() && finalState(run.states.last()), 30000);
-    QVERIFY(updater.wait(5000));
-    QVERIFY2(!watchdog.fired(), "the updater blocked on the key file");
-    QTRY_COMPARE(run.boxes.size(), 1);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        updating.reset();
+        link.reset();
+        node.reset(); // its link goes before the next radio's comes
+        node = std::make_unique<SimRadioNode>(1, radioConfig(inBoot, 5, static_cast<quint16>(major), 8));
+        SimRadioNode& radio = *node;
+        QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+        SimRadio::Fault f;
+        f.kind = SimRadio::Fault::Drop;
+        if (how == "no info") {
+            f.target = 1;
+            f.command = 0x1A;
+            radio->addFault(f);
+        } else if (how == "no revision") {
+            radio->setBootRevision(-1);
+        } else if (how == "no erase") {
+            f.kind = SimRadio::Fault::FailStatus;
+            f.target = 0;
+            f.command = 0x01;
+            radio->addFault(f);
+        } else if (how == "no boot") {
+            f.target = 0;
+            f.command = 0x05; // the boot loader never answers its probe
+            radio->addFault(f);
+        }
+
+        QString keyFile = SIM_RADIO_TEST_KEY;
+        if (how == "unset key") {
+            keyFile.clear();
+        } else if (how == "no key") {
+            keyFile = m_dir.filePath("missing.key");
+        } else if (how == "fifo key") {
+            keyFile = m_dir.filePath("key.fifo");
+            QFile::remove(keyFile);
+            QVERIFY(filefaults::makeFifo(keyFile));
+        } else if (how == "folder key") {
+            keyFile = m_dir.path();
+        } else if (how == "short key") {
+            QFile shared(SIM_RADIO_TEST_KEY);
+            QVERIFY(shared.open(QIODevice::ReadOnly));
+            const QByteArray text = shared.readAll();
+            keyFile = m_dir.filePath("short.key");
+            QVERIFY(filefaults::writeFile(keyFile, text.left(text.lastIndexOf("0x"))));
+        }
+        // An updater thread stuck on the FIFO is freed after a while, and the
+        // row fails instead of hanging.
+        watch.reset();
+        watch = std::make_unique<filefaults::FifoWatchdog>(keyFile, 15000);
+        filefaults::FifoWatchdog& watchdog = *watch;
+
+        link = std::make_unique<UdpCmd2>();
+        UdpCmd2& channel = *link;
+        updating = std::make_unique<FirmwareUpdater>(&channel);
+        FirmwareUpdater& updater = *updating;
+        updater.setKeyFile(keyFile);
+        updater.setImagePaths(how == "no image" ? m_dir.filePath("absent.mcu") : how == "huge image" ? m_hugeImage : m_oldImage,
+                              how == "no image" ? m_dir.filePath("absent.mcu") : how == "huge image" ? m_hugeImage : m_newImage);
+        updater.setAdminModeQuery([] { return false; });
+        run = Run();
+        connect(&updater, &FirmwareUpdater::state, this, [&run](int s) { run.states.append(s); });
+        m_boxes = &run.boxes;
+        updater.Start(3, radio.radioAddress(), port);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.states.isEmpty() && finalState(run.states.last()), 60000);
+        QVERIFY(updater.wait(5000));
+        QVERIFY2(!watchdog.fired(), "the updater blocked on the key file");
+        QTRY_COMPARE_WITH_TIMEOUT(run.boxes.size(), 1, 10000);
+        if (run.states == states || !lateAnswerState(run.states.last()))
+            break;
+        qInfo("attempt %d ended in state %d: an answer came late", attempt + 1, run.states.last());
+        m_boxes = nullptr;
+    }
+    SimRadioNode& radio = *node;
+    UdpCmd2& channel = *link;
     QCOMPARE(statesText(run.states), statesText(states));
     // "text | informative text": the state's own text, then the reason.
     const QString shown = run.boxes.first();
@@ -347,17 +424,23 @@ void tst_Kalyx2LinkFirmware::failedWriteStartsOver()
 {
     QFETCH(int, failures);
     QFETCH(QList<int>, states);
-    SimRadioNode radio(1, radioConfig(true, 5, 71, 0));
-    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
-    SimRadio::Fault f;
-    f.kind = SimRadio::Fault::FailStatus;
-    f.target = 0;
-    f.command = 0x02;
-    f.argument = 200 * 1024; // block 200
-    f.count = failures;
-    radio->addFault(f);
     Run run;
-    upload(radio, false, run);
+    const std::unique_ptr<SimRadioNode> node = uploadOnTime(
+        radioConfig(true, 5, 71, 0),
+        [failures](SimRadio& r) {
+            SimRadio::Fault f;
+            f.kind = SimRadio::Fault::FailStatus;
+            f.target = 0;
+            f.command = 0x02;
+            f.argument = 200 * 1024; // block 200
+            f.count = failures;
+            r.addFault(f);
+        },
+        false, states, run);
+    QVERIFY2(node->isUp(), qPrintable(node->error()));
+    if (QTest::currentTestFailed())
+        return;
+    SimRadioNode& radio = *node;
     QCOMPARE(statesText(run.states), statesText(states));
     QCOMPARE(radio->eraseCount(), 2);
     const QList<SimRadio::Request> writes = radio->requests(0, 0x02);

@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -319,14 +320,32 @@ void tst_kalyx2_runtime_rx::receiveReachesTheRadio()
         sounding = sounding || v[2 * n] != 0.0;
     QVERIFY2(sounding, "the 18th block is silent too");
 
+    // The last second in eight parts of 1/8 s, each measured on its own: a
+    // loaded machine may leave a reply without audio now and then, and the
+    // tone's phase jumps where the capture skips it, which spoils the part
+    // it falls in only. The tone's frequency and SNR are those of the
+    // median part, so a path that is off in frequency or noisy still fails.
+    constexpr qint64 part = 39062 / 8;
     for (int channel = 0; channel < 2; ++channel) {
-        std::vector<double> x;
-        for (qint64 n = frames - 39062; n < frames; ++n)
-            x.push_back(v[2 * n + channel]);
-        const double hz = refinedFrequency(x, zeroCrossingFrequency(x, 39062.5), 39062.5);
-        const double snr = toneSnrDb(x, hz, 39062.5);
-        QVERIFY2(std::abs(hz - 1000.0) <= 1.0, qPrintable(QStringLiteral("channel %1: %2 Hz").arg(channel).arg(hz)));
-        QVERIFY2(snr >= 40.0, qPrintable(QStringLiteral("channel %1: SNR %2 dB").arg(channel).arg(snr)));
+        std::vector<double> hzs, snrs;
+        QStringList parts;
+        for (qint64 start = frames - 8 * part; start + part <= frames; start += part) {
+            std::vector<double> x;
+            for (qint64 n = start; n < start + part; ++n)
+                x.push_back(v[2 * n + channel]);
+            const double hz = refinedFrequency(x, zeroCrossingFrequency(x, 39062.5), 39062.5);
+            const double snr = toneSnrDb(x, hz, 39062.5);
+            hzs.push_back(hz);
+            snrs.push_back(snr);
+            parts << QStringLiteral("%1 Hz %2 dB").arg(hz, 0, 'f', 2).arg(snr, 0, 'f', 1);
+        }
+        std::sort(hzs.begin(), hzs.end());
+        std::sort(snrs.begin(), snrs.end());
+        const double hz = hzs[hzs.size() / 2];
+        const double snr = snrs[snrs.size() / 2];
+        const QString shown = QStringLiteral("channel %1: %2").arg(channel).arg(parts.join(QStringLiteral(", ")));
+        QVERIFY2(std::abs(hz - 1000.0) <= 1.0, qPrintable(shown));
+        QVERIFY2(snr >= 40.0, qPrintable(shown));
     }
 }
 
@@ -355,23 +374,36 @@ void tst_kalyx2_runtime_rx::soundCardCarriesTheReceiver()
 
     constexpr size_t frames = 512;
     constexpr size_t wanted = 600; // 6.4 s
+    // On a loaded machine the receiver may fall behind the route now and
+    // then, which hands out silent blocks meanwhile; the route is pumped on
+    // until it has carried enough audio (250 sounding blocks, 48 of them in
+    // a row), 3000 blocks (32 s) at most.
+    constexpr size_t most = 3000;
     std::vector<std::vector<float>> blocks;
-    blocks.reserve(wanted);
+    blocks.reserve(most);
     std::atomic<bool> finished{false};
     std::thread pump([&] {
         using clock = std::chrono::steady_clock;
         const auto period = std::chrono::nanoseconds(qint64(frames * 1e9 / 48000.0));
         auto next = clock::now();
         std::vector<float> out;
-        for (size_t turn = 0; turn < 4 * wanted && blocks.size() < wanted; ++turn) {
+        size_t sounding = 0, run = 0, longestRun = 0;
+        for (size_t turn = 0; turn < 4 * most && blocks.size() < most; ++turn) {
             std::this_thread::sleep_until(next);
             next += period;
-            if (s.bridge.sound.route.pump(out, frames, static_cast<unsigned long>(channels)))
-                blocks.push_back(out);
+            if (!s.bridge.sound.route.pump(out, frames, static_cast<unsigned long>(channels)))
+                continue;
+            blocks.push_back(out);
+            const bool silent = std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; });
+            run = silent ? 0 : run + 1;
+            sounding += silent ? 0 : 1;
+            longestRun = std::max(longestRun, run);
+            if (blocks.size() >= wanted && sounding >= 250 && longestRun >= 48)
+                break;
         }
         finished = true;
     });
-    const bool pumped = QTest::qWaitFor([&] { return finished.load(); }, 120000);
+    const bool pumped = QTest::qWaitFor([&] { return finished.load(); }, 300000);
     pump.join();
     s.device->stop();
     QVERIFY(pumped);

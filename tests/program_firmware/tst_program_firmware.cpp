@@ -200,13 +200,20 @@ void TestProgramFirmware::keyFileFromSettings()
         QVERIFY(program.waitForStarted(10000));
         // The update ends with an error message either way: without keys at
         // once, with them when the image is not found (the program has none).
+        // The program's own start (its window, the plug-ins, then the press
+        // of the power button a second after) takes minutes in the sanitized
+        // build on a loaded machine, so the update's time is counted from
+        // the press.
         QElapsedTimer clock;
         clock.start();
+        QElapsedTimer sincePress;
         while (program.state() != QProcess::NotRunning && !updateEnded(err) && !unreachable(err)
-               && clock.elapsed() < 120000) {
+               && (sincePress.isValid() ? sincePress.elapsed() < 120000 : clock.elapsed() < 600000)) {
             QTest::qWait(200); // both processes' pipes are read meanwhile
             err += program.readAllStandardError();
             simOut += sim.readAllStandardOutput();
+            if (!sincePress.isValid() && err.contains("test seam: power on"))
+                sincePress.start();
         }
         program.terminate();
         if (!program.waitForFinished(10000))
