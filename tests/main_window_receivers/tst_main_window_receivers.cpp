@@ -6,6 +6,7 @@
 #include "DeviceManagerAbstract.h"
 #include "KeyControl.h"
 #include "KeySequence.h"
+#include "KnobControl.h"
 #include "MemoryPanel.h"
 #include "Panorama.h"
 #include "RadioNotchFilterControl.h"
@@ -119,6 +120,8 @@ private slots:
     void keypadTunesTheFirstWindow();
     void preampRememberedByTheFirstWindow_data();
     void preampRememberedByTheFirstWindow();
+    void knobsMoveTheSliders_data();
+    void knobsMoveTheSliders();
 };
 
 void tst_main_window_receivers::initTestCase()
@@ -779,4 +782,43 @@ void tst_main_window_receivers::preampRememberedByTheFirstWindow()
         QCOMPARE(message, QStringLiteral("21:%1").arg(step));
     QCOMPARE(button->text(), names.at(step));
     window.loadSettings(window.deviceControl()->deviceSupport(), false);
+}
+
+void tst_main_window_receivers::knobsMoveTheSliders_data()
+{
+    QTest::addColumn<QString>("knob");
+    QTest::addColumn<uint>("trx");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("message");
+    // From a volume of -30 dB and a monitor level of 50 %.
+    QTest::newRow("volume up") << "AF" << 0u << 3 << "SliderVolume" << -27 << "22:0";
+    QTest::newRow("volume of transceiver 1 is the main volume") << "AF" << 1u << -2 << "SliderVolume" << -32 << "22:0";
+    QTest::newRow("monitor down") << "MON" << 0u << -5 << "SliderMonitor" << 45 << "69:0";
+}
+
+void tst_main_window_receivers::knobsMoveTheSliders()
+{
+    QFETCH(QString, knob);
+    QFETCH(uint, trx);
+    QFETCH(int, steps);
+    QFETCH(QString, slider);
+    QFETCH(int, value);
+    QFETCH(QString, message);
+    tarvMainWindow window;
+    auto* volume = child<TarvSlider>(window, "SliderVolume");
+    auto* monitor = child<TarvSlider>(window, "SliderMonitor");
+    volume->setValue(-30);
+    monitor->setValue(50);
+    BusRecorder bus(window.command());
+    if (knob == "AF")
+        KnobControl::instance()->setStepsAF(trx, steps);
+    else
+        KnobControl::instance()->setStepsMON(steps);
+    auto* moved = window.findChild<TarvSlider*>(slider);
+    QCOMPARE(moved->value(), value);
+    QCOMPARE(moved == volume ? monitor->value() : volume->value(), moved == volume ? 50 : -30);
+    // Once, as the slider's own change sends it.
+    QCOMPARE(bus.messages.count(message), 1);
 }
