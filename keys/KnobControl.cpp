@@ -144,3 +144,13 @@ void KnobControl::setStepsCW(int steps)
 {
     emit stepsCWChanged(steps);
 }
+
+void KnobControl::setStepsMON(int steps)
+{
+    emit stepsMONChanged(steps);
+}
+
+void KnobControl::setStepsAF(quint32 transceiver, int steps)
+{
+    emit stepsAFChanged(transceiver, steps);
+}

@@ -65,6 +65,9 @@ public slots:
     void setStepsPower(int steps);
     void setStepsMic(int steps);
     void setStepsCW(int steps);
+    // The monitor and main-volume knobs, in detents, passed on as they come.
+    void setStepsMON(int steps);
+    void setStepsAF(quint32 transceiver, int steps);
 
 signals:
     void stepChanged(int id);
@@ -82,6 +85,8 @@ signals:
     void stepsPwrChanged(int steps);
     void stepsMicChanged(int steps);
     void stepsCWChanged(int steps);
+    void stepsMONChanged(int steps);
+    void stepsAFChanged(quint32 trx, int steps);
 
 private:
     KnobControl();

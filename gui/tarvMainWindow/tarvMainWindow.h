@@ -308,8 +308,8 @@ private:
 
     // ---- Keys and skimmer link (tarvMainWindowReceivers.cpp) ----
     // The keyboard shortcuts' requests, the panel keys' second-receiver
-    // switch both ways, the skimmer's retune requests to the hub and the
-    // display density to the skimmer's page.
+    // switch both ways, the monitor and volume knobs, the skimmer's retune
+    // requests to the hub and the display density to the skimmer's page.
     void connectKeysAndSkimmer();
     // ---- end of keys and skimmer link ----
 

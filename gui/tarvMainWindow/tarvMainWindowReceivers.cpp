@@ -13,6 +13,7 @@
 #include "DeviceManagerAbstract.h"
 #include "KeyControl.h"
 #include "KeySequence.h"
+#include "KnobControl.h"
 #include "MediatorMainWindowSize.h"
 #include "MediatorTxControls.h"
 #include "MemoryPanel.h"
@@ -200,6 +201,10 @@ void tarvMainWindow::connectKeysAndSkimmer()
     KeyControl* panel = KeyControl::instance();
     CHECKED_CONNECT(m_rx2Enabled, SIGNAL(toggled(bool)), panel, SLOT(setRx2Enable(bool)));
     CHECKED_CONNECT(panel, SIGNAL(rx2EnableChanged(bool)), m_rx2Enabled, SLOT(setChecked(bool)));
+    // The monitor and volume knobs move the tool bar's sliders.
+    KnobControl* knobs = KnobControl::instance();
+    CHECKED_CONNECT(knobs, SIGNAL(stepsMONChanged(int)), this, SLOT(addMonVolume(int)));
+    CHECKED_CONNECT(knobs, SIGNAL(stepsAFChanged(quint32,int)), this, SLOT(addMainVolume(quint32,int)));
     if (!m_skimmer)
         return;
     // A retune the skimmer asks for goes through the hub, as any remote
@@ -225,6 +230,8 @@ void tarvMainWindow::connectReceivers()
     tarvReceiverWindow* first = m_receivers.first();
     connect(first, &tarvReceiverWindow::cwParamChanged, m_deviceControl, &DeviceControl::setCwParam);
     m_deviceControl->setCwParam(first->cwParam());
+    if (DeviceManagerAbstract* h = hub())
+        h->setCwParam(first->cwParam());
     CwSync::instance()->setCwParam(first->cwParam());
 }
 

@@ -88,6 +88,9 @@ struct HubLog : QObject
         connect(n, &KnobControl::stepsMicChanged, this, level("mic"));
         connect(n, &KnobControl::stepsCWChanged, this, level("cw"));
         connect(n, &KnobControl::stepChanged, this, level("step"));
+        connect(n, &KnobControl::stepsMONChanged, this, level("mon"));
+        connect(n, &KnobControl::stepsAFChanged, this, two("af"));
+        connect(k, &KeyControl::shutDown, this, [this] { lines << QStringLiteral("shut down"); });
     }
 };
 
@@ -785,6 +788,14 @@ void TstKeySync::knobSignals_data()
                                    k.setStepsCW(-2);
                                })
                             << QStringList{"sql 1 -4", "rf 0 2", "power -1", "mic 5", "cw -2"};
+    QTest::newRow("monitor and volume") << 0
+                                        << Act([](KnobControl& k) {
+                                               k.setStepsMON(-3);
+                                               k.setStepsAF(1, 4);
+                                           })
+                                        << QStringList{"mon -3", "af 1 4"};
+    QTest::newRow("closing") << 0 << Act([](KnobControl&) { KeyControl::instance()->setShutDown(); })
+                             << QStringList{"shut down"};
 }
 
 void TstKeySync::knobSignals()

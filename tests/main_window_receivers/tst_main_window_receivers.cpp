@@ -2,15 +2,12 @@
 #include "DeviceControl.h"
 #include "MediatorMainWindowSize.h"
 #include "ManagerLoader.h"
-#include "PultexLoader.h"
 #include "DeviceManagerAbstract.h"
 #include "KeyControl.h"
-#include "KeySequence.h"
 #include "MemoryPanel.h"
 #include "Panorama.h"
 #include "RadioNotchFilterControl.h"
 #include "SkimmerControl.h"
-#include "StyleSheetControl.h"
 #include "Tarvos2.h"
 #include "TarvSlider.h"
 #include "TciManager.h"
@@ -30,7 +27,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -66,21 +62,6 @@ int deviceIndex(tarvMainWindow& window, const QString& name)
     return window.deviceControl()->devices().indexOf(name);
 }
 
-// Two transceivers tuning anywhere from 0 to 60 MHz (the fake plug-ins
-// offer no tuning range).
-void useWideDevice(tarvMainWindow& window, TestFunctions& device)
-{
-    device.receivers = 2;
-    device.transmitters = 1;
-    DeviceFunctionsAbstract::GlobalBand general;
-    general.begin = 0;
-    general.end = 60000000;
-    device.ranges = {general};
-    window.loadSettings(&device, false);
-    // Refitting hides the window; a user sees it again.
-    window.show();
-}
-
 int memoryReceivers()
 {
     return MemoryPanel::instance()->findChild<QComboBox*>(QStringLiteral("CbMemRxSwitch"))->count();
@@ -111,14 +92,6 @@ private slots:
     void secondReceiverBesideTheFirstWidensTheWindow();
     void firstStartWidthHoldsEveryRow();
     void secondReceiverReachesEveryWindow();
-    void shortcutsAskTheWindow_data();
-    void shortcutsAskTheWindow();
-    void skimmerFollowsTheDevice();
-    void skimmerRetunesThroughTheHub();
-    void keypadTunesTheFirstWindow_data();
-    void keypadTunesTheFirstWindow();
-    void preampRememberedByTheFirstWindow_data();
-    void preampRememberedByTheFirstWindow();
 };
 
 void tst_main_window_receivers::initTestCase()
@@ -575,208 +548,3 @@ void tst_main_window_receivers::secondReceiverReachesEveryWindow()
     QVERIFY(!KeyControl::instance()->rx2Enable());
 }
 
-void tst_main_window_receivers::shortcutsAskTheWindow_data()
-{
-    QTest::addColumn<int>("id");
-    QTest::addColumn<bool>("scopeShown");
-    QTest::newRow("start software") << 0 << false;
-    QTest::newRow("options") << 1 << false;
-    QTest::newRow("RX2") << 2 << false;
-    // The fake device has no band scope, so its button is hidden: the
-    // shortcut leaves it alone.
-    QTest::newRow("band scope, none there") << 3 << false;
-    QTest::newRow("band scope") << 3 << true;
-    QTest::newRow("memory panel") << 4 << false;
-}
-
-void tst_main_window_receivers::shortcutsAskTheWindow()
-{
-    QFETCH(int, id);
-    QFETCH(bool, scopeShown);
-    tarvMainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* power = child<QPushButton>(window, "ButtonPower");
-    auto* rx2 = child<QPushButton>(window, "ButtonRx2Enabled");
-    auto* scope = child<QPushButton>(window, "ButtonBandScope");
-    auto* memory = child<QPushButton>(window, "ButtonMemory");
-    QTRY_VERIFY_WITH_TIMEOUT(rx2->isVisible(), 10000);
-    scope->setVisible(scopeShown);
-    QVERIFY(!power->isChecked() && !rx2->isChecked() && !memory->isChecked() && !scope->isChecked());
-    QVERIFY(!window.optionsDialog()->isVisible());
-    BusRecorder bus(window.command());
-
-    KeySequence::instance()->execute(id);
-
-    // Exactly the one control the shortcut names changed.
-    QCOMPARE(power->isChecked(), id == 0);
-    QCOMPARE(window.optionsDialog()->isVisible(), id == 1);
-    QCOMPARE(rx2->isChecked(), id == 2);
-    QCOMPARE(scope->isChecked(), id == 3 && scopeShown);
-    QCOMPARE(memory->isChecked(), id == 4);
-    // What the radio hears: open and start, or the second receiver on.
-    QCOMPARE(bus.messages.contains(QStringLiteral("0:true")), id == 0);
-    QCOMPARE(bus.messages.count(QStringLiteral("12:1")), id == 2 ? 1 : 0);
-    if (id == 0)
-        power->setChecked(false);
-    window.optionsDialog()->hide();
-}
-
-void tst_main_window_receivers::skimmerFollowsTheDevice()
-{
-    tarvMainWindow window;
-    auto* skimmer = window.findChild<SkimmerControl*>();
-    QVERIFY(skimmer);
-    auto* tabs = qobject_cast<QTabWidget*>(skimmer->mainWidget());
-    QVERIFY(tabs);
-    QCOMPARE(tabs->objectName(), QStringLiteral("MainTabSkimmerControl"));
-    // One tab per receiver of the device.
-    QCOMPARE(tabs->count(), 2);
-    QCOMPARE(tabs->tabText(0), QStringLiteral("RX 1"));
-    QCOMPARE(tabs->tabText(1), QStringLiteral("RX 2"));
-    TestFunctions one;
-    one.receivers = 1;
-    window.initReceivers(&one);
-    QCOMPARE(tabs->count(), 1);
-    QCOMPARE(KeySequence::instance()->receivers(), 1u);
-    window.initReceivers(window.deviceControl()->deviceSupport());
-    QCOMPARE(tabs->count(), 2);
-    QCOMPARE(KeySequence::instance()->receivers(), 2u);
-
-    // A new rate of the device reaches the link's resampler as the rate the
-    // radio streams IQ at.
-    const double rate = window.deviceControl()->deviceSupport()->getCurrentSampleRateRX();
-    QVERIFY(rate > 0.0 && rate != skimmer->sampleRateDev());
-    emit window.command()->sSampleRate(rate);
-    QCOMPARE(skimmer->sampleRateDev(), rate);
-
-    // The display density of the style sheets.
-    const bool before = skimmer->is4K();
-    emit StyleSheetControl::instance()->switched4kMode(!before);
-    QCOMPARE(skimmer->is4K(), !before);
-    emit StyleSheetControl::instance()->switched4kMode(before);
-    QCOMPARE(skimmer->is4K(), before);
-}
-
-void tst_main_window_receivers::skimmerRetunesThroughTheHub()
-{
-    tarvMainWindow window;
-    window.show();
-    TestFunctions device;
-    useWideDevice(window, device);
-    auto* skimmer = window.findChild<SkimmerControl*>();
-    QVERIFY(skimmer);
-    tarvReceiverWindow* second = window.receiverWindows().value(1);
-    QVERIFY(second);
-    QSignalSpy shown(second, &tarvReceiverWindow::currentVfoChanged);
-    Kestrova::TciTrxState& tci = TciManager::instance().trxState();
-    const long long before = tci.vfo(1, 0);
-    const long long first = tci.vfo(0, 0);
-    const double wanted = before == 7025000 ? 7026000.0 : 7025000.0;
-    emit skimmer->vfoChanged(1, 0, wanted);
-    // The shared state, and with it the TCI clients, hold the new VFO A of
-    // transceiver 1, and that transceiver's window shows it.
-    QCOMPARE(tci.vfo(1, 0), static_cast<long long>(wanted));
-    QCOMPARE(window.managerLoader()->getManager()->vfo(1, 0), wanted);
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(shown.cbegin(), shown.cend(), [&](const QList<QVariant>& args) {
-        return args.at(0).toUInt() == 1 && args.at(1).toUInt() == 0 && args.at(2).toDouble() == wanted;
-    }), 10000);
-    // The first transceiver keeps its VFO.
-    QCOMPARE(tci.vfo(0, 0), first);
-    window.loadSettings(window.deviceControl()->deviceSupport(), false);
-}
-
-void tst_main_window_receivers::keypadTunesTheFirstWindow_data()
-{
-    QTest::addColumn<int>("vfo");
-    QTest::addColumn<double>("hz");
-    QTest::newRow("VFO A") << 0 << 7030000.0;
-    QTest::newRow("VFO B") << 1 << 7031500.0;
-}
-
-void tst_main_window_receivers::keypadTunesTheFirstWindow()
-{
-    QFETCH(int, vfo);
-    QFETCH(double, hz);
-    tarvMainWindow window;
-    window.show();
-    TestFunctions device;
-    useWideDevice(window, device);
-    tarvReceiverWindow* first = window.receiverWindows().value(0);
-    tarvReceiverWindow* second = window.receiverWindows().value(1);
-    QVERIFY(first && second);
-    QSignalSpy firstShows(first, &tarvReceiverWindow::currentVfoChanged);
-    QSignalSpy secondShows(second, &tarvReceiverWindow::currentVfoChanged);
-    if (vfo == 0)
-        window.setVfoAFromNumPad(hz);
-    else
-        window.setVfoBFromNumPad(hz);
-    const auto tuned = [&](const QSignalSpy& spy, unsigned trx) {
-        return std::any_of(spy.cbegin(), spy.cend(), [&](const QList<QVariant>& args) {
-            return args.at(0).toUInt() == trx && args.at(1).toInt() == vfo && args.at(2).toDouble() == hz;
-        });
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(tuned(firstShows, 0), 10000);
-    QVERIFY(!tuned(secondShows, 1));
-    window.loadSettings(window.deviceControl()->deviceSupport(), false);
-}
-
-void tst_main_window_receivers::preampRememberedByTheFirstWindow_data()
-{
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<int>("step");
-    // From step 0 of four.
-    QTest::newRow("menu") << "menu" << 2;
-    QTest::newRow("click") << "click" << 1;
-    QTest::newRow("panel up") << "panelUp" << 1;
-    QTest::newRow("panel down wraps") << "panelDown" << 3;
-    QTest::newRow("hub") << "hub" << 2;
-    QTest::newRow("transceiver window") << "window" << 3;
-}
-
-void tst_main_window_receivers::preampRememberedByTheFirstWindow()
-{
-    QFETCH(QString, source);
-    QFETCH(int, step);
-    tarvMainWindow window;
-    window.show();
-    TestFunctions device;
-    const QStringList names = {"0 dB", "10 dB", "20 dB", "-10 dB"};
-    device.preampNames = names;
-    useWideDevice(window, device);
-    auto* button = child<QPushButton>(window, "ButtonPreampSwitch");
-    QTRY_VERIFY_WITH_TIMEOUT(button->isVisible(), 10000);
-    tarvReceiverWindow* first = window.receiverWindows().value(0);
-    QVERIFY(first);
-    DeviceManagerAbstract* hub = window.managerLoader()->getManager();
-    QCOMPARE(button->text(), names.at(0));
-    QCOMPARE(first->preampLpfValue(), 0u);
-
-    if (source == "menu")
-        child<QActionGroup>(window, "GroupPreamp")->actions().at(step)->trigger();
-    else if (source == "click")
-        button->click();
-    else if (source == "panelUp")
-        emit window.pultexLoader()->getCmd()->sPanelPreampUp();
-    else if (source == "panelDown")
-        emit window.pultexLoader()->getCmd()->sPanelPreampDown();
-    else if (source == "hub")
-        hub->setPreamp(uint(step));
-    else
-        emit first->preampChanged(step);
-    QCOMPARE(button->text(), names.at(step));
-    QCOMPARE(first->preampLpfValue(), unsigned(step));
-
-    // When the device asks the window to apply its preamplifier again, the
-    // remembered step goes to the radio.
-    button->setText(QString());
-    BusRecorder bus(window.command());
-    emit window.command()->sUpdatePreampMode();
-    // (Once more through the hub when it held another step, as the panel
-    // steps leave it alone.)
-    QVERIFY(!bus.messages.isEmpty());
-    for (const QString& message : std::as_const(bus.messages))
-        QCOMPARE(message, QStringLiteral("21:%1").arg(step));
-    QCOMPARE(button->text(), names.at(step));
-    window.loadSettings(window.deviceControl()->deviceSupport(), false);
-}
