@@ -1,6 +1,10 @@
 #include "SpotServer.h"
 
+#include "SpotSettings.h"
+
+#include <QColor>
 #include <QMutexLocker>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -72,5 +76,65 @@ int SpotServer::lifetime() const
 
 int SpotServer::maximum() const
 {
+    QMutexLocker lock(&m_mutex);
     return m_maximum;
+}
+
+void SpotServer::setLifeTime(int seconds)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (seconds == m_lifetime)
+            return;
+        m_lifetime = seconds;
+        for (Spot& spot : m_spots)
+            spot.setLifetime(seconds);
+    }
+    emit changed();
+}
+
+void SpotServer::setMaximumSpots(int maximum)
+{
+    bool dropped = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_maximum = qMax(0, maximum);
+        while (m_spots.size() > m_maximum) {
+            m_spots.removeFirst();
+            dropped = true;
+        }
+    }
+    if (dropped)
+        emit changed();
+}
+
+QWidget* SpotServer::options()
+{
+    if (!m_options) {
+        m_options = new SpotSettings(nullptr);
+        connect(m_options, &SpotSettings::lifeTimeChanged, this, [this](int minutes) { setLifeTime(minutes * 60); });
+        connect(m_options, &SpotSettings::maxSpotsChanged, this, &SpotServer::setMaximumSpots);
+    }
+    return m_options;
+}
+
+QColor SpotServer::defaultColor() const
+{
+    return m_options ? m_options->color() : SpotSettings::defaultColor();
+}
+
+void SpotServer::writeSettings(QSettings* settings)
+{
+    options();
+    settings->beginGroup(QStringLiteral("Spots settings"));
+    m_options->writeSettings(settings);
+    settings->endGroup();
+}
+
+void SpotServer::readSettings(QSettings* settings)
+{
+    options();
+    settings->beginGroup(QStringLiteral("Spots settings"));
+    m_options->readSettings(settings);
+    settings->endGroup();
 }

@@ -4,7 +4,15 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRecursiveMutex>
+
+#include <atomic>
+
+class QColor;
+class QSettings;
+class QWidget;
+class SpotSettings;
 
 // The program-wide store of DX spots: TCI clients and the DX-cluster client
 // fill it, the panoramas draw from it. One spot per callsign, at most
@@ -39,6 +47,26 @@ public:
     int lifetime() const;
     int maximum() const;
 
+    // A new lifetime (seconds) goes to every stored spot (changed()).
+    void setLifeTime(int seconds);
+    int lifeTime() const { return lifetime(); }
+
+    // The options page of the spots and cluster servers (SpotSettings), made
+    // on first use without a parent (GUI thread); the options dialog it is
+    // placed in owns it, and a call after that dialog is gone makes a fresh
+    // one. The store follows the page's lifetime and maximum.
+    QWidget* options();
+    // The page's default spot colour (that of a fresh page without one).
+    QColor defaultColor() const;
+    // Group "Spots settings" with the page's keys; reading sets the
+    // lifetime and maximum through the page. GUI thread.
+    void writeSettings(QSettings* settings);
+    void readSettings(QSettings* settings);
+
+public slots:
+    // Drops the oldest spots above the new maximum (changed() when any went).
+    void setMaximumSpots(int maximum);
+
 signals:
     void changed();
 
@@ -47,6 +75,7 @@ private:
 
     mutable QRecursiveMutex m_mutex;
     QList<Spot> m_spots;
-    const int m_lifetime = DefaultLifetimeS;
-    const int m_maximum = DefaultMaximum;
+    std::atomic<int> m_lifetime{DefaultLifetimeS};
+    int m_maximum = DefaultMaximum;
+    QPointer<SpotSettings> m_options;
 };

@@ -1,5 +1,9 @@
 #include "SyncControl.h"
 
+#include "SyncOptions.h"
+
+#include <QSettings>
+
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -90,6 +94,8 @@ void SyncControl::setReceivers(quint32 count)
         m_syncRecords.append(std::make_shared<eSyncDatagram>(freshRecord(i)));
         m_local.append(Local{});
     }
+    if (m_options)
+        m_options->setReceivers(count);
 }
 
 quint32 SyncControl::receivers() const
@@ -298,4 +304,57 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
     if (m_syncFilter)
         emit changedFilter(r, clampedToInt(datagram.filterLow),
                            clampedToInt(datagram.filterHigh));
+}
+
+SyncOptions* SyncControl::options()
+{
+    if (!m_options) {
+        m_options = new SyncOptions(nullptr);
+        m_options->setReceivers(receivers());
+        connect(m_options, &SyncOptions::changedSyncFilter, this, &SyncControl::setSyncFilter);
+        connect(m_options, &SyncOptions::changedSyncRit, this, &SyncControl::setSyncRit);
+    }
+    return m_options;
+}
+
+void SyncControl::retranslate()
+{
+    if (m_options)
+        m_options->retranslate();
+}
+
+void SyncControl::writeSettings(QSettings* settings)
+{
+    if (!m_options)
+        return;
+    settings->beginGroup(QStringLiteral("SyncControl"));
+    m_options->writeSettings(settings);
+    settings->endGroup();
+}
+
+void SyncControl::readSettings(QSettings* settings)
+{
+    if (!m_options)
+        return;
+    settings->beginGroup(QStringLiteral("SyncControl"));
+    m_options->readSettings(settings);
+    settings->endGroup();
+}
+
+void SyncControl::writeProfile(QSettings* settings)
+{
+    if (!m_options)
+        return;
+    settings->beginGroup(QStringLiteral("Manager"));
+    m_options->writeProfile(settings);
+    settings->endGroup();
+}
+
+void SyncControl::readProfile(QSettings* settings)
+{
+    if (!m_options)
+        return;
+    settings->beginGroup(QStringLiteral("Manager"));
+    m_options->readProfile(settings);
+    settings->endGroup();
 }

@@ -6,9 +6,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
+
+class QSettings;
+class SyncOptions;
 
 // Controller of the link to the synchronisation service. It keeps one record
 // per receiver; local changes are stored there and flag the record for
@@ -84,6 +88,19 @@ public:
     // all" are skipped.
     static QList<eSyncDatagram> recordsFrom(const QByteArray& bytes);
 
+    // The options page, made on first use (no parent) with a box for every
+    // receiver; the options dialog it is placed in owns it, and a later
+    // call after that dialog is gone makes a fresh one. Its "Sync filter"
+    // and "Sync RIT" switches set syncFilter() and syncRit().
+    SyncOptions* options();
+    void retranslate();
+    // Group "SyncControl" of the settings and group "Manager" of a profile,
+    // holding the page's keys. Without a page nothing is read or written.
+    void writeSettings(QSettings* settings);
+    void readSettings(QSettings* settings);
+    void writeProfile(QSettings* settings);
+    void readProfile(QSettings* settings);
+
 public slots:
     // One read from the service: each of its records, in order, as
     // stateChanged.
@@ -134,4 +151,5 @@ private:
     QList<Local> m_local;
     bool m_syncRit = false;
     bool m_syncFilter = false;
+    QPointer<SyncOptions> m_options;
 };

@@ -17,6 +17,15 @@
 #include "DeviceManagerAbstract.h"
 #include "EiBiControl.h"
 #include "EqualizerProfileManager.h"
+#include "FontManager.h"
+#include "Futures.h"
+#include "PowerMeterProc.h"
+#include "StyleSheetControl.h"
+#include "SyncControl.h"
+#include "SyncOptions.h"
+#include "IQFile.h"
+#include "MixerControl.h"
+#include "CwParam.h"
 #include "FreeTx.h"
 #include "IQRecorderConfigure.h"
 #include "IqRecorder.h"
@@ -84,12 +93,20 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     , m_txMediator(new MediatorTxControls(nullptr))
 {
     setObjectName(QStringLiteral("MainWindow"));
+    // The names queued connections and the plug-ins carry these types by.
+    qRegisterMetaType<DeviceFunctionsAbstract::Mode>("Modulation");
+    qRegisterMetaType<unsigned long>("size_t");
+    qRegisterMetaType<unsigned long>("std::size_t");
+    qRegisterMetaType<zq::file::IQFile::Format>("zq::file::IQFile::Format");
     qApp->setProperty("AppMainWindow", QVariant::fromValue(reinterpret_cast<qulonglong>(this)));
-    qRegisterMetaType<NfmSync::CtcssTone>("NfmSync::CtcssTone");
     AmateurRegion::instance()->init();
     IqRecorder::instance();
     SpotServer::instance();
+    setFont(FontManager::instance()->getWindowFont(font()));
     NfmSync::instance();
+    qRegisterMetaType<NfmSync::CtcssTone>("NfmSync::CtcssTone");
+    qRegisterMetaType<MixerControl::MixerMode>("MixerControl::MixerMode");
+    qRegisterMetaType<SDR::CwParam>("SDR::CwParam");
     initArguments(Tarvos2::args());
     setWindowTitle(QString::fromLatin1(Common::applicationName));
 
@@ -284,6 +301,8 @@ tarvMainWindow::~tarvMainWindow()
     // the dialog frees it, once.
     delete m_options;
     m_options = nullptr;
+    // The launcher page went with the dialog.
+    m_futures = nullptr;
     // The shortcuts let go of the hub before it goes.
     if (KeySequence::instance()->manager() == hub())
         KeySequence::instance()->setManager(nullptr);
@@ -317,6 +336,7 @@ void tarvMainWindow::createObjects()
     m_eibi.reset(new EiBiControl(EiBiControl::defaultFile()));
     m_catLoader = new CatLoader(false, false, nullptr);
     m_pultexLoader = new PultexLoader(false, false, nullptr);
+    m_futures = new Futures(nullptr);
     AtuControl::instance();
 
     initGui();
@@ -324,6 +344,11 @@ void tarvMainWindow::createObjects()
     DeviceManagerAbstract* h = hub();
     initDevice();
 
+    // The meters read the transmit power the sensor hub publishes.
+    CHECKED_CONNECT(SensorsControl::instance(), &SensorsAbstract::powerRmsChanged, PowerMeterProc::instance(),
+                    &PowerMeterProc::setRms);
+    CHECKED_CONNECT(SensorsControl::instance(), &SensorsAbstract::powerPeakChanged, PowerMeterProc::instance(),
+                    &PowerMeterProc::setPeak);
     if (h) {
         connect(AtuControl::instance(), &AtuControl::modeChanged, h, &DeviceManagerAbstract::setTunerMode);
         connect(h, &DeviceManagerAbstract::tunerModeChanged, AtuControl::instance(), &AtuControl::setMode);
@@ -340,9 +365,13 @@ void tarvMainWindow::createObjects()
     m_options->setOptWidget(SoundOut::instance()->options(), tarvOptions::SOUND_CARD);
     m_options->setOptWidget(m_catLoader, tarvOptions::CAT);
     m_options->setOptWidget(m_pultexLoader, tarvOptions::PANEL);
+    m_options->setOptWidget(m_futures, tarvOptions::FEATURES);
     m_managerPage = m_managerLoader->getGui();
-    m_options->setOptWidget(m_managerPage, tarvOptions::SYNC);
+    m_options->setOptWidget(m_managerPage, tarvOptions::STEND);
+    m_options->setOptWidget(SyncControl::instance()->options(), tarvOptions::SYNC);
+    m_options->setOptWidget(KeySequence::instance(), tarvOptions::SHORTCUTS);
     m_options->setOptWidget(IqRecorder::instance()->options(), tarvOptions::IQ_RECORDER);
+    m_options->setOptWidget(SpotServer::instance()->options(), tarvOptions::SPOTS);
     m_options->setOptWidget(VacManager::instance()->options(), tarvOptions::VAC);
     SoundOut::instance()->options()->setLineOutOptions(LineOutManager::instance()->options());
 
@@ -351,8 +380,22 @@ void tarvMainWindow::createObjects()
     connect(iq, &IqRecorder::pathChanged, iqConfig, &IQRecorderConfigure::setPath);
     connect(iq, &IqRecorder::formathChanged, iqConfig, &IQRecorderConfigure::setFormat);
 
+    if (QCheckBox* box = m_options->findChild<QCheckBox*>(QStringLiteral("chbProfileNameInTitle")))
+        CHECKED_CONNECT(box, SIGNAL(toggled(bool)), this, SLOT(onShowCurrentProfile(bool)));
+    CHECKED_CONNECT(StyleSheetControl::instance(), SIGNAL(updateGuiControls()), this, SLOT(onUpdateControls()));
+
     m_tciPage = TciManager::instance().settings();
     m_options->setOptWidget(m_tciPage, tarvOptions::TCI);
+}
+
+Futures* tarvMainWindow::futures() const
+{
+    return m_futures;
+}
+
+void tarvMainWindow::setPowerMeter(quint32, quint32, double value)
+{
+    PowerMeterProc::instance()->setValue(float(value));
 }
 
 void tarvMainWindow::initDevice()
@@ -398,6 +441,8 @@ void tarvMainWindow::connectObjects()
     CHECKED_CONNECT(m_cmd, SIGNAL(sClose()), this, SLOT(setClose()));
     CHECKED_CONNECT(m_cmd, SIGNAL(sSensorFan(bool)), this, SLOT(setFanEnable(bool)));
     CHECKED_CONNECT(m_cmd, SIGNAL(sSampleRate(double)), this, SLOT(setSampleRate(double)));
+    CHECKED_CONNECT(m_cmd, SIGNAL(sMeterPower(quint32,quint32,double)), this,
+                    SLOT(setPowerMeter(quint32,quint32,double)));
     CHECKED_CONNECT(m_deviceControl, SIGNAL(changedDevice(DeviceFunctionsAbstract*)), this,
                     SLOT(reinitGui(DeviceFunctionsAbstract*)));
     CHECKED_CONNECT(m_deviceControl, SIGNAL(rxSpectrum(uint)), this, SLOT(onRxSpectrum(uint)));
@@ -776,6 +821,7 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
     changetPower(false);
     m_viewMode = windowStateCode();
     writeSettings();
+    m_futures->stop();
     LineOutManager::instance()->closeAll();
     SoundOut::instance()->terminate();
     SensorsControl::instance()->stop();

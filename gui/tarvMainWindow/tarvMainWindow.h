@@ -21,6 +21,7 @@ class DeviceControl;
 class DeviceFunctionsAbstract;
 class DeviceManagerAbstract;
 class EiBiControl;
+class Futures;
 class ManagerLoader;
 class MediatorMainWindowSize;
 class MediatorTxControls;
@@ -414,4 +415,19 @@ private:
     QLabel* m_fan = nullptr;
     QLabel* m_timeUtc = nullptr;
     QLabel* m_timeLoc = nullptr;
+
+    // --- option pages, style refresh and power meter (wire44a) ---
+public:
+    // The program-launcher page (options page 6); the dialog owns it.
+    Futures* futures() const;
+public slots:
+    // After a style-sheet change: the preamplifier switch's width, the band
+    // scope, the 4K tool bar and every transceiver window's density.
+    void onUpdateControls();
+    // The device's power report over the bus; the meters take the sensor
+    // hub's figures instead, so the value only reaches the smoother's setter.
+    void setPowerMeter(quint32 transmitter, quint32 channel, double value);
+private:
+    Futures* m_futures = nullptr;
+    // --- end wire44a ---
 };

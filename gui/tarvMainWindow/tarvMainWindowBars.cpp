@@ -43,6 +43,8 @@
 #include "Panorama.h"
 #include "KeyControl.h"
 #include "KeySequence.h"
+#include "Futures.h"
+#include "SyncControl.h"
 #include "ManagerLanguages.h"
 #include "CwSync.h"
 
@@ -458,8 +460,10 @@ void tarvMainWindow::retranslate()
         m_rx2Actions.at(i)->setText(views.value(i));
     m_about->retranslate();
     m_cwWarning->retranslate();
+    m_futures->retranslate();
     m_profiles->retranslate();
     m_options->retranslate();
+    SyncControl::instance()->retranslate();
 }
 
 void tarvMainWindow::showOptions()
@@ -910,6 +914,23 @@ void tarvMainWindow::updateGuiControls()
     if (DeviceManagerAbstract* h = hub())
         h->set4kMode(highDpi);
     m_preampLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void tarvMainWindow::onUpdateControls()
+{
+    const bool highDpi = displayChecked(m_options, "chbDisplay4K");
+    DeviceFunctionsAbstract* f = functions();
+    if (f && f->txMaxChannel() == 0 && f->variablePreamp())
+        m_preampSwitch->setFixedWidth(highDpi ? 88 : 55);
+    m_bandScope->updateControls();
+    if (highDpi) {
+        m_mainBar->setFixedHeight(38);
+        // The sliders stand just before the memory button (position 9).
+        m_mainBarLayout->removeWidget(m_sliders);
+        m_mainBarLayout->insertWidget(m_mainBarLayout->indexOf(m_memory), m_sliders, 0, Qt::AlignLeft);
+    }
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->on4K(highDpi);
 }
 
 void tarvMainWindow::buildReceiversVolumeMenu()

@@ -5,6 +5,8 @@
 #include "tarvMainWindow.h"
 
 #include "AntSwitcher.h"
+#include "Futures.h"
+#include "SyncControl.h"
 #include "CatLoader.h"
 #include "Common.h"
 #include "DeviceControl.h"
@@ -150,6 +152,8 @@ void tarvMainWindow::writeProfile(const QString& name)
     m_deviceControl->writeProfile(&settings);
     m_catLoader->writeProfile(&settings);
     m_pultexLoader->writeProfile(&settings);
+    m_futures->writeProfile(&settings);
+    SyncControl::instance()->writeProfile(&settings);
     for (tarvReceiverWindow* window : std::as_const(m_receivers))
         window->writeProfile(&settings);
     AntSwitcher::instance()->writeProfile(&settings);
@@ -219,6 +223,8 @@ void tarvMainWindow::readProfile(const QString& name)
     m_deviceControl->readProfile(&settings);
     m_catLoader->readProfile(&settings);
     m_pultexLoader->readProfile(&settings);
+    m_futures->readProfile(&settings);
+    SyncControl::instance()->readProfile(&settings);
     for (tarvReceiverWindow* window : std::as_const(m_receivers))
         window->readProfile(&settings);
     AntSwitcher::instance()->readProfile(&settings);

@@ -27,6 +27,8 @@
 #include "SettingsBackup.h"
 #include "SoundOut.h"
 #include "SyncControl.h"
+#include "SpotServer.h"
+#include "Futures.h"
 #include "TarvDockWidget.h"
 #include "TarvSlider.h"
 #include "TarvWarning.h"
@@ -287,6 +289,8 @@ void tarvMainWindow::writeComponents(QSettings& settings)
     m_options->writeSettings(&settings);
     m_deviceControl->writeSettings(&settings);
     m_catLoader->writeSettings(&settings);
+    m_futures->writeSettings(&settings);
+    SyncControl::instance()->writeSettings(&settings);
     settings.setValue(QStringLiteral("GenTX"), FreeTx::getInstance()->isTx());
     settings.setValue(QStringLiteral("CurrentProfile"), m_profiles->current().toUtf8());
     if (!group.isEmpty())
@@ -295,6 +299,7 @@ void tarvMainWindow::writeComponents(QSettings& settings)
     AntSwitcher::instance()->writeSettings(&settings);
     AntSaver::instance()->writeSettings(&settings);
     IqRecorder::instance()->writeSettings(&settings);
+    SpotServer::instance()->writeSettings(&settings);
     SoundOut::instance()->saveState(settings);
     VacManager::instance()->saveState(settings);
     LineOutManager::instance()->saveState(settings);
@@ -317,6 +322,8 @@ void tarvMainWindow::readComponents(QSettings& settings)
     m_options->readSettings(&settings);
     m_deviceControl->readSettings(&settings);
     m_catLoader->readSettings(&settings);
+    m_futures->readSettings(&settings);
+    SyncControl::instance()->readSettings(&settings);
     FreeTx::getInstance()->setTx(settings.value(QStringLiteral("GenTX"), false).toBool());
     m_profiles->setCurrent(profileName(settings.value(QStringLiteral("CurrentProfile")).toByteArray()));
     if (!group.isEmpty())
@@ -332,6 +339,7 @@ void tarvMainWindow::readComponents(QSettings& settings)
     // The TCI group is the program's, not a device's; with "enable" set the
     // server starts a little after this.
     TciManager::instance().readSettings(&settings);
+    SpotServer::instance()->readSettings(&settings);
 
     m_bandScope->setRxEnabled(1, m_rx2Enabled->isChecked());
     if (DeviceManagerAbstract* h = hub()) {

@@ -22,6 +22,21 @@
 #include "tarvOptions.h"
 #include "tarvReceiverWindow.h"
 #include "ModulationWidget.h"
+#include "CwParam.h"
+#include "FontManager.h"
+#include "Futures.h"
+#include "IQFile.h"
+#include "KeySequence.h"
+#include "ManagerLoader.h"
+#include "MixerControl.h"
+#include "NfmSync.h"
+#include "PowerMeterProc.h"
+#include "SensorsControl.h"
+#include "StyleSheetControl.h"
+#include "SyncControl.h"
+#include "SyncOptions.h"
+#include "SpotServer.h"
+#include "tarvBandScope.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -31,7 +46,10 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QSpinBox>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -142,6 +160,14 @@ private slots:
     void objectNames();
     void optionPages_data();
     void optionPages();
+    void metaTypes_data();
+    void metaTypes();
+    void windowFont();
+    void styleRefresh_data();
+    void styleRefresh();
+    void powerMeterLinks();
+    void profileNameSwitchRetitles();
+    void launcherAndSyncInSettingsAndProfiles();
     void powerOnSendsTheWindowState();
     void powerOff();
     void refusedOpenOrStartStops_data();
@@ -242,6 +268,11 @@ void tst_main_window_parts::optionPages_data()
     QTest::newRow("panel loader") << int(tarvOptions::PANEL) << "panel";
     QTest::newRow("IQ recorder") << int(tarvOptions::IQ_RECORDER) << "iq";
     QTest::newRow("TCI") << int(tarvOptions::TCI) << "tci";
+    QTest::newRow("program launcher") << int(tarvOptions::FEATURES) << "launcher";
+    QTest::newRow("sync") << int(tarvOptions::SYNC) << "sync";
+    QTest::newRow("shortcuts") << int(tarvOptions::SHORTCUTS) << "shortcuts";
+    QTest::newRow("manager plug-in") << int(tarvOptions::STEND) << "manager";
+    QTest::newRow("spots") << int(tarvOptions::SPOTS) << "spots";
 }
 
 void tst_main_window_parts::optionPages()
@@ -255,6 +286,11 @@ void tst_main_window_parts::optionPages()
                       : what == "cat"   ? static_cast<QWidget*>(window.catLoader())
                       : what == "panel" ? static_cast<QWidget*>(window.pultexLoader())
                       : what == "iq"    ? static_cast<QWidget*>(IqRecorder::instance()->options())
+                      : what == "launcher"  ? static_cast<QWidget*>(window.futures())
+                      : what == "sync"      ? static_cast<QWidget*>(SyncControl::instance()->options())
+                      : what == "shortcuts" ? static_cast<QWidget*>(KeySequence::instance())
+                      : what == "manager"   ? window.managerLoader()->getGui()
+                      : what == "spots"     ? SpotServer::instance()->options()
                                         : static_cast<QWidget*>(TciManager::instance().settings());
     QVERIFY(widget);
     QStackedWidget* pages = nullptr;
@@ -266,6 +302,157 @@ void tst_main_window_parts::optionPages()
     // On its own page and on no other.
     for (int i = 0; i < pages->count(); ++i)
         QCOMPARE(pages->widget(i)->isAncestorOf(widget), i == page);
+}
+
+void tst_main_window_parts::metaTypes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("type");
+    QTest::newRow("Modulation") << QByteArray("Modulation") << qMetaTypeId<DeviceFunctionsAbstract::Mode>();
+    QTest::newRow("size_t") << QByteArray("size_t") << int(QMetaType::ULong);
+    QTest::newRow("std::size_t") << QByteArray("std::size_t") << int(QMetaType::ULong);
+    QTest::newRow("IQ file format") << QByteArray("zq::file::IQFile::Format")
+                                    << qMetaTypeId<zq::file::IQFile::Format>();
+    QTest::newRow("CTCSS tone") << QByteArray("NfmSync::CtcssTone") << qMetaTypeId<NfmSync::CtcssTone>();
+    QTest::newRow("mixer mode") << QByteArray("MixerControl::MixerMode") << qMetaTypeId<MixerControl::MixerMode>();
+    QTest::newRow("CW parameters") << QByteArray("SDR::CwParam") << qMetaTypeId<SDR::CwParam>();
+}
+
+void tst_main_window_parts::metaTypes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, type);
+    tarvMainWindow window;
+    // Queued string connections and the plug-ins find the type by this name.
+    QCOMPARE(QMetaType::type(name.constData()), type);
+}
+
+void tst_main_window_parts::windowFont()
+{
+    tarvMainWindow window;
+    const QFont expected = FontManager::instance()->getWindowFont(QApplication::font());
+    QCOMPARE(window.font().pointSizeF(), expected.pointSizeF());
+    QCOMPARE(window.font().family(), expected.family());
+}
+
+void tst_main_window_parts::styleRefresh_data()
+{
+    QTest::addColumn<bool>("highDpi");
+    QTest::newRow("4K") << true;
+    QTest::newRow("standard") << false;
+}
+
+void tst_main_window_parts::styleRefresh()
+{
+    QFETCH(bool, highDpi);
+    tarvMainWindow window;
+    window.show();
+    auto* bar = child<QWidget>(window, "WidgetMainBar");
+    auto* layout = child<QHBoxLayout>(window, "LayoutMainBar");
+    QVERIFY(bar && layout);
+    auto* sliders = child<QWidget>(window, "WidgetSliders");
+    auto* memory = child<QWidget>(window, "ButtonMemory");
+    const int slidersBefore = layout->indexOf(sliders);
+    QVERIFY(slidersBefore > layout->indexOf(memory));
+    auto* box = window.optionsDialog()->findChild<QCheckBox*>("chbDisplay4K");
+    QVERIFY(box);
+    box->setChecked(highDpi);
+    // The switch itself already reached the windows; the refresh after a
+    // style change must apply it again.
+    for (tarvReceiverWindow* w : window.receiverWindows())
+        w->on4K(!highDpi);
+    emit StyleSheetControl::instance()->updateGuiControls();
+    if (highDpi) {
+        QCOMPARE(bar->minimumHeight(), 38);
+        QCOMPARE(bar->maximumHeight(), 38);
+        // Just before the memory button, at position 9.
+        QCOMPARE(layout->indexOf(sliders), 9);
+        QCOMPARE(layout->indexOf(memory), 10);
+    } else {
+        QVERIFY(bar->maximumHeight() != 38);
+        QCOMPARE(layout->indexOf(sliders), slidersBefore);
+    }
+    // Each transceiver window takes the density (its VFO A font, 80 or 52).
+    for (tarvReceiverWindow* w : window.receiverWindows())
+        QCOMPARE(w->is4K(), highDpi);
+}
+
+void tst_main_window_parts::powerMeterLinks()
+{
+    tarvMainWindow window;
+    // The sensor hub's transmit power reaches the meters' smoother.
+    emit SensorsControl::instance()->powerRmsChanged(42.5f);
+    emit SensorsControl::instance()->powerPeakChanged(61.0f);
+    QCOMPARE(PowerMeterProc::instance()->rms(), 42.5f);
+    QCOMPARE(PowerMeterProc::instance()->peak(), 61.0f);
+    // The device's own report over the bus changes nothing the meters show.
+    window.command()->setCommand(QVariant(QVariantList{101, 0u, 0u, 77.0}));
+    QCOMPARE(PowerMeterProc::instance()->rms(), 42.5f);
+    QCOMPARE(PowerMeterProc::instance()->peak(), 61.0f);
+    // Each link made once.
+    QVERIFY(QObject::disconnect(window.command(), SIGNAL(sMeterPower(quint32,quint32,double)), &window,
+                                SLOT(setPowerMeter(quint32,quint32,double))));
+    QVERIFY(!QObject::disconnect(window.command(), SIGNAL(sMeterPower(quint32,quint32,double)), &window,
+                                 SLOT(setPowerMeter(quint32,quint32,double))));
+    QVERIFY(QObject::disconnect(SensorsControl::instance(), &SensorsAbstract::powerRmsChanged,
+                                PowerMeterProc::instance(), &PowerMeterProc::setRms));
+    QVERIFY(!QObject::disconnect(SensorsControl::instance(), &SensorsAbstract::powerRmsChanged,
+                                 PowerMeterProc::instance(), &PowerMeterProc::setRms));
+    QVERIFY(QObject::disconnect(SensorsControl::instance(), &SensorsAbstract::powerPeakChanged,
+                                PowerMeterProc::instance(), &PowerMeterProc::setPeak));
+    QVERIFY(!QObject::disconnect(SensorsControl::instance(), &SensorsAbstract::powerPeakChanged,
+                                 PowerMeterProc::instance(), &PowerMeterProc::setPeak));
+}
+
+void tst_main_window_parts::profileNameSwitchRetitles()
+{
+    tarvMainWindow window;
+    // As the profile menu adds one: stored, listed and current.
+    window.profileManager()->onProfileAdd(QStringLiteral("Contest"));
+    QCOMPARE(window.profileManager()->current(), QStringLiteral("Contest"));
+    auto* box = window.optionsDialog()->findChild<QCheckBox*>("chbProfileNameInTitle");
+    QVERIFY(box);
+    box->setChecked(false);
+    QVERIFY(!window.windowTitle().contains("[Contest]"));
+    box->setChecked(true);
+    QVERIFY2(window.windowTitle().endsWith("   [Contest]"), qPrintable(window.windowTitle()));
+    box->setChecked(false);
+    QVERIFY(!window.windowTitle().contains("[Contest]"));
+}
+
+void tst_main_window_parts::launcherAndSyncInSettingsAndProfiles()
+{
+    {
+        tarvMainWindow window;
+        window.futures()->findChildren<QLabel*>("labelFutures").value(3)->setText("/bin/true");
+        SyncControl::instance()->options()->findChild<QSpinBox*>("sbPort")->setValue(4567);
+        window.close();
+    }
+    // Inside the device's group, beside the CAT plug-ins' groups.
+    QSettings saved(SettingsBackup::instance()->settingsFile(), QSettings::IniFormat);
+    const QStringList groups = saved.childGroups();
+    QString device;
+    for (const QString& g : groups) {
+        if (saved.contains(g + "/Futures/Path3"))
+            device = g;
+    }
+    QVERIFY2(!device.isEmpty(), qPrintable(groups.join(',')));
+    QCOMPARE(saved.value(device + "/Futures/Path3").toString(), QStringLiteral("/bin/true"));
+    QCOMPARE(saved.value(device + "/SyncControl/Port").toInt(), 4567);
+
+    tarvMainWindow window;
+    QCOMPARE(window.futures()->findChildren<QLabel*>("labelFutures").value(3)->text(), QStringLiteral("/bin/true"));
+    QCOMPARE(int(SyncControl::instance()->options()->port()), 4567);
+    window.addProfile(QStringLiteral("Launch"));
+    QSettings profile(tarvMainWindow::profilePath(QStringLiteral("Launch")), QSettings::IniFormat);
+    QCOMPARE(profile.value("Features/Path3").toString(), QStringLiteral("/bin/true"));
+    QCOMPARE(profile.value("Manager/Port").toInt(), 4567);
+    profile.setValue("Manager/Port", 5678);
+    profile.setValue("Features/Path3", QString());
+    profile.sync();
+    window.selectProfile(QStringLiteral("Launch"));
+    QCOMPARE(int(SyncControl::instance()->options()->port()), 5678);
+    QVERIFY(window.futures()->findChildren<QLabel*>("labelFutures").value(3)->text().isEmpty());
 }
 
 void tst_main_window_parts::powerOnSendsTheWindowState()
@@ -321,6 +508,8 @@ void tst_main_window_parts::refusedOpenOrStartStops()
 {
     QFETCH(QByteArray, property);
     QFETCH(QString, sent);
+    QElapsedTimer built;
+    built.start();
     tarvMainWindow window;
     window.show();
     DeviceAbstract* device = window.deviceControl()->deviceList().value(window.deviceControl()->currentDevice());
@@ -328,10 +517,12 @@ void tst_main_window_parts::refusedOpenOrStartStops()
     device->setProperty(property.constData(), false);
     {
         // The window's own start-up messages (its receivers' volume and
-        // mute among them) pass first: a slow machine sends them late.
+        // mute among them) pass first: a slow machine sends them late, and
+        // each transceiver window pushes its state once more 1.1 s after it
+        // read its settings. So: quiet for 300 ms, and not before 2 s.
         BusRecorder settling(window.command());
         int seen = -1;
-        for (int i = 0; i < 100 && settling.messages.size() != seen; ++i) {
+        for (int i = 0; i < 100 && (settling.messages.size() != seen || built.elapsed() < 2000); ++i) {
             seen = settling.messages.size();
             QTest::qWait(300);
         }
