@@ -322,7 +322,13 @@ void tst_main_window_parts::metaTypes()
 {
     QFETCH(QByteArray, name);
     QFETCH(int, type);
-    tarvMainWindow window;
+    // The names stay registered once a window was built: one window for all
+    // rows keeps the executable within its time-out under the sanitizers.
+    static bool built = false;
+    if (!built) {
+        tarvMainWindow window;
+        built = true;
+    }
     // Queued string connections and the plug-ins find the type by this name.
     QCOMPARE(QMetaType::type(name.constData()), type);
 }
