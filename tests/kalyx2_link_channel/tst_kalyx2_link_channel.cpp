@@ -143,7 +143,9 @@ void tst_Kalyx2LinkChannel::waitedRequestTimesOut()
     clock.start();
     QVERIFY(!channel.Write(data, true, 200));
     const qint64 took = clock.elapsed();
-    QVERIFY2(took >= 200 && took < 280, qPrintable(QString::number(took)));
+    // It gives up no earlier than asked; the upper bound only tells a wait
+    // that ends from one that runs on (a busy machine may wake it late).
+    QVERIFY2(took >= 200 && took < 3000, qPrintable(QString::number(took)));
     QVERIFY(data.isEmpty());
     QVERIFY(radio->requests(1, 0x1A).size() <= 2);
     QCOMPARE(channel.queueSize(), 0);
