@@ -1,0 +1,325 @@
+// The DX-cluster client against a cluster played by a QTcpServer on
+// 127.0.0.1: the login with the callsign, spot lines into the spot store,
+// the blocks that give no spot, reconnection after the server drops, and the
+// settings page driving the cluster thread (add, "Enable" off and on,
+// delete). The test ends with a connection open: the thread must stop and
+// join when the application object goes, without a leak or a hang.
+
+#include "ClusterConnect.h"
+#include "ClusterServer.h"
+#include "SpotServer.h"
+#include "SpotSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+constexpr int Wait = 60000;
+const QColor ServerColour(62, 211, 183);
+
+// A cluster: every session is greeted with an offer to echo and a login
+// prompt; what each session's client wrote is kept.
+class Cluster : public QObject
+{
+public:
+    explicit Cluster(QByteArray prompt = QByteArray("\xff\xfb\x01Please enter your login: "))
+        : m_prompt(std::move(prompt))
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                m_sessions.append(s);
+                m_received.append(QByteArray());
+                const int i = m_sessions.size() - 1;
+                connect(s, &QTcpSocket::readyRead, this, [this, s, i] { m_received[i] += s->readAll(); });
+                s->write(m_prompt);
+            }
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return m_server.serverPort(); }
+    QString key() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+
+    int sessions() const { return m_sessions.size(); }
+    QByteArray received(int i) const { return i < m_received.size() ? m_received.at(i) : QByteArray(); }
+    bool closed(int i) const { return m_sessions.at(i)->state() == QAbstractSocket::UnconnectedState; }
+    void send(const QByteArray& text) { m_sessions.last()->write(text); }
+    void drop() { m_sessions.last()->disconnectFromHost(); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_prompt;
+    QList<QTcpSocket*> m_sessions;
+    QList<QByteArray> m_received;
+};
+
+QList<int> statuses(const QSignalSpy& spy)
+{
+    QList<int> out;
+    for (const QList<QVariant>& args : spy)
+        out << args.at(1).toInt();
+    return out;
+}
+
+QStringList spotCalls()
+{
+    QStringList out;
+    for (const Spot& s : SpotServer::instance()->spots())
+        out << s.callsign().trimmed();
+    return out;
+}
+
+QString rowStatus(QTableWidget* table, int row)
+{
+    QWidget* cell = table->cellWidget(row, 0);
+    return cell ? cell->findChild<QLabel*>()->text() : QString();
+}
+
+const QByteArray Sentinel("DX de W3LPL:     7001.0  SENTINEL     cq                0000Z\r\n");
+
+} // namespace
+
+class TestCluster : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { SpotServer::instance()->clear(); }
+
+    // One block as the server delivered it.
+    void readBlock_data()
+    {
+        using B = ClusterConnect::Block;
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("callsign");
+        QTest::addColumn<qulonglong>("hz");
+        QTest::newRow("login prompt") << "Please enter your login: " << int(B::Login) << QString() << 0ULL;
+        QTest::newRow("callsign prompt, any case") << "Your CALL?" << int(B::Login) << QString() << 0ULL;
+        QTest::newRow("spot, tenth of a kHz, lower-case call")
+            << "DX de W3LPL:     14025.1  k1xyz        CQ                1234Z\r\n" << int(B::Spot) << "K1XYZ"
+            << 14025100ULL;
+        QTest::newRow("spot, whole kHz") << "dx DE DL0ABC-#: 7003 dl1abc 599 0123Z" << int(B::Spot) << "DL1ABC"
+                                         << 7003000ULL;
+        QTest::newRow("frequency no number")
+            << "DX de W3LPL: abc k1xyz cq 1234Z" << int(B::SpotLike) << QString() << 0ULL;
+        QTest::newRow("two spot lines in one block")
+            << "DX de W3LPL: 14025.0 K1XYZ cq 1234Z\r\nDX de W3LPL: 7010.0 K2XYZ cq 1234Z\r\n" << int(B::SpotLike)
+            << QString() << 0ULL;
+        QTest::newRow("colon in the comment")
+            << "DX de W3LPL: 14025.0 K1XYZ up 12:34 1234Z" << int(B::SpotLike) << QString() << 0ULL;
+        QTest::newRow("two words after the colon")
+            << "DX de W3LPL: 14025.0 K1XYZ" << int(B::SpotLike) << QString() << 0ULL;
+        QTest::newRow("call in the comment is a prompt")
+            << "DX de W3LPL: 14025.0 K1XYZ call me 1234Z" << int(B::Login) << QString() << 0ULL;
+        QTest::newRow("neither") << "Hello, 73!" << int(B::Other) << QString() << 0ULL;
+        // Numbers that are no frequency: converting them would be undefined.
+        QTest::newRow("negative") << "DX de W3LPL: -7025.0 K1XYZ cq 1234Z" << int(B::SpotLike) << QString() << 0ULL;
+        QTest::newRow("nan") << "DX de W3LPL: nan K1XYZ cq 1234Z" << int(B::SpotLike) << QString() << 0ULL;
+        QTest::newRow("inf") << "DX de W3LPL: inf K1XYZ cq 1234Z" << int(B::SpotLike) << QString() << 0ULL;
+        QTest::newRow("beyond 64 bits") << "DX de W3LPL: 1e300 K1XYZ cq 1234Z" << int(B::SpotLike) << QString()
+                                        << 0ULL;
+    }
+    void readBlock()
+    {
+        QFETCH(QString, block);
+        QFETCH(int, kind);
+        QFETCH(QString, callsign);
+        QFETCH(qulonglong, hz);
+        const ClusterConnect::Block read = ClusterConnect::readBlock(block);
+        QCOMPARE(int(read.kind), kind);
+        QCOMPARE(read.callsign, callsign);
+        QCOMPARE(read.hz, hz);
+    }
+
+    // Address texts that make no connection.
+    void openRefuses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("three parts") << "127.0.0.1:7300:K1ABC";
+        QTest::newRow("five parts") << "127.0.0.1:7300:K1ABC:1:2";
+        QTest::newRow("an empty part does not count") << "127.0.0.1::7300:K1ABC";
+        QTest::newRow("port a word") << "127.0.0.1:telnet:K1ABC:4282307511";
+        QTest::newRow("port 0") << "127.0.0.1:0:K1ABC:4282307511";
+        QTest::newRow("port beyond 16 bits") << "127.0.0.1:70000:K1ABC:4282307511";
+    }
+    void openRefuses()
+    {
+        QFETCH(QString, address);
+        ClusterConnect connection;
+        QSignalSpy status(&connection, &ClusterConnect::connectStatusChanged);
+        QVERIFY(!connection.open(address));
+        QVERIFY(!connection.isOpen());
+        // Not open: closing reports nothing.
+        connection.close();
+        QCOMPARE(status.count(), 0);
+    }
+
+    void openTakesTheParts()
+    {
+        ClusterConnect connection;
+        QVERIFY(connection.open(QStringLiteral("127.0.0.1:7300:K1ABC:4282307511")));
+        QVERIFY(connection.isOpen());
+        QCOMPARE(connection.key(), QStringLiteral("127.0.0.1:7300"));
+        QCOMPARE(connection.address(), QStringLiteral("127.0.0.1:7300:K1ABC:4282307511"));
+        QCOMPARE(connection.color(), ServerColour);
+        // Open already: a second address changes nothing.
+        QVERIFY(connection.open(QStringLiteral("other:23:K2ABC:1")));
+        QCOMPARE(connection.key(), QStringLiteral("127.0.0.1:7300"));
+    }
+
+    // After the login, one block from the server; then a spot line that
+    // always gives a spot, so every earlier spot has arrived by then.
+    void session_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QString>("spot");
+        QTest::addColumn<qulonglong>("hz");
+        QTest::addColumn<int>("status");
+        QTest::newRow("spot line") << QByteArray("DX de W3LPL:     14025.1  k1xyz        CQ        1234Z\r\n")
+                                   << "K1XYZ" << 14025100ULL << int(ClusterConnect::Working);
+        QTest::newRow("frequency no number") << QByteArray("DX de W3LPL: 14O25.1 k1xyz CQ 1234Z\r\n") << QString()
+                                             << 0ULL << int(ClusterConnect::Working);
+        QTest::newRow("two words only") << QByteArray("DX de W3LPL: 14025.1 k1xyz\r\n") << QString() << 0ULL
+                                        << int(ClusterConnect::Working);
+        QTest::newRow("call in the comment sends the callsign again")
+            << QByteArray("DX de W3LPL: 14025.1 k1xyz call me 1234Z\r\n") << QString() << 0ULL
+            << int(ClusterConnect::Authorization);
+        QTest::newRow("no spot, no prompt") << QByteArray("Hello, 73!\r\n") << QString() << 0ULL
+                                            << int(ClusterConnect::Authorization);
+    }
+    void session()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(QString, spot);
+        QFETCH(qulonglong, hz);
+        QFETCH(int, status);
+        Cluster cluster;
+        QVERIFY(cluster.listen());
+        ClusterConnect connection;
+        QSignalSpy reports(&connection, &ClusterConnect::connectStatusChanged);
+        const QColor colour(10, 20, 30);
+        QVERIFY(connection.open(QStringLiteral("127.0.0.1:%1: k1abc :%2").arg(cluster.port()).arg(colour.rgb())));
+        // The echo offer is refused, the callsign goes trimmed and upper-cased.
+        QTRY_COMPARE_WITH_TIMEOUT(cluster.received(0), QByteArray("\xff\xfe\x01K1ABC\n"), Wait);
+        QCOMPARE(statuses(reports), QList<int>{ClusterConnect::Authorization});
+        QCOMPARE(reports.first().first().toString(), cluster.key());
+
+        cluster.send(block);
+        if (status == ClusterConnect::Authorization && block.contains("call"))
+            QTRY_COMPARE_WITH_TIMEOUT(cluster.received(0), QByteArray("\xff\xfe\x01K1ABC\nK1ABC\n"), Wait);
+        if (status == ClusterConnect::Working)
+            QTRY_COMPARE_WITH_TIMEOUT(statuses(reports).last(), status, Wait);
+        cluster.send(Sentinel);
+        QTRY_VERIFY_WITH_TIMEOUT(spotCalls().contains(QStringLiteral("SENTINEL")), Wait);
+        const QList<Spot> spots = SpotServer::instance()->spots();
+        QCOMPARE(spots.size(), spot.isEmpty() ? 1 : 2);
+        if (!spot.isEmpty()) {
+            const Spot& first = spots.first();
+            QCOMPARE(first.callsign(), QStringLiteral("  %1  ").arg(spot));
+            QCOMPARE(first.frequency(), hz);
+            QCOMPARE(first.mode(), QStringLiteral("LSB"));
+            QCOMPARE(first.text(), QStringLiteral("Telnet"));
+            QCOMPARE(first.colour(), colour);
+        }
+        QCOMPARE(spots.last().frequency(), 7001000ULL);
+    }
+
+    // The server drops an established session: reported as closed, then
+    // connecting, and the new session logs in again. A user's close() is
+    // not followed by a reconnection.
+    void reconnectAfterDrop()
+    {
+        Cluster cluster;
+        QVERIFY(cluster.listen());
+        ClusterConnect connection;
+        QSignalSpy reports(&connection, &ClusterConnect::connectStatusChanged);
+        QVERIFY(connection.open(QStringLiteral("127.0.0.1:%1:K1ABC:1").arg(cluster.port())));
+        QTRY_COMPARE_WITH_TIMEOUT(cluster.received(0), QByteArray("\xff\xfe\x01K1ABC\n"), Wait);
+        cluster.drop();
+        QTRY_COMPARE_WITH_TIMEOUT(cluster.received(1), QByteArray("\xff\xfe\x01K1ABC\n"), Wait);
+        QCOMPARE(statuses(reports), (QList<int>{1, 3, 0, 1}));
+
+        connection.close();
+        QVERIFY(!connection.isOpen());
+        QCOMPARE(statuses(reports), (QList<int>{1, 3, 0, 1, 3}));
+        QTRY_VERIFY_WITH_TIMEOUT(cluster.closed(1), Wait);
+        // Opened again from its address: the third session is the next one.
+        QVERIFY(connection.open(connection.address()));
+        QTRY_COMPARE_WITH_TIMEOUT(cluster.received(2), QByteArray("\xff\xfe\x01K1ABC\n"), Wait);
+        QCOMPARE(cluster.sessions(), 3);
+    }
+
+    // The page, the cluster thread and two clusters: a server added while
+    // "Enable" is off reports "disconnect"; "Enable" opens it, spots come
+    // in the server's colour, a drop is reconnected, "Enable" off closes
+    // and on reopens; a deleted server stays away.
+    void pageDrivesTheClusterThread()
+    {
+        auto* page = qobject_cast<SpotSettings*>(SpotServer::instance()->options());
+        QVERIFY(page);
+        ClusterServer* client = ClusterServer::instance();
+        QVERIFY(client->isRunning());
+        auto* table = page->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        auto* enable = page->findChild<QCheckBox*>(QStringLiteral("chbEnable"));
+        auto add = [&](const Cluster& cluster) {
+            page->findChild<QLineEdit*>(QStringLiteral("leCallsing"))->setText(QStringLiteral("k1abc"));
+            page->findChild<QLineEdit*>(QStringLiteral("leAddress"))->setText(cluster.key());
+            page->findChild<QPushButton*>(QStringLiteral("pbAdd"))->click();
+        };
+        const QByteArray login("\xff\xfe\x01K1ABC\n");
+
+        Cluster first;
+        QVERIFY(first.listen());
+        QVERIFY(!enable->isChecked());
+        add(first);
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(rowStatus(table, 0), QStringLiteral("connecting"));
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, 0), QStringLiteral("disconnect"), Wait);
+
+        enable->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(first.received(0), login, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, 0), QStringLiteral("authorization"), Wait);
+        first.send("DX de W3LPL:     10105.0  dl1xyz       cq                1234Z\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(spotCalls(), QStringList{QStringLiteral("DL1XYZ")}, Wait);
+        QCOMPARE(SpotServer::instance()->spots().first().colour(), ServerColour);
+        QCOMPARE(SpotServer::instance()->spots().first().frequency(), 10105000ULL);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, 0), QStringLiteral("working"), Wait);
+
+        first.drop();
+        QTRY_COMPARE_WITH_TIMEOUT(first.received(1), login, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, 0), QStringLiteral("authorization"), Wait);
+
+        enable->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(first.closed(1), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, 0), QStringLiteral("disconnect"), Wait);
+        enable->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(first.received(2), login, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, 0), QStringLiteral("authorization"), Wait);
+
+        // Deleted (as the page's Delete key does), then "Enable" off and on
+        // with a second server: only the second one comes back.
+        emit page->deleteConnect(first.key());
+        QTRY_VERIFY_WITH_TIMEOUT(first.closed(2), Wait);
+        Cluster second;
+        QVERIFY(second.listen());
+        add(second);
+        QTRY_COMPARE_WITH_TIMEOUT(second.received(0), login, Wait);
+        enable->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(second.closed(0), Wait);
+        enable->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(second.received(1), login, Wait);
+        QCOMPARE(first.sessions(), 3);
+        // The second connection stays open into the shut-down.
+    }
+};
+
+QTEST_MAIN(TestCluster)
+#include "tst_cluster.moc"
