@@ -7,6 +7,7 @@
 
 #include "ClusterConnect.h"
 #include "ClusterServer.h"
+#include "QueueConcurrent.h"
 #include "SpotServer.h"
 #include "SpotSettings.h"
 
@@ -20,6 +21,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -92,6 +96,29 @@ class TestCluster : public QObject
     Q_OBJECT
 private slots:
     void init() { SpotServer::instance()->clear(); }
+
+    // The requests' queue: first in, first out; an empty queue gives
+    // nothing after its time-out; a push from another thread wakes a taker.
+    void queueHandsOver()
+    {
+        using namespace std::chrono_literals;
+        Kestrova::QueueConcurrent<QString> queue;
+        QString taken;
+        QVERIFY(queue.empty());
+        QVERIFY(!queue.tryPop(taken, 1ms));
+        queue.push(QStringLiteral("a"));
+        queue.push(QStringLiteral("b"));
+        QVERIFY(!queue.empty());
+        QVERIFY(queue.tryPop(taken, 1ms));
+        QCOMPARE(taken, QStringLiteral("a"));
+        QVERIFY(queue.tryPop(taken, 1ms));
+        QCOMPARE(taken, QStringLiteral("b"));
+        QVERIFY(queue.empty());
+        std::thread pusher([&] { queue.push(QStringLiteral("late")); });
+        QVERIFY(queue.tryPop(taken, std::chrono::milliseconds(Wait)));
+        pusher.join();
+        QCOMPARE(taken, QStringLiteral("late"));
+    }
 
     // One block as the server delivered it.
     void readBlock_data()
