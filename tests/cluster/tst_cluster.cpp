@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -85,6 +86,20 @@ QString rowStatus(QTableWidget* table, int row)
 {
     QWidget* cell = table->cellWidget(row, 0);
     return cell ? cell->findChild<QLabel*>()->text() : QString();
+}
+
+// The child run of exitWithOpenConnection(): the client connects to the
+// cluster at `port`, and the program ends as soon as a spot arrived, with
+// the connection still open.
+int runUntilFirstSpot(int& argc, char** argv, quint16 port)
+{
+    QApplication app(argc, argv);
+    ClusterServer* client = ClusterServer::instance();
+    QObject::connect(SpotServer::instance(), &SpotServer::changed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    client->setConnectAll(true);
+    client->addConnect(QStringLiteral("127.0.0.1:%1:K1ABC").arg(port), QColor(Qt::red));
+    return app.exec();
 }
 
 const QByteArray Sentinel("DX de W3LPL:     7001.0  SENTINEL     cq                0000Z\r\n");
@@ -346,7 +361,36 @@ private slots:
         QCOMPARE(first.sessions(), 3);
         // The second connection stays open into the shut-down.
     }
+
+    // A program that ends with a cluster connection open: the thread stops,
+    // the session is closed towards the server, and the process exits
+    // normally (under the sanitizers: without a leak report).
+    void exitWithOpenConnection()
+    {
+        Cluster cluster;
+        QVERIFY(cluster.listen());
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--until-first-spot"), QString::number(cluster.port())});
+        QVERIFY(program.waitForStarted(Wait));
+        QTRY_COMPARE_WITH_TIMEOUT(cluster.received(0), QByteArray("\xff\xfe\x01K1ABC\n"), Wait);
+        cluster.send(Sentinel);
+        QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, Wait);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(cluster.closed(0), Wait);
+        QCOMPARE(cluster.sessions(), 1);
+    }
 };
 
-QTEST_MAIN(TestCluster)
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--until-first-spot") == 0)
+        return runUntilFirstSpot(argc, argv, quint16(QByteArray(argv[2]).toUInt()));
+    QApplication app(argc, argv);
+    TestCluster test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_cluster.moc"
