@@ -229,14 +229,17 @@ void fftBench()
             ours.dFft(data.data(), size);
         }, size);
 
+        // The references plan as a plain FFTW user would: measured, with no
+        // time limit. FFTW's limit is process-wide and our wrappers set their
+        // own when they plan, so it is cleared here, or the reference would
+        // inherit it.
         fftw_complex* in = fftw_alloc_complex(size_t(size));
         fftw_complex* out = fftw_alloc_complex(size_t(size));
+        fftw_set_timelimit(FFTW_NO_TIMELIMIT);
         fftw_plan plan = fftw_plan_dft_1d(size, in, out, FFTW_FORWARD, FFTW_MEASURE);
+        // The input copied in as ours is (the same layout, the same copy).
         const double fftwRate = rate([&] {
-            for (int i = 0; i < size; ++i) {
-                in[i][0] = x[size_t(i)].re;
-                in[i][1] = x[size_t(i)].im;
-            }
+            sigproc::copy(x.data(), reinterpret_cast<COMPLEX*>(in), size);
             fftw_execute(plan);
         }, size);
         fftw_destroy_plan(plan);
@@ -256,26 +259,26 @@ void fftBench()
 
         fftwf_complex* inf = fftwf_alloc_complex(size_t(size));
         fftwf_complex* outf = fftwf_alloc_complex(size_t(size));
+        fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
         fftwf_plan planf = fftwf_plan_dft_1d(size, inf, outf, FFTW_FORWARD, FFTW_MEASURE);
         const double fftwfRate = rate([&] {
-            for (int i = 0; i < size; ++i) {
-                inf[i][0] = x32[size_t(i)].re;
-                inf[i][1] = x32[size_t(i)].im;
-            }
+            sigproc::copy(x32.data(), reinterpret_cast<COMPLEX32*>(inf), size);
             fftwf_execute(planf);
         }, size);
-        // The same work as the windowed wrapper: the window (with the 1/N
-        // scale) applied in FFTW's input loop.
+        // The same work as the windowed wrapper on the same data: the block
+        // restored into the caller's array as for ours (an in-place
+        // transform overwrites it), then the window with the 1/N scale
+        // applied on the way into FFTW's input by the vector multiply ours
+        // uses, so that the row compares how the transform is organised.
         std::vector<float> w(static_cast<size_t>(size));
         for (int i = 0; i < size; ++i)
             w[size_t(i)] = float((0.3635819 - 0.4891775 * std::cos(2 * M_PI * i / (size - 1))
                                   + 0.1365995 * std::cos(4 * M_PI * i / (size - 1))
                                   - 0.0106411 * std::cos(6 * M_PI * i / (size - 1))) / size);
+        std::vector<COMPLEX32> block(static_cast<size_t>(size));
         const double fftwfWinRate = rate([&] {
-            for (int i = 0; i < size; ++i) {
-                inf[i][0] = x32[size_t(i)].re * w[size_t(i)];
-                inf[i][1] = x32[size_t(i)].im * w[size_t(i)];
-            }
+            block = x32;
+            sigproc::mul(w.data(), block.data(), reinterpret_cast<COMPLEX32*>(inf), size);
             fftwf_execute(planf);
         }, size);
         fftwf_destroy_plan(planf);
