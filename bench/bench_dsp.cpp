@@ -242,6 +242,15 @@ void fftBench()
             sigproc::copy(x.data(), reinterpret_cast<COMPLEX*>(in), size);
             fftw_execute(plan);
         }, size);
+        // The same work as ours on the same data: the block restored into
+        // the caller's array, then the 1/N scale on the way into FFTW's
+        // input by the scaled copy ours uses.
+        std::vector<COMPLEX> blockd(static_cast<size_t>(size));
+        const double fftwScaledRate = rate([&] {
+            blockd = x;
+            sigproc::scale(blockd.data(), reinterpret_cast<COMPLEX*>(in), 1.0 / size, size);
+            fftw_execute(plan);
+        }, size);
         fftw_destroy_plan(plan);
         fftw_free(in);
         fftw_free(out);
@@ -298,6 +307,8 @@ void fftBench()
         std::snprintf(a, sizeof a, "Spectrum::dFft %d (double, scaled)", size);
         std::snprintf(b, sizeof b, "FFTW3 %d (double)", size);
         row(a, oursRate, b, fftwRate);
+        std::snprintf(b, sizeof b, "FFTW3 %d (double) + 1/N", size);
+        row(a, oursRate, b, fftwScaledRate);
         std::snprintf(a, sizeof a, "Spectrum32f::dFft %d (float, windowed)", size);
         std::snprintf(b, sizeof b, "FFTW3 %d (float)", size);
         std::snprintf(c, sizeof c, "liquid fft %d (float)", size);
