@@ -212,6 +212,18 @@ void resamplerBench()
     }
 }
 
+// The best rate of each pass over rounds in which the passes take turns
+// (0.25 s each a round): a stretch of heavy load on the shared machine then
+// costs one round of each side instead of all of one side's measurement.
+std::vector<double> inTurns(const std::vector<std::function<void()>>& passes, double samplesPerPass, int rounds = 3)
+{
+    std::vector<double> best(passes.size(), 0.0);
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < passes.size(); ++i)
+            best[i] = std::max(best[i], rate(passes[i], samplesPerPass, 0.25));
+    return best;
+}
+
 void fftBench()
 {
     std::printf("\nComplex FFT, forward (Msamples/s)\n\n");
@@ -220,88 +232,107 @@ void fftBench()
                 std::string(32, '-').c_str(), std::string(11, '-').c_str(), std::string(8, '-').c_str());
     for (int size : {1024, 4096, 16384}) {
         const auto x = noise64(size_t(size));
-
-        Spectrum ours;
-        ours.init(size, false, Window::BLACKMAN_NUTTALL);
-        std::vector<COMPLEX> data(static_cast<size_t>(size));
-        const double oursRate = rate([&] {
-            data = x;
-            ours.dFft(data.data(), size);
-        }, size);
-
-        fftw_complex* in = fftw_alloc_complex(size_t(size));
-        fftw_complex* out = fftw_alloc_complex(size_t(size));
-        fftw_plan plan = fftw_plan_dft_1d(size, in, out, FFTW_FORWARD, FFTW_MEASURE);
-        const double fftwRate = rate([&] {
-            for (int i = 0; i < size; ++i) {
-                in[i][0] = x[size_t(i)].re;
-                in[i][1] = x[size_t(i)].im;
-            }
-            fftw_execute(plan);
-        }, size);
-        fftw_destroy_plan(plan);
-        fftw_free(in);
-        fftw_free(out);
-
-        Spectrum32f ours32;
-        ours32.init(size, true, Window::BLACKMAN_NUTTALL);
-        std::vector<COMPLEX32> data32(static_cast<size_t>(size));
         std::vector<COMPLEX32> x32(static_cast<size_t>(size));
         for (int i = 0; i < size; ++i)
             x32[size_t(i)] = {float(x[size_t(i)].re), float(x[size_t(i)].im)};
-        const double ours32Rate = rate([&] {
-            data32 = x32;
-            ours32.dFft(data32.data(), size);
-        }, size);
 
+        // Ours plan first; the references then plan as a plain FFTW user
+        // would: measured, with no time limit. FFTW's limit is process-wide
+        // and our wrappers set their own when they plan, so it is cleared
+        // here, or the references would inherit it. A measured plan that
+        // ours completed is in FFTW's wisdom by then and the reference gets
+        // the same algorithm, so the rows compare what the wrappers add.
+        Spectrum ours;
+        ours.init(size, false, Window::BLACKMAN_NUTTALL);
+        Spectrum32f ours32;
+        ours32.init(size, true, Window::BLACKMAN_NUTTALL);
+
+        fftw_complex* in = fftw_alloc_complex(size_t(size));
+        fftw_complex* out = fftw_alloc_complex(size_t(size));
+        fftw_set_timelimit(FFTW_NO_TIMELIMIT);
+        fftw_plan plan = fftw_plan_dft_1d(size, in, out, FFTW_FORWARD, FFTW_MEASURE);
         fftwf_complex* inf = fftwf_alloc_complex(size_t(size));
         fftwf_complex* outf = fftwf_alloc_complex(size_t(size));
+        fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
         fftwf_plan planf = fftwf_plan_dft_1d(size, inf, outf, FFTW_FORWARD, FFTW_MEASURE);
-        const double fftwfRate = rate([&] {
-            for (int i = 0; i < size; ++i) {
-                inf[i][0] = x32[size_t(i)].re;
-                inf[i][1] = x32[size_t(i)].im;
-            }
-            fftwf_execute(planf);
-        }, size);
-        // The same work as the windowed wrapper: the window (with the 1/N
-        // scale) applied in FFTW's input loop.
+        std::vector<cf> lin(static_cast<size_t>(size)), lout(static_cast<size_t>(size));
+        fftplan lplan = fft_create_plan(unsigned(size), lin.data(), lout.data(), LIQUID_FFT_FORWARD, 0);
+
+        // The window of the windowed reference, with the 1/N scale.
         std::vector<float> w(static_cast<size_t>(size));
         for (int i = 0; i < size; ++i)
             w[size_t(i)] = float((0.3635819 - 0.4891775 * std::cos(2 * M_PI * i / (size - 1))
                                   + 0.1365995 * std::cos(4 * M_PI * i / (size - 1))
                                   - 0.0106411 * std::cos(6 * M_PI * i / (size - 1))) / size);
-        const double fftwfWinRate = rate([&] {
-            for (int i = 0; i < size; ++i) {
-                inf[i][0] = x32[size_t(i)].re * w[size_t(i)];
-                inf[i][1] = x32[size_t(i)].im * w[size_t(i)];
-            }
-            fftwf_execute(planf);
-        }, size);
+        std::vector<COMPLEX> data(static_cast<size_t>(size));
+        std::vector<COMPLEX32> data32(static_cast<size_t>(size));
+        const std::vector<double> r = inTurns(
+            {
+                [&] {
+                    data = x;
+                    ours.dFft(data.data(), size);
+                },
+                // The input copied in as ours is (the same layout, the same
+                // copy).
+                [&] {
+                    sigproc::copy(x.data(), reinterpret_cast<COMPLEX*>(in), size);
+                    fftw_execute(plan);
+                },
+                // The same work as ours on the same data: the block restored
+                // into the caller's array (an in-place transform overwrites
+                // it), then the 1/N scale on the way into FFTW's input by the
+                // scaled copy ours uses.
+                [&] {
+                    data = x;
+                    sigproc::scale(data.data(), reinterpret_cast<COMPLEX*>(in), 1.0 / size, size);
+                    fftw_execute(plan);
+                },
+                [&] {
+                    data32 = x32;
+                    ours32.dFft(data32.data(), size);
+                },
+                [&] {
+                    sigproc::copy(x32.data(), reinterpret_cast<COMPLEX32*>(inf), size);
+                    fftwf_execute(planf);
+                },
+                // The same work as the windowed wrapper on the same data: the
+                // block restored, then the window with the 1/N scale applied
+                // on the way into FFTW's input by the vector multiply ours
+                // uses, so that the row compares how the transform is
+                // organised.
+                [&] {
+                    data32 = x32;
+                    sigproc::mul(w.data(), data32.data(), reinterpret_cast<COMPLEX32*>(inf), size);
+                    fftwf_execute(planf);
+                },
+                [&] {
+                    for (int i = 0; i < size; ++i)
+                        lin[size_t(i)] = cf(x32[size_t(i)].re, x32[size_t(i)].im);
+                    fft_execute(lplan);
+                },
+            },
+            size);
+        fftw_destroy_plan(plan);
+        fftw_free(in);
+        fftw_free(out);
         fftwf_destroy_plan(planf);
         fftwf_free(inf);
         fftwf_free(outf);
-
-        std::vector<cf> lin(static_cast<size_t>(size)), lout(static_cast<size_t>(size));
-        fftplan lplan = fft_create_plan(unsigned(size), lin.data(), lout.data(), LIQUID_FFT_FORWARD, 0);
-        const double liquidRate = rate([&] {
-            for (int i = 0; i < size; ++i)
-                lin[size_t(i)] = cf(x32[size_t(i)].re, x32[size_t(i)].im);
-            fft_execute(lplan);
-        }, size);
         fft_destroy_plan(lplan);
 
         char a[64], b[64], c[64];
         std::snprintf(a, sizeof a, "Spectrum::dFft %d (double, scaled)", size);
         std::snprintf(b, sizeof b, "FFTW3 %d (double)", size);
-        row(a, oursRate, b, fftwRate);
+        row(a, r[0], b, r[1]);
+        std::snprintf(b, sizeof b, "FFTW3 %d (double) + 1/N", size);
+        row(a, r[0], b, r[2]);
         std::snprintf(a, sizeof a, "Spectrum32f::dFft %d (float, windowed)", size);
         std::snprintf(b, sizeof b, "FFTW3 %d (float)", size);
         std::snprintf(c, sizeof c, "liquid fft %d (float)", size);
-        row(a, ours32Rate, b, fftwfRate);
+        row(a, r[3], b, r[4]);
         std::snprintf(b, sizeof b, "FFTW3 %d (float) + window", size);
-        row(a, ours32Rate, b, fftwfWinRate);
-        row(a, ours32Rate, c, liquidRate);
+        row(a, r[3], b, r[5]);
+        row(a, r[3], c, r[6]);
     }
 }
 

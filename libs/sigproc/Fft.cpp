@@ -19,7 +19,17 @@ std::mutex& fftPlannerLock()
 
 namespace {
 
-constexpr double planningSeconds = 0.2;
+// A bound on measuring one plan, in wall-clock seconds. With a bound FFTW
+// first makes its estimated plan and then measures; a measurement that runs
+// past the bound is dropped whole and the estimated plan kept, which at 4096
+// and above is up to twice as slow as the measured one, for as long as the
+// process runs. Measuring takes about 0.1 s of processor time at 1024 and
+// 0.4-0.7 s at 16384, and the bound counts wall-clock time, so on a busy
+// machine that grants a fraction of a core it takes several times that
+// (2 s did not suffice at a load of 15 per core): the bound only cuts
+// planning short on a machine so swamped that it would hold up the start
+// for a long time.
+constexpr double planningSeconds = 10.0;
 
 template <typename T>
 struct Fftw;
@@ -78,9 +88,8 @@ const void* planFor(int size, int sign, bool unaligned)
         return nullptr;
     }
     const unsigned flags = unaligned ? (FFTW_ESTIMATE | FFTW_UNALIGNED) : FFTW_MEASURE;
-    // Measuring picks the fastest of many algorithms by running them; on a
-    // busy machine that took seconds per size at start. Bounded, it keeps the
-    // best plan found in the time.
+    // Measuring picks the fastest of many algorithms by running them. The
+    // bound is FFTW's process-wide setting: set here before every plan.
     F::limitPlanning(planningSeconds);
     typename F::plan p = F::make(size, in, out, sign, flags);
     F::release(in);

@@ -46,11 +46,27 @@ double transformError(S& s, int size, bool windowed, bool inverse, unsigned seed
     const bool ok = inverse ? s.iFft(data.data(), size) : s.dFft(data.data(), size);
     if (!ok)
         return 1e9;
-    const auto expected = dft(ref, inverse ? 1 : -1, inverse ? 1.0 : 1.0 / size);
+    const int sign = inverse ? 1 : -1;
+    const double scale = inverse ? 1.0 : 1.0 / size;
     double err = 0.0, norm = 0.0;
-    for (int k = 0; k < size; ++k) {
-        err = std::max(err, std::abs(std::complex<double>(data[k].re, data[k].im) - expected[k]));
-        norm = std::max(norm, std::abs(expected[k]));
+    if (size <= 1024) {
+        const auto expected = dft(ref, sign, scale);
+        for (int k = 0; k < size; ++k) {
+            err = std::max(err, std::abs(std::complex<double>(data[k].re, data[k].im) - expected[k]));
+            norm = std::max(norm, std::abs(expected[k]));
+        }
+    } else {
+        // A direct sum of every bin would take minutes: 64 bins spread
+        // over the whole range, none of them on a regular stride.
+        for (int j = 0; j < 64; ++j) {
+            const int k = (j * (size / 64) + j * 37) % size;
+            std::complex<double> expected = 0.0;
+            for (int i = 0; i < size; ++i)
+                expected += ref[i] * std::polar(1.0, sign * 2.0 * pi * double((size_t(k) * size_t(i)) % size_t(size)) / size);
+            expected *= scale;
+            err = std::max(err, std::abs(std::complex<double>(data[k].re, data[k].im) - expected));
+            norm = std::max(norm, std::abs(expected));
+        }
     }
     return err / norm;
 }
@@ -100,13 +116,16 @@ void TestSpectrum::matchesDirectDft_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("windowed");
     QTest::addColumn<bool>("inverse");
+    // At the largest size (the panorama's) the window plays no part in the
+    // inverse, so that row is left out.
     for (bool single : {false, true})
-        for (int size : {16, 128, 1024})
+        for (int size : {16, 128, 1024, 16384})
             for (bool windowed : {false, true})
                 for (bool inverse : {false, true})
-                    QTest::addRow("%s %d%s%s", single ? "float" : "double", size, windowed ? " windowed" : "",
-                                  inverse ? " inverse" : " forward")
-                        << single << size << windowed << inverse;
+                    if (size < 16384 || !(windowed && inverse))
+                        QTest::addRow("%s %d%s%s", single ? "float" : "double", size, windowed ? " windowed" : "",
+                                      inverse ? " inverse" : " forward")
+                            << single << size << windowed << inverse;
 }
 
 void TestSpectrum::matchesDirectDft()
