@@ -27,6 +27,7 @@
 #include "MixerControl.h"
 #include "CwParam.h"
 #include "FreeTx.h"
+#include "HighResTimer.h"
 #include "IQRecorderConfigure.h"
 #include "IqRecorder.h"
 #include "IqRecorderOption.h"
@@ -38,9 +39,12 @@
 #include "TarvSlider.h"
 #include "VacManagerOptions.h"
 #include "IqServer.h"
+#include "KeyControl.h"
 #include "KeySequence.h"
+#include "KnobControl.h"
 #include "LineOutManager.h"
 #include "ManagerLanguages.h"
+#include "Manager.h"
 #include "ManagerLoader.h"
 #include "MediatorMainWindowSize.h"
 #include "MediatorTxControls.h"
@@ -82,6 +86,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -317,6 +322,8 @@ tarvMainWindow::~tarvMainWindow()
     if (m_atuIndicator && !m_atuIndicator->parent())
         delete m_atuIndicator;
     m_atuIndicator = nullptr;
+    // Its page went with the dialog (or with the close event).
+    m_skimmer.reset();
     delete m_cmd;
     m_cmd = nullptr;
 
@@ -341,7 +348,19 @@ void tarvMainWindow::createObjects()
 
     initGui();
 
+    // The device plug-in finds the program's shared controls in the hub
+    // when the device host hands it over: they are there before.
     DeviceManagerAbstract* h = hub();
+    if (h) {
+        h->m_cwKeyControl = CwKeyControl::instance();
+        h->setMainWindow(this);
+        h->m_antennaSwitcher = AntSwitcher::instance();
+        h->m_highResTimer = HighResTimer::instance();
+        h->setKeyControl(KeyControl::instance());
+        h->setKnobControl(KnobControl::instance());
+        if (auto* manager = qobject_cast<Manager*>(h))
+            manager->setMixerControl(MixerControl::instance());
+    }
     initDevice();
 
     // The meters read the transmit power the sensor hub publishes.
@@ -368,6 +387,7 @@ void tarvMainWindow::createObjects()
     m_options->setOptWidget(m_futures, tarvOptions::FEATURES);
     m_managerPage = m_managerLoader->getGui();
     m_options->setOptWidget(m_managerPage, tarvOptions::STEND);
+    m_options->setOptWidget(m_skimmer->mainWidget(), tarvOptions::SKIMMER);
     m_options->setOptWidget(SyncControl::instance()->options(), tarvOptions::SYNC);
     m_options->setOptWidget(KeySequence::instance(), tarvOptions::SHORTCUTS);
     m_options->setOptWidget(IqRecorder::instance()->options(), tarvOptions::IQ_RECORDER);
@@ -409,8 +429,10 @@ void tarvMainWindow::initDevice()
             m_refused = true;
     });
     CHECKED_CONNECT(m_deviceControl, SIGNAL(stop(bool)), m_power, SLOT(setChecked(bool)));
-    m_skimmer = new SkimmerControl(this);
-    m_deviceControl->setSkimmerControl(m_skimmer);
+    // The link is joined to the device host's own bus object, not to the
+    // window's.
+    m_skimmer.reset(new SkimmerControl(m_deviceControl->bus(), nullptr));
+    m_deviceControl->setSkimmerControl(m_skimmer.data());
     const QStringList devices = m_deviceControl->devices();
     m_currentDevice = devices.isEmpty() ? -1 : 0;
     QSettings settings(Common::settingsPath() + QStringLiteral("/options.ini"), QSettings::IniFormat);
@@ -431,13 +453,24 @@ void tarvMainWindow::initDevice()
 
 void tarvMainWindow::connectObjects()
 {
+    DeviceManagerAbstract* h = hub();
+    // The band scope shows the receivers' levels the sensor hub publishes.
+    CHECKED_CONNECT(SensorsControl::instance(), SIGNAL(rxDbmChanged(quint32,quint32,float)), m_bandScope,
+                    SLOT(setSmeter(quint32,quint32,float)));
+    // The display page's flicker filter of the waterfall goes to the device
+    // through the hub.
+    QCheckBox* flicker = m_options->findChild<QCheckBox*>(QStringLiteral("checkBoxchbWfLicker"));
+    if (flicker && h)
+        CHECKED_CONNECT(flicker, SIGNAL(toggled(bool)), h, SLOT(setWaterfallFilterChanged(bool)));
     CHECKED_CONNECT(m_cmd, SIGNAL(sCommand(QVariant)), m_deviceControl, SLOT(setCmd(QVariant)));
     CHECKED_CONNECT(m_deviceControl, SIGNAL(cmd(QVariant)), m_cmd, SLOT(setCommand(QVariant)));
     // The power button: the sequence first, then the hub learns the state.
     CHECKED_CONNECT(m_power, SIGNAL(toggled(bool)), this, SLOT(changetPower(bool)));
-    DeviceManagerAbstract* h = hub();
-    if (h)
+    if (h) {
         CHECKED_CONNECT(m_power, SIGNAL(toggled(bool)), h, SLOT(setStart(bool)));
+        // The plug-ins switch the radio with the button, as the user does.
+        h->m_powerButton = m_power;
+    }
     CHECKED_CONNECT(m_cmd, SIGNAL(sClose()), this, SLOT(setClose()));
     CHECKED_CONNECT(m_cmd, SIGNAL(sSensorFan(bool)), this, SLOT(setFanEnable(bool)));
     CHECKED_CONNECT(m_cmd, SIGNAL(sSampleRate(double)), this, SLOT(setSampleRate(double)));
@@ -622,6 +655,11 @@ DeviceControl* tarvMainWindow::deviceControl() const
     return m_deviceControl;
 }
 
+SkimmerControl* tarvMainWindow::skimmerControl() const
+{
+    return m_skimmer.data();
+}
+
 CatLoader* tarvMainWindow::catLoader() const
 {
     return m_catLoader;
@@ -703,6 +741,10 @@ void tarvMainWindow::changetPower(bool on)
         m_cmd->genTX(FreeTx::getInstance()->isTx());
         m_cmd->monEnableInSsbForVac(m_monVac->isChecked());
         m_cmd->monEnableInSsbForVoiceRecorder(m_monVoice->isChecked());
+        if (DeviceManagerAbstract* h = hub()) {
+            const auto* flicker = m_options->findChild<QCheckBox*>(QStringLiteral("checkBoxchbWfLicker"));
+            h->setWaterfallFilterChanged(flicker && flicker->isChecked());
+        }
         if (DeviceFunctionsAbstract* f = functions()) {
             if (f->variablePreamp())
                 onPreampValue(m_preampSlider->value());
@@ -758,7 +800,7 @@ void tarvMainWindow::autoStart()
     using namespace std::chrono_literals;
     DeviceManagerAbstract* h = hub();
     for (int check = 0; check < 10; ++check) {
-        if (m_closing || m_power->isChecked() || !h)
+        if (m_closing || !h || h->m_closing || m_power->isChecked())
             return;
         if (emit h->sDeviceAvalible()) {
             m_power->setChecked(true);
@@ -814,13 +856,17 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
 {
     CwKeyControl::instance()->deattchDriver();
     KeySequence::instance()->setMainWindow(nullptr);
+    HighResTimer::instance()->close();
     m_statusTimer.stop();
     ManagerLanguages::instance()->writeSettings();
     MemoryPanel::instance()->saveBase();
     m_closing = true;
+    if (DeviceManagerAbstract* h = hub())
+        h->m_closing = true;
     changetPower(false);
     m_viewMode = windowStateCode();
     writeSettings();
+    KeyControl::instance()->setShutDown();
     m_futures->stop();
     LineOutManager::instance()->closeAll();
     SoundOut::instance()->terminate();
@@ -833,7 +879,14 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
     EqualizerProfileManager::instance()->writeSettings();
     TxProcProfileManager::instance()->writeSettings();
     m_options->close();
+    if (m_skimmer)
+        m_skimmer->close();
     event->accept();
+    // Start-up leaves its event loop and deletes the window. Without a
+    // running loop (the window used on its own) there is nothing to leave,
+    // and a quit would only end the next local loop at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::quit();
 }
 
 int tarvMainWindow::windowStateCode()

@@ -99,6 +99,8 @@ public:
 
     tarvCommand* command() const;
     DeviceControl* deviceControl() const;
+    // The CW-Skimmer link, joined to the device host's bus object.
+    SkimmerControl* skimmerControl() const;
     CatLoader* catLoader() const;
     PultexLoader* pultexLoader() const;
     ManagerLoader* managerLoader() const;
@@ -338,7 +340,7 @@ private:
     PultexLoader* m_pultexLoader = nullptr;
     ManagerLoader* m_managerLoader = nullptr;
     DeviceControl* m_deviceControl = nullptr;
-    SkimmerControl* m_skimmer = nullptr;
+    QScopedPointer<SkimmerControl> m_skimmer;
     tarvOptions* m_options = nullptr;
     QPointer<QWidget> m_managerPage;
     QPointer<QWidget> m_tciPage;

@@ -13,6 +13,7 @@
 #include "Common.h"
 #include "CwKeyControl.h"
 #include "CwWarning.h"
+#include "CatLoader.h"
 #include "DeviceControl.h"
 #include "DeviceFunctionsAbstract.h"
 #include "DeviceManagerAbstract.h"
@@ -23,6 +24,8 @@
 #include "MediatorTxControls.h"
 #include "CwCoreAbstract.h"
 #include "MemoryPanel.h"
+#include "PultexLoader.h"
+#include "SkimmerControl.h"
 #include "ProfileManager.h"
 #include "SensorsControl.h"
 #include "SoundOut.h"
@@ -458,9 +461,19 @@ void tarvMainWindow::retranslate()
     const QStringList views{tr("Vertical"), tr("Horizontal"), tr("Window")};
     for (int i = 0; i < m_rx2Actions.size(); ++i)
         m_rx2Actions.at(i)->setText(views.value(i));
-    m_about->retranslate();
+    // The language switch goes on to the parts the window holds.
     m_cwWarning->retranslate();
+    for (tarvReceiverWindow* window : std::as_const(m_receivers))
+        window->retranslate();
+    if (m_deviceControl)
+        m_deviceControl->retranslate();
+    if (m_skimmer)
+        m_skimmer->retranslate();
+    MemoryPanel::instance()->retranslate();
     m_futures->retranslate();
+    m_about->retranslate();
+    m_pultexLoader->retranslate();
+    m_catLoader->retranslate();
     m_profiles->retranslate();
     m_options->retranslate();
     SyncControl::instance()->retranslate();

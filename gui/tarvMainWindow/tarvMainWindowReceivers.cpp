@@ -210,9 +210,9 @@ void tarvMainWindow::connectKeysAndSkimmer()
     // A retune the skimmer asks for goes through the hub, as any remote
     // tuning does.
     if (DeviceManagerAbstract* h = hub())
-        CHECKED_CONNECT(m_skimmer, SIGNAL(vfoChanged(quint32,quint32,double)), h,
+        CHECKED_CONNECT(m_skimmer.data(), SIGNAL(vfoChanged(quint32,quint32,double)), h,
                         SLOT(setVfo(quint32,quint32,double)));
-    CHECKED_CONNECT(StyleSheetControl::instance(), SIGNAL(switched4kMode(bool)), m_skimmer, SLOT(on4K(bool)));
+    CHECKED_CONNECT(StyleSheetControl::instance(), SIGNAL(switched4kMode(bool)), m_skimmer.data(), SLOT(on4K(bool)));
 }
 
 void tarvMainWindow::connectReceivers()

@@ -21,6 +21,7 @@ class CwKeyControlAbstract;
 class HighResTimer;
 class KeyControl;
 class KnobControl;
+class QAbstractButton;
 class QMenu;
 class QWidget;
 class SensorsAbstract;

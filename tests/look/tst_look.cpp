@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -25,6 +26,10 @@ class tst_look : public QObject
 private slots:
     void initTestCase();
     void styleSheetResources();
+    void toolPictures_data();
+    void toolPictures();
+    void styleSheetPictures_data();
+    void styleSheetPictures();
     void defaultStyleEmitsNothing();
     void setStyle_data();
     void setStyle();
@@ -57,6 +62,56 @@ void tst_look::styleSheetResources()
                      qPrintable(StyleSheetControl::styleResource(style, is4K)));
     }
     QVERIFY(!m_style->tz5Style().isEmpty());
+}
+
+void tst_look::toolPictures_data()
+{
+    // Spelled as the transceiver window's buttons name them.
+    QTest::addColumn<QString>("path");
+    QTest::newRow("voice record") << "://resource/mainWindow/rec_unpress.png";
+    QTest::newRow("IQ record") << ":resource/wave/rec_off.png";
+    QTest::newRow("record disabled") << "://resource/wave/rec_disable.png";
+    QTest::newRow("line out to the card") << "://resource/mainWindow/audiowave.png";
+    QTest::newRow("line out to a file") << "://resource/mainWindow/lineout.png";
+    QTest::newRow("clear the spots") << "://resource/spot_clear.PNG";
+    QTest::newRow("full screen") << ":/resource/fullscreen.png";
+    QTest::newRow("previous profile") << ":resource/mainWindow/left.png";
+    QTest::newRow("next profile") << ":resource/mainWindow/right.png";
+}
+
+void tst_look::toolPictures()
+{
+    QFETCH(QString, path);
+    const QPixmap picture(path);
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.width() >= 12 && picture.height() >= 12);
+}
+
+void tst_look::styleSheetPictures_data()
+{
+    // Buttons without a text: every style sheet gives each its picture.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("voice play") << "ButtonVoicePlay" << "voice_play.svg";
+    QTest::newRow("quick memory back") << "ButtonQuickMemPrev" << "arrow_left.svg";
+    QTest::newRow("quick memory list") << "ButtonQuickMemSw" << "arrow_down.svg";
+    QTest::newRow("quick memory on") << "ButtonQuickMemNext" << "arrow_right.svg";
+}
+
+void tst_look::styleSheetPictures()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, picture);
+    const QString url = QStringLiteral(":/style/resource/pictures/") + picture;
+    QVERIFY(QFile(url).size() > 0);
+    const QString rule = QStringLiteral("#%1 {\n    image: url(%2);").arg(button, url);
+    for (int style : {0, 1}) {
+        for (bool is4K : {false, true}) {
+            QFile sheet(StyleSheetControl::styleResource(style, is4K));
+            QVERIFY(sheet.open(QIODevice::ReadOnly));
+            QVERIFY2(QString::fromUtf8(sheet.readAll()).contains(rule), qPrintable(sheet.fileName()));
+        }
+    }
 }
 
 void tst_look::defaultStyleEmitsNothing()

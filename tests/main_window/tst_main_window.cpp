@@ -1,10 +1,17 @@
 #include "Common.h"
 #include "FaultyFileCalls.h"
+#include "DeviceManagerAbstract.h"
+#include "HighResTimer.h"
+#include "KeyControl.h"
+#include "KeySequence.h"
+#include "ManagerLoader.h"
+#include "SkimmerControl.h"
 #include "SettingsBackup.h"
 #include "Tarvos2.h"
 #include "EqualizerProfileManager.h"
 #include "TxProcProfileManager.h"
 #include "tarvMainWindow.h"
+#include "tarvOptions.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -83,6 +90,7 @@ private slots:
     void settingsArgument_data();
     void settingsArgument();
     void closeSavesSettingsAndLanguage();
+    void closeShutsTheServicesDown();
     void applyMakesTheLastGoodCopy();
     void resetDeletesTheFiles();
     void saveFailureIsToldOnce_data();
@@ -199,6 +207,31 @@ void tst_main_window::closeSavesSettingsAndLanguage()
              QCryptographicHash::hash(readAll(inFolder("options.ini.back")), QCryptographicHash::Md5));
     QVERIFY(!QFile::exists(inFolder("options.ini")));
     QVERIFY(QFile::exists(inFolder("lang.ini")));
+}
+
+void tst_main_window::closeShutsTheServicesDown()
+{
+    tarvMainWindow window;
+    window.show();
+    window.optionsDialog()->show();
+    HighResTimer::instance()->open(1);
+    QSignalSpy shutDown(KeyControl::instance(), &KeyControl::shutDown);
+    QPointer<QWidget> skimmerPage = window.skimmerControl()->mainWidget();
+    QVERIFY(skimmerPage);
+    QVERIFY(window.optionsDialog()->isAncestorOf(skimmerPage));
+    QCOMPARE(KeySequence::instance()->mainWindow(), static_cast<QWidget*>(&window));
+    window.close();
+    // The shortcuts let go of the window, the 1 ms timer stops, the key
+    // control hears of the end, the hub knows the program is closing.
+    QVERIFY(!KeySequence::instance()->mainWindow());
+    QVERIFY(!HighResTimer::instance()->isOpen());
+    QCOMPARE(shutDown.count(), 1);
+    QVERIFY(window.managerLoader()->getManager()->m_closing);
+    // The options dialog is closed and the skimmer's page taken out of it.
+    QVERIFY(!window.optionsDialog()->isVisible());
+    QVERIFY(!window.skimmerControl()->mainWidget());
+    QVERIFY(!window.optionsDialog()->isAncestorOf(skimmerPage));
+    QTRY_VERIFY_WITH_TIMEOUT(skimmerPage.isNull(), 10000);
 }
 
 void tst_main_window::applyMakesTheLastGoodCopy()

@@ -25,6 +25,7 @@
 
 #include <QActionGroup>
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -86,6 +87,7 @@ private slots:
     void keypadTunesTheFirstWindow();
     void skimmerFollowsTheDevice();
     void skimmerRetunesThroughTheHub();
+    void skimmerOnTheDeviceHostsBus();
 };
 
 void tst_main_window_keys::initTestCase()
@@ -284,7 +286,7 @@ void tst_main_window_keys::keypadTunesTheFirstWindow()
 void tst_main_window_keys::skimmerFollowsTheDevice()
 {
     tarvMainWindow window;
-    auto* skimmer = window.findChild<SkimmerControl*>();
+    auto* skimmer = window.skimmerControl();
     QVERIFY(skimmer);
     auto* tabs = qobject_cast<QTabWidget*>(skimmer->mainWidget());
     QVERIFY(tabs);
@@ -323,7 +325,7 @@ void tst_main_window_keys::skimmerRetunesThroughTheHub()
     window.show();
     TestFunctions device;
     useWideDevice(window, device);
-    auto* skimmer = window.findChild<SkimmerControl*>();
+    auto* skimmer = window.skimmerControl();
     QVERIFY(skimmer);
     tarvReceiverWindow* second = window.receiverWindows().value(1);
     QVERIFY(second);
@@ -343,6 +345,35 @@ void tst_main_window_keys::skimmerRetunesThroughTheHub()
     // The first transceiver keeps its VFO.
     QCOMPARE(tci.vfo(0, 0), first);
     window.loadSettings(window.deviceControl()->deviceSupport(), false);
+}
+
+void tst_main_window_keys::skimmerOnTheDeviceHostsBus()
+{
+    QPointer<SkimmerControl> skimmer;
+    QPointer<QWidget> page;
+    {
+        tarvMainWindow window;
+        skimmer = window.skimmerControl();
+        QVERIFY(skimmer);
+        // Joined to the device host's own bus object and held by the window,
+        // not a child of it.
+        QVERIFY(!skimmer->parent());
+        QVERIFY(skimmer->command());
+        QCOMPARE(skimmer->command(), window.deviceControl()->bus());
+        QCOMPARE(skimmer->command()->objectName(), QStringLiteral("DeviceControlCommand"));
+        QVERIFY(skimmer->command() != window.command());
+        page = skimmer->mainWidget();
+        QVERIFY(page);
+        // A language switch reaches the link's page.
+        auto* tabs = qobject_cast<QTabWidget*>(page.data());
+        QVERIFY(tabs);
+        tabs->setTabText(0, QStringLiteral("stale"));
+        window.retranslate();
+        QCOMPARE(tabs->tabText(0), QStringLiteral("RX 1"));
+    }
+    // Deleted with the window, and its page with the options dialog.
+    QVERIFY(skimmer.isNull());
+    QVERIFY(page.isNull());
 }
 
 QTEST_MAIN(tst_main_window_keys)

@@ -1,7 +1,9 @@
+#include "AntSwitcher.h"
 #include "CatLoader.h"
 #include "Common.h"
 #include "DeviceAbstract.h"
 #include "DeviceControl.h"
+#include "DeviceManagerAbstract.h"
 #include "IqRecorder.h"
 #include "IqRecorderOption.h"
 #include "MediatorMainWindowSize.h"
@@ -23,15 +25,20 @@
 #include "tarvReceiverWindow.h"
 #include "ModulationWidget.h"
 #include "CwParam.h"
+#include "CwKeyControl.h"
 #include "FontManager.h"
 #include "Futures.h"
 #include "IQFile.h"
+#include "HighResTimer.h"
+#include "KeyControl.h"
 #include "KeySequence.h"
+#include "KnobControl.h"
 #include "ManagerLoader.h"
 #include "MixerControl.h"
 #include "NfmSync.h"
 #include "PowerMeterProc.h"
 #include "SensorsControl.h"
+#include "SkimmerControl.h"
 #include "StyleSheetControl.h"
 #include "SyncControl.h"
 #include "SyncOptions.h"
@@ -197,6 +204,11 @@ private slots:
     void currentProfileNames_data();
     void currentProfileNames();
     void tciPageFreedOnce();
+    void hubHoldsTheSharedControls();
+    void linksMadeOnce_data();
+    void linksMadeOnce();
+    void waterfallFilterReachesTheHub_data();
+    void waterfallFilterReachesTheHub();
 };
 
 void tst_main_window_parts::initTestCase()
@@ -273,6 +285,7 @@ void tst_main_window_parts::optionPages_data()
     QTest::newRow("shortcuts") << int(tarvOptions::SHORTCUTS) << "shortcuts";
     QTest::newRow("manager plug-in") << int(tarvOptions::STEND) << "manager";
     QTest::newRow("spots") << int(tarvOptions::SPOTS) << "spots";
+    QTest::newRow("CW skimmer") << int(tarvOptions::SKIMMER) << "skimmer";
 }
 
 void tst_main_window_parts::optionPages()
@@ -291,6 +304,7 @@ void tst_main_window_parts::optionPages()
                       : what == "shortcuts" ? static_cast<QWidget*>(KeySequence::instance())
                       : what == "manager"   ? window.managerLoader()->getGui()
                       : what == "spots"     ? SpotServer::instance()->options()
+                      : what == "skimmer"   ? window.skimmerControl()->mainWidget()
                                         : static_cast<QWidget*>(TciManager::instance().settings());
     QVERIFY(widget);
     QStackedWidget* pages = nullptr;
@@ -1034,6 +1048,96 @@ void tst_main_window_parts::tciPageFreedOnce()
     tarvMainWindow again;
     QVERIFY(TciManager::instance().settings());
     QVERIFY(again.optionsDialog()->isAncestorOf(TciManager::instance().settings()));
+}
+
+void tst_main_window_parts::hubHoldsTheSharedControls()
+{
+    tarvMainWindow window;
+    DeviceManagerAbstract* hub = window.managerLoader()->getManager();
+    QVERIFY(hub);
+    // What the device plug-in reads there when it is bound.
+    QCOMPARE(hub->cwKeyControl(), static_cast<CwKeyControlAbstract*>(CwKeyControl::instance()));
+    QCOMPARE(hub->mainWindow(), static_cast<QWidget*>(&window));
+    QCOMPARE(hub->antennaSwitcher(), static_cast<AntennaSwitcherAbstract*>(AntSwitcher::instance()));
+    QCOMPARE(hub->highResTimer(), HighResTimer::instance());
+    QCOMPARE(hub->getKeyControl(), KeyControl::instance());
+    QCOMPARE(hub->getKnobControl(), KnobControl::instance());
+    QCOMPARE(hub->sensors(), static_cast<SensorsAbstract*>(SensorsControl::instance()));
+    QCOMPARE(hub->m_powerButton, static_cast<QAbstractButton*>(child<QPushButton>(window, "ButtonPower")));
+    QVERIFY(!hub->m_closing);
+    // The hub hands a mixer mode on to the mixer control.
+    const int wanted = int(MixerControl::instance()->mode()) == 3 ? 2 : 3;
+    hub->setMixerMode(wanted);
+    QCOMPARE(int(MixerControl::instance()->mode()), wanted);
+}
+
+void tst_main_window_parts::linksMadeOnce_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QString>("receiver");
+    QTest::addColumn<QByteArray>("slot");
+    QTest::newRow("receive levels to the band scope")
+        << "sensors" << QByteArray(SIGNAL(rxDbmChanged(uint,uint,float))) << "band scope"
+        << QByteArray(SLOT(setSmeter(quint32,quint32,float)));
+    QTest::newRow("waterfall flicker filter to the hub")
+        << "flicker" << QByteArray(SIGNAL(toggled(bool))) << "hub"
+        << QByteArray(SLOT(setWaterfallFilterChanged(bool)));
+}
+
+void tst_main_window_parts::linksMadeOnce()
+{
+    QFETCH(QString, sender);
+    QFETCH(QByteArray, signal);
+    QFETCH(QString, receiver);
+    QFETCH(QByteArray, slot);
+    tarvMainWindow window;
+    auto find = [&](const QString& name) -> QObject* {
+        if (name == "sensors")
+            return SensorsControl::instance();
+        if (name == "band scope")
+            return window.bandScope();
+        if (name == "hub")
+            return window.managerLoader()->getManager();
+        return window.optionsDialog()->findChild<QCheckBox*>(QStringLiteral("checkBoxchbWfLicker"));
+    };
+    QObject* from = find(sender);
+    QObject* to = find(receiver);
+    QVERIFY(from);
+    QVERIFY(to);
+    // Exactly one of the signal's connections goes to that slot.
+    const int before = ReceiverProbe::count(from, signal.constData());
+    QVERIFY(QObject::disconnect(from, signal.constData(), to, slot.constData()));
+    QCOMPARE(ReceiverProbe::count(from, signal.constData()), before - 1);
+}
+
+void tst_main_window_parts::waterfallFilterReachesTheHub_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void tst_main_window_parts::waterfallFilterReachesTheHub()
+{
+    QFETCH(bool, checked);
+    tarvMainWindow window;
+    window.show();
+    auto* box = window.optionsDialog()->findChild<QCheckBox*>(QStringLiteral("checkBoxchbWfLicker"));
+    QVERIFY(box);
+    DeviceManagerAbstract* hub = window.managerLoader()->getManager();
+    QSignalSpy filter(hub, &DeviceManagerAbstract::waterfallFilterChanged);
+    // The box's changes go to the device through the hub.
+    box->setChecked(!checked);
+    filter.clear();
+    box->setChecked(checked);
+    QCOMPARE(filter.count(), 1);
+    QCOMPARE(filter.first().at(0).toBool(), checked);
+    // A power-on tells the device the box's state once more.
+    filter.clear();
+    child<QPushButton>(window, "ButtonPower")->setChecked(true);
+    QCOMPARE(filter.count(), 1);
+    QCOMPARE(filter.first().at(0).toBool(), checked);
 }
 
 QTEST_MAIN(tst_main_window_parts)

@@ -150,7 +150,7 @@ void tst_main_window_receivers::linksMadeOnce()
     }
     QCOMPARE(window.receiverWindows().size(), 2);
     auto* volume = child<TarvSlider>(window, "SliderVolume");
-    auto* skimmer = window.findChild<SkimmerControl*>();
+    auto* skimmer = window.skimmerControl();
     QVERIFY(skimmer);
     for (tarvReceiverWindow* w : window.receiverWindows()) {
         const unsigned trx = w->trx();
