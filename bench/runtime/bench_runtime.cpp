@@ -1,6 +1,8 @@
 // Task pool and 1 ms timer figures: post-to-start latency and throughput of
-// small jobs on our pool and on QThreadPool in the same run, and the tick
+// small jobs on our pool and on QThreadPool in the same run, beside the
+// bare cost of waking a sleeping thread on this machine, and the tick
 // interval distribution of the timer.
+#include "Futex.h"
 #include "GlobalThreadPool.h"
 #include "HighResTimer.h"
 #include "ThreadPoolImpl.h"
@@ -66,6 +68,71 @@ std::vector<double> latency(Post post, int jobs, std::chrono::microseconds gap)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return samples;
 }
+
+// The floor under every pool that lets its threads sleep: one thread
+// blocked on a futex word, woken by the poster for each job (the word is
+// the job's number), never looking for work on its own. Post-to-start
+// latency of jobs posted one every `gap`, in microseconds.
+class FutexFloor
+{
+public:
+    FutexFloor() : m_thread([this] { run(); }) {}
+    ~FutexFloor()
+    {
+        m_stop.store(true);
+        m_word.fetch_add(1);
+        tp::futex::wake(m_word, 1);
+        m_thread.join();
+    }
+
+    std::vector<double> latency(int jobs, std::chrono::microseconds gap)
+    {
+        m_samples.assign(static_cast<std::size_t>(jobs), 0.0);
+        m_posted.assign(static_cast<std::size_t>(jobs), Clock::time_point());
+        m_done.store(0);
+        m_first.store(m_word.load());
+        for (int i = 0; i < jobs; ++i) {
+            m_posted[static_cast<std::size_t>(i)] = Clock::now();
+            m_word.fetch_add(1, std::memory_order_release);
+            tp::futex::wake(m_word, 1);
+            spinFor(gap);
+        }
+        while (m_done.load(std::memory_order_acquire) < jobs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_samples;
+    }
+
+private:
+    void run()
+    {
+        std::uint32_t seen = m_word.load();
+        while (!m_stop.load()) {
+            const std::uint32_t now = m_word.load(std::memory_order_acquire);
+            if (now == seen) {
+                tp::futex::wait(m_word, seen, 1000000000L);
+                continue;
+            }
+            const Clock::time_point started = Clock::now();
+            // Jobs that came while this thread was late start now, each
+            // counted from its own post.
+            for (; seen != now; ++seen) {
+                const std::uint32_t job = seen - m_first.load();
+                if (job < m_samples.size()) {
+                    m_samples[job] = micros(started - m_posted[job]);
+                    m_done.fetch_add(1, std::memory_order_release);
+                }
+            }
+        }
+    }
+
+    std::atomic<std::uint32_t> m_word{0};
+    std::atomic<std::uint32_t> m_first{0};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_done{0};
+    std::vector<double> m_samples;
+    std::vector<Clock::time_point> m_posted;
+    std::thread m_thread;
+};
 
 // Completion counters for the throughput runs, one per thread on a cache
 // line of its own: each job counts itself on the thread that runs it (one
@@ -159,23 +226,33 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     // A steady stream keeps the workers awake; sparse jobs find them asleep.
-    // The two pools take turns in rounds, so that a change of the machine's
-    // load during the run falls on both; each pool's figures are over all of
-    // its rounds.
+    // The two pools and the bare futex wake take turns in rounds, so that a
+    // change of the machine's load during the run falls on all three; each
+    // one's figures are over all of its rounds.
+    FutexFloor floor;
     const int rounds = 6;
     for (const auto gap : {std::chrono::microseconds(20), std::chrono::microseconds(2000)}) {
         const int count = gap.count() > 100 ? 300 : 3000;
         std::printf("post-to-start latency, %d rounds of %d jobs, one every %lld us, the pools taking turns:\n",
                     rounds, count, static_cast<long long>(gap.count()));
-        std::vector<double> oursAll, qtAll;
+        std::vector<double> oursAll, qtAll, floorAll;
+        const std::uint64_t missedBefore = pool.missedWakes();
+        const std::uint64_t lateBefore = pool.lateFinds();
         for (int r = 0; r < rounds; ++r) {
             const std::vector<double> a = latency(postOurs, count, gap);
             oursAll.insert(oursAll.end(), a.begin(), a.end());
             const std::vector<double> b = latency(postQt, count, gap);
             qtAll.insert(qtAll.end(), b.begin(), b.end());
+            const std::vector<double> c = floor.latency(count, gap);
+            floorAll.insert(floorAll.end(), c.begin(), c.end());
         }
         printLatency("task pool", oursAll);
         printLatency("QThreadPool", qtAll);
+        printLatency("futex wake", floorAll);
+        std::printf("  task pool: %llu jobs found only when a long sleep ran out, %llu only when a 1 ms fallback "
+                    "wait did\n",
+                    static_cast<unsigned long long>(pool.missedWakes() - missedBefore),
+                    static_cast<unsigned long long>(pool.lateFinds() - lateBefore));
     }
 
     // Both pools run the same job with as many threads (one per hardware
@@ -214,8 +291,9 @@ int main(int argc, char** argv)
     std::printf("  %-12s median round %10.0f jobs/s  (%llu posts met a full queue and were retried)\n",
                 "task pool, shared", median(oursSharedRates), static_cast<unsigned long long>(fullRetries));
     std::printf("  %-12s median round %10.0f jobs/s\n", "QThreadPool, shared", median(qtSharedRates));
-    std::printf("task pool: %llu jobs found only after a long sleep ran out (missed wakes)\n",
-                static_cast<unsigned long long>(pool.missedWakes()));
+    std::printf("task pool, whole run: %llu jobs found only when a long sleep ran out (missed wakes), %llu only "
+                "when a 1 ms fallback wait did\n",
+                static_cast<unsigned long long>(pool.missedWakes()), static_cast<unsigned long long>(pool.lateFinds()));
 
     std::printf("1 ms timer, 10 s:\n");
     HighResTimer timer;

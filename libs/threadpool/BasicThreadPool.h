@@ -44,8 +44,12 @@ public:
 
     std::size_t size() const { return m_workers.size(); }
 
-    // Tasks that a worker found in its own queue only when its long sleep
-    // ran out, because no post woke it: 0 while the wake-up handshake holds.
+    // Workers asleep (announced and not yet woken) at this moment.
+    int sleepingWorkers() const { return m_sleepers.load(std::memory_order_relaxed); }
+
+    // Tasks that a worker found (in its own queue or its donor's) only when
+    // its long sleep ran out, because no post woke it: 0 while the wake-up
+    // handshake holds.
     std::uint64_t missedWakes() const
     {
         std::uint64_t total = 0;
@@ -54,15 +58,29 @@ public:
         return total;
     }
 
+    // Tasks that a worker found only when its 1 ms fallback wait ran out
+    // (while its donor was awake) without a post waking it: each waited up
+    // to 1 ms although a worker was free. A benchmark figure, not a
+    // guarantee: a poster preempted between its push and its wake call on
+    // a loaded machine leaves its task to the fallback as well.
+    std::uint64_t lateFinds() const
+    {
+        std::uint64_t total = 0;
+        for (const auto& worker : m_workers)
+            total += worker->lateFinds();
+        return total;
+    }
+
     // Posts the task; false when the chosen worker's queue is full. When
     // nobody sleeps this adds one load to the push (the handshake with a
     // worker going to sleep rides on the push's claim of its cell, see
-    // Worker). Otherwise the chosen worker is woken when it sleeps, and when
-    // it is busy the worker that steals from it is, so the task starts at
-    // once whenever one of the two is idle. A worker that is looking for
-    // work is woken all the same: on a loaded machine it may have been
-    // preempted while looking, and leaving the task to it alone let tasks
-    // wait for milliseconds.
+    // Worker). Otherwise both workers that may take the task, the chosen
+    // one and the one that steals from it, are woken where they sleep, and
+    // whichever runs first takes it. Waking the chosen one alone left the
+    // task to a single thread: when the scheduler put that thread on a busy
+    // processor, the task waited for the thief's fallback wait to run out
+    // (1 ms), or for as long as the woken thread stayed off a processor
+    // when the thief slept until woken.
     template <typename T>
     bool tryPost(T&& task)
     {
@@ -72,8 +90,9 @@ public:
             return false;
         if (m_sleepers.load(std::memory_order_seq_cst) == 0)
             return true;
+        chosen.wakeIfSleeping();
         const std::size_t count = m_workers.size();
-        if (!chosen.wakeIfSleeping() && count > 1)
+        if (count > 1)
             m_workers[(i + count - 1) % count]->wakeIfSleeping();
         return true;
     }

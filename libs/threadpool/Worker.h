@@ -23,13 +23,14 @@ inline thread_local std::size_t thread_id = static_cast<std::size_t>(-1) & 0xfff
 // while its donor is busy, as a fallback; while the donor sleeps too, until
 // woken).
 //
-// Waking is an eventcount: the sleeper announces itself (its own flag and
-// the pool's count of sleepers, a sequentially consistent read-modify-write)
-// and then looks at both queues once more, including cells a poster has
-// claimed but not yet filled (MPMCBoundedQueue::pending); a poster claims
-// its cell (a sequentially consistent read-modify-write it makes anyway),
-// fills it and then reads the count. Either the poster sees the sleeper or
-// the sleeper sees the task, with no fence on the poster's side. Only the
+// Waking is an eventcount: the sleeper announces itself (the pool's count
+// of sleepers, then its own flag, both sequentially consistent) and then
+// looks at both queues once more, including cells a poster has claimed but
+// not yet filled (MPMCBoundedQueue::pending); a poster claims its cell (a
+// sequentially consistent read-modify-write it makes anyway), fills it and
+// then reads the count and, when somebody sleeps, the flags. Either the
+// poster sees the sleeper or the sleeper sees the task, with no fence on
+// the poster's side. Only the
 // one poster that takes the announcement back sends the wake call, so a
 // burst of posts to a worker that is just waking up costs one system call,
 // and posts while nobody sleeps cost one load of the pool's sleeper count.
@@ -74,7 +75,7 @@ public:
     // worker's announcement and sent the wake.
     bool wakeIfSleeping()
     {
-        if (!m_sleeping.load(std::memory_order_relaxed))
+        if (!m_sleeping.load(std::memory_order_seq_cst))
             return false;
         if (!m_sleeping.exchange(false, std::memory_order_acq_rel))
             return false; // another poster is waking it
@@ -85,9 +86,11 @@ public:
     }
 
     bool sleeping() const { return m_sleeping.load(std::memory_order_relaxed); }
-    // Tasks this worker found in its own queue only when a long sleep ran
-    // out: a wake that should have come did not.
+    // Tasks this worker found (in either of its queues) only when a long
+    // sleep ran out: a wake that should have come did not.
     std::uint64_t missedWakes() const { return m_missedWakes.load(std::memory_order_relaxed); }
+    // Tasks found only when a 1 ms fallback wait ran out.
+    std::uint64_t lateFinds() const { return m_lateFinds.load(std::memory_order_relaxed); }
 
 private:
     void run(Task& handler)
@@ -134,8 +137,11 @@ private:
                 }
             }
             const std::uint32_t epoch = m_epoch.load(std::memory_order_acquire);
-            m_sleeping.store(true, std::memory_order_relaxed);
+            // Counted first, flagged second: a poster that sees the flag and
+            // counts the sleeper off never takes the count below the
+            // sleepers still flagged (it would hide them from other posts).
             m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+            m_sleeping.store(true, std::memory_order_seq_cst);
             if (take(handler, donor)) {
                 retract();
                 run(handler);
@@ -153,18 +159,19 @@ private:
             // one wakes us: the timed wait is only a fallback while the
             // donor works, and an idle pool sleeps until it is given work.
             const Clock::time_point asleep = Clock::now();
-            bool longSleepRanOut = false;
+            bool ranOut = false;
+            bool longSleep = false;
             if (m_running.load(std::memory_order_seq_cst)) {
-                const bool longSleep = donor->sleeping();
-                longSleepRanOut = !futex::wait(m_epoch, epoch, longSleep ? idleWaitNs * 1000 : idleWaitNs) && longSleep;
+                longSleep = donor->sleeping();
+                ranOut = !futex::wait(m_epoch, epoch, longSleep ? idleWaitNs * 1000 : idleWaitNs);
             }
             // A poster that woke us has taken the announcement back.
             lookFirst = !m_sleeping.load(std::memory_order_relaxed);
             retract();
             adaptLook(lookFirst, Clock::now() - asleep);
-            if (longSleepRanOut && m_running.load(std::memory_order_seq_cst) && m_queue.pop(handler)) {
-                // Posted to us while we slept, and nobody woke us.
-                m_missedWakes.fetch_add(1, std::memory_order_relaxed);
+            if (ranOut && !lookFirst && m_running.load(std::memory_order_seq_cst) && take(handler, donor)) {
+                // Posted while we slept, and nobody woke us.
+                (longSleep ? m_missedWakes : m_lateFinds).fetch_add(1, std::memory_order_relaxed);
                 run(handler);
                 lookFirst = true;
             }
@@ -233,6 +240,7 @@ private:
     alignas(64) std::atomic<bool> m_sleeping{false};
     std::atomic<std::uint32_t> m_epoch{0};
     std::atomic<std::uint64_t> m_missedWakes{0};
+    std::atomic<std::uint64_t> m_lateFinds{0};
     std::thread m_thread;
 };
 

@@ -86,6 +86,33 @@ std::uint64_t otherThreadsCpuNs()
     return total;
 }
 
+// A worker held back the way the scheduler may hold a thread it has just
+// woken: while `worker` names it, its thread stops at its next look into a
+// queue until the gate opens. The other workers go on.
+struct Hold
+{
+    std::atomic<std::size_t> worker{static_cast<std::size_t>(-1)};
+    std::atomic<bool> reached{false};
+    Gate gate;
+};
+std::atomic<Hold*> hold{nullptr};
+
+template <typename T>
+class HeldQueue : public tp::MPMCBoundedQueue<T>
+{
+public:
+    using tp::MPMCBoundedQueue<T>::MPMCBoundedQueue;
+    bool pop(T& task)
+    {
+        Hold* h = hold.load();
+        if (h && tp::detail::thread_id == h->worker.load()) {
+            h->reached = true;
+            h->gate.wait();
+        }
+        return tp::MPMCBoundedQueue<T>::pop(task);
+    }
+};
+
 } // namespace
 
 class TestThreadPool : public QObject
@@ -106,6 +133,8 @@ private slots:
     void everyJobRunsOnce();
     void sparsePostsWakeTheirWorker_data();
     void sparsePostsWakeTheirWorker();
+    void heldWorkersTaskGoesToItsThief_data();
+    void heldWorkersTaskGoesToItsThief();
     void idlePoolUsesNoProcessor_data();
     void idlePoolUsesNoProcessor();
     void outsidePostsGoRoundRobinAndOnlyDonorSteals();
@@ -371,6 +400,59 @@ void TestThreadPool::sparsePostsWakeTheirWorker()
     for (int j = 0; j < jobs; ++j)
         QCOMPARE(runs[static_cast<std::size_t>(j)].load(), 1);
     QCOMPARE(pool.missedWakes(), std::uint64_t(0));
+}
+
+void TestThreadPool::heldWorkersTaskGoesToItsThief_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("held");
+    QTest::newRow("2 workers, worker 1 held") << 2 << 1;
+    QTest::newRow("3 workers, worker 0 held") << 3 << 0;
+    QTest::newRow("8 workers, worker 5 held") << 8 << 5;
+}
+
+// A task posted to a sleeping worker whose thread does not get to run after
+// the wake is taken by the worker that steals from it, woken by the same
+// post, not left until the thief's own sleep runs out.
+void TestThreadPool::heldWorkersTaskGoesToItsThief()
+{
+    QFETCH(int, workers);
+    QFETCH(int, held);
+    Hold theHold;
+    hold = &theHold;
+    tp::BasicThreadPool<tp::FixedFunction<void(), 128>, HeldQueue> pool(
+        tp::ThreadPoolOptions(static_cast<std::size_t>(workers), 64));
+    // Whatever fails, the held worker is let go before the pool is stopped.
+    struct Release
+    {
+        Hold& h;
+        ~Release()
+        {
+            h.worker = static_cast<std::size_t>(-1);
+            h.gate.open();
+            hold = nullptr;
+        }
+    } release{theHold};
+
+    // The next post from outside goes to the held worker's queue.
+    std::atomic<int> done{0};
+    for (int i = 0; i < held; ++i)
+        pool.post([&done] { done.fetch_add(1); });
+    QVERIFY(waitFor([&] { return done.load() == held; }, 30s));
+    // All asleep, and past any 1 ms wait begun while a donor was still
+    // awake: each waits for a post now.
+    QVERIFY(waitFor([&] { return pool.sleepingWorkers() == workers; }, 30s));
+    std::this_thread::sleep_for(20ms);
+    QVERIFY(waitFor([&] { return pool.sleepingWorkers() == workers; }, 30s));
+
+    theHold.worker = static_cast<std::size_t>(held);
+    std::atomic<int> ranOn{-1};
+    pool.post([&ranOn] { ranOn = static_cast<int>(tp::detail::thread_id); });
+    QVERIFY(waitFor([&] { return theHold.reached.load(); }, 30s));
+    QVERIFY(waitFor([&] { return ranOn.load() >= 0; }, 30s));
+    QCOMPARE(ranOn.load(), (held + workers - 1) % workers);
+    QCOMPARE(pool.missedWakes(), std::uint64_t(0));
+    QCOMPARE(pool.lateFinds(), std::uint64_t(0));
 }
 
 void TestThreadPool::idlePoolUsesNoProcessor_data()
