@@ -7,6 +7,7 @@
 #include "SkimmerControlCredentials.h"
 #include "SonovexControlAbstract.h"
 #include "SonovexManagerAbstract.h"
+#include "TelnetClient.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -14,7 +15,10 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -73,6 +77,8 @@ SkimmerControlItem::SkimmerControlItem(int receiver, tarvCommand* command, QWidg
     m_level->setMinimumWidth(50);
     m_ui->layoutLevel->addWidget(m_level);
 
+    m_client = new TelnetClient(this);
+
     // The sound-card outputs, as the sound-device plug-in lists them (none
     // without the plug-in).
     if (const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control())
@@ -90,6 +96,12 @@ SkimmerControlItem::SkimmerControlItem(int receiver, tarvCommand* command, QWidg
     m_connectTimer->setInterval(kConnectDelayMs);
     connect(m_connectTimer, &QTimer::timeout, this, &SkimmerControlItem::connecting);
 
+    connect(m_ui->pbConnect, &QPushButton::toggled, this, &SkimmerControlItem::doConnect);
+    connect(m_ui->chbQsy, &QCheckBox::toggled, this, &SkimmerControlItem::changedQsy);
+    connect(m_client, &TelnetClient::message, m_ui->tbTelnetLog, &QTextBrowser::append, Qt::QueuedConnection);
+    // On the client's thread: reads only atomics.
+    connect(
+        m_client, &TelnetClient::freq, this, [this](double hz) { requestRetune(hz); }, Qt::DirectConnection);
     connect(m_ui->pbClear, &QPushButton::clicked, m_ui->tbTelnetLog, &QTextBrowser::clear);
     connect(m_ui->chbQsySkimmer, &QCheckBox::toggled, this, [this](bool on) { m_qsyFromSkimmer = on; });
     connect(m_ui->lePassword, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
@@ -98,7 +110,11 @@ SkimmerControlItem::SkimmerControlItem(int receiver, tarvCommand* command, QWidg
     markLocalChange();
 }
 
-SkimmerControlItem::~SkimmerControlItem() = default;
+SkimmerControlItem::~SkimmerControlItem()
+{
+    // Logs off and waits for the client's thread before the members go.
+    m_client->close();
+}
 
 double SkimmerControlItem::sampleRate() const
 {
@@ -125,6 +141,7 @@ void SkimmerControlItem::setCentralFreq(quint32 receiver, double hz)
         return;
     markLocalChange();
     m_centralFreq = hz;
+    sendFreq(hz);
 }
 
 void SkimmerControlItem::setTuneFreq(quint32 receiver, double hz)
@@ -133,6 +150,53 @@ void SkimmerControlItem::setTuneFreq(quint32 receiver, double hz)
         return;
     markLocalChange();
     m_tuneFreq = hz;
+    sendTuneFreq(hz);
+}
+
+void SkimmerControlItem::sendFreq(double hz)
+{
+    if (std::isnan(hz))
+        return;
+    // Whole hertz, as a signed 32-bit number (a value outside saturates).
+    const double bounded = std::clamp(hz, double(std::numeric_limits<qint32>::min()),
+                                      double(std::numeric_limits<qint32>::max()));
+    m_client->send(QStringLiteral("SKIMMER/LO_FREQ ") + QString::number(qint32(bounded)));
+}
+
+void SkimmerControlItem::sendTuneFreq(double hz)
+{
+    if (!m_ui->chbQsy->isChecked() || !std::isfinite(hz))
+        return;
+    m_client->send(QStringLiteral("SKIMMER/QSY ") + QString::number(hz / 1000.0, 'f', 3));
+}
+
+void SkimmerControlItem::changedQsy(bool enable)
+{
+    if (enable)
+        sendTuneFreq(m_tuneFreq);
+}
+
+void SkimmerControlItem::doConnect(bool checked)
+{
+    if (!checked)
+        m_connectAfterFetch = false;
+    if (checked == m_client->isOpen())
+        return;
+    if (!checked) {
+        m_client->close();
+        emit connectTelnet(m_receiver, false);
+        return;
+    }
+    if (m_fetching) {
+        // The password is still on its way from the store: connect with it.
+        m_connectAfterFetch = true;
+        return;
+    }
+    if (m_client->open(m_ui->leAddress->text(), quint16(m_ui->sbPort->value()), m_ui->leCallsign->text(),
+                       m_ui->lePassword->text()))
+        emit connectTelnet(m_receiver, true);
+    else
+        m_ui->pbConnect->setChecked(false);
 }
 
 void SkimmerControlItem::requestRetune(double hz)
@@ -325,11 +389,16 @@ void SkimmerControlItem::fetchPassword(const QString& key)
             qWarning().noquote() << QStringLiteral("CW Skimmer: the password of %1 could not be read from "
                                                    "the credential store (%2)")
                                         .arg(key, error);
-            return;
+        } else {
+            const QString password = found == SkimmerControlCredentials::Found::Secret ? secret : QString();
+            self->m_storedPassword = password;
+            if (!self->m_passwordEdited)
+                self->m_ui->lePassword->setText(password);
         }
-        const QString password = found == SkimmerControlCredentials::Found::Secret ? secret : QString();
-        self->m_storedPassword = password;
-        if (!self->m_passwordEdited)
-            self->m_ui->lePassword->setText(password);
+        if (self->m_connectAfterFetch) {
+            self->m_connectAfterFetch = false;
+            if (self->m_ui->pbConnect->isChecked())
+                self->doConnect(true);
+        }
     });
 }

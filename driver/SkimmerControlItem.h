@@ -14,6 +14,7 @@ class QSettings;
 class QTimer;
 class RenderArea;
 class SkimmerControlCredentials;
+class TelnetClient;
 class tarvCommand;
 
 namespace Ui {
@@ -73,6 +74,14 @@ public:
     void writeProfile(QSettings* pS);
     void readProfile(QSettings* pS);
 
+    // The tab's Telnet connection to the skimmer.
+    TelnetClient* telnet() const { return m_client; }
+    // "SKIMMER/LO_FREQ " and the frequency in whole Hz.
+    void sendFreq(double hz);
+    // While "Sync frequency" is on: "SKIMMER/QSY " and the frequency in kHz
+    // with three decimals (14025.500).
+    void sendTuneFreq(double hz);
+
     // A retune the skimmer asks for (Hz). Any thread (the Telnet client's):
     // VFO A of the receiver follows, as vfoChanged, when "Tune frequency from
     // CW Skimmer" is on and no local frequency change came in the last
@@ -80,9 +89,16 @@ public:
     void requestRetune(double hz);
 
 public slots:
-    // Frequencies (Hz) for `receiver`; those for other receivers are ignored.
+    // Frequencies (Hz) for `receiver`, sent to the skimmer; those for other
+    // receivers are ignored.
     void setCentralFreq(quint32 receiver, double hz);
     void setTuneFreq(quint32 receiver, double hz);
+    // "Sync frequency" switched: on sends the last tune frequency at once.
+    void changedQsy(bool enable);
+    // "Connect" toggled: opens the connection with the tab's address, port,
+    // callsign and password, or closes it. An empty address is refused (the
+    // client says so) and "Connect" goes off again.
+    void doConnect(bool checked);
     // Checks "Connect" (the timer after reading "Enable").
     void connecting();
     // Sets "Connect" to `state` when `id` is this receiver.
@@ -111,6 +127,7 @@ private:
     tarvCommand* const m_command;
     RenderArea* m_level = nullptr;
     QTimer* m_connectTimer = nullptr;
+    TelnetClient* m_client = nullptr;
 
     double m_centralFreq = 1.8e6;
     double m_tuneFreq = 1.8e6;
@@ -133,4 +150,6 @@ private:
     // A look-up is on its way; the field was edited since it started.
     bool m_fetching = false;
     bool m_passwordEdited = false;
+    // "Connect" came while the password was still being looked up.
+    bool m_connectAfterFetch = false;
 };

@@ -9,6 +9,9 @@
 #include "SkimmerControlCredentials.h"
 #include "SkimmerControlItem.h"
 #include "SkimmerControlKeychain.h"
+#include "SkimmerPeer.h"
+#include "TelnetClient.h"
+#include "WarningBox.h"
 #include "SonovexControlAbstract.h"
 #include "SonovexManagerAbstract.h"
 
@@ -177,6 +180,11 @@ private slots:
     void unavailableStoreKeepsThePasswordInMemory();
     void retuneFromTheSkimmer_data();
     void retuneFromTheSkimmer();
+    void frequenciesGoToTheSkimmer();
+    void syncSendsTheDefaultAtFirst();
+    void retuneLineRetunesTheReceiver();
+    void emptyAddressUnchecksConnect();
+    void connectWaitsForTheStoredPassword();
 
 private:
     QTemporaryDir m_dir;
@@ -819,6 +827,163 @@ void tst_skimmer_control::retuneFromTheSkimmer()
     QCOMPARE(retune.at(0).at(0).toUInt(), 1u);
     QCOMPARE(retune.at(0).at(1).toUInt(), 0u);
     QCOMPARE(retune.at(0).at(2).toDouble(), 7025100.0);
+}
+
+// ---- the Telnet connection of a tab ----------------------------------------------
+
+namespace {
+
+// Connects the tab to the peer and waits until a text sent goes through
+// (texts sent before the connection stands are dropped).
+bool connectTo(SkimmerControlItem* item, SkimmerPeer& peer)
+{
+    in<QLineEdit>(item, "leAddress")->setText(QStringLiteral("127.0.0.1"));
+    in<QSpinBox>(item, "sbPort")->setValue(peer.port());
+    in<QLineEdit>(item, "leCallsign")->setText(QStringLiteral("DL1ABC"));
+    in<QPushButton>(item, "pbConnect")->setChecked(true);
+    if (!item->telnet()->isOpen())
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            item->telnet()->send(QStringLiteral("PING"));
+            return peer.lines.contains(QStringLiteral("PING"));
+        },
+        60000);
+}
+
+QStringList withoutPings(QStringList lines)
+{
+    lines.removeAll(QStringLiteral("PING"));
+    return lines;
+}
+
+} // namespace
+
+void tst_skimmer_control::frequenciesGoToTheSkimmer()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    skimmer.setChannels(2);
+    SkimmerControlItem* item = skimmer.item(0);
+    QSignalSpy announced(&skimmer, &SkimmerControl::connectTelnet);
+    QVERIFY(connectTo(item, peer));
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.at(0).at(1).toBool(), true);
+    skimmer.setCentralFreq(0, 7010000.9);
+    skimmer.setCentralFreq(1, 3500000.0); // another receiver's
+    skimmer.setQsy(0, 7010000.9);         // "Sync frequency" is off
+    in<QCheckBox>(item, "chbQsy")->setChecked(true);
+    skimmer.setQsy(0, 14025500.0);
+    skimmer.setQsy(1, 3510000.0);
+    const QStringList expected{"SKIMMER/LO_FREQ 7010000", "SKIMMER/QSY 7010.001", "SKIMMER/QSY 14025.500"};
+    QTRY_COMPARE_WITH_TIMEOUT(withoutPings(peer.lines).size(), expected.size(), 60000);
+    QCOMPARE(withoutPings(peer.lines), expected);
+    // Unchecking closes and logs off.
+    in<QPushButton>(item, "pbConnect")->setChecked(false);
+    QVERIFY(!item->telnet()->isOpen());
+    QCOMPARE(announced.count(), 2);
+    QCOMPARE(announced.at(1).at(1).toBool(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(withoutPings(peer.lines).mid(3),
+                              (QStringList{"SKIMMER/STOP", "SKIMMER/SETT", "BYE"}), 60000);
+}
+
+void tst_skimmer_control::syncSendsTheDefaultAtFirst()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    QVERIFY(connectTo(item, peer));
+    in<QCheckBox>(item, "chbQsy")->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(withoutPings(peer.lines), QStringList{"SKIMMER/QSY 1800.000"}, 60000);
+}
+
+void tst_skimmer_control::retuneLineRetunesTheReceiver()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    in<QCheckBox>(item, "chbQsySkimmer")->setChecked(true);
+    QSignalSpy retune(&skimmer, &SkimmerControl::vfoChanged);
+    QVERIFY(connectTo(item, peer));
+    peer.write("Please enter your callsign: ");
+    QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("DL1ABC")), 60000);
+    peer.write("Hello DL1ABC");
+    QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("SKIMMER/START")), 60000);
+    peer.write("CW Skimmer ready");
+    auto* log = in<QTextBrowser>(item, "tbTelnetLog");
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QLatin1String("CW Skimmer ready")), 60000);
+    // Each request is a piece of its own once the last one is logged.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!retune.isEmpty())
+                return true;
+            const int lines = log->document()->blockCount();
+            peer.write("To ALL de SKIMMER: retune 1 2 3 4 7025.10");
+            const bool logged = QTest::qWaitFor([&] { return log->document()->blockCount() > lines; }, 60000);
+            return logged && !retune.isEmpty();
+        },
+        120000));
+    QCOMPARE(retune.at(0).at(0).toUInt(), 0u);
+    QCOMPARE(retune.at(0).at(1).toUInt(), 0u);
+    QCOMPARE(retune.at(0).at(2).toDouble(), 7025100.0);
+    QVERIFY(log->toPlainText().contains(QLatin1String("retune 1 2 3 4")));
+}
+
+void tst_skimmer_control::emptyAddressUnchecksConnect()
+{
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    in<QLineEdit>(item, "leAddress")->clear();
+    QSignalSpy announced(&skimmer, &SkimmerControl::connectTelnet);
+    WarningBox box;
+    in<QPushButton>(item, "pbConnect")->setChecked(true);
+    QCOMPARE(box.text, QStringLiteral("Localhost name is missing, please enter localhost address!"));
+    QVERIFY(!in<QPushButton>(item, "pbConnect")->isChecked());
+    QVERIFY(!item->telnet()->isOpen());
+    QCOMPARE(announced.count(), 0);
+}
+
+void tst_skimmer_control::connectWaitsForTheStoredPassword()
+{
+    // "Connect" while the look-up is still on its way logs in with the
+    // password the store gives.
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("waits.ini"));
+    QFile::remove(file);
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Host"), QByteArray("127.0.0.1"));
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Port"), peer.port());
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Callsign"), QByteArray("DL1ABC"));
+    }
+    MemoryCredentials store;
+    store.entries.insert(QStringLiteral("CwSkimmer/Skimmer0"), QStringLiteral("stored"));
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    QSettings s(file, QSettings::IniFormat);
+    skimmer.readSettings(&s);
+    in<QPushButton>(item, "pbConnect")->setChecked(true);
+    QVERIFY(!item->telnet()->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(item->telnet()->isOpen(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    peer.write("login: ");
+    QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("DL1ABC")), 60000);
+    peer.write("Password: ");
+    QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("stored")), 60000);
 }
 
 int main(int argc, char** argv)
