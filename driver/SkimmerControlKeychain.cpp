@@ -24,11 +24,11 @@ void SkimmerControlKeychain::store(const QString& key, const QString& secret, St
 {
     QKeychain::Job* job = nullptr;
     if (secret.isEmpty()) {
-        auto* remove = new QKeychain::DeletePasswordJob(service());
+        auto* remove = new QKeychain::DeletePasswordJob(service(), &m_context);
         remove->setKey(key);
         job = remove;
     } else {
-        auto* write = new QKeychain::WritePasswordJob(service());
+        auto* write = new QKeychain::WritePasswordJob(service(), &m_context);
         write->setKey(key);
         write->setTextData(secret);
         job = write;
@@ -49,7 +49,7 @@ void SkimmerControlKeychain::store(const QString& key, const QString& secret, St
 
 void SkimmerControlKeychain::fetch(const QString& key, Fetched done)
 {
-    auto* job = new QKeychain::ReadPasswordJob(service());
+    auto* job = new QKeychain::ReadPasswordJob(service(), &m_context);
     job->setKey(key);
     job->setInsecureFallback(false);
     ++m_pending;

@@ -28,6 +28,7 @@ private:
 
     QString m_service;
     std::atomic<int> m_pending{0};
-    // Answers arriving after this store is gone are not delivered.
+    // Parent of the requests on their way: they go with this store (the
+    // platform's at the program's end), and no answer comes after it.
     QObject m_context;
 };
