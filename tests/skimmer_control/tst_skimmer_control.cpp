@@ -921,7 +921,7 @@ void tst_skimmer_control::retuneLineRetunesTheReceiver()
     peer.write("CW Skimmer ready");
     auto* log = in<QTextBrowser>(item, "tbTelnetLog");
     QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QLatin1String("CW Skimmer ready")), 60000);
-    // Each request is a piece of its own once the last one is logged.
+    // Each request is a chunk of its own once the last one is logged.
     QVERIFY(QTest::qWaitFor(
         [&] {
             if (!retune.isEmpty())

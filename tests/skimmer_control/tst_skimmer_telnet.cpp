@@ -136,7 +136,7 @@ void tst_skimmer_telnet::login()
     int expected = 0;
     for (const QByteArray& text : server) {
         peer.write(text);
-        // Each text waits for its answer, so that each arrives as a piece.
+        // Each text waits for its answer, so that each arrives as a chunk of its own.
         if (expected < sent.size()) {
             ++expected;
             QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), expected, 60000);

@@ -1,5 +1,5 @@
 // The skimmer Telnet client's reading of received text. The input is cut at
-// byte 0x01 into pieces, each handed to a client that is not connected (its
+// byte 0x01 into chunks, each handed to a client that is not connected (its
 // answers go nowhere) as the connection would hand it; the client walks its
 // login steps and then reads spot and retune lines.
 #include "SpotServer.h"
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort(); // what a VFO would be set to
             ++retunes;
         });
-    for (const QByteArray& piece : bytes.split('\x01')) {
-        const QString text = QString::fromLocal8Bit(piece);
+    for (const QByteArray& chunk : bytes.split('\x01')) {
+        const QString text = QString::fromLocal8Bit(chunk);
         const TelnetClient::Line line = TelnetClient::parse(text);
         if (line.kind == TelnetClient::Line::Spot && line.callsign.isEmpty())
             std::abort();
