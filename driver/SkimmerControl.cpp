@@ -1,5 +1,10 @@
 #include "SkimmerControl.h"
 
+#include "CheckedConnect.h"
+#include "SkimmerControlCredentials.h"
+#include "SkimmerControlItem.h"
+
+#include <QSettings>
 #include <QTabWidget>
 
 #include <cmath>
@@ -38,9 +43,39 @@ SkimmerControl::~SkimmerControl()
 
 void SkimmerControl::createObjects()
 {
+    m_credentials = SkimmerControlCredentials::platform();
     m_tabs = new QTabWidget();
     m_tabs->setObjectName(QStringLiteral("MainTabSkimmerControl"));
-    m_tabs->addTab(new QWidget(), tabTitle(0));
+    addItem();
+}
+
+void SkimmerControl::addItem()
+{
+    const int index = m_items.size();
+    auto* item = new SkimmerControlItem(index, m_command, nullptr);
+    item->setCredentials(m_credentials);
+    item->setRingBuffer(bufferIQ(uint(index)));
+    item->setSampleRateDev(m_sampleRateDev);
+    m_items.append(item);
+    CHECKED_CONNECT(item, &SkimmerControlItem::connectTelnet, this, &SkimmerControl::connectTelnet);
+    // The retune comes from the Telnet client's thread: queued to ours.
+    CHECKED_CONNECT(item, &SkimmerControlItem::vfoChanged, this, &SkimmerControl::vfoChanged, Qt::QueuedConnection);
+    m_tabs->addTab(item, tabTitle(index));
+}
+
+void SkimmerControl::removeLastItem()
+{
+    SkimmerControlItem* item = m_items.takeLast();
+    const int last = m_tabs->count() - 1;
+    if (item) {
+        CHECKED_DISCONNECT(item, &SkimmerControlItem::connectTelnet, this, &SkimmerControl::connectTelnet);
+        CHECKED_DISCONNECT(item, &SkimmerControlItem::vfoChanged, this, &SkimmerControl::vfoChanged);
+        m_tabs->removeTab(last);
+        item->setParent(nullptr);
+        item->deleteLater();
+    } else {
+        m_tabs->removeTab(last);
+    }
 }
 
 QWidget* SkimmerControl::mainWidget() const
@@ -53,18 +88,28 @@ void SkimmerControl::setChannels(int channels)
     if (!m_tabs)
         return;
     const int wanted = qBound(1, channels, kMaxChannels);
-    while (m_tabs->count() < wanted)
-        m_tabs->addTab(new QWidget(), tabTitle(m_tabs->count()));
-    while (m_tabs->count() > wanted) {
-        QWidget* page = m_tabs->widget(m_tabs->count() - 1);
-        m_tabs->removeTab(m_tabs->count() - 1);
-        page->deleteLater();
-    }
+    while (m_items.size() < wanted)
+        addItem();
+    while (m_items.size() > wanted)
+        removeLastItem();
 }
 
 int SkimmerControl::channels() const
 {
     return m_tabs ? m_tabs->count() : 0;
+}
+
+SkimmerControlItem* SkimmerControl::item(int index) const
+{
+    return m_tabs && index >= 0 && index < m_items.size() ? m_items.at(index).data() : nullptr;
+}
+
+void SkimmerControl::setCredentials(SkimmerControlCredentials* credentials)
+{
+    m_credentials = credentials ? credentials : SkimmerControlCredentials::platform();
+    for (const auto& item : qAsConst(m_items))
+        if (item)
+            item->setCredentials(m_credentials);
 }
 
 void SkimmerControl::retranslate()
@@ -81,6 +126,8 @@ void SkimmerControl::close()
         return;
     QTabWidget* tabs = m_tabs;
     m_tabs = nullptr;
+    // The items go with their tab widget.
+    m_items.clear();
     tabs->setParent(nullptr);
     tabs->close();
     tabs->deleteLater();
@@ -93,6 +140,8 @@ void SkimmerControl::setBufferIQ(uint index, IqRing* ring)
     if (int(index) >= m_rings.size())
         m_rings.resize(int(index) + 1);
     m_rings[int(index)] = ring;
+    if (SkimmerControlItem* tab = item(int(index)))
+        tab->setRingBuffer(ring);
 }
 
 SkimmerControl::IqRing* SkimmerControl::bufferIQ(uint index) const
@@ -116,22 +165,35 @@ void store(QVector<double>& values, uint trx, double hz)
 void SkimmerControl::setQsy(uint trx, double hz)
 {
     store(m_qsy, trx, hz);
+    for (const auto& item : qAsConst(m_items))
+        if (item)
+            item->setTuneFreq(trx, hz);
 }
 
 void SkimmerControl::setCentralFreq(uint trx, double hz)
 {
     store(m_central, trx, hz);
+    for (const auto& item : qAsConst(m_items))
+        if (item)
+            item->setCentralFreq(trx, hz);
 }
 
 void SkimmerControl::setSampleRateDev(double hz)
 {
-    if (std::isfinite(hz) && hz > 0.0)
-        m_sampleRateDev = hz;
+    if (!std::isfinite(hz) || hz <= 0.0)
+        return;
+    m_sampleRateDev = hz;
+    for (const auto& item : qAsConst(m_items))
+        if (item)
+            item->setSampleRateDev(hz);
 }
 
 void SkimmerControl::on4K(bool on)
 {
     m_4K = on;
+    for (const auto& item : qAsConst(m_items))
+        if (item)
+            item->on4K(on);
 }
 
 double SkimmerControl::qsy(uint trx) const
@@ -142,4 +204,36 @@ double SkimmerControl::qsy(uint trx) const
 double SkimmerControl::centralFreq(uint trx) const
 {
     return m_central.value(int(trx));
+}
+
+// ---- settings and profile ----
+
+template <typename Call> void SkimmerControl::eachItemIn(QSettings* pS, Call call)
+{
+    Q_ASSERT_X(pS != nullptr, Q_FUNC_INFO, "pS != nullptr");
+    pS->beginGroup(QStringLiteral("CwSkimmer"));
+    for (const auto& item : qAsConst(m_items))
+        if (item)
+            (item.data()->*call)(pS);
+    pS->endGroup();
+}
+
+void SkimmerControl::writeSettings(QSettings* pS)
+{
+    eachItemIn(pS, &SkimmerControlItem::writeSettings);
+}
+
+void SkimmerControl::readSettings(QSettings* pS)
+{
+    eachItemIn(pS, &SkimmerControlItem::readSettings);
+}
+
+void SkimmerControl::writeProfile(QSettings* pS)
+{
+    eachItemIn(pS, &SkimmerControlItem::writeProfile);
+}
+
+void SkimmerControl::readProfile(QSettings* pS)
+{
+    eachItemIn(pS, &SkimmerControlItem::readProfile);
 }

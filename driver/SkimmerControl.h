@@ -2,12 +2,16 @@
 
 #include "Complex.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVector>
 
 template <typename T> class CircularBuffer;
+class QSettings;
 class QTabWidget;
+class SkimmerControlCredentials;
+class SkimmerControlItem;
 class tarvCommand;
 
 // The program's end of the CW-Skimmer link: one tab per receiver on its
@@ -17,8 +21,8 @@ class tarvCommand;
 // and resamples the IQ it plays. A retune the skimmer asks for comes out as
 // vfoChanged. GUI thread only.
 //
-// The per-receiver Telnet connection and sound-card output are not part of
-// this class yet: a tab is an empty page.
+// Each tab is a SkimmerControlItem serving one receiver; the controller hands
+// each the frequencies, rate and ring of its receiver and relays its signals.
 class SkimmerControl : public QObject
 {
     Q_OBJECT
@@ -42,13 +46,19 @@ public:
     // tabs at the end, shrinking removes the last ones.
     void setChannels(int channels);
     int channels() const;
+    // The tab of receiver `index`; null past the last one.
+    SkimmerControlItem* item(int index) const;
+    // The store of the tabs' passwords (not owned; the platform's unless
+    // set); set it before the settings are read.
+    void setCredentials(SkimmerControlCredentials* credentials);
     // The tab titles again in the current language.
     void retranslate();
     // Takes the options page out of its parent, closes it and deletes it
     // later (the main window's close handling).
     void close();
 
-    // The ring of receive channel index (not owned; null clears it).
+    // The ring of receive channel index (not owned; null clears it); a tab
+    // made later for that receiver gets it too.
     void setBufferIQ(uint index, IqRing* ring);
     // The ring last set for that channel; null when none was.
     IqRing* bufferIQ(uint index) const;
@@ -62,6 +72,13 @@ public:
     // Whether the page is laid out for a high-density display.
     bool is4K() const { return m_4K; }
 
+    // Group "CwSkimmer" with one group per tab ("Skimmer0", ...). A null
+    // settings object is a programming error.
+    void writeSettings(QSettings* pS);
+    void readSettings(QSettings* pS);
+    void writeProfile(QSettings* pS);
+    void readProfile(QSettings* pS);
+
 public slots:
     void setQsy(uint trx, double hz);
     void setCentralFreq(uint trx, double hz);
@@ -73,12 +90,20 @@ public slots:
 signals:
     // The skimmer asks to retune VFO `channel` of `receiver` to `freq` Hz.
     void vfoChanged(quint32 receiver, quint32 channel, double freq);
+    // A tab's "Connect" went on or off.
+    void connectTelnet(int id, bool state);
 
 private:
     void createObjects();
+    void addItem();
+    void removeLastItem();
+    template <typename Call> void eachItemIn(QSettings* pS, Call call);
 
     tarvCommand* m_command = nullptr;
     QPointer<QTabWidget> m_tabs;
+    // Item i serves receiver i; each is its tab's page (the tab widget owns it).
+    QList<QPointer<SkimmerControlItem>> m_items;
+    SkimmerControlCredentials* m_credentials = nullptr;
     QVector<IqRing*> m_rings;
     QVector<double> m_qsy;
     QVector<double> m_central;

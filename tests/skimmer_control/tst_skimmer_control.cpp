@@ -1,16 +1,142 @@
 // The CW-Skimmer link as the main window uses it: one tab per receiver on
 // its options page, the device's IQ rate, the frequencies per transceiver,
-// and closing the page at shut-down.
+// the tabs' settings and profile keys, the password kept out of every file,
+// the retune rule, and closing the page at shut-down.
 
+#include "Bridge.h"
+#include "CircularBuffer.h"
 #include "SkimmerControl.h"
+#include "SkimmerControlCredentials.h"
+#include "SkimmerControlItem.h"
+#include "SkimmerControlKeychain.h"
+#include "SkimmerPeer.h"
+#include "TelnetClient.h"
+#include "WarningBox.h"
+#include "SonovexControlAbstract.h"
+#include "SonovexManagerAbstract.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMap>
 #include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
 #include <limits>
 
 namespace {
+
+// A password store that answers from memory, later, as the platform's does.
+class MemoryCredentials : public SkimmerControlCredentials
+{
+public:
+    QMap<QString, QString> entries;
+    bool available = true;
+    int stores = 0;
+    int answered = 0;
+
+    void store(const QString& key, const QString& secret, Stored done) override
+    {
+        ++stores;
+        QTimer::singleShot(0, &m_context, [this, key, secret, done] {
+            if (available) {
+                if (secret.isEmpty())
+                    entries.remove(key);
+                else
+                    entries.insert(key, secret);
+            }
+            done(available, available ? QString() : QStringLiteral("no store here"));
+        });
+    }
+    void fetch(const QString& key, Fetched done) override
+    {
+        QTimer::singleShot(0, &m_context, [this, key, done] {
+            ++answered;
+            if (!available)
+                done(Found::Failed, QString(), QStringLiteral("no store here"));
+            else if (entries.contains(key))
+                done(Found::Secret, entries.value(key), QString());
+            else
+                done(Found::Nothing, QString(), QString());
+        });
+    }
+
+private:
+    // Answers still on their way when the store goes are dropped.
+    QObject m_context;
+};
+
+class NamedOutput : public AudioDeviceInfo
+{
+public:
+    explicit NamedOutput(QString name) : m_name(std::move(name)) {}
+    QString name() const override { return m_name; }
+    AudioMode mode() const override { return AudioOutput; }
+    int maxChannels() const override { return 2; }
+    int defaultSampleRate() const override { return 48000; }
+
+private:
+    QString m_name;
+};
+
+// The sound-device plug-in as far as a tab asks it: its output devices.
+class TwoOutputs : public SonovexControlAbstract
+{
+public:
+    std::list<std::shared_ptr<AudioDeviceInfo>> availableDevices(AudioMode mode) override
+    {
+        if (mode != AudioOutput)
+            return {};
+        return {std::make_shared<NamedOutput>(QStringLiteral("null: first")),
+                std::make_shared<NamedOutput>(QStringLiteral("null: second"))};
+    }
+    std::shared_ptr<AudioDeviceInfo> defaultDevice(AudioMode) override { return {}; }
+    std::shared_ptr<AudioDeviceAbstract> make(AudioDeviceFormat&, std::shared_ptr<AudioDeviceInfo>,
+                                              AudioDeviceFormat&, std::shared_ptr<AudioDeviceInfo>) override
+    {
+        return {};
+    }
+};
+
+template <typename T> T* in(SkimmerControlItem* item, const char* name)
+{
+    return item ? item->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+// The keys of one group of a settings file as Python's configparser reads
+// it: what any other program would find in the file.
+QMap<QString, QString> iniKeys(const QString& file, const QString& group)
+{
+    QProcess py;
+    py.start(QStringLiteral("python3"), QStringList{QStringLiteral(INI_KEYS), file, group});
+    if (!py.waitForFinished(120000) || py.exitStatus() != QProcess::NormalExit || py.exitCode() != 0)
+        return {{QStringLiteral("<error>"), QString::fromUtf8(py.readAll())}};
+    QMap<QString, QString> out;
+    for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const int eq = line.indexOf('=');
+        out.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return out;
+}
+
+QStringList passwordKeys(const QMap<QString, QString>& keys)
+{
+    QStringList out;
+    for (const QString& key : keys.keys())
+        if (key.section('\\', -1).compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+            out << key;
+    return out;
+}
 
 QStringList titles(const QTabWidget* tabs)
 {
@@ -34,6 +160,34 @@ private slots:
     void frequenciesPerTransceiver();
     void closeTakesThePageAway();
     void pageOwnedByItsParentOutlivesTheLink();
+
+    void tabsAreItemsOfTheirReceiver();
+    void formAsItStarts();
+    void frequenciesAndRingsReachTheirTab();
+    void settingsRoundTrip();
+    void settingsKeysInTheFile();
+    void invalidValues_data();
+    void invalidValues();
+    void missingKeys_data();
+    void missingKeys();
+    void enableConnectsThreeSecondsLater();
+    void soundCardByExactName_data();
+    void soundCardByExactName();
+    void plainPasswordMovesToTheStore_data();
+    void plainPasswordMovesToTheStore();
+    void passwordComesFromTheStore();
+    void typedPasswordWinsOverALateLookUp();
+    void unavailableStoreKeepsThePasswordInMemory();
+    void retuneFromTheSkimmer_data();
+    void retuneFromTheSkimmer();
+    void frequenciesGoToTheSkimmer();
+    void syncSendsTheDefaultAtFirst();
+    void retuneLineRetunesTheReceiver();
+    void emptyAddressUnchecksConnect();
+    void connectWaitsForTheStoredPassword();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void tst_skimmer_control::oneTabPerReceiver_data()
@@ -157,5 +311,690 @@ void tst_skimmer_control::pageOwnedByItsParentOutlivesTheLink()
     QVERIFY(page.isNull());
 }
 
-QTEST_MAIN(tst_skimmer_control)
+// ---- the tabs ------------------------------------------------------------------
+
+void tst_skimmer_control::tabsAreItemsOfTheirReceiver()
+{
+    SkimmerControl skimmer;
+    auto* page = qobject_cast<QTabWidget*>(skimmer.mainWidget());
+    QVERIFY(page);
+    skimmer.setChannels(3);
+    for (int i = 0; i < 3; ++i) {
+        SkimmerControlItem* item = skimmer.item(i);
+        QVERIFY(item);
+        QCOMPARE(item->receiver(), i);
+        QCOMPARE(page->widget(i), item);
+    }
+    QPointer<SkimmerControlItem> third = skimmer.item(2);
+    skimmer.setChannels(2);
+    QVERIFY(!skimmer.item(2));
+    QTRY_VERIFY_WITH_TIMEOUT(third.isNull(), 10000);
+    // The relays of the remaining tabs still carry.
+    QSignalSpy connected(&skimmer, &SkimmerControl::connectTelnet);
+    emit skimmer.item(1)->connectTelnet(1, true);
+    QCOMPARE(connected.count(), 1);
+    QCOMPARE(connected.at(0).at(0).toInt(), 1);
+}
+
+void tst_skimmer_control::formAsItStarts()
+{
+    SkimmerControl skimmer;
+    SkimmerControlItem* item = skimmer.item(0);
+    QVERIFY(item);
+    for (const char* name : {"pbConnect", "leAddress", "sbPort", "leCallsign", "lePassword", "chbEnable", "cbPaOut",
+                             "cbPaSampleRate", "chbQsy", "chbQsySkimmer", "tbTelnetLog", "pbClear"})
+        QVERIFY2(item->findChild<QWidget*>(QLatin1String(name)), name);
+    QVERIFY(in<QPushButton>(item, "pbConnect")->isCheckable());
+    QVERIFY(!in<QPushButton>(item, "pbConnect")->isChecked());
+    QVERIFY(!in<QLineEdit>(item, "leAddress")->text().isEmpty());
+    QCOMPARE(in<QSpinBox>(item, "sbPort")->value(), 7300);
+    QCOMPARE(in<QSpinBox>(item, "sbPort")->maximum(), 65535);
+    QCOMPARE(in<QLineEdit>(item, "lePassword")->echoMode(), QLineEdit::Password);
+    auto* rates = in<QComboBox>(item, "cbPaSampleRate");
+    QCOMPARE(rates->count(), 3);
+    QCOMPARE(rates->itemText(2), QStringLiteral("192 kHz"));
+    QCOMPARE(rates->currentIndex(), 0);
+    QCOMPARE(item->sampleRate(), 48000.0);
+    rates->setCurrentIndex(2);
+    QCOMPARE(item->sampleRate(), 192000.0);
+    // The IQ output is not there yet: its switch says so and cannot be used.
+    auto* enable = in<QCheckBox>(item, "chbEnable");
+    QVERIFY(!enable->isEnabled());
+    QVERIFY(!enable->toolTip().isEmpty());
+    QCOMPARE(item->centralFreq(), 1.8e6);
+    QCOMPARE(item->tuneFreq(), 1.8e6);
+    auto* log = in<QTextBrowser>(item, "tbTelnetLog");
+    log->append(QStringLiteral("line"));
+    QTest::mouseClick(in<QPushButton>(item, "pbClear"), Qt::LeftButton);
+    QVERIFY(log->toPlainText().isEmpty());
+}
+
+void tst_skimmer_control::frequenciesAndRingsReachTheirTab()
+{
+    SkimmerControl skimmer;
+    skimmer.setChannels(2);
+    skimmer.setCentralFreq(1, 7010000.9);
+    skimmer.setQsy(1, 7012000.0);
+    QCOMPARE(skimmer.item(1)->centralFreq(), 7010000.9);
+    QCOMPARE(skimmer.item(1)->tuneFreq(), 7012000.0);
+    QCOMPARE(skimmer.item(0)->centralFreq(), 1.8e6);
+    QCOMPARE(skimmer.item(0)->tuneFreq(), 1.8e6);
+    skimmer.setSampleRateDev(312500.0);
+    QCOMPARE(skimmer.item(0)->sampleRateDev(), 312500.0);
+
+    SkimmerControl::IqRing first, third;
+    skimmer.setBufferIQ(0, &first);
+    skimmer.setBufferIQ(2, &third);
+    QCOMPARE(skimmer.item(0)->ringBuffer(), &first);
+    QCOMPARE(skimmer.item(1)->ringBuffer(), nullptr);
+    // A tab made after its ring came gets it.
+    skimmer.setChannels(3);
+    QCOMPARE(skimmer.item(2)->ringBuffer(), &third);
+    QCOMPARE(skimmer.item(2)->sampleRateDev(), 312500.0);
+}
+
+// ---- settings and profile -----------------------------------------------------
+
+void tst_skimmer_control::settingsRoundTrip()
+{
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("round.ini"));
+    MemoryCredentials store;
+    {
+        SkimmerControl skimmer;
+        skimmer.setCredentials(&store);
+        skimmer.setChannels(2);
+        SkimmerControlItem* item = skimmer.item(1);
+        in<QLineEdit>(item, "leAddress")->setText(QStringLiteral("skimmer.example"));
+        in<QSpinBox>(item, "sbPort")->setValue(7311);
+        in<QLineEdit>(item, "leCallsign")->setText(QStringLiteral("DL1ÄBC"));
+        in<QLineEdit>(item, "lePassword")->setText(QStringLiteral("pa ss"));
+        in<QCheckBox>(item, "chbQsy")->setChecked(true);
+        in<QCheckBox>(item, "chbQsySkimmer")->setChecked(true);
+        in<QComboBox>(item, "cbPaSampleRate")->setCurrentIndex(1);
+        QSettings s(file, QSettings::IniFormat);
+        skimmer.writeSettings(&s);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(store.entries.value(QStringLiteral("CwSkimmer/Skimmer1")), QStringLiteral("pa ss"), 10000);
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    skimmer.setChannels(2);
+    QSettings s(file, QSettings::IniFormat);
+    skimmer.readSettings(&s);
+    SkimmerControlItem* item = skimmer.item(1);
+    QCOMPARE(in<QLineEdit>(item, "leAddress")->text(), QStringLiteral("skimmer.example"));
+    QCOMPARE(in<QSpinBox>(item, "sbPort")->value(), 7311);
+    QCOMPARE(in<QLineEdit>(item, "leCallsign")->text(), QStringLiteral("DL1ÄBC"));
+    QVERIFY(in<QCheckBox>(item, "chbQsy")->isChecked());
+    QVERIFY(in<QCheckBox>(item, "chbQsySkimmer")->isChecked());
+    QCOMPARE(in<QComboBox>(item, "cbPaSampleRate")->currentIndex(), 1);
+    QVERIFY(!in<QPushButton>(item, "pbConnect")->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(in<QLineEdit>(item, "lePassword")->text(), QStringLiteral("pa ss"), 10000);
+    // The first tab kept its own (default) values.
+    QCOMPARE(in<QSpinBox>(skimmer.item(0), "sbPort")->value(), 7300);
+    QVERIFY(in<QLineEdit>(skimmer.item(0), "lePassword")->text().isEmpty());
+}
+
+void tst_skimmer_control::settingsKeysInTheFile()
+{
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("keys.ini"));
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    in<QLineEdit>(item, "leCallsign")->setText(QStringLiteral("DL1ABC"));
+    in<QLineEdit>(item, "lePassword")->setText(QStringLiteral("secret"));
+    {
+        QSettings s(file, QSettings::IniFormat);
+        skimmer.writeSettings(&s);
+        QSettings p(m_dir.filePath(QStringLiteral("keys.profile")), QSettings::IniFormat);
+        skimmer.writeProfile(&p);
+    }
+    const QMap<QString, QString> keys = iniKeys(file, QStringLiteral("CwSkimmer"));
+    QCOMPARE(keys.keys(), (QStringList{"Skimmer0\\Callsign", "Skimmer0\\Enable", "Skimmer0\\Host",
+                                       "Skimmer0\\Port", "Skimmer0\\QSY", "Skimmer0\\QsyFromSkimmer",
+                                       "Skimmer0\\SampleRate", "Skimmer0\\SoundCard",
+                                       "Skimmer0\\SoundCardEnable"}));
+    QCOMPARE(keys.value("Skimmer0\\Port"), QStringLiteral("7300"));
+    QCOMPARE(keys.value("Skimmer0\\Enable"), QStringLiteral("false"));
+    const QMap<QString, QString> profile = iniKeys(m_dir.filePath(QStringLiteral("keys.profile")), "CwSkimmer");
+    QCOMPARE(profile.keys(), (QStringList{"Skimmer0\\Callsign", "Skimmer0\\Enable", "Skimmer0\\Host",
+                                          "Skimmer0\\Port", "Skimmer0\\SampleRate", "Skimmer0\\SoundCard",
+                                          "Skimmer0\\SoundCardEnable"}));
+    QTRY_COMPARE_WITH_TIMEOUT(store.entries.value(QStringLiteral("CwSkimmer/Skimmer0")), QStringLiteral("secret"), 10000);
+    // Written once: the second file found the store holding it already.
+    QCOMPARE(store.stores, 1);
+    QFile raw(file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("secret"));
+}
+
+void tst_skimmer_control::invalidValues_data()
+{
+    QTest::addColumn<bool>("profile");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<int>("wantPort");
+    QTest::addColumn<int>("wantRate");
+    // The tab holds port 7400 and rate index 2 before reading.
+    QTest::newRow("settings: port too large") << false << "70000" << "1" << 7300 << 1;
+    QTest::newRow("settings: port no number") << false << "seventy" << "1" << 7300 << 1;
+    QTest::newRow("settings: port negative") << false << "-1" << "1" << 7300 << 1;
+    QTest::newRow("settings: rate past the list") << false << "7301" << "3" << 7301 << 0;
+    QTest::newRow("settings: rate negative") << false << "7301" << "-1" << 7301 << 0;
+    QTest::newRow("settings: rate no number") << false << "7301" << "x" << 7301 << 0;
+    QTest::newRow("settings: edges") << false << "65535" << "2" << 65535 << 2;
+    QTest::newRow("profile: port too large") << true << "70000" << "1" << 7400 << 1;
+    QTest::newRow("profile: port no number") << true << "seventy" << "1" << 7400 << 1;
+    QTest::newRow("profile: rate past the list") << true << "0" << "3" << 0 << 2;
+    QTest::newRow("profile: rate no number") << true << "7301" << "x" << 7301 << 2;
+}
+
+void tst_skimmer_control::invalidValues()
+{
+    QFETCH(bool, profile);
+    QFETCH(QString, port);
+    QFETCH(QString, rate);
+    QFETCH(int, wantPort);
+    QFETCH(int, wantRate);
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("invalid.ini"));
+    QFile::remove(file);
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Port"), port);
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/SampleRate"), rate);
+    }
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    in<QSpinBox>(item, "sbPort")->setValue(7400);
+    in<QComboBox>(item, "cbPaSampleRate")->setCurrentIndex(2);
+    QSettings s(file, QSettings::IniFormat);
+    if (profile)
+        skimmer.readProfile(&s);
+    else
+        skimmer.readSettings(&s);
+    QCOMPARE(in<QSpinBox>(item, "sbPort")->value(), wantPort);
+    QCOMPARE(in<QComboBox>(item, "cbPaSampleRate")->currentIndex(), wantRate);
+}
+
+void tst_skimmer_control::missingKeys_data()
+{
+    QTest::addColumn<bool>("profile");
+    QTest::newRow("settings: defaults") << false;
+    QTest::newRow("profile: kept") << true;
+}
+
+void tst_skimmer_control::missingKeys()
+{
+    QFETCH(bool, profile);
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("empty.ini"));
+    QFile::remove(file);
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    const QString localHost = in<QLineEdit>(item, "leAddress")->text();
+    in<QLineEdit>(item, "leAddress")->setText(QStringLiteral("elsewhere"));
+    in<QSpinBox>(item, "sbPort")->setValue(7400);
+    in<QLineEdit>(item, "leCallsign")->setText(QStringLiteral("DL1ABC"));
+    in<QCheckBox>(item, "chbQsy")->setChecked(true);
+    in<QCheckBox>(item, "chbQsySkimmer")->setChecked(true);
+    in<QCheckBox>(item, "chbEnable")->setChecked(true);
+    in<QComboBox>(item, "cbPaSampleRate")->setCurrentIndex(2);
+    QSettings s(file, QSettings::IniFormat);
+    if (profile)
+        skimmer.readProfile(&s);
+    else
+        skimmer.readSettings(&s);
+    QCOMPARE(in<QLineEdit>(item, "leAddress")->text(), profile ? QStringLiteral("elsewhere") : localHost);
+    QCOMPARE(in<QSpinBox>(item, "sbPort")->value(), profile ? 7400 : 7300);
+    QCOMPARE(in<QLineEdit>(item, "leCallsign")->text(), profile ? QStringLiteral("DL1ABC") : QString());
+    // A profile holds no frequency switches: they stay as they are.
+    QCOMPARE(in<QCheckBox>(item, "chbQsy")->isChecked(), profile);
+    QCOMPARE(in<QCheckBox>(item, "chbQsySkimmer")->isChecked(), profile);
+    QCOMPARE(in<QCheckBox>(item, "chbEnable")->isChecked(), profile);
+    QCOMPARE(in<QComboBox>(item, "cbPaSampleRate")->currentIndex(), profile ? 2 : 0);
+    QVERIFY(!item->findChild<QTimer*>(QStringLiteral("connectTimer"))->isActive());
+}
+
+void tst_skimmer_control::enableConnectsThreeSecondsLater()
+{
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("enable.ini"));
+    QFile::remove(file);
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Host"), QByteArray("127.0.0.1"));
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Enable"), true);
+    }
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    auto* timer = item->findChild<QTimer*>(QStringLiteral("connectTimer"));
+    QVERIFY(timer);
+    QSignalSpy announced(&skimmer, &SkimmerControl::connectTelnet);
+    QSettings s(file, QSettings::IniFormat);
+    skimmer.readSettings(&s);
+    // Reading announces the state it leaves, not yet connected ...
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.at(0).at(1).toBool(), false);
+    QVERIFY(!in<QPushButton>(item, "pbConnect")->isChecked());
+    // ... and connects when the three seconds are over.
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(in<QPushButton>(item, "pbConnect")->isChecked(), 60000);
+}
+
+void tst_skimmer_control::soundCardByExactName_data()
+{
+    QTest::addColumn<bool>("profile");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("settings: present") << false << "null: second" << "null: second";
+    QTest::newRow("settings: other case") << false << "null: Second" << "null: first";
+    QTest::newRow("settings: absent") << false << "hw: gone" << "null: first";
+    QTest::newRow("profile: present") << true << "null: second" << "null: second";
+    QTest::newRow("profile: absent") << true << "hw: gone" << "null: first";
+}
+
+void tst_skimmer_control::soundCardByExactName()
+{
+    QFETCH(bool, profile);
+    QFETCH(QString, name);
+    QFETCH(QString, chosen);
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("card.ini"));
+    QFile::remove(file);
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/SoundCard"), name.toUtf8());
+    }
+    Bridge::instance()->sonovexManager().setControl(std::make_shared<TwoOutputs>());
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    Bridge::instance()->sonovexManager().setControl(nullptr);
+    skimmer.setCredentials(&store);
+    auto* outputs = in<QComboBox>(skimmer.item(0), "cbPaOut");
+    QCOMPARE(outputs->count(), 2);
+    QCOMPARE(outputs->currentText(), QStringLiteral("null: first"));
+    QSettings s(file, QSettings::IniFormat);
+    if (profile)
+        skimmer.readProfile(&s);
+    else
+        skimmer.readSettings(&s);
+    QCOMPARE(outputs->currentText(), chosen);
+}
+
+// ---- the password ---------------------------------------------------------------
+
+void tst_skimmer_control::plainPasswordMovesToTheStore_data()
+{
+    QTest::addColumn<bool>("profile");
+    QTest::newRow("settings") << false;
+    QTest::newRow("profile") << true;
+}
+
+void tst_skimmer_control::plainPasswordMovesToTheStore()
+{
+    QFETCH(bool, profile);
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("plain.ini"));
+    QFile::remove(file);
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Password"), QStringLiteral("old secret"));
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Callsign"), QStringLiteral("DL1ABC"));
+    }
+    QCOMPARE(passwordKeys(iniKeys(file, QStringLiteral("CwSkimmer"))),
+             QStringList{QStringLiteral("Skimmer0\\Password")});
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    {
+        QSettings s(file, QSettings::IniFormat);
+        if (profile)
+            skimmer.readProfile(&s);
+        else
+            skimmer.readSettings(&s);
+        QCOMPARE(in<QLineEdit>(item, "lePassword")->text(), QStringLiteral("old secret"));
+        QTRY_COMPARE_WITH_TIMEOUT(store.entries.value(QStringLiteral("CwSkimmer/Skimmer0")),
+                                  QStringLiteral("old secret"), 10000);
+        // Written back into the same file: the plain value goes.
+        if (profile)
+            skimmer.writeProfile(&s);
+        else
+            skimmer.writeSettings(&s);
+    }
+    const QMap<QString, QString> keys = iniKeys(file, QStringLiteral("CwSkimmer"));
+    // Text values go out as UTF-8 bytes.
+    QCOMPARE(keys.value(QStringLiteral("Skimmer0\\Callsign")), QStringLiteral("@ByteArray(DL1ABC)"));
+    QCOMPARE(passwordKeys(keys), QStringList());
+    QFile raw(file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("old secret"));
+}
+
+void tst_skimmer_control::passwordComesFromTheStore()
+{
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("stored.ini"));
+    QFile::remove(file);
+    MemoryCredentials store;
+    store.entries.insert(QStringLiteral("CwSkimmer/Skimmer1"), QStringLiteral("from the store"));
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    skimmer.setChannels(2);
+    QSettings s(file, QSettings::IniFormat);
+    skimmer.readSettings(&s);
+    QTRY_COMPARE_WITH_TIMEOUT(in<QLineEdit>(skimmer.item(1), "lePassword")->text(), QStringLiteral("from the store"),
+                              10000);
+    QVERIFY(in<QLineEdit>(skimmer.item(0), "lePassword")->text().isEmpty());
+    // Nothing changed, so nothing is stored again; a change is.
+    skimmer.writeSettings(&s);
+    QCoreApplication::processEvents();
+    QCOMPARE(store.stores, 0);
+    in<QLineEdit>(skimmer.item(1), "lePassword")->setText(QString());
+    skimmer.writeSettings(&s);
+    QTRY_VERIFY_WITH_TIMEOUT(!store.entries.contains(QStringLiteral("CwSkimmer/Skimmer1")), 10000);
+    QCOMPARE(store.stores, 1);
+}
+
+void tst_skimmer_control::typedPasswordWinsOverALateLookUp()
+{
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("typed.ini"));
+    QFile::remove(file);
+    MemoryCredentials store;
+    store.entries.insert(QStringLiteral("CwSkimmer/Skimmer0"), QStringLiteral("stored"));
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    QSettings s(file, QSettings::IniFormat);
+    skimmer.readSettings(&s);
+    auto* password = in<QLineEdit>(skimmer.item(0), "lePassword");
+    QTest::keyClicks(password, QStringLiteral("typed"));
+    // The look-up answers with the event loop; the user's text stays.
+    QTRY_COMPARE_WITH_TIMEOUT(store.answered, 1, 10000);
+    QCOMPARE(password->text(), QStringLiteral("typed"));
+}
+
+void tst_skimmer_control::unavailableStoreKeepsThePasswordInMemory()
+{
+    // The platform's own store, with no secret service to be reached (the
+    // test's session bus address leads nowhere).
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("nostore.ini"));
+    QFile::remove(file);
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Password"), QStringLiteral("kept in memory"));
+    }
+    SkimmerControlKeychain keychain;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&keychain);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^CW Skimmer: the password of CwSkimmer/Skimmer0 could not "
+                                                           "be stored in the credential store .*kept in memory only")));
+    {
+        QSettings s(file, QSettings::IniFormat);
+        skimmer.readSettings(&s);
+        QTRY_COMPARE_WITH_TIMEOUT(keychain.pending(), 0, 60000);
+        skimmer.writeSettings(&s);
+        // The refused password is not offered again, so no second warning.
+        QTRY_COMPARE_WITH_TIMEOUT(keychain.pending(), 0, 60000);
+    }
+    QCOMPARE(in<QLineEdit>(skimmer.item(0), "lePassword")->text(), QStringLiteral("kept in memory"));
+    QCOMPARE(passwordKeys(iniKeys(file, QStringLiteral("CwSkimmer"))), QStringList());
+    QFile raw(file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("kept in memory"));
+
+    // A look-up that fails leaves the field as it is and says why.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^CW Skimmer: the password of CwSkimmer/Skimmer0 could not "
+                                                           "be read from the credential store")));
+    QSettings s(file, QSettings::IniFormat);
+    skimmer.readSettings(&s);
+    QTRY_COMPARE_WITH_TIMEOUT(keychain.pending(), 0, 60000);
+    QCOMPARE(in<QLineEdit>(skimmer.item(0), "lePassword")->text(), QStringLiteral("kept in memory"));
+}
+
+// ---- retune from the skimmer -----------------------------------------------------
+
+void tst_skimmer_control::retuneFromTheSkimmer_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<bool>("centre");
+    QTest::newRow("after a tune frequency") << true << false;
+    QTest::newRow("after a centre frequency") << true << true;
+    QTest::newRow("switched off") << false << false;
+}
+
+void tst_skimmer_control::retuneFromTheSkimmer()
+{
+    QFETCH(bool, follow);
+    QFETCH(bool, centre);
+    SkimmerControl skimmer;
+    skimmer.setChannels(2);
+    SkimmerControlItem* item = skimmer.item(1);
+    in<QCheckBox>(item, "chbQsySkimmer")->setChecked(follow);
+    QSignalSpy retune(&skimmer, &SkimmerControl::vfoChanged);
+    const auto localChange = [&] {
+        if (centre)
+            skimmer.setCentralFreq(1, 7030000.0);
+        else
+            skimmer.setQsy(1, 7030000.0);
+    };
+    // A request right after a local change is its echo: dropped. (A run
+    // held up past the window between the two calls proves nothing and is
+    // made again.)
+    bool judged = false;
+    for (int attempt = 0; attempt < 5 && !judged; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        localChange();
+        item->requestRetune(7025100.0);
+        judged = clock.elapsed() < 250;
+        QCoreApplication::processEvents();
+        if (judged)
+            QCOMPARE(retune.count(), 0);
+        retune.clear();
+    }
+    QVERIFY(judged);
+    // Once the window has passed the request retunes VFO A of receiver 1,
+    // never earlier.
+    QElapsedTimer since;
+    since.start();
+    localChange();
+    if (!follow) {
+        QTest::qWait(400);
+        item->requestRetune(7025100.0);
+        QCoreApplication::processEvents();
+        QCOMPARE(retune.count(), 0);
+        return;
+    }
+    qint64 asked = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((asked = since.elapsed(), item->requestRetune(7025100.0), !retune.isEmpty()), 60000);
+    QVERIFY2(asked >= 300, qPrintable(QString::number(asked)));
+    QCOMPARE(retune.count(), 1);
+    QCOMPARE(retune.at(0).at(0).toUInt(), 1u);
+    QCOMPARE(retune.at(0).at(1).toUInt(), 0u);
+    QCOMPARE(retune.at(0).at(2).toDouble(), 7025100.0);
+}
+
+// ---- the Telnet connection of a tab ----------------------------------------------
+
+namespace {
+
+// Connects the tab to the peer and waits until a text sent goes through
+// (texts sent before the connection stands are dropped).
+bool connectTo(SkimmerControlItem* item, SkimmerPeer& peer)
+{
+    in<QLineEdit>(item, "leAddress")->setText(QStringLiteral("127.0.0.1"));
+    in<QSpinBox>(item, "sbPort")->setValue(peer.port());
+    in<QLineEdit>(item, "leCallsign")->setText(QStringLiteral("DL1ABC"));
+    in<QPushButton>(item, "pbConnect")->setChecked(true);
+    if (!item->telnet()->isOpen())
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            item->telnet()->send(QStringLiteral("PING"));
+            return peer.lines.contains(QStringLiteral("PING"));
+        },
+        60000);
+}
+
+QStringList withoutPings(QStringList lines)
+{
+    lines.removeAll(QStringLiteral("PING"));
+    return lines;
+}
+
+} // namespace
+
+void tst_skimmer_control::frequenciesGoToTheSkimmer()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    skimmer.setChannels(2);
+    SkimmerControlItem* item = skimmer.item(0);
+    QSignalSpy announced(&skimmer, &SkimmerControl::connectTelnet);
+    QVERIFY(connectTo(item, peer));
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.at(0).at(1).toBool(), true);
+    skimmer.setCentralFreq(0, 7010000.9);
+    skimmer.setCentralFreq(1, 3500000.0); // another receiver's
+    skimmer.setQsy(0, 7010000.9);         // "Sync frequency" is off
+    in<QCheckBox>(item, "chbQsy")->setChecked(true);
+    skimmer.setQsy(0, 14025500.0);
+    skimmer.setQsy(1, 3510000.0);
+    const QStringList expected{"SKIMMER/LO_FREQ 7010000", "SKIMMER/QSY 7010.001", "SKIMMER/QSY 14025.500"};
+    QTRY_COMPARE_WITH_TIMEOUT(withoutPings(peer.lines).size(), expected.size(), 60000);
+    QCOMPARE(withoutPings(peer.lines), expected);
+    // Unchecking closes and logs off.
+    in<QPushButton>(item, "pbConnect")->setChecked(false);
+    QVERIFY(!item->telnet()->isOpen());
+    QCOMPARE(announced.count(), 2);
+    QCOMPARE(announced.at(1).at(1).toBool(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(withoutPings(peer.lines).mid(3),
+                              (QStringList{"SKIMMER/STOP", "SKIMMER/SETT", "BYE"}), 60000);
+}
+
+void tst_skimmer_control::syncSendsTheDefaultAtFirst()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    QVERIFY(connectTo(item, peer));
+    in<QCheckBox>(item, "chbQsy")->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(withoutPings(peer.lines), QStringList{"SKIMMER/QSY 1800.000"}, 60000);
+}
+
+void tst_skimmer_control::retuneLineRetunesTheReceiver()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    in<QCheckBox>(item, "chbQsySkimmer")->setChecked(true);
+    QSignalSpy retune(&skimmer, &SkimmerControl::vfoChanged);
+    QVERIFY(connectTo(item, peer));
+    peer.write("Please enter your callsign: ");
+    QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("DL1ABC")), 60000);
+    peer.write("Hello DL1ABC");
+    QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("SKIMMER/START")), 60000);
+    peer.write("CW Skimmer ready");
+    auto* log = in<QTextBrowser>(item, "tbTelnetLog");
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QLatin1String("CW Skimmer ready")), 60000);
+    // Each request is a chunk of its own once the last one is logged.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!retune.isEmpty())
+                return true;
+            const int lines = log->document()->blockCount();
+            peer.write("To ALL de SKIMMER: retune 1 2 3 4 7025.10");
+            const bool logged = QTest::qWaitFor([&] { return log->document()->blockCount() > lines; }, 60000);
+            return logged && !retune.isEmpty();
+        },
+        120000));
+    QCOMPARE(retune.at(0).at(0).toUInt(), 0u);
+    QCOMPARE(retune.at(0).at(1).toUInt(), 0u);
+    QCOMPARE(retune.at(0).at(2).toDouble(), 7025100.0);
+    QVERIFY(log->toPlainText().contains(QLatin1String("retune 1 2 3 4")));
+}
+
+void tst_skimmer_control::emptyAddressUnchecksConnect()
+{
+    MemoryCredentials store;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    in<QLineEdit>(item, "leAddress")->clear();
+    QSignalSpy announced(&skimmer, &SkimmerControl::connectTelnet);
+    WarningBox box;
+    in<QPushButton>(item, "pbConnect")->setChecked(true);
+    QCOMPARE(box.text, QStringLiteral("Localhost name is missing, please enter localhost address!"));
+    QVERIFY(!in<QPushButton>(item, "pbConnect")->isChecked());
+    QVERIFY(!item->telnet()->isOpen());
+    QCOMPARE(announced.count(), 0);
+}
+
+void tst_skimmer_control::connectWaitsForTheStoredPassword()
+{
+    // "Connect" while the look-up is still on its way logs in with the
+    // password the store gives.
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    QVERIFY(m_dir.isValid());
+    const QString file = m_dir.filePath(QStringLiteral("waits.ini"));
+    QFile::remove(file);
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Host"), QByteArray("127.0.0.1"));
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Port"), peer.port());
+        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Callsign"), QByteArray("DL1ABC"));
+    }
+    MemoryCredentials store;
+    store.entries.insert(QStringLiteral("CwSkimmer/Skimmer0"), QStringLiteral("stored"));
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    QSettings s(file, QSettings::IniFormat);
+    skimmer.readSettings(&s);
+    in<QPushButton>(item, "pbConnect")->setChecked(true);
+    QVERIFY(!item->telnet()->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(item->telnet()->isOpen(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    peer.write("login: ");
+    QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("DL1ABC")), 60000);
+    peer.write("Password: ");
+    QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("stored")), 60000);
+}
+
+int main(int argc, char** argv)
+{
+    // No secret service for this test: the platform store must fail, not
+    // reach a real keyring.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tst_skimmer_control-bus");
+    qunsetenv("DISPLAY");
+    QApplication app(argc, argv);
+    tst_skimmer_control test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_skimmer_control.moc"

@@ -1,0 +1,404 @@
+#include "SkimmerControlItem.h"
+#include "ui_SkimmerControlItem.h"
+
+#include "Bridge.h"
+#include "ComboBoxItems.h"
+#include "RenderArea.h"
+#include "SkimmerControlCredentials.h"
+#include "SonovexControlAbstract.h"
+#include "SonovexManagerAbstract.h"
+#include "TelnetClient.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QSettings>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kDefaultPort = 7300;
+constexpr int kConnectDelayMs = 3000;
+// A retune request this soon after a local frequency change is its echo.
+constexpr qint64 kEchoWindowMs = 300;
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The skimmer usually runs on this computer.
+QString localHostName()
+{
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? SkimmerControlItem::tr("localhost") : name;
+}
+
+QString readText(QSettings* pS, const QString& key)
+{
+    return QString::fromUtf8(pS->value(key).toByteArray());
+}
+
+void writeText(QSettings* pS, const QString& key, const QString& text)
+{
+    pS->setValue(key, text.toUtf8());
+}
+
+// An integer value within [low, high], or nothing.
+std::optional<int> readInt(QSettings* pS, const QString& key, int low, int high)
+{
+    if (!pS->contains(key))
+        return std::nullopt;
+    bool ok = false;
+    const int value = pS->value(key).toString().trimmed().toInt(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+SkimmerControlItem::SkimmerControlItem(int receiver, tarvCommand* command, QWidget* parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::SkimmerControlItem>())
+    , m_receiver(receiver)
+    , m_command(command)
+{
+    m_ui->setupUi(this);
+    m_ui->leAddress->setText(localHostName());
+
+    m_level = new RenderArea(m_ui->gbIqOutput);
+    m_level->setMinimumWidth(50);
+    m_ui->layoutLevel->addWidget(m_level);
+
+    m_client = new TelnetClient(this);
+
+    // The sound-card outputs, as the sound-device plug-in lists them (none
+    // without the plug-in).
+    if (const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control())
+        for (const auto& device : control->availableDevices(AudioOutput))
+            if (device)
+                m_ui->cbPaOut->addItem(device->name());
+
+    m_ui->chbEnable->setEnabled(false);
+    m_ui->chbEnable->setToolTip(tr("The receiver's IQ output to a sound card is not available yet."));
+
+    m_connectTimer = new QTimer(this);
+    m_connectTimer->setObjectName(QStringLiteral("connectTimer"));
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setTimerType(Qt::PreciseTimer);
+    m_connectTimer->setInterval(kConnectDelayMs);
+    connect(m_connectTimer, &QTimer::timeout, this, &SkimmerControlItem::connecting);
+
+    connect(m_ui->pbConnect, &QPushButton::toggled, this, &SkimmerControlItem::doConnect);
+    connect(m_ui->chbQsy, &QCheckBox::toggled, this, &SkimmerControlItem::changedQsy);
+    connect(m_client, &TelnetClient::message, m_ui->tbTelnetLog, &QTextBrowser::append, Qt::QueuedConnection);
+    // On the client's thread: reads only atomics.
+    connect(
+        m_client, &TelnetClient::freq, this, [this](double hz) { requestRetune(hz); }, Qt::DirectConnection);
+    connect(m_ui->pbClear, &QPushButton::clicked, m_ui->tbTelnetLog, &QTextBrowser::clear);
+    connect(m_ui->chbQsySkimmer, &QCheckBox::toggled, this, [this](bool on) { m_qsyFromSkimmer = on; });
+    connect(m_ui->lePassword, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
+
+    m_credentials = SkimmerControlCredentials::platform();
+    markLocalChange();
+}
+
+SkimmerControlItem::~SkimmerControlItem()
+{
+    // Logs off and waits for the client's thread before the members go.
+    m_client->close();
+}
+
+double SkimmerControlItem::sampleRate() const
+{
+    const int index = m_ui->cbPaSampleRate->currentIndex();
+    return index < 0 ? 48000.0 : 48000.0 * double(1 << index);
+}
+
+void SkimmerControlItem::setCredentials(SkimmerControlCredentials* credentials)
+{
+    m_credentials = credentials ? credentials : SkimmerControlCredentials::platform();
+    m_storedPassword.reset();
+    m_refusedPassword.reset();
+    m_storingPassword.reset();
+}
+
+void SkimmerControlItem::markLocalChange()
+{
+    m_localChangeMs = nowMs();
+}
+
+void SkimmerControlItem::setCentralFreq(quint32 receiver, double hz)
+{
+    if (receiver != quint32(m_receiver))
+        return;
+    markLocalChange();
+    m_centralFreq = hz;
+    sendFreq(hz);
+}
+
+void SkimmerControlItem::setTuneFreq(quint32 receiver, double hz)
+{
+    if (receiver != quint32(m_receiver))
+        return;
+    markLocalChange();
+    m_tuneFreq = hz;
+    sendTuneFreq(hz);
+}
+
+void SkimmerControlItem::sendFreq(double hz)
+{
+    if (std::isnan(hz))
+        return;
+    // Whole hertz, as a signed 32-bit number (a value outside saturates).
+    const double bounded = std::clamp(hz, double(std::numeric_limits<qint32>::min()),
+                                      double(std::numeric_limits<qint32>::max()));
+    m_client->send(QStringLiteral("SKIMMER/LO_FREQ ") + QString::number(qint32(bounded)));
+}
+
+void SkimmerControlItem::sendTuneFreq(double hz)
+{
+    if (!m_ui->chbQsy->isChecked() || !std::isfinite(hz))
+        return;
+    m_client->send(QStringLiteral("SKIMMER/QSY ") + QString::number(hz / 1000.0, 'f', 3));
+}
+
+void SkimmerControlItem::changedQsy(bool enable)
+{
+    if (enable)
+        sendTuneFreq(m_tuneFreq);
+}
+
+void SkimmerControlItem::doConnect(bool checked)
+{
+    if (!checked)
+        m_connectAfterFetch = false;
+    if (checked == m_client->isOpen())
+        return;
+    if (!checked) {
+        m_client->close();
+        emit connectTelnet(m_receiver, false);
+        return;
+    }
+    if (m_fetching) {
+        // The password is still on its way from the store: connect with it.
+        m_connectAfterFetch = true;
+        return;
+    }
+    if (m_client->open(m_ui->leAddress->text(), quint16(m_ui->sbPort->value()), m_ui->leCallsign->text(),
+                       m_ui->lePassword->text()))
+        emit connectTelnet(m_receiver, true);
+    else
+        m_ui->pbConnect->setChecked(false);
+}
+
+void SkimmerControlItem::requestRetune(double hz)
+{
+    if (!m_qsyFromSkimmer)
+        return;
+    if (nowMs() - m_localChangeMs.load() <= kEchoWindowMs)
+        return;
+    emit vfoChanged(quint32(m_receiver), 0, hz);
+}
+
+void SkimmerControlItem::connecting()
+{
+    m_ui->pbConnect->setChecked(true);
+}
+
+void SkimmerControlItem::setConnectTelnet(int id, bool state)
+{
+    if (id == m_receiver)
+        m_ui->pbConnect->setChecked(state);
+}
+
+void SkimmerControlItem::on4K(bool)
+{
+    updateComboBoxItems(m_ui->cbPaOut);
+    updateComboBoxItems(m_ui->cbPaSampleRate);
+}
+
+// ---- settings and profile ----
+
+void SkimmerControlItem::writeSettings(QSettings* pS)
+{
+    Q_ASSERT_X(pS != nullptr, Q_FUNC_INFO, "pS != nullptr");
+    pS->beginGroup(QStringLiteral("Skimmer") + QString::number(m_receiver));
+    write(pS);
+    pS->setValue(QStringLiteral("QSY"), m_ui->chbQsy->isChecked());
+    pS->setValue(QStringLiteral("QsyFromSkimmer"), m_ui->chbQsySkimmer->isChecked());
+    pS->setValue(QStringLiteral("Enable"), m_ui->pbConnect->isChecked());
+    pS->setValue(QStringLiteral("SoundCard"), m_ui->cbPaOut->currentText().toUtf8());
+    pS->setValue(QStringLiteral("SampleRate"), m_ui->cbPaSampleRate->currentIndex());
+    pS->setValue(QStringLiteral("SoundCardEnable"), m_ui->chbEnable->isChecked());
+    pS->endGroup();
+}
+
+void SkimmerControlItem::writeProfile(QSettings* pS)
+{
+    Q_ASSERT_X(pS != nullptr, Q_FUNC_INFO, "pS != nullptr");
+    pS->beginGroup(QStringLiteral("Skimmer") + QString::number(m_receiver));
+    write(pS);
+    pS->setValue(QStringLiteral("Enable"), m_ui->pbConnect->isChecked());
+    pS->setValue(QStringLiteral("SoundCard"), m_ui->cbPaOut->currentText().toUtf8());
+    pS->setValue(QStringLiteral("SampleRate"), m_ui->cbPaSampleRate->currentIndex());
+    pS->setValue(QStringLiteral("SoundCardEnable"), m_ui->chbEnable->isChecked());
+    pS->endGroup();
+}
+
+// The keys settings and profile share, up to the password.
+void SkimmerControlItem::write(QSettings* pS)
+{
+    writeText(pS, QStringLiteral("Host"), m_ui->leAddress->text());
+    pS->setValue(QStringLiteral("Port"), m_ui->sbPort->value());
+    writeText(pS, QStringLiteral("Callsign"), m_ui->leCallsign->text());
+    // Never in the file: a plain password an older file held goes with it.
+    pS->remove(QStringLiteral("Password"));
+    storePassword(pS->group());
+}
+
+void SkimmerControlItem::readSettings(QSettings* pS)
+{
+    Q_ASSERT_X(pS != nullptr, Q_FUNC_INFO, "pS != nullptr");
+    pS->beginGroup(QStringLiteral("Skimmer") + QString::number(m_receiver));
+    read(pS, Source::Settings);
+    pS->endGroup();
+}
+
+void SkimmerControlItem::readProfile(QSettings* pS)
+{
+    Q_ASSERT_X(pS != nullptr, Q_FUNC_INFO, "pS != nullptr");
+    pS->beginGroup(QStringLiteral("Skimmer") + QString::number(m_receiver));
+    read(pS, Source::Profile);
+    pS->endGroup();
+}
+
+void SkimmerControlItem::read(QSettings* pS, Source source)
+{
+    const bool settings = source == Source::Settings;
+    const QString host = QStringLiteral("Host");
+    if (pS->contains(host))
+        m_ui->leAddress->setText(readText(pS, host));
+    else if (settings)
+        m_ui->leAddress->setText(localHostName());
+
+    if (const std::optional<int> port = readInt(pS, QStringLiteral("Port"), 0, 65535))
+        m_ui->sbPort->setValue(*port);
+    else if (settings)
+        m_ui->sbPort->setValue(kDefaultPort);
+
+    const QString callsign = QStringLiteral("Callsign");
+    if (settings || pS->contains(callsign))
+        m_ui->leCallsign->setText(readText(pS, callsign));
+
+    readPassword(pS, source);
+
+    if (settings) {
+        m_ui->chbQsy->setChecked(pS->value(QStringLiteral("QSY"), false).toBool());
+        m_ui->chbQsySkimmer->setChecked(pS->value(QStringLiteral("QsyFromSkimmer"), false).toBool());
+    }
+
+    const QString enable = QStringLiteral("Enable");
+    if ((settings || pS->contains(enable)) && pS->value(enable, false).toBool())
+        m_connectTimer->start();
+    emit connectTelnet(m_receiver, m_ui->pbConnect->isChecked());
+
+    const int device = m_ui->cbPaOut->findText(readText(pS, QStringLiteral("SoundCard")),
+                                               Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (device >= 0)
+        m_ui->cbPaOut->setCurrentIndex(device);
+
+    if (const std::optional<int> rate =
+            readInt(pS, QStringLiteral("SampleRate"), 0, m_ui->cbPaSampleRate->count() - 1))
+        m_ui->cbPaSampleRate->setCurrentIndex(*rate);
+    else if (settings)
+        m_ui->cbPaSampleRate->setCurrentIndex(0);
+
+    const QString soundCardEnable = QStringLiteral("SoundCardEnable");
+    if (settings || pS->contains(soundCardEnable))
+        m_ui->chbEnable->setChecked(pS->value(soundCardEnable, false).toBool());
+}
+
+// ---- the password ----
+
+void SkimmerControlItem::readPassword(QSettings* pS, Source source)
+{
+    const QString key = QStringLiteral("Password");
+    if (pS->contains(key)) {
+        // An older file's plain password: used, and from now on kept in the
+        // credential store only (the next write leaves it out of the file).
+        m_ui->lePassword->setText(readText(pS, key));
+        m_passwordEdited = false;
+        m_storedPassword.reset();
+        storePassword(pS->group());
+        return;
+    }
+    // A profile without it keeps the current password (the store's entry is
+    // the same one the settings use).
+    if (source == Source::Settings)
+        fetchPassword(pS->group());
+}
+
+void SkimmerControlItem::storePassword(const QString& key)
+{
+    const QString password = m_ui->lePassword->text();
+    if (m_storedPassword ? *m_storedPassword == password : password.isEmpty())
+        return;
+    if (m_refusedPassword && *m_refusedPassword == password)
+        return;
+    if (m_storingPassword && *m_storingPassword == password)
+        return;
+    m_storingPassword = password;
+    QPointer<SkimmerControlItem> self(this);
+    m_credentials->store(key, password, [self, key, password](bool ok, const QString& error) {
+        if (!self)
+            return;
+        if (self->m_storingPassword == password)
+            self->m_storingPassword.reset();
+        if (ok) {
+            self->m_storedPassword = password;
+            self->m_refusedPassword.reset();
+            return;
+        }
+        self->m_refusedPassword = password;
+        qWarning().noquote() << QStringLiteral("CW Skimmer: the password of %1 could not be stored in the "
+                                               "credential store (%2); it is kept in memory only and is "
+                                               "gone when the program ends")
+                                    .arg(key, error);
+    });
+}
+
+void SkimmerControlItem::fetchPassword(const QString& key)
+{
+    m_fetching = true;
+    m_passwordEdited = false;
+    QPointer<SkimmerControlItem> self(this);
+    m_credentials->fetch(key, [self, key](SkimmerControlCredentials::Found found, const QString& secret,
+                                          const QString& error) {
+        if (!self)
+            return;
+        self->m_fetching = false;
+        if (found == SkimmerControlCredentials::Found::Failed) {
+            qWarning().noquote() << QStringLiteral("CW Skimmer: the password of %1 could not be read from "
+                                                   "the credential store (%2)")
+                                        .arg(key, error);
+        } else {
+            const QString password = found == SkimmerControlCredentials::Found::Secret ? secret : QString();
+            self->m_storedPassword = password;
+            if (!self->m_passwordEdited)
+                self->m_ui->lePassword->setText(password);
+        }
+        if (self->m_connectAfterFetch) {
+            self->m_connectAfterFetch = false;
+            if (self->m_ui->pbConnect->isChecked())
+                self->doConnect(true);
+        }
+    });
+}

@@ -1,0 +1,307 @@
+// The skimmer's Telnet client against a Telnet server played on 127.0.0.1:
+// the login steps, spot and retune lines, the log, the log-off commands,
+// reconnection, and the refused empty address. The reading of one text is
+// checked row by row on its own.
+
+#include "SkimmerPeer.h"
+#include "WarningBox.h"
+#include "SpotServer.h"
+#include "TelnetClient.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <limits>
+
+Q_DECLARE_METATYPE(TelnetClient::Line::Kind)
+
+namespace {
+
+const QByteArray prompt = "Please enter your callsign: ";
+
+// What the client reports, taken on the test's thread (the client emits on
+// its own).
+struct Recorder : QObject
+{
+    int authorized = 0;
+    QStringList log;
+    QList<double> retunes;
+    explicit Recorder(TelnetClient* client)
+    {
+        connect(client, &TelnetClient::authorized, this, [this] { ++authorized; }, Qt::QueuedConnection);
+        connect(client, &TelnetClient::message, this, [this](const QString& t) { log << t; }, Qt::QueuedConnection);
+        connect(client, &TelnetClient::freq, this, [this](double hz) { retunes << hz; }, Qt::QueuedConnection);
+    }
+};
+
+} // namespace
+
+class tst_skimmer_telnet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void parse_data();
+    void parse();
+    void login_data();
+    void login();
+    void spotsRetunesAndTheLog();
+    void whatIsLogged_data();
+    void whatIsLogged();
+    void closeLogsOff();
+    void closeWhenNotOpenDoesNothing();
+    void reconnectsAndLogsInAgain();
+    void emptyHostIsRefused();
+    void hostIsUsedTrimmed();
+};
+
+void tst_skimmer_telnet::init()
+{
+    SpotServer::instance()->clear();
+}
+
+void tst_skimmer_telnet::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TelnetClient::Line::Kind>("kind");
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<qulonglong>("frequency");
+    QTest::addColumn<double>("hz");
+    using L = TelnetClient::Line;
+    QTest::newRow("spot") << "DX de DL1ABC-#:  14025.5  k1xyz  CW 15 dB 22 WPM CQ 1234Z\r\n" << L::Spot
+                          << "K1XYZ" << qulonglong(14025500) << 0.0;
+    QTest::newRow("spot, three words") << "dx de x: 7001 w1aw cq" << L::Spot << "W1AW" << qulonglong(7001000) << 0.0;
+    QTest::newRow("spot, two colons") << "DX de DL1ABC-#: 14025.5 K1XYZ CW 12:34" << L::Dropped << "" << qulonglong(0)
+                                      << 0.0;
+    QTest::newRow("spot, no colon") << "DX de DL1ABC 14025.5 K1XYZ CW" << L::Dropped << "" << qulonglong(0) << 0.0;
+    QTest::newRow("spot, two words") << "DX de DL1ABC: 14025.5 K1XYZ" << L::Dropped << "" << qulonglong(0) << 0.0;
+    QTest::newRow("spot, no number") << "DX de DL1ABC: fourteen K1XYZ CW" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("spot, negative") << "DX de DL1ABC: -14025 K1XYZ CW" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("spot, beyond any frequency") << "DX de DL1ABC: 1e300 K1XYZ CW" << L::Text << "" << qulonglong(0)
+                                                << 0.0;
+    QTest::newRow("spot, infinite") << "DX de DL1ABC: inf K1XYZ CW" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune, 10 words") << "To ALL de SKIMMER: retune 1 2 3 4 7025.10" << L::Retune << ""
+                                      << qulonglong(0) << 7025100.0;
+    QTest::newRow("retune, 9 words") << "a b c d e f g h 7025.10" << L::Retune << "" << qulonglong(0) << 7025100.0;
+    QTest::newRow("retune, filtered") << "a, b; c d! e f g# h 7025.10\r\n" << L::Retune << "" << qulonglong(0)
+                                      << 7025100.0;
+    QTest::newRow("retune, 8 words") << "a b c d e f g 7025.10" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune, 11 words") << "a b c d e f g h i j 7025.10" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune, no number") << "a b c d e f g h i j" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune, not finite") << "a b c d e f g h i nan" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("plain text") << "Hello DL1ABC, this is CW Skimmer" << L::Text << "" << qulonglong(0) << 0.0;
+}
+
+void tst_skimmer_telnet::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(TelnetClient::Line::Kind, kind);
+    QFETCH(QString, callsign);
+    QFETCH(qulonglong, frequency);
+    QFETCH(double, hz);
+    const TelnetClient::Line line = TelnetClient::parse(text);
+    QCOMPARE(line.kind, kind);
+    QCOMPARE(line.callsign, callsign);
+    QCOMPARE(qulonglong(line.frequency), frequency);
+    QCOMPARE(line.hz, hz);
+}
+
+void tst_skimmer_telnet::login_data()
+{
+    QTest::addColumn<QByteArrayList>("server");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<bool>("authorized");
+    QTest::newRow("start") << QByteArrayList{prompt, "Hello DL1ABC"} << QStringList{"DL1ABC", "SKIMMER/START"}
+                           << true;
+    QTest::newRow("password") << QByteArrayList{"LOGIN: ", "PassWord: "} << QStringList{"DL1ABC", "pa ss"} << true;
+    QTest::newRow("prompt again") << QByteArrayList{"please ENTER your call", "Your CALL, please?"}
+                                  << QStringList{"DL1ABC", "DL1ABC"} << false;
+    QTest::newRow("no prompt first") << QByteArrayList{"Welcome"} << QStringList{} << false;
+}
+
+void tst_skimmer_telnet::login()
+{
+    QFETCH(QByteArrayList, server);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, authorized);
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    TelnetClient client;
+    Recorder seen(&client);
+    QVERIFY(client.open(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral(" DL1ABC "), QStringLiteral(" pa ss ")));
+    QVERIFY(client.isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    int expected = 0;
+    for (const QByteArray& text : server) {
+        peer.write(text);
+        // Each text waits for its answer, so that each arrives as a chunk of its own.
+        if (expected < sent.size()) {
+            ++expected;
+            QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), expected, 60000);
+        }
+    }
+    // A text that is no prompt before the login is read as any line.
+    if (sent.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(seen.log, QStringList{"Welcome"}, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.authorized, authorized ? 1 : 0, 60000);
+    client.close();
+    QCoreApplication::processEvents();
+    // Each answer went once; prompts and the login texts are not logged.
+    QCOMPARE(peer.lines.mid(0, sent.size()), sent);
+    QCOMPARE(seen.authorized, authorized ? 1 : 0);
+    if (!sent.isEmpty())
+        QVERIFY(seen.log.isEmpty());
+}
+
+void tst_skimmer_telnet::spotsRetunesAndTheLog()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    TelnetClient client;
+    Recorder seen(&client);
+    QVERIFY(client.open(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("DL1ABC"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    peer.write(prompt);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 1, 60000);
+    peer.write("Hello");
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 2, 60000);
+    const QByteArray spot = "DX de DL1ABC-#: 14025.5 k1xyz CW 15 dB 22 WPM CQ 1234Z\r\n";
+    // The first line after the login only goes to the log.
+    peer.write(spot);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.log.size(), 1, 60000);
+    QCOMPARE(SpotServer::instance()->count(), 0);
+    peer.write(spot);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.log.size(), 2, 60000);
+    const QList<Spot> spots = SpotServer::instance()->spots();
+    QCOMPARE(spots.size(), 1);
+    QCOMPARE(Spot::key(spots.at(0).callsign()), QStringLiteral("K1XYZ"));
+    QCOMPARE(spots.at(0).frequency(), 14025500ull);
+    QCOMPARE(spots.at(0).mode(), QStringLiteral("LSB"));
+    QCOMPARE(spots.at(0).text(), QStringLiteral("Telnet"));
+    QCOMPARE(seen.log.at(1), QString::fromLatin1(spot));
+    peer.write("To ALL de SKIMMER: retune 1 2 3 4 7025.10");
+    QTRY_COMPARE_WITH_TIMEOUT(seen.retunes, QList<double>{7025100.0}, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.log.size(), 3, 60000);
+    QVERIFY(seen.log.last().contains(QLatin1String("retune 1 2 3 4")));
+    QCOMPARE(SpotServer::instance()->count(), 1);
+    client.close();
+}
+
+void tst_skimmer_telnet::whatIsLogged_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("logged");
+    QTest::addColumn<int>("spots");
+    QTest::newRow("spot") << "DX de SK-#: 7012.3 w1aw CW" << true << 1;
+    QTest::newRow("spot that does not split") << "DX de SK-#: 7012.3 W1AW CW 12:34Z" << false << 0;
+    QTest::newRow("spot without a number") << "DX de SK-#: x W1AW CW" << true << 0;
+    QTest::newRow("text") << "skimmer started" << true << 0;
+}
+
+void tst_skimmer_telnet::whatIsLogged()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, logged);
+    QFETCH(int, spots);
+    // A client that is not open reads a text that is no prompt as a line.
+    TelnetClient client;
+    QSignalSpy log(&client, &TelnetClient::message);
+    client.onMessage(text);
+    QCOMPARE(log.size(), logged ? 1 : 0);
+    QCOMPARE(SpotServer::instance()->count(), spots);
+    if (spots)
+        QCOMPARE(SpotServer::instance()->spots().at(0).frequency(), 7012300ull);
+}
+
+void tst_skimmer_telnet::closeLogsOff()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    TelnetClient client;
+    QVERIFY(client.open(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("DL1ABC"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    client.send(QStringLiteral("SKIMMER/LO_FREQ 7010000"));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 1, 60000);
+    client.close();
+    QVERIFY(!client.isOpen());
+    QVERIFY(client.isFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines,
+                              (QStringList{"SKIMMER/LO_FREQ 7010000", "SKIMMER/STOP", "SKIMMER/SETT", "BYE"}), 60000);
+    // Closed, nothing goes out any more.
+    client.send(QStringLiteral("SKIMMER/LO_FREQ 1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.connected(), 60000);
+    QCOMPARE(peer.lines.size(), 4);
+}
+
+void tst_skimmer_telnet::closeWhenNotOpenDoesNothing()
+{
+    TelnetClient client;
+    QSignalSpy sending(&client, &TelnetClient::sending);
+    client.close();
+    QVERIFY(!client.isOpen());
+    QVERIFY(!client.isRunning());
+    QCOMPARE(sending.size(), 0);
+}
+
+void tst_skimmer_telnet::reconnectsAndLogsInAgain()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    const quint16 port = peer.port();
+    TelnetClient client;
+    QVERIFY(client.open(QStringLiteral("127.0.0.1"), port, QStringLiteral("DL1ABC"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    peer.write(prompt);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 1, 60000);
+    peer.write("Hello");
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 2, 60000);
+    // The server ends the connection: the client is back at once and logs
+    // in from the start.
+    peer.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(peer.connections, 2, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    peer.write(prompt);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 3, 60000);
+    QCOMPARE(peer.lines.at(2), QStringLiteral("DL1ABC"));
+    // The server goes away and comes back on the same port: the client keeps
+    // trying and finds it.
+    peer.hangUp();
+    peer.stopListening();
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.connected(), 60000);
+    QVERIFY(peer.listen(port));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.connections, 3, 60000);
+    QVERIFY(client.isOpen());
+    client.close();
+    QVERIFY(client.isFinished());
+}
+
+void tst_skimmer_telnet::emptyHostIsRefused()
+{
+    TelnetClient client;
+    WarningBox closer;
+    QVERIFY(!client.open(QString(), 7300, QStringLiteral("DL1ABC"), QString()));
+    QVERIFY(!client.isOpen());
+    QVERIFY(!client.isRunning());
+    QCOMPARE(closer.text, QStringLiteral("Localhost name is missing, please enter localhost address!"));
+    QCOMPARE(closer.title, QCoreApplication::applicationName() + QStringLiteral("  CW Skimmer"));
+}
+
+void tst_skimmer_telnet::hostIsUsedTrimmed()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    TelnetClient client;
+    QVERIFY(client.open(QStringLiteral("  127.0.0.1 "), peer.port(), QStringLiteral("DL1ABC"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    client.close();
+    // Only blanks pass the empty check and then reach nothing.
+    QVERIFY(client.open(QStringLiteral("   "), peer.port(), QStringLiteral("DL1ABC"), QString()));
+    QVERIFY(client.isOpen() && client.isRunning());
+    client.close();
+    QCOMPARE(peer.connections, 1);
+}
+
+QTEST_MAIN(tst_skimmer_telnet)
+#include "tst_skimmer_telnet.moc"
