@@ -49,15 +49,16 @@ constexpr int kCommonRows[25] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 13,
                                  19, 20, 22, 21, 43, 38, 39, 40, 25, 26, 27, 28};
 
 // The rows of a receiver block's 76 entries: runs of consecutive rows, each
-// starting at an entry.
+// starting at an entry, up to an end mark.
+constexpr int kReceiverEntries = 76;
 struct Run
 {
     int firstEntry;
     int firstRow;
 };
 constexpr Run kReceiverRuns[] = {{0, 9},   {1, 10},  {3, 14},  {7, 23},  {9, 29},
-                                 {18, 41}, {20, 44}, {34, 70}, {72, 25}, {76, -1}};
-constexpr int kReceiverEntries = 76;
+                                 {18, 41}, {20, 44}, {34, 70}, {72, 25}, {kReceiverEntries, -1}};
+static_assert(kReceiverBlock[1] - kReceiverBlock[0] == kReceiverEntries, "one block per receiver");
 
 // The raising row of each tuning and zoom pair; the lowering row follows it.
 constexpr int kTuningRows[7] = {58, 60, 62, 64, 66, 68, 108};
