@@ -210,9 +210,17 @@ void TstKeySequence::receiversAddressed()
     QCOMPARE(keys->receivers(), 2u);
     keys->setReceivers(1);
     QCOMPARE(keys->receivers(), 1u);
-    // Receiver 2's shortcuts still reach the hub with one receiver.
+    // With one receiver its column is hidden...
+    QVERIFY(table()->isColumnHidden(3));
+    QVERIFY(!table()->isColumnHidden(2));
+    // ...but receiver 2's shortcuts still reach the hub.
     Manager hub;
+    hub.setTranceivers(2);
     keys->setManager(&hub);
+    QVERIFY(!table()->isColumnHidden(3));
+    hub.setTranceivers(1);
+    keys->setManager(&hub);
+    QVERIFY(table()->isColumnHidden(3));
     QSignalSpy up(&hub, SIGNAL(freqUp(uint)));
     keys->execute(179);
     keys->setManager(nullptr);
@@ -220,6 +228,7 @@ void TstKeySequence::receiversAddressed()
     QCOMPARE(up.at(0).at(0).toUInt(), 1u);
     keys->setReceivers(2);
     QCOMPARE(keys->receivers(), 2u);
+    QVERIFY(!table()->isColumnHidden(3));
 }
 
 void TstKeySequence::cellsOfIds_data()
