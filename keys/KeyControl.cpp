@@ -5,6 +5,7 @@
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTimerEvent>
 
 #include <functional>
@@ -187,6 +188,33 @@ void KeyControl::switchRec(int trx)
     emit recChanged(quint32(trx));
 }
 
+void KeyControl::setSwapDI(bool swap)
+{
+    if (swap == m_swapDI)
+        return;
+    m_swapDI = swap;
+    emit swapDIChanged();
+}
+
+void KeyControl::writeSettings(QSettings* settings) const
+{
+    if (!settings)
+        return;
+    settings->beginGroup(QStringLiteral("KeyControl"));
+    settings->setValue(QStringLiteral("DI"), m_swapDI);
+    settings->endGroup();
+}
+
+void KeyControl::readSettings(QSettings* settings)
+{
+    if (!settings)
+        return;
+    settings->beginGroup(QStringLiteral("KeyControl"));
+    const bool swap = settings->value(QStringLiteral("DI"), false).toBool();
+    settings->endGroup();
+    setSwapDI(swap);
+}
+
 void KeyControl::execute(int function, int timeType)
 {
     if (function < 0 || function >= FunctionCount || (timeType != ShortPress && timeType != LongPress))
@@ -265,6 +293,10 @@ void KeyControl::customEvent(QEvent* event)
             announceTransceiver();
         }
         return;
+    case KeyControlEvent::SwitchDI:
+        m_swapDI = !m_swapDI;
+        emit swapDIChanged();
+        return;
     case KeyControlEvent::SwitchRx2:
         m_rx2Enable = !m_rx2Enable;
         emit rx2EnableChanged();
@@ -285,6 +317,6 @@ void KeyControl::customEvent(QEvent* event)
         return;
     }
     // The keyboard keys a panel hands to the desktop (digits, comma,
-    // Escape, Delete, Backspace) and the swap switches have no receiver
+    // Escape, Delete, Backspace) and the A/B swap switch have no receiver
     // here.
 }

@@ -5,12 +5,15 @@
 #include <array>
 #include <memory>
 
+class QSettings;
+
 // Dispatcher of the front-panel keys. Key presses and releases arrive as
 // KeyControlEvents; each of the 76 key functions has a short-press action
 // and one for a press held 800 ms, which runs at 800 ms while the key is
 // still down. Beside that it keeps the panel's RIT and XIT flag of
-// transceivers 0 and 1, which the state hub mirrors into it, and whether
-// the second receiver is on and the keys act on it. GUI thread only.
+// transceivers 0 and 1, which the state hub mirrors into it, whether the
+// second receiver is on and the keys act on it, and the panel's "DI" swap,
+// the one flag kept in the settings (group "KeyControl"). GUI thread only.
 //
 // No user interface takes the panel's per-function actions here; what a
 // key does of itself is: voice play (short press: play on air, long: play),
@@ -47,8 +50,14 @@ public:
     bool xit(unsigned int trx) const;
     bool rx2Enable() const { return m_rx2Enable; }
     bool rx2Tune() const { return m_rx2Tune; }
+    bool swapDI() const { return m_swapDI; }
     // The transceiver the keys act on.
     quint32 currentTrx() const { return m_rx2Tune ? 1 : 0; }
+
+    // Group "KeyControl", key "DI"; nothing for a null pointer. Reading a
+    // missing key gives false; a changed flag is announced.
+    void writeSettings(QSettings* settings) const;
+    void readSettings(QSettings* settings);
 
     // One key action; a function outside 0..75 or a press kind other than
     // short and long does nothing.
@@ -65,6 +74,8 @@ public slots:
     // Refused to switch to the second receiver while it is off; otherwise
     // stored and announced (also when unchanged).
     void setRx2Tune(bool tune);
+    // A change is stored and announced.
+    void setSwapDI(bool swap);
     // The program is closing: announced as shutDown().
     void setShutDown();
     // The voice keys of a transceiver, announced always.
@@ -76,6 +87,7 @@ signals:
     void rx2EnableChanged();
     void rx2EnableChanged(bool enable);
     void rx2TuneChanged();
+    void swapDIChanged();
     void ritChanged();
     void xitChanged();
     void shutDown();
@@ -102,4 +114,5 @@ private:
     std::array<bool, Transceivers> m_xit{};
     bool m_rx2Enable = false;
     bool m_rx2Tune = false;
+    bool m_swapDI = false;
 };

@@ -16,6 +16,7 @@ public:
         PlayDown = 2106,
         PlayUp = 2107,
         SwitchTransceiver = 2150,
+        SwitchDI = 2156,
         StepDown = 2174,
         StepUp = 2175,
         SwitchRx2 = 2186,

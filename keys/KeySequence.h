@@ -1,45 +1,90 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
+#include <array>
+#include <memory>
+
 class DeviceManagerAbstract;
+class QKeySequence;
+class QKeySequenceEdit;
+class QSettings;
+class QShortcut;
+class QSignalMapper;
+class Shortcuts;
+
+namespace Ui {
+class KeySequence;
+}
 
 // The keyboard-shortcut page. Each shortcut has an id 0..204: a common
 // column, then receiver 1's block (ids 25..100) and receiver 2's (101..176),
-// then the tuning and zoom ids 177..204. execute(id) carries out the action
-// of an id on the state hub.
+// then the tuning and zoom ids 177..204. Every id has an editor in the
+// page's table, where the user types its key combination, and a shortcut in
+// the window that last announced itself; execute(id) carries out the
+// action of an id on the state hub. The editors and the "Enable" box are
+// kept in the settings (group "KeySequence"). GUI thread only.
 class KeySequence : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int ShortcutCount = 205;
+    // The functions, one per table row.
+    static const QStringList functionsList;
 
     // Created on first call (no parent), kept for the life of the program.
     static KeySequence* instance();
+    ~KeySequence() override;
 
     // The state hub the shortcuts act on (not owned); without one no id acts.
+    // A hub with one transceiver hides the receiver 2 column.
     void setManager(DeviceManagerAbstract* manager);
     DeviceManagerAbstract* manager() const;
 
     // The window the shortcuts act in (not owned); the active transceiver
-    // window makes itself the target.
+    // window makes itself the target. Every shortcut moves there with its
+    // editor's combination; with nullptr no shortcut answers any key.
     void setMainWindow(QWidget* window);
     QWidget* mainWindow() const;
 
     // How many receivers the shortcuts address (the device's count; 2 until
-    // told). Receiver 2's shortcuts stay bound with one receiver: the hub
-    // ignores what lies beyond its count.
+    // told); with one the receiver 2 column is hidden. Receiver 2's
+    // shortcuts stay bound with one receiver: the hub ignores what lies
+    // beyond its count.
     void setReceivers(unsigned int receivers);
     unsigned int receivers() const;
 
+    // Group "KeySequence": "Enable" (the box, true when missing) and
+    // "ID_0".."ID_204" (each editor's combination as portable text, empty
+    // when missing). A stored text that names no key reads as empty. The
+    // combinations read are given to the shortcuts.
+    void writeSettings(QSettings* settings) const;
+    void readSettings(QSettings* settings);
+
+    void retranslate();
+
+    // The editor and the shortcut of an id; null outside 0..204 (and the
+    // shortcut while no window holds it).
+    QKeySequenceEdit* editor(int id) const;
+    QShortcut* shortcut(int id) const;
+    // The table cell of an id's editor, {-1, -1} outside 0..204.
+    static std::pair<int, int> cellOf(int id);
+
 public slots:
+    // An editor's combination goes to its shortcut; Delete or Backspace (with
+    // or without modifiers) clears the editor and unbinds the id.
+    void keySequenceChanged(const QKeySequence& sequence);
     // Ids 0..4 emit start(), options(), showRx2(), showBandScope() and
     // showMemoryPanel() for the main window, with or without a hub. With a
     // hub: the tuning-step signals (ids 177..200), the zoom signals
     // (201..204) and the filter step signals (ids 88, 89 for receiver 1;
-    // 164, 165 for receiver 2). Other ids do nothing.
+    // 164, 165 for receiver 2). Other ids do nothing, and nothing acts while
+    // the "Enable" box is off.
     void execute(int index);
+    // Column widths and row heights for the high-density look.
+    void on4k(bool state);
 
 signals:
     // The shortcuts "Start Software", "Options", "RX2", "Bandscope" and
@@ -52,8 +97,14 @@ signals:
 
 private:
     explicit KeySequence(QWidget* parent = nullptr);
+    void createObjects();
+    void showReceiver2(bool show);
 
     static KeySequence* INSTANCE;
+    std::unique_ptr<Ui::KeySequence> m_ui;
+    std::array<QKeySequenceEdit*, ShortcutCount> m_editors{};
+    std::array<std::unique_ptr<Shortcuts>, ShortcutCount> m_shortcuts;
+    QSignalMapper* m_mapper = nullptr;
     DeviceManagerAbstract* m_manager = nullptr;
     QPointer<QWidget> m_mainWindow;
     unsigned int m_receivers = 2;

@@ -1,5 +1,7 @@
 #include "KnobControl.h"
 
+#include <QSettings>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -57,6 +59,27 @@ KnobControl* KnobControl::instance()
 KnobControl::KnobControl()
 {
     m_clock.start();
+}
+
+void KnobControl::writeSettings(QSettings* settings) const
+{
+    if (!settings)
+        return;
+    settings->beginGroup(QStringLiteral("KnobControl"));
+    settings->setValue(QStringLiteral("StepID"), m_stepId);
+    settings->endGroup();
+}
+
+void KnobControl::readSettings(QSettings* settings)
+{
+    if (!settings)
+        return;
+    settings->beginGroup(QStringLiteral("KnobControl"));
+    bool ok = false;
+    const int id = settings->value(QStringLiteral("StepID"), int(StepAdaptive)).toInt(&ok);
+    settings->endGroup();
+    m_stepId = ok && id >= StepAdaptive && id <= Step100 ? id : StepAdaptive;
+    emit stepChanged(m_stepId);
 }
 
 void KnobControl::switchStep()

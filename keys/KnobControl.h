@@ -5,12 +5,15 @@
 
 #include <array>
 
+class QSettings;
+
 // Knob hub of the front panel. A knob source hands it detent steps per
 // event and function; the hub passes them on as signals, the tuning knobs
 // either accelerated by how fast their events come (step id 0) or unchanged
 // while a fixed step id is selected. The knob step id 0..4 selects
 // acceleration (0) or a fixed multiplier of the tuning steps (1, 10, 50,
-// 100 for ids 1..4). GUI thread only.
+// 100 for ids 1..4), kept in the settings (group "KnobControl"). GUI
+// thread only.
 class KnobControl : public QObject
 {
     Q_OBJECT
@@ -42,6 +45,13 @@ public:
 
     // Built on first use, destroyed at process exit.
     static KnobControl* instance();
+
+    // Group "KnobControl", key "StepID". Reading gives 0 for a missing key,
+    // one that is not a number or lies outside 0..4, and announces the id
+    // read in every case.
+    void writeSettings(QSettings* settings) const;
+    void readSettings(QSettings* settings);
+    int currentStepId() const { return m_stepId; }
 
 public slots:
     // Next step id (0 after 4), announced.

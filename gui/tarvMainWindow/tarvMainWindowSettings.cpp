@@ -19,6 +19,9 @@
 #include "FreeTx.h"
 #include "IqRecorder.h"
 #include "IqServer.h"
+#include "KeyControl.h"
+#include "KeySequence.h"
+#include "KnobControl.h"
 #include "LineOutManager.h"
 #include "MemoryPanel.h"
 #include "ProfileManager.h"
@@ -298,6 +301,9 @@ void tarvMainWindow::writeComponents(QSettings& settings)
     m_pultexLoader->writeSettings(&settings);
     AntSwitcher::instance()->writeSettings(&settings);
     AntSaver::instance()->writeSettings(&settings);
+    KeySequence::instance()->writeSettings(&settings);
+    KnobControl::instance()->writeSettings(&settings);
+    KeyControl::instance()->writeSettings(&settings);
     IqRecorder::instance()->writeSettings(&settings);
     SpotServer::instance()->writeSettings(&settings);
     SoundOut::instance()->saveState(settings);
@@ -331,6 +337,9 @@ void tarvMainWindow::readComponents(QSettings& settings)
     m_pultexLoader->readSettings(&settings);
     AntSwitcher::instance()->readSettings(&settings);
     AntSaver::instance()->readSettings(&settings);
+    KeySequence::instance()->readSettings(&settings);
+    KnobControl::instance()->readSettings(&settings);
+    KeyControl::instance()->readSettings(&settings);
     IqRecorder::instance()->readSettings(&settings);
     SoundOut::instance()->restoreState(settings);
     VacManager::instance()->restoreState(settings);

@@ -8,7 +8,9 @@
 #include "MicSync.h"
 #include "SyncControl.h"
 
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -91,6 +93,8 @@ struct HubLog : QObject
         connect(n, &KnobControl::stepsMONChanged, this, level("mon"));
         connect(n, &KnobControl::stepsAFChanged, this, two("af"));
         connect(k, &KeyControl::shutDown, this, [this] { lines << QStringLiteral("shut down"); });
+        connect(k, &KeyControl::swapDIChanged, this,
+                [this] { lines << QString("di %1").arg(KeyControl::instance()->swapDI()); });
     }
 };
 
@@ -108,7 +112,21 @@ void resetKeys()
     KeyControl* k = KeyControl::instance();
     k->setRx2Tune(false);
     k->setRx2Enable(false);
+    k->setSwapDI(false);
 }
+
+// A settings file holding `value` under `key` (none when the value is
+// invalid), in a fresh folder.
+struct SettingsFile
+{
+    SettingsFile(const QString& key, const QVariant& value)
+    {
+        if (value.isValid())
+            QSettings(path(), QSettings::IniFormat).setValue(key, value);
+    }
+    QString path() const { return dir.filePath(QStringLiteral("options.ini")); }
+    QTemporaryDir dir;
+};
 
 // The multipliers of a run of events of `steps` detents on channel 0 of a
 // fresh knob, `gapMs` apart, from t = 1000 ms.
@@ -134,6 +152,10 @@ private slots:
     void micSyncInitKeepsValues();
     void keyControlRitXit_data();
     void keyControlRitXit();
+    void keyControlSettings_data();
+    void keyControlSettings();
+    void knobStepSettings_data();
+    void knobStepSettings();
     void knobStepCycle();
     void knobStepLimits_data();
     void knobStepLimits();
@@ -277,6 +299,104 @@ void TstKeySync::keyControlRitXit()
     QCOMPARE(keys->xit(trx), kept);
     if (kept)
         QVERIFY(!keys->rit(1 - trx)); // the other transceiver keeps its own flag
+}
+
+void TstKeySync::keyControlSettings_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: no key
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("swap");
+    QTest::addColumn<int>("announced");
+
+    QTest::newRow("missing, was off") << QVariant() << false << false << 0;
+    QTest::newRow("missing, was on") << QVariant() << true << false << 1;
+    QTest::newRow("on, was off") << QVariant(true) << false << true << 1;
+    QTest::newRow("on, was on") << QVariant(true) << true << true << 0;
+    QTest::newRow("off as text, was on") << QVariant("false") << true << false << 1;
+}
+
+void TstKeySync::keyControlSettings()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, before);
+    QFETCH(bool, swap);
+    QFETCH(int, announced);
+
+    const SettingsFile file(QStringLiteral("KeyControl/DI"), stored);
+    KeyControl* keys = KeyControl::instance();
+    keys->setSwapDI(before);
+    QSignalSpy spy(keys, &KeyControl::swapDIChanged);
+    keys->readSettings(nullptr);
+    keys->writeSettings(nullptr);
+    QCOMPARE(spy.count(), 0);
+    {
+        QSettings settings(file.path(), QSettings::IniFormat);
+        keys->readSettings(&settings);
+        QCOMPARE(settings.group(), QString());
+    }
+    QCOMPARE(keys->swapDI(), swap);
+    QCOMPARE(spy.count(), announced);
+
+    // Written back as read; the flag is the group's only key.
+    keys->setSwapDI(!swap);
+    keys->setSwapDI(swap);
+    {
+        QSettings settings(file.path(), QSettings::IniFormat);
+        settings.clear();
+        keys->writeSettings(&settings);
+    }
+    QSettings written(file.path(), QSettings::IniFormat);
+    QCOMPARE(written.childGroups(), QStringList{"KeyControl"});
+    written.beginGroup(QStringLiteral("KeyControl"));
+    QCOMPARE(written.childKeys(), QStringList{"DI"});
+    QCOMPARE(written.value(QStringLiteral("DI")).toString(), QString(swap ? "true" : "false"));
+    keys->setSwapDI(false);
+}
+
+void TstKeySync::knobStepSettings_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: no key
+    QTest::addColumn<int>("id");
+
+    QTest::newRow("missing") << QVariant() << 0;
+    QTest::newRow("adaptive") << QVariant(0) << 0;
+    QTest::newRow("1") << QVariant(1) << 1;
+    QTest::newRow("3") << QVariant(3) << 3;
+    QTest::newRow("4 as text") << QVariant("4") << 4;
+    QTest::newRow("above the ids") << QVariant(9) << 0;
+    QTest::newRow("below the ids") << QVariant(-1) << 0;
+    QTest::newRow("not a number") << QVariant("fast") << 0;
+    QTest::newRow("a fraction") << QVariant("2.5") << 0;
+}
+
+void TstKeySync::knobStepSettings()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, id);
+
+    const SettingsFile file(QStringLiteral("KnobControl/StepID"), stored);
+    KnobControl* knob = KnobControl::instance();
+    knob->setCurrentStepId(2);
+    QSignalSpy spy(knob, &KnobControl::stepChanged);
+    {
+        QSettings settings(file.path(), QSettings::IniFormat);
+        knob->readSettings(&settings);
+        QCOMPARE(settings.group(), QString());
+    }
+    QCOMPARE(knob->currentStepId(), id);
+    // Announced also when it stays.
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), id);
+
+    {
+        QSettings settings(file.path(), QSettings::IniFormat);
+        settings.clear();
+        knob->writeSettings(&settings);
+    }
+    QSettings written(file.path(), QSettings::IniFormat);
+    QCOMPARE(written.allKeys(), QStringList{"KnobControl/StepID"});
+    QCOMPARE(written.value(QStringLiteral("KnobControl/StepID")).toString(), QString::number(id));
+    knob->setCurrentStepId(0);
 }
 
 void TstKeySync::knobStepCycle()
@@ -659,6 +779,7 @@ void TstKeySync::keyEvents_data()
     QTest::newRow("second receiver's keys")
         << QList<int>{2186, 2150, 2106, 2107, 2104, 2105}
         << QStringList{"rx2 1", "tune 1", "playTx 1", "rec 1"};
+    QTest::newRow("DI switch twice") << QList<int>{2156, 2156} << QStringList{"di 1", "di 0"};
     QTest::newRow("no switch to a second receiver that is off")
         << QList<int>{2150, 2106, 2107} << QStringList{"playTx 0"};
     QTest::newRow("second receiver off, keys stay on it")

@@ -1,5 +1,7 @@
 // The main window's links with the keyboard shortcuts, the panel knobs, the
-// keypad and the CW-Skimmer link, and the preamplifier step the first
+// keypad and the CW-Skimmer link, the key, knob and shortcut settings in the
+// program's settings file (read back by Python's configparser), and the
+// preamplifier step the first
 // transceiver window remembers, against a test application folder with two
 // fake device plug-ins (two receivers each). Under xvfb: the windows hold
 // OpenGL views.
@@ -7,10 +9,12 @@
 #include "Common.h"
 #include "DeviceControl.h"
 #include "DeviceManagerAbstract.h"
+#include "KeyControl.h"
 #include "KeySequence.h"
 #include "KnobControl.h"
 #include "ManagerLoader.h"
 #include "PultexLoader.h"
+#include "SettingsBackup.h"
 #include "SkimmerControl.h"
 #include "StyleSheetControl.h"
 #include "Tarvos2.h"
@@ -24,9 +28,14 @@
 #include "tarvReceiverWindow.h"
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QDir>
+#include <QKeySequenceEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -69,6 +78,51 @@ void useWideDevice(tarvMainWindow& window, TestFunctions& device)
     window.show();
 }
 
+// The asked keys of a group of an INI file as Python's configparser reads
+// them; empty when the group is missing.
+QMap<QString, QString> iniKeys(const QString& file, const QString& group, const QStringList& keys)
+{
+    QProcess py;
+    py.start(QStringLiteral("python3"), QStringList{QStringLiteral(INI_CHECK), file, group} + keys);
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return {};
+    QMap<QString, QString> out;
+    for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const int eq = line.indexOf('=');
+        out.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return out;
+}
+
+// The key, knob and shortcut state the settings keep.
+struct KeyState
+{
+    bool enabled;
+    QString combination; // of shortcut id 0, portable text
+    int step;
+    bool swapDI;
+
+    static KeyState now()
+    {
+        KeySequence* keys = KeySequence::instance();
+        return {keys->findChild<QCheckBox*>(QStringLiteral("chbEnable"))->isChecked(),
+                keys->editor(0)->keySequence().toString(QKeySequence::PortableText),
+                KnobControl::instance()->currentStepId(), KeyControl::instance()->swapDI()};
+    }
+    void apply() const
+    {
+        KeySequence* keys = KeySequence::instance();
+        keys->findChild<QCheckBox*>(QStringLiteral("chbEnable"))->setChecked(enabled);
+        keys->editor(0)->setKeySequence(QKeySequence::fromString(combination, QKeySequence::PortableText));
+        KnobControl::instance()->setCurrentStepId(step);
+        KeyControl::instance()->setSwapDI(swapDI);
+    }
+    QString text() const
+    {
+        return QStringLiteral("%1 [%2] %3 %4").arg(enabled).arg(combination).arg(step).arg(swapDI);
+    }
+};
+
 } // namespace
 
 class tst_main_window_keys : public QObject
@@ -79,6 +133,8 @@ private slots:
     void init();
     void shortcutsAskTheWindow_data();
     void shortcutsAskTheWindow();
+    void keySettingsInTheFile_data();
+    void keySettingsInTheFile();
     void knobsMoveTheSliders_data();
     void knobsMoveTheSliders();
     void preampRememberedByTheFirstWindow_data();
@@ -147,6 +203,63 @@ void tst_main_window_keys::shortcutsAskTheWindow()
     if (id == 0)
         power->setChecked(false);
     window.optionsDialog()->hide();
+}
+
+void tst_main_window_keys::keySettingsInTheFile_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("combination");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("swapDI");
+    QTest::newRow("page off, fixed step, DI swapped") << false << "Ctrl+Alt+S" << 3 << true;
+    QTest::newRow("page on, largest step") << true << "Shift+F5" << 4 << false;
+}
+
+void tst_main_window_keys::keySettingsInTheFile()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, combination);
+    QFETCH(int, step);
+    QFETCH(bool, swapDI);
+    const KeyState stored{enabled, combination, step, swapDI};
+    const KeyState defaults{true, QString(), 0, false};
+
+    tarvMainWindow window;
+    // A first start: the defaults.
+    QCOMPARE(KeyState::now().text(), defaults.text());
+    stored.apply();
+    QVERIFY(window.writeSettings());
+
+    // Top level, shared by all devices.
+    const QString file = SettingsBackup::instance()->settingsFile();
+    QCOMPARE(iniKeys(file, "KeySequence", {"Enable", "ID_0", "ID_1"}),
+             (QMap<QString, QString>{{"Enable", enabled ? "true" : "false"}, {"ID_0", combination}, {"ID_1", ""}}));
+    QCOMPARE(iniKeys(file, "KnobControl", {"StepID"}), (QMap<QString, QString>{{"StepID", QString::number(step)}}));
+    QCOMPARE(iniKeys(file, "KeyControl", {"DI"}), (QMap<QString, QString>{{"DI", swapDI ? "true" : "false"}}));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        const QString device = window.deviceControl()->devices().value(window.deviceControl()->currentDevice());
+        QVERIFY(!device.isEmpty());
+        settings.beginGroup(device);
+        QVERIFY(settings.childGroups().contains("MainWindow"));
+        for (const char* group : {"KeySequence", "KnobControl", "KeyControl"})
+            QVERIFY2(!settings.childGroups().contains(group), group);
+    }
+
+    // Reading brings the stored state back, and the shortcut in the window
+    // takes the combination read.
+    defaults.apply();
+    window.readSettings();
+    QCOMPARE(KeyState::now().text(), stored.text());
+    QShortcut* shortcut = KeySequence::instance()->shortcut(0);
+    QVERIFY(shortcut);
+    QCOMPARE(shortcut->parentWidget(), &window);
+    QCOMPARE(shortcut->key(), QKeySequence::fromString(combination, QKeySequence::PortableText));
+
+    // Back to the defaults when the settings are reset.
+    window.changedDefaultSettings();
+    QCOMPARE(KeyState::now().text(), defaults.text());
+    QVERIFY(shortcut->key().isEmpty());
 }
 
 void tst_main_window_keys::knobsMoveTheSliders_data()
