@@ -7,6 +7,7 @@
 #include "AudioServer.h"
 #include "Bridge.h"
 #include "CatLoader.h"
+#include "ClusterServer.h"
 #include "CheckedConnect.h"
 #include "Common.h"
 #include "CwKeyControl.h"
@@ -345,6 +346,8 @@ void tarvMainWindow::createObjects()
     m_pultexLoader = new PultexLoader(false, false, nullptr);
     m_futures = new Futures(nullptr);
     AtuControl::instance();
+    // The DX-cluster client runs from the start; the spot page drives it.
+    ClusterServer::instance();
 
     initGui();
 

@@ -477,6 +477,7 @@ void tarvMainWindow::retranslate()
     m_profiles->retranslate();
     m_options->retranslate();
     SyncControl::instance()->retranslate();
+    KeySequence::instance()->retranslate();
 }
 
 void tarvMainWindow::showOptions()

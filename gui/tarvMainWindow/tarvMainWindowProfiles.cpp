@@ -6,6 +6,7 @@
 
 #include "AntSwitcher.h"
 #include "Futures.h"
+#include "SkimmerControl.h"
 #include "SyncControl.h"
 #include "CatLoader.h"
 #include "Common.h"
@@ -154,6 +155,8 @@ void tarvMainWindow::writeProfile(const QString& name)
     m_pultexLoader->writeProfile(&settings);
     m_futures->writeProfile(&settings);
     SyncControl::instance()->writeProfile(&settings);
+    if (m_skimmer)
+        m_skimmer->writeProfile(&settings);
     for (tarvReceiverWindow* window : std::as_const(m_receivers))
         window->writeProfile(&settings);
     AntSwitcher::instance()->writeProfile(&settings);
@@ -225,6 +228,8 @@ void tarvMainWindow::readProfile(const QString& name)
     m_pultexLoader->readProfile(&settings);
     m_futures->readProfile(&settings);
     SyncControl::instance()->readProfile(&settings);
+    if (m_skimmer)
+        m_skimmer->readProfile(&settings);
     for (tarvReceiverWindow* window : std::as_const(m_receivers))
         window->readProfile(&settings);
     AntSwitcher::instance()->readProfile(&settings);

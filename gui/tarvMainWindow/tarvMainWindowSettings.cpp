@@ -29,6 +29,7 @@
 #include "QtWait.h"
 #include "SettingsBackup.h"
 #include "SoundOut.h"
+#include "SkimmerControl.h"
 #include "SyncControl.h"
 #include "SpotServer.h"
 #include "Futures.h"
@@ -301,6 +302,8 @@ void tarvMainWindow::writeComponents(QSettings& settings)
     m_pultexLoader->writeSettings(&settings);
     AntSwitcher::instance()->writeSettings(&settings);
     AntSaver::instance()->writeSettings(&settings);
+    if (m_skimmer)
+        m_skimmer->writeSettings(&settings);
     KeySequence::instance()->writeSettings(&settings);
     KnobControl::instance()->writeSettings(&settings);
     KeyControl::instance()->writeSettings(&settings);
@@ -337,6 +340,8 @@ void tarvMainWindow::readComponents(QSettings& settings)
     m_pultexLoader->readSettings(&settings);
     AntSwitcher::instance()->readSettings(&settings);
     AntSaver::instance()->readSettings(&settings);
+    if (m_skimmer)
+        m_skimmer->readSettings(&settings);
     KeySequence::instance()->readSettings(&settings);
     KnobControl::instance()->readSettings(&settings);
     KeyControl::instance()->readSettings(&settings);

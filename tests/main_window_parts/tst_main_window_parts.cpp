@@ -157,6 +157,13 @@ void chooseMode(tarvReceiverWindow* window, int mode)
 
 } // namespace
 
+// The port field of the first receiver's tab on the skimmer link's page.
+static QSpinBox* skimmerPort(tarvMainWindow& window)
+{
+    QWidget* page = window.skimmerControl() ? window.skimmerControl()->mainWidget() : nullptr;
+    return page ? page->findChild<QSpinBox*>(QStringLiteral("sbPort")) : nullptr;
+}
+
 class tst_main_window_parts : public QObject
 {
     Q_OBJECT
@@ -174,7 +181,7 @@ private slots:
     void styleRefresh();
     void powerMeterLinks();
     void profileNameSwitchRetitles();
-    void launcherAndSyncInSettingsAndProfiles();
+    void launcherSyncAndSkimmerInSettingsAndProfiles();
     void powerOnSendsTheWindowState();
     void powerOff();
     void refusedOpenOrStartStops_data();
@@ -440,12 +447,13 @@ void tst_main_window_parts::profileNameSwitchRetitles()
     QVERIFY(!window.windowTitle().contains("[Contest]"));
 }
 
-void tst_main_window_parts::launcherAndSyncInSettingsAndProfiles()
+void tst_main_window_parts::launcherSyncAndSkimmerInSettingsAndProfiles()
 {
     {
         tarvMainWindow window;
         window.futures()->findChildren<QLabel*>("labelFutures").value(3)->setText("/bin/true");
         SyncControl::instance()->options()->findChild<QSpinBox*>("sbPort")->setValue(4567);
+        skimmerPort(window)->setValue(7400);
         window.close();
     }
     // Inside the device's group, beside the CAT plug-ins' groups.
@@ -459,19 +467,26 @@ void tst_main_window_parts::launcherAndSyncInSettingsAndProfiles()
     QVERIFY2(!device.isEmpty(), qPrintable(groups.join(',')));
     QCOMPARE(saved.value(device + "/Futures/Path3").toString(), QStringLiteral("/bin/true"));
     QCOMPARE(saved.value(device + "/SyncControl/Port").toInt(), 4567);
+    // The skimmer link's group sits at the top level, one group per receiver.
+    QCOMPARE(saved.value("CwSkimmer/Skimmer0/Port").toInt(), 7400);
+    QVERIFY(!saved.contains(device + "/CwSkimmer/Skimmer0/Port"));
 
     tarvMainWindow window;
     QCOMPARE(window.futures()->findChildren<QLabel*>("labelFutures").value(3)->text(), QStringLiteral("/bin/true"));
     QCOMPARE(int(SyncControl::instance()->options()->port()), 4567);
+    QCOMPARE(skimmerPort(window)->value(), 7400);
     window.addProfile(QStringLiteral("Launch"));
     QSettings profile(tarvMainWindow::profilePath(QStringLiteral("Launch")), QSettings::IniFormat);
     QCOMPARE(profile.value("Features/Path3").toString(), QStringLiteral("/bin/true"));
     QCOMPARE(profile.value("Manager/Port").toInt(), 4567);
+    QCOMPARE(profile.value("CwSkimmer/Skimmer0/Port").toInt(), 7400);
+    profile.setValue("CwSkimmer/Skimmer0/Port", 7500);
     profile.setValue("Manager/Port", 5678);
     profile.setValue("Features/Path3", QString());
     profile.sync();
     window.selectProfile(QStringLiteral("Launch"));
     QCOMPARE(int(SyncControl::instance()->options()->port()), 5678);
+    QCOMPARE(skimmerPort(window)->value(), 7500);
     QVERIFY(window.futures()->findChildren<QLabel*>("labelFutures").value(3)->text().isEmpty());
 }
 
