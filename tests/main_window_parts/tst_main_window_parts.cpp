@@ -39,6 +39,7 @@
 #include "PowerMeterProc.h"
 #include "SensorsControl.h"
 #include "SkimmerControl.h"
+#include "SkimmerControlItem.h"
 #include "StyleSheetControl.h"
 #include "SyncControl.h"
 #include "SyncOptions.h"
@@ -160,8 +161,8 @@ void chooseMode(tarvReceiverWindow* window, int mode)
 // The port field of the first receiver's tab on the skimmer link's page.
 static QSpinBox* skimmerPort(tarvMainWindow& window)
 {
-    QWidget* page = window.skimmerControl() ? window.skimmerControl()->mainWidget() : nullptr;
-    return page ? page->findChild<QSpinBox*>(QStringLiteral("sbPort")) : nullptr;
+    QWidget* item = window.skimmerControl() ? window.skimmerControl()->item(0) : nullptr;
+    return item ? item->findChild<QSpinBox*>(QStringLiteral("sbPort")) : nullptr;
 }
 
 class tst_main_window_parts : public QObject
