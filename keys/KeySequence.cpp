@@ -220,9 +220,11 @@ void KeySequence::readSettings(QSettings* settings)
     for (int id = 0; id < ShortcutCount; ++id) {
         const QString text = settings->value(QStringLiteral("ID_%1").arg(id), QString()).toString();
         QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::NativeText);
-        // A text that names no key gives an empty field, as it is written.
+        // A text that names no key (an unknown one, or modifiers alone)
+        // gives an empty field, as it is written.
         for (int k = 0; k < sequence.count(); ++k) {
-            if ((sequence[uint(k)] & ~Qt::KeyboardModifierMask) == Qt::Key_unknown) {
+            const int key = sequence[uint(k)] & ~Qt::KeyboardModifierMask;
+            if (key == Qt::Key_unknown || key == 0) {
                 sequence = QKeySequence();
                 break;
             }

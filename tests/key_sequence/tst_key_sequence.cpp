@@ -376,6 +376,7 @@ void TstKeySequence::settingsRead_data()
     QTest::newRow("page on as text") << QVariantMap{{"Enable", "true"}, {"ID_3", "Ctrl+F2"}} << true << "Ctrl+F2";
     QTest::newRow("no key") << QVariantMap{{"ID_3", "Garbage+++"}} << true << "";
     QTest::newRow("an unknown key name") << QVariantMap{{"ID_3", "Ctrl+Foo"}} << true << "";
+    QTest::newRow("modifiers alone") << QVariantMap{{"ID_3", QString("Alt+") + QChar(0)}} << true << "";
     QTest::newRow("Delete unbinds") << QVariantMap{{"ID_3", "Del"}} << true << "";
     QTest::newRow("not a text") << QVariantMap{{"ID_3", QVariantList{1, 2}}} << true << "";
 }

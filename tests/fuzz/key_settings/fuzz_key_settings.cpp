@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -111,8 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out.sync();
     }
     readAll(copy);
-    if (!(current() == before))
+    const State after = current();
+    if (!(after == before)) {
+        for (int id = 0; id < before.combinations.size(); ++id)
+            if (before.combinations.at(id) != after.combinations.value(id))
+                std::fprintf(stderr, "ID_%d: \"%s\" read back as \"%s\"\n", id,
+                             qPrintable(before.combinations.at(id)), qPrintable(after.combinations.value(id)));
         std::abort();
+    }
     QFile::remove(path);
     return 0;
 }
