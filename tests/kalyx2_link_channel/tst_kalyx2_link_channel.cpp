@@ -107,10 +107,13 @@ void tst_Kalyx2LinkChannel::unansweredSetterResends()
         const qint64 afterFirstUs = sent.at(i).timeUs - sent.at(0).timeUs;
         const qint64 dueUs = qint64(i) * timeoutMs * 1000;
         // Times are taken where the simulated radio receives, behind a relay
-        // thread, so each one may be a few milliseconds late on a loaded
-        // machine. The window still tells a resend every time-out from one
-        // every tick (far too early) or every second time-out (too late).
-        QVERIFY2(afterFirstUs >= dueUs - 8000 && afterFirstUs <= dueUs + 20000,
+        // thread, so each one may be late on a loaded machine, the first one
+        // too, which makes every later one look early by as much. Half a
+        // time-out early or 20 ms late still tells a resend every time-out
+        // from one every 1 ms tick (far too early) or every second time-out
+        // (too late).
+        const qint64 earlyUs = qint64(timeoutMs) * 500;
+        QVERIFY2(afterFirstUs >= dueUs - earlyUs && afterFirstUs <= dueUs + 20000,
                  qPrintable(QStringLiteral("send %1 came %2 us after the first, due just after %3 us")
                                 .arg(i).arg(afterFirstUs).arg(dueUs)));
     }

@@ -65,34 +65,60 @@ void writeLevel(DbmToRgb& c, float level, int n)
     c.write(row.data(), n);
 }
 
-// Keeps every worker of the global pool busy until released.
+// Keeps every worker of the global pool busy until released: one blocking
+// job per worker. An idle worker may take its neighbour's job before its own
+// arrives; its own job then waits behind it for good and one worker stays
+// free. Such an attempt is released, and the jobs are posted again.
 class PoolBlocker
 {
 public:
     PoolBlocker()
     {
         auto& pool = TP::GlobalThreadPool::instance();
-        for (std::size_t i = 0; i < pool.size(); ++i)
-            pool.post([this]() {
-                m_started.fetch_add(1);
-                while (!m_released.load())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                m_finished.fetch_add(1);
-            });
+        const std::size_t n = pool.size();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            m_started = 0;
+            m_released = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                ++m_posted;
+                pool.post([this]() {
+                    m_started.fetch_add(1);
+                    while (!m_released.load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    m_finished.fetch_add(1);
+                });
+            }
+            if (waitUntil([&] { return m_started.load() == n; }, std::chrono::seconds(5)))
+                return;
+            release();
+            waitUntil([&] { return m_finished.load() == m_posted; }, std::chrono::seconds(60));
+        }
     }
     ~PoolBlocker()
     {
         release();
-        while (m_finished.load() < TP::GlobalThreadPool::instance().size())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitUntil([&] { return m_finished.load() == m_posted; }, std::chrono::seconds(60));
     }
     std::size_t started() const { return m_started.load(); }
     void release() { m_released.store(true); }
 
 private:
+    template <typename Condition>
+    static bool waitUntil(Condition done, std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     std::atomic<std::size_t> m_started{0};
     std::atomic<std::size_t> m_finished{0};
     std::atomic<bool> m_released{false};
+    std::size_t m_posted = 0;
 };
 
 } // namespace
