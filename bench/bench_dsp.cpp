@@ -264,12 +264,14 @@ void fftBench()
             w[size_t(i)] = float((0.3635819 - 0.4891775 * std::cos(2 * M_PI * i / (size - 1))
                                   + 0.1365995 * std::cos(4 * M_PI * i / (size - 1))
                                   - 0.0106411 * std::cos(6 * M_PI * i / (size - 1))) / size);
-        std::vector<COMPLEX> data(static_cast<size_t>(size));
-        std::vector<COMPLEX32> data32(static_cast<size_t>(size));
+        // The caller's block on the boundary the program's own buffers keep
+        // (the filters hand the wrappers sigproc::Buffer arrays).
+        sigproc::Buffer<COMPLEX> data(static_cast<size_t>(size));
+        sigproc::Buffer<COMPLEX32> data32(static_cast<size_t>(size));
         const std::vector<double> r = inTurns(
             {
                 [&] {
-                    data = x;
+                    sigproc::copy(x.data(), data.data(), size);
                     ours.dFft(data.data(), size);
                 },
                 // Plain FFTW: the input copied in, nothing else. Ours works
@@ -278,7 +280,7 @@ void fftBench()
                 // that the restore, a cost of this measurement and not of
                 // either side, weighs on both alike.
                 [&] {
-                    data = x;
+                    sigproc::copy(x.data(), data.data(), size);
                     sigproc::copy(data.data(), reinterpret_cast<COMPLEX*>(in), size);
                     fftw_execute(plan);
                 },
@@ -287,16 +289,16 @@ void fftBench()
                 // it), then the 1/N scale on the way into FFTW's input by the
                 // scaled copy ours uses.
                 [&] {
-                    data = x;
+                    sigproc::copy(x.data(), data.data(), size);
                     sigproc::scale(data.data(), reinterpret_cast<COMPLEX*>(in), 1.0 / size, size);
                     fftw_execute(plan);
                 },
                 [&] {
-                    data32 = x32;
+                    sigproc::copy(x32.data(), data32.data(), size);
                     ours32.dFft(data32.data(), size);
                 },
                 [&] {
-                    data32 = x32;
+                    sigproc::copy(x32.data(), data32.data(), size);
                     sigproc::copy(data32.data(), reinterpret_cast<COMPLEX32*>(inf), size);
                     fftwf_execute(planf);
                 },
@@ -306,7 +308,7 @@ void fftBench()
                 // uses, so that the row compares how the transform is
                 // organised.
                 [&] {
-                    data32 = x32;
+                    sigproc::copy(x32.data(), data32.data(), size);
                     sigproc::mul(w.data(), data32.data(), reinterpret_cast<COMPLEX32*>(inf), size);
                     fftwf_execute(planf);
                 },

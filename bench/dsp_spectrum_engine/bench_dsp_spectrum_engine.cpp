@@ -78,6 +78,10 @@ double fftwMicroseconds(int n, int frames)
     fftwf_plan plan;
     {
         std::lock_guard<std::mutex> guard(sigproc::fftPlannerLock());
+        // FFTW's planning time limit is process-wide and the job's own
+        // transform sets one: cleared, so the reference is planned as a
+        // plain FFTW user would plan it.
+        fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
         plan = fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE);
     }
     for (int i = 0; i < n; ++i) {

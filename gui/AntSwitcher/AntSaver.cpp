@@ -10,13 +10,20 @@ AntSaver* AntSaver::instance()
     static QPointer<AntSaver> saver;
     if (!saver)
         saver = new AntSaver(QCoreApplication::instance(), AntSwitcher::instance());
+    else if (!saver->m_switcher)
+        saver->follow(AntSwitcher::instance());
     return saver;
 }
 
 AntSaver::AntSaver(QObject* parent, AntSwitcher* switcher)
     : QObject(parent)
-    , m_switcher(switcher)
 {
+    follow(switcher);
+}
+
+void AntSaver::follow(AntSwitcher* switcher)
+{
+    m_switcher = switcher;
     if (switcher) {
         connect(switcher, &AntennaSwitcherAbstract::rxHfChanged, this, &AntSaver::onHfIndexChanged);
         connect(switcher, &AntennaSwitcherAbstract::rxVhfChanged, this, &AntSaver::onVhfIndexChanged);

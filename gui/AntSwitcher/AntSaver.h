@@ -17,7 +17,9 @@ class AntSaver : public QObject
     Q_OBJECT
 public:
     // The program's memory, created on first use as a child of the
-    // application object, following AntSwitcher::instance().
+    // application object, following AntSwitcher::instance(): the window
+    // deletes its switcher when it goes, and the memory then follows the
+    // switcher of the next window that asks for it.
     static AntSaver* instance();
     // A memory of its own that follows the given switcher (tests).
     AntSaver(QObject* parent, AntSwitcher* switcher);
@@ -50,6 +52,7 @@ signals:
 
 private:
     bool rxOnly() const;
+    void follow(AntSwitcher* switcher);
 
     QPointer<AntSwitcher> m_switcher;
     bool m_vhfMode = false;

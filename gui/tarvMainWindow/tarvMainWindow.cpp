@@ -282,7 +282,7 @@ tarvMainWindow::~tarvMainWindow()
     m_items = nullptr;
     m_bandScope = nullptr;
     if (QWidget* ant = AntSwitcher::instance()->widget())
-        ant->setParent(nullptr);
+        ant->setParent(nullptr); // deleted with the switcher below
     if (QWidget* atu = AtuControl::instance()->widget())
         atu->setParent(nullptr);
     if (m_managerPage)
@@ -309,9 +309,14 @@ tarvMainWindow::~tarvMainWindow()
     m_options = nullptr;
     // The launcher page went with the dialog.
     m_futures = nullptr;
-    // The shortcuts let go of the hub before it goes.
+    // The shortcuts let go of the hub before it goes, and the hub of the
+    // antenna switcher, which goes with the window below.
     if (KeySequence::instance()->manager() == hub())
         KeySequence::instance()->setManager(nullptr);
+    if (DeviceManagerAbstract* h = hub()) {
+        if (h->m_antennaSwitcher == AntSwitcher::instance())
+            h->m_antennaSwitcher = nullptr;
+    }
     delete m_managerLoader;
     m_managerLoader = nullptr;
     // The manager plug-in's page, when the plug-in left it behind.
@@ -319,6 +324,10 @@ tarvMainWindow::~tarvMainWindow()
     m_profiles.reset();
     delete m_cwWarning;
     m_cwWarning = nullptr;
+    // The antenna switcher is the window's: it goes with it, and with it its
+    // panel, taken out of the tool bar above. A later AntSwitcher::instance()
+    // makes a new one.
+    delete AntSwitcher::instance();
     // The ATU indicator was placed in the tool bar, which deletes it.
     if (m_atuIndicator && !m_atuIndicator->parent())
         delete m_atuIndicator;

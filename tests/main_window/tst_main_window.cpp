@@ -1,3 +1,5 @@
+#include "AntSaver.h"
+#include "AntSwitcher.h"
 #include "Common.h"
 #include "FaultyFileCalls.h"
 #include "DeviceManagerAbstract.h"
@@ -91,6 +93,7 @@ private slots:
     void settingsArgument();
     void closeSavesSettingsAndLanguage();
     void closeShutsTheServicesDown();
+    void antennaSwitcherGoesWithTheWindow();
     void applyMakesTheLastGoodCopy();
     void resetDeletesTheFiles();
     void saveFailureIsToldOnce_data();
@@ -232,6 +235,34 @@ void tst_main_window::closeShutsTheServicesDown()
     QVERIFY(!window.skimmerControl()->mainWidget());
     QVERIFY(!window.optionsDialog()->isAncestorOf(skimmerPage));
     QTRY_VERIFY_WITH_TIMEOUT(skimmerPage.isNull(), 10000);
+}
+
+void tst_main_window::antennaSwitcherGoesWithTheWindow()
+{
+    QPointer<AntSwitcher> first;
+    QPointer<QWidget> panel;
+    {
+        tarvMainWindow window;
+        first = AntSwitcher::instance();
+        panel = first->widget();
+        QVERIFY(panel);
+        QCOMPARE(window.managerLoader()->getManager()->antennaSwitcher(),
+                 static_cast<AntennaSwitcherAbstract*>(first.data()));
+    }
+    // Gone with the window, its tool-bar panel too.
+    QVERIFY(first.isNull());
+    QVERIFY(panel.isNull());
+
+    // The next window has a switcher of its own, and the per-band antenna
+    // memory follows that one.
+    tarvMainWindow window;
+    AntSwitcher* second = AntSwitcher::instance();
+    QCOMPARE(window.managerLoader()->getManager()->antennaSwitcher(), static_cast<AntennaSwitcherAbstract*>(second));
+    AntSaver* saver = AntSaver::instance();
+    saver->setBandCount(12);
+    saver->setVhfMode(false);
+    emit second->rxHfChanged(2);
+    QCOMPARE(saver->getRxIndex(saver->currentBand()), 2u);
 }
 
 void tst_main_window::applyMakesTheLastGoodCopy()

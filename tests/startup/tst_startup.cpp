@@ -18,6 +18,22 @@ namespace {
 
 const QString password = QStringLiteral("Tr0ub4dor&3-pass"); // 16 printable characters
 
+// The lines of one settings file that the other lacks, both ways: what a
+// failed comparison of two files prints.
+QString lineDifference(const QByteArray& a, const QByteArray& b)
+{
+    const QList<QByteArray> left = a.split('\n');
+    const QList<QByteArray> right = b.split('\n');
+    QStringList out;
+    for (const QByteArray& line : left)
+        if (!right.contains(line))
+            out << "- " + QString::fromUtf8(line);
+    for (const QByteArray& line : right)
+        if (!left.contains(line))
+            out << "+ " + QString::fromUtf8(line);
+    return out.join('\n');
+}
+
 } // namespace
 
 class tst_startup : public QObject
@@ -290,7 +306,8 @@ void tst_startup::crashBetweenSettingsAndChecksum()
     QCOMPARE(run(m_app.program(), box, {}).exitCode, 0);
     const QByteArray good = readAll(box.file("options.ini"));
     QVERIFY(!good.isEmpty());
-    QCOMPARE(readAll(box.file("options.ini.back")), good);
+    const QByteArray second = readAll(box.file("options.ini.back"));
+    QVERIFY2(second == good, qPrintable(lineDifference(good, second)));
 
     // The next save is cut short: the work file is written (here with a
     // state that differs from the last good copy), its checksum never is.
