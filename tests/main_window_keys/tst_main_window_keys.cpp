@@ -32,11 +32,12 @@
 #include <QDir>
 #include <QKeySequenceEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
+#include "IniKeys.h"
+
 #include <QtTest>
 
 #include <algorithm>
@@ -76,22 +77,6 @@ void useWideDevice(tarvMainWindow& window, TestFunctions& device)
     window.loadSettings(&device, false);
     // Refitting hides the window; a user sees it again.
     window.show();
-}
-
-// The asked keys of a group of an INI file as Python's configparser reads
-// them; empty when the group is missing.
-QMap<QString, QString> iniKeys(const QString& file, const QString& group, const QStringList& keys)
-{
-    QProcess py;
-    py.start(QStringLiteral("python3"), QStringList{QStringLiteral(INI_CHECK), file, group} + keys);
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
-        return {};
-    QMap<QString, QString> out;
-    for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-        const int eq = line.indexOf('=');
-        out.insert(line.left(eq), line.mid(eq + 1));
-    }
-    return out;
 }
 
 // The key, knob and shortcut state the settings keep.

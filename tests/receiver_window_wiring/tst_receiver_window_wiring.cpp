@@ -39,13 +39,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QWidgetAction>
+#include "IniKeys.h"
+
 #include <QtTest>
 
 #include <functional>
@@ -1213,24 +1214,6 @@ void tst_receiver_window_wiring::ifWindow()
 }
 
 // ---- settings -----------------------------------------------------------------------
-
-namespace {
-
-QMap<QString, QString> iniKeys(const QString& file, const QString& group, const QStringList& keys)
-{
-    QProcess py;
-    py.start(QStringLiteral("python3"), QStringList{QStringLiteral(INI_CHECK), file, group} + keys);
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
-        return {};
-    QMap<QString, QString> out;
-    for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-        const int eq = line.indexOf('=');
-        out.insert(line.left(eq), line.mid(eq + 1));
-    }
-    return out;
-}
-
-} // namespace
 
 void tst_receiver_window_wiring::settingsRoundTrip()
 {

@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -30,11 +29,30 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
+#include "IniKeys.h"
+
 #include <QtTest>
 
 #include <limits>
 
 namespace {
+
+// The tabs' keys read or written as the program's settings or as a profile.
+void readBack(SkimmerControl& skimmer, QSettings& s, bool profile)
+{
+    if (profile)
+        skimmer.readProfile(&s);
+    else
+        skimmer.readSettings(&s);
+}
+
+void writeOut(SkimmerControl& skimmer, QSettings& s, bool profile)
+{
+    if (profile)
+        skimmer.writeProfile(&s);
+    else
+        skimmer.writeSettings(&s);
+}
 
 // A password store that answers from memory, later, as the platform's does.
 class MemoryCredentials : public SkimmerControlCredentials
@@ -113,22 +131,7 @@ template <typename T> T* in(SkimmerControlItem* item, const char* name)
     return item ? item->findChild<T*>(QLatin1String(name)) : nullptr;
 }
 
-// The keys of one group of a settings file as Python's configparser reads
-// it: what any other program would find in the file.
-QMap<QString, QString> iniKeys(const QString& file, const QString& group)
-{
-    QProcess py;
-    py.start(QStringLiteral("python3"), QStringList{QStringLiteral(INI_KEYS), file, group});
-    if (!py.waitForFinished(120000) || py.exitStatus() != QProcess::NormalExit || py.exitCode() != 0)
-        return {{QStringLiteral("<error>"), QString::fromUtf8(py.readAll())}};
-    QMap<QString, QString> out;
-    for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-        const int eq = line.indexOf('=');
-        out.insert(line.left(eq), line.mid(eq + 1));
-    }
-    return out;
-}
-
+// The keys among these that name a password, in any case.
 QStringList passwordKeys(const QMap<QString, QString>& keys)
 {
     QStringList out;
@@ -187,8 +190,21 @@ private slots:
     void connectWaitsForTheStoredPassword();
 
 private:
+    // A new settings file of the test's folder holding these keys.
+    QString freshFile(const QString& name, const QVariantMap& keys = {});
+
     QTemporaryDir m_dir;
 };
+
+QString tst_skimmer_control::freshFile(const QString& name, const QVariantMap& keys)
+{
+    const QString file = m_dir.filePath(name);
+    QFile::remove(file);
+    QSettings s(file, QSettings::IniFormat);
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        s.setValue(it.key(), it.value());
+    return file;
+}
 
 void tst_skimmer_control::oneTabPerReceiver_data()
 {
@@ -499,13 +515,9 @@ void tst_skimmer_control::invalidValues()
     QFETCH(int, wantPort);
     QFETCH(int, wantRate);
     QVERIFY(m_dir.isValid());
-    const QString file = m_dir.filePath(QStringLiteral("invalid.ini"));
-    QFile::remove(file);
-    {
-        QSettings s(file, QSettings::IniFormat);
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Port"), port);
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/SampleRate"), rate);
-    }
+    const QString file = freshFile(QStringLiteral("invalid.ini"),
+                                   {{QStringLiteral("CwSkimmer/Skimmer0/Port"), port},
+                                    {QStringLiteral("CwSkimmer/Skimmer0/SampleRate"), rate}});
     MemoryCredentials store;
     SkimmerControl skimmer;
     skimmer.setCredentials(&store);
@@ -513,10 +525,7 @@ void tst_skimmer_control::invalidValues()
     in<QSpinBox>(item, "sbPort")->setValue(7400);
     in<QComboBox>(item, "cbPaSampleRate")->setCurrentIndex(2);
     QSettings s(file, QSettings::IniFormat);
-    if (profile)
-        skimmer.readProfile(&s);
-    else
-        skimmer.readSettings(&s);
+    readBack(skimmer, s, profile);
     QCOMPARE(in<QSpinBox>(item, "sbPort")->value(), wantPort);
     QCOMPARE(in<QComboBox>(item, "cbPaSampleRate")->currentIndex(), wantRate);
 }
@@ -532,8 +541,7 @@ void tst_skimmer_control::missingKeys()
 {
     QFETCH(bool, profile);
     QVERIFY(m_dir.isValid());
-    const QString file = m_dir.filePath(QStringLiteral("empty.ini"));
-    QFile::remove(file);
+    const QString file = freshFile(QStringLiteral("empty.ini"));
     MemoryCredentials store;
     SkimmerControl skimmer;
     skimmer.setCredentials(&store);
@@ -547,10 +555,7 @@ void tst_skimmer_control::missingKeys()
     in<QCheckBox>(item, "chbEnable")->setChecked(true);
     in<QComboBox>(item, "cbPaSampleRate")->setCurrentIndex(2);
     QSettings s(file, QSettings::IniFormat);
-    if (profile)
-        skimmer.readProfile(&s);
-    else
-        skimmer.readSettings(&s);
+    readBack(skimmer, s, profile);
     QCOMPARE(in<QLineEdit>(item, "leAddress")->text(), profile ? QStringLiteral("elsewhere") : localHost);
     QCOMPARE(in<QSpinBox>(item, "sbPort")->value(), profile ? 7400 : 7300);
     QCOMPARE(in<QLineEdit>(item, "leCallsign")->text(), profile ? QStringLiteral("DL1ABC") : QString());
@@ -565,13 +570,9 @@ void tst_skimmer_control::missingKeys()
 void tst_skimmer_control::enableConnectsThreeSecondsLater()
 {
     QVERIFY(m_dir.isValid());
-    const QString file = m_dir.filePath(QStringLiteral("enable.ini"));
-    QFile::remove(file);
-    {
-        QSettings s(file, QSettings::IniFormat);
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Host"), QByteArray("127.0.0.1"));
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Enable"), true);
-    }
+    const QString file = freshFile(QStringLiteral("enable.ini"),
+                                   {{QStringLiteral("CwSkimmer/Skimmer0/Host"), QByteArray("127.0.0.1")},
+                                    {QStringLiteral("CwSkimmer/Skimmer0/Enable"), true}});
     MemoryCredentials store;
     SkimmerControl skimmer;
     skimmer.setCredentials(&store);
@@ -610,12 +611,8 @@ void tst_skimmer_control::soundCardByExactName()
     QFETCH(QString, name);
     QFETCH(QString, chosen);
     QVERIFY(m_dir.isValid());
-    const QString file = m_dir.filePath(QStringLiteral("card.ini"));
-    QFile::remove(file);
-    {
-        QSettings s(file, QSettings::IniFormat);
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/SoundCard"), name.toUtf8());
-    }
+    const QString file = freshFile(QStringLiteral("card.ini"),
+                                   {{QStringLiteral("CwSkimmer/Skimmer0/SoundCard"), name.toUtf8()}});
     Bridge::instance()->sonovexManager().setControl(std::make_shared<TwoOutputs>());
     MemoryCredentials store;
     SkimmerControl skimmer;
@@ -625,10 +622,7 @@ void tst_skimmer_control::soundCardByExactName()
     QCOMPARE(outputs->count(), 2);
     QCOMPARE(outputs->currentText(), QStringLiteral("null: first"));
     QSettings s(file, QSettings::IniFormat);
-    if (profile)
-        skimmer.readProfile(&s);
-    else
-        skimmer.readSettings(&s);
+    readBack(skimmer, s, profile);
     QCOMPARE(outputs->currentText(), chosen);
 }
 
@@ -645,13 +639,9 @@ void tst_skimmer_control::plainPasswordMovesToTheStore()
 {
     QFETCH(bool, profile);
     QVERIFY(m_dir.isValid());
-    const QString file = m_dir.filePath(QStringLiteral("plain.ini"));
-    QFile::remove(file);
-    {
-        QSettings s(file, QSettings::IniFormat);
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Password"), QStringLiteral("old secret"));
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Callsign"), QStringLiteral("DL1ABC"));
-    }
+    const QString file = freshFile(QStringLiteral("plain.ini"),
+                                   {{QStringLiteral("CwSkimmer/Skimmer0/Password"), QStringLiteral("old secret")},
+                                    {QStringLiteral("CwSkimmer/Skimmer0/Callsign"), QStringLiteral("DL1ABC")}});
     QCOMPARE(passwordKeys(iniKeys(file, QStringLiteral("CwSkimmer"))),
              QStringList{QStringLiteral("Skimmer0\\Password")});
     MemoryCredentials store;
@@ -660,18 +650,12 @@ void tst_skimmer_control::plainPasswordMovesToTheStore()
     SkimmerControlItem* item = skimmer.item(0);
     {
         QSettings s(file, QSettings::IniFormat);
-        if (profile)
-            skimmer.readProfile(&s);
-        else
-            skimmer.readSettings(&s);
+        readBack(skimmer, s, profile);
         QCOMPARE(in<QLineEdit>(item, "lePassword")->text(), QStringLiteral("old secret"));
         QTRY_COMPARE_WITH_TIMEOUT(store.entries.value(QStringLiteral("CwSkimmer/Skimmer0")),
                                   QStringLiteral("old secret"), 10000);
         // Written back into the same file: the plain value goes.
-        if (profile)
-            skimmer.writeProfile(&s);
-        else
-            skimmer.writeSettings(&s);
+        writeOut(skimmer, s, profile);
     }
     const QMap<QString, QString> keys = iniKeys(file, QStringLiteral("CwSkimmer"));
     // Text values go out as UTF-8 bytes.
@@ -685,8 +669,7 @@ void tst_skimmer_control::plainPasswordMovesToTheStore()
 void tst_skimmer_control::passwordComesFromTheStore()
 {
     QVERIFY(m_dir.isValid());
-    const QString file = m_dir.filePath(QStringLiteral("stored.ini"));
-    QFile::remove(file);
+    const QString file = freshFile(QStringLiteral("stored.ini"));
     MemoryCredentials store;
     store.entries.insert(QStringLiteral("CwSkimmer/Skimmer1"), QStringLiteral("from the store"));
     SkimmerControl skimmer;
@@ -710,8 +693,7 @@ void tst_skimmer_control::passwordComesFromTheStore()
 void tst_skimmer_control::typedPasswordWinsOverALateLookUp()
 {
     QVERIFY(m_dir.isValid());
-    const QString file = m_dir.filePath(QStringLiteral("typed.ini"));
-    QFile::remove(file);
+    const QString file = freshFile(QStringLiteral("typed.ini"));
     MemoryCredentials store;
     store.entries.insert(QStringLiteral("CwSkimmer/Skimmer0"), QStringLiteral("stored"));
     SkimmerControl skimmer;
@@ -730,12 +712,8 @@ void tst_skimmer_control::unavailableStoreKeepsThePasswordInMemory()
     // The platform's own store, with no secret service to be reached (the
     // test's session bus address leads nowhere).
     QVERIFY(m_dir.isValid());
-    const QString file = m_dir.filePath(QStringLiteral("nostore.ini"));
-    QFile::remove(file);
-    {
-        QSettings s(file, QSettings::IniFormat);
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Password"), QStringLiteral("kept in memory"));
-    }
+    const QString file = freshFile(QStringLiteral("nostore.ini"),
+                                   {{QStringLiteral("CwSkimmer/Skimmer0/Password"), QStringLiteral("kept in memory")}});
     SkimmerControlKeychain keychain;
     SkimmerControl skimmer;
     skimmer.setCredentials(&keychain);
@@ -961,14 +939,10 @@ void tst_skimmer_control::connectWaitsForTheStoredPassword()
     SkimmerPeer peer;
     QVERIFY(peer.listen());
     QVERIFY(m_dir.isValid());
-    const QString file = m_dir.filePath(QStringLiteral("waits.ini"));
-    QFile::remove(file);
-    {
-        QSettings s(file, QSettings::IniFormat);
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Host"), QByteArray("127.0.0.1"));
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Port"), peer.port());
-        s.setValue(QStringLiteral("CwSkimmer/Skimmer0/Callsign"), QByteArray("DL1ABC"));
-    }
+    const QString file = freshFile(QStringLiteral("waits.ini"),
+                                   {{QStringLiteral("CwSkimmer/Skimmer0/Host"), QByteArray("127.0.0.1")},
+                                    {QStringLiteral("CwSkimmer/Skimmer0/Port"), peer.port()},
+                                    {QStringLiteral("CwSkimmer/Skimmer0/Callsign"), QByteArray("DL1ABC")}});
     MemoryCredentials store;
     store.entries.insert(QStringLiteral("CwSkimmer/Skimmer0"), QStringLiteral("stored"));
     SkimmerControl skimmer;

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Reads a settings file as an INI file and prints the asked keys of a group.
+"""Reads a settings file as an INI file and prints keys of a group.
 
-Usage: ini_check.py FILE GROUP KEY...
-Prints one line "KEY=VALUE" per key, or "KEY=<missing>"; exits 2 when the
-group is missing.
+Usage: ini_check.py FILE GROUP [KEY...]
+Prints one line "KEY=VALUE" per asked key, or "KEY=<missing>"; with no key
+asked, every key of the group in file order. Exits 2 when the group is
+missing.
 """
 import configparser
 import sys
@@ -18,6 +19,10 @@ def main():
     if not parser.has_section(group):
         print("no group " + group)
         return 2
+    if not keys:
+        for key, value in parser.items(group):
+            print(key + "=" + value)
+        return 0
     for key in keys:
         value = parser.get(group, key, fallback="<missing>")
         print(key + "=" + value)
