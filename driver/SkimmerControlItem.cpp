@@ -234,10 +234,6 @@ void SkimmerControlItem::writeSettings(QSettings* pS)
     write(pS);
     pS->setValue(QStringLiteral("QSY"), m_ui->chbQsy->isChecked());
     pS->setValue(QStringLiteral("QsyFromSkimmer"), m_ui->chbQsySkimmer->isChecked());
-    pS->setValue(QStringLiteral("Enable"), m_ui->pbConnect->isChecked());
-    pS->setValue(QStringLiteral("SoundCard"), m_ui->cbPaOut->currentText().toUtf8());
-    pS->setValue(QStringLiteral("SampleRate"), m_ui->cbPaSampleRate->currentIndex());
-    pS->setValue(QStringLiteral("SoundCardEnable"), m_ui->chbEnable->isChecked());
     pS->endGroup();
 }
 
@@ -246,19 +242,19 @@ void SkimmerControlItem::writeProfile(QSettings* pS)
     Q_ASSERT_X(pS != nullptr, Q_FUNC_INFO, "pS != nullptr");
     pS->beginGroup(QStringLiteral("Skimmer") + QString::number(m_receiver));
     write(pS);
-    pS->setValue(QStringLiteral("Enable"), m_ui->pbConnect->isChecked());
-    pS->setValue(QStringLiteral("SoundCard"), m_ui->cbPaOut->currentText().toUtf8());
-    pS->setValue(QStringLiteral("SampleRate"), m_ui->cbPaSampleRate->currentIndex());
-    pS->setValue(QStringLiteral("SoundCardEnable"), m_ui->chbEnable->isChecked());
     pS->endGroup();
 }
 
-// The keys settings and profile share, up to the password.
+// The keys settings and profile share, the password going to the store.
 void SkimmerControlItem::write(QSettings* pS)
 {
     writeText(pS, QStringLiteral("Host"), m_ui->leAddress->text());
     pS->setValue(QStringLiteral("Port"), m_ui->sbPort->value());
     writeText(pS, QStringLiteral("Callsign"), m_ui->leCallsign->text());
+    pS->setValue(QStringLiteral("Enable"), m_ui->pbConnect->isChecked());
+    pS->setValue(QStringLiteral("SoundCard"), m_ui->cbPaOut->currentText().toUtf8());
+    pS->setValue(QStringLiteral("SampleRate"), m_ui->cbPaSampleRate->currentIndex());
+    pS->setValue(QStringLiteral("SoundCardEnable"), m_ui->chbEnable->isChecked());
     // Never in the file: a plain password an older file held goes with it.
     pS->remove(QStringLiteral("Password"));
     storePassword(pS->group());

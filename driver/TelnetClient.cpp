@@ -4,6 +4,7 @@
 #include "SpotServer.h"
 #include "QtWait.h"
 #include "Telnet.h"
+#include "TelnetPrompt.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -29,13 +30,6 @@ TelnetClient::~TelnetClient()
 {
     close();
     wait();
-}
-
-bool TelnetClient::isPrompt(const QString& data)
-{
-    return data.contains(QLatin1String("call"), Qt::CaseInsensitive)
-           || data.contains(QLatin1String("login"), Qt::CaseInsensitive)
-           || data.contains(QLatin1String("please enter"), Qt::CaseInsensitive);
 }
 
 TelnetClient::Line TelnetClient::parse(const QString& data)
@@ -193,14 +187,14 @@ void TelnetClient::onMessage(const QString& data)
 {
     switch (m_step) {
     case 0:
-        if (isPrompt(data)) {
+        if (SDR::holdsLoginPrompt(data)) {
             answer(m_callsign.trimmed());
             m_step = 1;
             return;
         }
         break;
     case 1:
-        if (isPrompt(data)) {
+        if (SDR::holdsLoginPrompt(data)) {
             answer(m_callsign.trimmed());
             return;
         }

@@ -42,9 +42,6 @@ public:
     };
     // Reads a received text (the login done). Pure; any thread.
     static Line parse(const QString& data);
-    // A login prompt: a text that holds "call", "login" or "please enter"
-    // (any case).
-    static bool isPrompt(const QString& data);
 
     // A failed attempt waits this long before the next one, ms.
     static constexpr int RetryMs = 1000;

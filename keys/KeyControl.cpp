@@ -294,8 +294,7 @@ void KeyControl::customEvent(QEvent* event)
         }
         return;
     case KeyControlEvent::SwitchDI:
-        m_swapDI = !m_swapDI;
-        emit swapDIChanged();
+        setSwapDI(!m_swapDI);
         return;
     case KeyControlEvent::SwitchRx2:
         m_rx2Enable = !m_rx2Enable;

@@ -2,25 +2,15 @@
 
 #include "Spot.h"
 #include "SpotServer.h"
+#include "TelnetPrompt.h"
 #include "Telnet_2.h"
 
 #include <cmath>
 
-namespace {
-
-bool holdsPrompt(const QString& block)
-{
-    return block.contains(QLatin1String("call"), Qt::CaseInsensitive) ||
-           block.contains(QLatin1String("login"), Qt::CaseInsensitive) ||
-           block.contains(QLatin1String("please enter"), Qt::CaseInsensitive);
-}
-
-} // namespace
-
 ClusterConnect::Block ClusterConnect::readBlock(const QString& block)
 {
     Block result;
-    if (holdsPrompt(block)) {
+    if (SDR::holdsLoginPrompt(block)) {
         result.kind = Block::Login;
         return result;
     }
