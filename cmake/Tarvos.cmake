@@ -43,6 +43,21 @@ set(TARVOS_SANITIZER_ENV
   "UBSAN_OPTIONS=string_prepend:halt_on_error=1:abort_on_error=1:print_stacktrace=1:report_error_type=1:"
   "LSAN_OPTIONS=string_prepend:suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:")
 
+# The long tests start first, so that the short ones fill the processors
+# around them at the end rather than a long one running alone: the longest
+# tests' times in seconds under the sanitizers, from tests/test-costs.txt
+# (refresh it from scripts/ci-cost's ten longest tests when tests grow).
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/test-costs.txt _cost_lines REGEX "^[A-Za-z0-9_]+ +[0-9.]+$")
+foreach(_line ${_cost_lines})
+  string(REGEX MATCH "^([A-Za-z0-9_]+) +([0-9.]+)$" _ "${_line}")
+  set(TARVOS_COST_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+function(_tarvos_test_cost name)
+  if(DEFINED TARVOS_COST_${name})
+    set_tests_properties(${name} PROPERTIES COST ${TARVOS_COST_${name}})
+  endif()
+endfunction()
+
 # tarvos_add_test(NAME <name> SOURCES ... [LIBS ...] [GUI] [OPENGL] [TIMEOUT s])
 # One QtTest executable under CTest. GUI tests run on the offscreen platform,
 # OpenGL tests under xvfb-run. Every test gets its own HOME and XDG folders,
@@ -63,6 +78,7 @@ function(tarvos_add_test)
     set(cmd xvfb-run -a $<TARGET_FILE:${T_NAME}>)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${cmd})
+  set_property(GLOBAL APPEND PROPERTY TARVOS_TESTS ${T_NAME})
   set(env "HOME=${home}" "XDG_CONFIG_HOME=${home}/config"
           "XDG_RUNTIME_DIR=${home}/runtime" "XDG_DATA_HOME=${home}/data"
           "ALSA_CONFIG_PATH=${CMAKE_SOURCE_DIR}/tests/asoundrc")
@@ -87,6 +103,7 @@ function(tarvos_add_test)
   if(TARVOS_SANITIZE)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT_MODIFICATION "${TARVOS_SANITIZER_ENV}")
   endif()
+  _tarvos_test_cost(${T_NAME})
 endfunction()
 
 # tarvos_add_bench(NAME <name> SOURCES ... [LIBS ...])
@@ -132,4 +149,144 @@ function(tarvos_add_fuzz)
     ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;QT_QPA_PLATFORM=offscreen"
     ENVIRONMENT_MODIFICATION "${TARVOS_SANITIZER_ENV}"
     TIMEOUT 300 LABELS fuzz)
+  _tarvos_test_cost(${F_NAME})
+endfunction()
+
+# The Qt modules whose compile definitions reach a target: those it links
+# and those its libraries pass on (a library's link-only dependencies give
+# nothing). Sets <out> to the modules' short names (Core, Gui, ...).
+function(_tarvos_qt_modules target out)
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  if(NOT queue)
+    set(queue "")
+  endif()
+  set(seen "")
+  set(modules "")
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item MATCHES "^\\$<" OR NOT TARGET "${item}" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt5::(.+)$")
+      list(APPEND modules ${CMAKE_MATCH_1})
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+      continue()
+    endif()
+    get_target_property(next ${item} INTERFACE_LINK_LIBRARIES)
+    if(next)
+      list(APPEND queue ${next})
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES modules)
+  set(${out} ${modules} PARENT_SCOPE)
+endfunction()
+
+# _tarvos_qt_kind(<target> <kind var> <libs var>): the target's kind of
+# precompiled Qt, by which of Gui, Widgets and Network reach it ("Core",
+# "CoreGuiWidgets", ...), and the Qt targets an owner of that kind links.
+function(_tarvos_qt_kind target kind_var libs_var)
+  _tarvos_qt_modules(${target} modules)
+  set(kind Core)
+  set(libs Qt5::Core)
+  foreach(m Gui Widgets Network)
+    if(m IN_LIST modules)
+      string(APPEND kind ${m})
+      list(APPEND libs Qt5::${m})
+    endif()
+  endforeach()
+  set(${kind_var} ${kind} PARENT_SCOPE)
+  set(${libs_var} ${libs} PARENT_SCOPE)
+endfunction()
+
+# The owner of one kind of precompiled header: a target that builds only the
+# header, for others to reuse.
+function(_tarvos_pch_owner owner type header libs)
+  if(TARGET ${owner})
+    return()
+  endif()
+  if(type STREQUAL "EXECUTABLE")
+    add_executable(${owner} ${CMAKE_SOURCE_DIR}/tests/support/PchMain.cpp)
+    set_target_properties(${owner} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+  else()
+    add_library(${owner} STATIC ${CMAKE_SOURCE_DIR}/tests/support/PchMain.cpp)
+    set_target_properties(${owner} PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+  endif()
+  target_link_libraries(${owner} PRIVATE ${libs})
+  set_target_properties(${owner} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_precompile_headers(${owner} PRIVATE ${header})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without the time stamp in it, ccache can keep what uses it.
+    target_compile_options(${owner} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
+# tarvos_test_headers()
+# Called once every test is defined: each test compiles against a
+# precompiled QtTest and Qt for its kind (which of Gui, Widgets and Network
+# reach it), made once a kind by a small owner program and reused by all of
+# that kind. Parsing the Qt headers was most of a test's compile time.
+function(tarvos_test_headers)
+  get_property(tests GLOBAL PROPERTY TARVOS_TESTS)
+  foreach(t ${tests})
+    _tarvos_qt_kind(${t} kind libs)
+    set(owner TarvosTestPch${kind})
+    _tarvos_pch_owner(${owner} EXECUTABLE ${CMAKE_SOURCE_DIR}/tests/support/TestPch.h "Qt5::Test;${libs}")
+    target_precompile_headers(${t} REUSE_FROM ${owner})
+  endforeach()
+endfunction()
+
+# tarvos_product_headers()
+# Called once every target is defined: the product's static libraries and
+# programs (every folder but tests/ and bench/) compile against a
+# precompiled Qt of their kind, one for each kind. A shared library or a
+# plug-in hides its symbols and so cannot share those; one with several
+# sources gets its own.
+function(_tarvos_product_targets dir out)
+  set(found "")
+  if(NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|bench)(/|$)")
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND found ${targets})
+  endif()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _tarvos_product_targets(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(tarvos_product_headers)
+  _tarvos_product_targets(${CMAKE_SOURCE_DIR} targets)
+  set(header "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/ProductPch.h>")
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    # A target compiled with options of its own (the vector code's -O3 and
+    # SIMD pragmas) keeps to plain headers: a precompiled one must be made
+    # with the same options as what uses it.
+    if(options OR NOT sources MATCHES "\\.(cpp|cxx|cc)(;|$)")
+      continue()
+    endif()
+    if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE")
+      get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
+      if(NOT visibility)
+        _tarvos_qt_kind(${t} kind libs)
+        set(owner TarvosPch${kind})
+        _tarvos_pch_owner(${owner} STATIC_LIBRARY ${CMAKE_SOURCE_DIR}/cmake/ProductPch.h "${libs}")
+        target_precompile_headers(${t} REUSE_FROM ${owner})
+        continue()
+      endif()
+    endif()
+    # A header of its own pays only where several sources share it.
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
+    list(LENGTH sources count)
+    if(count GREATER 3 AND type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      target_precompile_headers(${t} PRIVATE ${header})
+    endif()
+  endforeach()
 endfunction()
