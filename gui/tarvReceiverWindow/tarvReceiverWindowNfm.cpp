@@ -172,13 +172,34 @@ void tarvReceiverWindow::updateStateRPTR()
     if (m_buttonRptr->isChecked() && m_profile->bandMode.value(m_currentBand) == unsigned(Mode::NFM)) {
         const double vfoB = m_scaleA->getFreq() + shiftKhz * 1000.0;
         m_scaleB->setFreq(vfoB);
-        m_panorama->setVfoB(vfoB);
+        if (m_panorama->dragging())
+            followVfoBAfterDrag();
+        else
+            m_panorama->setVfoB(vfoB);
         if (m_cat)
             m_cat->rxVfo(m_trx, 1, vfoB);
         if (DeviceManagerAbstract* hub = manager())
             hub->setVfo(m_trx, 1, m_scaleB->getFreq());
     }
     nfm()->setRptrShift(int(m_trx), int(shiftKhz));
+}
+
+// A drag of VFO A on the panorama moves VFO B with it, but the panorama
+// takes VFO B only once the mouse button is up; until then this looks again
+// every 50 ms. Without it the radio would transmit where VFO B was before
+// the drag.
+void tarvReceiverWindow::followVfoBAfterDrag()
+{
+    if (!m_rptrFollowTimer.isSingleShot()) {
+        m_rptrFollowTimer.setSingleShot(true);
+        CHECKED_CONNECT(&m_rptrFollowTimer, &QTimer::timeout, this, [this] {
+            if (m_panorama->dragging())
+                m_rptrFollowTimer.start(50);
+            else if (m_buttonRptr->isChecked() && m_profile->bandMode.value(m_currentBand) == unsigned(Mode::NFM))
+                m_panorama->setVfoB(m_scaleB->getFreq());
+        });
+    }
+    m_rptrFollowTimer.start(50);
 }
 
 void tarvReceiverWindow::rptrPush()

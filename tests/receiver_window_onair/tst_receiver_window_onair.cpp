@@ -443,6 +443,7 @@ private slots:
     void onAirVoicePlayKeysTheMessage();
     void localVoicePlayLeavesTheTransmitter();
     void repeaterShiftFollowsVfoA();
+    void repeaterShiftFollowsADragOfVfoA();
 
 private:
     // Records about `seconds` of the radio's receive audio with the window's
@@ -693,6 +694,80 @@ void tst_receiver_window_onair::repeaterShiftFollowsVfoA()
     QTRY_COMPARE_WITH_TIMEOUT(rig.hub()->vfo(0, 1), moved - 1000000.0, waitMs);
     QCOMPARE(cat.ask("FB;"), QByteArray("FB00144625000;"));
     QVERIFY2(rig.modals.texts.isEmpty(), qPrintable(rig.modals.texts.join('\n')));
+}
+
+// The same with VFO A dragged on the panorama with the mouse, as a user
+// tunes: once the button is released, the panorama's VFO B, and with it the
+// radio's transmit frequency, is where the VFO B display says.
+void tst_receiver_window_onair::repeaterShiftFollowsADragOfVfoA()
+{
+    Rig rig;
+    QVERIFY(rig.up());
+    Panorama* p = rig.window->panorama();
+    {
+        // Nothing stored: the divider goes where a new view has it.
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("options.ini")), QSettings::IniFormat);
+        p->readSettings(&settings);
+    }
+    rig.window->resize(1200, 700);
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    const double start = 145600000.0;
+    QVERIFY(rig.tuneA(start));
+    rig.window->modulationWidget()->setModulation(Mode::NFM);
+    QVERIFY2(rig.powerOn(), qPrintable(rig.modals.texts.join('\n')));
+    QDoubleSpinBox* shift = rig.shiftBox();
+    QVERIFY(shift);
+    shift->setValue(-600.0);
+    auto* rptr = rig.named<QPushButton>("ButtonRPTREnable");
+    QVERIFY(rptr);
+    rptr->click();
+    QVERIFY(rptr->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(p->filterBFreq(), start - 600000.0, waitMs);
+
+    // Press on VFO A's passband, a little right of VFO A, and drag 200 px to
+    // the right.
+    const auto send = [p](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, p->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(p, &e);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(p->rulePos().value > 100, waitMs);
+    const double hzPerPixel = double(p->span()) / 10.0 / p->width() / double(p->zoomScale().value);
+    const int x0 = int(p->width() / 2 + (rig.vfoA() - p->centerFreq()) / hzPerPixel) + 6;
+    const QPoint at(x0, int(p->rulePos().value) / 2);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(p, &enter);
+    send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    p->grabFramebuffer();
+    send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    QVERIFY2(p->hoverObject() == 4 || p->hoverObject() == 5, qPrintable(QString::number(p->hoverObject())));
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(p->dragging());
+    for (int dx = 20; dx <= 200; dx += 20) {
+        send(QEvent::MouseMove, at + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+        QTest::qWait(40); // the panorama's 10 ms tuning tick reports each step
+    }
+    send(QEvent::MouseButtonRelease, at + QPoint(200, 0), Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!p->dragging());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.vfoA() > start + 1000.0, waitMs);
+    const double moved = rig.vfoA();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.vfoB(), moved - 600000.0, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(p->filterBFreq(), moved - 600000.0, waitMs);
+
+    auto* mox = rig.named<QPushButton>("ButtonMox");
+    QVERIFY(mox);
+    QTRY_VERIFY_WITH_TIMEOUT(mox->isEnabled(), waitMs);
+    mox->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.transmitting(), 1, waitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.radio->txFrequencyHz() && *rig.radio->txFrequencyHz() == moved - 600000.0,
+                              qPrintable(QStringLiteral("0x09: %1 Hz, VFO B %2 Hz")
+                                             .arg(rig.radio->txFrequencyHz() ? *rig.radio->txFrequencyHz() : -1.0,
+                                                  0, 'f', 1)
+                                             .arg(rig.vfoB(), 0, 'f', 1)),
+                              waitMs);
+    mox->setChecked(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.transmitting(), 0, waitMs);
 }
 
 NETTEST_MAIN(tst_receiver_window_onair)
