@@ -440,6 +440,15 @@ void Panorama::setForceScaleZoom()
 void Panorama::initOptions()
 {
     m_wfDrawMode = m_ui ? std::clamp(m_ui->cbWfRDrawMode->currentIndex(), 0, 2) : 0;
+    // The kind of background, its solid colour and its brightness as the
+    // page shows them: they come on change only, and without them the
+    // gradient and picture the page announces stay unseen.
+    if (m_ui) {
+        setBackgroundType(m_ui->cbBackgroundType->currentIndex());
+        setBackgroundBrightnes(m_ui->hsBackgroundBrightness->value());
+        if (ColorWgt* solid = m_options->panoramaOptions()->wgtBackgroundSolidColor)
+            setBackgroundFillColor(solid->getColor());
+    }
     dirty = true;
 }
 

@@ -7,6 +7,7 @@
 #include "FontManager.h"
 #include "ModulationWidget.h"
 #include "Panorama.h"
+#include "PanoramaOptions.h"
 #include "SettingsStack.h"
 #include "StyleSheetControl.h"
 #include "TciManager.h"
@@ -77,6 +78,10 @@ tarvReceiverWindow::tarvReceiverWindow(DeviceFunctionsAbstract* functions, tarvC
     m_sharedConnections << connect(m_volumeControl.get(), &tarvVolumeControl::balanceChanged, &tci,
                                    [this, &tci](unsigned channel, int dB) { tci.setRxBalance(m_trx, channel, dB); });
 
+    // The new panorama is connected to the display page by now: the page
+    // announces its current colours and background to it.
+    if (m_options && m_options->panoramaOptions())
+        m_options->panoramaOptions()->initPanOpt();
     if (m_panorama)
         m_panorama->initOptions();
     on4K(false);

@@ -589,6 +589,7 @@ private:
     void connectCwHandlers();
     int bandOfFrequency(double hz) const;
     void storeTxAntenna(int index, QComboBox* box, bool vhf);
+    void followVfoBAfterDrag();
 
     // References, not owned.
     unsigned m_trx = 0;
@@ -893,6 +894,9 @@ private:
     bool m_trxLocked = false;
     bool m_moxByVoice = false;
     QTimer m_burstToneTimer;
+    // Puts the panorama's VFO B on the VFO B display once a drag on the
+    // panorama, which takes no VFO B meanwhile, is over (repeater mode).
+    QTimer m_rptrFollowTimer;
     RepeaterMemory m_rptrMemory;
     RepeaterMemory m_rptrMemoryRead;
 

@@ -4,8 +4,10 @@
 
 #include "tarvReceiverWindow.h"
 
+#include "BandProfile.h"
 #include "CheckedConnect.h"
 #include "CtcssControl.h"
+#include "DeviceManagerAbstract.h"
 #include "Panorama.h"
 #include "Scale.h"
 #include "tarvCommand.h"
@@ -160,6 +162,44 @@ void tarvReceiverWindow::setRPTR(bool on)
     }
     m_panorama->requestRepaint();
     nfm()->setRptr(int(m_trx), on);
+}
+
+// After every VFO A change and shift edit: in repeater mode VFO B stays the
+// shift (kHz) away from VFO A. The store learns the shift either way.
+void tarvReceiverWindow::updateStateRPTR()
+{
+    const double shiftKhz = m_spinShift->value();
+    if (m_buttonRptr->isChecked() && m_profile->bandMode.value(m_currentBand) == unsigned(Mode::NFM)) {
+        const double vfoB = m_scaleA->getFreq() + shiftKhz * 1000.0;
+        m_scaleB->setFreq(vfoB);
+        if (m_panorama->dragging())
+            followVfoBAfterDrag();
+        else
+            m_panorama->setVfoB(vfoB);
+        if (m_cat)
+            m_cat->rxVfo(m_trx, 1, vfoB);
+        if (DeviceManagerAbstract* hub = manager())
+            hub->setVfo(m_trx, 1, m_scaleB->getFreq());
+    }
+    nfm()->setRptrShift(int(m_trx), int(shiftKhz));
+}
+
+// A drag of VFO A on the panorama moves VFO B with it, but the panorama
+// takes VFO B only once the mouse button is up; until then this looks again
+// every 50 ms. Without it the radio would transmit where VFO B was before
+// the drag.
+void tarvReceiverWindow::followVfoBAfterDrag()
+{
+    if (!m_rptrFollowTimer.isSingleShot()) {
+        m_rptrFollowTimer.setSingleShot(true);
+        CHECKED_CONNECT(&m_rptrFollowTimer, &QTimer::timeout, this, [this] {
+            if (m_panorama->dragging())
+                m_rptrFollowTimer.start(50);
+            else if (m_buttonRptr->isChecked() && m_profile->bandMode.value(m_currentBand) == unsigned(Mode::NFM))
+                m_panorama->setVfoB(m_scaleB->getFreq());
+        });
+    }
+    m_rptrFollowTimer.start(50);
 }
 
 void tarvReceiverWindow::rptrPush()

@@ -11,7 +11,6 @@
 #include "MicrophoneControl.h"
 #include "ModulationWidget.h"
 #include "Panorama.h"
-#include "QRightClickButton.h"
 #include "SMeter.h"
 #include "Scale.h"
 #include "TarvDockWidget.h"
@@ -63,15 +62,3 @@ void tarvReceiverWindow::leaeveSpeed()
 {
     m_buttonSpeed->setText(tr("Speed:"));
 }
-
-void tarvReceiverWindow::changedVoicePlay(bool on)
-{
-    m_buttonVoiceRec->setDisabled(on);
-}
-
-void tarvReceiverWindow::changedTxVoicePlay(bool on)
-{
-    m_buttonVoiceRec->setDisabled(on);
-}
-
-void tarvReceiverWindow::updateStateRPTR() {}

@@ -244,6 +244,35 @@ void tarvReceiverWindow::setTxSpectrum(std::tuple<float*, float*, size_t> frame)
 
 // Voice messages and IQ recording.
 
+// The play button's right-button toggle: the message plays without
+// transmitting.
+void tarvReceiverWindow::changedVoicePlay(bool on)
+{
+    m_buttonVoiceRec->setDisabled(on);
+    m_command->voicePlay(m_trx, on);
+    if (DeviceManagerAbstract* hub = m_loader->getManager())
+        hub->setVoicePlay(m_trx, on);
+}
+
+// The play button's left-button toggle, the panels' and the state hub's
+// on-air play: MOX goes with the message. The device's report that the
+// message ended releases MOX again (setVoicePlay).
+void tarvReceiverWindow::changedTxVoicePlay(bool on)
+{
+    if (!powerOn() || !m_buttonMox->isEnabled() || m_buttonVoiceRec->isChecked()) {
+        // Refused: the button, toggled by the click already, shows what
+        // plays. Its toggled signal has no receiver.
+        m_buttonVoicePlay->setChecked(!on);
+        return;
+    }
+    m_moxByVoice = on;
+    m_buttonMox->setChecked(on);
+    m_buttonVoiceRec->setDisabled(on);
+    m_command->voicePlay(m_trx, on);
+    if (DeviceManagerAbstract* hub = m_loader->getManager())
+        hub->setVoicePlay(m_trx, on);
+}
+
 void tarvReceiverWindow::setVoicePlay(uint trx, bool on)
 {
     if (trx != m_trx)

@@ -135,6 +135,8 @@ private slots:
     void txAntennaItems();
     void voice_data();
     void voice();
+    void voicePlayButton_data();
+    void voicePlayButton();
     void volumeSettings_data();
     void volumeSettings();
     void volumeFromCat();
@@ -1618,6 +1620,78 @@ void tst_receiver_window_tx::syncReceivedNotSentBack()
     QTRY_VERIFY_WITH_TIMEOUT((w.changedVfoA(next), double(sync->record(0).vfoA) == next), 10000);
     QCOMPARE(int(sync->record(0).modulation), SyncControl::modulationFrom(int(Mode::CW)));
     sync->setSyncFilter(false);
+}
+
+// The play button as the user clicks it (left: on the air, right: locally),
+// the state hub's on-air request, and the device's report that the message
+// ended: what goes to the device (6 transmit, 165 voice play) and what MOX
+// and the buttons show.
+void tst_receiver_window_tx::voicePlayButton_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("moxChecked");
+    QTest::addColumn<bool>("playChecked");
+    QTest::addColumn<bool>("recEnabled");
+    QTest::addColumn<QStringList>("main"); // ids 6, 165
+
+    QTest::newRow("left click") << "left" << true << true << false
+                                << QStringList{"6 0 0 true", "165 0 true"};
+    QTest::newRow("left click, the message ends")
+        << "left end" << false << false << true << QStringList{"6 0 0 true", "165 0 true", "6 0 0 false"};
+    QTest::newRow("left click twice") << "left left" << false << false << true
+                                      << QStringList{"6 0 0 true", "165 0 true", "6 0 0 false", "165 0 false"};
+    QTest::newRow("left click, MOX not allowed") << "noMox left" << false << false << true << QStringList{};
+    QTest::newRow("the hub's on-air request, the message ends")
+        << "hub end" << false << false << true << QStringList{"6 0 0 true", "165 0 true", "6 0 0 false"};
+    QTest::newRow("right click") << "right" << false << true << false << QStringList{"165 0 true"};
+    QTest::newRow("right click, the message ends") << "right end" << false << false << true
+                                                   << QStringList{"165 0 true"};
+    QTest::newRow("MOX, right click, the message ends")
+        << "mox right end" << true << false << true << QStringList{"6 0 0 true", "165 0 true"};
+}
+
+void tst_receiver_window_tx::voicePlayButton()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, moxChecked);
+    QFETCH(bool, playChecked);
+    QFETCH(bool, recEnabled);
+    QFETCH(QStringList, main);
+    TxHost h;
+    tarvReceiverWindow& w = h.w();
+    w.setMoxEnable(0, true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* play = h.named<QRightClickButton>("ButtonVoicePlay");
+    auto* rec = h.named<QPushButton>("ButtonVoiceRec");
+    auto* mox = h.named<QPushButton>("ButtonMox");
+    QVERIFY(play && rec && mox);
+    QTRY_VERIFY(play->isVisible() && play->width() > 0);
+    QSignalSpy hubPlay(h.loader.getManager(), &DeviceManagerAbstract::voicePlay);
+    h.clear();
+    for (const QString& step : steps.split(' ')) {
+        if (step == "left")
+            QTest::mouseClick(play, Qt::LeftButton);
+        else if (step == "right")
+            QTest::mouseClick(play, Qt::RightButton);
+        else if (step == "hub")
+            h.loader.getManager()->switchVoicePlayTx(0);
+        else if (step == "end")
+            w.setVoicePlay(0, false); // the device: the message has played
+        else if (step == "noMox")
+            w.setMoxEnable(0, false);
+        else if (step == "mox")
+            mox->setChecked(true);
+    }
+    QCOMPARE(mox->isChecked(), moxChecked);
+    QCOMPARE(play->isChecked(), playChecked);
+    QCOMPARE(rec->isEnabled(), recEnabled);
+    QVERIFY(!w.moxByVoice() || (moxChecked && playChecked));
+    COMPARE_MESSAGES(TxHost::only(h.sent, {6, 165}), main);
+    // The hub hears every play request the device gets.
+    QCOMPARE(hubPlay.isEmpty(), TxHost::only(h.sent, {165}).isEmpty());
+    if (!hubPlay.isEmpty())
+        QCOMPARE(hubPlay.first().at(1).toBool(), true);
 }
 
 QTEST_MAIN(tst_receiver_window_tx)

@@ -18,6 +18,12 @@
 //   pause <ms>                                 stream side: sends nothing for that long, then
 //                                              goes on; prints "PAUSE <ms>" when it begins
 //   stats                                      stream side: prints a STREAM line of counts
+//   capture <rx.wav|-> <tx.wav|->              stream side: captures the receive audio and the
+//                                              transmit IQ of the replies ("-": not that one) as
+//                                              24-bit WAVE files; prints "CAPTURE on" or
+//                                              "CAPTURE failed"
+//   capture off                                ends the captures; prints "CAPTURE off" once the
+//                                              files are complete
 //   quit
 // With --stream the radio also streams on port + 1 after its start command
 // (to the sender of that command), sends transmit requests while its
@@ -118,6 +124,18 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
                     static_cast<unsigned long long>(st.txSent), static_cast<unsigned long long>(st.txAnswered),
                     static_cast<unsigned long long>(st.badLength + st.badHeader + st.unknownSequence
                                                     + st.repeatedReply + st.badContent + st.otherType));
+        std::fflush(stdout);
+    } else if (stream && w.value(0) == "capture") {
+        if (w.value(1) == "off") {
+            stream->stopCapture();
+            std::printf("CAPTURE off\n");
+        } else {
+            const auto path = [&w](int i) {
+                return w.value(i) == "-" ? QString() : QString::fromLocal8Bit(w.value(i));
+            };
+            const bool on = (!path(1).isEmpty() || !path(2).isEmpty()) && stream->startCapture(path(1), path(2));
+            std::printf(on ? "CAPTURE on\n" : "CAPTURE failed\n");
+        }
         std::fflush(stdout);
     } else if (w.value(0) == "quit") {
         QCoreApplication::quit();
