@@ -68,13 +68,20 @@ void PluginLoader::load(QString&& path)
     const QStringList files = search(path);
     for (const QString& file : files) {
         QPluginLoader loader(file);
+        // A library without plug-in meta data (the contract library beside
+        // the program, say) is no plug-in: nothing to tell.
+        if (loader.metaData().isEmpty())
+            continue;
         QObject* root = loader.instance();
-        // The object is used only once it has answered the interface id.
-        auto* plugin = root ? static_cast<PluginAbstract*>(root->qt_metacast(TARVOS_NEW_PLUGIN_IID)) : nullptr;
-        if (!plugin) {
-            qDebug().noquote() << "void PluginLoader::load(QString &&)" << loader.errorString();
+        if (!root) {
+            qWarning().noquote() << "PluginLoader: cannot load the plug-in" << file << "-" << loader.errorString();
             continue;
         }
+        // The object is used only once it has answered the interface id; the
+        // other hosts' plug-ins are left to them.
+        auto* plugin = static_cast<PluginAbstract*>(root->qt_metacast(TARVOS_NEW_PLUGIN_IID));
+        if (!plugin)
+            continue;
         // The same library reached twice gives the same root object: keep it once.
         const bool known = std::any_of(m_plugins.begin(), m_plugins.end(),
                                        [plugin](const auto& kept) { return kept.get() == plugin; });

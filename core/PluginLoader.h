@@ -22,9 +22,12 @@ public:
     PluginLoader(const PluginLoader&) = delete;
     PluginLoader& operator=(const PluginLoader&) = delete;
 
-    // Loads every library found by search() and keeps those that answer the
-    // new plug-in id, each root object once. Throws std::invalid_argument
-    // for an empty path and std::length_error when no plug-in is kept.
+    // Loads every plug-in found by search() and keeps those that answer the
+    // new plug-in id, each root object once. Libraries without plug-in meta
+    // data and plug-ins of the other hosts are passed over in silence; a
+    // plug-in that cannot be loaded is logged as a warning with its file and
+    // the reason. Throws std::invalid_argument for an empty path and
+    // std::length_error when no plug-in is kept.
     void load(QString&& path);
     // The library files below `path`, depth first: a folder's own matches
     // (by name, ignoring case), then each sub-folder in the same order.

@@ -533,12 +533,6 @@ void tarvMainWindow::connectObjects()
     connect(m_memory, &QPushButton::toggled, m_dockMemory, &QWidget::setVisible);
     connect(m_dockMemory, &TarvDockWidget::closed, m_memory, [this] { m_memory->setChecked(false); });
     connect(m_dockMemory, &QDockWidget::dockLocationChanged, this, &tarvMainWindow::dockLocationChanged);
-    connect(m_bandScopeButton, &QPushButton::toggled, m_dockBandScope, &QWidget::setVisible);
-    connect(m_bandScopeButton, &QPushButton::toggled, this, [this](bool on) {
-        // A dock takes its height when it is shown, not before.
-        if (on)
-            m_items->resizeDocks({m_dockBandScope}, {250}, Qt::Vertical);
-    });
     connect(m_dockBandScope, &TarvDockWidget::closed, m_bandScopeButton, [this] { m_bandScopeButton->setChecked(false); });
     connect(m_optionsButton, &QPushButton::clicked, this, &tarvMainWindow::showOptions);
     connect(m_aboutButton, &QPushButton::clicked, this, &tarvMainWindow::showAbout);

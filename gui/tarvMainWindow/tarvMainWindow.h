@@ -177,6 +177,12 @@ public slots:
     void switchShowRx2();
     void onRx2Avalible(bool available);
     void onSwitchRx2Enable();
+    // "BS" switched: the dock shows or hides and the band scope's settings
+    // (enable, centre, decimation) go to the device; joined by the settings
+    // load only for a device with a band scope.
+    void setEnableBandScope(bool on);
+    // "BS" switched: the hub's band-scope flag follows.
+    void onBandScope(bool on);
     void setBandScopeSw();
     // Step to the next transmit or receive antenna of the set VFO A of
     // transceiver 0 is in (VHF from 80 MHz up), wrapping after the last.

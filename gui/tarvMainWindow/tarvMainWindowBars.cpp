@@ -17,6 +17,7 @@
 #include "DeviceControl.h"
 #include "DeviceFunctionsAbstract.h"
 #include "DeviceManagerAbstract.h"
+#include "DriveControl.h"
 #include "IqRecorder.h"
 #include "LineOutManager.h"
 #include "ManagerLoader.h"
@@ -167,8 +168,11 @@ void tarvMainWindow::initGui()
     connect(m_volumeMenu, &VolumeMenu::monInVacChanged, m_monVac, &QCheckBox::setChecked);
     connect(m_monVoice, &QCheckBox::toggled, m_volumeMenu, &VolumeMenu::setMonForRecorder);
     connect(m_volumeMenu, &VolumeMenu::monForRecorderChanged, m_monVoice, &QCheckBox::setChecked);
-    connect(m_saveDrive, &QCheckBox::toggled, m_volumeMenu, &VolumeMenu::setDisableSaveDrive);
-    connect(m_volumeMenu, &VolumeMenu::disableSaveDriveChanged, m_saveDrive, &QCheckBox::setChecked);
+    // The menu's box says the opposite: "Don't save drive by band and mode".
+    connect(m_saveDrive, &QCheckBox::toggled, m_volumeMenu, [this](bool save) { m_volumeMenu->setDisableSaveDrive(!save); });
+    connect(m_volumeMenu, &VolumeMenu::disableSaveDriveChanged, m_saveDrive,
+            [this](bool disable) { m_saveDrive->setChecked(!disable); });
+    m_volumeMenu->setDisableSaveDrive(!m_saveDrive->isChecked());
     m_monitorMenuButton->setMenu(m_monitorMenu);
 
     m_optionsButton = named(new QPushButton(this), "ButtonOptions");
@@ -305,6 +309,11 @@ void tarvMainWindow::initGui()
     rx2Layout->addWidget(m_rx2Enabled);
     rx2Layout->addWidget(m_rx2MenuButton);
     m_rx2Widget->hide();
+
+    // The drives of the transceiver windows go together exactly while they
+    // are not kept per band and mode.
+    DriveControl* drive = DriveControl::instance();
+    connect(m_saveDrive, &QCheckBox::toggled, drive, [drive](bool save) { drive->setSync(!save); });
 }
 
 void tarvMainWindow::lyoutObjects()
@@ -454,6 +463,8 @@ void tarvMainWindow::retranslate()
     m_showNormal->setToolTip(tr("Fullscreen mode"));
     m_closeButton->setToolTip(tr("Close Tarvos2"));
     m_rx2Enabled->setText(tr("RX2"));
+    m_rx2Enabled->setToolTip(tr("On/Off Second Receiver"));
+    m_rx2MenuButton->setToolTip(tr("Second Receiver's display options"));
     m_dockBandScope->setWindowTitle(tr("Bandscope"));
     m_dockMemory->setWindowTitle(tr("Memory panel"));
     if (auto* box = m_optionsMenu->findChild<QCheckBox*>(QStringLiteral("CheckBoxOptionsSwGui")))
@@ -472,6 +483,7 @@ void tarvMainWindow::retranslate()
     MemoryPanel::instance()->retranslate();
     m_futures->retranslate();
     m_about->retranslate();
+    m_cmd->appRetranslate();
     m_pultexLoader->retranslate();
     m_catLoader->retranslate();
     m_profiles->retranslate();
@@ -872,6 +884,21 @@ void tarvMainWindow::onSwitchRx2Enable()
         m_rx2Enabled->toggle();
 }
 
+void tarvMainWindow::setEnableBandScope(bool on)
+{
+    m_dockBandScope->setVisible(on);
+    // A dock takes its height when it is shown, not before.
+    if (on)
+        m_items->resizeDocks({m_dockBandScope}, {250}, Qt::Vertical);
+    m_bandScope->init();
+}
+
+void tarvMainWindow::onBandScope(bool on)
+{
+    if (DeviceManagerAbstract* h = hub())
+        h->setBandScope(on);
+}
+
 void tarvMainWindow::setBandScopeSw()
 {
     m_bandScopeButton->toggle();
@@ -1020,6 +1047,7 @@ void tarvMainWindow::connectControls()
     connect(h, &DeviceManagerAbstract::txVhfAntSwChanged, this, qOverload<uint>(&tarvMainWindow::setTxVhfSw));
     connect(h, &DeviceManagerAbstract::increaseTxAntChanged, this, &tarvMainWindow::onIncreaseTxAnt);
     connect(h, &DeviceManagerAbstract::increaseRxAntChanged, this, &tarvMainWindow::onIncreaseRxAnt);
+    connect(m_bandScopeButton, &QPushButton::toggled, this, &tarvMainWindow::onBandScope);
     // The CW parameters are the same on the hub and the CW side.
     connect(h, &DeviceManagerAbstract::cwParamChanged, CwSync::instance(), &CwSync::setCwParam);
     connect(CwSync::instance(), &CwSync::cwParamChanged, h, &DeviceManagerAbstract::setCwParam);

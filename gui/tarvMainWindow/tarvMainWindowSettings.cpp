@@ -12,10 +12,12 @@
 #include "CwCoreAbstract.h"
 #include "tarvCommand.h"
 #include "CatLoader.h"
+#include "CheckedConnect.h"
 #include "Common.h"
 #include "DeviceControl.h"
 #include "DeviceFunctionsAbstract.h"
 #include "DeviceManagerAbstract.h"
+#include "DriveControl.h"
 #include "FreeTx.h"
 #include "IqRecorder.h"
 #include "IqServer.h"
@@ -139,9 +141,16 @@ void tarvMainWindow::loadSettings(DeviceFunctionsAbstract* f, bool save)
     AntSaver::instance()->setBandCount(uint(f->listAmatureBands().size()) + 1);
     m_bandScope->setFunctions(f);
     initReceivers(f);
-    const bool bandScope = f->enabledBandScope();
-    m_bandScopeButton->setVisible(bandScope);
-    m_options->setBandScopeEnable(bandScope);
+    m_options->setBandScopeEnable(f->enabledBandScope());
+    if (DeviceFunctionsAbstract* bound = m_deviceControl->deviceSupport()) {
+        // "BS" drives the dock and the device only on a device with a band
+        // scope; joined once whatever the number of device switches.
+        const bool bandScope = bound->enabledBandScope();
+        m_bandScopeButton->setVisible(bandScope);
+        disconnect(m_bandScopeButton, SIGNAL(toggled(bool)), this, SLOT(setEnableBandScope(bool)));
+        if (bandScope)
+            CHECKED_CONNECT(m_bandScopeButton, SIGNAL(toggled(bool)), this, SLOT(setEnableBandScope(bool)));
+    }
     buildReceiversVolumeMenu();
     // The CAT and panel links and the sync client serve as many transceivers
     // as the device has.
@@ -250,6 +259,8 @@ void tarvMainWindow::readMainWindow(QSettings& settings)
                                                 m_preampSlider->maximum(), 0));
     }
     m_saveDrive->setChecked(!settings.value(QStringLiteral("SyncDrive"), true).toBool());
+    // Also when the box stays as it was and so sends nothing.
+    DriveControl::instance()->setSync(!m_saveDrive->isChecked());
 
     if (f && f->rxMaxChannel() == 2) {
         const int orientation = boundedInt(settings, QStringLiteral("Orientation"), 1, 2, 2);

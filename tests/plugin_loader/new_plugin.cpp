@@ -56,12 +56,21 @@ public:
 
 } // namespace
 
+#ifdef TST_PLUGIN_MISSING_SYMBOL
+// Defined nowhere: the dynamic linker refuses the variant built with it,
+// although its meta data is there to read.
+extern "C" int tst_plugin_missing_symbol;
+#endif
+
 class TestNewPlugin : public PluginAbstract
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID TARVOS_PLUGIN_IID)
     Q_INTERFACES(PluginAbstract)
 public:
+#ifdef TST_PLUGIN_MISSING_SYMBOL
+    TestNewPlugin() { setProperty("missing", tst_plugin_missing_symbol); }
+#endif
     ~TestNewPlugin() override { log("delete"); }
 
     void initialize(BridgeAbstract& bridge) override

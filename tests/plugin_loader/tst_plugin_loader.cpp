@@ -13,12 +13,12 @@
 
 namespace {
 
+// Every message logged while the test runs, warnings marked as such.
 QStringList g_messages;
 
 void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type == QtDebugMsg && message.startsWith("void PluginLoader::load(QString &&)"))
-        g_messages << message;
+    g_messages << (type == QtWarningMsg ? QStringLiteral("warning: ") : QStringLiteral("other: ")) + message;
 }
 
 bool copyTo(const QString& from, const QString& to)
@@ -89,12 +89,18 @@ void TestPluginLoader::emptyPathThrows()
     QVERIFY(PluginLoader::instance()->plugins().empty());
 }
 
+// Only the plug-in that cannot be loaded is told of, by file and reason:
+// the contract library laid out beside the program, a broken file, a folder
+// and another host's plug-in pass in silence.
 void TestPluginLoader::treeWithoutPluginThrows()
 {
     QTemporaryDir dir;
     QVERIFY(copyTo(CLASSIC_PLUGIN_FILE, dir.path() + "/cat/classic.so"));
+    QVERIFY(copyTo(CONTRACT_LIBRARY_FILE, dir.path() + "/libTarvosContract.so"));
+    QVERIFY(copyTo(UNLOADABLE_PLUGIN_FILE, dir.path() + "/device/unloadable.so"));
     QVERIFY(writeText(dir.path() + "/broken.so", "\x7f" "ELF but nothing more"));
     QVERIFY(QDir().mkpath(dir.path() + "/empty.so"));
+    QCOMPARE(PluginLoader::instance()->search(dir.path()).size(), 5);
     g_messages.clear();
     try {
         PluginLoader::instance()->load(dir.path());
@@ -102,7 +108,11 @@ void TestPluginLoader::treeWithoutPluginThrows()
     } catch (const std::length_error& e) {
         QCOMPARE(QString(e.what()), QString("plugins not found"));
     }
-    QCOMPARE(g_messages.size(), 3); // one per file found
+    QCOMPARE(g_messages.size(), 1);
+    const QString& told = g_messages.first();
+    QVERIFY2(told.startsWith("warning: PluginLoader: cannot load the plug-in " + dir.path() + "/device/unloadable.so - "),
+             qPrintable(told));
+    QVERIFY2(told.contains("tst_plugin_missing_symbol"), qPrintable(told));
     QVERIFY(PluginLoader::instance()->plugins().empty());
 }
 
@@ -122,8 +132,8 @@ void TestPluginLoader::loadKeepsAnsweringPluginsOnce()
     QVERIFY(!SonovexManager::instance()->control());
     g_messages.clear();
     PluginLoader::instance()->load(QString(m_root));
-    // folder.so, garbage.so and classic.so were skipped, each with a message.
-    QCOMPARE(g_messages.size(), 3);
+    // folder.so, garbage.so and classic.so were skipped without a word.
+    QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
     const std::vector<PluginAbstract*> plugins = PluginLoader::instance()->plugins();
     QCOMPARE(plugins.size(), std::size_t(4)); // link.so is alpha.so again
     for (PluginAbstract* plugin : plugins)
