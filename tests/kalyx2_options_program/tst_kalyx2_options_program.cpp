@@ -125,8 +125,8 @@ private slots:
         QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
         const QByteArray programErr = watch.err(program);
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, programErr.right(3000).constData());
-        // What the radio logged up to the stop: its last request before the
-        // program ended is the stop command.
+        // What the radio logged up to the program's end, the stop command of
+        // the power off included (its output may come a moment after).
         watch.waitFor(QStringLiteral("the radio's log of the stop command"),
                       [&] { return !payloads(watch.out(sim), stopCommand).isEmpty(); }, helperReadyMs);
         const QByteArray simOut = watch.out(sim);

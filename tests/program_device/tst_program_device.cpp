@@ -1,4 +1,5 @@
 #include "NetTestTools.h"
+#include "ProgramRun.h"
 #include "ProgramWatch.h"
 
 #include <QApplication>
@@ -38,18 +39,23 @@ QList<int> loggedCommands(const QByteArray& log)
     return codes;
 }
 
-// Starts the program from the application folder with the given test seams
-// (see TestSeam.h), without a screen.
-void startProgram(QProcess& program, ProgramWatch& watch, const QList<QPair<QString, QString>>& seams)
+// Starts the program with the given test seams (see TestSeam.h), without a
+// screen, from an application folder of its own with the device plug-in, the
+// only one these tests need (each further plug-in adds to the start).
+bool startProgram(QProcess& program, ProgramRun::AppFolder& app, ProgramWatch& watch,
+                  const QList<QPair<QString, QString>>& seams)
 {
+    if (!app.create(QStringLiteral(TARVOS2_PROGRAM), {QStringLiteral("device/libKalyx2.so")}))
+        return false;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
     for (const auto& [name, value] : seams)
         env.insert(name, value);
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
+    program.start(app.program(), QStringList());
     watch.watch(program, QStringLiteral("the program"), true);
+    return true;
 }
 
 // The radio's STREAM lines ("stats"), in order: packets sent, answered and
@@ -127,10 +133,11 @@ private slots:
         QVERIFY2(startRadio(sim, watch), watch.failure());
 
         QProcess program;
-        startProgram(program, watch,
-                     {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
-                      {"TARVOS2_TEST_POWER_OFF_MS", "5000"},
-                      {"TARVOS2_TEST_QUIT_AFTER_MS", "7000"}});
+        ProgramRun::AppFolder app;
+        QVERIFY(startProgram(program, app, watch,
+                             {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
+                              {"TARVOS2_TEST_POWER_OFF_MS", "5000"},
+                              {"TARVOS2_TEST_QUIT_AFTER_MS", "7000"}}));
         QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
 
         // While the device runs, ask the radio how its stream goes.
@@ -175,14 +182,15 @@ private slots:
             QSKIP(qPrintable("needs a private network namespace: " + why));
         QProcess sim;
         QProcess program;
+        ProgramRun::AppFolder app;
         ProgramWatch watch;
         QVERIFY2(startRadio(sim, watch), watch.failure());
         // Powered on once; pressed again 1.5 s after the device closed
         // itself, when the radio's pause is over.
-        startProgram(program, watch,
-                     {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
-                      {"TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS", "1500"},
-                      {"TARVOS2_TEST_QUIT_AFTER_MS", "25000"}});
+        QVERIFY(startProgram(program, app, watch,
+                             {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
+                              {"TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS", "1500"},
+                              {"TARVOS2_TEST_QUIT_AFTER_MS", "25000"}}));
         const auto said = [&](const char* text) { return [&watch, &program, text] { return watch.err(program).contains(text); }; };
         const auto starts = [&](int count) {
             return [&watch, &sim, count] { return loggedCommands(watch.out(sim)).count(startCommand) == count; };

@@ -1,10 +1,12 @@
 // The firmware key file as a user names it: the setting
 // FirmwareUpdater/keyFile in the device's group of the program's settings
-// file. The real program powers on against a simulated radio that sits in its
+// file. The real program, from an application folder with the device
+// plug-in, powers on against a simulated radio that sits in its
 // boot loader, which starts a firmware update at once; the message the update
 // ends with tells whether the key file was read.
 #include "FileFaults.h"
 #include "NetTestTools.h"
+#include "ProgramRun.h"
 #include "ProgramWatch.h"
 
 #include <QApplication>
@@ -138,6 +140,10 @@ void TestProgramFirmware::keyFileFromSettings()
     if (!nettest::insidePrivateNamespace(&why))
         QSKIP(qPrintable("needs a private network namespace: " + why));
 
+    // An application folder of its own with the device plug-in, the only
+    // one an update needs (each further plug-in adds to every start).
+    ProgramRun::AppFolder app;
+    QVERIFY(app.create(QStringLiteral(TARVOS2_PROGRAM), {QStringLiteral("device/libKalyx2.so")}));
     // A home of its own: the settings file holds the key file's name only.
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -189,7 +195,7 @@ void TestProgramFirmware::keyFileFromSettings()
         QVERIFY2(resolveRadio(&why), qPrintable(why));
         QProcess program;
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
+        program.start(app.program(), QStringList());
         watch.watch(program, QStringLiteral("the program"), true);
         // The program's own start (its window, the plug-ins, then the press
         // of the power button a second after) takes minutes in the sanitized

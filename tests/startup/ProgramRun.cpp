@@ -26,7 +26,7 @@ QString builtProgram()
     return QDir(QCoreApplication::applicationDirPath() + "/../../app").absoluteFilePath("Tarvos2");
 }
 
-bool AppFolder::create(const QString& builtProgram)
+bool AppFolder::create(const QString& builtProgram, const QStringList& plugins)
 {
     if (!m_dir.isValid())
         return false;
@@ -43,6 +43,12 @@ bool AppFolder::create(const QString& builtProgram)
             QFile::link(built.filePath(lib), m_dir.path() + "/" + lib);
     }
     QFile::link(built.filePath("translations"), m_dir.path() + "/translations");
+    for (const QString& plugin : plugins) {
+        const QString target = m_dir.path() + "/" + plugin;
+        if (!QFile::exists(built.filePath(plugin)) || !QDir().mkpath(QFileInfo(target).absolutePath())
+            || !QFile::link(built.filePath(plugin), target))
+            return false;
+    }
     return true;
 }
 

@@ -31,11 +31,13 @@ QString builtProgram();
 
 // A folder with its own copy of the program (a hard link, so the program's
 // folder, and with it its instance key and installation settings, is this
-// one) and links to the libraries beside the built program.
+// one) and links to the libraries beside the built program. The plug-ins it
+// holds are the ones named, by their place below the built program's folder
+// ("device/libKalyx2.so"); without any, the program runs without plug-ins.
 class AppFolder
 {
 public:
-    bool create(const QString& builtProgram);
+    bool create(const QString& builtProgram, const QStringList& plugins = {});
     QString program() const { return m_program; }
     QString path() const { return m_dir.path(); }
 
