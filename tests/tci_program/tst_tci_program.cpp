@@ -31,11 +31,15 @@ void TstTciProgram::enabledServerServesAClient()
         s.setValue("TCI/port", port);
     }
 
+    // An application folder with the device plug-in, as a user's has it;
+    // the sound and CAT plug-ins play no part here.
+    AppFolder app;
+    QVERIFY(app.create(builtProgram(), {QStringLiteral("device/libKalyx2.so")}));
     QProcess program;
     program.setProcessChannelMode(QProcess::SeparateChannels);
     // The test ends the program itself; its own close is only the last
     // resort should the test be stopped first.
-    start(program, builtProgram(), box, {}, {{"TARVOS2_TEST_QUIT_AFTER_MS", "1200000"}});
+    start(program, app.program(), box, {}, {{"TARVOS2_TEST_QUIT_AFTER_MS", "1200000"}});
     ProgramWatch watch;
     watch.watch(program, QStringLiteral("the program"), true);
     QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
