@@ -141,21 +141,23 @@ private slots:
         QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
 
         // While the device runs, ask the radio how its stream goes.
+        int asked = 0;
         if (watch.waitFor(QStringLiteral("the radio's start command"),
                           [&] { return loggedCommands(watch.out(sim)).contains(startCommand); }, programStepMs)) {
             QTest::qWait(1500);
             sim.write("stats\n");
+            ++asked;
         }
         QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
         const QByteArray programErr = watch.err(program);
         QVERIFY2(programErr.contains("test seam: power on"), watch.describe("no power on"));
         QVERIFY2(programErr.contains("test seam: power off"), watch.describe("no power off"));
 
-        // The radio's counts after power off.
-        const int before = streamLines(watch.out(sim)).size();
+        // The radio's counts after power off: its answers to both questions.
         sim.write("stats\n");
+        ++asked;
         watch.waitFor(QStringLiteral("the radio's counts after power off"),
-                      [&] { return streamLines(watch.out(sim)).size() > before; }, helperReadyMs);
+                      [&] { return streamLines(watch.out(sim)).size() >= asked; }, helperReadyMs);
         const QByteArray simOut = watch.out(sim);
         sim.terminate();
         sim.waitForFinished(5000);

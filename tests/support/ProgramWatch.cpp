@@ -128,7 +128,8 @@ bool ProgramWatch::waitForEnd(const QString& step, QProcess& process, int timeou
     const bool ends = w->endsWaits;
     w->endsWaits = false;
     const bool ended = waitFor(step, [&process] { return process.state() == QProcess::NotRunning; }, timeoutMs);
-    w->endsWaits = ends;
+    // An end waited for ends no later wait.
+    w->endsWaits = ends && !ended;
     take();
     return ended;
 }

@@ -54,7 +54,7 @@ public:
     // Waits for `text` on the standard output of `process` (the simulated
     // radio's "READY", a peer's report).
     bool waitForOutput(const QProcess& process, const QByteArray& text, int timeoutMs);
-    // Waits until `process` has ended.
+    // Waits until `process` has ended; from then on its end ends no wait.
     bool waitForEnd(const QString& step, QProcess& process, int timeoutMs);
 
     // The last wait that ran out: the step, how long it was waited for, the
