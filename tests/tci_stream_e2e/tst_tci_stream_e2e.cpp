@@ -105,12 +105,8 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
                            helperReadyMs),
              watch.failure());
 
-    // An application folder with the device plug-in; the sound and CAT
-    // plug-ins play no part here.
-    AppFolder app;
-    QVERIFY(app.create(builtProgram(), {QStringLiteral("device/libKalyx2.so")}));
     QProcess program;
-    start(program, app.program(), box, {},
+    start(program, builtProgram(), box, {},
           {{"TARVOS2_TEST_SECOND_INSTANCE", "yes"},
            {"TARVOS2_TEST_POWER_ON_MS", "1000"},
            {"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(lastResortMs)}});
