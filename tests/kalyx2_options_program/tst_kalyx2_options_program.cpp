@@ -3,6 +3,7 @@
 // threshold for microphone 1, starts the program and powers on. The
 // simulated radio, a host of its own on a private link, logs what it gets.
 #include "NetTestTools.h"
+#include "ProgramWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,30 +19,20 @@
 namespace {
 
 constexpr int startCommand = 0x01;
+constexpr int stopCommand = 0x02;
 constexpr int voxThresholdCommand = 0x27;
 const QString radioAddress = QStringLiteral("10.77.0.7");
 constexpr int radioPort = 50011;
 
-// The program may take long to show its window under the sanitizers on a
-// busy machine.
-constexpr int runMs = 180000;
-
-bool startRadio(QProcess& sim)
+// The simulated radio on the file's address and port; ready once it says so.
+bool startRadio(QProcess& sim, ProgramWatch& watch)
 {
     sim.setProcessChannelMode(QProcess::SeparateChannels);
     sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
               {"--stream", "--address", "0.0.0.0", "--port", QString::number(radioPort), "--link",
                "tsth,10.77.0.1/24,tstr," + radioAddress + "/24"});
-    if (!sim.waitForStarted(5000))
-        return false;
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000 && !out.contains("READY")) {
-        sim.waitForReadyRead(200);
-        out += sim.readAllStandardOutput();
-    }
-    return out.contains("READY");
+    watch.watch(sim, QStringLiteral("the radio"), true);
+    return watch.waitForOutput(sim, "READY", helperReadyMs);
 }
 
 // The payloads of the application commands `command` the radio logged, in order.
@@ -117,7 +108,8 @@ private slots:
         }
 
         QProcess sim;
-        QVERIFY2(startRadio(sim), sim.readAllStandardError().constData());
+        ProgramWatch watch;
+        QVERIFY2(startRadio(sim, watch), watch.failure());
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -128,22 +120,16 @@ private slots:
         env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "8000");
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
-        QVERIFY(program.waitForStarted(10000));
-
-        QByteArray simOut;
-        QByteArray programErr;
-        QElapsedTimer clock;
-        clock.start();
-        while (program.state() != QProcess::NotRunning && clock.elapsed() < runMs) {
-            QTest::qWait(200);
-            simOut += sim.readAllStandardOutput();
-            programErr += program.readAllStandardError();
-        }
-        programErr += program.readAllStandardError();
-        QVERIFY2(program.state() == QProcess::NotRunning, programErr.right(3000).constData());
+        watch.watch(program, QStringLiteral("the program"), true);
+        QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
+        QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
+        const QByteArray programErr = watch.err(program);
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, programErr.right(3000).constData());
-        QTest::qWait(300);
-        simOut += sim.readAllStandardOutput();
+        // What the radio logged up to the program's end, the stop command of
+        // the power off included (its output may come a moment after).
+        watch.waitFor(QStringLiteral("the radio's log of the stop command"),
+                      [&] { return !payloads(watch.out(sim), stopCommand).isEmpty(); }, helperReadyMs);
+        const QByteArray simOut = watch.out(sim);
         sim.terminate();
         sim.waitForFinished(5000);
         const QByteArray tail = simOut.right(3000) + "\n--\n" + programErr.right(3000);

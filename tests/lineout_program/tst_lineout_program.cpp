@@ -1,3 +1,4 @@
+#include "ProgramWatch.h"
 #include "SoundTestRig.h"
 
 #include <QDir>
@@ -7,13 +8,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
-
-namespace {
-
-// The program's start takes far longer in the sanitized build on a busy machine.
-constexpr int startMs = 180000;
-
-} // namespace
 
 class TestLineOutProgram : public QObject
 {
@@ -48,9 +42,11 @@ void TestLineOutProgram::restoredSoundCardSinkPlays()
     env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "6000");
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
-    QVERIFY(program.waitForStarted(10000));
-    QVERIFY(program.waitForFinished(startMs));
-    const QByteArray err = program.readAllStandardError();
+    ProgramWatch watch;
+    watch.watch(program, QStringLiteral("the program"), true);
+    QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
+    QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
+    const QByteArray err = watch.err(program);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, err.right(3000).constData());
 

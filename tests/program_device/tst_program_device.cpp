@@ -1,4 +1,6 @@
 #include "NetTestTools.h"
+#include "ProgramRun.h"
+#include "ProgramWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,7 +8,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <functional>
 
 namespace {
 
@@ -14,27 +15,15 @@ namespace {
 constexpr int startCommand = 0x01;
 constexpr int stopCommand = 0x02;
 
-// How long the program may take to show its main window: a few seconds
-// normally, far more in the sanitized build on a busy two-core machine.
-constexpr int startMs = 120000;
-
 // The simulated radio as a host of its own at the radio's default address,
-// behind a private link inside this test's namespace.
-bool startRadio(QProcess& sim)
+// behind a private link inside this test's namespace; ready once it says so.
+bool startRadio(QProcess& sim, ProgramWatch& watch)
 {
     sim.setProcessChannelMode(QProcess::SeparateChannels);
     sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
               {"--stream", "--address", "0.0.0.0", "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
-    if (!sim.waitForStarted(5000))
-        return false;
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000 && !out.contains("READY")) {
-        sim.waitForReadyRead(200);
-        out += sim.readAllStandardOutput();
-    }
-    return out.contains("READY");
+    watch.watch(sim, QStringLiteral("the radio"), true);
+    return watch.waitForOutput(sim, "READY", helperReadyMs);
 }
 
 // The application commands the radio logged ("REQ ... cmd=0x.. ..."), in order.
@@ -50,30 +39,23 @@ QList<int> loggedCommands(const QByteArray& log)
     return codes;
 }
 
-// Starts the program from the application folder with the given test seams
-// (see TestSeam.h), without a screen.
-bool startProgram(QProcess& program, const QList<QPair<QString, QString>>& seams)
+// Starts the program with the given test seams (see TestSeam.h), without a
+// screen, from an application folder of its own with the device plug-in, the
+// only one these tests need (each further plug-in adds to the start).
+bool startProgram(QProcess& program, ProgramRun::AppFolder& app, ProgramWatch& watch,
+                  const QList<QPair<QString, QString>>& seams)
 {
+    if (!app.create(QStringLiteral(TARVOS2_PROGRAM), {QStringLiteral("device/libKalyx2.so")}))
+        return false;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
     for (const auto& [name, value] : seams)
         env.insert(name, value);
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
-    return program.waitForStarted(10000);
-}
-
-// The program's standard error without the offscreen platform's notes (the
-// splash screen's fade asks for an opacity forty times).
-QByteArray withoutPlatformNotes(const QByteArray& err)
-{
-    QByteArray out;
-    for (const QByteArray& line : err.split('\n')) {
-        if (!line.startsWith("This plugin does not support"))
-            out += line + '\n';
-    }
-    return out;
+    program.start(app.program(), QStringList());
+    watch.watch(program, QStringLiteral("the program"), true);
+    return true;
 }
 
 // The radio's STREAM lines ("stats"), in order: packets sent, answered and
@@ -113,61 +95,27 @@ Figures figuresOf(qint64 pid)
     return {int(QDir(proc + "task").entryList(entries).size()), int(QDir(proc + "fd").entryList(entries).size())};
 }
 
-// The simulated radio and the program side by side: both outputs collected
-// while the test waits.
-struct Pair
+// Asks the radio for its counts until a new STREAM line reports more than
+// `answered` packets answered.
+bool waitForAnswered(ProgramWatch& watch, QProcess& sim, qint64 answered, int ms)
 {
-    QProcess sim;
-    QProcess program;
-    QByteArray simOut;
-    QByteArray programErr;
-
-    void pump()
-    {
-        simOut += sim.readAllStandardOutput();
-        programErr += program.readAllStandardError();
-    }
-    // Waits (reading both outputs) until `done` holds; false after `ms`.
-    bool waitFor(const std::function<bool()>& done, int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            pump();
-            if (done())
-                return true;
-            if (clock.elapsed() > ms || program.state() == QProcess::NotRunning)
-                return false;
-            QTest::qWait(50);
+    QElapsedTimer clock;
+    clock.start();
+    const QString step = QStringLiteral("the radio's count of answered packets above %1").arg(answered);
+    for (;;) {
+        const int before = streamLines(watch.out(sim)).size();
+        sim.write("stats\n");
+        if (!watch.waitFor(step, [&] { return streamLines(watch.out(sim)).size() > before; }, ms))
+            return false;
+        if (streamLines(watch.out(sim)).last().answered > answered)
+            return true;
+        if (clock.elapsed() > ms) {
+            watch.describe(QStringLiteral("waited %1 s for %2, in vain").arg(ms / 1000).arg(step));
+            return false;
         }
+        QTest::qWait(200);
     }
-    // Asks the radio for its counts until a new STREAM line reports more
-    // than `answered` packets answered; false after `ms`.
-    bool waitForAnswered(qint64 answered, int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            const int before = streamLines(simOut).size();
-            sim.write("stats\n");
-            if (!waitFor([&] { return streamLines(simOut).size() > before; }, 5000))
-                return false;
-            if (streamLines(simOut).last().answered > answered)
-                return true;
-            QTest::qWait(200);
-        }
-        return false;
-    }
-    ~Pair()
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-        sim.terminate();
-        sim.waitForFinished(5000);
-    }
-};
+}
 
 } // namespace
 
@@ -181,35 +129,36 @@ private slots:
         if (!nettest::insidePrivateNamespace(&why))
             QSKIP(qPrintable("needs a private network namespace: " + why));
         QProcess sim;
-        QVERIFY2(startRadio(sim), sim.readAllStandardError().constData());
+        ProgramWatch watch;
+        QVERIFY2(startRadio(sim, watch), watch.failure());
 
         QProcess program;
-        QVERIFY(startProgram(program, {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
-                                       {"TARVOS2_TEST_POWER_OFF_MS", "5000"},
-                                       {"TARVOS2_TEST_QUIT_AFTER_MS", "7000"}}));
+        ProgramRun::AppFolder app;
+        QVERIFY(startProgram(program, app, watch,
+                             {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
+                              {"TARVOS2_TEST_POWER_OFF_MS", "5000"},
+                              {"TARVOS2_TEST_QUIT_AFTER_MS", "7000"}}));
+        QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
 
-        // While the program runs, ask the radio how its stream goes.
-        QByteArray simOut;
-        QElapsedTimer clock;
-        clock.start();
-        bool askedWhileOn = false;
-        while (program.state() != QProcess::NotRunning && clock.elapsed() < startMs + 60000) {
-            QTest::qWait(200); // both processes' pipes are read meanwhile
-            simOut += sim.readAllStandardOutput();
-            if (!askedWhileOn && loggedCommands(simOut).contains(startCommand)) {
-                QTest::qWait(1500);
-                sim.write("stats\n");
-                askedWhileOn = true;
-            }
+        // While the device runs, ask the radio how its stream goes.
+        int asked = 0;
+        if (watch.waitFor(QStringLiteral("the radio's start command"),
+                          [&] { return loggedCommands(watch.out(sim)).contains(startCommand); }, programStepMs)) {
+            QTest::qWait(1500);
+            sim.write("stats\n");
+            ++asked;
         }
-        const QByteArray programErr = program.readAllStandardError();
-        QCOMPARE(program.state(), QProcess::NotRunning);
-        QVERIFY2(programErr.contains("test seam: power on"), programErr.constData());
-        QVERIFY2(programErr.contains("test seam: power off"), programErr.constData());
+        QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
+        const QByteArray programErr = watch.err(program);
+        QVERIFY2(programErr.contains("test seam: power on"), watch.describe("no power on"));
+        QVERIFY2(programErr.contains("test seam: power off"), watch.describe("no power off"));
 
+        // The radio's counts after power off: its answers to both questions.
         sim.write("stats\n");
-        QTest::qWait(500);
-        simOut += sim.readAllStandardOutput();
+        ++asked;
+        watch.waitFor(QStringLiteral("the radio's counts after power off"),
+                      [&] { return streamLines(watch.out(sim)).size() >= asked; }, helperReadyMs);
+        const QByteArray simOut = watch.out(sim);
         sim.terminate();
         sim.waitForFinished(5000);
 
@@ -233,46 +182,51 @@ private slots:
         QString why;
         if (!nettest::insidePrivateNamespace(&why))
             QSKIP(qPrintable("needs a private network namespace: " + why));
-        Pair run;
-        QVERIFY2(startRadio(run.sim), run.sim.readAllStandardError().constData());
+        QProcess sim;
+        QProcess program;
+        ProgramRun::AppFolder app;
+        ProgramWatch watch;
+        QVERIFY2(startRadio(sim, watch), watch.failure());
         // Powered on once; pressed again 1.5 s after the device closed
         // itself, when the radio's pause is over.
-        QVERIFY(startProgram(run.program, {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
-                                           {"TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS", "1500"},
-                                           {"TARVOS2_TEST_QUIT_AFTER_MS", "25000"}}));
-        const auto tail = [&run] { return run.simOut.right(1500) + "\n--\n" + withoutPlatformNotes(run.programErr).right(3000); };
+        QVERIFY(startProgram(program, app, watch,
+                             {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
+                              {"TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS", "1500"},
+                              {"TARVOS2_TEST_QUIT_AFTER_MS", "25000"}}));
+        const auto said = [&](const char* text) { return [&watch, &program, text] { return watch.err(program).contains(text); }; };
+        const auto starts = [&](int count) {
+            return [&watch, &sim, count] { return loggedCommands(watch.out(sim)).count(startCommand) == count; };
+        };
 
         // Streaming: the figures of a running device.
-        QVERIFY2(run.waitFor([&] { return run.programErr.contains("test seam: main window shown"); }, startMs),
-                 tail().constData());
-        QVERIFY2(run.waitFor([&] { return run.programErr.contains("test seam: status Kalyx2: on"); }, 20000),
-                 tail().constData());
-        QVERIFY2(run.waitFor([&] { return loggedCommands(run.simOut).count(startCommand) == 1; }, 10000),
-                 tail().constData());
-        QVERIFY2(run.waitForAnswered(100, 10000), tail().constData());
-        const Figures streaming = figuresOf(run.program.processId());
+        QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
+        QVERIFY2(watch.waitForSeam(program, "status Kalyx2: on", programStepMs), watch.failure());
+        QVERIFY2(watch.waitFor(QStringLiteral("the radio's first start command"), starts(1), programStepMs),
+                 watch.failure());
+        QVERIFY2(waitForAnswered(watch, sim, 100, programStepMs), watch.failure());
+        const Figures streaming = figuresOf(program.processId());
         QVERIFY(streaming.threads > 0 && streaming.descriptors > 0);
 
         // The radio falls silent for 1.5 s: the stream's watchdog closes the
         // device, and the window says so.
-        const qint64 answeredBeforePause = streamLines(run.simOut).last().answered;
-        run.sim.write("pause 1500\n");
-        QVERIFY2(run.waitFor([&] { return run.programErr.contains("device closed itself; status Kalyx2: off"); },
-                             10000),
-                 tail().constData());
-        const Figures closed = figuresOf(run.program.processId());
+        const qint64 answeredBeforePause = streamLines(watch.out(sim)).last().answered;
+        sim.write("pause 1500\n");
+        QVERIFY2(watch.waitFor(QStringLiteral("\"device closed itself; status Kalyx2: off\""),
+                               said("device closed itself; status Kalyx2: off"), programStepMs),
+                 watch.failure());
+        const Figures closed = figuresOf(program.processId());
 
         // Pressed again: the whole start once more, the stream answered
         // again and the window says on.
-        QVERIFY2(run.waitFor([&] { return run.programErr.contains("test seam: power on again"); }, 10000),
-                 tail().constData());
-        QVERIFY2(run.waitFor([&] { return loggedCommands(run.simOut).count(startCommand) == 2; }, 10000),
-                 tail().constData());
-        const auto afterAgain = [&run] { return run.programErr.mid(run.programErr.indexOf("test seam: power on again")); };
-        QVERIFY2(run.waitFor([&] { return afterAgain().contains("test seam: status Kalyx2: on"); }, 10000),
-                 afterAgain().constData());
-        QVERIFY2(run.waitForAnswered(answeredBeforePause + 100, 10000), tail().constData());
-        const Figures again = figuresOf(run.program.processId());
+        QVERIFY2(watch.waitForSeam(program, "power on again", programStepMs), watch.failure());
+        QVERIFY2(watch.waitFor(QStringLiteral("the radio's second start command"), starts(2), programStepMs),
+                 watch.failure());
+        const auto afterAgain = [&] { return watch.err(program).mid(watch.err(program).indexOf("test seam: power on again")); };
+        QVERIFY2(watch.waitFor(QStringLiteral("\"status Kalyx2: on\" after the second press"),
+                               [&] { return afterAgain().contains("test seam: status Kalyx2: on"); }, programStepMs),
+                 watch.failure());
+        QVERIFY2(waitForAnswered(watch, sim, answeredBeforePause + 100, programStepMs), watch.failure());
+        const Figures again = figuresOf(program.processId());
         qInfo("threads/descriptors: streaming %d/%d, closed %d/%d, started again %d/%d", streaming.threads,
               streaming.descriptors, closed.threads, closed.descriptors, again.threads, again.descriptors);
         // Back to the figures of the first start: nothing of the closed
@@ -283,10 +237,11 @@ private slots:
                  qPrintable(QString::number(again.descriptors)));
 
         // The device closed itself once only, and the program ends cleanly.
-        QVERIFY(run.program.waitForFinished(60000));
-        run.pump();
-        QCOMPARE(run.programErr.count("device closed itself"), 1);
-        QVERIFY2(run.program.exitStatus() == QProcess::NormalExit, tail().constData());
+        QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
+        QCOMPARE(watch.err(program).count("device closed itself"), 1);
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, watch.describe("the program's end"));
+        sim.terminate();
+        sim.waitForFinished(5000);
     }
 };
 

@@ -1,10 +1,13 @@
 // The firmware key file as a user names it: the setting
 // FirmwareUpdater/keyFile in the device's group of the program's settings
-// file. The real program powers on against a simulated radio that sits in its
+// file. The real program, from an application folder with the device
+// plug-in, powers on against a simulated radio that sits in its
 // boot loader, which starts a firmware update at once; the message the update
 // ends with tells whether the key file was read.
 #include "FileFaults.h"
 #include "NetTestTools.h"
+#include "ProgramRun.h"
+#include "ProgramWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,23 +24,16 @@ const QString keyMessage = QStringLiteral("The firmware key file is not set or n
 const QString imageMessage = QStringLiteral("Can not firmware update for Kalyx2.");
 
 // The simulated radio in its boot loader, as a host of its own at the radio's
-// default address behind a private link inside this test's namespace.
-bool startRadio(QProcess& sim)
+// default address behind a private link inside this test's namespace; ready
+// once it says so.
+bool startRadio(QProcess& sim, ProgramWatch& watch)
 {
     sim.setProcessChannelMode(QProcess::SeparateChannels);
     sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
               {"--boot", "--key-file", SIM_RADIO_TEST_KEY, "--address", "0.0.0.0", "--link",
                "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
-    if (!sim.waitForStarted(5000))
-        return false;
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000 && !out.contains("READY")) {
-        sim.waitForReadyRead(200);
-        out += sim.readAllStandardOutput();
-    }
-    return out.contains("READY");
+    watch.watch(sim, QStringLiteral("the radio"), true);
+    return watch.waitForOutput(sim, "READY", helperReadyMs);
 }
 
 // Boot-loader commands the radio logged ("REQ ... target=0 cmd=0x.."), in order.
@@ -91,7 +87,7 @@ bool resolveRadio(QString* why)
     QElapsedTimer clock;
     clock.start();
     QString out;
-    while (clock.elapsed() < 10000) {
+    while (clock.elapsed() < helperReadyMs) {
         socket.writeDatagram("?", 1, QHostAddress(QStringLiteral("192.168.16.200")), 9);
         QTest::qWait(100);
         if (nettest::ip({"neigh", "show", "192.168.16.200"}, &out) && out.contains("lladdr"))
@@ -144,6 +140,10 @@ void TestProgramFirmware::keyFileFromSettings()
     if (!nettest::insidePrivateNamespace(&why))
         QSKIP(qPrintable("needs a private network namespace: " + why));
 
+    // An application folder of its own with the device plug-in, the only
+    // one an update needs (each further plug-in adds to every start).
+    ProgramRun::AppFolder app;
+    QVERIFY(app.create(QStringLiteral(TARVOS2_PROGRAM), {QStringLiteral("device/libKalyx2.so")}));
     // A home of its own: the settings file holds the key file's name only.
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -189,42 +189,37 @@ void TestProgramFirmware::keyFileFromSettings()
     QByteArray err;
     QByteArray simOut;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        err.clear();
-        simOut.clear();
         QProcess sim;
-        QVERIFY2(startRadio(sim), sim.readAllStandardError().constData());
+        ProgramWatch watch;
+        QVERIFY2(startRadio(sim, watch), watch.failure());
         QVERIFY2(resolveRadio(&why), qPrintable(why));
         QProcess program;
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
-        QVERIFY(program.waitForStarted(10000));
-        // The update ends with an error message either way: without keys at
-        // once, with them when the image is not found (the program has none).
+        program.start(app.program(), QStringList());
+        watch.watch(program, QStringLiteral("the program"), true);
         // The program's own start (its window, the plug-ins, then the press
         // of the power button a second after) takes minutes in the sanitized
         // build on a loaded machine, so the update's time is counted from
         // the press.
-        QElapsedTimer clock;
-        clock.start();
-        QElapsedTimer sincePress;
-        while (program.state() != QProcess::NotRunning && !updateEnded(err) && !unreachable(err)
-               && (sincePress.isValid() ? sincePress.elapsed() < 120000 : clock.elapsed() < 600000)) {
-            QTest::qWait(200); // both processes' pipes are read meanwhile
-            err += program.readAllStandardError();
-            simOut += sim.readAllStandardOutput();
-            if (!sincePress.isValid() && err.contains("test seam: power on"))
-                sincePress.start();
-        }
+        QVERIFY2(watch.waitForSeam(program, "power on", programStartMs), watch.failure());
+        // The update ends with an error message either way: without keys at
+        // once, with them when the image is not found (the program has none).
+        const auto ended = [&] { return updateEnded(watch.err(program)) || unreachable(watch.err(program)); };
+        QVERIFY2(watch.waitFor(QStringLiteral("the end of the update (\"Firmware update error!\")"), ended,
+                               programStepMs),
+                 watch.failure());
         program.terminate();
-        if (!program.waitForFinished(10000))
+        if (!program.waitForFinished(programStepMs))
             program.kill();
         program.waitForFinished(5000);
-        err += program.readAllStandardError();
+        watch.take();
         sim.write("quit\n");
         if (!sim.waitForFinished(5000))
             sim.kill();
         sim.waitForFinished(5000);
-        simOut += sim.readAllStandardOutput();
+        watch.take();
+        err = watch.err(program);
+        simOut = watch.out(sim);
         if (!unreachable(err))
             break;
         qInfo("attempt %d did not reach the radio in time", attempt + 1);

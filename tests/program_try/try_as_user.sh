@@ -22,6 +22,13 @@ rm -rf "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 mkdir -p "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 passed=0 failed=0 xfailed=0
+# The bounds of the waits, in seconds: the sanitized program on a loaded
+# two-core machine takes minutes where a plain build takes seconds. Every wait
+# is for a sign (a line in a log, a window, a process's end), and one that
+# runs out says what it was waiting for.
+start_s=300  # the program's first sign after its start
+step_s=180   # any later step of the program
+helper_s=120 # the display server, the simulated radio
 check() { # check WHAT CONDITION...
   local what=$1; shift
   if "$@"; then passed=$((passed + 1)); echo "PASS $what"; else failed=$((failed + 1)); echo "FAIL $what"; fi
@@ -38,6 +45,7 @@ wait_for() { # wait_for SECONDS FILE REGEX
     grep -Eq "$3" "$2" 2>/dev/null && return 0
     sleep 0.2
   done
+  echo "  waited $1 s for /$3/ in $(basename "$2"), in vain"
   return 1
 }
 wait_after() { # wait_after SECONDS FILE FROM REGEX: a matching line after line FROM
@@ -46,6 +54,17 @@ wait_after() { # wait_after SECONDS FILE FROM REGEX: a matching line after line 
     tail -n +"$(($3 + 1))" "$2" 2>/dev/null | grep -Eq "$4" && return 0
     sleep 0.2
   done
+  echo "  waited $1 s for /$4/ in $(basename "$2") after line $3, in vain"
+  return 1
+}
+wait_until() { # wait_until SECONDS WHAT COMMAND...: until the command succeeds
+  local until=$((SECONDS + $1)) what=$2
+  shift 2
+  while [ $SECONDS -lt $until ]; do
+    "$@" && return 0
+    sleep 0.2
+  done
+  echo "  waited $1 s for $what, in vain"
   return 1
 }
 pids=()
@@ -56,9 +75,10 @@ trap cleanup EXIT
 # (a number picked here could be another session's display).
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-wait_for 60 "$work/display" '^[0-9]+$' || { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
+wait_for $helper_s "$work/display" '^[0-9]+$' || { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
 export DISPLAY=:$(head -1 "$work/display")
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+wait_until $helper_s "the display to answer" bash -c 'xdotool getmouselocation >/dev/null 2>&1' ||
+  { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
 
 # The radio's tone sits well off the centre, where no marker is drawn, and
 # inside the span the panorama shows at the radio's first sample rate
@@ -67,7 +87,7 @@ tone=10000
 "$sim" --stream --tone-offset $tone --address 0.0.0.0 \
   --link tryh,192.168.16.1/24,tryr,192.168.16.200/24 >"$work/sim.log" 2>&1 &
 pids+=($!)
-wait_for 20 "$work/sim.log" '^READY' || { cat "$work/sim.log"; echo "0 passed, 1 failed"; exit 1; }
+wait_for $helper_s "$work/sim.log" '^READY' || { cat "$work/sim.log"; echo "0 passed, 1 failed"; exit 1; }
 
 pan=ReceiverWindow0::Panorama
 # The rectangle of a widget as the program last printed it: x y w h.
@@ -84,18 +104,19 @@ click() { # click LOG NAME
 freqs() { tail -n +"$(($2 + 1))" "$work/sim.log" | grep -E "^REQ .* cmd=0x$1 .* freq=" | sed 's/.* freq=//'; }
 lines() { wc -l <"$work/sim.log"; }
 wait_freq() { # wait_freq CMD FROM: the first such frequency after line FROM
-  local until=$((SECONDS + 60)) f
+  local until=$((SECONDS + step_s)) f
   while [ $SECONDS -lt $until ]; do
     f=$(freqs "$1" "$2" | head -1)
     [ -n "$f" ] && { echo "$f"; return 0; }
     sleep 0.2
   done
+  echo "  waited $step_s s for a 0x$1 request after line $2 of the radio's log, in vain" >&2
   return 1
 }
 # settled_freq CMD FROM: the last such frequency after line FROM, once no new
 # one has come for two seconds (a drag sends every step on its way).
 settled_freq() {
-  local until=$((SECONDS + 60)) seen=-1 changed=$SECONDS n
+  local until=$((SECONDS + step_s)) seen=-1 changed=$SECONDS n
   while [ $SECONDS -lt $until ]; do
     n=$(freqs "$1" "$2" | wc -l)
     [ "$n" != "$seen" ] && { seen=$n; changed=$SECONDS; }
@@ -105,6 +126,7 @@ settled_freq() {
     fi
     sleep 0.2
   done
+  echo "  waited $step_s s for the 0x$1 requests after line $2 of the radio's log to settle, in vain" >&2
   return 1
 }
 near() { python3 -c "import sys; sys.exit(0 if abs(float('$1') - float('$2')) <= float('$3') else 1)"; }
@@ -113,7 +135,7 @@ start_program() { # start_program LOG
   TARVOS2_TEST_PRINT_RECT=$names TARVOS2_TEST_PRINT_MESSAGES=1 "$program" >"$1" 2>&1 &
   pids+=($!)
   program_pid=$!
-  wait_for 120 "$1" 'test seam: rect ButtonPower [0-9-]+ ' && return 0
+  wait_for $start_s "$1" 'test seam: rect ButtonPower [0-9-]+ ' && return 0
   tail -20 "$1"
   return 1
 }
@@ -122,26 +144,29 @@ start_program() { # start_program LOG
 # click that took opens the device, so the radio hears from the program at
 # once, and its start follows.
 power_on() {
-  local try from
-  for try in 1 2 3; do
+  local try=0 from until=$((SECONDS + step_s)) reached=
+  while [ $SECONDS -lt $until ]; do
+    try=$((try + 1))
     from=$(lines)
     click "$1" ButtonPower || return 1
-    wait_after 30 "$work/sim.log" "$from" '^REQ ' && break
+    wait_after 30 "$work/sim.log" "$from" '^REQ ' >/dev/null && { reached=1; break; }
     echo "  click $try on the power button did not reach the radio"
   done
-  wait_for 120 "$work/sim.log" 'STREAM|^REQ .* cmd=0x1 '
+  [ -n "$reached" ] || { echo "  waited $step_s s for a click on the power button to reach the radio, in vain"; return 1; }
+  wait_for $step_s "$work/sim.log" 'STREAM|^REQ .* cmd=0x1 '
 }
 # waterfall_moves X Y W H COLUMN: two captures a second apart show the
-# waterfall moved down at COLUMN. A slow machine can take some seconds to
-# fill the waterfall that far down, so a few pairs are tried.
+# waterfall moved down at COLUMN. A slow machine can take a while to fill the
+# waterfall that far down, so pairs are taken until one shows it.
 waterfall_moves() {
-  local try
-  for try in 1 2 3 4 5 6 7 8; do
+  local until=$((SECONDS + step_s))
+  while [ $SECONDS -lt $until ]; do
     import -window root "$work/waterfall-a.png"
     sleep 1
     import -window root "$work/waterfall-b.png"
     python3 "$here/picture.py" moved "$work/waterfall-a.png" "$work/waterfall-b.png" "$@" && return 0
   done
+  echo "  waited $step_s s for the waterfall to move down at column $5, in vain"
   return 1
 }
 log1=$work/run1.log
@@ -213,7 +238,7 @@ check "a click tunes VFO A and the next 0x09 carries it" \
 from=$(lines)
 shown=$(wc -l <"$log1")
 click "$log1" ButtonNumPad
-check "SET opens the keypad" wait_after 30 "$log1" "$shown" 'test seam: rect WidgetNumPud [0-9-]+ '
+check "SET opens the keypad" wait_after $step_s "$log1" "$shown" 'test seam: rect WidgetNumPud [0-9-]+ '
 # A user looks at the pop-up before typing (on a loaded machine the pop-up
 # can be on the screen a moment before it takes the keys).
 sleep 1
@@ -245,11 +270,11 @@ check "band 40M moves the receive frequency into 40 m" \
 # Full screen shows the window's own close button, which closes the program.
 check "the full-screen button shows the close button" bash -c "
   $(declare -f rect click wait_for); click '$log1' ButtonShowNormal &&
-  wait_for 20 '$log1' 'test seam: rect ButtonClose [0-9-]+ '"
+  wait_for $step_s '$log1' 'test seam: rect ButtonClose [0-9-]+ '"
 import -window root "$work/main-window-full.png"
 check "the close button ends the program" bash -c "
-  $(declare -f rect click); click '$log1' ButtonClose &&
-  for _ in \$(seq 300); do kill -0 $program_pid 2>/dev/null || exit 0; sleep 0.1; done; exit 1"
+  $(declare -f rect click wait_until); click '$log1' ButtonClose &&
+  wait_until $step_s 'the program to end' bash -c '! kill -0 $program_pid 2>/dev/null'"
 live=$XDG_CONFIG_HOME/Kestrova/Tarvos2/options.ini.back
 check "the settings file is written" test -s "$live"
 check "its checksum file matches md5sum" bash -c "
@@ -288,7 +313,7 @@ PY
 # a few hertz off the centre), in 40 m.
 log2=$work/run2.log
 check "the program starts again" start_program "$log2"
-check "it comes back full screen with its close button" wait_for 30 "$log2" 'test seam: rect ButtonClose [0-9-]+ '
+check "it comes back full screen with its close button" wait_for $step_s "$log2" 'test seam: rect ButtonClose [0-9-]+ '
 from=$(lines)
 power_on "$log2"
 first=$(wait_freq 8 "$from")

@@ -188,6 +188,7 @@ void tst_settings_disk::programOnFullDisk()
     // program keeps: the next start copies the work copy to the last good
     // copy, and the next save writes them all.
     Run r = run(app.program(), box, {});
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 0);
     const QString pad = blob(40 << 10);
     {
@@ -200,7 +201,7 @@ void tst_settings_disk::programOnFullDisk()
 
     QVERIFY(PrivateMounts::fillLeaving(box.file("filler"), leave));
     r = run(app.program(), box, {});
-    QVERIFY2(r.finished, qPrintable(r.err));
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.seamReported("main window shown"));
     QCOMPARE(contents(box.file("options.ini")), before);
@@ -212,6 +213,7 @@ void tst_settings_disk::programOnFullDisk()
     // With room again the next start comes up with the settings, whole.
     QVERIFY(QFile::remove(box.file("filler")));
     r = run(app.program(), box, {});
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.seamCount("message "), 0);
     for (const char* name : {"options.ini", "options.ini.back"})
@@ -249,7 +251,7 @@ void tst_settings_disk::killWhileSaving()
         QByteArray out;
         QElapsedTimer started;
         started.start();
-        while (!out.contains("attempt") && saver.state() == QProcess::Running && started.elapsed() < 60000) {
+        while (!out.contains("attempt") && saver.state() == QProcess::Running && started.elapsed() < helperReadyMs) {
             saver.waitForReadyRead(100);
             out += saver.readAllStandardOutput();
         }

@@ -1,4 +1,5 @@
 #include "NetTestTools.h"
+#include "ProgramWatch.h"
 #include "SoundTestRig.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 
 namespace {
 
-// The program's start takes far longer in the sanitized build on a busy machine.
-constexpr int startMs = 180000;
 // The headphones are recorded for this long from power on and judged from
 // the third second on.
 constexpr int recordSeconds = 6;
@@ -26,21 +25,14 @@ constexpr int judgedFromSecond = 3;
 // its cycle in time.
 constexpr int jackPeriod = 1024;
 
-bool startRadio(QProcess& sim)
+// The simulated radio as a host of its own; ready once it says so.
+bool startRadio(QProcess& sim, ProgramWatch& watch)
 {
     sim.setProcessChannelMode(QProcess::SeparateChannels);
     sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "1000", "--address", "0.0.0.0",
                                                   "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
-    if (!sim.waitForStarted(5000))
-        return false;
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000 && !out.contains("READY")) {
-        sim.waitForReadyRead(200);
-        out += sim.readAllStandardOutput();
-    }
-    return out.contains("READY");
+    watch.watch(sim, QStringLiteral("the radio"), true);
+    return watch.waitForOutput(sim, "READY", helperReadyMs);
 }
 
 // The output ports of the program's JACK client, once its route is open.
@@ -153,7 +145,8 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     // The headphones' process thread real-time, as under a user's server.
     QVERIFY(rig.startJack(48000, jackPeriod, true));
     QProcess sim;
-    QVERIFY2(startRadio(sim), sim.readAllStandardError().constData());
+    ProgramWatch watch;
+    QVERIFY2(startRadio(sim, watch), watch.failure());
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -166,19 +159,13 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     env.insert("TARVOS2_SOUND_TRACE", tracePath);
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
-    QVERIFY(program.waitForStarted(10000));
-
-    QByteArray err;
-    QElapsedTimer clock;
-    clock.start();
-    while (!err.contains("test seam: power on") && clock.elapsed() < startMs && program.state() == QProcess::Running) {
-        program.waitForReadyRead(200);
-        err += program.readAllStandardError();
-    }
-    QVERIFY2(err.contains("test seam: power on"), err.right(3000).constData());
+    watch.watch(program, QStringLiteral("the program"), true);
+    QVERIFY2(watch.waitForSeam(program, "power on", programStartMs), watch.failure());
     // The headphones from power on.
     QStringList ports;
-    QTRY_VERIFY_WITH_TIMEOUT(!(ports = programPorts()).isEmpty(), 30000);
+    QVERIFY2(watch.waitFor(QStringLiteral("the program's JACK ports"), [&] { return !(ports = programPorts()).isEmpty(); },
+                           programStepMs, 50),
+             watch.failure());
     const QString wav = rig.path("headphones.wav");
     QProcess rec;
     const qint64 recStartNs = monotonicNs();
@@ -189,12 +176,12 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     rec.start(QStringLiteral("jack_rec"), QStringList{"-f", wav, "-d", QString::number(recordSeconds), "-B",
                                                       QString::number(2 * recordSeconds * 48000)} +
                                               ports.mid(0, 2));
-    QVERIFY(rec.waitForFinished(60000));
+    QVERIFY(rec.waitForFinished(programStepMs));
     const qint64 recEndNs = monotonicNs();
     const QByteArray recErr = rec.readAllStandardError() + rec.readAllStandardOutput();
 
-    QVERIFY(program.waitForFinished(startMs));
-    err += program.readAllStandardError();
+    QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
+    const QByteArray err = watch.err(program);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, err.right(3000).constData());
     sim.terminate();

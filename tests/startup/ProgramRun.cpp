@@ -26,7 +26,7 @@ QString builtProgram()
     return QDir(QCoreApplication::applicationDirPath() + "/../../app").absoluteFilePath("Tarvos2");
 }
 
-bool AppFolder::create(const QString& builtProgram)
+bool AppFolder::create(const QString& builtProgram, const QStringList& plugins)
 {
     if (!m_dir.isValid())
         return false;
@@ -43,6 +43,12 @@ bool AppFolder::create(const QString& builtProgram)
             QFile::link(built.filePath(lib), m_dir.path() + "/" + lib);
     }
     QFile::link(built.filePath("translations"), m_dir.path() + "/translations");
+    for (const QString& plugin : plugins) {
+        const QString target = m_dir.path() + "/" + plugin;
+        if (!QFile::exists(built.filePath(plugin)) || !QDir().mkpath(QFileInfo(target).absolutePath())
+            || !QFile::link(built.filePath(plugin), target))
+            return false;
+    }
     return true;
 }
 
@@ -94,6 +100,13 @@ Run collect(QProcess& p, const QElapsedTimer& clock, int timeoutMs)
     r.status = p.exitStatus();
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    if (!r.finished) {
+        const QStringList seams = r.err.split('\n').filter(QStringLiteral("test seam: "));
+        r.failure = QStringLiteral("waited %1 s for the program to end by itself, in vain (its last seam line: %2)\n%3")
+                        .arg(timeoutMs / 1000)
+                        .arg(seams.isEmpty() ? QStringLiteral("none") : seams.last())
+                        .arg(r.err.right(3000));
+    }
     return r;
 }
 
@@ -112,20 +125,6 @@ Run run(const QString& program, const Sandbox& box, const QStringList& args, QMa
         p.closeWriteChannel();
     }
     return collect(p, clock);
-}
-
-bool waitForSeam(QProcess& p, QByteArray& err, const QString& what, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    const QByteArray marker = ("test seam: " + what).toLocal8Bit();
-    while (!err.contains(marker)) {
-        if (p.state() == QProcess::NotRunning || clock.elapsed() > timeoutMs)
-            return false;
-        p.waitForReadyRead(100);
-        err += p.readAllStandardError();
-    }
-    return true;
 }
 
 QByteArray md5sumOf(const QString& path)

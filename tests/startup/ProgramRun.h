@@ -6,6 +6,8 @@
 // through its test seam (environment variables), and it closes its main
 // window by itself shortly after start.
 
+#include "ProgramWatch.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +20,8 @@
 namespace ProgramRun {
 
 constexpr int quitMs = 200;
-constexpr int runTimeoutMs = 120000;
+// A whole run: the start, the main window's time and the end.
+constexpr int runTimeoutMs = programStartMs + programStepMs;
 
 QByteArray readAll(const QString& path);
 bool writeAll(const QString& path, const QByteArray& data, QIODevice::OpenMode mode = QIODevice::WriteOnly);
@@ -28,11 +31,13 @@ QString builtProgram();
 
 // A folder with its own copy of the program (a hard link, so the program's
 // folder, and with it its instance key and installation settings, is this
-// one) and links to the libraries beside the built program.
+// one) and links to the libraries beside the built program. The plug-ins it
+// holds are the ones named, by their place below the built program's folder
+// ("device/libKalyx2.so"); without any, the program runs without plug-ins.
 class AppFolder
 {
 public:
-    bool create(const QString& builtProgram);
+    bool create(const QString& builtProgram, const QStringList& plugins = {});
     QString program() const { return m_program; }
     QString path() const { return m_dir.path(); }
 
@@ -67,6 +72,8 @@ struct Run
     QString out;
     QString err;
     qint64 ms = 0;
+    // What a run that did not end by itself was waiting for, and how far it got.
+    QString failure;
 
     bool seamReported(const QString& what) const { return err.contains("test seam: " + what); }
     // How many seam lines begin with `what`.
@@ -81,8 +88,6 @@ Run collect(QProcess& p, const QElapsedTimer& clock, int timeoutMs = runTimeoutM
 // `extra` says otherwise.
 Run run(const QString& program, const Sandbox& box, const QStringList& args, QMap<QString, QString> extra = {},
         const QByteArray& input = QByteArray());
-// Waits until a running program has reported `what` through its seam.
-bool waitForSeam(QProcess& p, QByteArray& err, const QString& what, int timeoutMs = runTimeoutMs);
 // The raw digest md5sum(1) gives for a file.
 QByteArray md5sumOf(const QString& path);
 

@@ -12,11 +12,17 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <memory>
+
 using namespace ProgramRun;
 
 namespace {
 
 const QString password = QStringLiteral("Tr0ub4dor&3-pass"); // 16 printable characters
+
+// The close of its own of a program that the test ends itself: only should
+// the test be stopped before it does.
+constexpr int lastResortMs = 1200000;
 
 // The lines of one settings file that the other lacks, both ways: what a
 // failed comparison of two files prints.
@@ -67,7 +73,7 @@ private:
     AppFolder m_unconfigured; // no administrator password
     Sandbox m_shared;        // settings shared by the two-instance cases
     QProcess m_first;
-    QByteArray m_firstErr;
+    std::unique_ptr<ProgramWatch> m_firstWatch;
 };
 
 void tst_startup::initTestCase()
@@ -78,7 +84,8 @@ void tst_startup::initTestCase()
 
     Sandbox box;
     const Run set = run(m_app.program(), box, {"--set-admin-password"}, {}, password.toUtf8() + "\n");
-    QVERIFY2(set.finished && set.exitCode == 0, qPrintable(set.err));
+    QVERIFY2(set.finished, qPrintable(set.failure));
+    QVERIFY2(set.exitCode == 0, qPrintable(set.err));
     const QByteArray stored = readAll(m_app.path() + "/admin.ini");
     QVERIFY(!stored.isEmpty());
     QVERIFY2(!stored.contains(password.toUtf8()), "the password is stored in the clear");
@@ -107,7 +114,7 @@ void tst_startup::setPasswordRefusesBadInput()
     const QByteArray before = readAll(m_app.path() + "/admin.ini");
     Sandbox box;
     const Run r = run(m_app.program(), box, {"--set-admin-password"}, {}, input);
-    QVERIFY(r.finished);
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(readAll(m_app.path() + "/admin.ini"), before);
 }
@@ -151,7 +158,7 @@ void tst_startup::commandLine()
     Sandbox box;
     const AppFolder& app = configured ? m_app : m_unconfigured;
     const Run r = run(app.program(), box, args, {{"TARVOS2_TEST_PASSWORD", typed}});
-    QVERIFY2(r.finished, "the program did not end by itself");
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.seamReported("password dialog answered"), asked);
@@ -188,7 +195,7 @@ void tst_startup::logfileSwitch()
     Sandbox box;
     // A refused settings-file name makes the main window warn after the log is set up.
     const Run r = run(m_app.program(), box, {argument, "../escape.ini"});
-    QVERIFY(r.finished);
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 0);
 
     const QStringList lines = QString::fromUtf8(readAll(box.file("logfile.log"))).split('\n', Qt::SkipEmptyParts);
@@ -224,7 +231,7 @@ void tst_startup::logSetupFailure()
     // A folder where the log file belongs: it can be neither deleted nor opened.
     QVERIFY(QDir().mkpath(box.file("logfile.log")));
     const Run r = run(m_app.program(), box, {});
-    QVERIFY(r.finished);
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.out.startsWith("any failed: "), qPrintable(r.out));
     QVERIFY(!r.seamReported("main window shown"));
@@ -245,6 +252,7 @@ void tst_startup::systemLanguage()
     QVERIFY(QFile::exists(m_app.path() + "/translations/Tarvos2_ru.qm"));
     Sandbox box;
     const Run r = run(m_app.program(), box, {}, {{"LC_ALL", locale}, {"LANG", locale}});
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 0);
     // The language in force is saved when the main window closes.
     const QSettings lang(box.file("lang.ini"), QSettings::IniFormat);
@@ -281,7 +289,7 @@ void tst_startup::settingsFileArgument()
     Sandbox box;
     argument.replace("@", box.root());
     const Run r = run(m_app.program(), box, {argument, "--logfile"});
-    QVERIFY(r.finished);
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 0);
     QVERIFY(QFile::exists(box.file(used + ".back")));
     QVERIFY(QFile::exists(box.file(used + ".back.md5")));
@@ -301,9 +309,13 @@ void tst_startup::settingsFileArgument()
 void tst_startup::crashBetweenSettingsAndChecksum()
 {
     Sandbox box;
-    QCOMPARE(run(m_app.program(), box, {}).exitCode, 0);
+    const Run first = run(m_app.program(), box, {});
+    QVERIFY2(first.finished, qPrintable(first.failure));
+    QCOMPARE(first.exitCode, 0);
     QVERIFY(!QFile::exists(box.file("options.ini")));
-    QCOMPARE(run(m_app.program(), box, {}).exitCode, 0);
+    const Run again = run(m_app.program(), box, {});
+    QVERIFY2(again.finished, qPrintable(again.failure));
+    QCOMPARE(again.exitCode, 0);
     const QByteArray good = readAll(box.file("options.ini"));
     QVERIFY(!good.isEmpty());
     const QByteArray second = readAll(box.file("options.ini.back"));
@@ -316,8 +328,9 @@ void tst_startup::crashBetweenSettingsAndChecksum()
     clock.start();
     start(p, m_app.program(), box, {},
           {{"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(quitMs)}, {"TARVOS2_TEST_STALL_BEFORE_CHECKSUM", "1"}});
-    QByteArray err;
-    QVERIFY2(waitForSeam(p, err, "settings written, checksum pending"), err.constData());
+    ProgramWatch watch;
+    watch.watch(p, QStringLiteral("the program"), true);
+    QVERIFY2(watch.waitForSeam(p, "settings written, checksum pending", runTimeoutMs), watch.failure());
     QVERIFY(writeAll(box.file("options.ini.back"), "[Crash]\nleftover=1\n", QIODevice::Append));
     p.kill();
     const Run killed = collect(p, clock);
@@ -325,6 +338,7 @@ void tst_startup::crashBetweenSettingsAndChecksum()
     QVERIFY(readAll(box.file("options.ini.back")).contains("leftover"));
 
     const Run next = run(m_app.program(), box, {});
+    QVERIFY2(next.finished, qPrintable(next.failure));
     QCOMPARE(next.exitCode, 0);
     QCOMPARE(readAll(box.file("options.ini")), good);
     const QByteArray work = readAll(box.file("options.ini.back"));
@@ -343,8 +357,9 @@ void tst_startup::crashDuringFirstSave()
     clock.start();
     start(p, m_app.program(), box, {},
           {{"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(quitMs)}, {"TARVOS2_TEST_STALL_BEFORE_CHECKSUM", "1"}});
-    QByteArray err;
-    QVERIFY2(waitForSeam(p, err, "settings written, checksum pending"), err.constData());
+    ProgramWatch watch;
+    watch.watch(p, QStringLiteral("the program"), true);
+    QVERIFY2(watch.waitForSeam(p, "settings written, checksum pending", runTimeoutMs), watch.failure());
     p.kill();
     collect(p, clock);
     const QByteArray work = readAll(box.file("options.ini.back"));
@@ -353,7 +368,9 @@ void tst_startup::crashDuringFirstSave()
 
     // With no last good copy the unverified work file is all there is: it is
     // kept, and the next clean save gives it its checksum.
-    QCOMPARE(run(m_app.program(), box, {}).exitCode, 0);
+    const Run next = run(m_app.program(), box, {});
+    QVERIFY2(next.finished, qPrintable(next.failure));
+    QCOMPARE(next.exitCode, 0);
     QCOMPARE(readAll(box.file("options.ini.back")), work);
     QCOMPARE(readAll(box.file("options.ini.back.md5")), md5sumOf(box.file("options.ini.back")));
 }
@@ -362,9 +379,12 @@ bool tst_startup::startFirstInstance()
 {
     if (m_first.state() != QProcess::NotRunning)
         return true;
-    m_firstErr.clear();
-    start(m_first, m_app.program(), m_shared, {}, {{"TARVOS2_TEST_QUIT_AFTER_MS", "60000"}});
-    return waitForSeam(m_first, m_firstErr, "main window shown");
+    // It stays up through all the rows (cleanupTestCase ends it); its own
+    // close is only the last resort should the test itself be stopped.
+    start(m_first, m_app.program(), m_shared, {}, {{"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(lastResortMs)}});
+    m_firstWatch = std::make_unique<ProgramWatch>();
+    m_firstWatch->watch(m_first, QStringLiteral("the first instance"), true);
+    return m_firstWatch->waitForSeam(m_first, "main window shown", programStartMs);
 }
 
 void tst_startup::secondInstance_data()
@@ -389,9 +409,9 @@ void tst_startup::secondInstance()
     QFETCH(bool, asked);
     QFETCH(bool, started);
 
-    QVERIFY2(startFirstInstance(), m_firstErr.constData());
+    QVERIFY2(startFirstInstance(), m_firstWatch->failure());
     const Run r = run(m_app.program(), m_shared, args, {{"TARVOS2_TEST_SECOND_INSTANCE", answer}});
-    QVERIFY(r.finished);
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.seamReported("second-instance question answered"), asked);
     QCOMPARE(r.seamReported("main window shown"), started);
@@ -404,14 +424,16 @@ void tst_startup::deadInstanceIsNotRunning()
     QProcess first;
     QElapsedTimer clock;
     clock.start();
-    start(first, m_app.program(), box, {}, {{"TARVOS2_TEST_QUIT_AFTER_MS", "60000"}});
-    QByteArray err;
-    QVERIFY2(waitForSeam(first, err, "main window shown"), err.constData());
+    start(first, m_app.program(), box, {}, {{"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(lastResortMs)}});
+    ProgramWatch watch;
+    watch.watch(first, QStringLiteral("the program"), true);
+    QVERIFY2(watch.waitForSeam(first, "main window shown", programStartMs), watch.failure());
     first.kill();
     QCOMPARE(collect(first, clock).status, QProcess::CrashExit);
 
     // The lock left behind by the killed instance does not count.
     const Run r = run(m_app.program(), box, {}, {{"TARVOS2_TEST_SECOND_INSTANCE", "no"}});
+    QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 0);
     QVERIFY(!r.seamReported("second-instance question answered"));
     QVERIFY(r.seamReported("main window shown"));

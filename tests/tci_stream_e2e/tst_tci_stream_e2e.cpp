@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstring>
 #include <vector>
 
@@ -21,48 +20,9 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 constexpr int IqSamples = 2048;
 
-// Long enough for the sanitized build on a busy machine to start, power on
-// and stream; the peer and the program stop by themselves well after it.
-constexpr int runMs = 300000;
-
-// Collects a process's output while the test waits.
-struct Output
-{
-    QProcess& process;
-    QByteArray out;
-    QByteArray err;
-
-    void take()
-    {
-        out += process.readAllStandardOutput();
-        err += process.readAllStandardError();
-    }
-};
-
-bool waitFor(const std::function<bool()>& done, std::initializer_list<Output*> outputs, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        for (Output* o : outputs) {
-            o->process.waitForReadyRead(50);
-            o->take();
-        }
-    }
-    return true;
-}
-
-// The program's standard error without the offscreen platform's notes.
-QByteArray withoutPlatformNotes(const QByteArray& err)
-{
-    QByteArray out;
-    for (const QByteArray& line : err.split('\n'))
-        if (!line.startsWith("This plugin does not support") && !line.startsWith("ALSA lib"))
-            out += line + '\n';
-    return out;
-}
+// The close of its own of the program, which the test ends itself: only
+// should the test be stopped first.
+constexpr int lastResortMs = 1200000;
 
 // The strongest bin of a Hann-windowed DFT of the IQ block, -n/2 .. n/2-1.
 int peakBin(const QByteArray& payload)
@@ -138,60 +98,78 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "10000", "--tone-level", "0.5",
                                                   "--address", "0.0.0.0", "--link",
                                                   "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
-    QVERIFY(sim.waitForStarted(10000));
-    Output simOut{sim, {}, {}};
-    QVERIFY2(waitFor([&] { return simOut.out.contains("READY"); }, {&simOut}, 30000), simOut.err.constData());
+    QVERIFY(sim.waitForStarted(helperReadyMs));
+    ProgramWatch watch;
+    watch.watch(sim, QStringLiteral("the radio"), true);
+    QVERIFY2(watch.waitFor(QStringLiteral("the radio's READY"), [&] { return watch.out(sim).contains("READY"); },
+                           helperReadyMs),
+             watch.failure());
 
     QProcess program;
     start(program, builtProgram(), box, {},
           {{"TARVOS2_TEST_SECOND_INSTANCE", "yes"},
            {"TARVOS2_TEST_POWER_ON_MS", "1000"},
-           {"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(runMs)}});
-    QVERIFY(program.waitForStarted(30000));
-    Output programOut{program, {}, {}};
+           {"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(lastResortMs)}});
+    QVERIFY(program.waitForStarted(programStartMs));
+    watch.watch(program, QStringLiteral("the program"), true);
+    QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
 
+    // The peer from the main window on: the power button is pressed a second
+    // later, and the peer tries again until the server answers and streams.
+    // It gives up by itself, and then reports what it had.
     const QString dump = box.root() + "/frame.raw";
     QProcess peer;
     peer.setProcessChannelMode(QProcess::SeparateChannels);
     // Debian's interpreter, where python3-websockets is installed.
     peer.start(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral(STREAM_PEER_SCRIPT), "--port", QString::number(port), "--rate", "192000", "--settle",
-                "3", "--window", "10", "--dump", dump, "--lifetime", QString::number(runMs / 1000 - 30)});
-    QVERIFY(peer.waitForStarted(10000));
-    Output peerOut{peer, {}, {}};
+                "3", "--window", "10", "--dump", dump, "--lifetime", QString::number(2 * programStepMs / 1000)});
+    QVERIFY(peer.waitForStarted(helperReadyMs));
+    watch.watch(peer, QStringLiteral("the peer"));
 
     // The radio's own count of receive packets as the window opens and
     // closes: on a loaded machine it may fall behind its rate, and the
     // program can only pass on what it got.
     const auto packetsSent = [&] {
-        const int before = simOut.out.count("STREAM ");
+        const int before = watch.out(sim).count("STREAM ");
         sim.write("stats\n");
-        waitFor([&] { return simOut.out.count("STREAM ") > before; }, {&simOut}, 30000);
+        if (!watch.waitFor(QStringLiteral("the radio's counts (\"STREAM\")"),
+                           [&] { return watch.out(sim).count("STREAM ") > before; }, helperReadyMs))
+            return qint64(-1);
         static const QRegularExpression sent(QStringLiteral("STREAM rxSent=(\\d+)"));
-        QRegularExpressionMatchIterator it = sent.globalMatch(QString::fromLatin1(simOut.out));
+        QRegularExpressionMatchIterator it = sent.globalMatch(QString::fromLatin1(watch.out(sim)));
         qint64 last = -1;
         while (it.hasNext())
             last = it.next().captured(1).toLongLong();
         return last;
     };
+    // What the peer said; a peer that has ended says no more.
+    const auto peerSaid = [&](const char* line) {
+        return [&watch, &peer, line] { return watch.out(peer).contains(line) || peer.state() == QProcess::NotRunning; };
+    };
+    // The peer's window opens once the stream has settled.
+    QVERIFY2(watch.waitFor(QStringLiteral("the peer's window to open (\"WINDOW start\" or \"RESULT\")"),
+                           [&] { return peerSaid("WINDOW start")() || peerSaid("RESULT")(); }, 2 * programStepMs),
+             watch.failure());
     qint64 sentAtStart = -1, sentAtEnd = -1;
     QElapsedTimer window;
     qint64 windowMs = 0;
-    const bool done = waitFor(
-        [&] {
-            if (sentAtStart < 0 && peerOut.out.contains("WINDOW start")) {
-                sentAtStart = packetsSent();
-                window.start();
-            }
-            if (sentAtStart >= 0 && sentAtEnd < 0 && peerOut.out.contains("WINDOW end")) {
-                sentAtEnd = packetsSent();
-                windowMs = window.elapsed();
-            }
-            return peerOut.out.contains("RESULT");
-        },
-        {&peerOut, &programOut, &simOut}, runMs);
-    const QByteArray tail = "\npeer: " + peerOut.out + peerOut.err + "\nradio: " + simOut.out.right(1500)
-        + "\nprogram: " + withoutPlatformNotes(programOut.err).right(3000);
+    if (watch.out(peer).contains("WINDOW start")) {
+        sentAtStart = packetsSent();
+        QVERIFY2(sentAtStart >= 0, watch.failure());
+        window.start();
+        QVERIFY2(watch.waitFor(QStringLiteral("the peer's window to close (\"WINDOW end\" or \"RESULT\")"),
+                               [&] { return peerSaid("WINDOW end")() || peerSaid("RESULT")(); }, programStepMs),
+                 watch.failure());
+        if (watch.out(peer).contains("WINDOW end")) {
+            sentAtEnd = packetsSent();
+            QVERIFY2(sentAtEnd >= 0, watch.failure());
+            windowMs = window.elapsed();
+        }
+    }
+    QVERIFY2(watch.waitFor(QStringLiteral("the peer's RESULT"), peerSaid("RESULT"), programStepMs), watch.failure());
+    const QByteArray peerOut = watch.out(peer);
+    const QByteArray tailText = watch.describe(QStringLiteral("the stream as the peer, the radio and the program saw it"));
     program.kill();
     program.waitForFinished(30000);
     sim.write("quit\n");
@@ -200,17 +178,16 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
         sim.waitForFinished(5000);
     }
     peer.waitForFinished(10000);
-    QVERIFY2(done, tail.constData());
 
     const QRegularExpression re(QStringLiteral("RESULT frames=(\\d+) span=([0-9.]+) rate=([0-9.]+) total=(\\d+) "
                                                "bad=(\\d+) texts=(\\d+) first_bad=(\\S+)"));
-    const QRegularExpressionMatch m = re.match(QString::fromLatin1(peerOut.out));
-    QVERIFY2(m.hasMatch(), tail.constData());
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(peerOut));
+    QVERIFY2(m.hasMatch(), tailText.constData());
     qInfo("%s", qPrintable(m.captured(0)));
     // Every frame as the frames row says: 16448 bytes, receiver 0, 192000,
     // float format, codec and crc 0, length 4096, type IQ, reserved 0.
     QVERIFY2(m.captured(5).toInt() == 0, qPrintable(m.captured(7)));
-    QVERIFY2(m.captured(1).toInt() > 100, tail.constData());
+    QVERIFY2(m.captured(1).toInt() > 100, tailText.constData());
     // 192000 / 2048 frames a second, within 2 %, of the samples the radio
     // sent: 200 a packet per receiver, 1562.5 packets a second each.
     const double rate = m.captured(3).toDouble();
