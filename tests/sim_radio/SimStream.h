@@ -28,10 +28,10 @@
 // Pacing: by the device rate (one packet per receiver every 200 samples), or
 // by the replies (the next packet as soon as fewer than `window` are
 // unanswered), or by the audio the replies carry (the device rate at most,
-// held back while `window` packets or more were sent that the audio come
-// back does not yet account for: a host whose receive chain falls behind
-// gets no more than it can take). With none running, exchange() sends
-// single datagrams and returns the reply, for tests that script every
+// held back while `window` packets or more were sent that the audio which
+// came back does not yet account for: a host whose receive chain falls
+// behind gets no more than it can take). With none running, exchange()
+// sends single datagrams and returns the reply, for tests that script every
 // packet.
 //
 // Every public function may be called from any thread.
@@ -41,10 +41,11 @@ class SimStream : public QObject
 {
     Q_OBJECT
 public:
-    // Audio: a host turns 2^rateIndex packets of each receiver into one
-    // reply's worth of audio (200 samples at 39062.5 Hz), so with
-    // `receivers` receivers receivers * 2^rateIndex packets stand behind
-    // each reply that carries audio.
+    // Audio: the host turns 2^rateIndex packets of each receiver into one
+    // reply's worth of audio (200 samples at 39062.5 Hz), so
+    // receivers * 2^rateIndex packets stand behind each reply with audio.
+    // While held, a packet set now and then brings back audio that waits
+    // at the host (only a reply can).
     enum class Pacing { Rate, Replies, Audio };
 
     struct Config
