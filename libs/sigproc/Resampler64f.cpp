@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 int NOK(int a, int b)
 {
@@ -24,7 +26,7 @@ Resampler64f::FirReal::~FirReal()
 
 Resampler64f::resampleF_state::~resampleF_state()
 {
-    delete[] history;
+    std::free(history);
     delete filter;
 }
 
@@ -88,7 +90,14 @@ Resampler64f::resampleF_state* Resampler64f::newPolyPhaseFIRF(int historyLength,
     s->historyLength = length;
     s->mask = length - 1;
     s->historyIndex = historyIndex & s->mask;
-    s->history = new double[static_cast<size_t>(length)]();
+    // From calloc: a large block comes as fresh zero pages, which cost
+    // nothing until samples are written (a stream that is set up several
+    // times and never opened never touches its 131072 samples).
+    s->history = static_cast<double*>(std::calloc(static_cast<size_t>(length), sizeof(double)));
+    if (!s->history) {
+        delete s;
+        throw std::bad_alloc();
+    }
     s->filter = newFIR_Lowpass_REAL(0.49f, static_cast<float>(L), s->taps);
     return s;
 }
@@ -137,6 +146,8 @@ void Resampler64f::PolyPhaseFIRF(resampleF_state* s)
     const double* h = s->filter->coefficients;
     const int taps = std::min(s->taps, s->filter->size);
     const double gain = s->L;
+    if (s->inputCount > 0)
+        s->written = true;
     for (int n = 0; n < s->inputCount; ++n) {
         s->history[s->historyIndex] = s->input[n];
         while (s->phase < s->L) {
@@ -205,8 +216,12 @@ void Resampler64f::clear()
 {
     if (!m_re || !m_im)
         return;
-    std::fill(m_re->history, m_re->history + m_re->historyLength, 0.0);
-    std::fill(m_im->history, m_im->history + m_im->historyLength, 0.0);
+    // A history no sample was written to is all zeros already.
+    for (resampleF_state* s : {m_re, m_im}) {
+        if (s->written)
+            std::fill(s->history, s->history + s->historyLength, 0.0);
+        s->written = false;
+    }
 }
 
 void Resampler64f::free()

@@ -43,6 +43,7 @@ public:
         int M = 1;
         int outputCount = 0;
         int mask = 0;
+        bool written = false; // a sample went into the history since it was last zeroed
         ~resampleF_state();
     };
 

@@ -285,14 +285,22 @@ void tst_kalyx2_runtime_rx::receiveReachesTheRadio()
 {
     QFETCH(int, rateIndex);
     QFETCH(int, receivers);
-    // The receive path can fall behind the radio's stream for seconds when
-    // the machine is swamped (the sanitized build at full load): such a run
-    // proves nothing either way, so it is made again on a fresh session, up
-    // to three times, and one run must be clean.
+    // What is checked is the content of the replies, not the speed of the
+    // receive chain: the radio sends at its rate but holds back while the
+    // audio come back lags more than 128 packets behind what it sent, so a
+    // sanitized chain on two cores, slower than the radio's rate, is never
+    // handed more than its queue takes (the real-time pace is the stream
+    // benchmark's). A run that still went wrong on a swamped machine proves
+    // nothing either way, so it is made again on a fresh session, up to
+    // three times, and one run must be clean.
     QString failure;
     for (int attempt = 0; attempt < 3; ++attempt) {
         Session s(rateIndex, receivers);
         QVERIFY(s.device);
+        SimStream::Config paced = s.stream.config();
+        paced.pacing = SimStream::Pacing::Audio;
+        paced.window = 128;
+        s.stream.setConfig(paced);
         QVERIFY(s.up());
         const QString path = m_folder.filePath(QStringLiteral("reply-%1-%2-%3.wav").arg(rateIndex).arg(receivers).arg(attempt));
         QVERIFY(s.stream.startCapture(path, QString()));

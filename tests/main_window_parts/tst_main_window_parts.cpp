@@ -66,6 +66,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 using Messages = QList<QVariantList>;
@@ -156,6 +158,23 @@ void chooseMode(tarvReceiverWindow* window, int mode)
     emit window->cwWarningChanged(window->trx());
 }
 
+// One window for all rows of a test function that only look at what a
+// freshly built window holds (names, pages): built by its first row, gone
+// before the next function's set-up. Building a window for each of some 60
+// such rows took most of the executable's time under the sanitizers.
+std::unique_ptr<tarvMainWindow> g_shared;
+QByteArray g_sharedFor;
+
+tarvMainWindow& sharedWindow()
+{
+    if (!g_shared || g_sharedFor != QTest::currentTestFunction()) {
+        g_shared.reset();
+        g_shared = std::make_unique<tarvMainWindow>();
+        g_sharedFor = QTest::currentTestFunction();
+    }
+    return *g_shared;
+}
+
 } // namespace
 
 // The port field of the first receiver's tab on the skimmer link's page.
@@ -171,6 +190,7 @@ class tst_main_window_parts : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanupTestCase();
     void objectNames_data();
     void objectNames();
     void optionPages_data();
@@ -227,9 +247,16 @@ void tst_main_window_parts::initTestCase()
 
 void tst_main_window_parts::init()
 {
+    if (g_sharedFor != QTest::currentTestFunction())
+        g_shared.reset();
     QDir(Common::settingsPath()).removeRecursively();
     QVERIFY(QDir().mkpath(Common::settingsPath() + "/profiles"));
     Tarvos2::initArguments({QCoreApplication::applicationFilePath()});
+}
+
+void tst_main_window_parts::cleanupTestCase()
+{
+    g_shared.reset();
 }
 
 void tst_main_window_parts::objectNames_data()
@@ -269,7 +296,7 @@ void tst_main_window_parts::objectNames()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
-    tarvMainWindow window;
+    tarvMainWindow& window = sharedWindow();
     QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(window.command()->objectName(), QStringLiteral("MainWindowCommand"));
     const QList<QObject*> found = window.findChildren<QObject*>(name);
@@ -300,7 +327,7 @@ void tst_main_window_parts::optionPages()
 {
     QFETCH(int, page);
     QFETCH(QString, what);
-    tarvMainWindow window;
+    tarvMainWindow& window = sharedWindow();
     QWidget* widget = what == "device"  ? static_cast<QWidget*>(window.deviceControl())
                       : what == "sound" ? static_cast<QWidget*>(SoundOut::instance()->options())
                       : what == "vac"   ? static_cast<QWidget*>(VacManager::instance()->options())

@@ -188,6 +188,22 @@ struct Host
     }
 };
 
+// One host for all rows of a test function that only look at what a freshly
+// built window holds (its layout tree, its names): built by the first row,
+// gone before the next function starts.
+std::unique_ptr<Host> g_shared;
+QByteArray g_sharedFor;
+
+Host& sharedHost()
+{
+    if (!g_shared || g_sharedFor != QTest::currentTestFunction()) {
+        g_shared.reset();
+        g_shared = std::make_unique<Host>();
+        g_sharedFor = QTest::currentTestFunction();
+    }
+    return *g_shared;
+}
+
 // The layout item as the tree table names it.
 QString itemName(QLayoutItem* item)
 {
@@ -300,7 +316,9 @@ class tst_receiver_window : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
+    void cleanupTestCase();
     void stringConnections();
     void mixerModes_data();
     void mixerModes();
@@ -350,6 +368,17 @@ private slots:
 void tst_receiver_window::initTestCase()
 {
     g_previousHandler = qInstallMessageHandler(recordConnectWarnings);
+}
+
+void tst_receiver_window::init()
+{
+    if (g_sharedFor != QTest::currentTestFunction())
+        g_shared.reset();
+}
+
+void tst_receiver_window::cleanupTestCase()
+{
+    g_shared.reset();
 }
 
 void tst_receiver_window::cleanup()
@@ -598,7 +627,7 @@ void tst_receiver_window::tree()
     QFETCH(QString, kind);
     QFETCH(QStringList, children);
 
-    Host h;
+    Host& h = sharedHost();
     QLayout* l = nullptr;
     if (container.startsWith(QLatin1String("layout:"))) {
         l = h.w().findChild<QLayout*>(container.mid(7));
@@ -642,7 +671,7 @@ void tst_receiver_window::sharedNames()
 {
     QFETCH(QString, name);
     QFETCH(int, count);
-    Host h;
+    Host& h = sharedHost();
     QCOMPARE(h.w().findChildren<QWidget*>(name).size(), count);
 }
 

@@ -163,6 +163,8 @@ void SimStream::start(int rateIndex, int receivers)
     m_outstanding = 0;
     for (Sent& s : m_rxSent)
         s.waiting = false;
+    m_audioBase[0] = m_stats.rxSent;
+    m_audioBase[1] = m_stats.rxFull;
     m_running.store(true);
 }
 
@@ -450,17 +452,25 @@ void SimStream::loop()
 {
     std::vector<char> buffer(65536);
     qint64 nextRx = 0, nextTx = 0;
+    // Audio pacing: while held, one packet set now and then finds out
+    // whether audio is waiting at the host (only a reply brings it back);
+    // the spacing doubles while the probes come back without audio.
+    qint64 probeNs = 1000000, lastProbe = 0;
+    quint64 fullAtProbe = 0;
+    bool held = false;
     while (!m_quit.load()) {
         m_turns.fetch_add(1);
         const qint64 now = nowNs();
         Config c;
-        quint64 outstanding;
+        quint64 outstanding, rxSent, rxFull;
         qint64 lastReply;
         {
             QMutexLocker lock(&m_lock);
             c = m_config;
             outstanding = m_outstanding;
             lastReply = m_lastReplyNs;
+            rxSent = m_stats.rxSent - m_audioBase[0];
+            rxFull = m_stats.rxFull - m_audioBase[1];
         }
         const qint64 rxPeriod = qint64(200.0 / rates[c.rateIndex] * 1e9);
         const qint64 txPeriod = qint64(200.0 / txRate * 1e9);
@@ -479,6 +489,23 @@ void SimStream::loop()
                 if (nextRx == 0)
                     nextRx = now;
                 due = now >= nextRx;
+            } else if (c.pacing == Pacing::Audio) {
+                const quint64 perReply = quint64(c.receivers) << c.rateIndex;
+                const bool ahead = rxSent >= rxFull * perReply + quint64(std::max(1, c.window));
+                if (nextRx == 0 || (held && !ahead))
+                    nextRx = now; // from a hold on at the rate, without a burst
+                held = ahead;
+                due = now >= nextRx;
+                if (ahead) {
+                    due = due && now - lastProbe >= probeNs;
+                    if (due) {
+                        probeNs = rxFull > fullAtProbe ? 1000000 : std::min<qint64>(2 * probeNs, 100000000);
+                        fullAtProbe = rxFull;
+                        lastProbe = now;
+                    }
+                } else {
+                    probeNs = 1000000;
+                }
             } else {
                 due = outstanding <= quint64(std::max(0, c.window - 1) * c.receivers)
                     || now - std::max(lastReply, nextRx) > 100000000; // a lost reply does not stall
@@ -488,7 +515,7 @@ void SimStream::loop()
             if (due) {
                 for (int r = 0; r < c.receivers; ++r)
                     sendPacket(typeReceive, quint8(c.receivers), quint8(r));
-                if (c.pacing == Pacing::Rate) {
+                if (c.pacing != Pacing::Replies) {
                     nextRx += rxPeriod;
                     if (now - nextRx > 50 * rxPeriod)
                         nextRx = now; // fell far behind: do not burst
@@ -518,6 +545,8 @@ void SimStream::loop()
             waitNs = std::min(waitNs, std::max<qint64>(0, nextRx - nowNs()));
         if (running && c.pacing == Pacing::Replies)
             waitNs = std::min<qint64>(waitNs, 1000000);
+        if (running && c.pacing == Pacing::Audio) // a reply wakes the wait early
+            waitNs = std::min(waitNs, std::max<qint64>(0, (held ? std::max(nextRx, lastProbe + probeNs) : nextRx) - nowNs()));
         if (transmit)
             waitNs = std::min(waitNs, std::max<qint64>(0, nextTx - nowNs()));
         pollfd p{m_fd, POLLIN, 0};
@@ -563,6 +592,7 @@ void SimStream::resetStats()
 {
     QMutexLocker lock(&m_lock);
     m_stats = Stats();
+    m_audioBase[0] = m_audioBase[1] = 0;
     m_latencyUs.clear();
     m_problems.clear();
     m_outstanding = 0;

@@ -27,8 +27,12 @@
 //
 // Pacing: by the device rate (one packet per receiver every 200 samples), or
 // by the replies (the next packet as soon as fewer than `window` are
-// unanswered). With neither running, exchange() sends single datagrams and
-// returns the reply, for tests that script every packet.
+// unanswered), or by the audio the replies carry (the device rate at most,
+// held back while `window` packets or more were sent that the audio which
+// came back does not yet account for: a host whose receive chain falls
+// behind gets no more than it can take). With none running, exchange()
+// sends single datagrams and returns the reply, for tests that script every
+// packet.
 //
 // Every public function may be called from any thread.
 class SimCapture;
@@ -37,7 +41,12 @@ class SimStream : public QObject
 {
     Q_OBJECT
 public:
-    enum class Pacing { Rate, Replies };
+    // Audio: the host turns 2^rateIndex packets of each receiver into one
+    // reply's worth of audio (200 samples at 39062.5 Hz), so
+    // receivers * 2^rateIndex packets stand behind each reply with audio.
+    // While held, a packet set now and then brings back audio that waits
+    // at the host (only a reply can).
+    enum class Pacing { Rate, Replies, Audio };
 
     struct Config
     {
@@ -47,7 +56,7 @@ public:
         int rateIndex = 0;                                  // 0..3: 39062.5, 78125, 156250, 312500 Hz
         int receivers = 1;                                  // 1 or 2
         Pacing pacing = Pacing::Rate;
-        int window = 1;                                     // unanswered packets allowed (reply pacing)
+        int window = 1;                                     // packets allowed ahead (reply and audio pacing)
         double toneOffsetHz = 1000.0;                       // receive tone, Hz from the centre
         // Receiver 1's own tone offset, Hz; NaN: the same as toneOffsetHz.
         double toneOffset1Hz = std::numeric_limits<double>::quiet_NaN();
@@ -175,6 +184,7 @@ private:
     quint16 m_rxSeq = 0, m_txSeq = 0;
     std::vector<Sent> m_rxSent, m_txSent; // indexed by sequence number
     Stats m_stats;
+    quint64 m_audioBase[2] = {0, 0}; // receive packets sent and full replies at the start (audio pacing)
     std::vector<double> m_latencyUs;
     QStringList m_problems;
     double m_phase[2] = {0, 0};

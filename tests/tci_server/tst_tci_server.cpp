@@ -94,6 +94,13 @@ void TstTciServer::init()
 
 void TstTciServer::cleanup()
 {
+    // The peer closes its clients and leaves while this thread serves the
+    // closing handshakes (a peer told to quit in its destructor, with no
+    // event loop running, waits out its own close time-outs first).
+    if (m_peer) {
+        m_peer->command(QStringLiteral("quit"));
+        QVERIFY(m_peer->waitEvent(QStringLiteral("bye"), 60000));
+    }
     m_peer.reset();
     m_server.reset();
     m_state.reset();

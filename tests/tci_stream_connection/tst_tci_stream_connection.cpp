@@ -11,10 +11,12 @@
 #include "TciStreamHeader.h"
 #include "TciTrxState.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 #include <QtEndian>
 
@@ -28,6 +30,27 @@ using namespace Kestrova;
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
+
+// Waits until done() holds, taking the events as they come (a socket's
+// data, a deferred deletion) instead of sleeping in fixed steps between
+// looks; false on time-out. A thousand connections each waited for three
+// times make those steps add up.
+template <typename Done>
+bool waitUntil(Done done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer tick; // wakes the wait now and then, whatever else happens
+    tick.start(5);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done())
+            return true;
+    }
+    return done();
+}
 
 // A program on the other end: everything it receives, in order.
 struct Peer
@@ -45,7 +68,7 @@ struct Peer
     bool open(quint16 port)
     {
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 30000);
+        return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 30000);
     }
 
     // Frames of one type received so far.
@@ -155,7 +178,7 @@ void TstTciStreamConnection::cleanup()
 
 bool TstTciStreamConnection::waitItems(int n)
 {
-    return QTest::qWaitFor([&] { return m_server->control().count() == n; }, 30000);
+    return waitUntil([&] { return m_server->control().count() == n; }, 30000);
 }
 
 TciControlItem* TstTciStreamConnection::item(int n)
@@ -168,7 +191,7 @@ bool TstTciStreamConnection::sync(Peer& peer, const QString& query, const QStrin
 {
     const int before = peer.texts.count(answer);
     peer.socket.sendTextMessage(query);
-    return QTest::qWaitFor([&] { return peer.texts.count(answer) > before; }, 30000);
+    return waitUntil([&] { return peer.texts.count(answer) > before; }, 30000);
 }
 
 template <typename Until>
