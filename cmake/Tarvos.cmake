@@ -154,7 +154,8 @@ endfunction()
 
 # The Qt modules whose compile definitions reach a target: those it links
 # and those its libraries pass on (a library's link-only dependencies give
-# nothing). Sets <out> to the modules' short names (Core, Gui, ...).
+# nothing). Sets <out> to the modules' short names (Core, Gui, ...), and
+# "Threads" where the thread library's -pthread reaches it.
 function(_tarvos_qt_modules target out)
   get_target_property(queue ${target} LINK_LIBRARIES)
   if(NOT queue)
@@ -170,6 +171,8 @@ function(_tarvos_qt_modules target out)
     list(APPEND seen ${item})
     if(item MATCHES "^Qt5::(.+)$")
       list(APPEND modules ${CMAKE_MATCH_1})
+    elseif(item STREQUAL "Threads::Threads")
+      list(APPEND modules Threads)
     endif()
     get_target_property(aliased ${item} ALIASED_TARGET)
     if(aliased)
@@ -186,8 +189,9 @@ function(_tarvos_qt_modules target out)
 endfunction()
 
 # _tarvos_qt_kind(<target> <kind var> <libs var>): the target's kind of
-# precompiled Qt, by which of Gui, Widgets and Network reach it ("Core",
-# "CoreGuiWidgets", ...), and the Qt targets an owner of that kind links.
+# precompiled Qt, by which of Gui, Widgets and Network reach it and whether
+# it builds with threads ("Core", "CoreGuiWidgetsThreads", ...), and the
+# targets an owner of that kind links.
 function(_tarvos_qt_kind target kind_var libs_var)
   _tarvos_qt_modules(${target} modules)
   set(kind Core)
@@ -198,6 +202,11 @@ function(_tarvos_qt_kind target kind_var libs_var)
       list(APPEND libs Qt5::${m})
     endif()
   endforeach()
+  # -pthread is part of what a precompiled header must be made with.
+  if(Threads IN_LIST modules)
+    string(APPEND kind Threads)
+    list(APPEND libs Threads::Threads)
+  endif()
   set(${kind_var} ${kind} PARENT_SCOPE)
   set(${libs_var} ${libs} PARENT_SCOPE)
 endfunction()
@@ -261,14 +270,19 @@ endfunction()
 
 function(tarvos_product_headers)
   _tarvos_product_targets(${CMAKE_SOURCE_DIR} targets)
+  get_property(project_options DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
   set(header "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/ProductPch.h>")
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     get_target_property(sources ${t} SOURCES)
-    get_target_property(options ${t} COMPILE_OPTIONS)
     # A target compiled with options of its own (the vector code's -O3 and
     # SIMD pragmas) keeps to plain headers: a precompiled one must be made
-    # with the same options as what uses it.
+    # with the same options as what uses it. Every target starts with the
+    # project's own options; only what it adds to those counts.
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(options)
+      list(REMOVE_ITEM options ${project_options})
+    endif()
     if(options OR NOT sources MATCHES "\\.(cpp|cxx|cc)(;|$)")
       continue()
     endif()
