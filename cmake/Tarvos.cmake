@@ -283,7 +283,10 @@ function(tarvos_product_headers)
     if(options)
       list(REMOVE_ITEM options ${project_options})
     endif()
-    if(options OR NOT sources MATCHES "\\.(cpp|cxx|cc)(;|$)")
+    # Code that does not build against Qt gets no Qt: its users need not
+    # link Qt for a version tag the headers would leave in every object.
+    _tarvos_qt_modules(${t} modules)
+    if(options OR NOT "Core" IN_LIST modules OR NOT sources MATCHES "\\.(cpp|cxx|cc)(;|$)")
       continue()
     endif()
     if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE")
