@@ -112,10 +112,10 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
            {"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(lastResortMs)}});
     QVERIFY(program.waitForStarted(programStartMs));
     watch.watch(program, QStringLiteral("the program"), true);
-    QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
 
-    // The peer from the main window on: the power button is pressed a second
-    // later, and the peer tries again until the server answers and streams.
+    // The peer from the program's start on: it tries again until the server
+    // answers, asks for IQ at the end of the dump and takes the stream that
+    // the press of the power button a second after the main window starts.
     // It gives up by itself, and then reports what it had.
     const QString dump = box.root() + "/frame.raw";
     QProcess peer;
@@ -123,9 +123,11 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     // Debian's interpreter, where python3-websockets is installed.
     peer.start(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral(STREAM_PEER_SCRIPT), "--port", QString::number(port), "--rate", "192000", "--settle",
-                "3", "--window", "10", "--dump", dump, "--lifetime", QString::number(2 * programStepMs / 1000)});
+                "3", "--window", "10", "--dump", dump, "--lifetime",
+                QString::number((programStartMs + 2 * programStepMs) / 1000)});
     QVERIFY(peer.waitForStarted(helperReadyMs));
     watch.watch(peer, QStringLiteral("the peer"));
+    QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
 
     // The radio's own count of receive packets as the window opens and
     // closes: on a loaded machine it may fall behind its rate, and the
