@@ -155,7 +155,7 @@ endfunction()
 # The Qt modules whose compile definitions reach a target: those it links
 # and those its libraries pass on (a library's link-only dependencies give
 # nothing). Sets <out> to the modules' short names (Core, Gui, ...), and
-# "Threads" where the thread library's -pthread reaches it.
+# "Pthread" where a library's -pthread reaches it.
 function(_tarvos_qt_modules target out)
   get_target_property(queue ${target} LINK_LIBRARIES)
   if(NOT queue)
@@ -171,13 +171,16 @@ function(_tarvos_qt_modules target out)
     list(APPEND seen ${item})
     if(item MATCHES "^Qt5::(.+)$")
       list(APPEND modules ${CMAKE_MATCH_1})
-    elseif(item STREQUAL "Threads::Threads")
-      list(APPEND modules Threads)
     endif()
     get_target_property(aliased ${item} ALIASED_TARGET)
     if(aliased)
       list(APPEND queue ${aliased})
       continue()
+    endif()
+    # A library found by pkg-config may bring -pthread in its options.
+    get_target_property(item_options ${item} INTERFACE_COMPILE_OPTIONS)
+    if(item_options MATCHES "(^|;)-pthread(;|$)")
+      list(APPEND modules Pthread)
     endif()
     get_target_property(next ${item} INTERFACE_LINK_LIBRARIES)
     if(next)
@@ -190,8 +193,8 @@ endfunction()
 
 # _tarvos_qt_kind(<target> <kind var> <libs var>): the target's kind of
 # precompiled Qt, by which of Gui, Widgets and Network reach it and whether
-# it builds with threads ("Core", "CoreGuiWidgetsThreads", ...), and the
-# targets an owner of that kind links.
+# it compiles with -pthread ("Core", "CoreGuiWidgetsPthread", ...), and the
+# targets (and that option) an owner of that kind is built with.
 function(_tarvos_qt_kind target kind_var libs_var)
   _tarvos_qt_modules(${target} modules)
   set(kind Core)
@@ -203,9 +206,9 @@ function(_tarvos_qt_kind target kind_var libs_var)
     endif()
   endforeach()
   # -pthread is part of what a precompiled header must be made with.
-  if(Threads IN_LIST modules)
-    string(APPEND kind Threads)
-    list(APPEND libs Threads::Threads)
+  if(Pthread IN_LIST modules)
+    string(APPEND kind Pthread)
+    list(APPEND libs -pthread)
   endif()
   set(${kind_var} ${kind} PARENT_SCOPE)
   set(${libs_var} ${libs} PARENT_SCOPE)
@@ -224,7 +227,11 @@ function(_tarvos_pch_owner owner type header libs)
     add_library(${owner} STATIC ${CMAKE_SOURCE_DIR}/tests/support/PchMain.cpp)
     set_target_properties(${owner} PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
   endif()
+  set(options ${libs})
+  list(FILTER libs EXCLUDE REGEX "^-")
+  list(FILTER options INCLUDE REGEX "^-")
   target_link_libraries(${owner} PRIVATE ${libs})
+  target_compile_options(${owner} PRIVATE ${options})
   set_target_properties(${owner} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   target_precompile_headers(${owner} PRIVATE ${header})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
