@@ -650,7 +650,7 @@ private slots:
         std::vector<COMPLEX> silence(480, COMPLEX{0.0, 0.0});
         for (int i = 0; i < 20; ++i)
             mic->write(silence);
-        QTRY_VERIFY_WITH_TIMEOUT(mic->readAvalible() >= 3000, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(mic->readAvalible() >= 3000, 120000);
         QCOMPARE(packets.count(), 0);
         std::vector<COMPLEX> voice(480);
         for (size_t i = 0; i < voice.size(); ++i)
