@@ -58,14 +58,24 @@ function(_tarvos_test_cost name)
   endif()
 endfunction()
 
-# tarvos_add_test(NAME <name> SOURCES ... [LIBS ...] [GUI] [OPENGL] [TIMEOUT s])
+# tarvos_add_test(NAME <name> SOURCES ... [LIBS ...] [GUI] [OPENGL] [DEVICE_PLUGIN]
+#                 [TIMEOUT s])
 # One QtTest executable under CTest. GUI tests run on the offscreen platform,
 # OpenGL tests under xvfb-run. Every test gets its own HOME and XDG folders,
-# so no test ever touches a real configuration.
+# so no test ever touches a real configuration. DEVICE_PLUGIN: the built
+# device plug-in lies in "device/" beside the test, as in the program's
+# application folder, for a device host that loads it from there.
 function(tarvos_add_test)
-  cmake_parse_arguments(T "GUI;OPENGL" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;OPENGL;DEVICE_PLUGIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test Qt5::Core ${T_LIBS})
+  if(T_DEVICE_PLUGIN)
+    add_dependencies(${T_NAME} Kalyx2)
+    add_custom_command(TARGET ${T_NAME} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${T_NAME}>/device
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Kalyx2>
+              $<TARGET_FILE_DIR:${T_NAME}>/device/$<TARGET_FILE_NAME:Kalyx2>)
+  endif()
   if(T_OPENGL AND TARVOS_SANITIZE)
     # The Mesa driver stays loaded to the end, so a leak report names it.
     target_sources(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/KeepGlDriver.cpp)

@@ -151,9 +151,13 @@ struct Session
             radio.operator->(), [this, &bound] { bound = stream.bind(); }, Qt::BlockingQueuedConnection);
         return bound;
     }
+    // Powered on once the radio took the start command and its stream runs
+    // with the rate and receivers of that command (the radio marks itself
+    // started before it tells its stream, from its own thread).
     bool powerOn()
     {
-        return powerOnDevice(device).isEmpty() && QTest::qWaitFor([this] { return radio->started(); }, 10000);
+        return powerOnDevice(device).isEmpty()
+            && QTest::qWaitFor([this] { return radio->started() && stream.running(); }, 60000);
     }
 };
 

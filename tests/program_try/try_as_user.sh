@@ -14,95 +14,20 @@
 set -uo pipefail
 program=$1 sim=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "${NETNS_RUN_INSIDE:-}" != 1 ] && [ -z "${TARVOS_NETNS:-}" ]; then
-  echo "try_as_user: run inside scripts/netns-run" >&2
-  exit 1
-fi
-rm -rf "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-mkdir -p "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-passed=0 failed=0 xfailed=0
-# The bounds of the waits, in seconds: the sanitized program on a loaded
-# two-core machine takes minutes where a plain build takes seconds. Every wait
-# is for a sign (a line in a log, a window, a process's end), and one that
-# runs out says what it was waiting for.
-start_s=300  # the program's first sign after its start
-step_s=180   # any later step of the program
-helper_s=120 # the display server, the simulated radio
-check() { # check WHAT CONDITION...
-  local what=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "PASS $what"; else failed=$((failed + 1)); echo "FAIL $what"; fi
-}
-# xcheck REASON WHAT CONDITION...: a step that is known not to work yet.
-xcheck() {
-  local reason=$1 what=$2; shift 2
-  if "$@"; then failed=$((failed + 1)); echo "XPASS $what (marked: $reason)"
-  else xfailed=$((xfailed + 1)); echo "XFAIL $what ($reason)"; fi
-}
-wait_for() { # wait_for SECONDS FILE REGEX
-  local until=$((SECONDS + $1))
-  while [ $SECONDS -lt $until ]; do
-    grep -Eq "$3" "$2" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  echo "  waited $1 s for /$3/ in $(basename "$2"), in vain"
-  return 1
-}
-wait_after() { # wait_after SECONDS FILE FROM REGEX: a matching line after line FROM
-  local until=$((SECONDS + $1))
-  while [ $SECONDS -lt $until ]; do
-    tail -n +"$(($3 + 1))" "$2" 2>/dev/null | grep -Eq "$4" && return 0
-    sleep 0.2
-  done
-  echo "  waited $1 s for /$4/ in $(basename "$2") after line $3, in vain"
-  return 1
-}
-wait_until() { # wait_until SECONDS WHAT COMMAND...: until the command succeeds
-  local until=$((SECONDS + $1)) what=$2
-  shift 2
-  while [ $SECONDS -lt $until ]; do
-    "$@" && return 0
-    sleep 0.2
-  done
-  echo "  waited $1 s for $what, in vain"
-  return 1
-}
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
-trap cleanup EXIT
-
-# Xvfb takes the first free display itself and names it once it listens
-# (a number picked here could be another session's display).
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for $helper_s "$work/display" '^[0-9]+$' || { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
-wait_until $helper_s "the display to answer" bash -c 'xdotool getmouselocation >/dev/null 2>&1' ||
-  { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
+source "$here/../support/as_user.sh"
+start_display
 
 # The radio's tone sits well off the centre, where no marker is drawn, and
 # inside the span the panorama shows at the radio's first sample rate
 # (39062.5 Hz, of which 36000 Hz are shown).
 tone=10000
-"$sim" --stream --tone-offset $tone --address 0.0.0.0 \
-  --link tryh,192.168.16.1/24,tryr,192.168.16.200/24 >"$work/sim.log" 2>&1 &
-pids+=($!)
-wait_for $helper_s "$work/sim.log" '^READY' || { cat "$work/sim.log"; echo "0 passed, 1 failed"; exit 1; }
+start_sim try --tone-offset $tone
 
 pan=ReceiverWindow0::Panorama
-# The rectangle of a widget as the program last printed it: x y w h.
-rect() { grep -E "test seam: rect $2 [0-9-]+ " "$1" | tail -1 | awk '{print $5, $6, $7, $8}'; }
 # What the panorama last said it shows: centre (Hz), width (Hz), zoom.
 panview() { grep -E "test seam: pan $pan " "$1" | tail -1 | awk '{print $5, $6, $7}'; }
-click() { # click LOG NAME
-  local r; r=$(rect "$1" "$2")
-  [ -n "$r" ] || return 1
-  set -- $r
-  xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
-}
 # The frequencies (0.1 Hz) of command CMD (8 or 9) after request line FROM.
 freqs() { tail -n +"$(($2 + 1))" "$work/sim.log" | grep -E "^REQ .* cmd=0x$1 .* freq=" | sed 's/.* freq=//'; }
-lines() { wc -l <"$work/sim.log"; }
 wait_freq() { # wait_freq CMD FROM: the first such frequency after line FROM
   local until=$((SECONDS + step_s)) f
   while [ $SECONDS -lt $until ]; do
@@ -131,30 +56,6 @@ settled_freq() {
 }
 near() { python3 -c "import sys; sys.exit(0 if abs(float('$1') - float('$2')) <= float('$3') else 1)"; }
 names=ButtonPower,ButtonShowNormal,ButtonClose,MainWindow,$pan,ButtonNumPad,WidgetNumPud,button:40M,button:CW,ReceiverGui
-start_program() { # start_program LOG
-  TARVOS2_TEST_PRINT_RECT=$names TARVOS2_TEST_PRINT_MESSAGES=1 "$program" >"$1" 2>&1 &
-  pids+=($!)
-  program_pid=$!
-  wait_for $start_s "$1" 'test seam: rect ButtonPower [0-9-]+ ' && return 0
-  tail -20 "$1"
-  return 1
-}
-# power_on LOG: a click on the power button, again when it did not take (on a
-# loaded machine the first one can fall before the window takes input); a
-# click that took opens the device, so the radio hears from the program at
-# once, and its start follows.
-power_on() {
-  local try=0 from until=$((SECONDS + step_s)) reached=
-  while [ $SECONDS -lt $until ]; do
-    try=$((try + 1))
-    from=$(lines)
-    click "$1" ButtonPower || return 1
-    wait_after 30 "$work/sim.log" "$from" '^REQ ' >/dev/null && { reached=1; break; }
-    echo "  click $try on the power button did not reach the radio"
-  done
-  [ -n "$reached" ] || { echo "  waited $step_s s for a click on the power button to reach the radio, in vain"; return 1; }
-  wait_for $step_s "$work/sim.log" 'STREAM|^REQ .* cmd=0x1 '
-}
 # waterfall_moves X Y W H COLUMN: two captures a second apart show the
 # waterfall moved down at COLUMN. A slow machine can take a while to fill the
 # waterfall that far down, so pairs are taken until one shows it.
@@ -323,5 +224,4 @@ check "the first 0x08 of the second run is where the first run left VFO A, in 40
     test '${first:-0}' -ge 70000000 && test '${first:-0}' -le 72000000"
 import -window root "$work/main-window-again.png"
 kill "$program_pid" 2>/dev/null
-echo "$passed passed, $failed failed, $xfailed known not to work yet"
-[ "$failed" -eq 0 ]
+finish "$log1" "$log2"

@@ -12,62 +12,16 @@
 set -uo pipefail
 program=$1 sim=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "${NETNS_RUN_INSIDE:-}" != 1 ] && [ -z "${TARVOS_NETNS:-}" ]; then
-  echo "voice_as_user: run inside scripts/netns-run" >&2
-  exit 1
-fi
-rm -rf "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-mkdir -p "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-passed=0 failed=0
-check() { # check WHAT CONDITION...
-  local what=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "PASS $what"; else failed=$((failed + 1)); echo "FAIL $what"; fi
-}
-wait_for() { # wait_for SECONDS FILE REGEX
-  local until=$((SECONDS + $1))
-  while [ $SECONDS -lt $until ]; do
-    grep -Eq "$3" "$2" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  return 1
-}
-wait_after() { # wait_after SECONDS FILE FROM REGEX: a matching line after line FROM
-  local until=$((SECONDS + $1))
-  while [ $SECONDS -lt $until ]; do
-    tail -n +"$(($3 + 1))" "$2" 2>/dev/null | grep -Eq "$4" && return 0
-    sleep 0.2
-  done
-  return 1
-}
-pids=()
-cleanup() { exec 4>&- 2>/dev/null; for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 60 "$work/display" '^[0-9]+$' || { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+source "$here/../support/as_user.sh"
+start_display
 
 # The radio's receive tone 1500 Hz below its centre: the first start listens
 # in LSB, VFO A a few hertz off the centre, so the message holds a tone of
 # about 1500 Hz; its microphone sends 700 Hz. Commands reach it on a pipe.
 mkfifo "$work/sim.in"
 exec 4<>"$work/sim.in"
-"$sim" --stream --tone-offset -1500 --address 0.0.0.0 \
-  --link voih,192.168.16.1/24,voir,192.168.16.200/24 <"$work/sim.in" >"$work/sim.log" 2>&1 &
-pids+=($!)
-wait_for 20 "$work/sim.log" '^READY' || { cat "$work/sim.log"; echo "0 passed, 1 failed"; exit 1; }
+sim_in=$work/sim.in start_sim voi --tone-offset -1500
 
-rect() { grep -E "test seam: rect $2 [0-9-]+ " "$1" | tail -1 | awk '{print $5, $6, $7, $8}'; }
-click() { # click LOG NAME [BUTTON]
-  local r; r=$(rect "$1" "$2")
-  [ -n "$r" ] || return 1
-  set -- $r "${3:-1}"
-  xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2)) click "$5"
-}
-lines() { wc -l <"$work/sim.log"; }
 # The transmit switch commands after line FROM: "<time us> <0|1>".
 switches() {
   tail -n +"$(($1 + 1))" "$work/sim.log" | grep -E '^REQ .* cmd=0x6 .* payload=' |
@@ -75,28 +29,11 @@ switches() {
 }
 names=ButtonPower,ButtonVoiceRec,ButtonVoicePlay,ButtonMox,ReceiverGui
 log=$work/program.log
-start_program() {
-  TARVOS2_TEST_PRINT_RECT=$names TARVOS2_TEST_PRINT_MESSAGES=1 "$program" >"$log" 2>&1 &
-  pids+=($!)
-  wait_for 120 "$log" 'test seam: rect ButtonPower [0-9-]+ ' && return 0
-  tail -20 "$log"
-  return 1
-}
-power_on() {
-  local try from
-  for try in 1 2 3; do
-    from=$(lines)
-    click "$log" ButtonPower || return 1
-    wait_after 30 "$work/sim.log" "$from" '^REQ ' && break
-    echo "  click $try on the power button did not reach the radio"
-  done
-  wait_for 120 "$work/sim.log" '^REQ .* cmd=0x1 '
-}
 message=$XDG_CONFIG_HOME/Kestrova/Tarvos2/voice/tranceiver0.wav
 message_samples() { local s; s=$(stat -c %s "$message" 2>/dev/null || echo 0); echo $(((s > 72 ? s - 72 : 0) / 16)); }
 
-check "the program starts and shows its buttons" start_program
-check "a click on the power button starts the radio" power_on
+check "the program starts and shows its buttons" start_program "$log"
+check "a click on the power button starts the radio" power_on "$log"
 # The voice buttons show once the device's controls are laid out.
 sleep 3
 for name in ButtonVoiceRec ButtonVoicePlay ButtonMox; do
@@ -138,13 +75,13 @@ on_ms=$(python3 -c "print(round((${off_us:-0} - ${on_us:-0}) / 1000))")
 message_ms=$(python3 -c "print(round($samples / 39.062))")
 echo "  on the air for $on_ms ms, the message lasts $message_ms ms"
 check "the radio transmits for as long as the message lasts" \
-  python3 -c "import sys; sys.exit(0 if $on_ms >= 0.9 * $message_ms else 1)"
+  python3 -c "import sys; sys.exit(0 if $message_ms > 0 and '${on_us:-}' and $on_ms >= 0.9 * $message_ms else 1)"
 read -r sent loud <<<"$(python3 "$here/signal.py" capture "$work/tx.wav")"
 echo "  the transmit capture: ${loud:-0} ms of signal at ${sent:-none} Hz (the microphone sends 700 Hz)"
 check "the radio's transmit capture carries the message's tone" \
-  python3 -c "import sys; sys.exit(0 if abs(float('${sent:-0}') - float('${heard:-0}')) < 30 else 1)"
+  python3 -c "import sys; sys.exit(0 if float('${loud:-0}') > 0 and float('${heard:-0}') > 0 and abs(float('${sent:-nan}') - float('${heard:-nan}')) < 30 else 1)"
 check "the capture carries the whole message" \
-  python3 -c "import sys; sys.exit(0 if float('${loud:-0}') >= 0.8 * $message_ms else 1)"
+  python3 -c "import sys; sys.exit(0 if $message_ms > 0 and float('${loud:-0}') >= 0.8 * $message_ms else 1)"
 
 # Locally: a right click plays the message without keying the radio, a
 # second one stops it.
@@ -157,5 +94,4 @@ sleep 1
 check "a right click on the play button leaves the radio unkeyed" \
   bash -c "! tail -n +$((from + 1)) '$work/sim.log' | grep -Eq '^REQ .* cmd=0x6 .* payload=01'"
 check "no message box came up" bash -c "! grep -q 'test seam: message' '$log'"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "$log"

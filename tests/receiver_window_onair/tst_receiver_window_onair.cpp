@@ -24,14 +24,13 @@
 #include "DeviceManagerAbstract.h"
 #include "DriveControl.h"
 #include "HighResTimer.h"
-#include "HostOnRadio.h"
 #include "ManagerLoader.h"
 #include "MicSync.h"
-#include "ModalWatch.h"
 #include "ModulationWidget.h"
 #include "NetTestTools.h"
 #include "Panorama.h"
 #include "QRightClickButton.h"
+#include "RadioWindowRig.h"
 #include "Scale.h"
 #include "SimRadio.h"
 #include "SimStream.h"
@@ -46,6 +45,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPluginLoader>
@@ -272,118 +272,31 @@ std::pair<size_t, size_t> loudestRun(const std::vector<double>& x, double floor)
     return {bestFrom, bestTo};
 }
 
-// The radio with its stream, the host with the plug-in, and one window of
-// transceiver 0 on the host's bus. The radio is declared first, so it
-// outlives the host and the plug-in's last commands are answered.
-struct Rig
+RadioWindowRig::Setup rigSetup()
 {
-    ModalWatch modals;
-    SimRadioNode radio{6, radioConfig()};
-    SimStream stream{streamConfig(radio)};
-    TestSensors sensors;
-    HighResTimer timer;
-    ManagerLoader loader;
-    std::unique_ptr<DeviceControl> host;
-    tarvCommand bus{false, false};
-    std::unique_ptr<tarvOptions> options;
-    std::unique_ptr<tarvReceiverWindow> window;
+    RadioWindowRig::Setup s;
+    s.node = 6;
+    s.radio = radioConfig();
+    s.stream = &streamConfig;
+    s.commandPort = commandPort;
+    s.waitMs = waitMs;
+    s.tuneWaitMs = 2000;
+    return s;
+}
 
+// The window on the radio, which transmits while its transmit command says
+// so, as the radio does.
+struct Rig : RadioWindowRig
+{
     Rig()
+        : RadioWindowRig(rigSetup())
     {
-        host = hostOnRadio(radio, stream, loader, sensors, timer, bus, commandPort);
-        // As the radio does: transmit requests while its transmit command
-        // says so.
         QObject::connect(radio.operator->(), &SimRadio::transmitCommand, &stream, &SimStream::setTransmit,
                          Qt::DirectConnection);
-        DeviceFunctionsAbstract* f = functions();
-        if (!f)
-            return;
-        Kestrova::TciTrxState& tci = TciManager::instance().trxState();
-        tci.setTrxCount(2);
-        tci.setVfoLimits(0, 500000000);
-        loader.getManager()->setTranceivers(2);
-        MicSync::instance()->init(unsigned(f->listMicrophones().size()) + 1);
-        DriveControl::instance()->setSync(false);
-        options = std::make_unique<tarvOptions>(&bus, false);
-        window = std::make_unique<tarvReceiverWindow>(f, &bus, options.get(), &loader, 0u);
-        window->reinitGui(f);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        tci.setDdsFreq(0, window->panorama()->centerFreq());
-        tci.setIfFreq(0, 0, window->panorama()->filterAFreq());
-        tci.emitVfo(0, 0);
-        tci.emitVfo(0, 1);
     }
-    ~Rig()
-    {
-        stream.stopCapture();
-        window.reset();
-        options.reset();
-        if (DeviceAbstract* d = device()) {
-            if (d->isStart())
-                bus.stop();
-            if (d->isOpen())
-                bus.close();
-        }
-        host.reset();
-    }
-    DeviceAbstract* device() const
-    {
-        return host && !host->deviceList().isEmpty() ? host->deviceList().first() : nullptr;
-    }
-    DeviceFunctionsAbstract* functions() const { return host ? host->deviceSupport() : nullptr; }
-    DeviceManagerAbstract* hub() { return loader.getManager(); }
-    bool up()
-    {
-        if (!window || !device() || device()->name() != QLatin1String("Kalyx2") || !radio.isUp())
-            return false;
-        bool bound = false;
-        QMetaObject::invokeMethod(
-            radio.operator->(), [this, &bound] { bound = stream.bind(); }, Qt::BlockingQueuedConnection);
-        return bound;
-    }
-    // Power on as the main window does it, again when the device missed the
-    // radio's answer to its start (it waits only 30 ms for it).
-    bool powerOn()
-    {
-        window->reset();
-        for (int attempt = 0; attempt < 3 && !device()->isStart(); ++attempt) {
-            if (device()->isOpen())
-                bus.close();
-            bus.open();
-            if (!device()->isOpen())
-                return false;
-            bus.start();
-        }
-        if (!device()->isStart())
-            return false;
-        modals.texts.clear();
-        if (!QTest::qWaitFor([this] { return radio->started(); }, waitMs))
-            return false;
-        window->setStart();
-        return true;
-    }
+    ~Rig() { stream.stopCapture(); }
 
-    template <class T>
-    T* named(const char* name) const
-    {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    double vfoA() const { return named<Scale>("ScaleVFOA")->getFreq(); }
     double vfoB() const { return named<Scale>("ScaleVFOB")->getFreq(); }
-    // Tunes VFO A as a drag on the panorama ends: the shared state moves the
-    // panorama, which reports the VFO to the window; a request that falls
-    // into the shared state's hold-off is made again.
-    bool tuneA(double hz)
-    {
-        Kestrova::TciTrxState& tci = TciManager::instance().trxState();
-        for (int attempt = 0; attempt < 50 && vfoA() != hz; ++attempt) {
-            QTest::qWait(int(Kestrova::TciTrxState::HoldOffMs) + 20);
-            tci.setVfo(0, 0, static_cast<long long>(hz));
-            if (QTest::qWaitFor([&] { return vfoA() == hz; }, 2000))
-                break;
-        }
-        return vfoA() == hz;
-    }
     // The radio's transmit switch commands (0x06) in arrival order with the
     // time they came (microseconds).
     QList<std::pair<qint64, int>> transmitCommands() const
@@ -750,8 +663,22 @@ void tst_receiver_window_onair::repeaterShiftFollowsADragOfVfoA()
     }
     send(QEvent::MouseButtonRelease, at + QPoint(200, 0), Qt::LeftButton, Qt::NoButton);
     QVERIFY(!p->dragging());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.vfoA() > start + 1000.0, waitMs);
-    const double moved = rig.vfoA();
+    // The drag's last steps reach VFO A through the panorama's tuning tick,
+    // late on a loaded machine: VFO A is read once it has held still for a
+    // second.
+    double moved = 0.0;
+    QElapsedTimer still;
+    still.start();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     if (rig.vfoA() != moved) {
+                         moved = rig.vfoA();
+                         still.restart();
+                     }
+                     return moved > start + 1000.0 && still.elapsed() >= 1000;
+                 },
+                 waitMs),
+             qPrintable(QString::number(rig.vfoA(), 'f', 1)));
     QTRY_COMPARE_WITH_TIMEOUT(rig.vfoB(), moved - 600000.0, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(p->filterBFreq(), moved - 600000.0, waitMs);
 

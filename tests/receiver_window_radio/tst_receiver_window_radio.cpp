@@ -17,15 +17,14 @@
 #include "DeviceManagerAbstract.h"
 #include "DriveControl.h"
 #include "HighResTimer.h"
-#include "HostOnRadio.h"
 #include "KeyControl.h"
 #include "KeyControlEvent.h"
 #include "KnobControl.h"
 #include "ManagerLoader.h"
-#include "ModalWatch.h"
 #include "MicSync.h"
 #include "NetTestTools.h"
 #include "Panorama.h"
+#include "RadioWindowRig.h"
 #include "Scale.h"
 #include "SimRadio.h"
 #include "SimStream.h"
@@ -78,121 +77,25 @@ quint32 driveWord(int percent)
     return quint32(qBound(0, int(percent / 100.0 * 255.0), 255));
 }
 
-// The radio with its stream, the host with the plug-in, and one window of
-// transceiver 0 on the host's bus. The radio is declared first, so it
-// outlives the host and the plug-in's last commands are answered.
-struct Rig
+RadioWindowRig::Setup rigSetup()
 {
-    ModalWatch modals;
-    SimRadioNode radio{5, radioConfig()};
-    SimStream stream{streamConfig(radio)};
-    TestSensors sensors;
-    HighResTimer timer;
-    ManagerLoader loader;
-    std::unique_ptr<DeviceControl> host;
-    tarvCommand bus{false, false};
-    std::unique_ptr<tarvOptions> options;
-    std::unique_ptr<tarvReceiverWindow> window;
+    RadioWindowRig::Setup s;
+    s.node = 5;
+    s.radio = radioConfig();
+    s.stream = &streamConfig;
+    s.commandPort = commandPort;
+    s.waitMs = waitMs;
+    return s;
+}
 
+struct Rig : RadioWindowRig
+{
     Rig()
+        : RadioWindowRig(rigSetup())
     {
-        host = hostOnRadio(radio, stream, loader, sensors, timer, bus, commandPort);
-
-        DeviceFunctionsAbstract* f = functions();
-        if (!f)
-            return;
-        // As the main window builds its windows for a device.
-        Kestrova::TciTrxState& tci = TciManager::instance().trxState();
-        tci.setTrxCount(2);
-        tci.setVfoLimits(0, 500000000);
-        loader.getManager()->setTranceivers(2);
-        MicSync::instance()->init(unsigned(f->listMicrophones().size()) + 1);
-        DriveControl::instance()->setSync(false);
-        options = std::make_unique<tarvOptions>(&bus, false);
-        window = std::make_unique<tarvReceiverWindow>(f, &bus, options.get(), &loader, 0u);
-        window->reinitGui(f);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The shared state starts from what the panorama shows, as in the
-        // program.
-        tci.setDdsFreq(0, window->panorama()->centerFreq());
-        tci.setIfFreq(0, 0, window->panorama()->filterAFreq());
-        tci.emitVfo(0, 0);
-        tci.emitVfo(0, 1);
-    }
-    ~Rig()
-    {
-        window.reset();
-        options.reset();
-        if (DeviceAbstract* d = device()) {
-            if (d->isStart())
-                bus.stop();
-            if (d->isOpen())
-                bus.close();
-        }
-        host.reset();
-    }
-    DeviceAbstract* device() const
-    {
-        return host && !host->deviceList().isEmpty() ? host->deviceList().first() : nullptr;
-    }
-    DeviceFunctionsAbstract* functions() const { return host ? host->deviceSupport() : nullptr; }
-    bool up()
-    {
-        if (!window || !device() || device()->name() != QLatin1String("Kalyx2") || !radio.isUp())
-            return false;
-        bool bound = false;
-        QMetaObject::invokeMethod(
-            radio.operator->(), [this, &bound] { bound = stream.bind(); }, Qt::BlockingQueuedConnection);
-        return bound;
-    }
-    // Power on as the main window does it. The device waits only 30 ms for
-    // the radio's answer to its start command, which a loaded machine can
-    // miss; the user then powers on again, and so does the test, three
-    // times at most.
-    bool powerOn()
-    {
-        window->reset();
-        for (int attempt = 0; attempt < 3 && !device()->isStart(); ++attempt) {
-            if (device()->isOpen())
-                bus.close();
-            bus.open();
-            if (!device()->isOpen())
-                return false;
-            bus.start();
-        }
-        if (!device()->isStart())
-            return false;
-        if (!modals.texts.isEmpty())
-            qInfo("powered on again after: %s", qPrintable(modals.texts.join(QStringLiteral("; "))));
-        modals.texts.clear();
-        if (!QTest::qWaitFor([this] { return radio->started(); }, waitMs))
-            return false;
-        window->setStart();
-        return true;
     }
 
-    template <class T>
-    T* named(const char* name) const
-    {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    double vfoA() const { return named<Scale>("ScaleVFOA")->getFreq(); }
     int drive() const { return named<TarvSlider>("SliderDrive")->value(); }
-    // Tunes VFO A as a drag on the panorama ends: the shared state moves the
-    // panorama, which reports the VFO to the window. The shared state takes
-    // no new VFO during its hold-off after the last report, so a request
-    // that falls into one is made again, as a drag would go on.
-    bool tuneA(double hz)
-    {
-        Kestrova::TciTrxState& tci = TciManager::instance().trxState();
-        for (int attempt = 0; attempt < 50 && vfoA() != hz; ++attempt) {
-            QTest::qWait(int(Kestrova::TciTrxState::HoldOffMs) + 20);
-            tci.setVfo(0, 0, static_cast<long long>(hz));
-            if (QTest::qWaitFor([&] { return vfoA() == hz; }, 1000))
-                break;
-        }
-        return vfoA() == hz;
-    }
     // True once the radio stores what the window shows: the receiver's
     // centre is the panorama's (VFO A being the centre plus the offset of
     // channel A, which stays in the plug-in), and the drive and microphone
