@@ -129,14 +129,15 @@ void TstPultex2Device::init()
 
 void TstPultex2Device::cleanup()
 {
-    m_signals.reset();
     m_panel.reset();
+    m_signals.reset();
     hid_api::set_backend(nullptr);
     m_sim.reset();
 }
 
 void TstPultex2Device::openFresh()
 {
+    m_sim->clearWrites();
     QVERIFY(m_panel->open(QString::fromStdString(m_sim->path())));
     QCOMPARE(m_sim->writeCount(), std::size_t(9));
     m_sim->clearWrites();

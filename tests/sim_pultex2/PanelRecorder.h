@@ -6,6 +6,7 @@
 
 #include "Pultex2.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <chrono>
@@ -17,20 +18,28 @@ class PanelRecorder
 public:
     explicit PanelRecorder(Pultex2& panel)
     {
-        QObject::connect(&panel, &Pultex2::buttonChanged, &panel,
+        m_connections << QObject::connect(&panel, &Pultex2::buttonChanged, &panel,
                          [this](Pultex2::Buttons b, bool on) { add(QStringLiteral("button %1 %2").arg(int(b)).arg(int(on))); },
                          Qt::DirectConnection);
-        QObject::connect(&panel, &Pultex2::knobChanged, &panel,
+        m_connections << QObject::connect(&panel, &Pultex2::knobChanged, &panel,
                          [this](Pultex2::Knobs k, int steps) { add(QStringLiteral("knob %1 %2").arg(int(k)).arg(steps)); },
                          Qt::DirectConnection);
-        QObject::connect(&panel, &Pultex2::pttChanged, &panel,
+        m_connections << QObject::connect(&panel, &Pultex2::pttChanged, &panel,
                          [this](bool on) { add(QStringLiteral("ptt %1").arg(int(on))); }, Qt::DirectConnection);
-        QObject::connect(&panel, &Pultex2::dashDotChanged, &panel,
+        m_connections << QObject::connect(&panel, &Pultex2::dashDotChanged, &panel,
                          [this](bool dash, bool dot) { add(QStringLiteral("dashdot %1 %2").arg(int(dash)).arg(int(dot))); },
                          Qt::DirectConnection);
-        QObject::connect(&panel, &Pultex2::linkLost, &panel, [this] { add(QStringLiteral("lost")); },
+        m_connections << QObject::connect(&panel, &Pultex2::linkLost, &panel, [this] { add(QStringLiteral("lost")); },
                          Qt::DirectConnection);
     }
+
+    ~PanelRecorder()
+    {
+        for (const auto& c : m_connections)
+            QObject::disconnect(c);
+    }
+    PanelRecorder(const PanelRecorder&) = delete;
+    PanelRecorder& operator=(const PanelRecorder&) = delete;
 
     QStringList lines() const
     {
@@ -62,4 +71,5 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_added;
     QStringList m_lines;
+    QList<QMetaObject::Connection> m_connections;
 };

@@ -116,7 +116,7 @@ int main(int argc, char** argv)
 
     auto panel = std::make_shared<SimPultex2>(parser.value("path").toStdString());
     panel->setWriteObserver([](const SimPultex2::Write& w) {
-        print("WRITE " + QByteArray::number(w.timeNs / 1000) + ' ' + w.bytes.toHex());
+        print("WRITE " + QByteArray::number(qint64(w.timeNs / 1000)) + ' ' + w.bytes.toHex());
     });
     SimPultex2Server server(panel);
     QObject::connect(&server, &SimPultex2Server::opened, [](const QString& path) { print("OPEN " + path.toUtf8()); });
