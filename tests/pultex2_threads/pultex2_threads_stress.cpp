@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -140,7 +142,11 @@ int main(int argc, char** argv)
         qint64 lastCycle = 0;
         long calls = 0;
         int cycles = 0;
+        std::vector<qint64> setterNs; // how long each setter call took
+        setterNs.reserve(1 << 20);
+        QElapsedTimer call;
         while (clock.elapsed() < seconds * 1000) {
+            call.start();
             switch (random() % 12) {
             case 0: {
                 const auto led = Pultex2::Leds(random() % 5);
@@ -167,6 +173,7 @@ int main(int argc, char** argv)
                 break;
             default: panel.setMonVolume((unsigned char)(random() % 256)); panel.setMonEnable(random() & 1); break;
             }
+            setterNs.push_back(call.nsecsElapsed());
             ++calls;
             if (clock.elapsed() - lastCycle >= 250) {
                 lastCycle = clock.elapsed();
@@ -193,6 +200,12 @@ int main(int argc, char** argv)
         }
         std::printf("%ld setter calls, %d close/open cycles, %zu writes, %ld signals, %ld writes not matching\n",
                     calls, cycles, writes.size(), signalCount.load(), bad);
+        // For the record only (the read holds the device for up to 10 ms).
+        std::sort(setterNs.begin(), setterNs.end());
+        if (!setterNs.empty())
+            std::printf("setter call: median %.3f ms, 99%% %.3f ms, longest %.3f ms\n",
+                        double(setterNs[setterNs.size() / 2]) / 1e6, double(setterNs[setterNs.size() * 99 / 100]) / 1e6,
+                        double(setterNs.back()) / 1e6);
         if (bad || writes.empty() || signalCount.load() == 0)
             return 1;
     }

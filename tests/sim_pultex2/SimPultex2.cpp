@@ -282,7 +282,7 @@ int SimPultex2::read(int id, unsigned char* data, std::size_t length, int millis
 std::vector<SimPultex2::Write> SimPultex2::writes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_writes;
+    return std::vector<Write>(m_writes.begin(), m_writes.end());
 }
 
 std::size_t SimPultex2::writeCount() const

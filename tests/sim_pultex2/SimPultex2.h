@@ -16,6 +16,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -120,7 +121,7 @@ private:
     std::map<int, std::shared_ptr<Connection>> m_connections;
     std::map<int, QByteArray> m_records;
     std::map<int, Answer> m_answers;
-    std::vector<Write> m_writes;
+    std::deque<Write> m_writes; // no reallocation of a long log while a write waits
     int m_failedReads = 0;
     std::function<void(const Write&)> m_observer;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <sched.h>
 
 namespace hid_api {
 
@@ -122,8 +123,10 @@ zq::expected<bool> device::write(gsl::span<const std::uint8_t> bytes)
     if (!d->opened.load())
         return zq::error("device not open");
     int result = -1;
+    d->device.writers.fetch_add(1);
     {
         std::lock_guard<zq::thread::spinlock> lock(d->device.lock);
+        d->device.writers.fetch_sub(1);
         if (d->device.handle)
             result = d->device.handle->write(bytes.data(), bytes.size());
     }
@@ -139,6 +142,9 @@ zq::expected<bool> device::read(gsl::span<std::uint8_t> bytes, int milliseconds)
     if (!d->opened.load())
         return zq::error("device not open");
     int result = -1;
+    // Without this a writer could miss every short gap between two reads.
+    while (d->device.writers.load() > 0)
+        sched_yield();
     {
         std::lock_guard<zq::thread::spinlock> lock(d->device.lock);
         if (d->device.handle)

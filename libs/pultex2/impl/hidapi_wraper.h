@@ -10,6 +10,7 @@
 
 #include <gsl/span>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,11 +48,14 @@ private:
 };
 
 // The open device handle (null when closed) and the lock that every read
-// and write holds for the length of the call.
+// and write holds for the length of the call. A read holds it for up to its
+// time-out; a writer waits at most for the read under way: the reader lets
+// every waiting writer go first before it takes the lock again.
 struct hid_device_t
 {
     std::unique_ptr<port> handle;
     zq::thread::spinlock lock;
+    std::atomic<int> writers{0};
 };
 
 // One panel: its enumeration (vendor 0x1FC9, product 0x0004), taken when the
