@@ -1,0 +1,222 @@
+#include "Pultex2.h"
+#include "Pultex2Impl.h"
+
+#include "hidapi_wraper.h"
+#include "zq_wait.h"
+
+#include <spdlog/spdlog.h>
+
+namespace {
+
+// The knobs in the order the controls report carries them.
+constexpr int knobCount = 4;
+constexpr int buttonCount = 18;
+// The streaming restart after a headphone overflow waits this long.
+constexpr int restartPauseMs = 50;
+
+} // namespace
+
+Pultex2::impl::impl(Pultex2& owner) : q(owner)
+{
+    QObject::connect(&link, &zq::pultex2::link::lost, &owner, [this] { onLost(); }, Qt::DirectConnection);
+}
+
+void Pultex2::impl::onControls(const controls_t& c)
+{
+    const std::int16_t steps[knobCount] = {c.knob1, c.knob2, c.knob3, c.knob0};
+    const Knobs knobs[knobCount] = {Knob1, Knob2, Knob3, Knob0};
+    for (int i = 0; i < knobCount; ++i)
+        if (steps[i] != 0)
+            emit q.knobChanged(knobs[i], steps[i]);
+    if (c.buttons != lastButtons) {
+        const std::uint32_t changed = c.buttons ^ lastButtons;
+        for (int bit = 0; bit < buttonCount; ++bit)
+            if (changed & (1u << bit))
+                emit q.buttonChanged(Buttons(bit), (c.buttons >> bit) & 1u);
+        lastButtons = c.buttons;
+    }
+}
+
+void Pultex2::impl::onInputs(const unsigned char& bits)
+{
+    const bool ptt = bits & 0x04;
+    if (ptt != lastPtt) {
+        lastPtt = ptt;
+        emit q.pttChanged(ptt);
+    }
+    const bool dash = bits & 0x01;
+    const bool dot = bits & 0x02;
+    if (dash != lastDash || dot != lastDot) {
+        lastDash = dash;
+        lastDot = dot;
+        emit q.dashDotChanged(dash, dot);
+    }
+}
+
+void Pultex2::impl::onError(const zq::pultex2::ErrorID& mask)
+{
+    if (mask == zq::pultex2::DacBarrelOverflow) {
+        streaming.send(false);
+        zq::qt::wait(restartPauseMs);
+        streaming.send(true);
+    }
+    spdlog::info("status: {}", zq::pultex2::errorString(mask).toUtf8().toStdString());
+}
+
+void Pultex2::impl::onLost()
+{
+    releaseInputs();
+    emit q.linkLost();
+}
+
+void Pultex2::impl::releaseInputs()
+{
+    if (lastPtt) {
+        lastPtt = false;
+        emit q.pttChanged(false);
+    }
+    if (lastDash || lastDot) {
+        lastDash = false;
+        lastDot = false;
+        emit q.dashDotChanged(false, false);
+    }
+}
+
+Pultex2::Pultex2(QObject* parent) : QObject(parent), d(std::make_unique<impl>(*this)) {}
+
+Pultex2::~Pultex2()
+{
+    close();
+}
+
+int Pultex2::discover()
+{
+    return int(hid_api::enumerator(hid_api::pultex2_vendor_id, hid_api::pultex2_product_id).count());
+}
+
+bool Pultex2::open(const QString& path)
+{
+    if (d->link.running())
+        return false;
+    // A run that ended by itself is joined first, so that nothing of it
+    // touches the decoders' memory while it is cleared.
+    d->link.stop();
+    d->lastButtons = 0;
+    d->lastPtt = false;
+    d->lastDash = false;
+    d->lastDot = false;
+    if (!d->link.open(path.toStdString()))
+        return false;
+    d->streaming.send(false);
+    d->opusParams.send(d->opusCache);
+    d->cwCore.send(d->cwCache);
+    d->lowpass.send(d->lowpassCache);
+    d->noiseGate.send(d->noiseGateCache);
+    d->compressor.send(d->compressorCache);
+    d->agc.send(d->agcCache);
+    // The headphone ring is emptied here once the headset streams exist.
+    d->streaming.send(true);
+    d->leds = 0;
+    d->ledMask.send(d->leds);
+    return true;
+}
+
+void Pultex2::close()
+{
+    d->ledMask.send(0);
+    d->streaming.send(false);
+    d->link.stop();
+    d->releaseInputs();
+}
+
+bool Pultex2::isOpen() const
+{
+    return d->link.running();
+}
+
+void Pultex2::setPath(const QString& path)
+{
+    d->path = path;
+}
+
+QString Pultex2::path() const
+{
+    return d->path;
+}
+
+void Pultex2::setLed(Leds led, bool on)
+{
+    const auto bit = std::uint8_t(1u << unsigned(led));
+    d->leds = on ? std::uint8_t(d->leds | bit) : std::uint8_t(d->leds & ~bit);
+    d->ledMask.send(d->leds);
+}
+
+void Pultex2::setMonEnable(bool on)
+{
+    d->monEnable.send(on);
+}
+
+void Pultex2::setMonVolume(unsigned char volume)
+{
+    d->monVolume.send(volume);
+}
+
+void Pultex2::setCwCoreParams(const CwCoreParams& params)
+{
+    d->cwCache = params;
+    d->cwCore.send(d->cwCache);
+}
+
+void Pultex2::setLowpassEnable(bool on)
+{
+    d->lowpassCache.enable = on ? 1 : 0;
+    d->lowpass.send(d->lowpassCache);
+}
+
+void Pultex2::setLowpassFrequency(double hz)
+{
+    d->lowpassCache.frequency = float(hz);
+    d->lowpass.send(d->lowpassCache);
+}
+
+void Pultex2::setNoiseGateEnable(bool on)
+{
+    d->noiseGateCache.enable = on ? 1 : 0;
+    d->noiseGate.send(d->noiseGateCache);
+}
+
+void Pultex2::setNoiseGateThreshold(double db)
+{
+    d->noiseGateCache.threshold = float(db);
+    d->noiseGate.send(d->noiseGateCache);
+}
+
+void Pultex2::setCompressorEnable(bool on)
+{
+    d->compressorCache.enable = on ? 1 : 0;
+    d->compressor.send(d->compressorCache);
+}
+
+void Pultex2::setCompressorRatio(double ratio)
+{
+    d->compressorCache.ratio = float(ratio);
+    d->compressor.send(d->compressorCache);
+}
+
+void Pultex2::setCompressorThreshold(double db)
+{
+    d->compressorCache.threshold = float(db);
+    d->compressor.send(d->compressorCache);
+}
+
+void Pultex2::setAgcEnable(bool on)
+{
+    d->agcCache.enable = on ? 1 : 0;
+    d->agc.send(d->agcCache);
+}
+
+void Pultex2::setAgcGain(double db)
+{
+    d->agcCache.gain = float(db);
+    d->agc.send(d->agcCache);
+}

@@ -1,0 +1,145 @@
+// Pultex2 with the simulated panel in another process, over the socket back
+// end that the environment variable selects: listing, open, a setter's
+// frame, cued reports, the headphone-overflow restart, unplug and a new
+// path.
+
+#include "PanelRecorder.h"
+#include "ProgramWatch.h"
+#include "Pultex2.h"
+#include "hid_backend.h"
+#include "hidapi_wraper.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+
+// The WRITE lines of the simulated panel: time in microseconds and bytes.
+struct Written
+{
+    qint64 timeUs;
+    QByteArray bytes;
+};
+
+QList<Written> writesIn(const QByteArray& out)
+{
+    QList<Written> l;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> w = line.split(' ');
+        if (w.size() == 3 && w[0] == "WRITE")
+            l << Written{w[1].toLongLong(), QByteArray::fromHex(w[2])};
+    }
+    return l;
+}
+
+} // namespace
+
+class TstPultex2Socket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void panelOverSocket();
+
+private:
+    void send(const QByteArray& line) { m_sim.write(line + '\n'); }
+    int writeCount() { return writesIn(m_watch.out(m_sim)).size(); }
+
+    QTemporaryDir m_dir;
+    QProcess m_sim;
+    ProgramWatch m_watch;
+};
+
+void TstPultex2Socket::initTestCase()
+{
+    qRegisterMetaType<Pultex2::Buttons>();
+    qRegisterMetaType<Pultex2::Knobs>();
+    QVERIFY(m_dir.isValid());
+    const QString socket = m_dir.filePath(QStringLiteral("panel.sock"));
+    m_watch.watch(m_sim, QStringLiteral("sim_pultex2"), true);
+    m_sim.start(QStringLiteral(SIM_PULTEX2_PROGRAM), {"--socket", socket, "--path", "sim-pultex2/1"});
+    QVERIFY2(m_watch.waitForOutput(m_sim, "READY", helperReadyMs), m_watch.failure());
+    ::setenv(hid_api::simulation_variable, socket.toLocal8Bit().constData(), 1);
+}
+
+void TstPultex2Socket::cleanupTestCase()
+{
+    ::unsetenv(hid_api::simulation_variable);
+    if (m_sim.state() != QProcess::NotRunning) {
+        send("quit");
+        m_watch.waitForEnd(QStringLiteral("the simulated panel's end"), m_sim, helperReadyMs);
+    }
+}
+
+void TstPultex2Socket::panelOverSocket()
+{
+    const hid_api::enumerator list(hid_api::pultex2_vendor_id, hid_api::pultex2_product_id);
+    QCOMPARE(list.count(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(list.path(0).value()), QStringLiteral("sim-pultex2/1"));
+
+    Pultex2 panel;
+    PanelRecorder recorder(panel);
+    QVERIFY(panel.open(QStringLiteral("sim-pultex2/1")));
+    QVERIFY2(m_watch.waitFor(QStringLiteral("the nine writes of the open"), [this] { return writeCount() >= 9; },
+                             helperReadyMs),
+             m_watch.failure());
+    QVERIFY(m_watch.out(m_sim).contains("OPEN sim-pultex2/1"));
+    QList<int> ids;
+    for (const auto& w : writesIn(m_watch.out(m_sim))) {
+        QCOMPARE(w.bytes.size(), 65);
+        ids << int(quint8(w.bytes[1]));
+    }
+    QCOMPARE(ids, (QList<int>{10, 13, 18, 23, 22, 24, 25, 10, 12}));
+
+    panel.setLed(Pultex2::VfoB, true);
+    QVERIFY2(m_watch.waitFor(QStringLiteral("the LED frame"), [this] { return writeCount() >= 10; }, helperReadyMs),
+             m_watch.failure());
+    QCOMPARE(writesIn(m_watch.out(m_sim)).last().bytes.left(4).toHex(), QByteArray("000c0101"));
+
+    send("controls 0x8 0 0 -1 0");
+    send("inputs 5");
+    QVERIFY2(m_watch.waitFor(QStringLiteral("the cued reports"),
+                             [&] { return recorder.lines().size() >= 4; }, helperReadyMs),
+             m_watch.failure());
+    QCOMPARE(recorder.take(), (QStringList{"knob 2 -1", "button 3 1", "ptt 1", "dashdot 1 0"}));
+
+    const int before = writeCount();
+    send("error 0x40");
+    QVERIFY2(m_watch.waitFor(QStringLiteral("the restart's writes"), [&] { return writeCount() >= before + 2; },
+                             helperReadyMs),
+             m_watch.failure());
+    const auto writes = writesIn(m_watch.out(m_sim));
+    QCOMPARE(writes[before].bytes.left(4).toHex(), QByteArray("000a0100"));
+    QCOMPARE(writes[before + 1].bytes.left(4).toHex(), QByteArray("000a0101"));
+    // (The pause between the two is measured in process: here the time stamps
+    // are those of the simulated panel's reading, which may take both at once.)
+
+    send("unplug");
+    QVERIFY2(m_watch.waitFor(QStringLiteral("the loss"), [&] { return recorder.lines().contains("lost"); },
+                             helperReadyMs),
+             m_watch.failure());
+    QCOMPARE(recorder.take(), (QStringList{"ptt 0", "dashdot 0 0", "lost"}));
+    QVERIFY(!panel.isOpen());
+    QCOMPARE(Pultex2::discover(), 0);
+
+    send("plug sim-pultex2/2");
+    QVERIFY2(m_watch.waitForOutput(m_sim, "PLUGGED sim-pultex2/2", helperReadyMs), m_watch.failure());
+    QCOMPARE(Pultex2::discover(), 1);
+    QVERIFY(!panel.open(QStringLiteral("sim-pultex2/1")));
+    QVERIFY(panel.open(QStringLiteral("sim-pultex2/2")));
+    QVERIFY2(m_watch.waitForOutput(m_sim, "OPEN sim-pultex2/2", helperReadyMs), m_watch.failure());
+    send("controls 0x1 0 0 0 0");
+    QVERIFY2(m_watch.waitFor(QStringLiteral("a report after the new open"),
+                             [&] { return recorder.lines().contains("button 0 1"); }, helperReadyMs),
+             m_watch.failure());
+    panel.close();
+    QVERIFY(!panel.isOpen());
+}
+
+QTEST_MAIN(TstPultex2Socket)
+#include "tst_pultex2_socket.moc"

@@ -1,0 +1,150 @@
+// The simulated second-generation control panel as a program of its own,
+// for the program (or a test that starts it) to reach over a local socket:
+// start the program with TARVOS_PULTEX2_SIM set to the same socket path.
+//   sim_pultex2 --socket <path> [--path <device path>]
+// Prints on standard output
+//   READY <socket path>                 once it listens
+//   OPEN <device path>                  when a device is opened
+//   WRITE <time us> <hex>               every write, as written (65 bytes)
+// Lines on standard input:
+//   controls <buttons> <knob0> <knob1> <knob2> <knob3> [length]
+//   inputs <bits>                       bit 0 dash, 1 dot, 2 PTT
+//   error <mask>
+//   report <hex>                        any report (padded to 64 bytes)
+//   answer <id> record|silent|empty     how read requests of that id are answered
+//   unplug                              prints "UNPLUGGED"
+//   plug <device path>                  prints "PLUGGED <device path>"
+//   quit
+// Numbers may be decimal or 0x-prefixed hexadecimal.
+#include "SimPultex2.h"
+#include "SimPultex2Server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void print(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+long long number(const QByteArray& text, bool* ok)
+{
+    return text.toLongLong(ok, 0);
+}
+
+void command(SimPultex2& panel, const QByteArray& line)
+{
+    const QList<QByteArray> w = line.simplified().split(' ');
+    if (w.isEmpty() || w[0].isEmpty())
+        return;
+    bool ok = true;
+    auto n = [&](int i) -> long long {
+        bool good = false;
+        const long long v = i < w.size() ? number(w[i], &good) : 0;
+        ok = ok && good;
+        return v;
+    };
+    const QByteArray& c = w[0];
+    if (c == "controls") {
+        const auto buttons = n(1);
+        const auto k0 = n(2), k1 = n(3), k2 = n(4), k3 = n(5);
+        const int length = w.size() > 6 ? int(n(6)) : 12;
+        if (ok)
+            panel.sendControls(std::uint32_t(buttons), std::int16_t(k0), std::int16_t(k1), std::int16_t(k2),
+                               std::int16_t(k3), length);
+    } else if (c == "inputs") {
+        const auto bits = n(1);
+        if (ok)
+            panel.sendInputs(bits & 1, bits & 2, bits & 4);
+    } else if (c == "error") {
+        const auto mask = n(1);
+        if (ok)
+            panel.sendError(std::uint32_t(mask));
+    } else if (c == "report" && w.size() > 1) {
+        panel.sendReport(QByteArray::fromHex(w[1]));
+    } else if (c == "answer" && w.size() > 2) {
+        const auto id = n(1);
+        const QByteArray& mode = w[2];
+        if (ok && mode == "record")
+            panel.setAnswer(int(id), SimPultex2::Answer::Record);
+        else if (ok && mode == "silent")
+            panel.setAnswer(int(id), SimPultex2::Answer::Silent);
+        else if (ok && mode == "empty")
+            panel.setAnswer(int(id), SimPultex2::Answer::Empty);
+        else
+            ok = false;
+    } else if (c == "unplug") {
+        panel.unplug();
+        print("UNPLUGGED");
+        return;
+    } else if (c == "plug" && w.size() > 1) {
+        panel.plug(w[1].toStdString());
+        print("PLUGGED " + w[1]);
+        return;
+    } else if (c == "quit") {
+        QCoreApplication::quit();
+        return;
+    } else {
+        ok = false;
+    }
+    if (!ok)
+        print("ERROR " + line.trimmed());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"socket", "Local socket path to listen at.", "path"});
+    parser.addOption({"path", "The panel's device path.", "path", "sim-pultex2/1"});
+    parser.process(app);
+    if (!parser.isSet("socket")) {
+        std::fprintf(stderr, "sim_pultex2: --socket is required\n");
+        return 2;
+    }
+
+    auto panel = std::make_shared<SimPultex2>(parser.value("path").toStdString());
+    panel->setWriteObserver([](const SimPultex2::Write& w) {
+        print("WRITE " + QByteArray::number(qint64(w.timeNs / 1000)) + ' ' + w.bytes.toHex());
+    });
+    SimPultex2Server server(panel);
+    QObject::connect(&server, &SimPultex2Server::opened, [](const QString& path) { print("OPEN " + path.toUtf8()); });
+    if (!server.listen(parser.value("socket"))) {
+        std::fprintf(stderr, "sim_pultex2: cannot listen: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[4096];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof(chunk));
+        if (n <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(chunk, int(n));
+        int end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            command(*panel, line);
+        }
+    });
+    print("READY " + parser.value("socket").toUtf8());
+    const int result = app.exec();
+    panel->setWriteObserver({});
+    return result;
+}
