@@ -266,8 +266,9 @@ void TstKeyControl::desktopKeysWithoutDisplay()
     KeyControl::instance()->setShift(false);
     qInstallMessageHandler(before);
     g_messages = nullptr;
-    QCOMPARE(messages.filter(QStringLiteral("SenderKeyToSystem")).size(), 1);
-    QVERIFY2(messages.first().contains(QStringLiteral("no X11 display")), qPrintable(messages.first()));
+    const QStringList lines = messages.filter(QStringLiteral("SenderKeyToSystem"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral("no X11 display")), qPrintable(lines.first()));
     // It is the one the key-control unit made when it was loaded.
     QCOMPARE(SenderKeyToSystem::instance(), sender);
 }
@@ -323,7 +324,7 @@ void TstKeyControl::actionTable()
     keys->addControlItem(nullptr);
     keys->addControlItem(&b);
     {
-        SignalLog signals(&log);
+        SignalLog watch(&log);
         keys->execute(function, timeType);
     }
     QCOMPARE(log, calls);
@@ -350,7 +351,7 @@ void TstKeyControl::nothingOutsideTheTable()
     RecordingReceiver a(QStringLiteral("A"), &log);
     KeyControl::instance()->addControlItem(&a);
     {
-        SignalLog signals(&log);
+        SignalLog watch(&log);
         KeyControl::instance()->execute(function, timeType);
     }
     QCOMPARE(log, QStringList());
@@ -406,7 +407,7 @@ void TstKeyControl::pressTiming()
 void TstKeyControl::voiceKeysEndAtRelease()
 {
     QStringList log;
-    SignalLog signals(&log);
+    SignalLog watch(&log);
     QElapsedTimer clock;
     clock.start();
     post(KeyControlEvent::PlayDown);
@@ -427,7 +428,7 @@ void TstKeyControl::rx2TuneRefusedWithoutRx2()
 {
     KeyControl* keys = KeyControl::instance();
     QStringList log;
-    SignalLog signals(&log);
+    SignalLog watch(&log);
     keys->setRx2Tune(true);
     QCOMPARE(log, QStringList());
     QVERIFY(!keys->rx2Tune());
@@ -438,7 +439,7 @@ void TstKeyControl::rx2TuneAnnouncesEvenUnchanged()
 {
     KeyControl* keys = KeyControl::instance();
     QStringList log;
-    SignalLog signals(&log);
+    SignalLog watch(&log);
     keys->setRx2Tune(false);
     const QStringList four{"signal rx2TuneChanged", "signal swapABChanged", "signal ritChanged", "signal xitChanged"};
     QCOMPARE(log, four);
@@ -555,7 +556,7 @@ void TstKeyControl::shiftAndUpdate()
 {
     KeyControl* keys = KeyControl::instance();
     QStringList log;
-    SignalLog signals(&log);
+    SignalLog watch(&log);
     keys->setShift(true);
     keys->setShift(true);
     QVERIFY(keys->shift());
@@ -620,7 +621,7 @@ void TstKeyControl::keyEventsForFlags()
     RecordingReceiver a(QStringLiteral("A"), &log);
     KeyControl::instance()->addControlItem(&a);
     {
-        SignalLog signals(&log);
+        SignalLog watch(&log);
         for (int id : ids)
             post(id);
     }
@@ -729,7 +730,7 @@ void TstKeyControl::knobReceivers()
     KnobControl* knobs = KnobControl::instance();
     knobs->receivers = {&a, &b};
     {
-        SignalLog signals(&log);
+        SignalLog watch(&log);
         act(*knobs);
     }
     QCOMPARE(log, calls);
@@ -784,7 +785,7 @@ void TstKeyControl::knobSignals()
     KnobControl::instance()->setCurrentStepId(stepId);
     QStringList log;
     {
-        SignalLog signals(&log);
+        SignalLog watch(&log);
         act(*KnobControl::instance());
     }
     QCOMPARE(log, raised);
