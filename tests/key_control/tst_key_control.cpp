@@ -19,8 +19,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::function<void(KnobControl&)>)
 
 namespace {
 
@@ -394,7 +397,10 @@ void TstKeyControl::pressTiming()
     post(downId + 1);
     QTest::qWait(50); // a tick after the release would come now
 
-    QCOMPARE(log, QStringList(atMs.size(), call));
+    QStringList expected;
+    for (int i = 0; i < atMs.size(); ++i)
+        expected << call;
+    QCOMPARE(log, expected);
     for (int i = 0; i < atMs.size(); ++i) {
         const qint64 expected = atMs[i] < 0 ? releasedAt : atMs[i];
         QVERIFY2(qAbs(times[i] - expected) <= 20,
@@ -853,7 +859,7 @@ void TstKeyControl::knobFixedValueDirectionAndPause()
     knob.setSteps(5, 1200);
     const float total = 1.77f + 1.77f * 0.9f + 0.5f;
     QVERIFY(qAbs(knob.total() - total) < 1e-5f);
-    QCOMPARE(knob.getOffset(), 4.0f);
+    QCOMPARE(knob.getOffset(), 3.0f); // 3.863 towards zero
     knob.setSteps(-20, 1300);
     QCOMPARE(knob.getOffset(), -2.0f);
     // 400 ms after the last event the total starts from nothing.
