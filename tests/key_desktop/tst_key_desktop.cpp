@@ -1,17 +1,23 @@
 // The desktop key sender on an X11 display (Xvfb with XTest): a focused Qt
 // window receives each media key as one press and one release of the Qt
 // key, and the front panel's keyboard keys (posted to the key dispatcher) as
-// the keys they stand for.
+// the keys they stand for; the sender's connection to the display is opened
+// by its first key, not when the program loads.
 
 #include "KeyControl.h"
 #include "KeyControlEvent.h"
 #include "SenderKeyToSystem.h"
 
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
+
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
@@ -45,6 +51,21 @@ QString hex(int key)
     return QStringLiteral("0x%1").arg(key, 0, 16);
 }
 
+// The sockets this process holds open (its connections to the X server among
+// them).
+int openSockets()
+{
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        char target[256] = {};
+        const QByteArray path = QFile::encodeName(fds.filePath(fd));
+        if (::readlink(path.constData(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:", 7) == 0)
+            ++n;
+    }
+    return n;
+}
+
 void post(int id)
 {
     KeyControlEvent e(id);
@@ -60,6 +81,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase() { delete m_window; }
     void init() { m_window->keys.clear(); }
+    // First: the sender's own connection comes with the first key.
+    void displayOpenedAtTheFirstKey();
     void keysReachTheFocusedWindow_data();
     void keysReachTheFocusedWindow();
 
@@ -77,6 +100,19 @@ void TstKeyDesktop::initTestCase()
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window, 60000));
     m_window->setFocus();
+}
+
+// Loading made the sender but opened nothing: its connection to the display
+// is opened by the first key and then kept.
+void TstKeyDesktop::displayOpenedAtTheFirstKey()
+{
+    const int before = openSockets();
+    SenderKeyToSystem::instance()->sendVolumeMute();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->keys.size(), 2, 60000);
+    QCOMPARE(openSockets(), before + 1);
+    SenderKeyToSystem::instance()->sendVolumeMute();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->keys.size(), 4, 60000);
+    QCOMPARE(openSockets(), before + 1);
 }
 
 void TstKeyDesktop::keysReachTheFocusedWindow_data()
