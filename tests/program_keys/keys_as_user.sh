@@ -118,10 +118,11 @@ sys.exit(0 if value == "true" else 1)
 PY
 }
 
-# The last good copy of the settings holds the flag on (a work copy without
-# its checksum is replaced by it at start).
+# The last good copy of the settings holds the flag on, as "1" (a work copy
+# without its checksum is replaced by it at start); the program writes it back
+# as "true", so the file read after each run is the program's own.
 mkdir -p "$config"
-printf '[KeyControl]\nDI=true\n' >"$config/options.ini"
+printf '[KeyControl]\nDI=1\n' >"$config/options.ini"
 
 for run in 1 2; do
   log=$work/run$run.log
