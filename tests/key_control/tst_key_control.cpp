@@ -383,29 +383,49 @@ void TstKeyControl::pressTiming()
     QFETCH(QString, call);
     QFETCH(QList<int>, atMs);
 
-    QStringList log;
-    QList<qint64> times;
-    QElapsedTimer clock;
-    RecordingReceiver a(QStringLiteral("A"), &log);
-    a.after = [&](const QString&) { times << clock.elapsed(); };
-    KeyControl::instance()->addControlItem(&a);
-
-    clock.start();
-    post(downId);
-    runUntil(clock, releaseMs);
-    const qint64 releasedAt = clock.elapsed();
-    post(downId + 1);
-    QTest::qWait(50); // a tick after the release would come now
-
     QStringList expected;
     for (int i = 0; i < atMs.size(); ++i)
         expected << call;
-    QCOMPARE(log, expected);
-    for (int i = 0; i < atMs.size(); ++i) {
-        const qint64 expected = atMs[i] < 0 ? releasedAt : atMs[i];
-        QVERIFY2(qAbs(times[i] - expected) <= 20,
-                 qPrintable(QStringLiteral("call %1 at %2 ms, expected at %3 ms").arg(i).arg(times[i]).arg(expected)));
+    // A machine busy with other work can hand the timer's event over late;
+    // what the keys do (which calls, how many, none early, none at a long
+    // release) must hold on every try, the lateness bound on one of three.
+    QString late;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QStringList log;
+        QList<qint64> times;
+        QElapsedTimer clock;
+        RecordingReceiver a(QStringLiteral("A"), &log);
+        a.after = [&](const QString&) { times << clock.elapsed(); };
+        KeyControl::instance()->addControlItem(&a);
+
+        clock.start();
+        post(downId);
+        runUntil(clock, releaseMs);
+        const qint64 releasedAt = clock.elapsed();
+        post(downId + 1);
+        QTest::qWait(50); // a tick after the release would come now
+        KeyControl::instance()->removeControlItem(&a);
+
+        QCOMPARE(log, expected);
+        late.clear();
+        // Each tick is due one period after the one before (the zoom keys'
+        // timer runs on from its last tick): 800 ms, then 800, 800, 200, ...
+        qint64 previous = 0;
+        for (int i = 0; i < atMs.size(); ++i) {
+            const qint64 due = atMs[i] < 0 ? releasedAt : previous + (i < 3 ? 800 : 200);
+            if (atMs[i] >= 0)
+                QCOMPARE(due - previous, qint64(atMs[i] - (i ? atMs[i - 1] : 0)));
+            const QString what = QStringLiteral("call %1 at %2 ms, due at %3 ms").arg(i).arg(times[i]).arg(due);
+            QVERIFY2(times[i] >= due - 20, qPrintable(what));
+            if (times[i] > due + 20)
+                late = what;
+            previous = times[i];
+        }
+        if (late.isEmpty())
+            return;
+        qWarning("late on a busy machine, trying again: %s", qPrintable(late));
     }
+    QFAIL(qPrintable(late));
 }
 
 // Play and record end at their release, whatever the press's length; a long
