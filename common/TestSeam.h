@@ -49,6 +49,9 @@
 //                                   window prints their screen rectangles
 //                                   ("rect <name> <x> <y> <w> <h>") after it
 //                                   is shown and after each resize
+//   TARVOS2_TEST_PRINT_KEYS         any value: the front-panel key hub's
+//                                   second-receiver switch is printed as it
+//                                   changes ("keys rx2 enable <0|1>")
 //
 // Whatever a seam does is reported on standard error as a line beginning with
 // "test seam: "; after a press of the power button, and after a close of the

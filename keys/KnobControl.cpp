@@ -1,5 +1,7 @@
 #include "KnobControl.h"
 
+#include "KeyControlItem.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -50,6 +52,8 @@ int KnobControl::Averager::multiplier(quint32 channel, int steps, qint64 nowMs)
     return std::clamp(static_cast<int>(factor), 1, 100);
 }
 
+KnobControl* KnobControl::s_live = nullptr;
+
 KnobControl* KnobControl::instance()
 {
     static KnobControl INSTANCE;
@@ -59,6 +63,43 @@ KnobControl* KnobControl::instance()
 KnobControl::KnobControl()
 {
     m_clock.start();
+    s_live = this;
+}
+
+KnobControl::~KnobControl()
+{
+    s_live = nullptr;
+}
+
+void KnobControl::forgetItem(KeyControlItem* item)
+{
+    if (!s_live)
+        return;
+    std::vector<KeyControlItem*>& list = s_live->receivers;
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+template <typename Call>
+void KnobControl::toReceivers(Call call)
+{
+    const std::vector<KeyControlItem*> copy = receivers;
+    for (KeyControlItem* r : copy)
+        if (std::find(receivers.begin(), receivers.end(), r) != receivers.end())
+            call(*r);
+}
+
+int KnobControl::getStepHz(StepId) const
+{
+    switch (m_stepId) {
+    case Step1:
+        return 1;
+    case Step10:
+        return 10;
+    case Step50:
+        return 50;
+    default:
+        return 100;
+    }
 }
 
 void KnobControl::writeSettings(QSettings* settings) const
@@ -109,12 +150,12 @@ int KnobControl::currentStep() const
 
 void KnobControl::setStepsVFO(quint32 transceiver, quint32 channel, int steps)
 {
+    if (transceiver >= AcceleratedTransceivers)
+        return;
     if (m_stepId != StepAdaptive) {
         emit vfoChanged2(transceiver, channel, steps);
         return;
     }
-    if (transceiver >= AcceleratedTransceivers)
-        return;
     const int m = m_vfo[transceiver].multiplier(channel, steps, m_clock.elapsed());
     if (channel <= 1)
         emit vfoChanged(transceiver, channel, steps * m);
@@ -122,12 +163,12 @@ void KnobControl::setStepsVFO(quint32 transceiver, quint32 channel, int steps)
 
 void KnobControl::setStepsIF(quint32 transceiver, quint32 channel, int steps)
 {
+    if (transceiver >= AcceleratedTransceivers)
+        return;
     if (m_stepId != StepAdaptive) {
         emit ifChanged2(transceiver, channel, steps);
         return;
     }
-    if (transceiver >= AcceleratedTransceivers)
-        return;
     const int m = m_if[transceiver].multiplier(channel, steps, m_clock.elapsed());
     if (channel <= 1)
         emit ifChanged(transceiver, channel, steps * m);
@@ -176,4 +217,54 @@ void KnobControl::setStepsMON(int steps)
 void KnobControl::setStepsAF(quint32 transceiver, int steps)
 {
     emit stepsAFChanged(transceiver, steps);
+}
+
+void KnobControl::setStepsVOX(int steps)
+{
+    toReceivers([steps](KeyControlItem& r) { r.onStepsVOX(steps); });
+}
+
+void KnobControl::setStepsCOMP(int steps)
+{
+    toReceivers([steps](KeyControlItem& r) { r.onStepsCOMP(steps); });
+}
+
+void KnobControl::setStepsNB1(int steps)
+{
+    toReceivers([steps](KeyControlItem& r) { r.onStepsNB1(steps); });
+}
+
+void KnobControl::setStepsNB2(int steps)
+{
+    toReceivers([steps](KeyControlItem& r) { r.onStepsNB2(steps); });
+}
+
+void KnobControl::setStepsTNFP(quint32 transceiver, int steps)
+{
+    emit stepsTNFPChanged(transceiver, steps);
+}
+
+void KnobControl::setStepsTNFW(quint32 transceiver, int steps)
+{
+    emit stepsTNFWChanged(transceiver, steps);
+}
+
+void KnobControl::setStepsRit(quint32 transceiver, int steps)
+{
+    emit stepsRitChanged(transceiver, steps);
+}
+
+void KnobControl::setStepsXit(quint32 transceiver, int steps)
+{
+    emit stepsXitChanged(transceiver, steps);
+}
+
+void KnobControl::setMultiStep(quint32 transceiver, int steps)
+{
+    emit multiStep(transceiver, steps);
+}
+
+void KnobControl::setShowSettings(bool state)
+{
+    m_showSettings = state;
 }

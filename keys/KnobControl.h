@@ -4,7 +4,9 @@
 #include <QObject>
 
 #include <array>
+#include <vector>
 
+class KeyControlItem;
 class QSettings;
 
 // Knob hub of the front panel. A knob source hands it detent steps per
@@ -12,15 +14,17 @@ class QSettings;
 // either accelerated by how fast their events come (step id 0) or unchanged
 // while a fixed step id is selected. The knob step id 0..4 selects
 // acceleration (0) or a fixed multiplier of the tuning steps (1, 10, 50,
-// 100 for ids 1..4), kept in the settings (group "KnobControl"). GUI
-// thread only.
+// 100 for ids 1..4), kept in the settings (group "KnobControl"). The VOX,
+// compressor and noise-blanker knobs act on the registered receivers
+// (KeyControlItem) directly. GUI thread only.
 class KnobControl : public QObject
 {
     Q_OBJECT
 public:
     enum StepId { StepAdaptive = 0, Step1 = 1, Step10 = 2, Step50 = 3, Step100 = 4 };
 
-    // Transceivers whose VFO and IF knobs are accelerated (0..9).
+    // Transceivers the VFO and IF knobs serve (0..9); the knobs of any other
+    // transceiver do nothing.
     static constexpr quint32 AcceleratedTransceivers = 10;
     // Events further apart than this start the acceleration again.
     static constexpr qint64 PauseMs = 121;
@@ -45,6 +49,15 @@ public:
 
     // Built on first use, destroyed at process exit.
     static KnobControl* instance();
+    ~KnobControl() override;
+
+    // Receivers of the VOX, compressor and noise-blanker knobs, called in
+    // list order; their owner appends them. A receiver that is destroyed
+    // takes itself out (forgetItem).
+    std::vector<KeyControlItem*> receivers;
+    // A receiver's destructor: removes every entry of it when the hub
+    // exists, and neither creates the hub nor touches it after its end.
+    static void forgetItem(KeyControlItem* item);
 
     // Group "KnobControl", key "StepID". Reading gives 0 for a missing key,
     // one that is not a number or lies outside 0..4, and announces the id
@@ -52,6 +65,9 @@ public:
     void writeSettings(QSettings* settings) const;
     void readSettings(QSettings* settings);
     int currentStepId() const { return m_stepId; }
+    // Hz per detent of the current step id: 1, 10, 50, 100 for ids 1..4 and
+    // 100 for id 0; the argument is not looked at.
+    int getStepHz(StepId id) const;
 
 public slots:
     // Next step id (0 after 4), announced.
@@ -63,24 +79,40 @@ public slots:
 
     // The knob source's events. VFO and IF: with step id 0 the steps times
     // the knob's acceleration as vfoChanged / ifChanged (only for channels 0
-    // and 1 of transceivers 0..9), with a fixed step id the raw steps as
-    // vfoChanged2 / ifChanged2.
+    // and 1), with a fixed step id the raw steps as vfoChanged2 /
+    // ifChanged2; both only for transceivers 0..9.
     void setStepsVFO(quint32 transceiver, quint32 channel, int steps);
     void setStepsIF(quint32 transceiver, quint32 channel, int steps);
+    void setStepsMic(int steps);
+    void setStepsCW(int steps);
+    // To every receiver, in list order.
+    void setStepsVOX(int steps);
+    void setStepsCOMP(int steps);
+    // The monitor knob, in detents, passed on as it comes.
+    void setStepsMON(int steps);
+    // To every receiver, in list order.
+    void setStepsNB1(int steps);
+    void setStepsNB2(int steps);
+    void setStepsPower(int steps);
+    // The main-volume knob, in detents, passed on as it comes.
+    void setStepsAF(quint32 transceiver, int steps);
     // Passed on as they come, filter shift and width in tens of Hz.
+    void setStepsRF(quint32 transceiver, int steps);
     void setStepsSQL(quint32 transceiver, int steps);
     void setStepsSHIFT(quint32 transceiver, int steps);
     void setStepsWIDTH(quint32 transceiver, int steps);
-    void setStepsRF(quint32 transceiver, int steps);
-    void setStepsPower(int steps);
-    void setStepsMic(int steps);
-    void setStepsCW(int steps);
-    // The monitor and main-volume knobs, in detents, passed on as they come.
-    void setStepsMON(int steps);
-    void setStepsAF(quint32 transceiver, int steps);
+    // The notch knobs (position, width) and the RIT and XIT knobs.
+    void setStepsTNFP(quint32 transceiver, int steps);
+    void setStepsTNFW(quint32 transceiver, int steps);
+    void setStepsRit(quint32 transceiver, int steps);
+    void setStepsXit(quint32 transceiver, int steps);
+    // Announced as multiStep.
+    void setMultiStep(quint32 transceiver, int steps);
+    // A flag the receivers keep here; no signal.
+    void setShowSettings(bool state);
+    bool showSettings() const { return m_showSettings; }
 
 signals:
-    void stepChanged(int id);
     // Knob turns of transceiver n (and channel): the tuning knobs in Hz
     // scaled by the knob's acceleration, the "2" forms in raw detents while a
     // fixed step id is selected; the level knobs in detents.
@@ -88,19 +120,38 @@ signals:
     void ifChanged(quint32 trx, quint32 channel, int hz);
     void vfoChanged2(quint32 trx, quint32 channel, int steps);
     void ifChanged2(quint32 trx, quint32 channel, int steps);
+    void stepsMicChanged(int steps);
+    void stepsCWChanged(int steps);
+    // The VOX, compressor and noise-blanker knobs reach the receivers
+    // directly; these four are not raised.
+    void stepsVOXChanged(int steps);
+    void stepsCOMPChanged(int steps);
+    void stepsMONChanged(int steps);
+    void stepsNB1Changed(int steps);
+    void stepsNB2Changed(int steps);
+    void stepsPwrChanged(int steps);
+    void stepsAFChanged(quint32 trx, int steps);
+    void stepsRFChanged(quint32 trx, int steps);
     void stepsSQLChanged(quint32 trx, int steps);
     void stepsSHIFTChanged(quint32 trx, int steps);
     void stepsWIDTHChanged(quint32 trx, int steps);
-    void stepsRFChanged(quint32 trx, int steps);
-    void stepsPwrChanged(int steps);
-    void stepsMicChanged(int steps);
-    void stepsCWChanged(int steps);
-    void stepsMONChanged(int steps);
-    void stepsAFChanged(quint32 trx, int steps);
+    void stepsTNFPChanged(quint32 trx, int steps);
+    void stepsTNFWChanged(quint32 trx, int steps);
+    void multiStep(quint32 trx, int steps);
+    void stepChanged(int id);
+    void stepsRitChanged(quint32 trx, int steps);
+    void stepsXitChanged(quint32 trx, int steps);
 
 private:
     KnobControl();
+    // Calls `call` on every receiver, in order; one that an earlier call
+    // removed (or destroyed) is skipped.
+    template <typename Call>
+    void toReceivers(Call call);
 
+    static KnobControl* s_live; // the instance while it exists
+
+    bool m_showSettings = false;
     int m_stepId = StepAdaptive;
     QElapsedTimer m_clock;
     std::array<Averager, AcceleratedTransceivers> m_vfo;

@@ -22,6 +22,7 @@
 #include "RadioNotchFilterControl.h"
 #include "SkimmerControl.h"
 #include "StyleSheetControl.h"
+#include "TestSeam.h"
 #include "tarvBandScope.h"
 #include "tarvCommand.h"
 #include "tarvOptions.h"
@@ -201,6 +202,9 @@ void tarvMainWindow::connectKeysAndSkimmer()
     KeyControl* panel = KeyControl::instance();
     CHECKED_CONNECT(m_rx2Enabled, SIGNAL(toggled(bool)), panel, SLOT(setRx2Enable(bool)));
     CHECKED_CONNECT(panel, SIGNAL(rx2EnableChanged(bool)), m_rx2Enabled, SLOT(setChecked(bool)));
+    if (!qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_KEYS"))
+        connect(panel, qOverload<bool>(&KeyControl::rx2EnableChanged), this,
+                [](bool on) { TestSeam::report(QStringLiteral("keys rx2 enable %1").arg(int(on))); });
     // The monitor and volume knobs move the tool bar's sliders.
     KnobControl* knobs = KnobControl::instance();
     CHECKED_CONNECT(knobs, SIGNAL(stepsMONChanged(int)), this, SLOT(addMonVolume(int)));

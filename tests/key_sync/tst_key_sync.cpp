@@ -894,8 +894,11 @@ void TstKeySync::knobSignals_data()
                                            << QStringList{};
     QTest::newRow("VFO with step 10") << 2 << Act([](KnobControl& k) { k.setStepsVFO(0, 1, 7); })
                                       << QStringList{"vfo2 0 1 7"};
+    QTest::newRow("IF with step 100, transceiver 9")
+        << 4 << Act([](KnobControl& k) { k.setStepsIF(9, 0, -3); }) << QStringList{"if2 9 0 -3"};
+    // The knobs serve transceivers 0..9 only, with any step id.
     QTest::newRow("IF with step 100, transceiver 12")
-        << 4 << Act([](KnobControl& k) { k.setStepsIF(12, 0, -3); }) << QStringList{"if2 12 0 -3"};
+        << 4 << Act([](KnobControl& k) { k.setStepsIF(12, 0, -3); }) << QStringList{};
     QTest::newRow("filter shift in tens of Hz") << 0 << Act([](KnobControl& k) { k.setStepsSHIFT(0, 3); })
                                                 << QStringList{"shift 0 30"};
     QTest::newRow("filter width") << 0 << Act([](KnobControl& k) { k.setStepsWIDTH(1, -2); })
