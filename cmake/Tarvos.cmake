@@ -116,6 +116,21 @@ function(tarvos_add_test)
   _tarvos_test_cost(${T_NAME})
 endfunction()
 
+# tarvos_add_user_test(NAME <name> SCRIPT <file> [ARGS ...] [TIMEOUT s])
+# A shell script that uses the real program as a user would (on a virtual
+# display, with tests/support/as_user.sh), with its own HOME and XDG folders.
+function(tarvos_add_user_test)
+  cmake_parse_arguments(T "" "NAME;SCRIPT;TIMEOUT" "ARGS" ${ARGN})
+  add_test(NAME ${T_NAME} COMMAND bash ${T_SCRIPT} ${T_ARGS})
+  set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;XDG_DATA_HOME=${home}/data;ALSA_CONFIG_PATH=${CMAKE_SOURCE_DIR}/tests/asoundrc")
+  if(TARVOS_SANITIZE)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT_MODIFICATION "${TARVOS_SANITIZER_ENV}")
+  endif()
+  _tarvos_test_cost(${T_NAME})
+endfunction()
+
 # tarvos_add_bench(NAME <name> SOURCES ... [LIBS ...])
 # A benchmark: built with everything else, never run by CTest.
 function(tarvos_add_bench)

@@ -8,74 +8,14 @@
 # what it saw; the last line is the plain "N passed, N failed" count.
 set -uo pipefail
 program=$1 work=$2
-if [ "${NETNS_RUN_INSIDE:-}" != 1 ] && [ -z "${TARVOS_NETNS:-}" ]; then
-  echo "keys_as_user: run inside scripts/netns-run" >&2
-  exit 1
-fi
-rm -rf "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-mkdir -p "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-passed=0 failed=0
-# The bounds of the waits, in seconds: the sanitized program on a loaded
-# two-core machine takes minutes where a plain build takes seconds. Every wait
-# is for a sign, and one that runs out says what it was waiting for.
-start_s=300  # the program's first sign after its start
-step_s=180   # any later step of the program
-helper_s=120 # the display server
-check() { # check WHAT CONDITION...
-  local what=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "PASS $what"; else failed=$((failed + 1)); echo "FAIL $what"; fi
-}
-wait_for() { # wait_for SECONDS FILE REGEX
-  local until=$((SECONDS + $1))
-  while [ $SECONDS -lt $until ]; do
-    grep -Eq "$3" "$2" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  echo "  waited $1 s for /$3/ in $(basename "$2"), in vain"
-  return 1
-}
-wait_until() { # wait_until SECONDS WHAT COMMAND...: until the command succeeds
-  local until=$((SECONDS + $1)) what=$2
-  shift 2
-  while [ $SECONDS -lt $until ]; do
-    "$@" && return 0
-    sleep 0.2
-  done
-  echo "  waited $1 s for $what, in vain"
-  return 1
-}
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
-trap cleanup EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/as_user.sh"
+start_display
+# The panel key hub reports its second receiver's switch.
+export TARVOS2_TEST_PRINT_KEYS=1
 
-# Xvfb takes the first free display itself and names it once it listens.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for $helper_s "$work/display" '^[0-9]+$' || { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
-wait_until $helper_s "the display to answer" bash -c 'xdotool getmouselocation >/dev/null 2>&1' ||
-  { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
-
-# The rectangle of a widget as the program last printed it: x y w h.
-rect() { grep -E "test seam: rect $2 [0-9-]+ " "$1" | tail -1 | awk '{print $5, $6, $7, $8}'; }
-click() { # click LOG NAME
-  local r; r=$(rect "$1" "$2")
-  [ -n "$r" ] || return 1
-  set -- $r
-  xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
-}
 count() { grep -c "$2" "$1" 2>/dev/null; }
 names=ButtonRx2Enabled,ButtonShowNormal,ButtonClose,MainWindow
-start_program() { # start_program LOG
-  TARVOS2_TEST_PRINT_RECT=$names TARVOS2_TEST_PRINT_KEYS=1 TARVOS2_TEST_PRINT_MESSAGES=1 \
-    "$program" >"$1" 2>&1 &
-  pids+=($!)
-  program_pid=$!
-  wait_for $start_s "$1" 'test seam: rect ButtonRx2Enabled [0-9-]+ ' && return 0
-  tail -20 "$1"
-  return 1
-}
 # switch_rx2 LOG ON: clicks the RX2 button until the key hub reports ON (a
 # click on a loaded machine can fall before the window takes input); a click
 # that took is reported once.
@@ -133,5 +73,4 @@ for run in 1 2; do
   check "run $run: the close button ends the program" close_program "$log"
   check "run $run: configparser reads DI on from the settings file" di_on "$live"
 done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "$work/run1.log" "$work/run2.log"

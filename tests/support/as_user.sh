@@ -105,12 +105,13 @@ click() { # click LOG NAME [BUTTON]
 lines() { wc -l <"$work/sim.log"; }
 
 # start_program LOG: the program with its rectangles of the widgets in
-# names printed, and its message boxes printed instead of shown.
+# names printed, and its message boxes printed instead of shown; started once
+# it shows the first of them.
 start_program() {
   TARVOS2_TEST_PRINT_RECT=$names TARVOS2_TEST_PRINT_MESSAGES=1 "$program" >"$1" 2>&1 &
   pids+=($!)
   program_pid=$!
-  wait_for $start_s "$1" 'test seam: rect ButtonPower [0-9-]+ ' && return 0
+  wait_for $start_s "$1" "test seam: rect ${names%%,*} [0-9-]+ " && return 0
   tail -20 "$1"
   return 1
 }
