@@ -77,7 +77,7 @@ std::vector<Dsp::COMPLEX> noise(int n, unsigned seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<Dsp::COMPLEX> x(size_t(n));
+    std::vector<Dsp::COMPLEX> x(static_cast<size_t>(n));
     for (auto& s : x)
         s = {u(random), u(random)};
     return x;
@@ -218,7 +218,7 @@ void tst_skimmer_dsp::fastFirIsADirectConvolution()
     // The taps as the formula gives them, windowed, and the spectrum's scale
     // (its largest real or imaginary part, of the forward transform divided
     // by the length).
-    std::vector<std::complex<double>> h(size_t(taps));
+    std::vector<std::complex<double>> h(static_cast<size_t>(taps));
     const double b = (f1 - f2) / 2.0;
     const double omega = pi * (f1 + f2);
     for (int i = 1; i <= taps; ++i) {
@@ -330,7 +330,7 @@ void tst_skimmer_dsp::resamplerCutOffBelowHalfTheLowerRate()
     QVERIFY(std::fabs(s->filter->upper - fc) < 1e-12);
     // The taps are that low-pass: a sinc of fc / L, divided by the sum of
     // its magnitudes, then windowed (BlackmanNuttall, in float).
-    std::vector<double> h(size_t(n));
+    std::vector<double> h(static_cast<size_t>(n));
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
         const double d = i - (n - 1) / 2.0;
@@ -403,10 +403,10 @@ void tst_skimmer_dsp::resampler2PassesATone()
     Dsp::Resampler2 r;
     r.setSampleRates(48000, 44100);
     const int n = 48000;
-    std::vector<Dsp::COMPLEX> x(size_t(n));
+    std::vector<Dsp::COMPLEX> x(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         x[size_t(i)] = {0.5 * std::cos(2 * pi * 1000.0 * i / 48000.0), 0.5 * std::sin(2 * pi * 1000.0 * i / 48000.0)};
-    std::vector<Dsp::COMPLEX> y(size_t(n));
+    std::vector<Dsp::COMPLEX> y(static_cast<size_t>(n));
     int m = 0;
     r.process(x.data(), n, y.data(), m);
     QVERIFY(std::abs(m - 44100) <= 2);

@@ -355,6 +355,8 @@ void tst_skimmer_iq::playsTheDecimatedTone()
     QVERIFY2(s.size() >= skip + n, qPrintable(QString::number(s.size())));
     const double tone = iq::amplitude(s, skip, n, 48000.0, 10000.0);
     const double folded = iq::amplitude(s, skip, n, 48000.0, 35000.0 - 48000.0);
+    qInfo("312500 -> 48000 Hz, %zu frames played: +10 kHz at %+.3f dB, +35 kHz (at -13 kHz) %.1f dB below it",
+          s.size(), iq::db(tone / 0.25), -iq::db(folded / tone));
     QVERIFY2(std::fabs(iq::db(tone / 0.25)) <= 0.5, qPrintable(QString::number(iq::db(tone / 0.25))));
     QVERIFY2(iq::db(folded / tone) <= -60.0, qPrintable(QString::number(iq::db(folded / tone))));
     // I on the left, Q on the right: the tone lies above the centre, not
@@ -386,6 +388,9 @@ void tst_skimmer_iq::playsTheInterpolatedTone()
     const size_t skip = 8192, n = 16384;
     QVERIFY2(s.size() >= skip + n, qPrintable(QString::number(s.size())));
     const double tone = iq::amplitude(s, skip, n, 96000.0, 10000.0);
+    qInfo("39062.5 -> 96000 Hz, %zu frames played: +10 kHz at %+.3f dB, images %.1f and %.1f dB below it",
+          s.size(), iq::db(tone / 0.25), -iq::db(iq::amplitude(s, skip, n, 96000.0, 10000.0 - 39062.5) / tone),
+          -iq::db(iq::amplitude(s, skip, n, 96000.0, 10000.0 + 39062.5 - 96000.0) / tone));
     QVERIFY2(std::fabs(iq::db(tone / 0.25)) <= 0.5, qPrintable(QString::number(iq::db(tone / 0.25))));
     // The images of the device rate: 10 kHz - 39062.5 Hz, and 10 kHz +
     // 39062.5 Hz folded at 96 kHz.
@@ -428,6 +433,9 @@ void tst_skimmer_iq::rateChangeWhilePlaying()
     const double first = iq::amplitude(s, skip, n, 48000.0, 10000.0);
     const size_t last = s.size() - n;
     const double second = iq::amplitude(s, last, n, 48000.0, 10000.0);
+    qInfo("312500 then 78125 Hz: +10 kHz at %+.3f dB before, %+.3f dB after; +35 kHz %.1f dB below after",
+          iq::db(first / 0.25), iq::db(second / 0.25),
+          -iq::db(iq::amplitude(s, last, n, 48000.0, 35000.0 - 48000.0) / second));
     QVERIFY2(std::fabs(iq::db(first / 0.25)) <= 0.5, qPrintable(QString::number(iq::db(first / 0.25))));
     QVERIFY2(std::fabs(iq::db(second / first)) <= 0.5, qPrintable(QString::number(iq::db(second / first))));
     // At 78125 Hz the 35 kHz tone lies inside the device's band; the new
