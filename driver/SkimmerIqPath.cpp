@@ -184,10 +184,6 @@ bool SkimmerIqPath::pass()
 
 void SkimmerIqPath::run()
 {
-    const int now = m_workers.fetch_add(1) + 1;
-    int most = m_mostWorkers.load();
-    while (now > most && !m_mostWorkers.compare_exchange_weak(most, now)) {
-    }
     {
         SpinLocker locker(m_ringLock);
         if (m_ring)
@@ -197,6 +193,11 @@ void SkimmerIqPath::run()
         SpinLocker locker(m_dspLock);
         m_design->resampler.clear();
         m_design->filter.clear();
+    }
+    // Counted once the ring was emptied: what comes in from now on is read.
+    const int now = m_workers.fetch_add(1) + 1;
+    int most = m_mostWorkers.load();
+    while (now > most && !m_mostWorkers.compare_exchange_weak(most, now)) {
     }
     while (m_running.load()) {
         if (pass() && m_running.load())

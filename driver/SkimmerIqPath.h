@@ -104,7 +104,8 @@ public:
     // Between the worker and the callback; its fields under its own lock.
     OutputRing& outputRing() { return m_output; }
 
-    // Workers started and not ended, and the most that ever ran at once.
+    // Workers running (counted once a worker has emptied the device ring at
+    // its start), and the most that ever ran at once.
     int workers() const { return m_workers.load(); }
     int mostWorkers() const { return m_mostWorkers.load(); }
 

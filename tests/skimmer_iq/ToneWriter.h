@@ -6,13 +6,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 // The device plug-in's side of a receiver's IQ ring, as a test plays it:
 // a thread that keeps the ring topped up with complex tones at a device
-// rate, phase-continuous, in packets of 200 samples (as the radio's).
+// rate, phase-continuous, in packets of 200 samples (as the radio's). A gate,
+// when given, is asked before each packet whether it may go in (a test
+// keeps what is under way from overflowing the rings behind the ring).
 class ToneWriter
 {
 public:
@@ -22,8 +25,10 @@ public:
         double amplitude;
     };
 
-    ToneWriter(CircularBuffer<Kestrova::complex<double>>* ring, double rate, std::vector<Tone> tones)
-        : m_ring(ring), m_rate(rate), m_tones(std::move(tones)), m_phase(m_tones.size(), 0.0)
+    using Gate = std::function<bool(size_t packet)>;
+
+    ToneWriter(CircularBuffer<Kestrova::complex<double>>* ring, double rate, std::vector<Tone> tones, Gate gate = {})
+        : m_ring(ring), m_rate(rate), m_tones(std::move(tones)), m_phase(m_tones.size(), 0.0), m_gate(std::move(gate))
     {
         m_thread = std::thread([this] { run(); });
     }
@@ -59,7 +64,7 @@ private:
             bool wrote = false;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (!m_paused && m_ring->space() >= packet.size()) {
+                if (!m_paused && m_ring->space() >= packet.size() && (!m_gate || m_gate(packet.size()))) {
                     for (auto& s : packet) {
                         s = {0.0, 0.0};
                         for (size_t t = 0; t < m_tones.size(); ++t) {
@@ -82,6 +87,7 @@ private:
     double m_rate;
     std::vector<Tone> m_tones;
     std::vector<double> m_phase;
+    Gate m_gate;
     std::mutex m_mutex;
     bool m_paused = false;
     std::atomic<bool> m_running{true};

@@ -152,6 +152,17 @@ std::vector<SkimmerIqPath::Sample> ramp(unsigned n, double from)
     return out;
 }
 
+// Lets a packet into the device ring only while everything under way, once
+// resampled, still fits the output ring beside what is stored there: the
+// writer then keeps the sound card's pace, and no block is dropped.
+ToneWriter::Gate fitsOutput(SkimmerControlItem& item, Ring& ring, const std::atomic<double>& ratio)
+{
+    return [&item, &ring, &ratio](size_t packet) {
+        const double underWay = double(ring.stored() + packet + SkimmerIqPath::inputBlock) * ratio.load();
+        return underWay + item.iqPath().outputRing().stored() + 64.0 < double(SkimmerIqPath::outputCapacity);
+    };
+}
+
 } // namespace
 
 class tst_skimmer_iq : public QObject
@@ -338,10 +349,13 @@ void tst_skimmer_iq::playsTheDecimatedTone()
     item.setRingBuffer(&ring);
     item.setSampleRateDev(312500.0);
     QFile::remove(m_rig.headphonesFile());
-    // +10 kHz in the band, +35 kHz outside it (it would fold to -13 kHz).
-    ToneWriter writer(&ring, 312500.0, {{10000.0, 0.25}, {35000.0, 0.25}});
     in<QCheckBox>(&item, "chbEnable")->setChecked(true);
     QVERIFY(item.iqPath().running());
+    // The worker has emptied the ring: what goes in now is played.
+    QTRY_COMPARE_WITH_TIMEOUT(item.iqPath().workers(), 1, 60000);
+    // +10 kHz in the band, +35 kHz outside it (it would fold to -13 kHz).
+    std::atomic<double> ratio{48000.0 / 312500.0};
+    ToneWriter writer(&ring, 312500.0, {{10000.0, 0.25}, {35000.0, 0.25}}, fitsOutput(item, ring, ratio));
     QCOMPARE(item.soundFormat().sampleRate, quint64(48000));
     QCOMPARE(item.soundFormat().channels, quint64(2));
     QCOMPARE(item.soundFormat().framesPerBuffer, quint64(1024));
@@ -376,9 +390,11 @@ void tst_skimmer_iq::playsTheInterpolatedTone()
     item.setRingBuffer(&ring);
     item.setSampleRateDev(39062.5);
     QFile::remove(m_rig.headphonesFile());
-    ToneWriter writer(&ring, 39062.5, {{10000.0, 0.25}});
     in<QCheckBox>(&item, "chbEnable")->setChecked(true);
     QVERIFY(item.iqPath().running());
+    QTRY_COMPARE_WITH_TIMEOUT(item.iqPath().workers(), 1, 60000);
+    std::atomic<double> ratio{96000.0 / 39062.5};
+    ToneWriter writer(&ring, 39062.5, {{10000.0, 0.25}}, fitsOutput(item, ring, ratio));
     QCOMPARE(item.soundFormat().sampleRate, quint64(96000));
     QVERIFY(playUntil(item, ring, writer, 40000));
     in<QCheckBox>(&item, "chbEnable")->setChecked(false);
@@ -412,13 +428,16 @@ void tst_skimmer_iq::rateChangeWhilePlaying()
     item.setRingBuffer(&ring);
     item.setSampleRateDev(312500.0);
     QFile::remove(m_rig.headphonesFile());
-    ToneWriter writer(&ring, 312500.0, {{10000.0, 0.25}, {35000.0, 0.25}});
     in<QCheckBox>(&item, "chbEnable")->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(item.iqPath().workers(), 1, 60000);
+    std::atomic<double> ratio{48000.0 / 312500.0};
+    ToneWriter writer(&ring, 312500.0, {{10000.0, 0.25}, {35000.0, 0.25}}, fitsOutput(item, ring, ratio));
     QVERIFY(playUntil(item, ring, writer, 200000));
     // The device goes to 78125 Hz while the output plays.
     writer.pause(true);
     item.setSampleRateDev(78125.0);
     writer.setRate(78125.0);
+    ratio = 48000.0 / 78125.0;
     writer.pause(false);
     QVERIFY(item.iqPath().decimating());
     QVERIFY(std::fabs(item.iqPath().bandEdge() - 0.45 * 48000.0 / 78125.0) < 1e-12);
