@@ -1,6 +1,7 @@
 #include "SkimmerControlItem.h"
 #include "ui_SkimmerControlItem.h"
 
+#include "AudioDeviceAbstract.h"
 #include "Bridge.h"
 #include "ComboBoxItems.h"
 #include "RenderArea.h"
@@ -9,10 +10,15 @@
 #include "SonovexManagerAbstract.h"
 #include "TelnetClient.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
 #include <QSysInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -78,16 +84,36 @@ SkimmerControlItem::SkimmerControlItem(int receiver, tarvCommand* command, QWidg
     m_ui->layoutLevel->addWidget(m_level);
 
     m_client = new TelnetClient(this);
+    m_ui->tbTelnetLog->document()->setMaximumBlockCount(logLines);
+    m_ui->lbPasswordStore->hide();
 
     // The sound-card outputs, as the sound-device plug-in lists them (none
-    // without the plug-in).
-    if (const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control())
+    // without the plug-in), and the stream object on the first of them.
+    m_format.channels = 2;
+    m_format.framesPerBuffer = 1024;
+    m_format.sampleRate = static_cast<quint64>(sampleRate());
+    if (const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control()) {
         for (const auto& device : control->availableDevices(AudioOutput))
-            if (device)
+            if (device) {
+                m_outputs.push_back(device);
                 m_ui->cbPaOut->addItem(device->name());
-
-    m_ui->chbEnable->setEnabled(false);
-    m_ui->chbEnable->setToolTip(tr("The receiver's IQ output to a sound card is not available yet."));
+            }
+        AudioDeviceFormat in = m_format;
+        AudioDeviceFormat out = m_format;
+        m_sound = control->make(in, {}, out, currentDevice());
+    }
+    m_levelTimer = new QTimer(this);
+    m_levelTimer->setObjectName(QStringLiteral("levelTimer"));
+    m_levelTimer->setInterval(levelMs);
+    connect(m_levelTimer, &QTimer::timeout, this, &SkimmerControlItem::onTimer);
+    connect(m_ui->chbEnable, &QCheckBox::toggled, this,
+            [this](bool on) {
+                if (on)
+                    startDevice();
+                else
+                    stopDevice();
+            },
+            Qt::DirectConnection);
 
     m_connectTimer = new QTimer(this);
     m_connectTimer->setObjectName(QStringLiteral("connectTimer"));
@@ -98,7 +124,7 @@ SkimmerControlItem::SkimmerControlItem(int receiver, tarvCommand* command, QWidg
 
     connect(m_ui->pbConnect, &QPushButton::toggled, this, &SkimmerControlItem::doConnect);
     connect(m_ui->chbQsy, &QCheckBox::toggled, this, &SkimmerControlItem::changedQsy);
-    connect(m_client, &TelnetClient::message, m_ui->tbTelnetLog, &QTextBrowser::append, Qt::QueuedConnection);
+    connect(m_client, &TelnetClient::message, this, &SkimmerControlItem::appendLog, Qt::QueuedConnection);
     // On the client's thread: reads only atomics.
     connect(
         m_client, &TelnetClient::freq, this, [this](double hz) { requestRetune(hz); }, Qt::DirectConnection);
@@ -112,8 +138,84 @@ SkimmerControlItem::SkimmerControlItem(int receiver, tarvCommand* command, QWidg
 
 SkimmerControlItem::~SkimmerControlItem()
 {
-    // Logs off and waits for the client's thread before the members go.
+    // The sound card's callback and the worker end before their members go;
+    // then the client logs off and its thread ends.
+    stopDevice();
     m_client->close();
+}
+
+std::shared_ptr<AudioDeviceInfo> SkimmerControlItem::currentDevice() const
+{
+    const int index = m_ui->cbPaOut->currentIndex();
+    return index >= 0 && size_t(index) < m_outputs.size() ? m_outputs[size_t(index)] : nullptr;
+}
+
+// ---- the IQ output ----
+
+void SkimmerControlItem::initResampler()
+{
+    m_iq.setOutputRate(sampleRate());
+    m_iq.prepare();
+}
+
+void SkimmerControlItem::startDevice()
+{
+    if (m_iq.running())
+        return;
+    const double rate = sampleRate();
+    m_format.sampleRate = static_cast<quint64>(rate);
+    initResampler();
+    bool opened = false;
+    if (m_sound) {
+        m_sound->setInputFormat(m_format);
+        m_sound->setOutputFormat(m_format);
+        m_sound->setOutputDevice(currentDevice());
+        opened = m_sound->open([this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
+            return m_iq.soundCardIO(in, out, ic, oc);
+        });
+    }
+    if (!opened) {
+        const QSignalBlocker blocker(m_ui->chbEnable);
+        m_ui->chbEnable->setChecked(false);
+        m_ui->cbPaOut->setEnabled(true);
+        m_ui->cbPaSampleRate->setEnabled(true);
+        const qulonglong window = qApp->property("AppMainWindow").toULongLong();
+        QMessageBox::warning(reinterpret_cast<QWidget*>(window), QCoreApplication::applicationName(),
+                             tr("Failed to open sound card for CW Skimmer!"));
+        return;
+    }
+    m_iq.startWorker();
+    m_ui->cbPaOut->setEnabled(false);
+    m_ui->cbPaSampleRate->setEnabled(false);
+    if (!m_ui->chbEnable->isChecked()) {
+        const QSignalBlocker blocker(m_ui->chbEnable);
+        m_ui->chbEnable->setChecked(true);
+    }
+    m_levelTimer->start();
+}
+
+void SkimmerControlItem::stopDevice()
+{
+    if (m_ui->chbEnable->isChecked()) {
+        const QSignalBlocker blocker(m_ui->chbEnable);
+        m_ui->chbEnable->setChecked(false);
+    }
+    m_ui->cbPaOut->setEnabled(true);
+    m_ui->cbPaSampleRate->setEnabled(true);
+    if (!m_iq.running())
+        return;
+    // The worker first, then the callback's stream.
+    m_iq.stop();
+    if (m_sound)
+        m_sound->close();
+    m_levelTimer->stop();
+    m_level->setLevel(-60.0);
+}
+
+void SkimmerControlItem::onTimer()
+{
+    if (m_sound)
+        m_level->setLevel(double(m_sound->outputLevel()) + 20.0);
 }
 
 double SkimmerControlItem::sampleRate() const
@@ -205,7 +307,37 @@ void SkimmerControlItem::requestRetune(double hz)
         return;
     if (nowMs() - m_localChangeMs.load() <= kEchoWindowMs)
         return;
+    // Only a frequency the receiver sees: within half the device rate of
+    // its centre.
+    const double centre = m_centralFreq.load();
+    const double half = m_iq.deviceRate() / 2.0;
+    if (!std::isfinite(hz) || hz < centre - half || hz > centre + half) {
+        const QString text = tr("Retune to %1 kHz ignored: outside the receiver's band (%2 .. %3 kHz)")
+                                 .arg(QString::number(hz / 1000.0, 'f', 3), QString::number((centre - half) / 1000.0, 'f', 3),
+                                      QString::number((centre + half) / 1000.0, 'f', 3));
+        qInfo().noquote() << QStringLiteral("CW Skimmer RX %1:").arg(m_receiver + 1) << text;
+        QMetaObject::invokeMethod(this, [this, text] { appendLog(text); }, Qt::QueuedConnection);
+        return;
+    }
     emit vfoChanged(quint32(m_receiver), 0, hz);
+}
+
+void SkimmerControlItem::appendLog(const QString& line)
+{
+    // Plain text, never read as rich text; the document keeps the last
+    // logLines blocks.
+    QTextDocument* log = m_ui->tbTelnetLog->document();
+    QTextCursor cursor(log);
+    cursor.movePosition(QTextCursor::End);
+    if (!log->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(line);
+}
+
+void SkimmerControlItem::showStoreProblem(const QString& text)
+{
+    m_ui->lbPasswordStore->setText(text);
+    m_ui->lbPasswordStore->show();
 }
 
 void SkimmerControlItem::connecting()
@@ -361,9 +493,13 @@ void SkimmerControlItem::storePassword(const QString& key)
         if (ok) {
             self->m_storedPassword = password;
             self->m_refusedPassword.reset();
+            self->m_ui->lbPasswordStore->hide();
             return;
         }
         self->m_refusedPassword = password;
+        self->showStoreProblem(tr("The password could not be kept in the system's keyring (%1): it is used "
+                                  "until the program ends and must be entered again at the next start.")
+                                   .arg(error));
         qWarning().noquote() << QStringLiteral("CW Skimmer: the password of %1 could not be stored in the "
                                                "credential store (%2); it is kept in memory only and is "
                                                "gone when the program ends")
@@ -382,11 +518,15 @@ void SkimmerControlItem::fetchPassword(const QString& key)
             return;
         self->m_fetching = false;
         if (found == SkimmerControlCredentials::Found::Failed) {
+            self->showStoreProblem(tr("The password could not be read from the system's keyring (%1): "
+                                      "enter it here.")
+                                       .arg(error));
             qWarning().noquote() << QStringLiteral("CW Skimmer: the password of %1 could not be read from "
                                                    "the credential store (%2)")
                                         .arg(key, error);
         } else {
             const QString password = found == SkimmerControlCredentials::Found::Secret ? secret : QString();
+            self->m_ui->lbPasswordStore->hide();
             self->m_storedPassword = password;
             if (!self->m_passwordEdited)
                 self->m_ui->lePassword->setText(password);

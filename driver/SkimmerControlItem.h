@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AudioDeviceFormat.h"
 #include "Complex.h"
+#include "SkimmerIqPath.h"
 
 #include <QString>
 #include <QWidget>
@@ -8,8 +10,11 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 template <typename T> class CircularBuffer;
+class AudioDeviceAbstract;
+class AudioDeviceInfo;
 class QSettings;
 class QTimer;
 class RenderArea;
@@ -25,15 +30,19 @@ class SkimmerControlItem;
 // login, the receiver's IQ output to a sound card, whether tuning follows the
 // skimmer and the skimmer follows tuning, and the Telnet log.
 //
-// The IQ output to a sound card comes later: its group's widgets are there
-// and kept in the settings, but "Enable" is disabled and nothing is played.
+// "Enable" plays the receiver's IQ, resampled to the chosen rate, on the
+// chosen sound-card output (SkimmerIqPath: I left, Q right); while it plays
+// output and rate cannot be changed, and a level bar shows the output peak.
 //
 // The skimmer password never goes into a settings file or profile: it is
 // kept in the platform's credential store under the tab's settings group
 // path ("CwSkimmer/Skimmer0" for the first receiver). When the store cannot
-// be reached the password stays in memory only, and the log says so.
+// be reached the password stays in memory only; the page and the log say so.
 //
-// GUI thread, except requestRetune().
+// The Telnet log shows the server's lines as plain text and keeps the last
+// logLines of them.
+//
+// GUI thread, except requestRetune() and soundCardIO().
 class SkimmerControlItem : public QWidget
 {
     Q_OBJECT
@@ -53,15 +62,36 @@ public:
     double centralFreq() const { return m_centralFreq; }
     double tuneFreq() const { return m_tuneFreq; }
 
-    // The device's IQ ring of this receiver (not owned; null clears it).
-    void setRingBuffer(IqRing* ring) { m_ring = ring; }
-    IqRing* ringBuffer() const { return m_ring; }
-    // The device's IQ rate, Hz (44100 until set).
-    void setSampleRateDev(double hz) { m_sampleRateDev = hz; }
-    double sampleRateDev() const { return m_sampleRateDev; }
+    // Lines the Telnet log keeps.
+    static constexpr int logLines = 1000;
+    // The level timer's period while the output plays, ms.
+    static constexpr int levelMs = 33;
+
+    // The device's IQ ring of this receiver (not owned; null clears it). A
+    // ring handed over while the output plays is taken between two blocks.
+    void setRingBuffer(IqRing* ring) { m_iq.setRing(ring); }
+    IqRing* ringBuffer() const { return m_iq.ring(); }
+    // The device's IQ rate, Hz (44100 until set); while the output plays the
+    // filter and resampler follow at once.
+    void setSampleRateDev(double hz) { m_iq.setDeviceRate(hz); }
+    double sampleRateDev() const { return m_iq.deviceRate(); }
     // The chosen sound-card rate: 48000 * 2^(rate index), Hz; 48000 when
     // nothing is chosen.
     double sampleRate() const;
+    // The sound-card output chosen in "Output:" (empty when none is listed).
+    std::shared_ptr<AudioDeviceInfo> currentDevice() const;
+    // The output path, and the sound device it plays on (null without the
+    // sound-device plug-in).
+    SkimmerIqPath& iqPath() { return m_iq; }
+    AudioDeviceAbstract* soundDevice() const { return m_sound.get(); }
+    // The format the sound device was last opened with.
+    const AudioDeviceFormat& soundFormat() const { return m_format; }
+    // The sound card's callback (audio thread).
+    bool soundCardIO(std::vector<float>& input, std::vector<float>& output, size_t inputChannels,
+                     size_t outputChannels)
+    {
+        return m_iq.soundCardIO(input, output, inputChannels, outputChannels);
+    }
 
     // The password store (not owned; the platform's unless set). Set it
     // before the settings are read.
@@ -105,6 +135,13 @@ public slots:
     void setConnectTelnet(int id, bool state);
     // The display density switched: the combo boxes lay out again.
     void on4K(bool on);
+    // Starts the IQ output on the chosen output and rate; a sound card that
+    // does not open is reported on the main window and "Enable" goes off.
+    void startDevice();
+    // Stops the IQ output: the worker ends, the sound card closes.
+    void stopDevice();
+    // The level bar follows the sound card's output peak (+20 dB).
+    void onTimer();
 
 signals:
     // The skimmer asks VFO `channel` (0: A) of `receiver` to go to `freq` Hz.
@@ -121,6 +158,9 @@ private:
     void storePassword(const QString& key);
     void fetchPassword(const QString& key);
     void markLocalChange();
+    void initResampler();
+    void appendLog(const QString& line);
+    void showStoreProblem(const QString& text);
 
     std::unique_ptr<Ui::SkimmerControlItem> m_ui;
     const int m_receiver;
@@ -129,7 +169,8 @@ private:
     QTimer* m_connectTimer = nullptr;
     TelnetClient* m_client = nullptr;
 
-    double m_centralFreq = 1.8e6;
+    // Written here, read by the Telnet client's thread (the retune check).
+    std::atomic<double> m_centralFreq{1.8e6};
     double m_tuneFreq = 1.8e6;
     // Steady-clock time (ms) of the last centre or tune frequency; read by
     // the Telnet client's thread.
@@ -137,8 +178,11 @@ private:
     // "Tune frequency from CW Skimmer", for the Telnet client's thread.
     std::atomic<bool> m_qsyFromSkimmer{false};
 
-    IqRing* m_ring = nullptr;
-    double m_sampleRateDev = 44100.0;
+    SkimmerIqPath m_iq;
+    std::vector<std::shared_ptr<AudioDeviceInfo>> m_outputs;
+    std::shared_ptr<AudioDeviceAbstract> m_sound;
+    AudioDeviceFormat m_format;
+    QTimer* m_levelTimer = nullptr;
 
     SkimmerControlCredentials* m_credentials = nullptr;
     // What the store is known to hold for this tab (nothing known yet: no

@@ -2,16 +2,17 @@
 
 #include "Spot.h"
 #include "SpotServer.h"
-#include "QtWait.h"
 #include "Telnet.h"
 #include "TelnetPrompt.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,6 +74,37 @@ TelnetClient::Line TelnetClient::parse(const QString& data)
     return line;
 }
 
+QStringList TelnetClient::LineCutter::feed(const QString& piece)
+{
+    QStringList lines;
+    m_rest += piece;
+    int from = 0;
+    int end;
+    while ((end = m_rest.indexOf(QLatin1Char('\n'), from)) >= 0) {
+        int length = end - from;
+        if (length > 0 && m_rest.at(end - 1) == QLatin1Char('\r'))
+            --length;
+        if (length > 0)
+            lines << m_rest.mid(from, length);
+        from = end + 1;
+    }
+    m_rest.remove(0, from);
+    while (m_rest.size() > MaxLine) {
+        lines << m_rest.left(MaxLine);
+        m_rest.remove(0, MaxLine);
+    }
+    return lines;
+}
+
+QString TelnetClient::LineCutter::takeRest()
+{
+    QString rest = m_rest;
+    m_rest.clear();
+    if (rest.endsWith(QLatin1Char('\r')))
+        rest.chop(1);
+    return rest;
+}
+
 bool TelnetClient::open(const QString& host, quint16 port, const QString& callsign, const QString& password)
 {
     if (isOpen())
@@ -82,11 +114,14 @@ bool TelnetClient::open(const QString& host, quint16 port, const QString& callsi
                              tr("Localhost name is missing, please enter localhost address!"));
         return false;
     }
+    // A thread that outlived the bound of the last close() ends first.
+    wait();
     m_host = host;
     m_port = port;
     m_callsign = callsign;
     m_password = password;
     m_step = 0;
+    m_closing = false;
     m_open = true;
     start(QThread::InheritPriority);
     return true;
@@ -96,14 +131,16 @@ void TelnetClient::close()
 {
     if (!m_open.exchange(false))
         return;
-    send(QStringLiteral("SKIMMER/STOP"));
-    Qt::qWait(std::chrono::milliseconds(100));
-    send(QStringLiteral("SKIMMER/SETT"));
-    Qt::qWait(std::chrono::milliseconds(100));
-    send(QStringLiteral("BYE"));
-    Qt::qWait(std::chrono::milliseconds(100));
-    quit();
-    wait();
+    // The client's thread sends the log-off lines and ends its loop; this
+    // thread only waits, and not for long.
+    m_closing = true;
+    emit closing();
+    if (!wait(CloseMs))
+        qWarning().noquote() << QStringLiteral("TelnetClient::close(): the connection to %1:%2 did not end within "
+                                               "%3 ms; it ends by itself")
+                                    .arg(m_host.trimmed())
+                                    .arg(m_port)
+                                    .arg(CloseMs);
 }
 
 void TelnetClient::send(const QString& text)
@@ -115,16 +152,23 @@ void TelnetClient::run()
 {
     m_telnet = std::make_shared<Telnet>();
     m_established = false;
+    m_loggingOff = false;
+    m_retryMs = RetryMs;
+    m_lines.clear();
     QTimer retry;
     retry.setSingleShot(true);
-    retry.setInterval(RetryMs);
+    QTimer rest;
+    rest.setSingleShot(true);
+    rest.setInterval(RestMs);
+    m_retry = &retry;
+    m_rest = &rest;
     QTcpSocket* socket = m_telnet->socket();
 
     const auto loggedOut = connect(m_telnet.get(), &Telnet::loggedOut, this, &TelnetClient::onLoggedOut,
                                    Qt::DirectConnection);
     const auto state = connect(
         socket, &QAbstractSocket::stateChanged, this,
-        [this, &retry](QAbstractSocket::SocketState s) {
+        [this](QAbstractSocket::SocketState s) {
             if (s == QAbstractSocket::ConnectedState) {
                 m_established = true;
                 return;
@@ -132,49 +176,117 @@ void TelnetClient::run()
             if (s != QAbstractSocket::UnconnectedState && s != QAbstractSocket::ClosingState)
                 return;
             m_step = 0;
-            if (m_established) {
-                // A connection that ran: straight back.
-                m_established = s == QAbstractSocket::ClosingState;
-                reconnect();
-            } else if (s == QAbstractSocket::UnconnectedState && !retry.isActive()) {
-                // Refused or unreachable: not in a tight loop.
-                retry.start();
-            }
+            m_established = false;
+            scheduleReconnect();
         },
         Qt::DirectConnection);
-    const auto text = connect(m_telnet.get(), &Telnet::message, this, &TelnetClient::onMessage, Qt::DirectConnection);
+    const auto text = connect(m_telnet.get(), &Telnet::message, this, &TelnetClient::onData, Qt::DirectConnection);
     const auto out = connect(this, &TelnetClient::sending, m_telnet.get(), &Telnet::sendData, Qt::QueuedConnection);
+    const auto off = connect(this, &TelnetClient::closing, m_telnet.get(), [this] { logOff(); }, Qt::QueuedConnection);
     connect(&retry, &QTimer::timeout, this, &TelnetClient::reconnect, Qt::DirectConnection);
+    connect(&rest, &QTimer::timeout, this, &TelnetClient::takeRest, Qt::DirectConnection);
 
     reconnect();
+    // A close() that came before the connection above was made.
+    if (m_closing.load())
+        QMetaObject::invokeMethod(m_telnet.get(), [this] { logOff(); }, Qt::QueuedConnection);
     exec();
-    // What close() sent before it ended the loop still goes out.
+    // What was sent before the loop ended still goes out.
     QCoreApplication::sendPostedEvents();
 
     disconnect(loggedOut);
     disconnect(state);
     disconnect(text);
     disconnect(out);
+    disconnect(off);
     retry.stop();
+    rest.stop();
     m_telnet->logout();
     m_telnet->close();
     m_telnet.reset();
+    m_retry = nullptr;
+    m_rest = nullptr;
 }
 
 void TelnetClient::reconnect()
 {
-    if (m_telnet)
-        m_telnet->connectToHost(m_host.trimmed(), m_port);
+    if (!m_telnet || m_loggingOff)
+        return;
+    emit connecting();
+    m_telnet->connectToHost(m_host.trimmed(), m_port);
+}
+
+void TelnetClient::scheduleReconnect()
+{
+    if (!m_retry || m_loggingOff || m_retry->isActive())
+        return;
+    m_retry->start(m_retryMs);
+    // An attempt that hears nothing from the server makes the next pause
+    // longer; one that does (onData) makes it short again.
+    m_retryMs = std::min(2 * m_retryMs, int(MaxRetryMs));
+}
+
+void TelnetClient::logOff()
+{
+    if (m_loggingOff || !m_telnet)
+        return;
+    m_loggingOff = true;
+    if (m_retry)
+        m_retry->stop();
+    const bool connected = m_telnet->socket()->state() == QAbstractSocket::ConnectedState;
+    if (!connected) {
+        // Nothing would go out.
+        quit();
+        return;
+    }
+    const QStringList lines{QStringLiteral("SKIMMER/STOP"), QStringLiteral("SKIMMER/SETT"), QStringLiteral("BYE")};
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i);
+        QTimer::singleShot(i * LogOffGapMs, m_telnet.get(), [this, line] { answer(line); });
+    }
+    QTimer::singleShot(lines.size() * LogOffGapMs, m_telnet.get(), [this] { quit(); });
 }
 
 void TelnetClient::onLoggedOut()
 {
     m_step = 0;
+    m_lines.clear();
     if (!m_telnet)
         return;
     m_telnet->close();
     m_step = 0;
-    reconnect();
+    scheduleReconnect();
+}
+
+void TelnetClient::onData(const QString& piece)
+{
+    // The server answered: the next pause is a short one again.
+    m_retryMs = RetryMs;
+    for (const QString& line : m_lines.feed(piece))
+        onMessage(line);
+    if (m_lines.rest().isEmpty()) {
+        if (m_rest)
+            m_rest->stop();
+        return;
+    }
+    // A prompt ends no line; the login answers it at once.
+    const QString& rest = m_lines.rest();
+    if (m_step <= 1
+        && (SDR::holdsLoginPrompt(rest) || rest.contains(QLatin1String("password"), Qt::CaseInsensitive))) {
+        takeRest();
+        return;
+    }
+    if (m_rest)
+        m_rest->start();
+}
+
+void TelnetClient::takeRest()
+{
+    if (m_rest)
+        m_rest->stop();
+    const QString rest = m_lines.takeRest();
+    if (!rest.isEmpty())
+        onMessage(rest);
 }
 
 void TelnetClient::answer(const QString& text)

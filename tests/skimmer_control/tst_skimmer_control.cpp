@@ -12,6 +12,7 @@
 #include "SkimmerPeer.h"
 #include "TelnetClient.h"
 #include "WarningBox.h"
+#include "AudioDeviceAbstract.h"
 #include "SonovexControlAbstract.h"
 #include "SonovexManagerAbstract.h"
 
@@ -19,7 +20,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
@@ -34,6 +38,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -107,6 +112,36 @@ private:
     QString m_name;
 };
 
+// A stream that opens and plays nothing (nothing calls its callback).
+class SilentDevice : public AudioDeviceAbstract
+{
+public:
+    void setInputDevice(std::shared_ptr<AudioDeviceInfo>) override {}
+    void setOutputDevice(std::shared_ptr<AudioDeviceInfo>) override {}
+    void setInputFormat(const AudioDeviceFormat&) override {}
+    void setOutputFormat(const AudioDeviceFormat&) override {}
+    bool open(audio_callback) override { return !std::exchange(m_open, true); }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    void setInputGain(double) override {}
+    void setOutputGain(double) override {}
+    bool isFormatSupported(AudioDeviceFormat&, std::shared_ptr<AudioDeviceInfo>, AudioDeviceFormat&,
+                           std::shared_ptr<AudioDeviceInfo>) override
+    {
+        return true;
+    }
+    std::vector<int> supportedSampleRates(std::shared_ptr<AudioDeviceInfo>, std::shared_ptr<AudioDeviceInfo>) override
+    {
+        return {48000};
+    }
+    void setCwCore(std::shared_ptr<CwCoreAbstract>) override {}
+    float inputLevel() override { return -115.0f; }
+    float outputLevel() override { return -115.0f; }
+
+private:
+    bool m_open = false;
+};
+
 // The sound-device plug-in as far as a tab asks it: its output devices.
 class TwoOutputs : public SonovexControlAbstract
 {
@@ -122,7 +157,7 @@ public:
     std::shared_ptr<AudioDeviceAbstract> make(AudioDeviceFormat&, std::shared_ptr<AudioDeviceInfo>,
                                               AudioDeviceFormat&, std::shared_ptr<AudioDeviceInfo>) override
     {
-        return {};
+        return std::make_shared<SilentDevice>();
     }
 };
 
@@ -188,6 +223,9 @@ private slots:
     void retuneLineRetunesTheReceiver();
     void emptyAddressUnchecksConnect();
     void connectWaitsForTheStoredPassword();
+    void retuneOnlyWithinTheBand_data();
+    void retuneOnlyWithinTheBand();
+    void logShowsPlainTextAndKeepsTheLastLines();
 
 private:
     // A new settings file of the test's folder holding these keys.
@@ -373,10 +411,11 @@ void tst_skimmer_control::formAsItStarts()
     QCOMPARE(item->sampleRate(), 48000.0);
     rates->setCurrentIndex(2);
     QCOMPARE(item->sampleRate(), 192000.0);
-    // The IQ output is not there yet: its switch says so and cannot be used.
+    // The IQ output can be switched on; it is off at first.
     auto* enable = in<QCheckBox>(item, "chbEnable");
-    QVERIFY(!enable->isEnabled());
-    QVERIFY(!enable->toolTip().isEmpty());
+    QVERIFY(enable->isEnabled());
+    QVERIFY(!enable->isChecked());
+    QVERIFY(!item->iqPath().running());
     QCOMPARE(item->centralFreq(), 1.8e6);
     QCOMPARE(item->tuneFreq(), 1.8e6);
     auto* log = in<QTextBrowser>(item, "tbTelnetLog");
@@ -543,7 +582,10 @@ void tst_skimmer_control::missingKeys()
     QVERIFY(m_dir.isValid());
     const QString file = freshFile(QStringLiteral("empty.ini"));
     MemoryCredentials store;
+    // A sound card that opens, so that "Enable" stays on.
+    Bridge::instance()->sonovexManager().setControl(std::make_shared<TwoOutputs>());
     SkimmerControl skimmer;
+    Bridge::instance()->sonovexManager().setControl(nullptr);
     skimmer.setCredentials(&store);
     SkimmerControlItem* item = skimmer.item(0);
     const QString localHost = in<QLineEdit>(item, "leAddress")->text();
@@ -680,6 +722,7 @@ void tst_skimmer_control::passwordComesFromTheStore()
     QTRY_COMPARE_WITH_TIMEOUT(in<QLineEdit>(skimmer.item(1), "lePassword")->text(), QStringLiteral("from the store"),
                               10000);
     QVERIFY(in<QLineEdit>(skimmer.item(0), "lePassword")->text().isEmpty());
+    QVERIFY(!in<QLabel>(skimmer.item(1), "lbPasswordStore")->isVisibleTo(skimmer.item(1)));
     // Nothing changed, so nothing is stored again; a change is.
     skimmer.writeSettings(&s);
     QCoreApplication::processEvents();
@@ -729,6 +772,11 @@ void tst_skimmer_control::unavailableStoreKeepsThePasswordInMemory()
         QTRY_COMPARE_WITH_TIMEOUT(keychain.pending(), 0, 60000);
     }
     QCOMPARE(in<QLineEdit>(skimmer.item(0), "lePassword")->text(), QStringLiteral("kept in memory"));
+    // The page says so, not only the log.
+    auto* problem = in<QLabel>(skimmer.item(0), "lbPasswordStore");
+    QVERIFY(problem);
+    QVERIFY(problem->isVisibleTo(skimmer.item(0)));
+    QVERIFY(problem->text().contains(QLatin1String("could not be kept")));
     QCOMPARE(passwordKeys(iniKeys(file, QStringLiteral("CwSkimmer"))), QStringList());
     QFile raw(file);
     QVERIFY(raw.open(QIODevice::ReadOnly));
@@ -742,6 +790,8 @@ void tst_skimmer_control::unavailableStoreKeepsThePasswordInMemory()
     skimmer.readSettings(&s);
     QTRY_COMPARE_WITH_TIMEOUT(keychain.pending(), 0, 60000);
     QCOMPARE(in<QLineEdit>(skimmer.item(0), "lePassword")->text(), QStringLiteral("kept in memory"));
+    QVERIFY(problem->isVisibleTo(skimmer.item(0)));
+    QVERIFY(problem->text().contains(QLatin1String("could not be read")));
 }
 
 // ---- retune from the skimmer -----------------------------------------------------
@@ -761,6 +811,9 @@ void tst_skimmer_control::retuneFromTheSkimmer()
     QFETCH(bool, centre);
     SkimmerControl skimmer;
     skimmer.setChannels(2);
+    // The receiver sees 7030 kHz +- 156.25 kHz: the requests lie within.
+    skimmer.setSampleRateDev(312500.0);
+    skimmer.setCentralFreq(1, 7030000.0);
     SkimmerControlItem* item = skimmer.item(1);
     in<QCheckBox>(item, "chbQsySkimmer")->setChecked(follow);
     QSignalSpy retune(&skimmer, &SkimmerControl::vfoChanged);
@@ -890,6 +943,9 @@ void tst_skimmer_control::retuneLineRetunesTheReceiver()
     skimmer.setCredentials(&store);
     SkimmerControlItem* item = skimmer.item(0);
     in<QCheckBox>(item, "chbQsySkimmer")->setChecked(true);
+    // The receiver sees 7000 kHz +- 156.25 kHz, where the request lies.
+    skimmer.setSampleRateDev(312500.0);
+    skimmer.setCentralFreq(0, 7000000.0);
     QSignalSpy retune(&skimmer, &SkimmerControl::vfoChanged);
     QVERIFY(connectTo(item, peer));
     peer.write("Please enter your callsign: ");
@@ -958,6 +1014,67 @@ void tst_skimmer_control::connectWaitsForTheStoredPassword()
     QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("DL1ABC")), 60000);
     peer.write("Password: ");
     QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("stored")), 60000);
+}
+
+// ---- the link's mends --------------------------------------------------------------
+
+void tst_skimmer_control::retuneOnlyWithinTheBand_data()
+{
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<bool>("taken");
+    // The receiver at 7 MHz, the device at 312500 Hz: 6843.75 .. 7156.25 kHz.
+    QTest::newRow("in the band") << 7025100.0 << true;
+    QTest::newRow("upper edge") << 7156250.0 << true;
+    QTest::newRow("lower edge") << 6843750.0 << true;
+    QTest::newRow("just above") << 7156251.0 << false;
+    QTest::newRow("another band") << 14025000.0 << false;
+    QTest::newRow("negative") << -7025000.0 << false;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << false;
+}
+
+void tst_skimmer_control::retuneOnlyWithinTheBand()
+{
+    QFETCH(double, hz);
+    QFETCH(bool, taken);
+    SkimmerControl skimmer;
+    skimmer.setSampleRateDev(312500.0);
+    skimmer.setCentralFreq(0, 7000000.0);
+    SkimmerControlItem* item = skimmer.item(0);
+    in<QCheckBox>(item, "chbQsySkimmer")->setChecked(true);
+    QSignalSpy retune(&skimmer, &SkimmerControl::vfoChanged);
+    auto* log = in<QTextBrowser>(item, "tbTelnetLog");
+    // Past the echo window of the centre frequency.
+    QTest::qWait(400);
+    item->requestRetune(hz);
+    QCoreApplication::processEvents();
+    QCOMPARE(retune.count(), taken ? 1 : 0);
+    if (taken) {
+        QCOMPARE(retune.at(0).at(2).toDouble(), hz);
+        QVERIFY(log->toPlainText().isEmpty());
+    } else {
+        // Dropped, and the tab's log says why.
+        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QLatin1String("ignored")), 10000);
+        QVERIFY(log->toPlainText().contains(QLatin1String("6843.750 .. 7156.250 kHz")));
+    }
+}
+
+void tst_skimmer_control::logShowsPlainTextAndKeepsTheLastLines()
+{
+    SkimmerControl skimmer;
+    SkimmerControlItem* item = skimmer.item(0);
+    auto* log = in<QTextBrowser>(item, "tbTelnetLog");
+    emit item->telnet()->message(QStringLiteral("<b>K1ABC</b>"));
+    QTRY_COMPARE_WITH_TIMEOUT(log->toPlainText(), QStringLiteral("<b>K1ABC</b>"), 10000);
+    emit item->telnet()->message(QStringLiteral("<img src=\"x\"> &amp; <a href=\"y\">z</a>"));
+    QTRY_COMPARE_WITH_TIMEOUT(log->document()->blockCount(), 2, 10000);
+    QCOMPARE(log->document()->findBlockByNumber(1).text(),
+             QStringLiteral("<img src=\"x\"> &amp; <a href=\"y\">z</a>"));
+    for (int i = 0; i < 5000; ++i)
+        emit item->telnet()->message(QStringLiteral("line %1").arg(i));
+    QTRY_COMPARE_WITH_TIMEOUT(log->document()->lastBlock().text(), QStringLiteral("line 4999"), 60000);
+    QCOMPARE(log->document()->blockCount(), SkimmerControlItem::logLines);
+    QCOMPARE(log->document()->firstBlock().text(), QStringLiteral("line 4000"));
 }
 
 int main(int argc, char** argv)

@@ -9,10 +9,14 @@
 #include "TelnetClient.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 Q_DECLARE_METATYPE(TelnetClient::Line::Kind)
@@ -55,6 +59,11 @@ private slots:
     void reconnectsAndLogsInAgain();
     void emptyHostIsRefused();
     void hostIsUsedTrimmed();
+    void lineCutter_data();
+    void lineCutter();
+    void linesCutBeforeTheLogin();
+    void reconnectPausesDouble();
+    void closeEndsWithinASecond();
 };
 
 void tst_skimmer_telnet::init()
@@ -180,7 +189,8 @@ void tst_skimmer_telnet::spotsRetunesAndTheLog()
     QCOMPARE(spots.at(0).frequency(), 14025500ull);
     QCOMPARE(spots.at(0).mode(), QStringLiteral("LSB"));
     QCOMPARE(spots.at(0).text(), QStringLiteral("Telnet"));
-    QCOMPARE(seen.log.at(1), QString::fromLatin1(spot));
+    // The line as it came, without its line end.
+    QCOMPARE(seen.log.at(1), QString::fromLatin1(spot).trimmed());
     peer.write("To ALL de SKIMMER: retune 1 2 3 4 7025.10");
     QTRY_COMPARE_WITH_TIMEOUT(seen.retunes, QList<double>{7025100.0}, 60000);
     QTRY_COMPARE_WITH_TIMEOUT(seen.log.size(), 3, 60000);
@@ -257,8 +267,8 @@ void tst_skimmer_telnet::reconnectsAndLogsInAgain()
     QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 1, 60000);
     peer.write("Hello");
     QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 2, 60000);
-    // The server ends the connection: the client is back at once and logs
-    // in from the start.
+    // The server ends the connection: the client is back a second later and
+    // logs in from the start.
     peer.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(peer.connections, 2, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
@@ -301,6 +311,120 @@ void tst_skimmer_telnet::hostIsUsedTrimmed()
     QVERIFY(client.isOpen() && client.isRunning());
     client.close();
     QCOMPARE(peer.connections, 1);
+}
+
+void tst_skimmer_telnet::lineCutter_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("rest");
+    QTest::newRow("one line") << QStringList{"abc\r\n"} << QStringList{"abc"} << "";
+    QTest::newRow("two in one piece") << QStringList{"a\r\nb\n"} << QStringList{"a", "b"} << "";
+    QTest::newRow("split line") << QStringList{"DX de SK: 70", "12.3 w1aw CW\r", "\n"}
+                                << QStringList{"DX de SK: 7012.3 w1aw CW"} << "";
+    QTest::newRow("prompt stays") << QStringList{"Hello\r\nPlease enter your callsign: "} << QStringList{"Hello"}
+                                  << "Please enter your callsign: ";
+    QTest::newRow("empty lines dropped") << QStringList{"\r\n\n\r\nx\n"} << QStringList{"x"} << "";
+    QTest::newRow("bare return kept in a line") << QStringList{"a\rb\n"} << QStringList{"a\rb"} << "";
+    QTest::newRow("long rest cut")
+        << QStringList{QString(TelnetClient::LineCutter::MaxLine + 5, QLatin1Char('x'))}
+        << QStringList{QString(TelnetClient::LineCutter::MaxLine, QLatin1Char('x'))} << "xxxxx";
+}
+
+void tst_skimmer_telnet::lineCutter()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, rest);
+    TelnetClient::LineCutter cutter;
+    QStringList got;
+    for (const QString& piece : pieces)
+        got << cutter.feed(piece);
+    QCOMPARE(got, lines);
+    QCOMPARE(cutter.rest(), rest);
+    QCOMPARE(cutter.takeRest(), rest);
+    QVERIFY(cutter.rest().isEmpty());
+}
+
+void tst_skimmer_telnet::linesCutBeforeTheLogin()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    TelnetClient client;
+    Recorder seen(&client);
+    QVERIFY(client.open(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("DL1ABC"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    peer.write(prompt);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines, QStringList{"DL1ABC"}, 60000);
+    // The answer to the callsign, the first line after it and a spot, in
+    // one piece: each line takes its own login step.
+    peer.write("Hello DL1ABC\r\nCW Skimmer ready\r\nDX de SK-#: 7012.3 w1aw CW\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(seen.log.size(), 2, 60000);
+    QCOMPARE(peer.lines, (QStringList{"DL1ABC", "SKIMMER/START"}));
+    QCOMPARE(seen.authorized, 1);
+    QCOMPARE(seen.log, (QStringList{"CW Skimmer ready", "DX de SK-#: 7012.3 w1aw CW"}));
+    QCOMPARE(SpotServer::instance()->count(), 1);
+    QCOMPARE(SpotServer::instance()->spots().at(0).frequency(), 7012300ull);
+    // A spot cut in two pieces is read as one line.
+    peer.write("DX de SK-#: 70");
+    QTest::qWait(20);
+    peer.write("14.0 k1abc CW\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(seen.log.size(), 3, 60000);
+    QCOMPARE(seen.log.last(), QStringLiteral("DX de SK-#: 7014.0 k1abc CW"));
+    QCOMPARE(SpotServer::instance()->count(), 2);
+    client.close();
+}
+
+void tst_skimmer_telnet::reconnectPausesDouble()
+{
+    // A server that takes each connection and drops it without a word: the
+    // client tries again after 1, 2 and 4 s.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> accepted;
+    connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            accepted << clock.elapsed();
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    TelnetClient client;
+    QVERIFY(client.open(QStringLiteral("127.0.0.1"), server.serverPort(), QStringLiteral("DL1ABC"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(accepted.size() >= 4, 120000);
+    client.close();
+    for (int i = 1; i < 4; ++i) {
+        const double gap = accepted.at(i) - accepted.at(i - 1);
+        const double expected = TelnetClient::RetryMs << (i - 1);
+        QVERIFY2(std::fabs(gap - expected) <= 0.15 * expected,
+                 qPrintable(QString("gap %1: %2 ms, expected %3 ms").arg(i).arg(gap).arg(expected)));
+    }
+}
+
+void tst_skimmer_telnet::closeEndsWithinASecond()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    TelnetClient client;
+    QVERIFY(client.open(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("DL1ABC"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    client.send(QStringLiteral("SKIMMER/LO_FREQ 7010000"));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 1, 60000);
+    // No event of this thread is handled while close() waits.
+    bool handled = false;
+    QTimer::singleShot(0, this, [&handled] { handled = true; });
+    QElapsedTimer clock;
+    clock.start();
+    client.close();
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < TelnetClient::CloseMs, qPrintable(QString::number(took)));
+    QVERIFY(client.isFinished());
+    QVERIFY(!handled);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines,
+                              (QStringList{"SKIMMER/LO_FREQ 7010000", "SKIMMER/STOP", "SKIMMER/SETT", "BYE"}), 60000);
+    QVERIFY(handled);
 }
 
 QTEST_MAIN(tst_skimmer_telnet)
