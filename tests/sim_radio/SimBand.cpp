@@ -24,6 +24,13 @@ constexpr int maxStations = 64;
 
 using cd = std::complex<double>;
 
+// A complex product without the library's NaN and infinity care (which
+// costs a call per product): the rendering's inner loops are made of them.
+inline cd mul(const cd& a, const cd& b)
+{
+    return cd(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
 // The dots (1) and dashes (3) of a character; empty: none.
 QByteArray morse(QChar c)
 {
@@ -78,6 +85,12 @@ bool words(const QByteArray& line, QList<QByteArray>* out, QString* error)
     return true;
 }
 
+// All of the bytes (a zero byte included, which then fails the checks).
+QString textOf(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
+
 bool number(const QByteArray& text, double low, double high, double* value)
 {
     bool ok = false;
@@ -103,6 +116,34 @@ double phaseAt(double hz, double t)
 }
 
 } // namespace
+
+const std::vector<std::complex<float>>& SimBand::noiseTable()
+{
+    static const std::vector<std::complex<float>> table = [] {
+        std::mt19937 random(20261217);
+        std::normal_distribution<float> gauss(0.0f, float(std::sqrt(0.5)));
+        std::vector<std::complex<float>> t(noiseSize);
+        for (auto& v : t) {
+            const float re = gauss(random);
+            v = std::complex<float>(re, gauss(random));
+        }
+        return t;
+    }();
+    return table;
+}
+
+void SimBand::addNoise(double sigma, cd* out, int count, std::mt19937& random) const
+{
+    // Blocks longer than the table take it in several pieces.
+    for (int done = 0; done < count;) {
+        const int at = int(random() % quint32(noiseSize));
+        const int n = std::min(count - done, noiseSize - at);
+        const std::complex<float>* v = noiseTable().data() + at;
+        for (int i = 0; i < n; ++i)
+            out[done + i] = cd(sigma * v[i].real(), sigma * v[i].imag());
+        done += n;
+    }
+}
 
 QString SimBand::modeName(Mode mode)
 {
@@ -147,7 +188,7 @@ SimBand::ParseResult SimBand::parse(const QByteArray& text)
                 return fail(lineNo, QStringLiteral("a second noise line"));
             if (!number(w.at(1), -200, -60, &v))
                 return fail(lineNo, QStringLiteral("noise '%1' is not a level of -200 .. -60 dBm per Hz")
-                                        .arg(QString::fromUtf8(w.at(1))));
+                                        .arg(textOf(w.at(1))));
             result.plan.noiseDbmPerHz = v;
             haveNoise = true;
             continue;
@@ -156,7 +197,7 @@ SimBand::ParseResult SimBand::parse(const QByteArray& text)
             return fail(lineNo, QStringLiteral("a station needs a name, frequency (Hz), mode and level (dBm)"));
         Station s;
         s.line = lineNo;
-        s.name = QString::fromUtf8(w.at(0));
+        s.name = textOf(w.at(0));
         static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z0-9_-]{1,16}$"));
         if (!namePattern.match(s.name).hasMatch())
             return fail(lineNo, QStringLiteral("name '%1' is not 1 to 16 letters, digits, '-' or '_'").arg(s.name));
@@ -164,15 +205,15 @@ SimBand::ParseResult SimBand::parse(const QByteArray& text)
             if (other.name == s.name)
                 return fail(lineNo, QStringLiteral("name '%1' is taken by line %2").arg(s.name).arg(other.line));
         if (!number(w.at(1), 1, maxFrequencyHz, &s.frequencyHz))
-            return fail(lineNo, QStringLiteral("frequency '%1' is not 1 .. 160000000 Hz").arg(QString::fromUtf8(w.at(1))));
+            return fail(lineNo, QStringLiteral("frequency '%1' is not 1 .. 160000000 Hz").arg(textOf(w.at(1))));
         const QByteArray mode = w.at(2).toUpper();
         static const QHash<QByteArray, Mode> modes = {{"CW", Mode::CW},   {"USB", Mode::USB}, {"LSB", Mode::LSB},
                                                       {"AM", Mode::AM},   {"NFM", Mode::NFM}, {"WFM", Mode::WFM}};
         if (!modes.contains(mode))
-            return fail(lineNo, QStringLiteral("mode '%1' is none of CW, USB, LSB, AM, NFM, WFM").arg(QString::fromUtf8(w.at(2))));
+            return fail(lineNo, QStringLiteral("mode '%1' is none of CW, USB, LSB, AM, NFM, WFM").arg(textOf(w.at(2))));
         s.mode = modes.value(mode);
         if (!number(w.at(3), -160, 0, &s.levelDbm))
-            return fail(lineNo, QStringLiteral("level '%1' is not -160 .. 0 dBm").arg(QString::fromUtf8(w.at(3))));
+            return fail(lineNo, QStringLiteral("level '%1' is not -160 .. 0 dBm").arg(textOf(w.at(3))));
 
         // Content: key=value, the keys of the station's mode.
         struct Key
@@ -181,43 +222,43 @@ SimBand::ParseResult SimBand::parse(const QByteArray& text)
             double low, high;
             double* value;
         };
-        std::vector<Key> keys;
-        switch (s.mode) {
-        case Mode::CW:
-            keys = {{"wpm", 5, 60, &s.wpm}, {"every", 1, 3600, &s.everyS}, {"edge", 1, 50, &s.edgeMs}};
-            break;
-        case Mode::USB:
-        case Mode::LSB:
-            break;
-        case Mode::AM:
-            keys = {{"tone", 50, 5000, &s.toneHz}, {"depth", 0, 100, &s.depth}};
-            s.depth = 80;
-            break;
-        case Mode::NFM:
-            keys = {{"tone", 50, 3000, &s.toneHz},
-                    {"deviation", 0, 5000, &s.deviationHz},
-                    {"ctcss", 0, 300, &s.ctcssHz},
-                    {"ctcss-deviation", 0, 1000, &s.ctcssDeviationHz}};
-            break;
-        case Mode::WFM:
+        if (s.mode == Mode::AM)
+            s.depth = 80; // percent in the file
+        if (s.mode == Mode::WFM)
             s.deviationHz = 75000;
-            keys = {{"left", 30, 15000, &s.leftHz}, {"right", 30, 15000, &s.rightHz},
-                    {"deviation", 1000, 75000, &s.deviationHz}};
-            break;
-        }
+        const std::vector<Key> keys = [&s]() -> std::vector<Key> {
+            switch (s.mode) {
+            case Mode::CW:
+                return {{"wpm", 5, 60, &s.wpm}, {"every", 1, 3600, &s.everyS}, {"edge", 1, 50, &s.edgeMs}};
+            case Mode::USB:
+            case Mode::LSB:
+                return {};
+            case Mode::AM:
+                return {{"tone", 50, 5000, &s.toneHz}, {"depth", 0, 100, &s.depth}};
+            case Mode::NFM:
+                return {{"tone", 50, 3000, &s.toneHz},
+                        {"deviation", 0, 5000, &s.deviationHz},
+                        {"ctcss", 0, 300, &s.ctcssHz},
+                        {"ctcss-deviation", 0, 1000, &s.ctcssDeviationHz}};
+            case Mode::WFM:
+                return {{"left", 30, 15000, &s.leftHz}, {"right", 30, 15000, &s.rightHz},
+                        {"deviation", 1000, 75000, &s.deviationHz}};
+            }
+            return {};
+        }();
         QList<QByteArray> seen;
         bool haveText = false, haveSpeech = false;
         for (int i = 4; i < w.size(); ++i) {
             const int eq = w.at(i).indexOf('=');
             if (eq <= 0)
-                return fail(lineNo, QStringLiteral("'%1' is not key=value").arg(QString::fromUtf8(w.at(i))));
+                return fail(lineNo, QStringLiteral("'%1' is not key=value").arg(textOf(w.at(i))));
             const QByteArray key = w.at(i).left(eq);
             const QByteArray value = w.at(i).mid(eq + 1);
             if (seen.contains(key))
-                return fail(lineNo, QStringLiteral("%1 given twice").arg(QString::fromUtf8(key)));
+                return fail(lineNo, QStringLiteral("%1 given twice").arg(textOf(key)));
             seen.append(key);
             if (s.mode == Mode::CW && key == "text") {
-                s.text = QString::fromUtf8(value).simplified();
+                s.text = textOf(value).simplified();
                 if (s.text.isEmpty())
                     return fail(lineNo, QStringLiteral("empty text"));
                 for (QChar c : s.text)
@@ -227,18 +268,18 @@ SimBand::ParseResult SimBand::parse(const QByteArray& text)
                 continue;
             }
             if ((s.mode == Mode::USB || s.mode == Mode::LSB) && key == "speech") {
-                if (value.isEmpty())
-                    return fail(lineNo, QStringLiteral("empty speech file name"));
-                s.speech = QString::fromUtf8(value);
+                if (value.isEmpty() || value.contains('\0'))
+                    return fail(lineNo, QStringLiteral("speech file name empty or with a zero byte"));
+                s.speech = textOf(value);
                 haveSpeech = true;
                 continue;
             }
             const auto k = std::find_if(keys.begin(), keys.end(), [&key](const Key& x) { return key == x.name; });
             if (k == keys.end())
-                return fail(lineNo, QStringLiteral("%1 takes no %2").arg(modeName(s.mode), QString::fromUtf8(key)));
+                return fail(lineNo, QStringLiteral("%1 takes no %2").arg(modeName(s.mode), textOf(key)));
             if (!number(value, k->low, k->high, k->value))
                 return fail(lineNo, QStringLiteral("%1 '%2' is not %3 .. %4")
-                                        .arg(QString::fromUtf8(key), QString::fromUtf8(value))
+                                        .arg(textOf(key), textOf(value))
                                         .arg(k->low)
                                         .arg(k->high));
         }
@@ -448,7 +489,9 @@ std::shared_ptr<const SimBand> SimBand::fromPlan(const Plan& plan, const QString
                 for (int i = 0; i < m; ++i)
                     s.speech[k][size_t(i)] = std::complex<float>(z[size_t(i)]);
             }
-            // Unit mean power over the active 20 ms stretches.
+            // The level of speech as a meter shows it: the mean, in dB, of
+            // the power of its 20 ms stretches (those within 40 dB of
+            // the loudest) is 0 dB.
             const std::vector<std::complex<float>>& base = s.speech[0];
             const size_t frame = size_t(baseRate * 0.02);
             std::vector<double> power;
@@ -459,18 +502,18 @@ std::shared_ptr<const SimBand> SimBand::fromPlan(const Plan& plan, const QString
                 power.push_back(sum / double(frame));
             }
             const double loudest = power.empty() ? 0.0 : *std::max_element(power.begin(), power.end());
-            double sum = 0;
-            int active = 0;
-            for (double p : power)
-                if (p >= loudest * 1e-3) {
-                    sum += p;
-                    ++active;
-                }
-            if (loudest <= 0.0 || active == 0) {
+            if (!(loudest > 0.0)) {
                 *error = QStringLiteral("line %1: speech file %2 is silent between 300 and 2700 Hz").arg(st.line).arg(path);
                 return nullptr;
             }
-            const float scale = float(1.0 / std::sqrt(sum / active));
+            double dB = 0;
+            int active = 0;
+            for (double p : power)
+                if (p >= loudest * 1e-4) {
+                    dB += 10.0 * std::log10(p);
+                    ++active;
+                }
+            const float scale = float(std::pow(10.0, -dB / active / 20.0));
             for (auto& table : s.speech)
                 for (auto& v : table)
                     v *= scale;
@@ -570,7 +613,7 @@ void SimBand::content(const Loaded& s, double t0, double dt, cd* out, int count)
         const cd step = std::polar(1.0, twoPi * st.toneHz * dt);
         for (int i = 0; i < count; ++i) {
             out[i] = cd(a * (1.0 + st.depth * tone.real()), 0.0);
-            tone *= step;
+            tone = mul(tone, step);
         }
         return;
     }
@@ -605,13 +648,27 @@ void SimBand::content(const Loaded& s, double t0, double dt, cd* out, int count)
             osc[j] = std::polar(1.0, phaseAt(hz[j], t0));
             step[j] = std::polar(1.0, twoPi * hz[j] * dt);
         }
+        // The carrier turns by each sample's phase step (a short series,
+        // exact to 1e-5 for the widest WFM step of 1.5 rad) and is set
+        // exactly every 32 samples: far cheaper than a sine and cosine each.
+        cd z;
+        double previous = 0;
         for (int i = 0; i < count; ++i) {
             double phase = 0;
             for (int j = 0; j < terms; ++j) {
                 phase += beta[j] * osc[j].imag();
-                osc[j] *= step[j];
+                osc[j] = mul(osc[j], step[j]);
             }
-            out[i] = cd(a * std::cos(phase), a * std::sin(phase));
+            if (i % 32 == 0) {
+                z = std::polar(a, phase);
+            } else {
+                const double d = phase - previous, d2 = d * d;
+                const double c = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30 * (1 - d2 / 56)));
+                const double sn = d * (1 - d2 / 6 * (1 - d2 / 20 * (1 - d2 / 42 * (1 - d2 / 72))));
+                z = mul(z, cd(c, sn));
+            }
+            previous = phase;
+            out[i] = z;
         }
         return;
     }
@@ -646,11 +703,7 @@ void SimBand::Receiver::render(double centreHz, double rate, cd* out, int count)
     }
     const double t0 = m_timeBase + double(m_samples) / rate;
     const double dt = 1.0 / rate;
-    const double sigma = std::sqrt(std::pow(10.0, m_band->m_plan.noiseDbmPerHz / 10.0) * rate / 2.0);
-    for (int i = 0; i < count; ++i) {
-        const double re = m_noise(m_random);
-        out[i] = cd(sigma * re, sigma * m_noise(m_random));
-    }
+    m_band->addNoise(std::sqrt(std::pow(10.0, m_band->m_plan.noiseDbmPerHz / 10.0) * rate), out, count, m_random);
     if (m_content.size() < size_t(count))
         m_content.resize(size_t(count));
     for (size_t s = 0; s < m_band->m_stations.size(); ++s) {
@@ -662,8 +715,8 @@ void SimBand::Receiver::render(double centreHz, double rate, cd* out, int count)
             cd osc = std::polar(1.0, m_phase[s]);
             const cd step = std::polar(1.0, stepAngle);
             for (int i = 0; i < count; ++i) {
-                out[i] += m_content[size_t(i)] * osc;
-                osc *= step;
+                out[i] += mul(m_content[size_t(i)], osc);
+                osc = mul(osc, step);
             }
         }
         m_phase[s] = wrap(m_phase[s] + wrap(stepAngle) * count);
@@ -675,11 +728,7 @@ void SimBand::renderBandScope(double centreHz, double rate, double t, cd* out, i
 {
     if (count <= 0 || !(rate > 0))
         return;
-    std::normal_distribution<double> noise(0.0, std::sqrt(std::pow(10.0, m_plan.noiseDbmPerHz / 10.0) * rate / 2.0));
-    for (int i = 0; i < count; ++i) {
-        const double re = noise(random);
-        out[i] = cd(re, noise(random));
-    }
+    addNoise(std::sqrt(std::pow(10.0, m_plan.noiseDbmPerHz / 10.0) * rate), out, count, random);
     std::vector<cd> buffer(static_cast<size_t>(count));
     const double dt = 1.0 / rate;
     for (const Loaded& st : m_stations) {
@@ -690,8 +739,8 @@ void SimBand::renderBandScope(double centreHz, double rate, double t, cd* out, i
         cd osc = std::polar(1.0, phaseAt(offset, t));
         const cd step = std::polar(1.0, twoPi * offset * dt);
         for (int i = 0; i < count; ++i) {
-            out[i] += buffer[size_t(i)] * osc;
-            osc *= step;
+            out[i] += mul(buffer[size_t(i)], osc);
+            osc = mul(osc, step);
         }
     }
 }

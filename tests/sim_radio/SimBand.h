@@ -24,9 +24,12 @@
 // is 2.24e-4 of full scale (1878 counts of the 24-bit stream), -93 dBm is
 // 2.24e-5 (188 counts). A station's level is its mean power: CW while the
 // key is down; AM carrier and side bands together; NFM and WFM the constant
-// envelope; SSB the mean power of the speech's active parts (the 20 ms
-// stretches within 30 dB of the loudest). The noise floor N (dBm per Hz) is
-// complex Gaussian noise of total power N + 10 log10(rate). The band scope
+// envelope; SSB the speech as a meter shows it, the mean in dB of the power
+// of its 20 ms stretches within 40 dB of the loudest. The noise floor N
+// (dBm per Hz) is complex Gaussian noise of total power N + 10 log10(rate).
+// Run against the program, a carrier at -73 dBm reads -72 on TCI's
+// rx_smeter and one at -93 reads -92 (TCI drops the fraction;
+// tests/sim_band's meter test reads the engine's own value). The band scope
 // reaches the engine scaled by a further 0.1, so its frames carry ten times
 // these amplitudes.
 //
@@ -128,7 +131,6 @@ public:
         double m_rate = 0;
         qint64 m_samples = 0;       // at m_rate since m_timeBase
         std::mt19937 m_random;
-        std::normal_distribution<double> m_noise{0.0, 1.0};
         std::vector<std::complex<double>> m_content;
     };
 
@@ -151,12 +153,18 @@ private:
         Station station;
         double amplitude = 0;
         Keying keying;
-        // Analytic speech (unit mean power of its active parts, upper side
-        // band) at the four receive rates, 39062.5 * 2^k Hz.
+        // Analytic speech (its 20 ms stretches at 0 dB on the mean, upper
+        // side band) at the four receive rates, 39062.5 * 2^k Hz.
         std::vector<std::complex<float>> speech[4];
     };
 
     SimBand() = default;
+    // Writes complex Gaussian noise of mean power sigma^2: a table of unit
+    // noise (one for the process), read from a random place for each block,
+    // far cheaper than drawing every value.
+    static constexpr int noiseSize = 1 << 17;
+    static const std::vector<std::complex<float>>& noiseTable();
+    void addNoise(double sigma, std::complex<double>* out, int count, std::mt19937& random) const;
     // Writes the station's baseband (before its oscillator) for samples at
     // t0, t0 + dt, ...
     void content(const Loaded& s, double t0, double dt, std::complex<double>* out, int count) const;
