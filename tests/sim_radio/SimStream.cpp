@@ -69,6 +69,66 @@ SimStream::SimStream(const Config& config, QObject* parent)
     : QObject(parent), m_config(config), m_rxSent(65536), m_txSent(65536), m_random(config.seed)
 {
     m_latencyUs.reserve(1 << 21);
+    makeBandReceivers();
+}
+
+void SimStream::makeBandReceivers()
+{
+    for (int r = 0; r < 2; ++r)
+        m_bandRx[r] = m_config.band ? std::make_unique<SimBand::Receiver>(m_config.band, m_config.seed * 2 + quint32(r))
+                                    : nullptr;
+}
+
+void SimStream::setReceiverFrequency(int rx, double hz)
+{
+    QMutexLocker lock(&m_lock);
+    if (rx == 0 || rx == 1)
+        m_centreHz[rx] = hz;
+}
+
+double SimStream::receiverFrequency(int rx) const
+{
+    QMutexLocker lock(&m_lock);
+    return rx == 0 || rx == 1 ? m_centreHz[rx] : 0.0;
+}
+
+void SimStream::setBandScope(double centreHz, int decimation)
+{
+    QMutexLocker lock(&m_lock);
+    m_bandScopeCentreHz = centreHz;
+    m_bandScopeDecimation = std::max(0, std::min(12, decimation));
+}
+
+double SimStream::streamTime(int rx) const
+{
+    QMutexLocker lock(&m_lock);
+    return (rx == 0 || rx == 1) && m_bandRx[rx] ? m_bandRx[rx]->streamTime() : 0.0;
+}
+
+std::vector<std::pair<qint16, qint16>> SimStream::makeBandScopeFrame()
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_config.band)
+        return {};
+    // 16 fragments of 256 pairs, 16-bit full scale; the engine scales the
+    // frame by 0.1, so it carries ten times the receivers' amplitudes. In
+    // the second zone (above 80 MHz) the radio delivers the spectrum
+    // mirrored: in-phase and quadrature swapped.
+    constexpr int pairs = 4096;
+    std::vector<std::complex<double>> frame(pairs);
+    const double rate = 160e6 / double(1 << m_bandScopeDecimation);
+    const double t = m_bandRx[0] ? m_bandRx[0]->streamTime() : 0.0;
+    m_config.band->renderBandScope(m_bandScopeCentreHz, rate, t, frame.data(), pairs, m_bandScopeRandom);
+    const bool mirrored = m_bandScopeCentreHz > 80e6;
+    const auto to16 = [](double x) {
+        return qint16(std::lround(std::max(-1.0, std::min(32767.0 / 32768.0, 10.0 * x)) * 32768.0));
+    };
+    std::vector<std::pair<qint16, qint16>> out(pairs);
+    for (int i = 0; i < pairs; ++i) {
+        const qint16 re = to16(frame[size_t(i)].real()), im = to16(frame[size_t(i)].imag());
+        out[size_t(i)] = mirrored ? std::make_pair(im, re) : std::make_pair(re, im);
+    }
+    return out;
 }
 
 SimStream::~SimStream()
@@ -143,8 +203,11 @@ SimStream::Config SimStream::config() const
 void SimStream::setConfig(const Config& config)
 {
     QMutexLocker lock(&m_lock);
+    const bool newBand = config.band != m_config.band;
     m_config = config;
     m_random.seed(config.seed);
+    if (newBand)
+        makeBandReceivers();
 }
 
 void SimStream::setContentCheck(ContentCheck check)
@@ -165,6 +228,9 @@ void SimStream::start(int rateIndex, int receivers)
         s.waiting = false;
     m_audioBase[0] = m_stats.rxSent;
     m_audioBase[1] = m_stats.rxFull;
+    for (auto& r : m_bandRx)
+        if (r)
+            r->restart(); // the band's stream time starts again
     m_running.store(true);
 }
 
@@ -258,6 +324,16 @@ void SimStream::fillSignal(quint8* payload, double& phase, double hz, double rat
 {
     if (&phase == &m_micPhase) {
         fillTransmit(payload);
+        return;
+    }
+    if (m_config.band) {
+        const int rx = &phase == &m_phase[1] ? 1 : 0;
+        m_bandSamples.resize(200);
+        m_bandRx[rx]->render(m_centreHz[rx], rate, m_bandSamples.data(), 200);
+        for (int i = 0; i < 200; ++i, payload += 6) {
+            put24(payload, m_bandSamples[size_t(i)].real());
+            put24(payload + 3, m_bandSamples[size_t(i)].imag());
+        }
         return;
     }
     const double step = twoPi * hz / rate;
@@ -356,7 +432,9 @@ void SimStream::sendBandScopeFrame(const std::vector<int>& fragments)
     if (list.empty())
         for (int k = 0; k < 16; ++k)
             list.push_back(k);
-    // Sample j of the frame carries j in-phase and -j in quadrature.
+    // Sample j of the frame carries j in-phase and -j in quadrature, or
+    // with a band, the band.
+    const std::vector<std::pair<qint16, qint16>> band = makeBandScopeFrame();
     for (int k : list) {
         QByteArray p(headerBytes + 1024, '\0');
         auto* d = reinterpret_cast<quint8*>(p.data());
@@ -364,8 +442,11 @@ void SimStream::sendBandScopeFrame(const std::vector<int>& fragments)
         put16(d, 6, quint16(k));
         for (int i = 0; i < 256; ++i) {
             const int j = k * 256 + i;
-            put16(d, headerBytes + 4 * i, quint16(qint16(j)));
-            put16(d, headerBytes + 4 * i + 2, quint16(qint16(-j)));
+            const std::pair<qint16, qint16> v = j < 0 || j >= int(band.size())
+                ? std::make_pair(qint16(j), qint16(-j))
+                : band[size_t(j)];
+            put16(d, headerBytes + 4 * i, quint16(v.first));
+            put16(d, headerBytes + 4 * i + 2, quint16(v.second));
         }
         send(p);
         // Spaced as the radio spaces them, so that a loaded test machine's

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SimBand.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMutex>
@@ -24,6 +26,13 @@
 // request. It checks every reply that comes back (length, type, sequence,
 // the header it echoes, and an optional content check of the test) and
 // counts and logs every problem so a test can assert on them.
+//
+// With a band (Config::band, see SimBand) the receive packets carry the
+// band instead of the tone: each receiver renders what lies around the
+// frequency last set for it (setReceiverFrequency, the radio's 0x08), and
+// the band-scope frames carry the band around the band scope's centre at
+// 160 MHz / 2^decimation (setBandScope, the radio's 0x22), mirrored as the
+// radio's second Nyquist zone delivers it when the centre lies above 80 MHz.
 //
 // Pacing: by the device rate (one packet per receiver every 200 samples), or
 // by the replies (the next packet as soon as fewer than `window` are
@@ -74,6 +83,8 @@ public:
         float powerRms = 0.0f;
         float swr = 1.0f;
         float powerPeak = 0.0f;
+        // The band the receivers hear; null: the tone above.
+        std::shared_ptr<const SimBand> band;
     };
 
     // What came back, and what was wrong with it.
@@ -136,6 +147,17 @@ public:
     QByteArray makePacket(quint16 type, quint16 seq, quint8 channels, quint8 rx);
     // The receive tone offset of receiver rx, Hz.
     static double toneOffset(const Config& config, int rx);
+
+    // Where receiver rx (0 or 1) is tuned, Hz (the band's rendering).
+    void setReceiverFrequency(int rx, double hz);
+    double receiverFrequency(int rx) const;
+    // The band scope's centre, Hz, and decimation exponent 0..12.
+    void setBandScope(double centreHz, int decimation);
+    // Seconds of receiver rx's samples sent since the stream started (with a band).
+    double streamTime(int rx) const;
+    // The next band-scope frame's 4096 samples as the radio sends them
+    // (16-bit values, the in-phase value first), with a band; empty without.
+    std::vector<std::pair<qint16, qint16>> makeBandScopeFrame();
 
     // Captures the audio of every receive reply and the IQ of every transmit
     // reply that carry samples, each as a two-channel 24-bit WAVE file at
@@ -200,4 +222,12 @@ private:
     bool m_replyReady = false;
     qint64 m_nextBandScopeNs = 0, m_nextSensorNs = 0;
     std::unique_ptr<SimCapture> m_rxCapture, m_txCapture; // under m_lock
+    // The band (under m_lock).
+    std::unique_ptr<SimBand::Receiver> m_bandRx[2];
+    double m_centreHz[2] = {0, 0};
+    double m_bandScopeCentreHz = 40e6;
+    int m_bandScopeDecimation = 0;
+    std::mt19937 m_bandScopeRandom{7};
+    std::vector<std::complex<double>> m_bandSamples;
+    void makeBandReceivers();
 };

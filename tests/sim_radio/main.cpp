@@ -7,6 +7,12 @@
 // (the payload: the bytes after the 18-byte header, as far as its length says)
 // and a band-scope command also as
 //   BANDSCOPE enable=<0|1> decimation=<d> centre=<Hz>
+// and a keyer command (0x23, the way the program keys CW on this radio) also
+// as the state of its key-down bit (bit 3), and while its paddle bits (dash
+// bit 0, dot bit 1) are or were just set, as those:
+//   KEY <time us> <0|1>
+//   PADDLE <time us> <dash 0|1> <dot 0|1>
+// (the time as in the REQ line).
 // Lines on standard input change its behaviour while it runs:
 //   drop <target|-1> <cmd|-1> <count|-1>       drop replies
 //   delay <target|-1> <cmd|-1> <ms>            delay replies
@@ -28,6 +34,11 @@
 // With --stream the radio also streams on port + 1 after its start command
 // (to the sender of that command), sends transmit requests while its
 // transmit command (0x06) says so, and checks every reply it gets.
+// With --band FILE the stream carries that band (see SimBand and
+// band/default.band) instead of the tone: each receiver hears what lies
+// around the frequency its 0x08 command set, and band-scope frames carry the
+// band around the 0x22 command's centre. A bad band file is refused with its
+// line number and reason, and the program ends with status 2.
 // With --link the radio becomes a host of its own: a new network namespace
 // joined to the caller's by a tap pair (see nettest::TapLink).
 #include "NetTestTools.h"
@@ -82,6 +93,21 @@ void printBandScope(const SimRadio::Request& r)
         return;
     std::printf("BANDSCOPE enable=%d decimation=%d centre=%llu\n", b->enable ? 1 : 0, b->decimation,
                 static_cast<unsigned long long>(b->centreHz));
+    std::fflush(stdout);
+}
+
+// The keyer word of a 0x23 command as KEY (and PADDLE) lines.
+void printKeyer(const SimRadio::Request& r)
+{
+    static bool paddles = false;
+    if (r.boot || !r.hasHeader || r.target != 1 || r.command != 0x23 || r.payloadLength < 4 || r.datagram.size() < 22)
+        return;
+    const quint32 word = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(r.datagram.constData()) + 18);
+    std::printf("KEY %lld %d\n", static_cast<long long>(r.timeUs), (word >> 3) & 1 ? 1 : 0);
+    const bool now = (word & 3u) != 0;
+    if (now || paddles)
+        std::printf("PADDLE %lld %d %d\n", static_cast<long long>(r.timeUs), word & 1u ? 1 : 0, word & 2u ? 1 : 0);
+    paddles = now;
     std::fflush(stdout);
 }
 
@@ -170,8 +196,9 @@ int main(int argc, char** argv)
     const QCommandLineOption noiseLevel("noise-level", "Receive noise RMS, 0..1.", "level", "0.001");
     const QCommandLineOption bandScopeMs("bandscope-ms", "Band-scope frame interval, ms (0: none).", "ms", "0");
     const QCommandLineOption sensorMs("sensor-ms", "Sensor packet interval, ms (0: none).", "ms", "0");
+    const QCommandLineOption bandFile("band", "Stations and noise the receivers hear (a band file).", "file");
     parser.addOptions({address, port, discovery, reported, wrong, serial, model, version, bootRev, boot, keyFile, busy,
-                       link, stream, toneOffset, toneLevel, noiseLevel, bandScopeMs, sensorMs});
+                       link, stream, toneOffset, toneLevel, noiseLevel, bandScopeMs, sensorMs, bandFile});
     parser.process(app);
 
     SimRadio::Config c;
@@ -198,6 +225,16 @@ int main(int argc, char** argv)
         }
     }
 
+    std::shared_ptr<const SimBand> band;
+    if (parser.isSet(bandFile)) {
+        QString error;
+        band = SimBand::load(parser.value(bandFile), &error);
+        if (!band) {
+            std::fprintf(stderr, "sim_radio: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+
     std::unique_ptr<nettest::TapLink> tapLink;
     if (parser.isSet(link)) {
         const QStringList l = parser.value(link).split(',');
@@ -215,6 +252,7 @@ int main(int argc, char** argv)
     SimRadio radio(c);
     QObject::connect(&radio, &SimRadio::requestLogged, &printRequest);
     QObject::connect(&radio, &SimRadio::requestLogged, &printBandScope);
+    QObject::connect(&radio, &SimRadio::requestLogged, &printKeyer);
     if (!radio.startListening()) {
         std::fprintf(stderr, "sim_radio: cannot bind its sockets\n");
         return 1;
@@ -229,6 +267,7 @@ int main(int argc, char** argv)
         sc.noiseLevel = parser.value(noiseLevel).toDouble();
         sc.bandScopeIntervalMs = parser.value(bandScopeMs).toInt();
         sc.sensorIntervalMs = parser.value(sensorMs).toInt();
+        sc.band = band;
         streamSide = std::make_unique<SimStream>(sc);
         if (!streamSide->bind()) {
             std::fprintf(stderr, "sim_radio: cannot bind the stream socket\n");
@@ -236,6 +275,17 @@ int main(int argc, char** argv)
         }
         QObject::connect(&radio, &SimRadio::streamCommand, streamSide.get(), &SimStream::onRadioStream,
                          Qt::DirectConnection);
+        // The band follows the receivers' and the band scope's tuning.
+        SimStream* to = streamSide.get();
+        QObject::connect(&radio, &SimRadio::requestLogged, to, [to](const SimRadio::Request& r) {
+            if (r.boot || !r.hasHeader || r.target != 1)
+                return;
+            const auto* payload = reinterpret_cast<const uchar*>(r.datagram.constData()) + 18;
+            if (r.command == 0x08 && r.payloadLength >= 4 && r.datagram.size() >= 22)
+                to->setReceiverFrequency(int(r.argument), qFromLittleEndian<quint32>(payload) / 10.0);
+            if (const auto b = SimRadio::bandScopeOf(r))
+                to->setBandScope(double(b->centreHz), b->decimation);
+        }, Qt::DirectConnection);
         // As the radio does: transmit requests from the transmit command on.
         QObject::connect(&radio, &SimRadio::transmitCommand, streamSide.get(), &SimStream::setTransmit,
                          Qt::DirectConnection);
