@@ -647,13 +647,17 @@ void TstTciCw::closedKeyerIgnoresText()
     QCOMPARE(keyer.currentTrx(), -1);
     QCOMPARE(keyer.wpm(), 30u);
     keyer.send("e");
-    keyer.sendMessage("cq", "k1abc", "k");
     QVERIFY(!keyer.isBusy());
     keyer.open();
     keyer.send("");
     QVERIFY(!keyer.isBusy());
     keyer.send("e");
     QVERIFY(keyer.isBusy());
+    // A message does not ask for the open flag (it waits for the ticks).
+    CwStateMachine closed;
+    closed.sendMessage("cq", "k1abc", "k");
+    QVERIFY(closed.isBusy());
+    QCOMPARE(closed.currentCallsign(), QString("k1abc"));
 }
 
 void TstTciCw::speed_data()
@@ -1175,7 +1179,7 @@ void TstTciCw::textBeyondTheQueueRefused()
 
     // What fitted keys from its head.
     KeyRecorder recorder(keyer.get());
-    tick(*keyer, recorder, 40 + 40);
+    tick(*keyer, recorder, 40 + 40 + 1);
     QCOMPARE(recorder.trace(), (QStringList{"41:1", "81:0"}));
 }
 

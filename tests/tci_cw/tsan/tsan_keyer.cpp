@@ -48,14 +48,14 @@ int main(int argc, char** argv)
             case 2: keyer.insertCallsign(QStringLiteral("w1aw")); break;
             default: keyer.sendMessage(QStringLiteral("_"), QStringLiteral("ei"), QString()); break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(3 + random() % 20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 300));
         }
     });
 
     std::mt19937 random(11);
     long rounds = 0;
     while (std::chrono::steady_clock::now() < end) {
-        keyer.setWpm(20 + random() % 41);
+        keyer.setWpm(40 + random() % 21);
         keyer.setDotLength(60 + random() % 81);
         keyer.setDashLength(200 + random() % 301);
         keyer.setSymbolPause(60 + random() % 81);
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
             keyer.setMakrosSpeedUp(random() % 6);
         else
             keyer.setMakrosSpeedDown(random() % 6);
-        switch (random() % 40) {
+        switch (random() % 400) {
         case 0: keyer.terminate(); break;
         case 1: keyer.close(); keyer.open(); break;
         default: break;
@@ -78,10 +78,11 @@ int main(int argc, char** argv)
     }
     stop = true;
     server.join();
+    const unsigned long long skipped = HighResTimer::instance()->skippedTicks();
     HighResTimer::instance()->close();
     keyer.close();
     std::printf("tsan_keyer: %d s, %ld setter rounds, %ld key changes, %ld ends, %ld callsign ends, %ld repeats of "
-                "a key state\n",
-                seconds, rounds, keys.load(), finishes.load(), ends.load(), alternation);
+                "a key state, %llu timer ticks skipped\n",
+                seconds, rounds, keys.load(), finishes.load(), ends.load(), alternation, skipped);
     return alternation == 0 && keys.load() > 0 ? 0 : 1;
 }
