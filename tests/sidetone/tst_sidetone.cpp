@@ -855,6 +855,14 @@ void TestSidetone::noAllocationInProcess()
 {
     if (!hooksInstalled())
         QSKIP("needs the allocator hooks of the sanitized build");
+    // The watch sees an allocation of this thread.
+    t_watch = WatchCount;
+    const long control = g_allocations.load();
+    std::vector<int>* probe = new std::vector<int>(16);
+    delete probe;
+    t_watch = WatchOff;
+    QVERIFY(g_allocations.load() - control >= 2);
+
     auto core = makeCore();
     std::vector<float> block(2 * 256, 0.0f);
     core->process(block); // anything lazy happens before the watch
