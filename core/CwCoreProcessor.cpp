@@ -1,5 +1,6 @@
 #include "CwCoreProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -27,8 +28,13 @@ void CwCoreProcessor::open()
 
 void CwCoreProcessor::close()
 {
+    // Released inputs and an idle machine: a reopened core is silent and its
+    // first press keys.
     SpinLocker locker(m_lock);
     m_engine.setEnable(false);
+    m_engine.reset();
+    m_engine.setKey(false, false);
+    m_engine.setKey(false);
     m_dash = false;
     m_dot = false;
     m_key = false;
@@ -45,6 +51,16 @@ void CwCoreProcessor::setBufferSize(size_t frames)
     Q_UNUSED(frames)
 }
 
+void CwCoreProcessor::rebuild()
+{
+    zq::cw_engine::tables built = zq::cw_engine::tables::build(m_settings);
+    {
+        SpinLocker locker(m_lock);
+        m_engine.apply(m_settings, built);
+    }
+    // `built` holds the old tables now; they are freed here, unlocked.
+}
+
 void CwCoreProcessor::setVolume(float volume)
 {
     const float db = 20.0f * std::log10(volume + 0.000001f);
@@ -52,40 +68,55 @@ void CwCoreProcessor::setVolume(float volume)
     m_engine.setVolume(static_cast<double>(db));
 }
 
+namespace {
+
+unsigned long countOf(size_t value)
+{
+    return static_cast<unsigned long>(std::min<size_t>(value, 1000000));
+}
+
+} // namespace
+
 void CwCoreProcessor::setRamp(size_t ms)
 {
-    SpinLocker locker(m_lock);
-    m_engine.setRamp(static_cast<double>(ms));
+    std::lock_guard<std::mutex> setup(m_setup);
+    if (m_settings.setRamp(static_cast<double>(countOf(ms))))
+        rebuild();
 }
 
 void CwCoreProcessor::setDash(size_t percent)
 {
-    SpinLocker locker(m_lock);
-    m_engine.setDash(static_cast<unsigned>(std::min<size_t>(percent, 100000)));
+    std::lock_guard<std::mutex> setup(m_setup);
+    if (m_settings.setDash(countOf(percent)))
+        rebuild();
 }
 
 void CwCoreProcessor::setDot(size_t percent)
 {
-    SpinLocker locker(m_lock);
-    m_engine.setDot(static_cast<unsigned>(std::min<size_t>(percent, 100000)));
+    std::lock_guard<std::mutex> setup(m_setup);
+    if (m_settings.setDot(countOf(percent)))
+        rebuild();
 }
 
 void CwCoreProcessor::setPause(size_t percent)
 {
-    SpinLocker locker(m_lock);
-    m_engine.setPause(static_cast<unsigned>(std::min<size_t>(percent, 100000)));
+    std::lock_guard<std::mutex> setup(m_setup);
+    if (m_settings.setPause(countOf(percent)))
+        rebuild();
 }
 
 void CwCoreProcessor::setPitch(size_t hz)
 {
-    SpinLocker locker(m_lock);
-    m_engine.setPitch(static_cast<double>(hz));
+    std::lock_guard<std::mutex> setup(m_setup);
+    if (m_settings.setPitch(static_cast<double>(countOf(hz))))
+        rebuild();
 }
 
 void CwCoreProcessor::setIambic(bool on)
 {
-    SpinLocker locker(m_lock);
-    m_engine.setIambic(on);
+    std::lock_guard<std::mutex> setup(m_setup);
+    if (m_settings.setIambic(on))
+        rebuild();
 }
 
 void CwCoreProcessor::setBreakIn(bool on)
@@ -106,20 +137,16 @@ void CwCoreProcessor::setBreakInTimeout(size_t ms)
 
 void CwCoreProcessor::setSpeed(size_t wpm)
 {
-    SpinLocker locker(m_lock);
-    m_engine.setSpeed(static_cast<unsigned>(std::min<size_t>(wpm, 100000)));
+    std::lock_guard<std::mutex> setup(m_setup);
+    if (m_settings.setSpeed(countOf(wpm)))
+        rebuild();
 }
 
 void CwCoreProcessor::setReversePaddle(bool on)
 {
-    SpinLocker locker(m_lock);
-    m_engine.setReversePaddle(on);
-}
-
-zq::cw_engine CwCoreProcessor::engine() const
-{
-    SpinLocker locker(m_lock);
-    return m_engine;
+    std::lock_guard<std::mutex> setup(m_setup);
+    if (m_settings.setReversePaddle(on))
+        rebuild();
 }
 
 void CwCoreProcessor::dash(bool state)
@@ -128,7 +155,7 @@ void CwCoreProcessor::dash(bool state)
     if (!m_engine.enable() || state == m_dash)
         return;
     m_dash = state;
-    paddle(m_dash, m_dot);
+    m_engine.setKey(m_dash, m_dot);
 }
 
 void CwCoreProcessor::dot(bool state)
@@ -137,16 +164,7 @@ void CwCoreProcessor::dot(bool state)
     if (!m_engine.enable() || state == m_dot)
         return;
     m_dot = state;
-    paddle(m_dash, m_dot);
-}
-
-void CwCoreProcessor::paddle(bool dash, bool dot)
-{
-    if (dash == m_sentDash && dot == m_sentDot)
-        return;
-    m_sentDash = dash;
-    m_sentDot = dot;
-    m_engine.setKey(dash, dot);
+    m_engine.setKey(m_dash, m_dot);
 }
 
 void CwCoreProcessor::key(bool state)
@@ -155,22 +173,26 @@ void CwCoreProcessor::key(bool state)
     if (!m_engine.enable() || state == m_key)
         return;
     m_key = state;
-    if (state == m_sentKey)
-        return;
-    m_sentKey = state;
     m_engine.setKey(state);
 }
 
 void CwCoreProcessor::setCwParam(const SDR::CwParam& param)
 {
-    SpinLocker locker(m_lock);
-    m_engine.setDash(param.dash);
-    m_engine.setDot(param.dot);
-    m_engine.setPause(param.pause);
-    m_engine.setRamp(param.ramp);
-    m_engine.setPitch(param.pitch);
-    m_engine.setSpeed(param.speed);
-    m_engine.setMode(param.typeB ? zq::cw_engine::ModeB : zq::cw_engine::ModeA);
-    m_engine.setIambic(param.iambic);
-    m_engine.setReversePaddle(param.reversePaddle);
+    std::lock_guard<std::mutex> setup(m_setup);
+    // In this order: dash, dot, pause, ramp, pitch, speed, mode, iambic,
+    // reverse paddle; the tables are built once for all of them.
+    bool changed = m_settings.setDash(param.dash);
+    changed = m_settings.setDot(param.dot) || changed;
+    changed = m_settings.setPause(param.pause) || changed;
+    changed = m_settings.setRamp(param.ramp) || changed;
+    changed = m_settings.setPitch(param.pitch) || changed;
+    changed = m_settings.setSpeed(param.speed) || changed;
+    {
+        SpinLocker locker(m_lock);
+        m_engine.setMode(param.typeB ? zq::cw_engine::ModeB : zq::cw_engine::ModeA);
+    }
+    changed = m_settings.setIambic(param.iambic) || changed;
+    changed = m_settings.setReversePaddle(param.reversePaddle) || changed;
+    if (changed)
+        rebuild();
 }

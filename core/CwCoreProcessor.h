@@ -4,14 +4,19 @@
 #include "SpinLock.h"
 #include "cw_engine.h"
 
-// One CW sidetone core: filters the key events down to real changes and
-// hands them, with the keyer parameters, to its keyer and tone engine, which
-// mixes the sidetone into the 48 kHz stereo blocks given to process().
+#include <mutex>
+
+// One CW sidetone core: owns one keyer and tone engine, hands it the keyer
+// parameters and the key changes, and mixes the sidetone into the 48 kHz
+// stereo blocks given to process() while it is open.
 //
 // process() runs on the sound device's callback thread while key events and
 // parameters arrive on other threads. Every engine call is made under one
-// spin lock; the engine's work under it is a few integer steps and never
-// allocates, so the audio callback waits at most for one such step.
+// spin lock. A parameter that changes the engine's tables has them built
+// before the lock is taken (the setters are serialised among themselves by
+// a mutex that process() never takes) and swapped in under it; the old ones
+// are freed after it. So the work under the lock never allocates, and the
+// audio callback waits at most for a few assignments.
 class CwCoreProcessor : public CwCoreAbstract
 {
     Q_OBJECT
@@ -37,8 +42,14 @@ public:
     void setSpeed(size_t wpm) override;
     void setReversePaddle(bool on) override;
 
-    // A copy of the engine's settings and state, for inspection.
-    zq::cw_engine engine() const;
+    // Calls f(const zq::cw_engine&) under the lock and returns its result,
+    // for inspection.
+    template <typename F>
+    auto inspect(F f) const
+    {
+        SpinLocker locker(m_lock);
+        return f(static_cast<const zq::cw_engine&>(m_engine));
+    }
 
 public slots:
     void dash(bool state) override;
@@ -47,14 +58,17 @@ public slots:
     void setCwParam(const SDR::CwParam& param) override;
 
 private:
-    void paddle(bool dash, bool dot);
+    // With m_setup held: builds the tables of m_settings and swaps them in.
+    void rebuild();
+
+    // Serialises the setters; guards m_settings.
+    std::mutex m_setup;
+    zq::cw_engine::settings m_settings;
 
     mutable SpinLock m_lock;
     zq::cw_engine m_engine;
+    // Paddle and key states last passed on (under m_lock).
     bool m_dash = false;
     bool m_dot = false;
     bool m_key = false;
-    bool m_sentDash = false;
-    bool m_sentDot = false;
-    bool m_sentKey = false;
 };

@@ -2,55 +2,46 @@
 
 #include "HighResTimer.h"
 
+#include <QStringList>
+#include <QtGlobal>
+
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <deque>
-#include <mutex>
-#include <vector>
 
 namespace Kestrova {
 
 namespace {
 
-constexpr unsigned int kInitialWpm = 30;
-// A step later than this is not caught up: the timeline restarts from now,
-// so a stalled timer never cuts elements short.
-constexpr qint64 kMaxLateMs = 50;
-// A blank stretches the pause after a character to this many units.
-constexpr double kWordUnits = 7.0;
-
-// Morse code of a character as dots and dashes; nullptr for a character
-// without one.
-const char* morse(QChar c)
+// Dots and dashes of a character of the table (upper case); nullptr for a
+// character outside it.
+const char* morse(ushort c)
 {
-    switch (c.toLower().unicode()) {
-    case 'a': return ".-";
-    case 'b': return "-...";
-    case 'c': return "-.-.";
-    case 'd': return "-..";
-    case 'e': return ".";
-    case 'f': return "..-.";
-    case 'g': return "--.";
-    case 'h': return "....";
-    case 'i': return "..";
-    case 'j': return ".---";
-    case 'k': return "-.-";
-    case 'l': return ".-..";
-    case 'm': return "--";
-    case 'n': return "-.";
-    case 'o': return "---";
-    case 'p': return ".--.";
-    case 'q': return "--.-";
-    case 'r': return ".-.";
-    case 's': return "...";
-    case 't': return "-";
-    case 'u': return "..-";
-    case 'v': return "...-";
-    case 'w': return ".--";
-    case 'x': return "-..-";
-    case 'y': return "-.--";
-    case 'z': return "--..";
+    switch (c) {
+    case 'A': return ".-";
+    case 'B': return "-...";
+    case 'C': return "-.-.";
+    case 'D': return "-..";
+    case 'E': return ".";
+    case 'F': return "..-.";
+    case 'G': return "--.";
+    case 'H': return "....";
+    case 'I': return "..";
+    case 'J': return ".---";
+    case 'K': return "-.-";
+    case 'L': return ".-..";
+    case 'M': return "--";
+    case 'N': return "-.";
+    case 'O': return "---";
+    case 'P': return ".--.";
+    case 'Q': return "--.-";
+    case 'R': return ".-.";
+    case 'S': return "...";
+    case 'T': return "-";
+    case 'U': return "..-";
+    case 'V': return "...-";
+    case 'W': return ".--";
+    case 'X': return "-..-";
+    case 'Y': return "-.--";
+    case 'Z': return "--..";
     case '0': return "-----";
     case '1': return ".----";
     case '2': return "..---";
@@ -61,23 +52,14 @@ const char* morse(QChar c)
     case '7': return "--...";
     case '8': return "---..";
     case '9': return "----.";
-    case '.': return ".-.-.-";
-    case ',': return "--..--";
-    case '?': return "..--..";
-    case '\'': return ".----.";
+    // The exclamation mark keys its own sign, not the comma's.
     case '!': return "-.-.--";
+    case '"': return ".-..-.";
+    case ',': return "--..--";
     case '/': return "-..-.";
-    case '(': return "-.--.";
-    case ')': return "-.--.-";
-    case '&': return ".-...";
     case ':': return "---...";
     case ';': return "-.-.-.";
-    case '=': return "-...-";
-    case '+': return ".-.-.";
-    case '-': return "-....-";
-    case '_': return "..--.-";
-    case '"': return ".-..-.";
-    case '$': return "...-..-";
+    case '?': return "..--..";
     case '@': return ".--.-.";
     default: return nullptr;
     }
@@ -88,200 +70,34 @@ unsigned int clampUint(unsigned int value, unsigned int low, unsigned int high)
     return std::min(std::max(value, low), high);
 }
 
-qint64 monotonicMs()
+bool allDigits(const QString& text)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-bool isAsciiDigit(QChar c)
+// The number of further times a callsign written CALL$N is keyed: N - 1,
+// at most 6, none for a count that is no integer.
+int repeatsOf(const QString& count)
 {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// CALL$N: the callsign and how often it is keyed (2..7, more gives 7, less
-// or no number once).
-std::pair<QString, int> splitCallsign(const QString& text)
-{
-    const int dollar = text.indexOf(QLatin1Char('$'));
-    if (dollar < 0)
-        return {text, 1};
-    const QString count = text.mid(dollar + 1);
     bool ok = false;
     const long long n = count.toLongLong(&ok);
-    int repeats = 1;
-    if (ok && n > 7)
-        repeats = 7;
-    else if (ok && n >= 2)
-        repeats = int(n);
-    else if (!ok && !count.isEmpty() && std::all_of(count.begin(), count.end(), isAsciiDigit))
-        repeats = 7; // a number too large to hold
-    return {text.left(dollar), repeats};
+    if (!ok)
+        return allDigits(count) ? 6 : 0; // a count too large to hold
+    if (n > 7)
+        return 6;
+    return int(std::max<long long>(n - 1, 0));
 }
+
+// Symbols at most one character yields (seven elements, their gaps and the
+// terminator), for the room a repeated callsign needs.
+constexpr std::size_t kMaxSymbolsPerChar = 14;
+constexpr std::size_t kTimelineReserve = 8192;
 
 } // namespace
 
-// What the timer thread and the slots share, under one mutex.
-struct CwStateMachine::Timeline
-{
-    struct Symbol
-    {
-        enum Kind { Char, Blank, CallStart, CallEnd };
-        Kind kind;
-        const char* pattern = nullptr; // Char
-        QString callsign;              // CallEnd
-
-        static Symbol mark(Kind kind) { return Symbol{kind, nullptr, QString()}; }
-        static Symbol character(const char* pattern) { return Symbol{Char, pattern, QString()}; }
-        static Symbol callEnd(const QString& call) { return Symbol{CallEnd, nullptr, call}; }
-    };
-    struct Step
-    {
-        bool key;
-        qint64 ms;
-    };
-    struct Message
-    {
-        QString before;
-        QString callsign;
-        QString after;
-    };
-    struct Event
-    {
-        enum Kind { Key, EndCallsign, Finish };
-        Kind kind;
-        bool key = false;
-        int trx = -1;
-        QString callsign;
-
-        static Event keyChange(bool down) { return Event{Key, down, -1, QString()}; }
-        static Event callEnd(const QString& call) { return Event{EndCallsign, false, -1, call}; }
-        static Event finished(int trx) { return Event{Finish, false, trx, QString()}; }
-    };
-
-    std::mutex mutex;
-    std::deque<Symbol> symbols;
-    std::deque<Step> steps;
-    std::deque<Message> pending;
-    int callEnds = 0;     // callsign ends still in the queue
-    bool inCall = false;  // the keying is inside a callsign
-    bool active = false;  // something is queued or being keyed
-    bool anchored = false;
-    qint64 stepEnd = 0;   // end of the step being keyed
-    bool key = false;
-    unsigned int wpm = kInitialWpm;
-    unsigned int speed = kInitialWpm;
-
-    // Called with the mutex held from here on.
-    void startIfIdle(unsigned int delayMs)
-    {
-        if (active)
-            return;
-        active = true;
-        anchored = false;
-        speed = wpm;
-        if (delayMs > 0)
-            steps.push_back({false, qint64(delayMs)});
-    }
-
-    bool full() const { return symbols.size() >= size_t(MaxQueued); }
-
-    void appendText(const QString& text)
-    {
-        for (const QChar c : text) {
-            if (full())
-                return;
-            if (c.isSpace()) {
-                symbols.push_back(Symbol::mark(Symbol::Blank));
-            } else if (const char* pattern = morse(c)) {
-                symbols.push_back(Symbol::character(pattern));
-            }
-        }
-    }
-
-    // One or more repetitions of a callsign, each after a blank; with
-    // leadingBlank false the first goes without.
-    void appendCallsign(const QString& callsign, bool leadingBlank)
-    {
-        const auto [call, repeats] = splitCallsign(callsign);
-        for (int i = 0; i < repeats; ++i) {
-            if (symbols.size() + 3 + size_t(call.size()) > size_t(MaxQueued))
-                return;
-            if (i > 0 || leadingBlank)
-                symbols.push_back(Symbol::mark(Symbol::Blank));
-            symbols.push_back(Symbol::mark(Symbol::CallStart));
-            appendText(call);
-            symbols.push_back(Symbol::callEnd(call));
-            ++callEnds;
-        }
-    }
-
-    void queueMessage(const Message& message, unsigned int delayMs)
-    {
-        // Set apart from what is keyed before it.
-        if (active && !full())
-            symbols.push_back(Symbol::mark(Symbol::Blank));
-        startIfIdle(delayMs);
-        if (message.before != QLatin1String("_"))
-            appendText(message.before);
-        appendCallsign(message.callsign, true);
-        if (!message.after.isEmpty() && !full()) {
-            symbols.push_back(Symbol::mark(Symbol::Blank));
-            appendText(message.after);
-        }
-    }
-
-    qint64 length(unsigned int percent) const
-    {
-        const double unit = 1200.0 / double(speed);
-        return std::llround(unit * double(percent) / 100.0);
-    }
-
-    // Expands queued symbols until the timeline has a step or the queue is
-    // empty.
-    void refill(const CwStateMachine& owner, std::vector<Event>& events)
-    {
-        while (steps.empty() && !symbols.empty()) {
-            Symbol symbol = std::move(symbols.front());
-            symbols.pop_front();
-            switch (symbol.kind) {
-            case Symbol::Char: {
-                const qint64 gap = length(owner.m_symbolPause.load());
-                const qint64 pause = length(owner.m_charPause.load());
-                for (const char* e = symbol.pattern; *e; ++e) {
-                    steps.push_back({true, length(*e == '.' ? owner.m_dot.load() : owner.m_dash.load())});
-                    steps.push_back({false, e[1] ? gap : pause});
-                }
-                break;
-            }
-            case Symbol::Blank: {
-                const double unit = 1200.0 / double(speed);
-                const qint64 word = std::llround(unit * kWordUnits);
-                steps.push_back({false, std::max<qint64>(0, word - length(owner.m_charPause.load()))});
-                break;
-            }
-            case Symbol::CallStart:
-                inCall = true;
-                break;
-            case Symbol::CallEnd:
-                inCall = false;
-                --callEnds;
-                events.push_back(Event::callEnd(symbol.callsign));
-                // The callsign is done: the next waiting message may follow.
-                while (callEnds == 0 && !pending.empty()) {
-                    const Message next = pending.front();
-                    pending.pop_front();
-                    queueMessage(next, 0);
-                }
-                break;
-            }
-        }
-    }
-};
-
-// The timer's callback outlives no keyer: it reaches the keyer only through
-// this link, which the destructor cuts under the link's mutex.
+// The timer's callback reaches the keyer only through this link, which the
+// destructor cuts under the link's mutex (a callback cannot be detached).
 struct CwStateMachine::Link
 {
     std::mutex mutex;
@@ -290,22 +106,33 @@ struct CwStateMachine::Link
 
 CwStateMachine::CwStateMachine(QObject* parent)
     : QObject(parent)
-    , m_timeline(std::make_unique<Timeline>())
     , m_link(std::make_shared<Link>())
 {
+    m_timeline.reserve(kTimelineReserve);
+    m_scratch1.reserve(200);
+    m_scratch2.reserve(200);
+    applySpeed(m_wpm.load());
     m_link->owner = this;
     std::shared_ptr<Link> link = m_link;
     HighResTimer::instance()->attach([link] {
         std::lock_guard<std::mutex> guard(link->mutex);
         if (link->owner)
-            link->owner->process(monotonicMs());
+            link->owner->onProcess();
     });
 }
 
 CwStateMachine::~CwStateMachine()
 {
+    m_open.store(false);
     std::lock_guard<std::mutex> guard(m_link->mutex);
     m_link->owner = nullptr;
+}
+
+// ---- inspection ---------------------------------------------------------------------
+
+bool CwStateMachine::isOpen() const
+{
+    return m_open.load();
 }
 
 int CwStateMachine::currentTrx() const
@@ -313,27 +140,26 @@ int CwStateMachine::currentTrx() const
     return m_currentTrx.load();
 }
 
-bool CwStateMachine::isOpen() const
+unsigned int CwStateMachine::wpm() const
 {
-    return m_open.load();
+    return unsigned(m_wpm.load());
 }
 
 bool CwStateMachine::isBusy() const
 {
-    std::lock_guard<std::mutex> lock(m_timeline->mutex);
-    return m_timeline->active;
-}
-
-unsigned int CwStateMachine::wpm() const
-{
-    std::lock_guard<std::mutex> lock(m_timeline->mutex);
-    return m_timeline->wpm;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_idle.load() || !m_queue.empty() || m_timelineHead < m_timeline.size();
 }
 
 unsigned int CwStateMachine::keyingWpm() const
 {
-    std::lock_guard<std::mutex> lock(m_timeline->mutex);
-    return m_timeline->speed;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return unsigned(m_effectiveWpm);
+}
+
+int CwStateMachine::unit() const
+{
+    return m_unit.load();
 }
 
 unsigned int CwStateMachine::delayBefore() const
@@ -361,6 +187,235 @@ unsigned int CwStateMachine::charPause() const
     return m_charPause.load();
 }
 
+std::size_t CwStateMachine::queuedSymbols() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_queue.size();
+}
+
+std::size_t CwStateMachine::pendingMessages() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pending.size();
+}
+
+int CwStateMachine::repeatCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_repeatCount;
+}
+
+QString CwStateMachine::currentCallsign() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_callsign;
+}
+
+// ---- conversion ---------------------------------------------------------------------
+
+std::vector<CwSymbol> CwStateMachine::charTokey(QChar c)
+{
+    std::vector<CwSymbol> symbols;
+    symbols.reserve(20);
+    const ushort code = c.toUpper().unicode();
+    switch (code) {
+    case '>': symbols.push_back(CwSymbol::SpeedUp); return symbols;
+    case '<': symbols.push_back(CwSymbol::SpeedDown); return symbols;
+    case '%': symbols.push_back(CwSymbol::CallsignBegin); return symbols;
+    case '#': symbols.push_back(CwSymbol::CallsignEnd); return symbols;
+    case '$': symbols.push_back(CwSymbol::ExtraPause); return symbols;
+    case '|':
+        m_joined.store(!m_joined.load());
+        return symbols;
+    case ' ':
+        symbols.push_back(CwSymbol::SymbolPause);
+        break;
+    default:
+        // Above code 255 nothing is in the table; what is not in it keys the
+        // terminator alone.
+        if (const char* pattern = code <= 255 ? morse(code) : nullptr) {
+            for (const char* e = pattern; *e; ++e) {
+                if (e != pattern)
+                    symbols.push_back(CwSymbol::SymbolPause);
+                symbols.push_back(*e == '.' ? CwSymbol::Dot : CwSymbol::Dash);
+            }
+        }
+        break;
+    }
+    symbols.push_back(m_joined.load() ? CwSymbol::SymbolPause : CwSymbol::CharPause);
+    return symbols;
+}
+
+std::vector<CwSymbol> CwStateMachine::stringToKey(const QString& text)
+{
+    std::vector<CwSymbol> symbols;
+    symbols.reserve(std::size_t(text.size()) * 4);
+    for (const QChar c : text) {
+        const std::vector<CwSymbol> one = charTokey(c);
+        symbols.insert(symbols.end(), one.begin(), one.end());
+    }
+    return symbols;
+}
+
+// ---- timelines ----------------------------------------------------------------------
+
+std::vector<bool> CwStateMachine::states(unsigned int weight, bool key) const
+{
+    const long long n = static_cast<long long>(double(weight) * 0.01 * double(m_unit.load()));
+    return std::vector<bool>(std::size_t(std::max<long long>(n, 0)), key);
+}
+
+std::vector<bool> CwStateMachine::getDot() const
+{
+    return states(m_dot.load(), true);
+}
+
+std::vector<bool> CwStateMachine::getDash() const
+{
+    return states(m_dash.load(), true);
+}
+
+std::vector<bool> CwStateMachine::getPause() const
+{
+    return states(m_symbolPause.load(), false);
+}
+
+std::vector<bool> CwStateMachine::getLongPause() const
+{
+    return states(m_charPause.load(), false);
+}
+
+std::vector<bool> CwStateMachine::getDelayBefore() const
+{
+    return std::vector<bool>(m_delayBefore.load(), false);
+}
+
+std::vector<bool> CwStateMachine::getKeyerStates(CwSymbol symbol) const
+{
+    switch (symbol) {
+    case CwSymbol::SymbolPause: return getPause();
+    case CwSymbol::Dot: return getDot();
+    case CwSymbol::Dash: return getDash();
+    default: return getLongPause();
+    }
+}
+
+void CwStateMachine::onKey(bool state)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (state == m_lastKey)
+        return;
+    m_lastKey = state;
+    emit keyer(state);
+}
+
+// Appends the timeline of an element or gap symbol without building it
+// apart: the timeline keeps its capacity, so the tick does not allocate.
+void CwStateMachine::appendTimeline(CwSymbol symbol)
+{
+    if (m_timelineHead >= m_timeline.size()) {
+        m_timeline.clear();
+        m_timelineHead = 0;
+    }
+    unsigned int weight = 0;
+    bool key = false;
+    switch (symbol) {
+    case CwSymbol::Dot: weight = m_dot.load(); key = true; break;
+    case CwSymbol::Dash: weight = m_dash.load(); key = true; break;
+    case CwSymbol::SymbolPause: weight = m_symbolPause.load(); break;
+    default: weight = m_charPause.load(); break;
+    }
+    const long long n = static_cast<long long>(double(weight) * 0.01 * double(m_unit.load()));
+    if (n > 0)
+        m_timeline.insert(m_timeline.end(), std::size_t(n), key);
+}
+
+void CwStateMachine::appendDelayIfIdle()
+{
+    const unsigned int delay = m_delayBefore.load();
+    if (!m_idle.load() || delay == 0)
+        return;
+    if (m_timelineHead >= m_timeline.size()) {
+        m_timeline.clear();
+        m_timelineHead = 0;
+    }
+    m_timeline.insert(m_timeline.end(), delay, false);
+}
+
+// ---- speeds -------------------------------------------------------------------------
+
+void CwStateMachine::applySpeed(long long effective)
+{
+    m_effectiveWpm = int(std::clamp<long long>(effective, MinWpm, MaxWpm));
+    m_unit.store(int(1200 / m_effectiveWpm));
+}
+
+void CwStateMachine::setWpm(uint value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (value == uint(m_wpm.load()))
+        return;
+    m_wpm.store(int(clampUint(value, MinWpm, MaxWpm)));
+    applySpeed((long long)m_wpm.load() + m_speedOffset);
+}
+
+void CwStateMachine::setMakrosSpeed(uint value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    applySpeed((long long)value + m_speedOffset);
+}
+
+void CwStateMachine::setMakrosLocalSpeed(int wpmOffset)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_speedOffset = int(std::clamp<long long>((long long)m_speedOffset + wpmOffset, -1000000, 1000000));
+    applySpeed((long long)m_wpm.load() + m_speedOffset);
+}
+
+// setMakrosSpeed(effective +- wpm), counted signed so that a step below 1
+// ends at 1 instead of wrapping.
+void CwStateMachine::setMakrosSpeedUp(uint wpm)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    applySpeed((long long)m_effectiveWpm + wpm + m_speedOffset);
+}
+
+void CwStateMachine::setMakrosSpeedDown(uint wpm)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    applySpeed((long long)m_effectiveWpm - (long long)wpm + m_speedOffset);
+}
+
+// ---- weights and delay --------------------------------------------------------------
+
+void CwStateMachine::setDotLength(uint dot_procent)
+{
+    m_dot.store(clampUint(dot_procent, 60, 140));
+}
+
+void CwStateMachine::setDashLength(uint dot_procent)
+{
+    m_dash.store(clampUint(dot_procent, 200, 500));
+}
+
+void CwStateMachine::setSymbolPause(uint dot_procent)
+{
+    m_symbolPause.store(clampUint(dot_procent, 60, 140));
+}
+
+void CwStateMachine::setCharPause(uint dot_procent)
+{
+    m_charPause.store(clampUint(dot_procent, 200, 500));
+}
+
+void CwStateMachine::setDelayBefore(uint ms)
+{
+    // No bound of its own; kept below a wrap of the sum.
+    m_delayBefore.store(std::min(ms, 0xFFFFFFFFu - DelayAddMs) + DelayAddMs);
+}
+
+// ---- open, close, transceiver -------------------------------------------------------
+
 void CwStateMachine::open()
 {
     m_open.store(true);
@@ -369,187 +424,245 @@ void CwStateMachine::open()
 void CwStateMachine::close()
 {
     m_open.store(false);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool active = !m_idle.load() || !m_queue.empty() || m_timelineHead < m_timeline.size() ||
+                        m_currentTrx.load() >= 0;
+    clearAll();
+    if (m_lastKey) {
+        m_lastKey = false;
+        emit keyer(false);
+    }
+    if (active) {
+        // Reported like a text keyed to its end, so transmit goes off.
+        m_idle.store(false);
+        finishStep();
+    }
 }
 
 void CwStateMachine::setCurrentTrx(uint value)
 {
-    m_currentTrx.store(int(value));
+    m_currentTrx.store(int(std::min<uint>(value, 0x7FFFFFFF)));
+}
+
+// ---- texts and messages -------------------------------------------------------------
+
+bool CwStateMachine::fits(std::size_t more) const
+{
+    return more <= QueueCapacity && m_queue.size() <= QueueCapacity - more;
 }
 
 void CwStateMachine::send(const QString& text)
 {
     if (text.isEmpty() || !m_open.load())
         return;
-    std::lock_guard<std::mutex> lock(m_timeline->mutex);
-    m_timeline->startIfIdle(m_delayBefore.load());
-    m_timeline->appendText(text);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool joined = m_joined.load();
+    const std::vector<CwSymbol> symbols = stringToKey(text);
+    if (!fits(symbols.size())) {
+        m_joined.store(joined);
+        qWarning("CW keyer: a text of %d characters (%zu symbols) refused; %zu of %zu symbols are queued",
+                 int(text.size()), symbols.size(), m_queue.size(), QueueCapacity);
+        return;
+    }
+    appendDelayIfIdle();
+    m_queue.insert(m_queue.end(), symbols.begin(), symbols.end());
 }
 
 void CwStateMachine::sendMessage(const QString& before, const QString& callsign, const QString& after)
 {
-    if (!m_open.load())
-        return;
-    std::lock_guard<std::mutex> lock(m_timeline->mutex);
-    Timeline& t = *m_timeline;
-    if (t.callEnds > 0) {
-        if (t.pending.size() < size_t(MaxPendingMessages))
-            t.pending.push_back({before, callsign, after});
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (std::find(m_queue.begin(), m_queue.end(), CwSymbol::CallsignEnd) != m_queue.end()) {
+        if (m_pending.size() >= MaxPendingMessages) {
+            qWarning("CW keyer: %zu messages wait already; one more refused", m_pending.size());
+            return;
+        }
+        m_pending.push_back(CwMakroCmd{before, after, callsign});
         return;
     }
-    t.queueMessage({before, callsign, after}, m_delayBefore.load());
+    message(before, callsign, after);
+}
+
+void CwStateMachine::message(const QString& before, const QString& callsign, const QString& after)
+{
+    const QString oldCallsign = m_callsign;
+    const int oldRepeats = m_repeatCount;
+    const bool joined = m_joined.load();
+
+    m_callsign = callsign;
+    const QString prefix = before == QLatin1String("_") ? QString() : before;
+    if (callsign.contains(QLatin1Char('$'))) {
+        const QStringList parts = callsign.split(QLatin1Char('$'), Qt::SkipEmptyParts);
+        // A callsign of nothing but "$" leaves no callsign and no count.
+        m_callsign = parts.isEmpty() ? QString() : parts.first();
+        m_repeatCount = parts.isEmpty() ? 0 : repeatsOf(parts.last());
+    }
+    const std::vector<CwSymbol> symbols =
+        stringToKey(prefix + QLatin1Char('%') + m_callsign + QLatin1Char('#') + after);
+    // Room for the repeats too, which the tick puts in front of the queue.
+    const std::size_t repeats = std::size_t(m_repeatCount) * (std::size_t(m_callsign.size()) + 1) * kMaxSymbolsPerChar;
+    if (!fits(symbols.size() + repeats)) {
+        m_callsign = oldCallsign;
+        m_repeatCount = oldRepeats;
+        m_joined.store(joined);
+        qWarning("CW keyer: a message of %d characters refused; %zu of %zu symbols are queued",
+                 int(prefix.size() + callsign.size() + after.size()), m_queue.size(), QueueCapacity);
+        return;
+    }
+    appendDelayIfIdle();
+    m_queue.insert(m_queue.end(), symbols.begin(), symbols.end());
 }
 
 void CwStateMachine::insertCallsign(const QString& text)
 {
-    std::lock_guard<std::mutex> lock(m_timeline->mutex);
-    Timeline& t = *m_timeline;
-    if (t.callEnds == 0)
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto end = std::find(m_queue.begin(), m_queue.end(), CwSymbol::CallsignEnd);
+    if (end == m_queue.end() || end == m_queue.begin())
         return;
-    using Symbol = Timeline::Symbol;
-    // From the first symbol of the callsign not yet keyed to its last end.
-    auto first = t.symbols.begin();
-    if (!t.inCall) {
-        first = std::find_if(t.symbols.begin(), t.symbols.end(),
-                             [](const Symbol& s) { return s.kind == Symbol::CallStart; });
+    const std::ptrdiff_t v = end - m_queue.begin();
+    // The slot's begin lies before its end; a later one belongs to a later slot.
+    const auto beginIt = std::find(m_queue.begin(), end, CwSymbol::CallsignBegin);
+    const std::ptrdiff_t b = beginIt == end ? -1 : beginIt - m_queue.begin();
+    const std::ptrdiff_t k = std::count(m_queue.begin() + std::max<std::ptrdiff_t>(b, 0), end, CwSymbol::CharPause);
+    std::ptrdiff_t keyed = std::ptrdiff_t(m_callsign.size()) - k + (b < 0 && k > 0 ? 1 : 0);
+    keyed = std::clamp<std::ptrdiff_t>(keyed, 0, m_callsign.size());
+    const int L = int(keyed);
+
+    const QString oldCallsign = m_callsign;
+    const bool joined = m_joined.load();
+    QString callsign = m_callsign.left(L);
+    if (text.size() > L)
+        callsign += text.mid(L);
+
+    // Where the new symbols go: after the slot's begin, or after the
+    // character being keyed (never past the slot's end).
+    std::ptrdiff_t cut = b + 1;
+    if (b < 0) {
+        const auto pause = std::find(m_queue.begin(), m_queue.end(), CwSymbol::CharPause);
+        cut = pause == m_queue.end() ? 0 : (pause - m_queue.begin()) + 1;
+        cut = std::min(cut, v);
     }
-    auto last = std::find_if(t.symbols.rbegin(), t.symbols.rend(),
-                             [](const Symbol& s) { return s.kind == Symbol::CallEnd; })
-                    .base();
-    // What follows the callsign is kept aside and appended again.
-    std::deque<Symbol> tail(std::make_move_iterator(last), std::make_move_iterator(t.symbols.end()));
-    t.symbols.erase(first, t.symbols.end());
-    t.callEnds = 0;
-    // A correction in the middle of a callsign is set apart from what was
-    // already keyed of it.
-    t.appendCallsign(text, t.inCall);
-    for (auto& s : tail) {
-        if (t.full())
-            break;
-        t.symbols.push_back(std::move(s));
+    m_callsign = callsign;
+    const std::vector<CwSymbol> symbols = stringToKey(b >= 0 ? m_callsign : m_callsign.mid(L));
+    const std::size_t tail = m_queue.size() - std::size_t(v);
+    if (std::size_t(cut) + symbols.size() + tail > QueueCapacity) {
+        m_callsign = oldCallsign;
+        m_joined.store(joined);
+        qWarning("CW keyer: a callsign of %d characters refused; the queue is full", int(text.size()));
+        return;
     }
+    m_scratch1.assign(m_queue.begin() + v, m_queue.end());
+    m_queue.erase(m_queue.begin() + cut, m_queue.end());
+    m_queue.insert(m_queue.end(), symbols.begin(), symbols.end());
+    m_queue.insert(m_queue.end(), m_scratch1.begin(), m_scratch1.end());
+    m_scratch1.clear();
+}
+
+void CwStateMachine::clearAll()
+{
+    m_queue.clear();
+    m_timeline.clear();
+    m_timelineHead = 0;
+    m_pending.clear();
+    m_repeatCount = 0;
 }
 
 void CwStateMachine::terminate()
 {
-    std::lock_guard<std::mutex> lock(m_timeline->mutex);
-    Timeline& t = *m_timeline;
-    if (!t.active)
+    std::lock_guard<std::mutex> lock(m_mutex);
+    clearAll();
+    // One key-up entry: the next tick releases the key, the one after ends.
+    m_timeline.push_back(false);
+}
+
+// ---- the tick -----------------------------------------------------------------------
+
+void CwStateMachine::finishStep()
+{
+    if (m_idle.load())
         return;
-    t.symbols.clear();
-    t.pending.clear();
-    t.steps.clear();
-    t.callEnds = 0;
-    t.inCall = false;
-    // One key-up step, taken at the next timeline step.
-    t.steps.push_back({false, 0});
-    t.anchored = false;
+    m_callsign.clear();
+    m_idle.store(true);
+    m_joined.store(false);
+    const int trx = m_currentTrx.exchange(-1);
+    m_speedOffset = 0;
+    applySpeed(m_wpm.load());
+    emit finish(trx);
 }
 
-void CwStateMachine::setWpm(uint value)
+void CwStateMachine::onFinish()
 {
-    std::lock_guard<std::mutex> lock(m_timeline->mutex);
-    if (value == m_timeline->wpm)
+    std::lock_guard<std::mutex> lock(m_mutex);
+    finishStep();
+}
+
+void CwStateMachine::onProcess()
+{
+    process();
+}
+
+void CwStateMachine::process()
+{
+    if (!m_open.load())
         return;
-    m_timeline->wpm = clampUint(value, MinWpm, MaxWpm);
-    m_timeline->speed = m_timeline->wpm;
-}
-
-void CwStateMachine::setDelayBefore(uint ms)
-{
-    // Kept within the range of a delay a client can set, so the sum cannot
-    // wrap.
-    m_delayBefore.store(std::min(ms, 100000u) + DelayAddMs);
-}
-
-void CwStateMachine::setMakrosSpeedUp(uint wpm)
-{
-    std::lock_guard<std::mutex> lock(m_timeline->mutex);
-    if (!m_timeline->active)
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // close() may have come between the test above and the lock.
+    if (!m_open.load())
         return;
-    m_timeline->speed = unsigned(std::min<unsigned long long>(
-        (unsigned long long)m_timeline->speed + wpm, MaxWpm));
-}
-
-void CwStateMachine::setMakrosSpeedDown(uint wpm)
-{
-    std::lock_guard<std::mutex> lock(m_timeline->mutex);
-    if (!m_timeline->active)
-        return;
-    const long long speed = (long long)m_timeline->speed - (long long)wpm;
-    m_timeline->speed = unsigned(std::max<long long>(speed, MinWpm));
-}
-
-void CwStateMachine::setDotLength(uint percent)
-{
-    m_dot.store(clampUint(percent, 60, 140));
-}
-
-void CwStateMachine::setDashLength(uint percent)
-{
-    m_dash.store(clampUint(percent, 200, 500));
-}
-
-void CwStateMachine::setSymbolPause(uint percent)
-{
-    m_symbolPause.store(clampUint(percent, 60, 140));
-}
-
-void CwStateMachine::setCharPause(uint percent)
-{
-    m_charPause.store(clampUint(percent, 200, 500));
-}
-
-void CwStateMachine::process(qint64 nowMs)
-{
-    std::vector<Timeline::Event> events;
-    {
-        std::lock_guard<std::mutex> lock(m_timeline->mutex);
-        Timeline& t = *m_timeline;
-        if (!t.active)
+    while (m_timelineHead >= m_timeline.size()) {
+        if (m_queue.empty()) {
+            finishStep();
             return;
-        if (!t.anchored) {
-            t.stepEnd = nowMs;
-            t.anchored = true;
         }
-        while (nowMs >= t.stepEnd) {
-            if (t.steps.empty())
-                t.refill(*this, events);
-            if (t.steps.empty()) {
-                // Nothing left: the message is over.
-                t.active = false;
-                t.anchored = false;
-                t.inCall = false;
-                t.speed = t.wpm;
-                if (t.key) {
-                    t.key = false;
-                    events.push_back(Timeline::Event::keyChange(false));
+        const CwSymbol head = m_queue.front();
+        switch (head) {
+        case CwSymbol::SpeedUp:
+        case CwSymbol::SpeedDown:
+            m_speedOffset += head == CwSymbol::SpeedUp ? 5 : -5;
+            applySpeed((long long)m_wpm.load() + m_speedOffset);
+            m_queue.pop_front();
+            break;
+        case CwSymbol::CallsignBegin:
+            m_queue.pop_front();
+            m_joined.store(false);
+            break;
+        case CwSymbol::CallsignEnd: {
+            emit endCallsign(m_callsign);
+            bool repeated = false;
+            if (m_repeatCount > 0) {
+                --m_repeatCount;
+                const bool joined = m_joined.load();
+                m_scratch2 = stringToKey(QLatin1Char(' ') + m_callsign);
+                if (fits(m_scratch2.size())) {
+                    m_queue.insert(m_queue.begin(), m_scratch2.begin(), m_scratch2.end());
+                    repeated = true;
+                } else {
+                    m_joined.store(joined);
+                    m_repeatCount = 0;
+                    qWarning("CW keyer: the queue is full; the callsign is not repeated");
                 }
-                events.push_back(Timeline::Event::finished(m_currentTrx.exchange(-1)));
-                break;
             }
-            const Timeline::Step step = t.steps.front();
-            t.steps.pop_front();
-            if (step.key != t.key) {
-                t.key = step.key;
-                events.push_back(Timeline::Event::keyChange(step.key));
+            if (!repeated) {
+                m_queue.pop_front();
+                if (!m_pending.empty()) {
+                    const CwMakroCmd next = m_pending.front();
+                    m_pending.pop_front();
+                    message(next.before, next.callsign, next.after);
+                }
             }
-            if (nowMs - t.stepEnd > kMaxLateMs)
-                t.stepEnd = nowMs;
-            t.stepEnd += step.ms;
+            m_joined.store(false);
+            break;
+        }
+        default:
+            appendTimeline(head);
+            m_queue.pop_front();
+            break;
         }
     }
-    for (const auto& event : events) {
-        switch (event.kind) {
-        case Timeline::Event::Key:
-            emit keyer(event.key);
-            break;
-        case Timeline::Event::EndCallsign:
-            emit endCallsign(event.callsign);
-            break;
-        case Timeline::Event::Finish:
-            emit finish(event.trx);
-            break;
-        }
+    m_idle.store(false);
+    const bool entry = m_timeline[m_timelineHead++];
+    if (entry != m_lastKey) {
+        m_lastKey = entry;
+        emit keyer(entry);
     }
 }
 

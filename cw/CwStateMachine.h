@@ -4,127 +4,212 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace Kestrova {
 
-// The CW macro keyer: turns texts handed over by the TCI side into Morse
-// code and reports every key change. The text goes into a symbol queue; a
-// 1 ms timeline step (attached to the process-wide HighResTimer at
-// construction) expands one character at a time into key-down and key-up
-// steps at the current speed and emits keyer(true/false) as the key changes.
+// One unit of the keyer's symbol queue.
+enum class CwSymbol : std::uint32_t {
+    Dash = 0,          // key down for the dash weight of a unit
+    Dot = 1,           // key down for the dot weight
+    SymbolPause = 2,   // key up for the symbol-pause weight (gap between elements, a blank)
+    CharPause = 3,     // key up for the character-pause weight (after a character)
+    SpeedUp = 4,       // ">": speed offset +5 wpm
+    SpeedDown = 5,     // "<": speed offset -5 wpm
+    CallsignBegin = 6, // "%": start of the callsign slot
+    CallsignEnd = 7,   // "#": end of the callsign slot (repeats, pending messages)
+    ExtraPause = 8     // "$": key up for the character-pause weight
+};
+
+// A message that waits until the callsign being keyed is done.
+struct CwMakroCmd
+{
+    QString before;
+    QString after;
+    QString callsign;
+};
+
+// The CW macro keyer of the TCI side. Text becomes a queue of Morse symbols;
+// whenever the key timeline (one entry per millisecond, true = key down) has
+// run out, the symbol at the head of the queue is expanded into it; every
+// tick of the process-wide 1 ms HighResTimer plays one entry, and each change
+// of the key is announced with keyer(). Only the head symbol is ever
+// expanded, so speed and weight changes apply from the next symbol on.
 //
-// Timing, with u = 1200 ms / speed: dot = u * dot length / 100, dash =
-// u * dash length / 100, gap between the elements of a character =
-// u * symbol pause / 100, pause after a character = u * char pause / 100,
-// a blank stretches the pause to 7 u. When the keyer is idle, the delay
-// before keying (set value + 40 ms) goes ahead of the first element.
+// Unit = trunc(1200 / effective speed) ms; an element or gap lasts
+// trunc(weight % x unit) ms. While idle, new text is preceded by the delay
+// before keying (the set delay + 40 ms) of key up.
 //
-// Thread use: the slots may be called from any thread; the queue, the
-// timeline and the speeds are guarded by the keyer's mutex, the flags and
-// lengths are atomics. keyer(), endCallsign() and finish() are emitted on
-// the thread that runs the timeline (the timer's callback thread), after the
-// mutex is released.
+// Threads: the timer's callback thread runs the tick; the TCI server's
+// thread calls setCurrentTrx, currentTrx, send, sendMessage and
+// insertCallsign; the GUI thread the other setters, open, close and
+// terminate. One mutex guards the queue, the timeline, the callsign, the
+// pending messages, the repeat count and the speeds; flags, the current
+// transceiver, base speed, unit and weights are atomics. keyer(),
+// endCallsign() and finish() are emitted with the mutex held (on the timer
+// thread from the tick; on the caller's thread from close()), so a receiver
+// connected directly must not call back into the keyer's locking slots.
 class CwStateMachine : public QObject
 {
     Q_OBJECT
 public:
-    // Limits of the settings; out-of-range values are clamped.
     static constexpr unsigned int MinWpm = 1;
     static constexpr unsigned int MaxWpm = 60;
     // Added to every delay before keying, ms.
     static constexpr unsigned int DelayAddMs = 40;
-    // At most this many characters and marks wait in the queue, and this many
-    // messages wait for an earlier message's callsign; more is dropped.
-    static constexpr int MaxQueued = 16384;
-    static constexpr int MaxPendingMessages = 32;
+    // The symbol queue never holds more than this; a text or message that
+    // would not fit is refused whole (and logged).
+    static constexpr std::size_t QueueCapacity = 1440000;
+    // Messages that may wait for the current callsign; more are refused.
+    static constexpr std::size_t MaxPendingMessages = 64;
 
-    // 30 wpm, closed, idle, current transceiver -1.
+    // Closed, idle, 30 wpm, current transceiver -1; the tick is attached to
+    // HighResTimer::instance() (and cut off again by the destructor).
     explicit CwStateMachine(QObject* parent = nullptr);
     ~CwStateMachine() override;
 
+    bool isOpen() const;
     // The transceiver being keyed for; -1 while idle.
     int currentTrx() const;
-    bool isOpen() const;
-    // Whether a text is queued or being keyed.
-    bool isBusy() const;
-    // The set speed, and the speed of the message being keyed (which the
-    // speed steps change), in wpm.
+    // The base speed, wpm.
     unsigned int wpm() const;
+
+    // For the owner's inspection (not part of the keying):
+    // something is queued or played, or the end is still to be reported.
+    bool isBusy() const;
+    // The effective speed (base speed plus offset, 1..60), wpm.
     unsigned int keyingWpm() const;
+    // Unit in ms.
+    int unit() const;
     // Delay before keying in ms, the 40 ms included.
     unsigned int delayBefore() const;
     unsigned int dotLength() const;
     unsigned int dashLength() const;
     unsigned int symbolPause() const;
     unsigned int charPause() const;
+    std::size_t queuedSymbols() const;
+    std::size_t pendingMessages() const;
+    int repeatCount() const;
+    QString currentCallsign() const;
 
-    // One timeline step at the monotonic time nowMs (milliseconds, any
-    // origin, never decreasing). The timer calls it every millisecond; a
-    // step that comes late catches up (a lateness above 50 ms is forgiven,
-    // so no element is cut short).
-    void process(qint64 nowMs);
+    // The Morse table: the symbols of one character (upper-cased first). The
+    // joined flag decides the terminator and is toggled by "|".
+    std::vector<CwSymbol> charTokey(QChar c);
+    // The symbols of every character of text, in order.
+    std::vector<CwSymbol> stringToKey(const QString& text);
+
+    // Timelines at the current unit and weights: one entry per ms.
+    std::vector<bool> getDot() const;
+    std::vector<bool> getDash() const;
+    std::vector<bool> getPause() const;
+    std::vector<bool> getLongPause() const;
+    std::vector<bool> getDelayBefore() const;
+    // The timeline of one element symbol: SymbolPause -> getPause, Dot ->
+    // getDot, Dash -> getDash, any other -> getLongPause.
+    std::vector<bool> getKeyerStates(CwSymbol symbol) const;
+    // Emits keyer(state) when state differs from the last key state, and
+    // stores it. The tick does the same inline; nothing in the program
+    // calls it.
+    void onKey(bool state);
+
+    // One tick: plays one timeline entry. The timer calls it every ms; tests
+    // call it to step the keyer by exactly one millisecond.
+    void process();
 
 public slots:
+    // Set or clear the open flag. close() also ends what is being keyed: a
+    // held key goes up at once, queue, timeline, pending messages and repeat
+    // count are emptied and finish() reports the end.
     void open();
     void close();
     void setCurrentTrx(uint value);
-
-    // Queues the Morse code of text (case does not matter; characters
-    // without Morse code are skipped). Ignored while closed or for an empty
-    // text.
-    void send(const QString& text);
-    // Queues BEFORE, the callsign and AFTER as one message: a BEFORE of "_"
-    // is no text; a callsign CALL$N is keyed N times (2..7; more gives 7,
-    // less or no number once), each repetition after a blank; AFTER follows
-    // after a blank. endCallsign(CALL) is emitted at the end of every
-    // repetition. While an earlier message's callsign is still to be keyed
-    // the message waits and follows once that callsign is done.
-    void sendMessage(const QString& before, const QString& callsign, const QString& after);
-    // Replaces what is not yet keyed of the queued message's callsign by
-    // text (with its own $N count); nothing when no callsign is queued.
-    void insertCallsign(const QString& text);
-    // Drops everything queued and waiting; the key goes up at the next step.
-    void terminate();
-
-    // Set speed, 1..60 wpm; also the speed of the message being keyed.
+    // Base speed, 1..60 wpm.
     void setWpm(uint value);
+    // Percent of a unit: dot 60..140, dash 200..500, gap between elements
+    // 60..140, gap after a character 200..500.
+    void setDotLength(uint dot_procent);
+    void setDashLength(uint dot_procent);
+    void setSymbolPause(uint dot_procent);
+    void setCharPause(uint dot_procent);
     // Delay before keying: ms + 40 is stored.
     void setDelayBefore(uint ms);
-    // Speed of the message being keyed up or down by wpm (1..60); it returns
-    // to the set speed when the message ends. Nothing while idle.
+    // Queues the symbols of text; nothing while closed or for an empty text.
+    void send(const QString& text);
+    // A message: before (nothing when exactly "_"), the callsign slot
+    // (CALL$N keys the callsign N times, at most 7), after. Waits while a
+    // callsign slot is still queued.
+    void sendMessage(const QString& before, const QString& callsign, const QString& after);
+    // Replaces the part of the slot's callsign not yet keyed.
+    void insertCallsign(const QString& text);
+    // Ends the keying: the key goes up on the next tick, finish() follows on
+    // the tick after; pending messages and the repeat count are dropped.
+    void terminate();
     void setMakrosSpeedUp(uint wpm);
     void setMakrosSpeedDown(uint wpm);
 
-    // Percent of the unit: dot 60..140 (100), dash 200..500 (300), gap
-    // between elements 60..140 (100), pause after a character 200..500 (300).
-    void setDotLength(uint percent);
-    void setDashLength(uint percent);
-    void setSymbolPause(uint percent);
-    void setCharPause(uint percent);
-
 signals:
-    // Key state changed (true: key down).
+    // The key state changed; true is key down.
     void keyer(bool state);
-    // The queue ran empty; trx is the transceiver that keyed.
+    // Everything queued has been keyed; trx is the transceiver that was
+    // current (-1 when none was set).
     void finish(int trx);
-    // The keying passed the end of a message's callsign (without its $N).
+    // Declared for the TCI side; the keyer never emits it.
+    void resultCallsignChanged(QString callsign);
+    // The end of a keyed callsign was reached.
     void endCallsign(QString callsign);
 
+private slots:
+    void onProcess();
+    // The finishing step alone (nothing when idle).
+    void onFinish();
+    // effective speed := clamp(value + offset, 1, 60); the base stays.
+    void setMakrosSpeed(uint value);
+    // offset += wpmOffset; effective speed := clamp(base + offset, 1, 60).
+    void setMakrosLocalSpeed(int wpmOffset);
+
 private:
-    struct Timeline;
     struct Link;
 
-    std::unique_ptr<Timeline> m_timeline;
+    // With the mutex held from here on.
+    void message(const QString& before, const QString& callsign, const QString& after);
+    void finishStep();
+    void applySpeed(long long effective);
+    void appendDelayIfIdle();
+    void appendTimeline(CwSymbol symbol);
+    bool fits(std::size_t more) const;
+    void clearAll();
+    std::vector<bool> states(unsigned int weight, bool key) const;
+
     std::shared_ptr<Link> m_link;
 
     std::atomic<bool> m_open{false};
     std::atomic<int> m_currentTrx{-1};
-    std::atomic<unsigned int> m_delayBefore{DelayAddMs};
+    std::atomic<int> m_wpm{30};
+    std::atomic<int> m_unit{40};
     std::atomic<unsigned int> m_dot{100};
     std::atomic<unsigned int> m_dash{300};
     std::atomic<unsigned int> m_symbolPause{100};
     std::atomic<unsigned int> m_charPause{300};
+    bool m_lastKey = false;
+    std::atomic<bool> m_idle{true};
+    int m_effectiveWpm = 30;
+    int m_speedOffset = 0;
+    std::atomic<unsigned int> m_delayBefore{50};
+    int m_repeatCount = 0;
+    std::atomic<bool> m_joined{false};
+    std::deque<CwSymbol> m_queue;
+    // Entries from m_timelineHead on are still to be played.
+    std::vector<bool> m_timeline;
+    std::size_t m_timelineHead = 0;
+    std::vector<CwSymbol> m_scratch1;
+    std::vector<CwSymbol> m_scratch2;
+    QString m_callsign;
+    std::deque<CwMakroCmd> m_pending;
+    mutable std::mutex m_mutex;
 };
 
 } // namespace Kestrova

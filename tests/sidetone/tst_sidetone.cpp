@@ -1,64 +1,134 @@
+// The sidetone engine on sample blocks (element lengths and shapes, the
+// iambic states, straight mode, the volume glide) and the CW core around it
+// (key filtering, close, the tables swapped in outside the audio lock, no
+// allocation in the audio path), with the tone written as WAVE and measured
+// by sox.
+
 #include "CwCoreManager.h"
 #include "CwCoreProcessor.h"
+#include "cw_engine.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <random>
+#include <sched.h>
 #include <thread>
 #include <vector>
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*))
+    __attribute__((weak));
 
 namespace {
 
 constexpr int Rate = 48000;
+using Engine = zq::cw_engine;
+using State = zq::cw_engine::State;
 
 std::shared_ptr<CwCoreProcessor> makeCore()
 {
-    auto core = std::dynamic_pointer_cast<CwCoreProcessor>(CwCoreManager::instance()->make());
-    return core;
+    return std::dynamic_pointer_cast<CwCoreProcessor>(CwCoreManager::instance()->make());
 }
 
-// Writes interleaved stereo floats as a 16-bit PCM WAVE file.
+// ---- allocation watch (AddressSanitizer's allocator hooks) -------------------------------
+
+// What the hooks do on a thread that armed them.
+enum Watch { WatchOff, WatchCount, WatchAudioRuns };
+thread_local Watch t_watch = WatchOff;
+std::atomic<long> g_allocations{0};
+// Blocks the audio thread has finished; an allocation on the watching
+// thread waits until two more are done, which cannot happen while it holds
+// the audio lock.
+std::atomic<long> g_audioBlocks{0};
+std::atomic<bool> g_audioStuck{false};
+
+long nowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void onAllocation()
+{
+    if (t_watch == WatchCount) {
+        ++g_allocations;
+    } else if (t_watch == WatchAudioRuns && !g_audioStuck.load()) {
+        const long before = g_audioBlocks.load();
+        // Generous: the audio thread may wait for a core on a loaded machine.
+        const long deadline = nowMs() + 60000;
+        while (g_audioBlocks.load() < before + 2) {
+            if (nowMs() > deadline) {
+                g_audioStuck = true;
+                break;
+            }
+            sched_yield();
+        }
+    }
+}
+
+void mallocHook(const volatile void*, size_t)
+{
+    onAllocation();
+}
+
+void freeHook(const volatile void* p)
+{
+    if (p)
+        onAllocation();
+}
+
+bool hooksInstalled()
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks &&
+                                  __sanitizer_install_malloc_and_free_hooks(mallocHook, freeHook) != 0;
+    return installed;
+}
+
+// ---- WAVE and sox -----------------------------------------------------------------------
+
+// Writes interleaved stereo floats as a 32-bit float WAVE file.
 bool writeWav(const QString& path, const std::vector<float>& stereo)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const quint32 dataBytes = static_cast<quint32>(stereo.size() * 2);
+    const quint32 dataBytes = static_cast<quint32>(stereo.size() * 4);
     auto u32 = [&](quint32 v) { file.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](quint16 v) { file.write(reinterpret_cast<const char*>(&v), 2); };
     file.write("RIFF");
-    u32(36 + dataBytes);
+    u32(4 + 26 + 12 + 8 + dataBytes);
     file.write("WAVEfmt ");
-    u32(16);
-    u16(1);
+    u32(18);
+    u16(3); // IEEE float
     u16(2);
     u32(Rate);
-    u32(Rate * 4);
-    u16(4);
-    u16(16);
+    u32(Rate * 8);
+    u16(8);
+    u16(32);
+    u16(0);
+    file.write("fact");
+    u32(4);
+    u32(static_cast<quint32>(stereo.size() / 2));
     file.write("data");
     u32(dataBytes);
-    for (float v : stereo)
-        u16(static_cast<quint16>(static_cast<qint16>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f))));
-    return true;
+    file.write(reinterpret_cast<const char*>(stereo.data()), qint64(dataBytes));
+    return file.error() == QFileDevice::NoError;
 }
 
-// Runs "sox FILE -n remix 1 stat" (the left channel alone: sox measures an
-// interleaved file as one stream) and returns its figures by name.
-QMap<QString, double> soxStat(const QString& path)
+// "sox FILE -n remix CHANNEL stat": its figures by name.
+QMap<QString, double> soxStat(const QString& path, int channel)
 {
     QProcess sox;
     sox.start("sox", QStringList() << path << "-n"
-                                   << "remix"
-                                   << "1"
-                                   << "stat");
-    if (!sox.waitForFinished(30000) || sox.exitCode() != 0)
+                                   << "remix" << QString::number(channel) << "stat");
+    if (!sox.waitForFinished(60000) || sox.exitCode() != 0)
         return {};
     QMap<QString, double> figures;
     const QString text = QString::fromLocal8Bit(sox.readAllStandardError());
@@ -74,36 +144,83 @@ QMap<QString, double> soxStat(const QString& path)
     return figures;
 }
 
-// The keyer's state once per millisecond while `steps` ms are processed;
-// `events` are called at their millisecond.
-std::vector<bool> keyedTimeline(CwCoreProcessor& core, int ms, const std::function<void(int)>& events)
+// ---- running an engine ------------------------------------------------------------------
+
+// Set when an engine added different values to the two parts of a sample.
+bool g_leftRightDiffer = false;
+
+// Runs `count` samples one at a time from silence; returns the left channel
+// and records the state after each sample.
+std::vector<float> run(Engine& engine, std::size_t count, std::vector<State>* states = nullptr)
 {
-    std::vector<bool> timeline;
-    std::vector<float> block(48 * 2, 0.0f);
-    for (int t = 0; t < ms; ++t) {
-        events(t);
-        core.process(block);
-        timeline.push_back(core.engine().keyed());
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::complex<float> sample(0.0f, 0.0f);
+        engine.process(gsl::span<std::complex<float>>(&sample, 1));
+        if (sample.real() != sample.imag())
+            g_leftRightDiffer = true;
+        out[i] = sample.real();
+        if (states)
+            states->push_back(engine.state());
     }
-    return timeline;
+    return out;
 }
 
-// Lengths in ms of the runs of `state` in the timeline, complete runs only.
-std::vector<int> runs(const std::vector<bool>& timeline, bool state)
+// The states entered, in order, without repeats in a row.
+std::vector<State> entered(const std::vector<State>& states)
 {
+    std::vector<State> out;
+    for (State s : states)
+        if (out.empty() || out.back() != s)
+            out.push_back(s);
+    return out;
+}
+
+// Lengths of the runs of `keyed` (true: the engine keyed) in frames, complete
+// runs only; the keyed state of the core is read after each frame.
+std::vector<int> keyedRuns(CwCoreProcessor& core, int frames, bool keyed, const std::function<void(int)>& events)
+{
+    std::vector<bool> line;
+    std::vector<float> frame(2, 0.0f);
+    for (int i = 0; i < frames; ++i) {
+        events(i);
+        core.process(frame);
+        line.push_back(core.inspect([](const Engine& e) { return e.keyed(); }));
+    }
     std::vector<int> lengths;
     std::size_t i = 0;
-    while (i < timeline.size() && timeline[i] == state)
+    while (i < line.size() && line[i] == keyed)
         ++i; // a run cut by the start is incomplete
-    while (i < timeline.size()) {
+    while (i < line.size()) {
         std::size_t j = i;
-        while (j < timeline.size() && timeline[j] == timeline[i])
+        while (j < line.size() && line[j] == line[i])
             ++j;
-        if (timeline[i] == state && j < timeline.size())
+        if (line[i] == keyed && j < line.size())
             lengths.push_back(static_cast<int>(j - i));
         i = j;
     }
     return lengths;
+}
+
+// Derived lengths at 48000 Hz, as the engine defines them.
+struct Lengths
+{
+    long unit, dot, dash, pause, ramp, dotTone, dashTone, gap;
+};
+
+Lengths lengths(int wpm, int dotWeight, int dashWeight, int pauseWeight, double rampMs)
+{
+    Lengths l{};
+    l.unit = long(1.2 / wpm * Rate);
+    l.dot = long(l.unit * 0.01 * dotWeight);
+    l.dash = long(l.unit * 0.01 * dashWeight);
+    l.pause = long(pauseWeight * l.unit * 0.01);
+    const double o = std::max(2.0, std::min(rampMs * 0.001 * Rate, double(l.dot / 2)));
+    l.ramp = long(o);
+    l.dotTone = long(o + l.dot);
+    l.dashTone = long(o + l.dash);
+    l.gap = long(l.pause - o / 2);
+    return l;
 }
 
 } // namespace
@@ -112,55 +229,354 @@ class TestSidetone : public QObject
 {
     Q_OBJECT
 private slots:
+    void cleanup() { QVERIFY2(!g_leftRightDiffer, "left and right differ"); }
+
+    // The engine.
+    void dotAtDefaults();
+    void derivedLengths_data();
+    void derivedLengths();
+    void squeezeAlternatesFromDash();
+    void typeGuard_data();
+    void typeGuard();
+    void reversePaddleStartsDot();
+    void straightMode_data();
+    void straightMode();
+    void straightKeyInIambicMode();
+    void disabledEngineStartsNothing();
+    void volumeLimitsAndGlide();
+    void pitchWithinTolerance();
+
+    // The CW core.
     void keyedToneMeasuredBySox_data();
     void keyedToneMeasuredBySox();
     void volumeSetsLevel_data();
     void volumeSetsLevel();
     void freshCoreIsOpenAndSounds();
     void closedCoreLeavesBlockAndIgnoresKeys();
+    void closeReleasesAndIdles();
     void oddBlockLeavesLastFloat();
     void heldPaddleRepeatsElements_data();
     void heldPaddleRepeatsElements();
-    void squeezeAlternates();
-    void modeBAddsElementAfterSqueeze_data();
-    void modeBAddsElementAfterSqueeze();
-    void reversedPaddlesSwap();
+    void typeBAddsDotAfterTouch_data();
+    void typeBAddsDotAfterTouch();
     void parametersAreClamped_data();
     void parametersAreClamped();
     void settersRaceWithProcess();
-    void repeatedKeyEventsAreFiltered();
+    void noAllocationInProcess();
+    void tablesBuiltOutsideTheAudioLock();
 };
+
+// ---- the engine --------------------------------------------------------------------------
+
+void TestSidetone::dotAtDefaults()
+{
+    Engine engine;
+    const Engine::tables& t = engine.derived();
+    QCOMPARE(t.unit, std::uint64_t(1920));
+    QCOMPARE(t.rampTable.size(), std::size_t(336));
+    QCOMPARE(t.dotToneLength, std::uint64_t(2256));
+    QCOMPARE(t.dashToneLength, std::uint64_t(6096));
+    QCOMPARE(t.elementGap, std::uint64_t(1752));
+    QCOMPARE(t.guard, std::uint64_t(1200));
+
+    // A dot pressed and released at once.
+    engine.setKey(false, true);
+    QCOMPARE(engine.state(), State::Dot);
+    engine.setKey(false, false);
+    std::vector<State> states;
+    const std::vector<float> out = run(engine, 2256 + 1752 + 200, &states);
+
+    // The tone as defined: 0.3 sin(phi n), phi accumulated in single
+    // precision, both ends along exp(-(i / 336 - 1)^2 / 0.1352).
+    const float delta = 700.0f * 6.2831855f / 48000.0f;
+    float phi = 0.0f;
+    double worst = 0.0;
+    for (int n = 0; n < 2256; ++n) {
+        double expected = 0.3 * std::sin(double(phi));
+        const int i = std::min(n, 2255 - n);
+        if (i < 336)
+            expected *= std::exp(-std::pow(double(i) / 336.0 - 1.0, 2.0) / 0.1352);
+        worst = std::max(worst, std::abs(double(out[size_t(n)]) - expected));
+        phi += delta;
+    }
+    QVERIFY2(worst <= 1e-6, qPrintable(QString::number(worst)));
+    // The ramp rises from about 0.0006 to nearly 1.
+    QVERIFY(std::abs(t.rampTable.front() - 0.00062f) < 0.00005f);
+    QVERIFY(t.rampTable.back() > 0.9999f);
+    // Full amplitude between the ramps.
+    float peak = 0.0f;
+    for (int n = 336; n < 2256 - 336; ++n)
+        peak = std::max(peak, std::abs(out[size_t(n)]));
+    QVERIFY(std::abs(peak - 0.3f) < 0.001f);
+    // Then 1752 silent samples and idle.
+    for (int n = 2256; n < int(out.size()); ++n)
+        QCOMPARE(out[size_t(n)], 0.0f);
+    QCOMPARE(states[2254], State::Dot);
+    QCOMPARE(states[2255], State::DotPause);
+    QCOMPARE(states[2256 + 1750], State::DotPause);
+    QCOMPARE(states[2256 + 1751], State::Idle);
+}
+
+void TestSidetone::derivedLengths_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("dot");
+    QTest::addColumn<double>("ramp");
+    QTest::addColumn<int>("wpm");
+    QTest::addColumn<int>("dotWeight");
+    QTest::addColumn<double>("rampMs");
+    QTest::addColumn<qulonglong>("rampSamples");
+
+    QTest::newRow("speed 0 gives 1 wpm") << 0 << 100 << 7.0 << 1 << 100 << 7.0 << 336ull;
+    QTest::newRow("speed 99 gives 60") << 99 << 100 << 7.0 << 60 << 100 << 7.0 << 336ull;
+    QTest::newRow("dot 250 gives 200 %") << 30 << 250 << 7.0 << 30 << 200 << 7.0 << 336ull;
+    QTest::newRow("dot 10 gives 60 %") << 30 << 10 << 7.0 << 30 << 60 << 7.0 << 336ull;
+    QTest::newRow("ramp 30 gives 25 ms") << 30 << 100 << 30.0 << 30 << 100 << 25.0 << 960ull;
+    QTest::newRow("25 ms at 60 wpm: half a dot") << 60 << 100 << 30.0 << 60 << 100 << 25.0 << 480ull;
+    QTest::newRow("ramp 0 gives 1 ms") << 30 << 100 << 0.0 << 30 << 100 << 1.0 << 48ull;
+}
+
+void TestSidetone::derivedLengths()
+{
+    QFETCH(int, speed);
+    QFETCH(int, dot);
+    QFETCH(double, ramp);
+    QFETCH(int, wpm);
+    QFETCH(int, dotWeight);
+    QFETCH(double, rampMs);
+    QFETCH(qulonglong, rampSamples);
+
+    Engine engine;
+    engine.setSpeed(static_cast<unsigned long>(speed));
+    engine.setDot(static_cast<unsigned long>(dot));
+    engine.setRamp(ramp);
+    QCOMPARE(engine.speed(), std::uint64_t(wpm));
+    QCOMPARE(engine.dot(), std::uint64_t(dotWeight));
+    QCOMPARE(engine.ramp(), rampMs);
+    const Lengths l = lengths(wpm, dotWeight, 300, 100, rampMs);
+    const Engine::tables& t = engine.derived();
+    QCOMPARE(t.unit, std::uint64_t(l.unit));
+    QCOMPARE(t.rampTable.size(), std::size_t(rampSamples));
+    QCOMPARE(t.dotToneLength, std::uint64_t(l.dotTone));
+    QCOMPARE(t.dashToneLength, std::uint64_t(l.dashTone));
+    QCOMPARE(t.elementGap, std::uint64_t(l.gap));
+    QCOMPARE(t.dotTone.size(), std::size_t(l.dotTone));
+    QCOMPARE(t.dashTone.size(), std::size_t(l.dashTone));
+    if (speed == 0)
+        QCOMPARE(t.unit, std::uint64_t(57600));
+}
+
+void TestSidetone::squeezeAlternatesFromDash()
+{
+    Engine engine;
+    engine.setKey(true, true);
+    QCOMPARE(engine.state(), State::Dash);
+    std::vector<State> states;
+    run(engine, 60000, &states);
+    std::vector<State> elements;
+    for (State s : entered(states))
+        if (s == State::Dash || s == State::Dot)
+            elements.push_back(s);
+    QVERIFY(elements.size() >= 5);
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        QCOMPARE(elements[i], i % 2 == 0 ? State::Dash : State::Dot);
+}
+
+void TestSidetone::typeGuard_data()
+{
+    QTest::addColumn<bool>("typeB");
+    QTest::addColumn<int>("touchAt"); // samples into the dash
+    QTest::addColumn<bool>("dotFollows");
+
+    QTest::newRow("A, within the guard") << false << 1199 << false;
+    QTest::newRow("A, at the guard") << false << 1200 << true;
+    QTest::newRow("A, late in the dash") << false << 5000 << true;
+    QTest::newRow("B, at once") << true << 0 << true;
+    QTest::newRow("B, within the guard") << true << 1199 << true;
+}
+
+void TestSidetone::typeGuard()
+{
+    // The dash paddle pressed; the dot paddle touched during the dash and
+    // both released before the dash ends.
+    QFETCH(bool, typeB);
+    QFETCH(int, touchAt);
+    QFETCH(bool, dotFollows);
+    Engine engine;
+    engine.setMode(typeB ? Engine::ModeB : Engine::ModeA);
+    engine.setKey(true, false);
+    run(engine, std::size_t(touchAt));
+    engine.setKey(true, true);
+    run(engine, 1);
+    engine.setKey(false, false);
+    std::vector<State> states;
+    run(engine, 20000, &states);
+    const std::vector<State> path = entered(states);
+    const bool dot = std::find(path.begin(), path.end(), State::Dot) != path.end();
+    QCOMPARE(dot, dotFollows);
+    QCOMPARE(path.back(), State::Idle);
+}
+
+void TestSidetone::reversePaddleStartsDot()
+{
+    Engine engine;
+    engine.setReversePaddle(true);
+    engine.setKey(true, false);
+    QCOMPARE(engine.state(), State::Dot);
+    engine.setKey(false, false);
+    std::vector<State> states;
+    run(engine, 5000, &states);
+    QCOMPARE(entered(states), (std::vector<State>{State::Dot, State::DotPause, State::Idle}));
+}
+
+void TestSidetone::straightMode_data()
+{
+    QTest::addColumn<bool>("dash");
+    QTest::newRow("dash paddle") << true;
+    QTest::newRow("dot paddle") << false;
+}
+
+void TestSidetone::straightMode()
+{
+    // Either paddle keys a ramped, continuous tone while it is held.
+    QFETCH(bool, dash);
+    Engine engine;
+    engine.setIambic(false);
+    engine.setKey(dash, !dash);
+    QCOMPARE(engine.state(), State::KeyBegin);
+    std::vector<State> states;
+    const std::vector<float> held = run(engine, 24000, &states);
+    QCOMPARE(entered(states), (std::vector<State>{State::KeyBegin, State::KeyProc}));
+    // 0.3 sin, the ramp at its start.
+    float early = 0.0f, late = 0.0f;
+    for (std::size_t i = 0; i < 100; ++i)
+        early = std::max(early, std::abs(held[i]));
+    for (std::size_t i = 400; i < held.size(); ++i)
+        late = std::max(late, std::abs(held[i]));
+    QVERIFY2(early < 0.01f, qPrintable(QString::number(early)));
+    QVERIFY(std::abs(late - 0.3f) < 0.001f);
+    // No gap in the held tone: every 48 samples (less than a period of
+    // 700 Hz) reach well above zero.
+    for (std::size_t i = 400; i + 48 <= held.size(); i += 48) {
+        float m = 0.0f;
+        for (std::size_t j = i; j < i + 48; ++j)
+            m = std::max(m, std::abs(held[j]));
+        QVERIFY(m > 0.2f);
+    }
+    engine.setKey(false, false);
+    states.clear();
+    const std::vector<float> after = run(engine, 2000, &states);
+    QCOMPARE(entered(states), (std::vector<State>{State::KeyEnd, State::Idle}));
+    for (std::size_t i = 400; i < after.size(); ++i)
+        QCOMPARE(after[i], 0.0f);
+}
+
+void TestSidetone::straightKeyInIambicMode()
+{
+    Engine engine;
+    engine.setKey(true);
+    QCOMPARE(engine.state(), State::KeyBegin);
+    std::vector<State> states;
+    run(engine, 1000, &states);
+    QCOMPARE(states.back(), State::KeyProc);
+    engine.setKey(false);
+    states.clear();
+    run(engine, 1000, &states);
+    QCOMPARE(entered(states), (std::vector<State>{State::KeyEnd, State::Idle}));
+}
+
+void TestSidetone::disabledEngineStartsNothing()
+{
+    Engine engine;
+    engine.setKey(false, true);
+    engine.setEnable(false);
+    // The running dot plays on; at its gap's end the machine goes idle.
+    std::vector<State> states;
+    run(engine, 5000, &states);
+    QCOMPARE(entered(states), (std::vector<State>{State::Dot, State::DotPause, State::Idle}));
+    engine.setKey(true, false);
+    engine.setKey(true);
+    QCOMPARE(engine.state(), State::Idle);
+    engine.setEnable(true);
+    engine.setKey(false);
+    engine.setKey(true);
+    QCOMPARE(engine.state(), State::KeyBegin);
+}
+
+void TestSidetone::volumeLimitsAndGlide()
+{
+    Engine engine;
+    engine.setVolume(3.0);
+    QCOMPARE(engine.volume(), 0.0);
+    engine.setVolume(-80.0);
+    QCOMPARE(engine.volume(), -60.0);
+    QVERIFY(std::abs(engine.targetGain() - 0.001f) < 1e-7f);
+
+    // From 0 dB to -60 dB: 63 % of the step after 30 ms (time constant).
+    QCOMPARE(engine.gain(), 1.0f);
+    const float goal = 1.0f - (1.0f - std::exp(-1.0f)) * (1.0f - 0.001f);
+    int samples = 0;
+    std::vector<std::complex<float>> one(1);
+    while (engine.gain() > goal && samples < Rate) {
+        engine.process(one);
+        ++samples;
+    }
+    const double ms = samples * 1000.0 / Rate;
+    QVERIFY2(std::abs(ms - 30.0) <= 1.0, qPrintable(QString::number(ms)));
+}
+
+void TestSidetone::pitchWithinTolerance()
+{
+    Engine engine;
+    const float delta = engine.derived().phaseIncrement;
+    engine.setPitch(700.001); // |700 - 700.001| * 1e5 <= 700: equal
+    QCOMPARE(engine.pitch(), 700.0);
+    QCOMPARE(engine.derived().phaseIncrement, delta);
+    engine.setPitch(700.01);
+    QVERIFY(engine.pitch() != 700.0);
+    QVERIFY(engine.derived().phaseIncrement != delta);
+    engine.setPitch(5000);
+    QCOMPARE(engine.pitch(), 1500.0);
+    engine.setPitch(10);
+    QCOMPARE(engine.pitch(), 200.0);
+}
+
+// ---- the CW core -------------------------------------------------------------------------
 
 void TestSidetone::keyedToneMeasuredBySox_data()
 {
     QTest::addColumn<int>("pitch");
-    QTest::newRow("500 Hz") << 500;
-    QTest::newRow("700 Hz") << 700;
-    QTest::newRow("1200 Hz") << 1200;
+    QTest::addColumn<double>("tolerance"); // Hz; sox's rough frequency is coarser away from 700 Hz
+    QTest::newRow("500 Hz") << 500 << 2.0;
+    QTest::newRow("700 Hz") << 700 << 1.0;
+    QTest::newRow("1200 Hz") << 1200 << 3.0;
 }
 
 void TestSidetone::keyedToneMeasuredBySox()
 {
+    // The straight key held for 2 s: the tone's frequency and its peak of
+    // 0.3 (-10.46 dBFS), as sox reads them from the WAVE file.
     QFETCH(int, pitch);
+    QFETCH(double, tolerance);
     auto core = makeCore();
     core->setPitch(static_cast<size_t>(pitch));
     core->key(true);
-    std::vector<float> audio(static_cast<std::size_t>(Rate) * 2, 0.0f); // one second
+    std::vector<float> audio(static_cast<std::size_t>(Rate) * 2 * 2, 0.0f);
     QVERIFY(core->process(audio));
+    for (std::size_t i = 0; i < audio.size(); i += 2)
+        QCOMPARE(audio[i], audio[i + 1]);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("sidetone.wav");
     QVERIFY(writeWav(path, audio));
-    const QMap<QString, double> stat = soxStat(path);
-    QVERIFY2(stat.contains("Rough frequency"), "sox did not measure the file");
-    const double measured = stat.value("Rough frequency");
-    QVERIFY2(std::abs(measured - pitch) < pitch * 0.02,
-             qPrintable(QString("sox measured %1 Hz for %2 Hz").arg(measured).arg(pitch)));
-    // 0 dB: a full-scale sine, both channels alike.
-    QVERIFY2(std::abs(stat.value("RMS amplitude") - std::sqrt(0.5)) < 0.02,
-             qPrintable(QString::number(stat.value("RMS amplitude"))));
-    for (std::size_t i = 0; i < audio.size(); i += 2)
-        QCOMPARE(audio[i], audio[i + 1]);
+    for (int channel : {1, 2}) {
+        const QMap<QString, double> stat = soxStat(path, channel);
+        QVERIFY2(stat.contains("Rough frequency"), "sox did not measure the file");
+        const double hz = stat.value("Rough frequency");
+        QVERIFY2(std::abs(hz - pitch) <= tolerance, qPrintable(QString("sox measured %1 Hz for %2 Hz").arg(hz).arg(pitch)));
+        const double peakDb = 20.0 * std::log10(stat.value("Maximum amplitude"));
+        QVERIFY2(std::abs(peakDb - -10.46) <= 0.05, qPrintable(QString("peak %1 dBFS").arg(peakDb)));
+    }
 }
 
 void TestSidetone::volumeSetsLevel_data()
@@ -179,14 +595,16 @@ void TestSidetone::volumeSetsLevel()
     QFETCH(double, expectedDb);
     auto core = makeCore();
     core->setVolume(volume);
-    QVERIFY(std::abs(core->engine().volume() - expectedDb) < 0.01);
+    QVERIFY(std::abs(core->inspect([](const Engine& e) { return e.volume(); }) - expectedDb) < 0.01);
     core->key(true);
-    std::vector<float> audio(static_cast<std::size_t>(Rate), 0.0f);
+    // One second: the glide (30 ms time constant) has settled long before
+    // the second half.
+    std::vector<float> audio(static_cast<std::size_t>(Rate) * 2, 0.0f);
     core->process(audio);
     float peak = 0.0f;
-    for (std::size_t i = Rate / 2; i < audio.size(); ++i) // past the rise
+    for (std::size_t i = audio.size() / 2; i < audio.size(); ++i)
         peak = std::max(peak, std::abs(audio[i]));
-    const double peakDb = 20.0 * std::log10(peak);
+    const double peakDb = 20.0 * std::log10(peak / 0.3);
     QVERIFY2(std::abs(peakDb - expectedDb) < 0.1, qPrintable(QString("peak %1 dB").arg(peakDb)));
 }
 
@@ -219,6 +637,33 @@ void TestSidetone::closedCoreLeavesBlockAndIgnoresKeys()
     std::vector<float> after(4096, 0.0f);
     core->process(after);
     QVERIFY(*std::max_element(after.begin(), after.end()) > 0.1f);
+}
+
+void TestSidetone::closeReleasesAndIdles()
+{
+    // Closed with the key and a paddle held: a reopened core is silent, and
+    // its first press keys.
+    auto core = makeCore();
+    core->key(true);
+    core->dash(true);
+    std::vector<float> block(960, 0.0f);
+    core->process(block);
+    QVERIFY(core->inspect([](const Engine& e) { return e.keyed(); }));
+    core->close();
+    QCOMPARE(core->inspect([](const Engine& e) { return e.state(); }), State::Idle);
+    core->open();
+    std::vector<float> silent(48000, 0.0f);
+    core->process(silent);
+    QVERIFY(std::all_of(silent.begin(), silent.end(), [](float v) { return v == 0.0f; }));
+
+    core->key(true);
+    QCOMPARE(core->inspect([](const Engine& e) { return e.state(); }), State::KeyBegin);
+    core->key(false);
+    std::vector<float> rest(48000, 0.0f);
+    core->process(rest);
+    QCOMPARE(core->inspect([](const Engine& e) { return e.state(); }), State::Idle);
+    core->dash(true);
+    QCOMPARE(core->inspect([](const Engine& e) { return e.state(); }), State::Dash);
 }
 
 void TestSidetone::oddBlockLeavesLastFloat()
@@ -260,79 +705,64 @@ void TestSidetone::heldPaddleRepeatsElements()
     else
         core->setDot(static_cast<size_t>(weight));
     core->setPause(static_cast<size_t>(pause));
-    const std::vector<bool> timeline = keyedTimeline(*core, 3000, [&](int t) {
+    const auto events = [&](int t) {
         if (t == 0)
             dash ? core->dash(true) : core->dot(true);
-    });
-    const double unit = 1200.0 / wpm;
-    const std::vector<int> on = runs(timeline, true);
-    const std::vector<int> off = runs(timeline, false);
+    };
+    const Lengths l = lengths(wpm, dash ? 100 : weight, dash ? weight : 300, pause, 7.0);
+    const std::vector<int> on = keyedRuns(*core, 3 * Rate, true, events);
     QVERIFY(on.size() >= 5);
     for (int length : on)
-        QVERIFY2(std::abs(length - unit * weight / 100.0) <= 2.0, qPrintable(QString::number(length)));
+        QCOMPARE(long(length), dash ? l.dashTone : l.dotTone);
+    auto again = makeCore();
+    core = again;
+    core->setSpeed(static_cast<size_t>(wpm));
+    if (dash)
+        core->setDash(static_cast<size_t>(weight));
+    else
+        core->setDot(static_cast<size_t>(weight));
+    core->setPause(static_cast<size_t>(pause));
+    const std::vector<int> off = keyedRuns(*core, 3 * Rate, false, events);
+    QVERIFY(off.size() >= 4);
     for (int length : off)
-        QVERIFY2(std::abs(length - unit * pause / 100.0) <= 2.0, qPrintable(QString::number(length)));
+        QCOMPARE(long(length), l.gap);
 }
 
-void TestSidetone::squeezeAlternates()
-{
-    auto core = makeCore(); // 30 wpm: dot 40 ms, dash 120 ms
-    const std::vector<bool> timeline = keyedTimeline(*core, 2000, [&](int t) {
-        if (t == 0) {
-            core->dot(true);
-            core->dash(true);
-        }
-    });
-    const std::vector<int> on = runs(timeline, true);
-    QVERIFY(on.size() >= 6);
-    // Dots of 40 ms and dashes of 120 ms take turns.
-    for (std::size_t i = 1; i < on.size(); ++i)
-        QVERIFY2(std::abs(on[i] - on[i - 1]) >= 70, "elements did not alternate");
-}
-
-void TestSidetone::modeBAddsElementAfterSqueeze_data()
+void TestSidetone::typeBAddsDotAfterTouch_data()
 {
     QTest::addColumn<bool>("typeB");
     QTest::addColumn<int>("elements");
-    QTest::newRow("mode A: the dash only") << false << 1;
-    QTest::newRow("mode B: the dash and one dot") << true << 2;
+    QTest::newRow("type A: the dash only") << false << 1;
+    QTest::newRow("type B: the dash and one dot") << true << 2;
 }
 
-void TestSidetone::modeBAddsElementAfterSqueeze()
+void TestSidetone::typeBAddsDotAfterTouch()
 {
-    // Dash paddle down, dot paddle tapped during the dash, both released
-    // before the dash ends.
+    // Dash paddle down, the dot paddle touched 10 ms into the dash (within
+    // the type-A guard), both released before the dash ends.
     QFETCH(bool, typeB);
     QFETCH(int, elements);
     auto core = makeCore();
     core->setTypeB(typeB);
-    const std::vector<bool> timeline = keyedTimeline(*core, 600, [&](int t) {
-        if (t == 0)
+    int count = 0;
+    bool was = false;
+    std::vector<float> frame(2, 0.0f);
+    for (int i = 0; i < Rate; ++i) {
+        if (i == 0)
             core->dash(true);
-        if (t == 30)
+        if (i == 480)
             core->dot(true);
-        if (t == 50) {
+        if (i == 2400) {
             core->dot(false);
             core->dash(false);
         }
-    });
-    std::vector<bool> padded = timeline;
-    padded.insert(padded.begin(), false);
-    QCOMPARE(static_cast<int>(runs(padded, true).size()), elements);
-}
-
-void TestSidetone::reversedPaddlesSwap()
-{
-    auto core = makeCore();
-    core->setReversePaddle(true);
-    std::vector<bool> timeline = keyedTimeline(*core, 1000, [&](int t) {
-        if (t == 0)
-            core->dot(true); // the dot paddle now gives dashes
-    });
-    timeline.insert(timeline.begin(), false);
-    const std::vector<int> on = runs(timeline, true);
-    QVERIFY(!on.empty());
-    QVERIFY2(std::abs(on.front() - 120) <= 2, qPrintable(QString::number(on.front())));
+        core->process(frame);
+        const State s = core->inspect([](const Engine& e) { return e.state(); });
+        const bool element = s == State::Dash || s == State::Dot;
+        count += element && !was ? 1 : 0;
+        was = element;
+    }
+    QCOMPARE(count, elements);
 }
 
 void TestSidetone::parametersAreClamped_data()
@@ -370,16 +800,21 @@ void TestSidetone::parametersAreClamped()
     param.iambic = false;
     param.reversePaddle = true;
     core->setCwParam(param);
-    const zq::cw_engine engine = core->engine();
-    QCOMPARE(double(engine.speed()), expected[0]);
-    QCOMPARE(double(engine.dot()), expected[1]);
-    QCOMPARE(double(engine.dash()), expected[2]);
-    QCOMPARE(double(engine.pause()), expected[3]);
-    QCOMPARE(engine.ramp(), expected[4]);
-    QCOMPARE(engine.pitch(), expected[5]);
-    QCOMPARE(engine.mode(), zq::cw_engine::ModeB);
-    QVERIFY(!engine.iambic());
-    QVERIFY(engine.reversePaddle());
+    core->inspect([&](const Engine& engine) {
+        QCOMPARE(double(engine.speed()), expected[0]);
+        QCOMPARE(double(engine.dot()), expected[1]);
+        QCOMPARE(double(engine.dash()), expected[2]);
+        QCOMPARE(double(engine.pause()), expected[3]);
+        QCOMPARE(engine.ramp(), expected[4]);
+        QCOMPARE(engine.pitch(), expected[5]);
+        QCOMPARE(engine.mode(), zq::cw_engine::ModeB);
+        QVERIFY(!engine.iambic());
+        QVERIFY(engine.reversePaddle());
+        // The tables follow the values.
+        const Lengths l = lengths(int(expected[0]), int(expected[1]), int(expected[2]), int(expected[3]), expected[4]);
+        QCOMPARE(engine.derived().dotToneLength, std::uint64_t(l.dotTone));
+        QCOMPARE(engine.derived().dashTone.size(), std::size_t(l.dashTone));
+    });
 }
 
 void TestSidetone::settersRaceWithProcess()
@@ -395,6 +830,8 @@ void TestSidetone::settersRaceWithProcess()
             core->setRamp(1 + random() % 25);
             core->setSpeed(1 + random() % 60);
             core->setDash(200 + random() % 300);
+            core->setIambic(random() % 2);
+            core->setTypeB(random() % 2);
             core->dot(random() % 2);
             core->dash(random() % 2);
             core->key(random() % 2);
@@ -407,29 +844,97 @@ void TestSidetone::settersRaceWithProcess()
         std::fill(block.begin(), block.end(), 0.0f);
         core->process(block);
         for (float v : block)
-            bounded = bounded && std::isfinite(v) && std::abs(v) <= 1.0001f;
+            bounded = bounded && std::isfinite(v) && std::abs(v) <= 0.30001f;
     }
     stop = true;
     gui.join();
     QVERIFY(bounded);
 }
 
-void TestSidetone::repeatedKeyEventsAreFiltered()
+void TestSidetone::noAllocationInProcess()
 {
-    // The key held down across close and open: the core forgot it, the engine
-    // did not. Pressing it again changes nothing the engine has not heard,
-    // and releasing it silences the tone.
+    if (!hooksInstalled())
+        QSKIP("needs the allocator hooks of the sanitized build");
+    // The watch sees an allocation of this thread.
+    t_watch = WatchCount;
+    const long control = g_allocations.load();
+    std::vector<int>* probe = new std::vector<int>(16);
+    delete probe;
+    t_watch = WatchOff;
+    QVERIFY(g_allocations.load() - control >= 2);
+
     auto core = makeCore();
+    std::vector<float> block(2 * 256, 0.0f);
+    core->process(block); // anything lazy happens before the watch
+    long made = 0;
+    std::thread audio([&] {
+        t_watch = WatchCount;
+        const long before = g_allocations.load();
+        // Elements, gaps, the straight key and the glide.
+        for (int i = 0; i < 800; ++i) {
+            core->process(block);
+        }
+        made = g_allocations.load() - before;
+        t_watch = WatchOff;
+    });
+    core->dash(true);
+    core->dot(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    core->dash(false);
+    core->dot(false);
+    core->setIambic(false);
     core->key(true);
-    std::vector<float> block(960, 0.0f);
-    core->process(block);
-    QVERIFY(core->engine().keyed());
-    core->close();
-    core->open();
-    core->key(true);
-    QVERIFY(core->engine().keyed());
-    core->key(false);
-    QVERIFY(!core->engine().keyed());
+    core->setVolume(0.5f);
+    audio.join();
+    // The watch counts the audio thread's own allocations only.
+    QCOMPARE(made, 0L);
+
+    // And single-threaded through every path once more.
+    t_watch = WatchCount;
+    const long before = g_allocations.load();
+    for (int i = 0; i < 400; ++i)
+        core->process(block);
+    const long later = g_allocations.load() - before;
+    t_watch = WatchOff;
+    QCOMPARE(later, 0L);
+}
+
+void TestSidetone::tablesBuiltOutsideTheAudioLock()
+{
+    // Every allocation and free of a setter waits until the audio thread
+    // has run two more blocks: that fails if the setter holds the audio lock
+    // while it allocates.
+    if (!hooksInstalled())
+        QSKIP("needs the allocator hooks of the sanitized build");
+    auto core = makeCore();
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<float> block(2 * 64, 0.0f);
+        while (!stop.load()) {
+            core->process(block);
+            ++g_audioBlocks;
+        }
+    });
+    g_audioStuck = false;
+    t_watch = WatchAudioRuns;
+    core->setPitch(900);
+    core->setRamp(12);
+    core->setSpeed(45);
+    core->setDot(130);
+    core->setDash(350);
+    core->setPause(80);
+    core->setIambic(false);
+    core->setReversePaddle(true);
+    SDR::CwParam param;
+    param.speed = 20;
+    param.pitch = 600;
+    core->setCwParam(param);
+    t_watch = WatchOff;
+    stop = true;
+    audio.join();
+    QVERIFY(!g_audioStuck.load());
+    QCOMPARE(core->inspect([](const Engine& e) { return e.speed(); }), std::uint64_t(20));
+    QCOMPARE(core->inspect([](const Engine& e) { return e.derived().unit; }), std::uint64_t(2880));
 }
 
 QTEST_GUILESS_MAIN(TestSidetone)

@@ -78,11 +78,12 @@ public:
                 Qt::DirectConnection);
     }
 
-    // Runs the keyer from `from` until it is idle; false if it never is.
+    // Runs the keyer one tick (1 ms) at a time from `from` until it is
+    // idle; false if it never is.
     bool run(qint64 from, qint64 limitMs = 120000)
     {
         for (m_now = from; m_now <= from + limitMs; ++m_now) {
-            m_keyer->process(m_now);
+            m_keyer->process();
             if (!m_keyer->isBusy())
                 return true;
         }
@@ -635,10 +636,12 @@ void TstTciCommands::cwKeying_data()
     QTest::newRow("real comma: three arguments") << "cw_macros:0,5nn, tu" << "" << true;
     QTest::newRow("real colon: not taken") << "cw_macros:0,qsl 12:30" << "" << false;
     QTest::newRow("index not a number") << "cw_macros:x,text" << "" << true;
-    QTest::newRow("message, no text before") << "cw_msg:0,_,k1abc,tu" << "k1abc tu" << true;
-    QTest::newRow("message with escapes") << "cw_msg:0,cq~ de,k1abc,k" << "cq, de k1abc k" << true;
+    // The fields are keyed as they stand, without blanks between them.
+    QTest::newRow("message, no text before") << "cw_msg:0,_,k1abc,tu" << "k1abctu" << true;
+    QTest::newRow("message with escapes") << "cw_msg:0,cq~ de,k1abc,k" << "cq, dek1abck" << true;
+    QTest::newRow("message with blanks in its fields") << "cw_msg:0,cq de ,k1abc, k" << "cq de k1abc k" << true;
     QTest::newRow("message with an empty field") << "cw_msg:0,,k1abc,tu" << "" << true;
-    QTest::newRow("message, repeated callsign") << "cw_msg:0,_,k1abc$2,tu" << "k1abc k1abc tu" << true;
+    QTest::newRow("message, repeated callsign") << "cw_msg:0,_,k1abc$2,tu" << "k1abc k1abctu" << true;
     QTest::newRow("message word alone") << "cw_msg" << "" << true;
 }
 
@@ -678,7 +681,7 @@ void TstTciCommands::cwCallsign()
 
     m_a->received.clear();
     m_b->received.clear();
-    m_a->send(QStringLiteral("cw_msg:0,cq,k1xyz,tu"));
+    m_a->send(QStringLiteral("cw_msg:0,cq ,k1xyz, tu"));
     m_a->send(QStringLiteral("cw_msg:K1ABC"));
     QVERIFY(reader.run(1));
     QCOMPARE(reader.text(m_state->cwMakrosSpeed()), QStringLiteral("cq k1abc tu"));
@@ -698,13 +701,16 @@ void TstTciCommands::cwStop()
     MorseReader reader(keyer);
 
     m_a->send(QStringLiteral("cw_macros:0,paris paris"));
-    keyer->process(1);
+    keyer->process();
     QVERIFY(keyer->isBusy());
     m_a->send(QStringLiteral("cw_macros_stop:1"));
-    keyer->process(2);
+    keyer->process();
     QVERIFY(keyer->isBusy());
     m_a->send(QStringLiteral("cw_macros_stop"));
-    keyer->process(3);
+    // The next tick releases the key, the one after reports the end.
+    keyer->process();
+    QVERIFY(keyer->isBusy());
+    keyer->process();
     QVERIFY(!keyer->isBusy());
 }
 

@@ -194,7 +194,7 @@ void TstTciCommandsWire::cw()
     CwStateMachine* keyer = s.cwStateMachine().get();
     QVERIFY(keyer->isBusy());
     for (qint64 t = 1; keyer->isBusy() && t < 120000; ++t)
-        keyer->process(t);
+        keyer->process();
     QVERIFY(!keyer->isBusy());
     QVERIFY(m_peer->waitFor("a", "callsign_send:k1abc;") >= 0);
     QVERIFY(m_peer->waitFor("b", "callsign_send:k1abc;") >= 0);

@@ -3,10 +3,10 @@
 // Morse timeline as CwKeyControl sees it, messages with callsigns, and the
 // speed and delay values with the keyer following them.
 //
-// The keyer's timeline is driven here with explicit millisecond times
-// (CwStateMachine::process), so every duration below is exact and no test
-// depends on the speed of the machine; one test runs it on the real 1 ms
-// timer and checks only the order of events.
+// The keyer is stepped here one tick at a time (CwStateMachine::process, one
+// millisecond of its timeline each), so every duration below is an exact
+// count of ticks and no test depends on the speed of the machine; one test
+// runs it on the real 1 ms timer and checks only the order of events.
 
 #include "CwKeyControl.h"
 #include "CwStateMachine.h"
@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -45,11 +46,31 @@ public:
                 [this](uint trx, uint source, bool down) { events.push_back({now, trx, source, down}); },
                 Qt::DirectConnection);
     }
-    // The key signal of a keyer of its own.
+    // The key signal of a keyer of its own, and the ticks of its ends.
     explicit KeyRecorder(CwStateMachine* keyer)
     {
         connect(keyer, &CwStateMachine::keyer, this,
                 [this](bool down) { events.push_back({now, 0, 0, down}); }, Qt::DirectConnection);
+        recordFinish(keyer);
+    }
+    void recordFinish(CwStateMachine* keyer)
+    {
+        connect(keyer, &CwStateMachine::finish, this,
+                [this](int trx) { finishes.push_back({now, trx}); }, Qt::DirectConnection);
+    }
+    // Key changes as "tick:1" / "tick:0" and ends as "tick:f<trx>".
+    QStringList trace() const
+    {
+        QStringList out;
+        size_t f = 0;
+        for (const auto& e : events) {
+            for (; f < finishes.size() && finishes[f].first < e.ms; ++f)
+                out << QStringLiteral("%1:f%2").arg(finishes[f].first).arg(finishes[f].second);
+            out << QStringLiteral("%1:%2").arg(e.ms).arg(e.down ? 1 : 0);
+        }
+        for (; f < finishes.size(); ++f)
+            out << QStringLiteral("%1:f%2").arg(finishes[f].first).arg(finishes[f].second);
+        return out;
     }
 
     // Key-down lengths in ms, in order.
@@ -82,16 +103,47 @@ public:
 
     qint64 now = 0;
     std::vector<KeyEvent> events;
+    std::vector<std::pair<qint64, int>> finishes;
 };
 
-// Runs the keyer's timeline from `from` for at most `limitMs` (1 ms steps)
-// until it has nothing left; returns the time it finished, -1 if it did not.
+// Ticks the keyer `count` times, the recorder's clock following.
+void tick(CwStateMachine& keyer, KeyRecorder& recorder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        ++recorder.now;
+        keyer.process();
+    }
+}
+
+// A bare keyer, open, without delay before keying beyond the fixed 40 ms
+// unless asked.
+std::unique_ptr<CwStateMachine> openKeyer(uint delay = 0)
+{
+    auto keyer = std::make_unique<CwStateMachine>();
+    keyer->setDelayBefore(delay);
+    keyer->open();
+    return keyer;
+}
+
+QString symbolsText(const std::vector<Kestrova::CwSymbol>& symbols)
+{
+    // One letter a symbol: dash, dot, symbol pause, character pause, speed
+    // up, speed down, callsign begin, callsign end, extra pause.
+    static const char letters[] = "-.sc+<[]x";
+    QString out;
+    for (Kestrova::CwSymbol symbol : symbols)
+        out += QLatin1Char(letters[static_cast<unsigned>(symbol)]);
+    return out;
+}
+
+// Ticks the keyer from tick `from` for at most `limitMs` ticks until it has
+// nothing left; returns the tick it finished on, -1 if it did not.
 qint64 runKeyer(CwStateMachine& keyer, KeyRecorder* recorder, qint64 from, qint64 limitMs = 60000)
 {
     for (qint64 t = from; t <= from + limitMs; ++t) {
         if (recorder)
             recorder->now = t;
-        keyer.process(t);
+        keyer.process();
         if (!keyer.isBusy())
             return t;
     }
@@ -150,6 +202,26 @@ private slots:
     void delay();
 
     void realTimer();
+
+    void macroTiming();
+    void morseTable_data();
+    void morseTable();
+    void gapOnlySigns_data();
+    void gapOnlySigns();
+    void joinedLetters();
+    void wordGap();
+    void speedSigns_data();
+    void speedSigns();
+    void speedLimits_data();
+    void speedLimits();
+    void repeatedCallsign();
+    void callsignReplacedMidSlot();
+    void terminateIdle();
+    void terminateDropsWaitingMessages();
+    void closeMidDash();
+    void closedKeyerDoesNotTick();
+    void textBeyondTheQueueRefused();
+    void quietMembers();
 };
 
 void TstTciCw::initTestCase()
@@ -285,11 +357,15 @@ void TstTciCw::pendingTextsCleared()
         QCOMPARE(entry.text, QString());
     QCOMPARE(state->cwMakros().size(), how == 2 ? 2 : 3);
 
-    // A macro stop also ends the keying at the next step.
+    // A macro stop also ends the keying: the key goes up on the next tick
+    // and the end is reported on the one after; a radio stop ends it at once.
     if (how == 0) {
-        keyer.process(1);
-        QVERIFY(!keyer.isBusy());
+        keyer.process();
+        QVERIFY(keyer.isBusy());
+        keyer.process();
     }
+    if (how != 2)
+        QVERIFY(!keyer.isBusy());
 
     // Nothing old comes back with the next macro for transceiver 1.
     if (how == 1)
@@ -383,7 +459,7 @@ void TstTciCw::timeline_data()
     QTest::newRow("a at 30: dot, gap, dash") << "a" << 30u << QList<qint64>{40, 120} << QList<qint64>{40};
     QTest::newRow("ee: pause after a character") << "ee" << 30u << QList<qint64>{40, 40} << QList<qint64>{120};
     QTest::newRow("e e: word pause") << "e e" << 30u << QList<qint64>{40, 40} << QList<qint64>{280};
-    QTest::newRow("upper case, unknown skipped") << "E#E" << 30u << QList<qint64>{40, 40} << QList<qint64>{120};
+    QTest::newRow("upper case, no sign: a gap") << "E=E" << 30u << QList<qint64>{40, 40} << QList<qint64>{240};
     QTest::newRow("e at 20") << "e" << 20u << QList<qint64>{60} << QList<qint64>{};
     QTest::newRow("5 at 60") << "5" << 60u << QList<qint64>{20, 20, 20, 20, 20} << QList<qint64>{20, 20, 20, 20};
 }
@@ -409,19 +485,13 @@ void TstTciCw::timeline()
     QVERIFY(!recorder.events.empty());
     const KeyEvent first = recorder.events.front();
     QVERIFY(first.down);
-    // The delay before keying: 50 ms set, 40 ms added.
-    QVERIFY2(qAbs(first.ms - 90) <= 3, qPrintable(QString::number(first.ms)));
+    // The delay before keying: 50 ms set, 40 ms added, played on ticks 1..90.
+    QCOMPARE(first.ms, 91);
     QCOMPARE(first.trx, 0u);
     QCOMPARE(first.source, 1u);
 
-    const QList<qint64> measuredDowns = recorder.downLengths();
-    QCOMPARE(measuredDowns.size(), downs.size());
-    for (int i = 0; i < downs.size(); ++i)
-        QVERIFY2(qAbs(measuredDowns.at(i) - downs.at(i)) <= 2, qPrintable(QString::number(measuredDowns.at(i))));
-    const QList<qint64> measuredUps = recorder.upLengths();
-    QCOMPARE(measuredUps.size(), ups.size());
-    for (int i = 0; i < ups.size(); ++i)
-        QVERIFY2(qAbs(measuredUps.at(i) - ups.at(i)) <= 2, qPrintable(QString::number(measuredUps.at(i))));
+    QCOMPARE(recorder.downLengths(), downs);
+    QCOMPARE(recorder.upLengths(), ups);
     QVERIFY(!recorder.events.back().down);
     QCOMPARE(keyer.currentTrx(), -1);
 }
@@ -460,7 +530,7 @@ void TstTciCw::messages_data()
     QTest::addColumn<int>("repeats");
 
     // Elements: c 4, q 4, k 3, 1 5, a 2, b 4, e 1; "k1abc" has 18.
-    QTest::newRow("cq k1abc k") << "cq" << "k1abc" << "k" << 8 + 18 + 3 << 1;
+    QTest::newRow("cq k1abc k") << "cq " << "k1abc" << " k" << 8 + 18 + 3 << 1;
     QTest::newRow("_ keys no text before") << "_" << "k1abc" << "k" << 18 + 3 << 1;
     QTest::newRow("twice") << "cq" << "k1abc$2" << "k" << 8 + 2 * 18 + 3 << 2;
     QTest::newRow("seven") << "cq" << "k1abc$7" << "" << 8 + 7 * 18 << 7;
@@ -511,10 +581,11 @@ void TstTciCw::callsignCorrected()
     state->setCwMessage(0, "cq", "k1abc$2", "k");
     state->addCwMessageCallsign("e");
     QVERIFY(runKeyer(keyer, &recorder, 1) > 0);
-    // cq, e once, k.
-    QCOMPARE(recorder.downs(), 8 + 1 + 3);
-    QCOMPARE(ends.count(), 1);
+    // cq, then e twice (the slot's count stays with the new callsign), k.
+    QCOMPARE(recorder.downs(), 8 + 1 + 1 + 3);
+    QCOMPARE(ends.count(), 2);
     QCOMPARE(ends.at(0).at(0).toString(), QString("e"));
+    QCOMPARE(ends.at(1).at(0).toString(), QString("e"));
 }
 
 void TstTciCw::messageWaitsForCallsign()
@@ -545,22 +616,26 @@ void TstTciCw::terminateStopsAtOnce()
     QSignalSpy finished(&keyer, &CwStateMachine::finish);
 
     state->setMakros(0, "tttt");
-    // Into the first dash.
+    // Into the first dash (ticks 91..210).
     for (qint64 t = 1; t <= 150; ++t) {
         recorder.now = t;
-        keyer.process(t);
+        keyer.process();
     }
     QCOMPARE(recorder.events.size(), size_t(1));
     QVERIFY(recorder.events.back().down);
 
     state->setCwMakrosStop();
     recorder.now = 151;
-    keyer.process(151);
+    keyer.process();
     QCOMPARE(recorder.events.size(), size_t(2));
     QVERIFY(!recorder.events.back().down);
     QCOMPARE(recorder.events.back().ms, 151);
+    QCOMPARE(finished.count(), 0);
+    recorder.now = 152;
+    keyer.process();
     QVERIFY(!keyer.isBusy());
     QCOMPARE(finished.count(), 1);
+    QCOMPARE(recorder.events.size(), size_t(2));
 
     QCoreApplication::sendPostedEvents();
     QVERIFY(!state->trx(0));
@@ -572,13 +647,17 @@ void TstTciCw::closedKeyerIgnoresText()
     QCOMPARE(keyer.currentTrx(), -1);
     QCOMPARE(keyer.wpm(), 30u);
     keyer.send("e");
-    keyer.sendMessage("cq", "k1abc", "k");
     QVERIFY(!keyer.isBusy());
     keyer.open();
     keyer.send("");
     QVERIFY(!keyer.isBusy());
     keyer.send("e");
     QVERIFY(keyer.isBusy());
+    // A message does not ask for the open flag (it waits for the ticks).
+    CwStateMachine closed;
+    closed.sendMessage("cq", "k1abc", "k");
+    QVERIFY(closed.isBusy());
+    QCOMPARE(closed.currentCallsign(), QString("k1abc"));
 }
 
 void TstTciCw::speed_data()
@@ -642,7 +721,7 @@ void TstTciCw::speedStepReachesKeyer()
     qint64 t = 1;
     for (; recorder.downs() < 2; ++t) {
         recorder.now = t;
-        keyer.process(t);
+        keyer.process();
     }
     if (step > 0)
         state->setCwMakrosSpeedUp(uint(step));
@@ -657,7 +736,7 @@ void TstTciCw::speedStepReachesKeyer()
 
     QVERIFY(runKeyer(keyer, &recorder, t, 600000) > 0);
     // The dots after the step have the new length.
-    const qint64 unit = qRound64(1200.0 / after);
+    const qint64 unit = 1200 / after;
     QCOMPARE(recorder.downLengths().last(), unit);
     // After the message the state and the keyer agree.
     QCOMPARE(keyer.wpm(), after);
@@ -704,7 +783,7 @@ void TstTciCw::delay()
     KeyRecorder recorder;
     state->setMakros(0, "e");
     QVERIFY(runKeyer(keyer, &recorder, 1) > 0);
-    QVERIFY(qAbs(recorder.events.front().ms - qint64(stored + 40)) <= 3);
+    QCOMPARE(recorder.events.front().ms, qint64(stored + 40 + 1));
 }
 
 void TstTciCw::realTimer()
@@ -729,6 +808,427 @@ void TstTciCw::realTimer()
     QCOMPARE(keys.at(0).at(2).toBool(), true);
     QCOMPARE(keys.at(1).at(2).toBool(), false);
     QCOMPARE(keys.at(0).at(1).toUInt(), 1u);
+}
+
+void TstTciCw::macroTiming()
+{
+    // "a" from idle at 30 wpm with the state's delay of 50 ms: 90 ticks up,
+    // 40 down, 40 up, 120 down, 120 up, then the end.
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    KeyRecorder recorder;
+    recorder.recordFinish(&keyer);
+    state->setMakros(0, "A");
+    QCOMPARE(runKeyer(keyer, &recorder, 1), 411);
+    QCOMPARE(recorder.trace(), (QStringList{"91:1", "131:0", "171:1", "291:0", "411:f0"}));
+}
+
+void TstTciCw::morseTable_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("symbols");
+
+    // International Morse code as dots and dashes; every element but the
+    // last is followed by an element gap, the character by a character gap.
+    auto code = [](const char* pattern) {
+        QString out;
+        for (const char* e = pattern; *e; ++e)
+            out += QLatin1Char(*e) + QString(e[1] ? "s" : "c");
+        return out;
+    };
+    const char* letters[] = {".-",   "-...", "-.-.", "-..",  ".",    "..-.", "--.",  "....", "..",
+                             ".---", "-.-",  ".-..", "--",   "-.",   "---",  ".--.", "--.-", ".-.",
+                             "...",  "-",    "..-",  "...-", ".--",  "-..-", "-.--", "--.."};
+    for (int i = 0; i < 26; ++i) {
+        const QChar upper(char('A' + i));
+        QTest::newRow(qPrintable(QString(upper))) << QString(upper) << code(letters[i]);
+    }
+    for (int i : {0, 4, 16, 25}) {
+        const QChar lower(char('a' + i));
+        QTest::newRow(qPrintable("lower " + QString(lower))) << QString(lower) << code(letters[i]);
+    }
+    const char* digits[] = {"-----", ".----", "..---", "...--", "....-",
+                            ".....", "-....", "--...", "---..", "----."};
+    for (int i = 0; i < 10; ++i)
+        QTest::newRow(qPrintable(QString::number(i))) << QString::number(i) << code(digits[i]);
+    QTest::newRow("exclamation mark: its own sign") << "!" << code("-.-.--");
+    QTest::newRow("quotation mark") << "\"" << code(".-..-.");
+    QTest::newRow("comma") << "," << code("--..--");
+    QTest::newRow("slash") << "/" << code("-..-.");
+    QTest::newRow("colon") << ":" << code("---...");
+    QTest::newRow("semicolon") << ";" << code("-.-.-.");
+    QTest::newRow("question mark") << "?" << code("..--..");
+    QTest::newRow("at sign") << "@" << code(".--.-.");
+    QTest::newRow("space") << " " << "sc";
+    // Specials: one symbol, no terminator.
+    QTest::newRow("speed up") << ">" << "+";
+    QTest::newRow("speed down") << "<" << "<";
+    QTest::newRow("callsign begin") << "%" << "[";
+    QTest::newRow("callsign end") << "#" << "]";
+    QTest::newRow("extra pause") << "$" << "x";
+    QTest::newRow("bar: nothing") << "|" << "";
+}
+
+void TstTciCw::morseTable()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, symbols);
+    CwStateMachine keyer;
+    QCOMPARE(symbolsText(keyer.charTokey(character.at(0))), symbols);
+    QCOMPARE(symbolsText(keyer.stringToKey(character)), symbols);
+}
+
+void TstTciCw::gapOnlySigns_data()
+{
+    QTest::addColumn<QString>("character");
+    for (const char* c : {".", "-", "=", "+", "'", "(", ")", "_", "&", "~", "\t"})
+        QTest::newRow(c) << QString::fromLatin1(c);
+    QTest::newRow("control character") << QString(QChar(1));
+    QTest::newRow("delete") << QString(QChar(127));
+    QTest::newRow("latin e acute") << QString(QChar(0xE9));
+    QTest::newRow("cyrillic") << QString(QChar(0x416));
+}
+
+void TstTciCw::gapOnlySigns()
+{
+    QFETCH(QString, character);
+    auto keyer = openKeyer();
+    QCOMPARE(symbolsText(keyer->stringToKey(character)), QString("c"));
+
+    // Between two e: the gap after the first, this sign's gap.
+    KeyRecorder recorder(keyer.get());
+    keyer->send("e" + character + "e");
+    QVERIFY(runKeyer(*keyer, &recorder, 1) > 0);
+    QCOMPARE(recorder.downLengths(), (QList<qint64>{40, 40}));
+    QCOMPARE(recorder.upLengths(), (QList<qint64>{240}));
+}
+
+void TstTciCw::joinedLetters()
+{
+    auto keyer = openKeyer();
+    QCOMPARE(symbolsText(keyer->stringToKey("|AR|")), QString(".s-s.s-s.s"));
+    // The bars of the last text left the flag clear.
+    QCOMPARE(symbolsText(keyer->stringToKey("e")), QString(".c"));
+
+    // A and R with an element gap between them; the flag carries from one
+    // text to the next.
+    KeyRecorder recorder(keyer.get());
+    keyer->send("|a");
+    keyer->send("r|e");
+    QVERIFY(runKeyer(*keyer, &recorder, 1) > 0);
+    QCOMPARE(recorder.downLengths(), (QList<qint64>{40, 120, 40, 120, 40, 40}));
+    // r was converted while joined: no character gap before e either.
+    QCOMPARE(recorder.upLengths(), (QList<qint64>{40, 40, 40, 40, 40}));
+
+    // The end of keying clears the flag.
+    keyer->send("|e");
+    QVERIFY(runKeyer(*keyer, nullptr, 1) > 0);
+    QCOMPARE(symbolsText(keyer->stringToKey("e")), QString(".c"));
+}
+
+void TstTciCw::wordGap()
+{
+    // A blank: 3 units after the character, 1 for the blank, 3 after it.
+    auto keyer = openKeyer();
+    keyer->setWpm(20);
+    QCOMPARE(symbolsText(keyer->stringToKey("e e")), QString(".csc.c"));
+    KeyRecorder recorder(keyer.get());
+    keyer->send("e e");
+    QVERIFY(runKeyer(*keyer, &recorder, 1) > 0);
+    QCOMPARE(recorder.upLengths(), (QList<qint64>{3 * 60 + 60 + 3 * 60}));
+}
+
+void TstTciCw::speedSigns_data()
+{
+    QTest::addColumn<uint>("wpm");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<qint64>>("downs");
+
+    // Unit = trunc(1200 / speed).
+    QTest::newRow("up at 30") << 30u << ">e" << QList<qint64>{34};
+    QTest::newRow("up twice") << 30u << ">>e" << QList<qint64>{30};
+    QTest::newRow("down at 30") << 30u << "<e" << QList<qint64>{48};
+    QTest::newRow("up within the text") << 30u << "e>e" << QList<qint64>{40, 34};
+    QTest::newRow("up and down") << 30u << "><e" << QList<qint64>{40};
+    QTest::newRow("up at 58 stops at 60") << 58u << ">e" << QList<qint64>{20};
+    QTest::newRow("down at 3 stops at 1") << 3u << "<e" << QList<qint64>{1200};
+    QTest::newRow("the offset counts beyond the limit") << 3u << "<<>e" << QList<qint64>{1200};
+    QTest::newRow("and back") << 3u << "<<>>>e" << QList<qint64>{150};
+}
+
+void TstTciCw::speedSigns()
+{
+    QFETCH(uint, wpm);
+    QFETCH(QString, text);
+    QFETCH(QList<qint64>, downs);
+
+    auto keyer = openKeyer();
+    keyer->setWpm(wpm);
+    KeyRecorder recorder(keyer.get());
+    keyer->send(text);
+    QVERIFY(runKeyer(*keyer, &recorder, 1, 600000) > 0);
+    QCOMPARE(recorder.downLengths(), downs);
+    // Back to the base speed at the end.
+    QCOMPARE(keyer->keyingWpm(), wpm);
+    QCOMPARE(keyer->unit(), int(1200 / wpm));
+    recorder.events.clear();
+    keyer->send("e");
+    QVERIFY(runKeyer(*keyer, &recorder, 1, 600000) > 0);
+    QCOMPARE(recorder.downLengths(), (QList<qint64>{1200 / wpm}));
+}
+
+void TstTciCw::speedLimits_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<uint>("wpm");
+    QTest::addColumn<int>("unit");
+    QTest::newRow("0 gives 1") << 0u << 1u << 1200;
+    QTest::newRow("1") << 1u << 1u << 1200;
+    QTest::newRow("60") << 60u << 60u << 20;
+    QTest::newRow("100 gives 60") << 100u << 60u << 20;
+    QTest::newRow("huge gives 60") << 0xFFFFFFFFu << 60u << 20;
+    QTest::newRow("35") << 35u << 35u << 34;
+}
+
+void TstTciCw::speedLimits()
+{
+    QFETCH(uint, value);
+    QFETCH(uint, wpm);
+    QFETCH(int, unit);
+    auto keyer = openKeyer();
+    keyer->setWpm(value);
+    QCOMPARE(keyer->wpm(), wpm);
+    QCOMPARE(keyer->keyingWpm(), wpm);
+    QCOMPARE(keyer->unit(), unit);
+    KeyRecorder recorder(keyer.get());
+    keyer->send("e");
+    QVERIFY(runKeyer(*keyer, &recorder, 1) > 0);
+    QCOMPARE(recorder.downLengths(), (QList<qint64>{unit}));
+}
+
+void TstTciCw::repeatedCallsign()
+{
+    // "ei$3": three times, each repeat after a word gap; the suffix follows
+    // the last one.
+    auto keyer = openKeyer();
+    QSignalSpy ends(keyer.get(), &CwStateMachine::endCallsign);
+    KeyRecorder recorder(keyer.get());
+    keyer->sendMessage("_", "ei$3", "t");
+    QCOMPARE(keyer->repeatCount(), 2);
+    QCOMPARE(keyer->currentCallsign(), QString("ei"));
+    QVERIFY(runKeyer(*keyer, &recorder, 1) > 0);
+    QCOMPARE(recorder.downLengths(), (QList<qint64>{40, 40, 40, 40, 40, 40, 40, 40, 40, 120}));
+    QCOMPARE(recorder.upLengths(), (QList<qint64>{120, 40, 280, 120, 40, 280, 120, 40, 120}));
+    QCOMPARE(ends.count(), 3);
+    for (const auto& args : ends)
+        QCOMPARE(args.at(0).toString(), QString("ei"));
+    QCOMPARE(keyer->repeatCount(), 0);
+    QCOMPARE(keyer->currentCallsign(), QString());
+}
+
+void TstTciCw::callsignReplacedMidSlot()
+{
+    // "abc", corrected while the first dash of b is keyed: a and b stay, the
+    // rest of the slot becomes the correction's rest.
+    auto keyer = openKeyer();
+    QSignalSpy ends(keyer.get(), &CwStateMachine::endCallsign);
+    KeyRecorder recorder(keyer.get());
+    keyer->sendMessage("_", "abc", "t");
+    while (recorder.downs() < 3)
+        tick(*keyer, recorder, 1);
+    keyer->insertCallsign("ABD");
+    QCOMPARE(keyer->currentCallsign(), QString("abD"));
+    QVERIFY(runKeyer(*keyer, &recorder, recorder.now + 1) > 0);
+    // a, b, d, t.
+    QCOMPARE(recorder.downLengths(), (QList<qint64>{40, 120, 120, 40, 40, 40, 120, 40, 40, 120}));
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(ends.at(0).at(0).toString(), QString("abD"));
+
+    // A correction shorter than what was keyed keeps what was keyed.
+    recorder.events.clear();
+    keyer->sendMessage("_", "abc", "");
+    while (recorder.downs() < 3)
+        tick(*keyer, recorder, 1);
+    keyer->insertCallsign("x");
+    QCOMPARE(keyer->currentCallsign(), QString("ab"));
+    QVERIFY(runKeyer(*keyer, &recorder, recorder.now + 1) > 0);
+    QCOMPARE(recorder.downs(), 2 + 4);
+}
+
+void TstTciCw::terminateIdle()
+{
+    auto keyer = openKeyer();
+    KeyRecorder recorder(keyer.get());
+    keyer->terminate();
+    QVERIFY(keyer->isBusy());
+    tick(*keyer, recorder, 5);
+    QCOMPARE(recorder.trace(), QStringList{"2:f-1"});
+    QVERIFY(!keyer->isBusy());
+}
+
+void TstTciCw::terminateDropsWaitingMessages()
+{
+    auto keyer = openKeyer();
+    KeyRecorder recorder(keyer.get());
+    keyer->sendMessage("_", "e$3", "");
+    keyer->sendMessage("_", "t", "");
+    QCOMPARE(keyer->pendingMessages(), size_t(1));
+    while (recorder.downs() < 1)
+        tick(*keyer, recorder, 1);
+    keyer->terminate();
+    QCOMPARE(keyer->pendingMessages(), size_t(0));
+    QCOMPARE(keyer->repeatCount(), 0);
+    tick(*keyer, recorder, 2000);
+    QCOMPARE(recorder.downs(), 1);
+    QCOMPARE(recorder.finishes.size(), size_t(1));
+
+    // Nothing of the old message's count comes back.
+    keyer->sendMessage("_", "i", "");
+    QVERIFY(runKeyer(*keyer, &recorder, recorder.now + 1) > 0);
+    QCOMPARE(recorder.downs(), 1 + 2);
+}
+
+void TstTciCw::closeMidDash()
+{
+    {
+        auto keyer = openKeyer();
+        KeyRecorder recorder(keyer.get());
+        keyer->setCurrentTrx(1);
+        keyer->sendMessage("_", "t$2", "");
+        keyer->sendMessage("_", "i", "");
+        // The dash is keyed on ticks 41..160.
+        tick(*keyer, recorder, 100);
+        QCOMPARE(recorder.trace(), QStringList{"41:1"});
+        keyer->close();
+        // Released and ended at once, on this thread.
+        QCOMPARE(recorder.trace(), (QStringList{"41:1", "100:0", "100:f1"}));
+        QVERIFY(!keyer->isBusy());
+        QCOMPARE(keyer->currentTrx(), -1);
+        QCOMPARE(keyer->queuedSymbols(), size_t(0));
+        QCOMPARE(keyer->pendingMessages(), size_t(0));
+        QCOMPARE(keyer->repeatCount(), 0);
+        // Closed twice: nothing more.
+        keyer->close();
+        QCOMPARE(recorder.trace().size(), 3);
+
+        // Nothing old after open; new text keys alone.
+        keyer->open();
+        tick(*keyer, recorder, 1000);
+        QCOMPARE(recorder.trace().size(), 3);
+        keyer->send("e");
+        tick(*keyer, recorder, 1000);
+        QCOMPARE(recorder.trace(), (QStringList{"41:1", "100:0", "100:f1", "1141:1", "1181:0", "1301:f-1"}));
+    }
+
+    // The same through a TCI stop: the key control hears the release at once
+    // and transmit goes off with the end.
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    KeyRecorder recorder;
+    state->setMakros(0, "tt");
+    for (int t = 0; t < 150; ++t)
+        keyer.process();
+    QCOMPARE(recorder.events.size(), size_t(1));
+    state->stop();
+    QCOMPARE(recorder.events.size(), size_t(2));
+    QVERIFY(!recorder.events.back().down);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!state->trx(0));
+    state->start();
+    for (int t = 0; t < 2000; ++t)
+        keyer.process();
+    QCOMPARE(recorder.events.size(), size_t(2));
+}
+
+void TstTciCw::closedKeyerDoesNotTick()
+{
+    // While closed the ticks play nothing, messages still queue; open keys them.
+    CwStateMachine keyer;
+    keyer.setDelayBefore(0);
+    KeyRecorder recorder(&keyer);
+    keyer.sendMessage("_", "e", "");
+    QCOMPARE(keyer.queuedSymbols(), size_t(4));
+    tick(keyer, recorder, 1000);
+    QVERIFY(recorder.events.empty());
+    QVERIFY(keyer.isBusy());
+    keyer.open();
+    tick(keyer, recorder, 1000);
+    QCOMPARE(recorder.trace(), (QStringList{"1041:1", "1081:0", "1201:f-1"}));
+}
+
+void TstTciCw::textBeyondTheQueueRefused()
+{
+    // "e" is two symbols: a dot and the character gap.
+    const int fill = int(CwStateMachine::QueueCapacity / 2);
+    auto keyer = openKeyer();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CW keyer: a text of .* refused"));
+    keyer->send("|" + QString(fill + 1, QLatin1Char('e')));
+    QCOMPARE(keyer->queuedSymbols(), size_t(0));
+    QVERIFY(!keyer->isBusy());
+    // The refused text's bar did not join what follows.
+    QCOMPARE(symbolsText(keyer->stringToKey("e")), QString(".c"));
+
+    keyer->send(QString(fill, QLatin1Char('e')));
+    QCOMPARE(keyer->queuedSymbols(), CwStateMachine::QueueCapacity);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CW keyer: a text of 1 characters .* refused"));
+    keyer->send("e");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CW keyer: a message of .* refused"));
+    keyer->sendMessage("_", "k1abc", "");
+    QCOMPARE(keyer->queuedSymbols(), CwStateMachine::QueueCapacity);
+    QCOMPARE(keyer->currentCallsign(), QString());
+
+    // What fitted keys from its head.
+    KeyRecorder recorder(keyer.get());
+    tick(*keyer, recorder, 40 + 40 + 1);
+    QCOMPARE(recorder.trace(), (QStringList{"41:1", "81:0"}));
+}
+
+void TstTciCw::quietMembers()
+{
+    auto keyer = openKeyer();
+    using Kestrova::CwSymbol;
+    QCOMPARE(keyer->getKeyerStates(CwSymbol::Dot), std::vector<bool>(40, true));
+    QCOMPARE(keyer->getKeyerStates(CwSymbol::Dash), std::vector<bool>(120, true));
+    QCOMPARE(keyer->getKeyerStates(CwSymbol::SymbolPause), std::vector<bool>(40, false));
+    QCOMPARE(keyer->getKeyerStates(CwSymbol::CharPause), std::vector<bool>(120, false));
+    QCOMPARE(keyer->getKeyerStates(CwSymbol::ExtraPause), std::vector<bool>(120, false));
+    QCOMPARE(keyer->getKeyerStates(CwSymbol::SpeedUp), std::vector<bool>(120, false));
+    keyer->setDotLength(70);
+    keyer->setSymbolPause(130);
+    QCOMPARE(keyer->getDot(), std::vector<bool>(28, true));
+    QCOMPARE(keyer->getPause(), std::vector<bool>(52, false));
+    QCOMPARE(keyer->getDelayBefore(), std::vector<bool>(40, false));
+    keyer->setDelayBefore(10);
+    QCOMPARE(keyer->getDelayBefore().size(), size_t(50));
+
+    QSignalSpy keys(keyer.get(), &CwStateMachine::keyer);
+    keyer->onKey(true);
+    keyer->onKey(true);
+    keyer->onKey(false);
+    QCOMPARE(keys.count(), 2);
+
+    // The local speed offset moves the effective speed, not the base.
+    QVERIFY(QMetaObject::invokeMethod(keyer.get(), "setMakrosLocalSpeed", Qt::DirectConnection, Q_ARG(int, 10)));
+    QCOMPARE(keyer->keyingWpm(), 40u);
+    QCOMPARE(keyer->unit(), 30);
+    QCOMPARE(keyer->wpm(), 30u);
+    QVERIFY(QMetaObject::invokeMethod(keyer.get(), "setMakrosLocalSpeed", Qt::DirectConnection, Q_ARG(int, -100)));
+    QCOMPARE(keyer->keyingWpm(), 1u);
+
+    // onFinish: nothing while idle; the finishing step while keying.
+    QSignalSpy finished(keyer.get(), &CwStateMachine::finish);
+    QSignalSpy results(keyer.get(), &CwStateMachine::resultCallsignChanged);
+    QVERIFY(QMetaObject::invokeMethod(keyer.get(), "onFinish", Qt::DirectConnection));
+    QCOMPARE(finished.count(), 0);
+    keyer->setCurrentTrx(2);
+    keyer->send("e");
+    keyer->process();
+    QVERIFY(QMetaObject::invokeMethod(keyer.get(), "onFinish", Qt::DirectConnection));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 2);
+    QCOMPARE(keyer->keyingWpm(), 30u);
+    QCOMPARE(keyer->currentTrx(), -1);
+    QCOMPARE(results.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstTciCw)

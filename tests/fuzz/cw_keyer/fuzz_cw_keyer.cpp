@@ -1,9 +1,11 @@
 // The CW macro keyer on what TCI clients hand it. The input is a script, one
 // operation a line: "s TEXT" keys a macro text, "m BEFORE,CALL,AFTER" a
-// message, "c CALL" corrects the callsign, "t" stops, "w N" / "u N" / "d N"
-// set and step the speed, "l A,B,C,D" the four lengths, "p N" runs the
-// timeline N ms. The key must alternate down and up, the speeds stay within
-// 1..60, a stop ends the keying at the next step, and every run ends.
+// message, "c CALL" corrects the callsign, "t" stops, "x" closes and "o"
+// opens the keyer (a TCI stop and start), "w N" / "u N" / "d N" set and step
+// the speed, "l A,B,C,D" the four lengths, "p N" runs N ticks. The key must
+// alternate down and up, the speeds stay within 1..60, the queue within its
+// bound, a stop ends the keying two ticks later, a close at once, and every
+// run ends.
 #include "CwStateMachine.h"
 
 #include <QByteArray>
@@ -17,7 +19,7 @@ namespace {
 
 using Kestrova::CwStateMachine;
 
-// Timeline time spent on one input at most, ms.
+// Ticks (ms of keying) spent on one input at most.
 constexpr qint64 kRunBudgetMs = 20000;
 
 struct Harness
@@ -36,27 +38,46 @@ struct Harness
         keyer.open();
     }
 
-    void checkSpeeds() const
+    void check() const
     {
         const unsigned int wpm = keyer.wpm();
         const unsigned int keying = keyer.keyingWpm();
         if (wpm < 1 || wpm > 60 || keying < 1 || keying > 60)
             std::abort();
+        if (keyer.unit() != int(1200 / keying))
+            std::abort();
+        if (keyer.queuedSymbols() > CwStateMachine::QueueCapacity)
+            std::abort();
     }
 
     void run(qint64 ms)
     {
-        for (qint64 i = 0; i < ms && keyer.isBusy(); ++i)
-            keyer.process(++now);
+        for (qint64 i = 0; i < ms && keyer.isBusy(); ++i) {
+            ++now;
+            keyer.process();
+        }
+    }
+
+    // A stop: the key is up after the next tick, the end follows on the one
+    // after.
+    void stop()
+    {
+        keyer.terminate();
+        ++now;
+        keyer.process();
+        if (key)
+            std::abort();
+        ++now;
+        keyer.process();
+        if (keyer.isBusy())
+            std::abort();
     }
 
     // Back to a fresh keyer between inputs.
     void reset()
     {
-        keyer.terminate();
-        keyer.process(++now);
-        if (keyer.isBusy() || key)
-            std::abort(); // a stop must end the keying at once
+        keyer.open();
+        stop();
         keyer.setWpm(30);
         keyer.setDelayBefore(50);
         keyer.setDotLength(100);
@@ -96,10 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else if (op == QLatin1Char('c')) {
             h.keyer.insertCallsign(rest);
         } else if (op == QLatin1Char('t')) {
-            h.keyer.terminate();
-            h.keyer.process(++h.now);
-            if (h.keyer.isBusy())
-                std::abort();
+            if (h.keyer.isOpen())
+                h.stop();
+            else
+                h.keyer.terminate();
+        } else if (op == QLatin1Char('x')) {
+            h.keyer.close();
+            if (h.key || h.keyer.isBusy() || h.keyer.pendingMessages() != 0)
+                std::abort(); // a close ends everything at once
+        } else if (op == QLatin1Char('o')) {
+            h.keyer.open();
         } else if (op == QLatin1Char('w')) {
             h.keyer.setWpm(number(rest));
         } else if (op == QLatin1Char('u')) {
@@ -117,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             h.run(ms);
             budget -= ms;
         }
-        h.checkSpeeds();
+        h.check();
     }
     h.run(budget);
     h.reset();
