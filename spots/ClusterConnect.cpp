@@ -31,7 +31,10 @@ ClusterConnect::Line ClusterConnect::readLine(const QString& line)
     }
     // "DX de <spotter>: <kHz> <callsign> <comment...> <time>"
     result.kind = Line::SpotLike;
-    const int colon = line.indexOf(QLatin1Char(':'));
+    // What stood before "DX de" on the line (the rest of a prompt answered
+    // before its line ended) is no part of the spot.
+    const int from = std::max(0, int(line.indexOf(QLatin1String("dx de"), 0, Qt::CaseInsensitive)));
+    const int colon = line.indexOf(QLatin1Char(':'), from);
     if (colon < 0)
         return result;
     const QStringList words = line.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -76,6 +79,8 @@ ClusterConnect::ClusterConnect(QObject* parent)
     , m_retry(new QTimer(this))
 {
     m_retry->setSingleShot(true);
+    // A coarse timer may be 5 % off; the pauses are what the server sees.
+    m_retry->setTimerType(Qt::PreciseTimer);
     connect(m_retry, &QTimer::timeout, this, &ClusterConnect::startSession);
     connect(m_telnet.get(), &SDR::Telnet_2::message, this, &ClusterConnect::onMessage, Qt::DirectConnection);
     connect(m_telnet.get(), &SDR::Telnet_2::loggedOut, this, &ClusterConnect::onLoggedOut, Qt::DirectConnection);
@@ -143,9 +148,12 @@ void ClusterConnect::onMessage(const QString& block)
         if (!m_open)
             return;
     }
-    // A prompt waits for the answer on its own line.
-    if (!m_loggedIn && isPrompt(m_pending))
+    // A prompt waits for the answer on its own line; answered, it is done
+    // with, and what follows starts a line of its own.
+    if (!m_loggedIn && isPrompt(m_pending)) {
         logIn();
+        m_pending.clear();
+    }
     if (m_pending.size() > PendingMostChars)
         m_pending.clear();
 }

@@ -25,7 +25,8 @@ class Telnet_2;
 //
 // Received text is cut into lines (CR, LF or both end one); each line is read
 // alone, so a line may arrive in pieces and several may arrive at once. A
-// prompt is the one text read before its line ends.
+// prompt is the one text read before its line ends; once answered it is
+// dropped, so the server's next line starts a line of its own.
 //
 // The address text is host:port:callsign:colour, colour being a QRgb in
 // decimal; the key is host:port, as the settings page lists the server.
@@ -64,8 +65,8 @@ public:
         unsigned long long hz = 0;
     };
     // Reads one line (without its line end). A line with "dx" and "de" is a
-    // spot line, never a prompt: after its first colon come the frequency in
-    // kHz (a number of Hz that is finite, not negative and within 64 bits),
+    // spot line, never a prompt: after its first colon (the first after
+    // "DX de" where the line holds that) come the frequency in kHz (a number of Hz that is finite, not negative and within 64 bits),
     // the callsign and at least one word more (comment, time; colons
     // allowed). Otherwise a prompt word makes it a login prompt.
     static Line readLine(const QString& line);

@@ -158,6 +158,8 @@ private slots:
             << "DX de W3LPL: 14025.0 K1XYZ up 12:34 1234Z" << int(L::Spot) << "K1XYZ" << 14025000ULL;
         QTest::newRow("colons in comment and time")
             << "DX de W3LPL: 21074.5 ja1xyz ft8: -12 dB 12:34Z" << int(L::Spot) << "JA1XYZ" << 21074500ULL;
+        QTest::newRow("the rest of a prompt before DX de")
+            << " your call: DX de W1AW: 14025.5 k1abc cq 1234Z" << int(L::Spot) << "K1ABC" << 14025500ULL;
         QTest::newRow("no colon") << "DX de W3LPL 14025.0 K1XYZ cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
         QTest::newRow("two words after the colon")
             << "DX de W3LPL: 14025.0 K1XYZ" << int(L::SpotLike) << QString() << 0ULL;

@@ -20,7 +20,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -76,16 +75,19 @@ public:
         if (!f.open(QIODevice::WriteOnly) || f.write(script) != script.size())
             return false;
         f.close();
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
-            return false;
-        const QString log = QDir::current().filePath(
-            QStringLiteral("peer-%1-%2.log")
-                .arg(QString::fromLatin1(QTest::currentTestFunction()), QString::fromLatin1(QTest::currentDataTag())));
+        // Debian's interpreter: the peer needs nothing beyond its standard library.
+        const QString python = QStringLiteral("/usr/bin/python3");
+        QString name = QStringLiteral("peer-%1-%2.log")
+                           .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                QString::fromLatin1(QTest::currentDataTag()));
+        for (QChar& c : name) {
+            if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.'))
+                c = QLatin1Char('_');
+        }
+        const QString log = QDir::current().filePath(name);
         QFile::remove(log);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setReadChannel(QProcess::StandardOutput);
-        m_process.setProcessChannel(QProcess::StandardError);
         connect(&m_process, &QProcess::readyReadStandardOutput, this, &Peer::read);
         connect(&m_process, &QProcess::readyReadStandardError, this,
                 [this] { qWarning().noquote() << "peer:" << m_process.readAllStandardError(); });

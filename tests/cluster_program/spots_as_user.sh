@@ -61,7 +61,7 @@ exec 4<>"$work/peer.in"
 cat >"$work/peer.json" <<'JSON'
 [[{"send": "Please enter your call: "}, {"expect": "K1ABC\n"}, {"send": "\r\nHello K1ABC, this is the test cluster.\r\n"}]]
 JSON
-python3 "$peer" --script "$work/peer.json" --log "$work/peer.events" <"$work/peer.in" >"$work/peer.log" 2>&1 &
+/usr/bin/python3 "$peer" --script "$work/peer.json" --log "$work/peer.events" <"$work/peer.in" >"$work/peer.log" 2>&1 &
 pids+=($!)
 wait_for $helper_s "$work/peer.log" '^LISTENING [0-9]+' || { cat "$work/peer.log"; failed=1; finish; }
 cluster_port=$(awk '/^LISTENING/ {print $2; exit}' "$work/peer.log")
@@ -153,7 +153,7 @@ check "the spot lasted its lifetime ($after s >= $((lifetime_s - 2)) s)" \
 peer_send "DX de W1AW:     $khz  k1abc        cq                1235Z\\r\\n"
 check "the spot sent again is drawn" drawn spot-again
 again=$(date +%s.%N)
-check "a TCI client sends \"spot_delete:k1abc;\" after the server's status dump" python3 - "$tci_port" $helper_s <<'PY'
+check "a TCI client sends \"spot_delete:k1abc;\" after the server's status dump" /usr/bin/python3 - "$tci_port" $helper_s <<'PY'
 import asyncio, sys, time
 import websockets
 

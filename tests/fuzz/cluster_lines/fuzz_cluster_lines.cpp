@@ -5,13 +5,15 @@
 // No line holds a line end and the unfinished rest holds none; a spot line
 // ("dx" and "de") is never a prompt; a spot has a non-empty upper-case
 // callsign without blanks, comes from a line with a colon, and its frequency
-// is what the kHz word after the first colon gives.
+// is what the kHz word after the first colon (after "DX de" where the line
+// holds it) gives.
 #include "ClusterConnect.h"
 #include "TelnetDecoder.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -45,7 +47,8 @@ void check(const QString& line)
     if (read.callsign.isEmpty() || read.callsign != read.callsign.toUpper() ||
         read.callsign.contains(QLatin1Char(' ')))
         std::abort();
-    const int colon = line.indexOf(QLatin1Char(':'));
+    const int from = std::max(0, int(line.indexOf(QLatin1String("dx de"), 0, Qt::CaseInsensitive)));
+    const int colon = line.indexOf(QLatin1Char(':'), from);
     if (colon < 0)
         std::abort();
     const QStringList words = line.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
