@@ -1,8 +1,9 @@
 // The DX-cluster client against a cluster played by a QTcpServer on
-// 127.0.0.1: the login with the callsign, spot lines into the spot store,
-// the blocks that give no spot, reconnection after the server drops, and the
-// settings page driving the cluster thread (add, "Enable" off and on,
-// delete). The test ends with a connection open: the thread must stop and
+// 127.0.0.1: the login with the callsign (once), received text cut into
+// lines, spot lines into the spot store, the lines that give no spot,
+// reconnection after the server drops, the settings page driving the cluster
+// thread (add, "Enable" off and on, delete) and its bounds on the stored
+// server count. The test ends with a connection open: the thread must stop and
 // join when the application object goes, without a leak or a hang.
 
 #include "ClusterConnect.h"

@@ -297,6 +297,31 @@ private slots:
         QCOMPARE(statuses(reports).last(), int(ClusterConnect::Disconnected));
     }
 
+    // A session that lasted a minute starts the pauses from one second
+    // again: closes at the login give 1 and 2 s, then a session of 61 s is
+    // followed by a pause of 1 s, not 4 s.
+    void pausesStartAgainAfterAMinute()
+    {
+        Peer peer;
+        const QByteArray brief = "[{\"send\": \"login: \"}, {\"expect\": \"\\n\"}, {\"close\": true}]";
+        const QByteArray minute =
+            "[{\"send\": \"login: \"}, {\"expect\": \"\\n\"}, {\"sleep\": 61}, {\"close\": true}]";
+        QVERIFY(peer.start("[" + brief + ", " + brief + ", " + minute + ", " + brief + "]"));
+        ClusterConnect connection;
+        QVERIFY(connection.open(peer.address()));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.sessions() >= 4, Wait + 61000);
+        connection.close();
+        const QList<double> accepted = peer.accepted();
+        const QList<double> closed = peer.closed();
+        const double expected[] = {1.0, 2.0, 1.0};
+        for (int i = 0; i < 3; ++i) {
+            const double pause = accepted.at(i + 1) - closed.at(i);
+            QVERIFY2(pause >= expected[i] * 0.85 && pause <= expected[i] * 1.15,
+                     qPrintable(QStringLiteral("pause %1: %2 s").arg(i).arg(pause)));
+        }
+        QVERIFY(closed.at(2) - accepted.at(2) >= 60.0);
+    }
+
     // A server that refuses shows "disconnect" and is tried again: once it
     // listens, the client comes and logs in.
     void refusedIsRetried()
