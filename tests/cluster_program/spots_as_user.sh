@@ -110,11 +110,20 @@ echo "  panorama at ${px:-?} ${py:-?} ${pw:-?}x${ph:-?}, centre ${centre:-?} Hz,
 khz=$(python3 -c "print('%.1f' % (($centre + $span * ${zoom:-1} ** -1 / 4) / 1000))")
 # The labels stand in the upper part of the panorama.
 band_h=$((ph / 3))
-shot() { import -window root "$work/$1.png" && python3 "$here/spot_pixels.py" "$work/$1.png" "$px" "$py" "$pw" "$band_h" "$colour"; }
-baseline=$(shot before)
-echo "  pixels in the spot's colour before any spot: $baseline"
-# shown N: a capture within step_s seconds shows the label (more than 20
-# pixels of its colour over the baseline); gone N: one shows it no more.
+# The pointer away from the panorama: near it a label is drawn highlighted.
+xdotool mousemove 0 0
+sleep 1
+import -window root "$work/before.png"
+# How many pixels of the label band a capture shows tinted towards the
+# spot's colour against the capture before any spot.
+shot() {
+  import -window root "$work/$1.png" &&
+    python3 "$here/spot_pixels.py" "$work/before.png" "$work/$1.png" "$px" "$py" "$pw" "$band_h" "$colour"
+}
+baseline=$(shot still)
+echo "  pixels tinted without a spot, a second apart: $baseline"
+# drawn NAME: a capture within step_s seconds shows the label (more than 20
+# pixels tinted); gone NAME SECONDS: one shows it no more (5 or fewer).
 seen_at=
 drawn() {
   local until=$((SECONDS + step_s)) n
