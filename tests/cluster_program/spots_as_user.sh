@@ -113,12 +113,14 @@ band_h=$((ph / 3))
 # The pointer away from the panorama: near it a label is drawn highlighted.
 xdotool mousemove 0 0
 sleep 1
-import -window root "$work/before.png"
+# Captures of the label band only, so that one takes little time.
+band="${pw}x${band_h}+${px}+${py}"
+import -window root -crop "$band" +repage "$work/before.png"
 # How many pixels of the label band a capture shows tinted towards the
 # spot's colour against the capture before any spot.
 shot() {
-  import -window root "$work/$1.png" &&
-    python3 "$here/spot_pixels.py" "$work/before.png" "$work/$1.png" "$px" "$py" "$pw" "$band_h" "$colour"
+  import -window root -crop "$band" +repage "$work/$1.png" &&
+    python3 "$here/spot_pixels.py" "$work/before.png" "$work/$1.png" 0 0 "$pw" "$band_h" "$colour"
 }
 baseline=$(shot still)
 echo "  pixels tinted without a spot, a second apart: $baseline"
@@ -150,7 +152,9 @@ sent=$(date +%s.%N)
 peer_send "$line\\r\\n"
 check "the spot ($line) is drawn on the panorama" drawn spot-drawn
 shown=$(date +%s.%N)
-echo "  drawn $(python3 -c "print('%.2f' % ($shown - $sent))") s after the cluster sent it"
+# Measured up to the end of the capture that showed it: an upper bound.
+echo "  drawn within $(python3 -c "print('%.2f' % ($shown - $sent))") s after the cluster sent it"
+import -window root "$work/spot-on-panorama.png"
 check "the spot is gone after its lifetime of a minute" gone spot-expired $((lifetime_s + step_s))
 expired=$(date +%s.%N)
 after=$(python3 -c "print('%.1f' % ($expired - $sent))")
