@@ -178,7 +178,7 @@ async def main():
         try:
             ws = await websockets.connect("ws://127.0.0.1:%d" % port)
             break
-        except OSError:
+        except (OSError, websockets.exceptions.WebSocketException):
             if time.monotonic() > until:
                 print("  the TCI server did not answer")
                 return 1
