@@ -28,6 +28,8 @@ def main(argv):
     a, b = rgb(base, x, y, w, h), rgb(image, x, y, w, h)
     count = 0
     for i in range(0, min(len(a), len(b)) - 2, 3):
+        if a[i:i + 3] == b[i:i + 3]:
+            continue
         towards = [colour[k] - a[i + k] for k in range(3)]
         length = sum(t * t for t in towards) ** 0.5
         if length < 1:
