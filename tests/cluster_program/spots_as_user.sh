@@ -28,7 +28,7 @@ step_s=180   # any later step of the program
 helper_s=120 # the display server, the cluster, the TCI client
 lifetime_s=60
 # Debian's interpreter, where python3-websockets is installed.
-py=/usr/bin/python3
+python=/usr/bin/python3
 check() { # check WHAT CONDITION...
   local what=$1; shift
   if "$@"; then passed=$((passed + 1)); echo "PASS $what"; else failed=$((failed + 1)); echo "FAIL $what"; fi
@@ -63,14 +63,14 @@ exec 4<>"$work/peer.in"
 cat >"$work/peer.json" <<'JSON'
 [[{"send": "Please enter your call: "}, {"expect": "K1ABC\n"}, {"send": "\r\nHello K1ABC, this is the test cluster.\r\n"}]]
 JSON
-"$py" "$peer" --script "$work/peer.json" --log "$work/peer.events" <"$work/peer.in" >"$work/peer.log" 2>&1 &
+"$python" "$peer" --script "$work/peer.json" --log "$work/peer.events" <"$work/peer.in" >"$work/peer.log" 2>&1 &
 pids+=($!)
 wait_for $helper_s "$work/peer.log" '^LISTENING [0-9]+' || { cat "$work/peer.log"; failed=1; finish; }
 cluster_port=$(awk '/^LISTENING/ {print $2; exit}' "$work/peer.log")
 peer_send() { # peer_send TEXT (a JSON string's contents)
   printf '{"send": "%s"}\n' "$1" >&4
 }
-tci_port=$("$py" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+tci_port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 # The settings a user leaves behind: a callsign, one server in magenta,
 # spots kept one minute, "Enable" on; the TCI server on.
@@ -109,7 +109,7 @@ read -r centre span zoom <<<"$(panview)"
 echo "  panorama at ${px:-?} ${py:-?} ${pw:-?}x${ph:-?}, centre ${centre:-?} Hz, ${span:-?} Hz wide, zoom ${zoom:-?}"
 [ -n "${pw:-}" ] && [ -n "${span:-}" ] || { check "the panorama says where it is and what it shows" false; finish; }
 # A quarter of the span right of the centre, away from the centre's marker.
-khz=$("$py" -c "print('%.1f' % (($centre + $span * ${zoom:-1} ** -1 / 4) / 1000))")
+khz=$("$python" -c "print('%.1f' % (($centre + $span * ${zoom:-1} ** -1 / 4) / 1000))")
 # The labels stand in the upper part of the panorama.
 band_h=$((ph / 3))
 # The pointer away from the panorama: near it a label is drawn highlighted.
@@ -122,7 +122,7 @@ import -window root -crop "$band" +repage "$work/before.png"
 # spot's colour against the capture before any spot.
 shot() {
   import -window root -crop "$band" +repage "$work/$1.png" &&
-    "$py" "$here/spot_pixels.py" "$work/before.png" "$work/$1.png" 0 0 "$pw" "$band_h" "$colour"
+    "$python" "$here/spot_pixels.py" "$work/before.png" "$work/$1.png" 0 0 "$pw" "$band_h" "$colour"
 }
 baseline=$(shot still)
 echo "  pixels tinted without a spot, a second apart: $baseline"
@@ -155,20 +155,20 @@ peer_send "$line\\r\\n"
 check "the spot ($line) is drawn on the panorama" drawn spot-drawn
 shown=$(date +%s.%N)
 # Measured up to the end of the capture that showed it: an upper bound.
-echo "  drawn within $("$py" -c "print('%.2f' % ($shown - $sent))") s after the cluster sent it"
+echo "  drawn within $("$python" -c "print('%.2f' % ($shown - $sent))") s after the cluster sent it"
 import -window root "$work/spot-on-panorama.png"
 check "the spot is gone after its lifetime of a minute" gone spot-expired $((lifetime_s + step_s))
 expired=$(date +%s.%N)
-after=$("$py" -c "print('%.1f' % ($expired - $sent))")
+after=$("$python" -c "print('%.1f' % ($expired - $sent))")
 echo "  gone $after s after the cluster sent it"
 check "the spot lasted its lifetime ($after s >= $((lifetime_s - 2)) s)" \
-  "$py" -c "import sys; sys.exit(0 if $after >= $lifetime_s - 2 else 1)"
+  "$python" -c "import sys; sys.exit(0 if $after >= $lifetime_s - 2 else 1)"
 
 # Again, and a TCI client deletes it.
 peer_send "DX de W1AW:     $khz  k1abc        cq                1235Z\\r\\n"
 check "the spot sent again is drawn" drawn spot-again
 again=$(date +%s.%N)
-check "a TCI client sends \"spot_delete:k1abc;\" after the server's status dump" "$py" - "$tci_port" $helper_s <<'PY'
+check "a TCI client sends \"spot_delete:k1abc;\" after the server's status dump" "$python" - "$tci_port" $helper_s <<'PY'
 import asyncio, sys, time
 import websockets
 
@@ -198,10 +198,10 @@ sys.exit(asyncio.run(main()))
 PY
 check "the deleted spot is gone from the panorama" gone spot-deleted $step_s
 deleted=$(date +%s.%N)
-left=$("$py" -c "print('%.1f' % ($deleted - $again))")
+left=$("$python" -c "print('%.1f' % ($deleted - $again))")
 echo "  gone $left s after it was drawn again"
 check "it went at the delete, before its lifetime was over ($left s < $((lifetime_s - 10)) s)" \
-  "$py" -c "import sys; sys.exit(0 if $left < $lifetime_s - 10 else 1)"
+  "$python" -c "import sys; sys.exit(0 if $left < $lifetime_s - 10 else 1)"
 check "the callsign went to the cluster once" test "$(grep -c '^RECV' "$work/peer.log")" -eq 1
 kill "$program_pid" 2>/dev/null
 finish
