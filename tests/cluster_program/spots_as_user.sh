@@ -185,13 +185,15 @@ async def main():
                 print("  the TCI server did not answer")
                 return 1
             await asyncio.sleep(0.5)
-    async with ws:
+    try:
         while True:
             message = await asyncio.wait_for(ws.recv(), bound)
             if message.strip() == "ready;":
                 break
         await ws.send("spot_delete:k1abc;")
         await asyncio.sleep(1)
+    finally:
+        await ws.close()
     return 0
 
 sys.exit(asyncio.run(main()))
