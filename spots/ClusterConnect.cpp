@@ -5,24 +5,39 @@
 #include "TelnetPrompt.h"
 #include "Telnet_2.h"
 
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 #include <cmath>
 
-ClusterConnect::Block ClusterConnect::readBlock(const QString& block)
+namespace {
+
+bool isSpotLine(const QString& text)
 {
-    Block result;
-    if (SDR::holdsLoginPrompt(block)) {
-        result.kind = Block::Login;
+    return text.contains(QLatin1String("dx"), Qt::CaseInsensitive) &&
+           text.contains(QLatin1String("de"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+ClusterConnect::Line ClusterConnect::readLine(const QString& line)
+{
+    Line result;
+    if (!isSpotLine(line)) {
+        if (SDR::holdsLoginPrompt(line))
+            result.kind = Line::Login;
         return result;
     }
-    if (!block.contains(QLatin1String("dx"), Qt::CaseInsensitive) ||
-        !block.contains(QLatin1String("de"), Qt::CaseInsensitive))
-        return result;
     // "DX de <spotter>: <kHz> <callsign> <comment...> <time>"
-    result.kind = Block::SpotLike;
-    const QStringList parts = block.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (parts.size() != 2)
+    result.kind = Line::SpotLike;
+    // What stood before "DX de" on the line (the rest of a prompt answered
+    // before its line ended) is no part of the spot.
+    const int from = std::max(0, int(line.indexOf(QLatin1String("dx de"), 0, Qt::CaseInsensitive)));
+    const int colon = line.indexOf(QLatin1Char(':'), from);
+    if (colon < 0)
         return result;
-    const QStringList words = parts.at(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words = line.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 3)
         return result;
     bool ok = false;
@@ -31,26 +46,53 @@ ClusterConnect::Block ClusterConnect::readBlock(const QString& block)
     // frequency; converting it would be undefined.
     if (!ok || !std::isfinite(hz) || hz < 0.0 || hz >= 18446744073709551616.0)
         return result;
-    result.kind = Block::Spot;
+    result.kind = Line::Spot;
     result.hz = static_cast<unsigned long long>(hz);
     result.callsign = words.at(1).toUpper();
     return result;
 }
 
+QStringList ClusterConnect::takeLines(QString& pending)
+{
+    QStringList lines;
+    int from = 0;
+    for (int i = 0; i < pending.size(); ++i) {
+        const QChar c = pending.at(i);
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            continue;
+        if (i > from)
+            lines << pending.mid(from, i - from);
+        from = i + 1;
+    }
+    pending.remove(0, from);
+    return lines;
+}
+
+bool ClusterConnect::isPrompt(const QString& text)
+{
+    return readLine(text).kind == Line::Login;
+}
+
 ClusterConnect::ClusterConnect(QObject* parent)
     : QObject(parent)
     , m_telnet(std::make_unique<SDR::Telnet_2>())
+    , m_retry(new QTimer(this))
 {
+    m_retry->setSingleShot(true);
+    // A coarse timer may be 5 % off; the pauses are what the server sees.
+    m_retry->setTimerType(Qt::PreciseTimer);
+    connect(m_retry, &QTimer::timeout, this, &ClusterConnect::startSession);
     connect(m_telnet.get(), &SDR::Telnet_2::message, this, &ClusterConnect::onMessage, Qt::DirectConnection);
     connect(m_telnet.get(), &SDR::Telnet_2::loggedOut, this, &ClusterConnect::onLoggedOut, Qt::DirectConnection);
+    connect(m_telnet.get(), &SDR::Telnet_2::connectionError, this, &ClusterConnect::onConnectionError,
+            Qt::DirectConnection);
+    connect(m_telnet->socket(), &QTcpSocket::connected, this, &ClusterConnect::onConnected, Qt::DirectConnection);
 }
 
 ClusterConnect::~ClusterConnect() = default;
 
-bool ClusterConnect::open(const QString& address)
+bool ClusterConnect::setAddress(const QString& address)
 {
-    if (m_open)
-        return true;
     m_address = address;
     const QStringList parts = address.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     if (parts.size() != 4)
@@ -66,9 +108,19 @@ bool ClusterConnect::open(const QString& address)
     m_port = quint16(port);
     m_callsign = parts.at(2);
     m_color = QColor(QRgb(parts.at(3).toUInt()));
-    if (m_host.isEmpty() || m_callsign.isEmpty())
+    return !m_host.trimmed().isEmpty() && !m_callsign.trimmed().isEmpty();
+}
+
+bool ClusterConnect::open(const QString& address)
+{
+    if (m_open)
+        return true;
+    if (!setAddress(address))
         return false;
     m_open = true;
+    m_retryMs = RetryFirstMs;
+    m_loggedIn = false;
+    m_pending.clear();
     m_telnet->connectToHost(m_host.trimmed(), m_port);
     return true;
 }
@@ -78,6 +130,7 @@ void ClusterConnect::close()
     if (!m_open)
         return;
     m_open = false;
+    m_retry->stop();
     m_telnet->close();
     onConnectStatusChanged(Disconnected);
 }
@@ -89,18 +142,36 @@ void ClusterConnect::onMessage(const QString& block)
         onConnectStatusChanged(Disconnected);
         return;
     }
-    const Block read = readBlock(block);
+    m_pending += block;
+    for (const QString& line : takeLines(m_pending)) {
+        readLineOf(line);
+        if (!m_open)
+            return;
+    }
+    // A prompt waits for the answer on its own line; answered, it is done
+    // with, and what follows starts a line of its own.
+    if (!m_loggedIn && isPrompt(m_pending)) {
+        logIn();
+        m_pending.clear();
+    }
+    if (m_pending.size() > PendingMostChars)
+        m_pending.clear();
+}
+
+void ClusterConnect::readLineOf(const QString& line)
+{
+    const Line read = readLine(line);
     switch (read.kind) {
-    case Block::Other:
+    case Line::Other:
         return;
-    case Block::Login:
-        m_telnet->sendData(m_callsign.trimmed().toUpper());
-        onConnectStatusChanged(Authorization);
+    case Line::Login:
+        if (!m_loggedIn)
+            logIn();
         return;
-    case Block::SpotLike:
+    case Line::SpotLike:
         onConnectStatusChanged(Working);
         return;
-    case Block::Spot:
+    case Line::Spot:
         onConnectStatusChanged(Working);
         SpotServer::instance()->append(::Spot(QString(read.callsign), QStringLiteral("LSB"), read.hz,
                                               QColor(m_color), QStringLiteral("Telnet")));
@@ -108,12 +179,56 @@ void ClusterConnect::onMessage(const QString& block)
     }
 }
 
+void ClusterConnect::logIn()
+{
+    m_loggedIn = true;
+    m_telnet->sendData(m_callsign.trimmed().toUpper());
+    onConnectStatusChanged(Authorization);
+}
+
+void ClusterConnect::onConnected()
+{
+    m_connected = true;
+    m_session.start();
+}
+
 void ClusterConnect::onLoggedOut()
 {
+    const bool lasted = m_connected && m_session.isValid() && m_session.elapsed() >= SteadySessionMs;
+    m_connected = false;
     onConnectStatusChanged(Disconnected);
     m_telnet->close();
     if (!m_open)
         return;
+    if (lasted)
+        m_retryMs = RetryFirstMs;
+    retryLater();
+}
+
+void ClusterConnect::onConnectionError(QAbstractSocket::SocketError)
+{
+    // The end of an established session comes as loggedOut(); here only an
+    // attempt that found no server: refused, unreachable, no such host.
+    if (!m_open || m_connected)
+        return;
+    onConnectStatusChanged(Disconnected);
+    retryLater();
+}
+
+void ClusterConnect::retryLater()
+{
+    if (m_retry->isActive())
+        return;
+    m_retry->start(m_retryMs);
+    m_retryMs = std::min(m_retryMs * 2, RetryMostMs);
+}
+
+void ClusterConnect::startSession()
+{
+    if (!m_open)
+        return;
+    m_loggedIn = false;
+    m_pending.clear();
     m_telnet->connectToHost(m_host.trimmed(), m_port);
     onConnectStatusChanged(Connecting);
 }

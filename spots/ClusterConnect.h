@@ -1,20 +1,32 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+
+class QTimer;
 
 namespace SDR {
 class Telnet_2;
 }
 
 // One DX-cluster server connection: a Telnet session that logs in with the
-// user's callsign, turns the server's spot lines into spots in the spot
-// store and reconnects when the server drops an established session. It
-// lives on the thread that created it (the cluster thread) and serves its
-// Telnet signals there.
+// user's callsign at the server's first prompt, turns the server's spot
+// lines into spots in the spot store, and connects again when the server
+// drops the session or cannot be reached, after a pause that starts at one
+// second and doubles up to a minute (back to one second once a session has
+// lasted a minute). It lives on the thread that created it (the cluster
+// thread) and serves its Telnet signals there.
+//
+// Received text is cut into lines (CR, LF or both end one); each line is read
+// alone, so a line may arrive in pieces and several may arrive at once. A
+// prompt is the one text read before its line ends; once answered it is
+// dropped, so the server's next line starts a line of its own.
 //
 // The address text is host:port:callsign:colour, colour being a QRgb in
 // decimal; the key is host:port, as the settings page lists the server.
@@ -24,18 +36,27 @@ class ClusterConnect : public QObject
 public:
     // Connection states as the page shows them.
     enum Status {
-        Connecting = 0,     // connecting again after the server closed
+        Connecting = 0,     // connecting again after a pause
         Authorization = 1,  // login prompt seen, callsign sent
-        Working = 2,        // a block that looks like a spot line came
-        Disconnected = 3,   // closed, by the user or by the server
+        Working = 2,        // a line that looks like a spot line came
+        Disconnected = 3,   // closed, by the user or by the server, or unreachable
     };
 
-    // What one received block is to the client.
-    struct Block
+    // The pause before connecting again: first, most, and how long a session
+    // must last to start the pauses from the first again (milliseconds).
+    static constexpr int RetryFirstMs = 1000;
+    static constexpr int RetryMostMs = 60000;
+    static constexpr int SteadySessionMs = 60000;
+    // Text without a line end kept at most (characters); a longer run is no
+    // cluster line and is dropped.
+    static constexpr int PendingMostChars = 4096;
+
+    // What one line is to the client.
+    struct Line
     {
         enum Kind {
             Other,     // neither a prompt nor a spot line
-            Login,     // holds "call", "login" or "please enter"
+            Login,     // holds "call", "login" or "please enter", and is no spot line
             SpotLike,  // holds "dx" and "de" but gives no spot
             Spot,      // a spot: callsign (upper case) and frequency (Hz)
         };
@@ -43,18 +64,28 @@ public:
         QString callsign;
         unsigned long long hz = 0;
     };
-    // Reads one block as the server delivered it (part of a line, a line or
-    // several): a login prompt anywhere wins; a spot needs exactly one colon
-    // run, at least three words after it, a frequency in kHz that is a
-    // number of Hz (finite, not negative, within 64 bits) and a callsign.
-    static Block readBlock(const QString& block);
+    // Reads one line (without its line end). A line with "dx" and "de" is a
+    // spot line, never a prompt: after its first colon (the first after
+    // "DX de" where the line holds that) come the frequency in kHz (a number of Hz that is finite, not negative and within 64 bits),
+    // the callsign and at least one word more (comment, time; colons
+    // allowed). Otherwise a prompt word makes it a login prompt.
+    static Line readLine(const QString& line);
+    // Takes the complete lines out of `pending` (non-empty ones, without
+    // their ends) and leaves the unfinished rest there.
+    static QStringList takeLines(QString& pending);
+    // Whether unfinished text is a login prompt (as readLine).
+    static bool isPrompt(const QString& text);
 
     explicit ClusterConnect(QObject* parent = nullptr);
     ~ClusterConnect() override;
 
-    // Accepts an address text and starts connecting; true when the
-    // connection is (already) open. False, with nothing started, unless the
-    // text has four non-empty parts and a port from 1 to 65535.
+    // Takes an address text without connecting; false (and nothing kept but
+    // the text) unless it has four non-empty parts, a port from 1 to 65535,
+    // a host and a callsign.
+    bool setAddress(const QString& address);
+    // Takes an address text and starts connecting; true when the
+    // connection is (already) open. False, with nothing started, when
+    // setAddress refuses the text.
     bool open(const QString& address);
     // Closes an open connection (reports Disconnected); no reconnection.
     void close();
@@ -64,17 +95,32 @@ public:
     bool isOpen() const { return m_open; }
     QColor color() const { return m_color; }
 
+    // Reports a state (emits connectStatusChanged when it differs from the
+    // last one reported).
+    void onConnectStatusChanged(int status);
+
 signals:
     // A change of state (never the same state twice in a row).
     void connectStatusChanged(QString key, int status);
 
 private:
     void onMessage(const QString& block);
+    void onConnected();
     void onLoggedOut();
-    void onConnectStatusChanged(int status);
+    void onConnectionError(QAbstractSocket::SocketError error);
+    void readLineOf(const QString& line);
+    void logIn();
+    void startSession();
+    void retryLater();
 
     std::unique_ptr<SDR::Telnet_2> m_telnet;
+    QTimer* m_retry = nullptr;
+    int m_retryMs = RetryFirstMs;
+    QElapsedTimer m_session;
     bool m_open = false;
+    bool m_connected = false;
+    bool m_loggedIn = false;
+    QString m_pending;
     quint16 m_port = 7300;
     QString m_host;
     QString m_callsign;

@@ -103,11 +103,14 @@ void ClusterServer::createConnect(const QString& address)
     auto connection = std::make_shared<ClusterConnect>();
     connect(connection.get(), &ClusterConnect::connectStatusChanged, this, &ClusterServer::connectStatusChanged,
             Qt::DirectConnection);
-    if (!connection->open(address))
+    if (!connection->setAddress(address))
         return;
     m_connections.push_back(connection);
-    if (!m_applied)
-        connection->close();
+    // With "Enable" off the server is listed, not contacted.
+    if (m_applied)
+        connection->open(address);
+    else
+        connection->onConnectStatusChanged(ClusterConnect::Disconnected);
 }
 
 void ClusterServer::removeConnect(const QString& key)

@@ -11,6 +11,61 @@ Spot::Spot(QString&& callsign, QString mode, unsigned long long frequency, QColo
 {
 }
 
+Spot::Spot(const Spot& other)
+    : m_callsign(other.m_callsign)
+    , m_mode(other.m_mode)
+    , m_frequency(other.m_frequency)
+    , m_colour(other.m_colour)
+    , m_text(other.m_text)
+    , m_lifetime(other.m_lifetime)
+    , m_age(other.m_age)
+{
+}
+
+Spot::Spot(Spot&& other) noexcept
+    : m_callsign(std::move(other.m_callsign))
+    , m_mode(std::move(other.m_mode))
+    , m_frequency(other.m_frequency)
+    , m_colour(std::move(other.m_colour))
+    , m_text(std::move(other.m_text))
+    , m_lifetime(other.m_lifetime)
+    , m_age(other.m_age)
+{
+}
+
+Spot& Spot::operator=(const Spot& other)
+{
+    if (this != &other) {
+        m_callsign = other.m_callsign;
+        m_mode = other.m_mode;
+        m_frequency = other.m_frequency;
+        m_colour = other.m_colour;
+        m_text = other.m_text;
+        m_lifetime = other.m_lifetime;
+        m_age = other.m_age;
+    }
+    return *this;
+}
+
+Spot& Spot::operator=(Spot&& other) noexcept
+{
+    if (this != &other) {
+        m_callsign = std::move(other.m_callsign);
+        m_mode = std::move(other.m_mode);
+        m_frequency = other.m_frequency;
+        m_colour = std::move(other.m_colour);
+        m_text = std::move(other.m_text);
+        m_lifetime = other.m_lifetime;
+        m_age = other.m_age;
+    }
+    return *this;
+}
+
+bool Spot::operator==(const Spot& other) const
+{
+    return m_callsign.simplified() == other.m_callsign.simplified();
+}
+
 QString Spot::key(const QString& callsign)
 {
     return callsign.toUpper().simplified();

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -16,20 +17,55 @@ SpotServer* SpotServer::instance()
     return store;
 }
 
+SpotServer::SpotServer()
+    : m_ageing(new QTimer(this))
+{
+    m_ageing->setInterval(AgeingIntervalMs);
+    connect(m_ageing, &QTimer::timeout, this, &SpotServer::ageSpots);
+    m_ageing->start();
+}
+
+bool SpotServer::avalible(const Spot& spot) const
+{
+    QMutexLocker lock(&m_mutex);
+    return std::any_of(m_spots.cbegin(), m_spots.cend(),
+                       [&](const Spot& s) { return s.callsign() == spot.callsign(); });
+}
+
+bool SpotServer::removeLocked(const Spot& spot)
+{
+    if (!avalible(spot))
+        return false;
+    m_spots.erase(std::remove_if(m_spots.begin(), m_spots.end(), [&](const Spot& s) { return s == spot; }),
+                  m_spots.end());
+    return true;
+}
+
 void SpotServer::append(Spot&& spot)
 {
+    bool replaced = false;
     {
         QMutexLocker lock(&m_mutex);
-        const QString key = Spot::key(spot.callsign());
-        m_spots.erase(std::remove_if(m_spots.begin(), m_spots.end(),
-                                     [&](const Spot& s) { return Spot::key(s.callsign()) == key; }),
-                      m_spots.end());
+        replaced = removeLocked(spot);
         spot.setLifetime(m_lifetime);
         m_spots.append(std::move(spot));
-        while (m_spots.size() > m_maximum)
+        if (m_spots.size() > m_maximum)
             m_spots.removeFirst();
     }
+    if (replaced)
+        emit changed();
     emit changed();
+}
+
+void SpotServer::remove(const Spot& spot)
+{
+    bool removed = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        removed = removeLocked(spot);
+    }
+    if (removed)
+        emit changed();
 }
 
 void SpotServer::remove(const QString& callsign)
@@ -55,6 +91,24 @@ void SpotServer::clear()
         m_spots.clear();
     }
     emit changed();
+}
+
+void SpotServer::ageSpots()
+{
+    bool dropped = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        const int before = m_spots.size();
+        for (auto it = m_spots.begin(); it != m_spots.end();) {
+            if ((++*it).lifeProgress() >= 1.0f)
+                it = m_spots.erase(it);
+            else
+                ++it;
+        }
+        dropped = m_spots.size() != before;
+    }
+    if (dropped)
+        emit changed();
 }
 
 QList<Spot> SpotServer::spots() const
@@ -99,8 +153,8 @@ void SpotServer::setMaximumSpots(int maximum)
     {
         QMutexLocker lock(&m_mutex);
         m_maximum = qMax(0, maximum);
-        while (m_spots.size() > m_maximum) {
-            m_spots.removeFirst();
+        if (m_spots.size() > m_maximum) {
+            m_spots.erase(m_spots.begin(), m_spots.begin() + (m_spots.size() - m_maximum));
             dropped = true;
         }
     }

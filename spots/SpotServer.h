@@ -11,34 +11,41 @@
 
 class QColor;
 class QSettings;
+class QTimer;
 class QWidget;
 class SpotSettings;
 
-// The program-wide store of DX spots: TCI clients and the DX-cluster client
-// fill it, the panoramas draw from it. One spot per callsign, at most
-// maximum() spots (the oldest goes first), each given the store's lifetime.
-// Every operation may be called from any thread; changed() is emitted on the
-// calling thread after the store's lock is released.
+// The program-wide store of DX spots: TCI clients, the DX-cluster client and
+// the skimmer link fill it, the panoramas draw from it. One spot per
+// callsign, at most maximum() spots (the oldest goes first), each given the
+// store's lifetime; once a second every spot grows a second older and the
+// spots at the end of their life are dropped.
+//
+// Threads: every operation may be called from any thread; they all take the
+// store's lock. changed() is emitted on the calling thread after the lock is
+// released, so a slot may read the store or wait for another thread that
+// does. The store and its ageing timer belong to the thread that made the
+// store (the GUI thread: the main window makes the first call).
 class SpotServer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int DefaultLifetimeS = Spot::DefaultLifetimeS;
     static constexpr int DefaultMaximum = 50;
+    // Milliseconds between two ageing ticks.
+    static constexpr int AgeingIntervalMs = 1000;
 
     // The one store, made on first use (no parent); never null.
     static SpotServer* instance();
 
-    // Replaces a stored spot of the same callsign, appends the spot at the
-    // end with the store's lifetime and drops the oldest beyond the maximum.
+    // A spot of exactly the same callsign text stored already is removed
+    // first (remove(const Spot&), which tells changed()); the spot goes to
+    // the end with the store's lifetime and its own age, the oldest spot
+    // beyond the maximum is dropped, and changed() follows.
     void append(Spot&& spot);
-    // Removes every spot whose callsign, upper-cased and with blanks
-    // simplified, equals callsign treated the same way; changed() only when
-    // a spot went.
-    void remove(const QString& callsign);
-    // Removes all spots; changed() always.
-    void clear();
-
+    // Whether a stored spot has exactly the callsign text of `spot` (its
+    // padding included).
+    bool avalible(const Spot& spot) const;
     // A copy of the spots, oldest first.
     QList<Spot> spots() const;
     int count() const;
@@ -47,7 +54,8 @@ public:
     int lifetime() const;
     int maximum() const;
 
-    // A new lifetime (seconds) goes to every stored spot (changed()).
+    // A new lifetime (seconds) goes to every stored spot (changed()); the
+    // next tick drops the spots that outlived it.
     void setLifeTime(int seconds);
     int lifeTime() const { return lifetime(); }
 
@@ -64,18 +72,33 @@ public:
     void readSettings(QSettings* settings);
 
 public slots:
+    // When a spot of exactly its callsign text is stored: removes every
+    // spot of the same station (Spot::operator==) and tells changed().
+    void remove(const Spot& spot);
+    // Removes every spot whose callsign, upper-cased and with blanks
+    // simplified, equals callsign treated the same way; changed() only when
+    // a spot went.
+    void remove(const QString& callsign);
+    // Removes all spots; changed() always.
+    void clear();
     // Drops the oldest spots above the new maximum (changed() when any went).
     void setMaximumSpots(int maximum);
+    // One ageing tick (the timer's): every spot a second older, those at the
+    // end of their life dropped; changed() when any went.
+    void ageSpots();
 
 signals:
     void changed();
 
 private:
-    SpotServer() = default;
+    SpotServer();
+    // Under the lock: removes the stored spots equal to `spot`.
+    bool removeLocked(const Spot& spot);
 
     mutable QRecursiveMutex m_mutex;
     QList<Spot> m_spots;
     std::atomic<int> m_lifetime{DefaultLifetimeS};
     int m_maximum = DefaultMaximum;
+    QTimer* m_ageing = nullptr;
     QPointer<SpotSettings> m_options;
 };

@@ -284,9 +284,11 @@ void SpotSettings::readSettings(QSettings* settings)
     m_callsign->setText(QString::fromUtf8(settings->value(QStringLiteral("callsign"), QByteArray()).toByteArray()));
     if (!m_callsign->text().isEmpty()) {
         bool ok = false;
-        const int count = settings->value(QStringLiteral("servers"), -1).toInt(&ok);
-        // A count beyond any real list is a damaged file: read what is there.
-        for (int i = 0; ok && i < count && i < 1000; ++i) {
+        int count = settings->value(QStringLiteral("servers"), -1).toInt(&ok);
+        // A count beyond any real list is a damaged file: no servers.
+        if (!ok || count < 0 || count > MostServers)
+            count = 0;
+        for (int i = 0; i < count; ++i) {
             const QColor color =
                 storedColor(settings, QStringLiteral("server_color") + QString::number(i), m_serverColor->getColor());
             const QString text = QString::fromUtf8(

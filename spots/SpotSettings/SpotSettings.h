@@ -23,6 +23,9 @@ class SpotSettings : public QWidget
 public:
     static constexpr int DefaultLifetimeMin = 10;
     static constexpr int DefaultMaximum = 50;
+    // The most server rows a settings file is read for; a "servers" count
+    // outside 0..MostServers reads as none.
+    static constexpr int MostServers = 1000;
     static QColor defaultColor() { return QColor(62, 211, 183); }
 
     explicit SpotSettings(QWidget* parent = nullptr);
@@ -36,7 +39,8 @@ public:
     // "color", "color2", "lifetime" (minutes, 1..30), "max_spots" (10..300),
     // "callsign", "servers", "server<i>", "server_color<i>". Out-of-range or
     // missing numbers fall back to the defaults; servers are read only with
-    // a callsign; a server already listed is not added again.
+    // a callsign and a "servers" count within 0..MostServers; a server
+    // already listed is not added again.
     void writeSettings(QSettings* settings);
     void readSettings(QSettings* settings);
 

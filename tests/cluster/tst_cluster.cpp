@@ -1,8 +1,9 @@
 // The DX-cluster client against a cluster played by a QTcpServer on
-// 127.0.0.1: the login with the callsign, spot lines into the spot store,
-// the blocks that give no spot, reconnection after the server drops, and the
-// settings page driving the cluster thread (add, "Enable" off and on,
-// delete). The test ends with a connection open: the thread must stop and
+// 127.0.0.1: the login with the callsign (once), received text cut into
+// lines, spot lines into the spot store, the lines that give no spot,
+// reconnection after the server drops, the settings page driving the cluster
+// thread (add, "Enable" off and on, delete) and its bounds on the stored
+// server count. The test ends with a connection open: the thread must stop and
 // join when the application object goes, without a leak or a hang.
 
 #include "ClusterConnect.h"
@@ -17,10 +18,12 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -135,50 +138,88 @@ private slots:
         QCOMPARE(taken, QStringLiteral("late"));
     }
 
-    // One block as the server delivered it.
-    void readBlock_data()
+    // One line as the client reads it, its line end taken off.
+    void readLine_data()
     {
-        using B = ClusterConnect::Block;
-        QTest::addColumn<QString>("block");
+        using L = ClusterConnect::Line;
+        QTest::addColumn<QString>("line");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("callsign");
         QTest::addColumn<qulonglong>("hz");
-        QTest::newRow("login prompt") << "Please enter your login: " << int(B::Login) << QString() << 0ULL;
-        QTest::newRow("callsign prompt, any case") << "Your CALL?" << int(B::Login) << QString() << 0ULL;
+        QTest::newRow("login prompt") << "Please enter your login: " << int(L::Login) << QString() << 0ULL;
+        QTest::newRow("callsign prompt, any case") << "Your CALL?" << int(L::Login) << QString() << 0ULL;
         QTest::newRow("spot, tenth of a kHz, lower-case call")
-            << "DX de W3LPL:     14025.1  k1xyz        CQ                1234Z\r\n" << int(B::Spot) << "K1XYZ"
+            << "DX de W3LPL:     14025.1  k1xyz        CQ                1234Z" << int(L::Spot) << "K1XYZ"
             << 14025100ULL;
-        QTest::newRow("spot, whole kHz") << "dx DE DL0ABC-#: 7003 dl1abc 599 0123Z" << int(B::Spot) << "DL1ABC"
+        QTest::newRow("spot, whole kHz") << "dx DE DL0ABC-#: 7003 dl1abc 599 0123Z" << int(L::Spot) << "DL1ABC"
                                          << 7003000ULL;
         QTest::newRow("frequency no number")
-            << "DX de W3LPL: abc k1xyz cq 1234Z" << int(B::SpotLike) << QString() << 0ULL;
-        QTest::newRow("two spot lines in one block")
-            << "DX de W3LPL: 14025.0 K1XYZ cq 1234Z\r\nDX de W3LPL: 7010.0 K2XYZ cq 1234Z\r\n" << int(B::SpotLike)
-            << QString() << 0ULL;
+            << "DX de W3LPL: abc k1xyz cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
         QTest::newRow("colon in the comment")
-            << "DX de W3LPL: 14025.0 K1XYZ up 12:34 1234Z" << int(B::SpotLike) << QString() << 0ULL;
+            << "DX de W3LPL: 14025.0 K1XYZ up 12:34 1234Z" << int(L::Spot) << "K1XYZ" << 14025000ULL;
+        QTest::newRow("colons in comment and time")
+            << "DX de W3LPL: 21074.5 ja1xyz ft8: -12 dB 12:34Z" << int(L::Spot) << "JA1XYZ" << 21074500ULL;
+        QTest::newRow("the rest of a prompt before DX de")
+            << " your call: DX de W1AW: 14025.5 k1abc cq 1234Z" << int(L::Spot) << "K1ABC" << 14025500ULL;
+        QTest::newRow("no colon") << "DX de W3LPL 14025.0 K1XYZ cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
         QTest::newRow("two words after the colon")
-            << "DX de W3LPL: 14025.0 K1XYZ" << int(B::SpotLike) << QString() << 0ULL;
-        QTest::newRow("call in the comment is a prompt")
-            << "DX de W3LPL: 14025.0 K1XYZ call me 1234Z" << int(B::Login) << QString() << 0ULL;
-        QTest::newRow("neither") << "Hello, 73!" << int(B::Other) << QString() << 0ULL;
+            << "DX de W3LPL: 14025.0 K1XYZ" << int(L::SpotLike) << QString() << 0ULL;
+        // A spot line is never a prompt, whatever its comment says.
+        QTest::newRow("call in the comment") << "DX de W3LPL: 14025.0 K1XYZ call me 1234Z" << int(L::Spot)
+                                             << "K1XYZ" << 14025000ULL;
+        QTest::newRow("login in the comment") << "DX de W3LPL: 7010.0 K1XYZ login? 1234Z" << int(L::Spot)
+                                              << "K1XYZ" << 7010000ULL;
+        QTest::newRow("neither") << "Hello, 73!" << int(L::Other) << QString() << 0ULL;
         // Numbers that are no frequency: converting them would be undefined.
-        QTest::newRow("negative") << "DX de W3LPL: -7025.0 K1XYZ cq 1234Z" << int(B::SpotLike) << QString() << 0ULL;
-        QTest::newRow("nan") << "DX de W3LPL: nan K1XYZ cq 1234Z" << int(B::SpotLike) << QString() << 0ULL;
-        QTest::newRow("inf") << "DX de W3LPL: inf K1XYZ cq 1234Z" << int(B::SpotLike) << QString() << 0ULL;
-        QTest::newRow("beyond 64 bits") << "DX de W3LPL: 1e300 K1XYZ cq 1234Z" << int(B::SpotLike) << QString()
+        QTest::newRow("negative") << "DX de W3LPL: -7025.0 K1XYZ cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
+        QTest::newRow("nan") << "DX de W3LPL: nan K1XYZ cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
+        QTest::newRow("inf") << "DX de W3LPL: inf K1XYZ cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
+        QTest::newRow("beyond 64 bits") << "DX de W3LPL: 1e300 K1XYZ cq 1234Z" << int(L::SpotLike) << QString()
                                         << 0ULL;
     }
-    void readBlock()
+    void readLine()
     {
-        QFETCH(QString, block);
+        QFETCH(QString, line);
         QFETCH(int, kind);
         QFETCH(QString, callsign);
         QFETCH(qulonglong, hz);
-        const ClusterConnect::Block read = ClusterConnect::readBlock(block);
+        const ClusterConnect::Line read = ClusterConnect::readLine(line);
         QCOMPARE(int(read.kind), kind);
         QCOMPARE(read.callsign, callsign);
         QCOMPARE(read.hz, hz);
+        QCOMPARE(ClusterConnect::isPrompt(line), kind == int(ClusterConnect::Line::Login));
+    }
+
+    // Received text into lines: CR, LF or both end one, empty lines are
+    // none, the unfinished rest waits for the next piece.
+    void takeLines_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("one line") << QStringList{"abc\r\n"} << QStringList{"abc"} << QString();
+        QTest::newRow("two in one piece") << QStringList{"a\r\nb\r\n"} << QStringList{"a", "b"} << QString();
+        QTest::newRow("split in the middle") << QStringList{"DX de", " W1AW: 1\r\n"} << QStringList{"DX de W1AW: 1"}
+                                             << QString();
+        QTest::newRow("split between CR and LF") << QStringList{"a\r", "\nb"} << QStringList{"a"} << "b";
+        QTest::newRow("bare LF and bare CR") << QStringList{"a\nb\rc"} << QStringList{"a", "b"} << "c";
+        QTest::newRow("prompt without line end") << QStringList{"hello\r\n", "login: "} << QStringList{"hello"}
+                                                 << "login: ";
+        QTest::newRow("empty lines") << QStringList{"\r\n\r\n\n"} << QStringList{} << QString();
+    }
+    void takeLines()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, rest);
+        QString pending;
+        QStringList taken;
+        for (const QString& piece : pieces) {
+            pending += piece;
+            taken += ClusterConnect::takeLines(pending);
+        }
+        QCOMPARE(taken, lines);
+        QCOMPARE(pending, rest);
     }
 
     // Address texts that make no connection.
@@ -231,9 +272,14 @@ private slots:
                                              << 0ULL << int(ClusterConnect::Working);
         QTest::newRow("two words only") << QByteArray("DX de W3LPL: 14025.1 k1xyz\r\n") << QString() << 0ULL
                                         << int(ClusterConnect::Working);
-        QTest::newRow("call in the comment sends the callsign again")
-            << QByteArray("DX de W3LPL: 14025.1 k1xyz call me 1234Z\r\n") << QString() << 0ULL
-            << int(ClusterConnect::Authorization);
+        QTest::newRow("call in the comment: a spot, no login again")
+            << QByteArray("DX de W3LPL: 14025.1 k1xyz call me 1234Z\r\n") << "K1XYZ" << 14025100ULL
+            << int(ClusterConnect::Working);
+        QTest::newRow("colon in the comment")
+            << QByteArray("DX de W3LPL: 14025.1 k1xyz up 2: QSX 14027\r\n") << "K1XYZ" << 14025100ULL
+            << int(ClusterConnect::Working);
+        QTest::newRow("a second prompt: no login again") << QByteArray("login:\r\n") << QString() << 0ULL
+                                                         << int(ClusterConnect::Authorization);
         QTest::newRow("no spot, no prompt") << QByteArray("Hello, 73!\r\n") << QString() << 0ULL
                                             << int(ClusterConnect::Authorization);
     }
@@ -255,8 +301,6 @@ private slots:
         QCOMPARE(reports.first().first().toString(), cluster.key());
 
         cluster.send(block);
-        if (status == ClusterConnect::Authorization && block.contains("call"))
-            QTRY_COMPARE_WITH_TIMEOUT(cluster.received(0), QByteArray("\xff\xfe\x01K1ABC\nK1ABC\n"), Wait);
         if (status == ClusterConnect::Working)
             QTRY_COMPARE_WITH_TIMEOUT(statuses(reports).last(), status, Wait);
         cluster.send(Sentinel);
@@ -272,6 +316,9 @@ private slots:
             QCOMPARE(first.colour(), colour);
         }
         QCOMPARE(spots.last().frequency(), 7001000ULL);
+        // The callsign went once, at the first prompt.
+        QCOMPARE(cluster.received(0), QByteArray("\xff\xfe\x01K1ABC\n"));
+        QCOMPARE(statuses(reports).count(ClusterConnect::Authorization), 1);
     }
 
     // The server drops an established session: reported as closed, then
@@ -360,6 +407,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(second.received(1), login, Wait);
         QCOMPARE(first.sessions(), 3);
         // The second connection stays open into the shut-down.
+    }
+
+    // A "servers" count outside 0..1000 is a damaged file: no rows, no
+    // connections, whatever rows are stored.
+    void serverCountBounds_data()
+    {
+        QTest::addColumn<QVariant>("count");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("none stored") << QVariant() << 0;
+        QTest::newRow("-1") << QVariant(-1) << 0;
+        QTest::newRow("0") << QVariant(0) << 0;
+        QTest::newRow("2") << QVariant(2) << 2;
+        QTest::newRow("1000, two stored") << QVariant(1000) << 2;
+        QTest::newRow("1001") << QVariant(1001) << 0;
+        QTest::newRow("largest unsigned") << QVariant(4294967295u) << 0;
+        QTest::newRow("no number") << QVariant(QStringLiteral("many")) << 0;
+    }
+    void serverCountBounds()
+    {
+        QFETCH(QVariant, count);
+        QFETCH(int, rows);
+        QTemporaryDir dir;
+        QSettings settings(dir.path() + QStringLiteral("/s.ini"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("callsign"), QByteArray("DL1ABC"));
+        if (count.isValid())
+            settings.setValue(QStringLiteral("servers"), count);
+        settings.setValue(QStringLiteral("server0"), QByteArray("dx.example.org:7300"));
+        settings.setValue(QStringLiteral("server1"), QByteArray("cw.example.org:23"));
+        SpotSettings page;
+        QSignalSpy connects(&page, &SpotSettings::newConnect);
+        page.readSettings(&settings);
+        QCOMPARE(page.findChild<QTableWidget*>(QStringLiteral("tableWidget"))->rowCount(), rows);
+        QCOMPARE(connects.count(), rows);
     }
 
     // A program that ends with a cluster connection open: the thread stops,

@@ -1,50 +1,87 @@
-// The DX-cluster client's reading of a block from the server: the bytes go
+// The DX-cluster client's reading of what a server sends: the bytes go
 // through the Telnet decoder and the local 8-bit decoding as on the socket,
-// then ClusterConnect::readBlock. A prompt word anywhere makes a login; a
-// spot has a non-empty upper-case callsign without blanks or colons, comes
-// only from a block with "dx", "de" and exactly one colon run, and its
-// frequency is what its kHz word gives.
+// in two pieces cut where the first byte says, then into lines
+// (ClusterConnect::takeLines) and each line through ClusterConnect::readLine.
+// No line holds a line end and the unfinished rest holds none; a spot line
+// ("dx" and "de") is never a prompt; a spot has a non-empty upper-case
+// callsign without blanks, comes from a line with a colon, and its frequency
+// is what the kHz word after the first colon (after "DX de" where the line
+// holds it) gives.
 #include "ClusterConnect.h"
 #include "TelnetDecoder.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+bool holdsLineEnd(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+void check(const QString& line)
+{
+    const ClusterConnect::Line read = ClusterConnect::readLine(line);
+    const bool spotLine = line.contains(QLatin1String("dx"), Qt::CaseInsensitive) &&
+                          line.contains(QLatin1String("de"), Qt::CaseInsensitive);
+    const bool prompt = line.contains(QLatin1String("call"), Qt::CaseInsensitive) ||
+                        line.contains(QLatin1String("login"), Qt::CaseInsensitive) ||
+                        line.contains(QLatin1String("please enter"), Qt::CaseInsensitive);
+    if ((prompt && !spotLine) != (read.kind == ClusterConnect::Line::Login))
+        std::abort();
+    if (ClusterConnect::isPrompt(line) != (read.kind == ClusterConnect::Line::Login))
+        std::abort();
+    if (spotLine != (read.kind == ClusterConnect::Line::Spot || read.kind == ClusterConnect::Line::SpotLike))
+        std::abort();
+    if (read.kind != ClusterConnect::Line::Spot) {
+        if (!read.callsign.isEmpty() || read.hz != 0)
+            std::abort();
+        return;
+    }
+    if (read.callsign.isEmpty() || read.callsign != read.callsign.toUpper() ||
+        read.callsign.contains(QLatin1Char(' ')))
+        std::abort();
+    const int from = std::max(0, int(line.indexOf(QLatin1String("dx de"), 0, Qt::CaseInsensitive)));
+    const int colon = line.indexOf(QLatin1Char(':'), from);
+    if (colon < 0)
+        std::abort();
+    const QStringList words = line.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 3 || words.at(1).toUpper() != read.callsign)
+        std::abort();
+    const double khz = words.at(0).toDouble();
+    if (std::fabs(double(read.hz) - khz * 1000.0) >= 1.0 + khz * 1e-12)
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
+    const size_t cut = size > 0 ? data[0] % (size + 1) : 0;
     TelnetDecoder decoder;
     QByteArray replies;
-    const QByteArray plain = decoder.decode(reinterpret_cast<const char*>(data), int(size), replies);
-    const QString block = QString::fromLocal8Bit(plain);
-
-    const ClusterConnect::Block read = ClusterConnect::readBlock(block);
-    const bool prompt = block.contains(QLatin1String("call"), Qt::CaseInsensitive) ||
-                        block.contains(QLatin1String("login"), Qt::CaseInsensitive) ||
-                        block.contains(QLatin1String("please enter"), Qt::CaseInsensitive);
-    if (prompt != (read.kind == ClusterConnect::Block::Login))
-        std::abort();
-    if (read.kind != ClusterConnect::Block::Spot) {
-        if (!read.callsign.isEmpty() || read.hz != 0)
-            std::abort();
-        return 0;
+    QString pending;
+    QStringList lines;
+    for (const auto& [from, count] : {std::pair<size_t, size_t>{0, cut}, {cut, size - cut}}) {
+        const QByteArray plain = decoder.decode(reinterpret_cast<const char*>(data + from), int(count), replies);
+        pending += QString::fromLocal8Bit(plain);
+        lines += ClusterConnect::takeLines(pending);
     }
-    if (read.callsign.isEmpty() || read.callsign != read.callsign.toUpper() ||
-        read.callsign.contains(QLatin1Char(' ')) || read.callsign.contains(QLatin1Char(':')))
+    if (holdsLineEnd(pending))
         std::abort();
-    if (!block.contains(QLatin1String("dx"), Qt::CaseInsensitive) ||
-        !block.contains(QLatin1String("de"), Qt::CaseInsensitive))
-        std::abort();
-    const QStringList parts = block.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (parts.size() != 2)
-        std::abort();
-    const double khz = parts.at(1).split(QLatin1Char(' '), Qt::SkipEmptyParts).at(0).toDouble();
-    if (std::fabs(double(read.hz) - khz * 1000.0) >= 1.0 + khz * 1e-12)
-        std::abort();
+    for (const QString& line : lines) {
+        if (line.isEmpty() || holdsLineEnd(line))
+            std::abort();
+        check(line);
+    }
+    check(pending);
     return 0;
 }
