@@ -11,50 +11,11 @@
 set -uo pipefail
 program=$1 peer=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "${NETNS_RUN_INSIDE:-}" != 1 ] && [ -z "${TARVOS_NETNS:-}" ]; then
-  echo "spots_as_user: run inside scripts/netns-run" >&2
-  exit 1
-fi
-rm -rf "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-mkdir -p "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-passed=0 failed=0
-# The bounds of the waits, in seconds: the sanitized program on a loaded
-# two-core machine takes minutes where a plain build takes seconds. Every wait
-# is for a sign (a line in a log, a picture on the screen), and one that runs
-# out says what it was waiting for.
-start_s=300  # the program's first sign after its start
-step_s=180   # any later step of the program
-helper_s=120 # the display server, the cluster, the TCI client
+source "$here/../support/as_user.sh"
 lifetime_s=60
 # Debian's interpreter, where python3-websockets is installed.
 python=/usr/bin/python3
-check() { # check WHAT CONDITION...
-  local what=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "PASS $what"; else failed=$((failed + 1)); echo "FAIL $what"; fi
-}
-finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
-wait_for() { # wait_for SECONDS FILE REGEX
-  local until=$((SECONDS + $1))
-  while [ $SECONDS -lt $until ]; do
-    grep -Eq "$3" "$2" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  echo "  waited $1 s for /$3/ in $(basename "$2"), in vain"
-  return 1
-}
-pids=()
-cleanup() {
-  exec 4>&- 2>/dev/null
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for $helper_s "$work/display" '^[0-9]+$' || { cat "$work/xvfb.log"; failed=1; finish; }
-export DISPLAY=:$(head -1 "$work/display")
+start_display
 
 # The cluster: a prompt without line end, the greeting after the callsign;
 # further lines come from this script through the peer's standard input.
@@ -65,7 +26,7 @@ cat >"$work/peer.json" <<'JSON'
 JSON
 "$python" "$peer" --script "$work/peer.json" --log "$work/peer.events" <"$work/peer.in" >"$work/peer.log" 2>&1 &
 pids+=($!)
-wait_for $helper_s "$work/peer.log" '^LISTENING [0-9]+' || { cat "$work/peer.log"; failed=1; finish; }
+wait_for $helper_s "$work/peer.log" '^LISTENING [0-9]+' || { cat "$work/peer.log"; failed=1; finish; exit 1; }
 cluster_port=$(awk '/^LISTENING/ {print $2; exit}' "$work/peer.log")
 peer_send() { # peer_send TEXT (a JSON string's contents)
   printf '{"send": "%s"}\n' "$1" >&4
@@ -94,7 +55,6 @@ INI
 
 pan=ReceiverWindow0::Panorama
 log=$work/program.log
-rect() { grep -E "test seam: rect $1 [0-9-]+ " "$log" | tail -1 | awk '{print $5, $6, $7, $8}'; }
 panview() { grep -E "test seam: pan $pan " "$log" | tail -1 | awk '{print $5, $6, $7}'; }
 TARVOS2_TEST_PRINT_RECT=$pan TARVOS2_TEST_PRINT_MESSAGES=1 "$program" >"$log" 2>&1 &
 pids+=($!)
@@ -104,10 +64,10 @@ check "the program logs in to the cluster in its settings with the callsign, onc
   wait_for $step_s "$work/peer.log" '^RECV 0 [0-9.]+ 4b314142430a$'
 
 sleep 2
-read -r px py pw ph <<<"$(rect "$pan")"
+read -r px py pw ph <<<"$(rect "$log" "$pan")"
 read -r centre span zoom <<<"$(panview)"
 echo "  panorama at ${px:-?} ${py:-?} ${pw:-?}x${ph:-?}, centre ${centre:-?} Hz, ${span:-?} Hz wide, zoom ${zoom:-?}"
-[ -n "${pw:-}" ] && [ -n "${span:-}" ] || { check "the panorama says where it is and what it shows" false; finish; }
+[ -n "${pw:-}" ] && [ -n "${span:-}" ] || { check "the panorama says where it is and what it shows" false; finish; exit 1; }
 # A quarter of the span right of the centre, away from the centre's marker.
 khz=$("$python" -c "print('%.1f' % (($centre + $span * ${zoom:-1} ** -1 / 4) / 1000))")
 # The labels stand in the upper part of the panorama.
@@ -206,4 +166,4 @@ check "it went at the delete, before its lifetime was over ($left s < $((lifetim
   "$python" -c "import sys; sys.exit(0 if $left < $lifetime_s - 10 else 1)"
 check "the callsign went to the cluster once" test "$(grep -c '^RECV' "$work/peer.log")" -eq 1
 kill "$program_pid" 2>/dev/null
-finish
+finish "$log" "$work/peer.log"
