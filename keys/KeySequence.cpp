@@ -6,6 +6,7 @@
 #include "StyleSheetControl.h"
 #include "ui_KeySequence.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeySequenceEdit>
 #include <QSettings>
@@ -177,6 +178,7 @@ void KeySequence::createObjects()
         connect(editor, &QKeySequenceEdit::keySequenceChanged, this, &KeySequence::keySequenceChanged);
         connect(editor, &QKeySequenceEdit::editingFinished, this,
                 [this, id, editor] { accept(id, editor->keySequence()); });
+        editor->installEventFilter(this);
     }
     on4k(false);
 }
@@ -228,12 +230,23 @@ void KeySequence::keySequenceChanged(const QKeySequence& sequence)
     if (text.contains(QLatin1String("del")) || text.contains(QLatin1String("backspace"))) {
         m_editors[size_t(id)]->clear();
         m_shortcuts[size_t(id)]->setKeySequence(QKeySequence());
-        m_accepted[size_t(id)] = QKeySequence();
         return;
     }
     m_shortcuts[size_t(id)]->setKeySequence(sequence);
-    if (sequence.isEmpty() || !heldByAnother(id, sequence))
-        m_accepted[size_t(id)] = sequence;
+}
+
+bool KeySequence::eventFilter(QObject* watched, QEvent* event)
+{
+    // An editor clears itself at the first key of an editing, before the
+    // new combination is complete.
+    if (event->type() == QEvent::KeyPress) {
+        const int id = idOf(watched);
+        if (id >= 0 && !m_editing[size_t(id)]) {
+            m_editing[size_t(id)] = true;
+            m_beforeEdit[size_t(id)] = m_editors[size_t(id)]->keySequence();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void KeySequence::keySequenceAccepted(const QKeySequence& sequence)
@@ -243,11 +256,14 @@ void KeySequence::keySequenceAccepted(const QKeySequence& sequence)
 
 void KeySequence::accept(int id, const QKeySequence& sequence)
 {
+    const bool typed = id >= 0 && m_editing[size_t(id)];
+    if (id >= 0)
+        m_editing[size_t(id)] = false;
     if (!sequence.isEmpty() && heldByAnother(id, sequence)) {
         if (id >= 0) {
-            // Back to what the id held, before the box: while it is up the
+            // Back to what the field held, before the box: while it is up the
             // clashing key must not sit on two shortcuts.
-            const QKeySequence previous = m_accepted[size_t(id)];
+            const QKeySequence previous = typed ? m_beforeEdit[size_t(id)] : QKeySequence();
             m_editors[size_t(id)]->setKeySequence(previous);
             m_shortcuts[size_t(id)]->setKeySequence(previous);
         }
@@ -258,7 +274,6 @@ void KeySequence::accept(int id, const QKeySequence& sequence)
     if (id < 0)
         return;
     m_shortcuts[size_t(id)]->setKeySequence(sequence);
-    m_accepted[size_t(id)] = sequence;
 }
 
 void KeySequence::writeSettings(QSettings* settings) const
@@ -294,10 +309,8 @@ void KeySequence::readSettings(QSettings* settings)
         m_editors[size_t(id)]->setKeySequence(sequence);
     }
     settings->endGroup();
-    for (int id = 0; id < ShortcutCount; ++id) {
-        m_accepted[size_t(id)] = m_editors[size_t(id)]->keySequence();
-        m_shortcuts[size_t(id)]->setKeySequence(m_accepted[size_t(id)]);
-    }
+    for (int id = 0; id < ShortcutCount; ++id)
+        m_shortcuts[size_t(id)]->setKeySequence(m_editors[size_t(id)]->keySequence());
 }
 
 void KeySequence::setManager(DeviceManagerAbstract* manager)

@@ -80,8 +80,9 @@ public slots:
     void keySequenceChanged(const QKeySequence& sequence);
     // When an editor's editing is finished: a combination that another id of
     // the page already holds is refused with a message, and the editor and
-    // its shortcut go back to the combination the id held before (two ids
-    // with one key would both be ambiguous, and neither would fire). An empty
+    // its shortcut go back to what the editor held before the user typed
+    // into it (empty when the combination was not typed): two ids with one
+    // key would both be ambiguous, and neither would fire. An empty
     // combination is always taken.
     void keySequenceAccepted(const QKeySequence& sequence);
     // Ids 0..4 emit start(), options(), showRx2(), showBandScope() and
@@ -108,6 +109,10 @@ signals:
     void showBandScope();
     void showMemoryPanel();
 
+protected:
+    // Notes what an editor holds before a user's typing changes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     explicit KeySequence(QWidget* parent = nullptr);
     void createObjects();
@@ -128,9 +133,11 @@ private:
     DeviceManagerAbstract* m_manager = nullptr;
     QPointer<QWidget> m_mainWindow;
     unsigned int m_receivers = 2;
-    // The combination each id last took without clash; a refused one goes
-    // back to it.
-    std::array<QKeySequence, ShortcutCount> m_accepted;
+    // What each editor held when the user began typing into it (its first
+    // key press since the last end of an editing); a refused combination
+    // goes back to it.
+    std::array<QKeySequence, ShortcutCount> m_beforeEdit;
+    std::array<bool, ShortcutCount> m_editing{};
     // Whether each transceiver's window records IQ, as it tells the hub.
     std::array<bool, 2> m_recordingIq{};
     QMetaObject::Connection m_recordingConnection;

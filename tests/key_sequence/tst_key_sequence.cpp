@@ -877,7 +877,7 @@ void TstKeySequence::cellPositions_data()
     QTest::newRow("0") << 0 << 0 << 1;
     QTest::newRow("16 Set Preamp") << 16 << 21 << 1;
     QTest::newRow("17 Select Mic") << 17 << 43 << 1;
-    QTest::newRow("61 Band Down, rx 1") << 61 << 71 << 2;
+    QTest::newRow("60 Band Down, rx 1") << 60 << 71 << 2;
     QTest::newRow("175 Tone Drive Up, rx 2") << 175 << 27 << 3;
     QTest::newRow("178 Frequecy Down (Fine), rx 1") << 178 << 59 << 2;
     QTest::newRow("203 Zoom In, rx 2") << 203 << 108 << 3;
