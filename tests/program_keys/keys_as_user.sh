@@ -46,13 +46,13 @@ wait_after() { # wait_after SECONDS FILE FROM REGEX: a matching line after line 
   return 1
 }
 wait_until() { # wait_until SECONDS WHAT COMMAND...: until the command succeeds
-  local until=$((SECONDS + $1)) what=$2
+  local seconds=$1 until=$((SECONDS + $1)) what=$2
   shift 2
   while [ $SECONDS -lt $until ]; do
     "$@" && return 0
     sleep 0.2
   done
-  echo "  waited $1 s for $what, in vain"
+  echo "  waited $seconds s for $what, in vain"
   return 1
 }
 pids=()
@@ -120,11 +120,19 @@ power_on() {
 }
 # The main window takes the keyboard: the display has no window manager, so
 # the input focus is set on it directly, as a click on it would.
-main_window_id() { xdotool search --onlyvisible --name '^Tarvos2$' 2>/dev/null | head -1; }
+# The largest shown window named after the program is the main window.
+main_window_id() {
+  local id best= area=0 WIDTH HEIGHT
+  for id in $(xdotool search --onlyvisible --name '^Tarvos2' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=')"
+    if [ $((WIDTH * HEIGHT)) -gt $area ]; then area=$((WIDTH * HEIGHT)); best=$id; fi
+  done
+  echo "$best"
+}
 focus_main() {
   local id; id=$(main_window_id)
   [ -n "$id" ] || return 1
-  xdotool windowfocus --sync "$id" 2>/dev/null
+  timeout 20 xdotool windowfocus --sync "$id" 2>/dev/null
   test "$(xdotool getwindowfocus 2>/dev/null)" = "$id"
 }
 recording_size() { local f; f=$(ls "$recordings"/*.wav 2>/dev/null | head -1); [ -n "$f" ] && stat -c %s "$f" || echo 0; }
@@ -135,7 +143,14 @@ check "a click on the power button starts the radio" power_on
 # The radio streams and the window has tuned it once the first 0x08 is in.
 wait_for $step_s "$work/sim.log" '^REQ .* cmd=0x8 ' >/dev/null
 sleep 3
-check "the main window takes the keyboard" wait_until $step_s "the main window's focus" focus_main
+if wait_until $step_s "the main window's focus" focus_main; then
+  check "the main window takes the keyboard" true
+else
+  check "the main window takes the keyboard" false
+  for id in $(xdotool search --name . 2>/dev/null); do
+    echo "  window $id \"$(xdotool getwindowname "$id" 2>/dev/null)\" $(xdotool getwindowgeometry "$id" 2>/dev/null | tr '\n' ' ')"
+  done
+fi
 
 # F5: receiver 1's "Band 20M".
 from=$(lines)
