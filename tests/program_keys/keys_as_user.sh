@@ -83,7 +83,10 @@ ID_1=F6
 ID_66=F5
 ID_96=F7
 INI
-recordings=$folder/wave
+# IQ recordings are written below the home folder; those of this run are
+# newer than its start mark.
+touch "$work/started"
+recordings() { find "$HOME" -name 'Tarvos2_*.wav' -newer "$work/started" 2>/dev/null | sort; }
 
 rect() { grep -E "test seam: rect $2 [0-9-]+ " "$1" | tail -1 | awk '{print $5, $6, $7, $8}'; }
 click() { # click LOG NAME
@@ -135,8 +138,8 @@ focus_main() {
   timeout 20 xdotool windowfocus --sync "$id" 2>/dev/null
   test "$(xdotool getwindowfocus 2>/dev/null)" = "$id"
 }
-recording_size() { local f; f=$(ls "$recordings"/*.wav 2>/dev/null | head -1); [ -n "$f" ] && stat -c %s "$f" || echo 0; }
-recording_count() { ls "$recordings"/*.wav 2>/dev/null | wc -l; }
+recording_size() { local f; f=$(recordings | head -1); [ -n "$f" ] && stat -c %s "$f" || echo 0; }
+recording_count() { recordings | wc -l; }
 
 check "the program starts and shows its power button" start_program
 check "a click on the power button starts the radio" power_on
@@ -167,11 +170,12 @@ check "F5 asks for one 20 m frequency" test "$(echo "$tuned" | grep -c .)" = 1
 
 # F7 twice: "Rec IQ" starts an IQ recording, then stops it.
 xdotool key F7
-check "F7 starts an IQ recording file" wait_until $step_s "a recording in $recordings" \
-  bash -c "ls '$recordings'/*.wav >/dev/null 2>&1"
+check "F7 starts an IQ recording file" wait_until $step_s "a recording below $HOME" \
+  bash -c "$(declare -f recordings); work='$work'; test -n \"\$(recordings)\""
 first=$(recording_size)
+echo "  recording $(recordings | head -1)"
 check "the recording grows" wait_until $step_s "the recording to grow" \
-  bash -c "$(declare -f recording_size); recordings='$recordings'; test \"\$(recording_size)\" -gt $first"
+  bash -c "$(declare -f recordings recording_size); work='$work'; test \"\$(recording_size)\" -gt $first"
 xdotool key F7
 # The writer's last block is out a moment after the stop.
 sleep 3
