@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# keys_as_user.sh PROGRAM SIM_RADIO WORK_DIR
+# shortcuts_as_user.sh PROGRAM SIM_RADIO WORK_DIR
 # The real program's keyboard shortcuts as a user presses them, beside the
 # simulated radio (a host of its own inside the caller's network namespace,
 # as scripts/try runs it), on a virtual display. The settings file the
@@ -12,7 +12,7 @@
 set -uo pipefail
 program=$1 sim=$2 work=$3
 if [ "${NETNS_RUN_INSIDE:-}" != 1 ] && [ -z "${TARVOS_NETNS:-}" ]; then
-  echo "keys_as_user: run inside scripts/netns-run" >&2
+  echo "shortcuts_as_user: run inside scripts/netns-run" >&2
   exit 1
 fi
 rm -rf "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
