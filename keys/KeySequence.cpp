@@ -1,9 +1,12 @@
 #include "KeySequence.h"
 
 #include "DeviceManagerAbstract.h"
+#include "SeamedMessage.h"
 #include "Shortcuts.h"
+#include "StyleSheetControl.h"
 #include "ui_KeySequence.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeySequenceEdit>
 #include <QSettings>
@@ -33,10 +36,25 @@ const std::array<std::pair<HubSignal, HubSignal>, 7> kTuningGroups = {{
 }};
 
 // Each receiver has a block of 76 functions (receiver 1 from id 25, receiver
-// 2 from id 101); "Filter Up" and "Filter Down" are entries 63 and 64.
+// 2 from id 101).
 constexpr int kReceiverBlock[2] = {25, 101};
-constexpr int kFilterUp = 63;
-constexpr int kFilterDown = 64;
+
+// The band and mode names of the receiver block's "Band 160M" .. "Band 0.7M"
+// (entries 36..49) and "Mode AM" .. "Mode DRM" (entries 52..62), as the
+// transceiver windows know them.
+constexpr int kFirstBandEntry = 36;
+const char* const kBandNames[] = {"160M", "80M", "60M", "40M", "30M", "20M", "17M",
+                                  "15M",  "12M", "11M", "10M", "6M",  "2M",  "0.7M"};
+constexpr int kFirstModeEntry = 52;
+const char* const kModeNames[] = {"AM", "SAM", "DSB", "LSB", "USB", "CW", "NFM", "WFM", "DIGL", "DIGU", "DRM"};
+
+// Steps of the levels: volumes and RF gain in dB, the monitor volume and the
+// drives as fractions of 0..1.
+constexpr double kVolumeStep = 2.0;
+constexpr double kMonitorStep = 0.05;
+constexpr double kDriveStep = 0.01;
+// The tuning steps the windows offer: ids 0..17.
+constexpr uint kLastVfoStep = 17;
 
 // Table columns: the function name, the common shortcut, receiver 1's and
 // receiver 2's.
@@ -115,6 +133,7 @@ KeySequence::KeySequence(QWidget* parent)
 {
     m_ui->setupUi(this);
     createObjects();
+    connect(StyleSheetControl::instance(), &StyleSheetControl::switched4kMode, this, &KeySequence::on4k);
 }
 
 KeySequence::~KeySequence() = default;
@@ -154,8 +173,12 @@ void KeySequence::createObjects()
     table->setColumnWidth(kNameColumn, 200);
     for (int id = 0; id < ShortcutCount; ++id) {
         const auto [row, column] = cellOf(id);
-        table->setCellWidget(row, column, m_editors[size_t(id)]);
-        connect(m_editors[size_t(id)], &QKeySequenceEdit::keySequenceChanged, this, &KeySequence::keySequenceChanged);
+        QKeySequenceEdit* editor = m_editors[size_t(id)];
+        table->setCellWidget(row, column, editor);
+        connect(editor, &QKeySequenceEdit::keySequenceChanged, this, &KeySequence::keySequenceChanged);
+        connect(editor, &QKeySequenceEdit::editingFinished, this,
+                [this, id, editor] { accept(id, editor->keySequence()); });
+        editor->installEventFilter(this);
     }
     on4k(false);
 }
@@ -184,19 +207,73 @@ QShortcut* KeySequence::shortcut(int id) const
     return id >= 0 && id < ShortcutCount ? m_shortcuts[size_t(id)]->shortcut() : nullptr;
 }
 
+int KeySequence::idOf(const QObject* editor) const
+{
+    const auto found = std::find(m_editors.begin(), m_editors.end(), editor);
+    return found == m_editors.end() ? -1 : int(found - m_editors.begin());
+}
+
+bool KeySequence::heldByAnother(int id, const QKeySequence& sequence) const
+{
+    for (int other = 0; other < ShortcutCount; ++other)
+        if (other != id && m_editors[size_t(other)]->keySequence() == sequence)
+            return true;
+    return false;
+}
+
 void KeySequence::keySequenceChanged(const QKeySequence& sequence)
 {
-    const auto found = std::find(m_editors.begin(), m_editors.end(), sender());
-    if (found == m_editors.end())
+    const int id = idOf(sender());
+    if (id < 0)
         return;
-    const size_t id = size_t(found - m_editors.begin());
     const QString text = sequence.toString(QKeySequence::PortableText).toLower();
     if (text.contains(QLatin1String("del")) || text.contains(QLatin1String("backspace"))) {
-        (*found)->clear();
-        m_shortcuts[id]->setKeySequence(QKeySequence());
+        m_editors[size_t(id)]->clear();
+        m_shortcuts[size_t(id)]->setKeySequence(QKeySequence());
         return;
     }
-    m_shortcuts[id]->setKeySequence(sequence);
+    m_shortcuts[size_t(id)]->setKeySequence(sequence);
+}
+
+bool KeySequence::eventFilter(QObject* watched, QEvent* event)
+{
+    // An editor clears itself at the first key of an editing, before the
+    // new combination is complete.
+    if (event->type() == QEvent::KeyPress) {
+        const int id = idOf(watched);
+        if (id >= 0 && !m_editing[size_t(id)]) {
+            m_editing[size_t(id)] = true;
+            m_beforeEdit[size_t(id)] = m_editors[size_t(id)]->keySequence();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void KeySequence::keySequenceAccepted(const QKeySequence& sequence)
+{
+    accept(idOf(sender()), sequence);
+}
+
+void KeySequence::accept(int id, const QKeySequence& sequence)
+{
+    const bool typed = id >= 0 && m_editing[size_t(id)];
+    if (id >= 0)
+        m_editing[size_t(id)] = false;
+    if (!sequence.isEmpty() && heldByAnother(id, sequence)) {
+        if (id >= 0) {
+            // Back to what the field held, before the box: while it is up the
+            // clashing key must not sit on two shortcuts.
+            const QKeySequence previous = typed ? m_beforeEdit[size_t(id)] : QKeySequence();
+            m_editors[size_t(id)]->setKeySequence(previous);
+            m_shortcuts[size_t(id)]->setKeySequence(previous);
+        }
+        static SeamedMessage box(QMessageBox::Information);
+        box.show(nullptr, QStringLiteral("Tarvos2"), tr("The key combination already exists."));
+        return;
+    }
+    if (id < 0)
+        return;
+    m_shortcuts[size_t(id)]->setKeySequence(sequence);
 }
 
 void KeySequence::writeSettings(QSettings* settings) const
@@ -238,9 +315,17 @@ void KeySequence::readSettings(QSettings* settings)
 
 void KeySequence::setManager(DeviceManagerAbstract* manager)
 {
+    disconnect(m_recordingConnection);
+    m_recordingIq.fill(false);
     m_manager = manager;
-    if (manager)
-        showReceiver2(manager->tranceivers() != 1);
+    if (!manager)
+        return;
+    showReceiver2(manager->tranceivers() != 1);
+    // The windows tell the hub when their IQ recording starts and stops.
+    m_recordingConnection = connect(manager, &DeviceManagerAbstract::recIQ, this, [this](uint trx, bool on) {
+        if (trx < m_recordingIq.size())
+            m_recordingIq[trx] = on;
+    });
 }
 
 void KeySequence::showReceiver2(bool show)
@@ -279,20 +364,273 @@ void KeySequence::execute(int index)
     if (!m_manager || index < 0 || index >= ShortcutCount)
         return;
 
-    if (index >= kTuningFirstId) {
+    if (index < kReceiverBlock[0]) {
+        executeCommon(index);
+    } else if (index < kTuningFirstId) {
+        const uint trx = index < kReceiverBlock[1] ? 0 : 1;
+        executeReceiver(trx, index - kReceiverBlock[trx]);
+    } else {
         const int offset = index - kTuningFirstId;
         const auto& group = kTuningGroups[static_cast<size_t>(offset / 4)];
         const uint trx = (offset % 4) / 2;
         const HubSignal signal = (offset % 2) == 0 ? group.first : group.second;
         emit(m_manager->*signal)(trx);
+    }
+}
+
+void KeySequence::executeCommon(int id)
+{
+    DeviceManagerAbstract& h = *m_manager;
+    switch (id) {
+    case 5: {
+        const uint i = h.sampleRateIndex();
+        const uint count = h.sampleRateCount();
+        h.setSampleRateIndex(i + 1 < count ? i + 1 : (count > 0 ? count - 1 : 0));
+        break;
+    }
+    case 6: {
+        const uint i = h.sampleRateIndex();
+        h.setSampleRateIndex(i > 0 ? i - 1 : 0);
+        break;
+    }
+    case 7:
+        h.increaseRxAnt();
+        break;
+    case 8:
+        h.increaseTxAnt();
+        break;
+    case 9:
+        h.setMainMute(!h.mainMute());
+        break;
+    case 10:
+        h.setMainVolume(h.mainVolume() + kVolumeStep);
+        break;
+    case 11:
+        h.setMainVolume(h.mainVolume() - kVolumeStep);
+        break;
+    case 12:
+        h.setMon(!h.mon());
+        break;
+    case 13:
+        h.setMonVolume(h.monVolume() + kMonitorStep);
+        break;
+    case 14:
+        h.setMonVolume(h.monVolume() - kMonitorStep);
+        break;
+    case 15:
+        h.setPA(!h.pa());
+        break;
+    case 16: {
+        const qint64 next = qint64(h.preamp()) + 1;
+        h.setPreamp(next < qint64(h.preampCount()) ? uint(next) : 0);
+        break;
+    }
+    case 17:
+        h.setMicSw();
+        break;
+    case 18:
+        h.setComp(!h.comp());
+        break;
+    case 19:
+        h.switchCtcss(0);
+        break;
+    case 20:
+        h.switchRptr(0);
+        break;
+    case 21:
+    case 22:
+        for (uint trx = 0; trx < 2; ++trx)
+            h.setDrive(trx, h.drive(trx) + (id == 21 ? kDriveStep : -kDriveStep));
+        break;
+    case 23:
+    case 24:
+        for (uint trx = 0; trx < 2; ++trx)
+            h.setToneDrive(trx, h.toneDrive(trx) + (id == 23 ? kDriveStep : -kDriveStep));
+        break;
+    default:
+        break;
+    }
+}
+
+void KeySequence::executeReceiver(uint t, int entry)
+{
+    DeviceManagerAbstract& h = *m_manager;
+    if (entry >= kFirstBandEntry && entry < kFirstBandEntry + int(std::size(kBandNames))) {
+        h.setCurrentBand(t, QString::fromLatin1(kBandNames[entry - kFirstBandEntry]));
         return;
     }
-
-    for (uint trx = 0; trx < 2; ++trx) {
-        if (index == kReceiverBlock[trx] + kFilterUp)
-            emit m_manager->filterUpChanged(trx);
-        else if (index == kReceiverBlock[trx] + kFilterDown)
-            emit m_manager->filterDownChanged(trx);
+    if (entry >= kFirstModeEntry && entry < kFirstModeEntry + int(std::size(kModeNames))) {
+        h.setCurrentMode(t, QString::fromLatin1(kModeNames[entry - kFirstModeEntry]));
+        return;
+    }
+    switch (entry) {
+    case 0:
+        h.setMute(t, !h.mute(t));
+        break;
+    case 1:
+        h.setRf(t, h.rf(t) + kVolumeStep);
+        break;
+    case 2:
+        h.setRf(t, h.rf(t) - kVolumeStep);
+        break;
+    case 3:
+        h.setVolume(t, 0, h.volume(t, 0) + kVolumeStep);
+        break;
+    case 4:
+        h.setVolume(t, 0, h.volume(t, 0) - kVolumeStep);
+        break;
+    case 5:
+        h.setVolume(t, 1, h.volume(t, 1) + kVolumeStep);
+        break;
+    case 6:
+        h.setVolume(t, 1, h.volume(t, 1) - kVolumeStep);
+        break;
+    case 7:
+        h.setMox(t, !h.mox(t));
+        break;
+    case 8:
+        h.setTone(t, !h.tone(t));
+        break;
+    case 9:
+        h.switchVoicePlay(t);
+        break;
+    case 10:
+        h.switchVoicePlayTx(t);
+        break;
+    case 11:
+        h.switchVoiceRec(t);
+        break;
+    case 12:
+        h.setShowEq(t);
+        break;
+    case 13:
+        h.setRxEq(t, !h.rxEq(t));
+        break;
+    case 14:
+        h.setTxEq(t, !h.txEq(t));
+        break;
+    case 15:
+        h.setShowMixer(t);
+        break;
+    case 16:
+        h.setSql(t, !h.sql(t));
+        break;
+    case 17:
+        h.setVox(t, !h.vox(t));
+        break;
+    case 18:
+        h.switchBurstTone(t);
+        break;
+    case 19:
+        h.switchEiBi(t);
+        break;
+    case 20:
+        h.setSubRx(t, !h.subRx(t));
+        break;
+    case 21:
+        h.setVfoaToVfob(t);
+        break;
+    case 22:
+        h.setVfobToVfoa(t);
+        break;
+    case 23:
+        h.setVfoaSwapVfob(t);
+        break;
+    case 24:
+        h.setSplit(t, !h.split(t));
+        break;
+    case 25:
+        h.setRit(t, !h.rit(t));
+        break;
+    case 26:
+        h.setRitOffset(t, 0.0);
+        break;
+    case 27:
+        h.setXit(t, !h.xit(t));
+        break;
+    case 28:
+        h.setXitOffset(t, 0.0);
+        break;
+    case 29:
+        h.setBin(t, !h.bin(t));
+        break;
+    case 30:
+        h.setNr(t, !h.nr(t));
+        break;
+    case 31:
+        h.setNb1(t, !h.nb1(t));
+        break;
+    case 32:
+        h.setNb2(t, !h.nb2(t));
+        break;
+    case 33:
+        h.setAnf(t, !h.anf(t));
+        break;
+    case 34:
+        h.setBandUp(t);
+        break;
+    case 35:
+        h.setBandDown(t);
+        break;
+    case 50:
+        h.setModeUp(t);
+        break;
+    case 51:
+        h.setModeDown(t);
+        break;
+    case 63:
+        emit h.filterUpChanged(t);
+        break;
+    case 64:
+        emit h.filterDownChanged(t);
+        break;
+    case 65: {
+        // Index 0 is never chosen: up from the last goes to 1.
+        const qint64 next = qint64(h.agc(t)) + 1;
+        h.setAgc(t, next < qint64(h.agcCount()) ? uint(next) : 1);
+        break;
+    }
+    case 66: {
+        const int a = h.agc(t);
+        const uint count = h.agcCount();
+        h.setAgc(t, a > 1 ? uint(a - 1) : (count > 0 ? count - 1 : 0));
+        break;
+    }
+    case 67: {
+        const uint s = h.vfoStepId(t);
+        h.setVfoStepId(t, s >= kLastVfoStep ? 0 : s + 1);
+        break;
+    }
+    case 68: {
+        const uint s = h.vfoStepId(t);
+        h.setVfoStepId(t, s >= 2 ? s - 1 : kLastVfoStep);
+        break;
+    }
+    case 69:
+        h.setLock(t, !h.lock(t));
+        break;
+    case 70:
+        h.setSaveToMem(t);
+        break;
+    case 71:
+        // The window takes the state asked for: the opposite of the one it
+        // last reported keeps the shortcut a toggle.
+        h.setRecIQtoGUI(t, !m_recordingIq[t]);
+        break;
+    case 72:
+        h.setDrive(t, h.drive(t) + kDriveStep);
+        break;
+    case 73:
+        h.setDrive(t, h.drive(t) - kDriveStep);
+        break;
+    case 74:
+        h.setToneDrive(t, h.toneDrive(t) + kDriveStep);
+        break;
+    case 75:
+        h.setToneDrive(t, h.toneDrive(t) - kDriveStep);
+        break;
+    default:
+        break;
     }
 }
 

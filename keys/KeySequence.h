@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -76,12 +78,24 @@ public slots:
     // An editor's combination goes to its shortcut; Delete or Backspace (with
     // or without modifiers) clears the editor and unbinds the id.
     void keySequenceChanged(const QKeySequence& sequence);
+    // When an editor's editing is finished: a combination that another id of
+    // the page already holds is refused with a message, and the editor and
+    // its shortcut go back to what the editor held before the user typed
+    // into it (empty when the combination was not typed): two ids with one
+    // key would both be ambiguous, and neither would fire. An empty
+    // combination is always taken.
+    void keySequenceAccepted(const QKeySequence& sequence);
     // Ids 0..4 emit start(), options(), showRx2(), showBandScope() and
-    // showMemoryPanel() for the main window, with or without a hub. With a
-    // hub: the tuning-step signals (ids 177..200), the zoom signals
-    // (201..204) and the filter step signals (ids 88, 89 for receiver 1;
-    // 164, 165 for receiver 2). Other ids do nothing, and nothing acts while
-    // the "Enable" box is off.
+    // showMemoryPanel() for the main window, with or without a hub; the other
+    // ids act on the hub (none without one): the common ids 5..24 on the
+    // radio as a whole (ids 21..24 on the drives of both transceivers), each
+    // receiver's block (25..100 for transceiver 0, 101..176 for 1) on its
+    // transceiver, and 177..204 raise the tuning and zoom events. A switch is
+    // read from the hub and set to the opposite, a level is stepped from the
+    // hub's value (the hub limits it), and a list index (sample rate,
+    // preamplifier, AGC, tuning step) moves on as its own rule says. "Rec IQ"
+    // asks the window for the opposite of the recording state the window
+    // last reported to the hub. Nothing acts while the "Enable" box is off.
     void execute(int index);
     // Column widths and row heights for the high-density look.
     void on4k(bool state);
@@ -95,10 +109,21 @@ signals:
     void showBandScope();
     void showMemoryPanel();
 
+protected:
+    // Notes what an editor holds before a user's typing changes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     explicit KeySequence(QWidget* parent = nullptr);
     void createObjects();
     void showReceiver2(bool show);
+    // The id of an editor of the page, -1 for anything else.
+    int idOf(const QObject* editor) const;
+    // Whether an editor other than `id`'s holds `sequence`.
+    bool heldByAnother(int id, const QKeySequence& sequence) const;
+    void accept(int id, const QKeySequence& sequence);
+    void executeCommon(int id);
+    void executeReceiver(uint trx, int entry);
 
     static KeySequence* INSTANCE;
     std::unique_ptr<Ui::KeySequence> m_ui;
@@ -108,4 +133,12 @@ private:
     DeviceManagerAbstract* m_manager = nullptr;
     QPointer<QWidget> m_mainWindow;
     unsigned int m_receivers = 2;
+    // What each editor held when the user began typing into it (its first
+    // key press since the last end of an editing); a refused combination
+    // goes back to it.
+    std::array<QKeySequence, ShortcutCount> m_beforeEdit;
+    std::array<bool, ShortcutCount> m_editing{};
+    // Whether each transceiver's window records IQ, as it tells the hub.
+    std::array<bool, 2> m_recordingIq{};
+    QMetaObject::Connection m_recordingConnection;
 };

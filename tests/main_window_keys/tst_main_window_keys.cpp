@@ -1,4 +1,5 @@
-// The main window's links with the keyboard shortcuts, the panel knobs, the
+// The main window's links with the keyboard shortcuts (pressed as keys), the
+// CW parameter synchroniser, the panel knobs, the
 // keypad and the CW-Skimmer link, the key, knob and shortcut settings in the
 // program's settings file (read back by Python's configparser), and the
 // preamplifier step the first
@@ -7,15 +8,20 @@
 // OpenGL views.
 
 #include "Common.h"
+#include "CwCoreProcessor.h"
+#include "CwSync.h"
 #include "DeviceControl.h"
 #include "DeviceManagerAbstract.h"
 #include "KeyControl.h"
 #include "KeySequence.h"
 #include "KnobControl.h"
+#include "LineOutChannel.h"
+#include "LineOutManager.h"
 #include "ManagerLoader.h"
 #include "PultexLoader.h"
 #include "SettingsBackup.h"
 #include "SkimmerControl.h"
+#include "SoundOut.h"
 #include "StyleSheetControl.h"
 #include "Tarvos2.h"
 #include "TarvSlider.h"
@@ -35,6 +41,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSlider>
 #include <QTabWidget>
 #include "IniKeys.h"
 
@@ -108,6 +115,18 @@ struct KeyState
     }
 };
 
+// How many connections a signal of an object has (QObject keeps the count
+// to its own class and subclasses).
+struct ConnectionCount : QObject
+{
+    using QObject::receivers;
+};
+int connectionsOf(const QObject* object, const char* signal)
+{
+    int (QObject::*count)(const char*) const = &ConnectionCount::receivers;
+    return (object->*count)(signal);
+}
+
 } // namespace
 
 class tst_main_window_keys : public QObject
@@ -118,6 +137,8 @@ private slots:
     void init();
     void shortcutsAskTheWindow_data();
     void shortcutsAskTheWindow();
+    void shortcutKeysInTheWindow();
+    void cwSpeedReachesEveryPartyOnce();
     void keySettingsInTheFile_data();
     void keySettingsInTheFile();
     void knobsMoveTheSliders_data();
@@ -188,6 +209,107 @@ void tst_main_window_keys::shortcutsAskTheWindow()
     if (id == 0)
         power->setChecked(false);
     window.optionsDialog()->hide();
+}
+
+// Keys pressed in the active main window: "Options", receiver 1's "Band 20M"
+// (the request on the hub; the test device lists no such band, the real
+// program's test tunes the radio with it) and its "Rec IQ" twice, which
+// starts the window's IQ recording and stops it.
+void tst_main_window_keys::shortcutKeysInTheWindow()
+{
+    tarvMainWindow window;
+    window.show();
+    TestFunctions device;
+    useWideDevice(window, device);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    QTRY_VERIFY(window.isActiveWindow());
+    KeySequence* keys = KeySequence::instance();
+    QCOMPARE(keys->mainWindow(), static_cast<QWidget*>(&window));
+    tarvReceiverWindow* first = window.receiverWindows().value(0);
+    QVERIFY(first);
+    auto* iq = child<QPushButton>(*first, "ButtonIQ");
+    QVERIFY(iq && !iq->isChecked());
+    DeviceManagerAbstract* hub = window.managerLoader()->getManager();
+    QSignalSpy recording(hub, &DeviceManagerAbstract::recIQ);
+    keys->editor(1)->setKeySequence(QKeySequence(Qt::Key_F6));
+    keys->editor(66)->setKeySequence(QKeySequence(Qt::Key_F5));
+    keys->editor(96)->setKeySequence(QKeySequence(Qt::Key_F7));
+
+    QSignalSpy bandAsked(hub, &DeviceManagerAbstract::currentBand);
+    QTest::keyClick(&window, Qt::Key_F5);
+    QCOMPARE(bandAsked.count(), 1);
+    QCOMPARE(bandAsked.at(0), (QList<QVariant>{0u, QStringLiteral("20M")}));
+
+    QTest::keyClick(&window, Qt::Key_F7);
+    QVERIFY(iq->isChecked());
+    QTest::keyClick(&window, Qt::Key_F7);
+    QVERIFY(!iq->isChecked());
+    QCOMPARE(recording.count(), 2);
+    QCOMPARE(recording.at(0), (QList<QVariant>{0u, true}));
+    QCOMPARE(recording.at(1), (QList<QVariant>{0u, false}));
+
+    QVERIFY(!window.optionsDialog()->isVisible());
+    QTest::keyClick(&window, Qt::Key_F6);
+    QVERIFY(window.optionsDialog()->isVisible());
+    window.optionsDialog()->hide();
+    for (int id : {1, 66, 96})
+        keys->editor(id)->clear();
+    window.loadSettings(window.deviceControl()->deviceSupport(), false);
+}
+
+// A change of the CW speed in the first window reaches the second window,
+// the hub, the sound card's CW core and both cores of every line-out channel,
+// each once, and goes no further.
+void tst_main_window_keys::cwSpeedReachesEveryPartyOnce()
+{
+    qRegisterMetaType<SDR::CwParam>();
+    tarvMainWindow window;
+    window.show();
+    TestFunctions device;
+    useWideDevice(window, device);
+    tarvReceiverWindow* first = window.receiverWindows().value(0);
+    tarvReceiverWindow* second = window.receiverWindows().value(1);
+    QVERIFY(first && second);
+    DeviceManagerAbstract* hub = window.managerLoader()->getManager();
+    CwSync* sync = CwSync::instance();
+    const int speed = sync->cwParam().speed == 25 ? 26 : 25;
+
+    // Everyone joined to the synchroniser's announcement, each once: the
+    // windows, the hub, the sound card and each line-out channel.
+    const size_t channels = LineOutManager::instance()->channels();
+    QVERIFY(channels >= 1);
+    QCOMPARE(size_t(connectionsOf(sync, SIGNAL(cwParamChanged(SDR::CwParam)))),
+             size_t(window.receiverWindows().size()) + 2 + channels);
+
+    QSignalSpy announced(sync, &CwSync::cwParamChanged);
+    QSignalSpy fromFirst(first, &tarvReceiverWindow::cwParamChanged);
+    QSignalSpy fromSecond(second, &tarvReceiverWindow::cwParamChanged);
+    QSignalSpy fromHub(hub, &DeviceManagerAbstract::cwParamChanged);
+    auto* slider = child<QSlider>(*first, "SliderCwSpeed");
+    QVERIFY(slider);
+    slider->setValue(speed);
+    // Whatever could still be on its way.
+    QTest::qWait(200);
+
+    for (QSignalSpy* spy : {&announced, &fromFirst, &fromSecond, &fromHub}) {
+        QCOMPARE(spy->count(), 1);
+        QCOMPARE(int(spy->at(0).at(0).value<SDR::CwParam>().speed), speed);
+    }
+    QCOMPARE(child<QSlider>(*second, "SliderCwSpeed")->value(), speed);
+    QCOMPARE(int(hub->m_cwParam.speed), speed);
+    const auto coreSpeed = [](const std::shared_ptr<CwCoreAbstract>& core) {
+        const auto* processor = dynamic_cast<const CwCoreProcessor*>(core.get());
+        return processor ? int(processor->engine().speed()) : -1;
+    };
+    QCOMPARE(coreSpeed(SoundOut::instance()->cwCore()), speed);
+    for (size_t i = 0; i < channels; ++i) {
+        const std::shared_ptr<LineOutChannel> channel = LineOutManager::instance()->lineOutChannel(i);
+        QVERIFY(channel);
+        QCOMPARE(coreSpeed(channel->cwCoreSC()), speed);
+        QCOMPARE(coreSpeed(channel->cwCoreWV()), speed);
+    }
+    window.loadSettings(window.deviceControl()->deviceSupport(), false);
 }
 
 void tst_main_window_keys::keySettingsInTheFile_data()
