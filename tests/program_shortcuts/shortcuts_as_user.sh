@@ -11,65 +11,10 @@
 # "N passed, N failed" count.
 set -uo pipefail
 program=$1 sim=$2 work=$3
-if [ "${NETNS_RUN_INSIDE:-}" != 1 ] && [ -z "${TARVOS_NETNS:-}" ]; then
-  echo "shortcuts_as_user: run inside scripts/netns-run" >&2
-  exit 1
-fi
-rm -rf "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-mkdir -p "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-passed=0 failed=0
-# The bounds of the waits, in seconds: the sanitized program on a loaded
-# two-core machine takes minutes where a plain build takes seconds. Every wait
-# is for a sign, and one that runs out says what it was waiting for.
-start_s=300 step_s=180 helper_s=120
-check() { # check WHAT CONDITION...
-  local what=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "PASS $what"; else failed=$((failed + 1)); echo "FAIL $what"; fi
-}
-wait_for() { # wait_for SECONDS FILE REGEX
-  local until=$((SECONDS + $1))
-  while [ $SECONDS -lt $until ]; do
-    grep -Eq "$3" "$2" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  echo "  waited $1 s for /$3/ in $(basename "$2"), in vain"
-  return 1
-}
-wait_after() { # wait_after SECONDS FILE FROM REGEX: a matching line after line FROM
-  local until=$((SECONDS + $1))
-  while [ $SECONDS -lt $until ]; do
-    tail -n +"$(($3 + 1))" "$2" 2>/dev/null | grep -Eq "$4" && return 0
-    sleep 0.2
-  done
-  echo "  waited $1 s for /$4/ in $(basename "$2") after line $3, in vain"
-  return 1
-}
-wait_until() { # wait_until SECONDS WHAT COMMAND...: until the command succeeds
-  local seconds=$1 until=$((SECONDS + $1)) what=$2
-  shift 2
-  while [ $SECONDS -lt $until ]; do
-    "$@" && return 0
-    sleep 0.2
-  done
-  echo "  waited $seconds s for $what, in vain"
-  return 1
-}
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for $helper_s "$work/display" '^[0-9]+$' || { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
-wait_until $helper_s "the display to answer" bash -c 'xdotool getmouselocation >/dev/null 2>&1' ||
-  { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
-
-"$sim" --stream --address 0.0.0.0 \
-  --link keyh,192.168.16.1/24,keyr,192.168.16.200/24 >"$work/sim.log" 2>&1 &
-pids+=($!)
-wait_for $helper_s "$work/sim.log" '^READY' || { cat "$work/sim.log"; echo "0 passed, 1 failed"; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/as_user.sh"
+start_display
+start_sim key
 
 # The last good copy of the settings, as a user's earlier session left it;
 # the program takes it as its work copy at start. Ids: 1 "Options", 66
@@ -88,39 +33,11 @@ INI
 touch "$work/started"
 recordings() { find "$HOME" -name 'Tarvos2_*.wav' -newer "$work/started" 2>/dev/null | sort; }
 
-rect() { grep -E "test seam: rect $2 [0-9-]+ " "$1" | tail -1 | awk '{print $5, $6, $7, $8}'; }
-click() { # click LOG NAME
-  local r; r=$(rect "$1" "$2")
-  [ -n "$r" ] || return 1
-  set -- $r
-  xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
-}
-lines() { wc -l <"$work/sim.log"; }
 # The receive frequencies (0.1 Hz) after request line FROM.
 freqs() { tail -n +"$(($1 + 1))" "$work/sim.log" | grep -E "^REQ .* cmd=0x8 .* freq=" | sed 's/.* freq=//'; }
 in_20m() { awk '$1 >= 140000000 && $1 <= 143500000'; }
 names=ButtonPower,MainWindow
 log=$work/program.log
-start_program() {
-  TARVOS2_TEST_PRINT_RECT=$names TARVOS2_TEST_PRINT_MESSAGES=1 "$program" >"$log" 2>&1 &
-  pids+=($!)
-  program_pid=$!
-  wait_for $start_s "$log" 'test seam: rect ButtonPower [0-9-]+ ' && return 0
-  tail -20 "$log"
-  return 1
-}
-power_on() {
-  local try=0 from until=$((SECONDS + step_s)) reached=
-  while [ $SECONDS -lt $until ]; do
-    try=$((try + 1))
-    from=$(lines)
-    click "$log" ButtonPower || return 1
-    wait_after 30 "$work/sim.log" "$from" '^REQ ' >/dev/null && { reached=1; break; }
-    echo "  click $try on the power button did not reach the radio"
-  done
-  [ -n "$reached" ] || { echo "  waited $step_s s for a click on the power button to reach the radio, in vain"; return 1; }
-  wait_for $step_s "$work/sim.log" 'STREAM|^REQ .* cmd=0x1 '
-}
 # The main window takes the keyboard: the display has no window manager, so
 # the input focus is set on it directly, as a click on it would.
 # The largest shown window named after the program is the main window.
@@ -141,8 +58,8 @@ focus_main() {
 recording_size() { local f; f=$(recordings | head -1); [ -n "$f" ] && stat -c %s "$f" || echo 0; }
 recording_count() { recordings | wc -l; }
 
-check "the program starts and shows its power button" start_program
-check "a click on the power button starts the radio" power_on
+check "the program starts and shows its power button" start_program "$log"
+check "a click on the power button starts the radio" power_on "$log"
 # The radio streams and the window has tuned it once the first 0x08 is in.
 wait_for $step_s "$work/sim.log" '^REQ .* cmd=0x8 ' >/dev/null
 sleep 3
@@ -194,5 +111,4 @@ check "F6 opens the options window" wait_until $step_s "the options window" \
 import -window root "$work/options.png" 2>/dev/null
 check "no message box came up" bash -c "! grep -q 'test seam: message' '$log'"
 kill "$program_pid" 2>/dev/null
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "$log"
