@@ -300,7 +300,7 @@ void tst_main_window_keys::cwSpeedReachesEveryPartyOnce()
     QCOMPARE(int(hub->m_cwParam.speed), speed);
     const auto coreSpeed = [](const std::shared_ptr<CwCoreAbstract>& core) {
         const auto* processor = dynamic_cast<const CwCoreProcessor*>(core.get());
-        return processor ? int(processor->engine().speed()) : -1;
+        return processor ? processor->inspect([](const zq::cw_engine& engine) { return int(engine.speed()); }) : -1;
     };
     QCOMPARE(coreSpeed(SoundOut::instance()->cwCore()), speed);
     for (size_t i = 0; i < channels; ++i) {
