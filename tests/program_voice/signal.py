@@ -70,11 +70,18 @@ def frequency(x, a, b):
     return (crossings - 1) * RATE / (last - first)
 
 
+def median_frequency(x, a, b):
+    """The median of the 20 ms blocks' own frequencies: a block the radio
+    dropped on a loaded machine shifts one block, not the whole run."""
+    found = sorted(f for f in (frequency(x, at, at + BLOCK) for at in range(a, b - BLOCK + 1, BLOCK)) if f > 0)
+    return found[len(found) // 2] if found else frequency(x, a, b)
+
+
 def main():
     kind, path = sys.argv[1], sys.argv[2]
     x = message(path) if kind == "message" else capture(path)
     a, b = loudest_run(x)
-    hz = frequency(x, a, b)
+    hz = median_frequency(x, a, b)
     if kind == "message":
         print(f"{hz:.1f}")
     else:
