@@ -280,6 +280,9 @@ class Contact:
             "QT_QPA_PLATFORM": "offscreen", "LANG": "C", "LC_ALL": "C",
             "TARVOS2_TEST_PRINT_MESSAGES": "1", "TARVOS2_TEST_SECOND_INSTANCE": "yes",
             "TARVOS2_CAT_PORTS": self.cat_a,
+            # The seam reports the main window only with a close of its own
+            # set: the last resort, long after the test's own end.
+            "TARVOS2_TEST_QUIT_AFTER_MS": "1700000",
         })
         self.program = self.spawn("the program", [a.program], self.program_log.path, env=env)
         self.watch = [("the program", self.program), ("the radio", sim)]
@@ -363,7 +366,9 @@ class Contact:
             pieces += 1
             pitch = morse.tone_of(x, rate)
             changes, quiet, keyed = morse.key_states(x, rate, pitch)
-            text, unit = morse.decode(morse.runs_of(changes))
+            np.save(os.path.join(self.work, "cw-audio-%d.npy" % pieces), x)
+            # Runs under 20 ms (a third of a dot at 20 wpm) are glitches.
+            text, unit = morse.decode(morse.clean(morse.runs_of(changes), 0.02))
             say("  audio piece %d: %.1f s at %d Hz, tone %.0f Hz, %.0f dB above the gaps, unit %s ms, text %r"
                 % (pieces, len(x) / rate, rate, pitch, keyed - quiet, "%.1f" % (unit * 1000) if unit else "-", text))
             if "CQ CQ DE SIM1" in text:

@@ -37,15 +37,40 @@ def runs_of(changes):
     return out
 
 
+def clean(runs, shortest):
+    """The runs with every run shorter than `shortest` s merged into its
+    neighbours (a click in a gap, a drop-out inside a mark), so that the
+    decoder sees the keying, not the glitches."""
+    out = list(runs)
+    while True:
+        k = next((i for i, (_, d) in enumerate(out) if d < shortest), None)
+        if k is None:
+            return out
+        if 0 < k < len(out) - 1:
+            out[k - 1:k + 2] = [(out[k - 1][0], out[k - 1][1] + out[k][1] + out[k + 1][1])]
+        elif k == 0:
+            out = out[1:]
+        else:
+            out = out[:-1]
+
+
 def unit_of(runs):
-    """The dot unit in seconds: the mean of the marks shorter than twice the
-    shortest tenth (the dots), or None without marks."""
-    marks = sorted(d for down, d in runs if down)
-    if not marks:
+    """The dot unit in seconds that best explains the marks as dots of one
+    unit and dashes of three (least squares in the logarithm, each mark
+    counted against the nearer of the two, a mark far from both counting
+    no more than a fixed amount, so that noise between messages does not
+    move it), or None without marks."""
+    marks = np.array([d for down, d in runs if down and d > 0])
+    if len(marks) == 0:
         return None
-    short = marks[max(0, len(marks) // 10)]
-    dots = [d for d in marks if d < 2.0 * short]
-    return sum(dots) / len(dots)
+    logs = np.log(marks)
+    best, unit = None, None
+    for u in np.exp(np.linspace(np.log(0.01), np.log(0.4), 400)):
+        err = np.minimum((logs - np.log(u)) ** 2, (logs - np.log(3 * u)) ** 2)
+        cost = np.minimum(err, 0.3 ** 2).sum()
+        if best is None or cost < best:
+            best, unit = cost, u
+    return float(unit)
 
 
 def decode(runs, unit=None):
