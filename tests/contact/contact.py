@@ -32,6 +32,7 @@ import asyncio
 import os
 import re
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -746,6 +747,8 @@ def main():
         say("0 passed, 1 failed")
         return 1
     contact = Contact(args)
+    # A stopped test (CTest's time-out) still ends what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         asyncio.run(contact.run())
     finally:

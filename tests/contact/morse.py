@@ -3,8 +3,8 @@ received tone to key states.
 
 Key states come either as (time s, down) changes, as the simulated radio logs
 what the program keys, or from the envelope of the receive audio at the
-tone's pitch (a complex mixer, a 5 ms mean, a threshold halfway between the
-quiet and the keyed level in dB, with hysteresis). The decoder estimates the
+tone's pitch (a complex mixer, a 5 ms mean, a threshold at half the keyed
+amplitude, with hysteresis). The decoder estimates the
 dot unit from the marks themselves (unless told it), so it reads any speed.
 """
 import numpy as np
@@ -130,7 +130,8 @@ def tone_of(x, rate, low=300.0, high=1500.0):
 
 def key_states(x, rate, pitch):
     """Key changes [(time s, down)] of audio x carrying a keyed tone at pitch
-    Hz, at 1 ms resolution, and the quiet and keyed levels in dB."""
+    Hz, at 1 ms resolution, and the quiet and keyed levels in dB (the
+    threshold: 6 dB below the keyed level, with 1.5 dB of hysteresis)."""
     t = np.arange(len(x)) / rate
     z = x * np.exp(-2j * np.pi * pitch * t)
     n = max(1, int(rate * 0.005))
@@ -140,8 +141,11 @@ def key_states(x, rate, pitch):
     env = env[::step]
     db = 20.0 * np.log10(env + 1e-12)
     quiet, keyed = np.percentile(db, 10), np.percentile(db, 95)
-    mid = (quiet + keyed) / 2.0
-    hyst = (keyed - quiet) / 10.0
+    # Half the keyed amplitude, where the edges' midpoints lie: the marks
+    # keep their length through the receive filter, and the noise that the
+    # receiver's gain control brings up in the gaps stays below it.
+    mid = keyed - 6.0
+    hyst = 1.5
     changes = []
     down = False
     for i, v in enumerate(db):
