@@ -376,17 +376,27 @@ class Contact:
                 break
         self.count.check('the audio decodes as "CQ CQ DE SIM1"', "CQ CQ DE SIM1" in text)
 
-    async def speech_score(self, tci, reference, seconds=6.0):
+    async def speech_score(self, tci, reference, name, seconds=6.0, window=2.0):
+        """Collects `seconds` of audio and correlates it with the reference
+        in windows of `window` s (a frame the stream lost on a loaded
+        machine shifts the lag of what follows, so each window finds its
+        own): the audio, its rate, the median of the windows' best
+        correlations and their lags."""
         rate, x = await tci.collect_audio(seconds, self.watch)
         if rate == 0:
-            return rate, x, 0.0, 0
+            return rate, x, 0.0, []
+        np.save(os.path.join(self.work, "%s-audio.npy" % name), x)
         ref_rate, ref = reference
         # Both at the speech file's rate (or 8000 Hz, whichever is lower).
         common = min(ref_rate, 8000)
         y = signals.resample(x, rate, common)
         r = signals.resample(ref, ref_rate, common)
-        score, lag = signals.speech_match(y, r)
-        return rate, x, score, lag / common
+        n = int(window * common)
+        found = [signals.speech_match(y[k:k + n], r) for k in range(0, len(y) - n + 1, n)]
+        scores = [s for s, _ in found]
+        say("  %s: windows of %.0f s: correlations %s at lags %s s" % (
+            name, window, " ".join("%.3f" % s for s in scores), " ".join("%.3f" % (l / common) for _, l in found)))
+        return rate, x, float(np.median(scores)) if scores else 0.0, [l / common for _, l in found]
 
     async def step_usb(self, tci):
         say("")
@@ -394,14 +404,14 @@ class Contact:
         if not self.count.check("tuned to %d Hz in USB" % USB1[0], await self.tune(tci, USB1[0], "usb")):
             return
         await tci.collect_audio(2, self.watch)  # the filter and AGC settle
-        rate, x, score, lag = await self.speech_score(tci, self.usb_speech)
+        rate, x, score, lag = await self.speech_score(tci, self.usb_speech, "usb")
         if rate == 0:
             self.count.check("receive audio in USB", False)
             return
         share = signals.band_share(x, rate, 300, 2700)
         loud = 20 * np.log10(np.sqrt(np.mean(x * x)) + 1e-12)
-        say("  USB: %.1f s of audio at %.1f dBFS, %.1f %% of its energy in 300-2700 Hz, correlation %.3f at lag %.3f s"
-            % (len(x) / rate, loud, 100 * share, score, lag))
+        say("  USB: %.1f s of audio at %.1f dBFS, %.1f %% of its energy in 300-2700 Hz, median correlation %.3f"
+            % (len(x) / rate, loud, 100 * share, score))
         self.count.check("the audio's energy lies in 300-2700 Hz (at least 90 %)", share >= 0.9)
         self.count.check("the audio correlates with the station's speech (at least 0.5)", score >= 0.5)
         at = tci.mark()[0]
@@ -410,10 +420,10 @@ class Contact:
                                                                    processes=self.watch) is not None):
             return
         await tci.collect_audio(2, self.watch)
-        rate, x, score, lag = await self.speech_score(tci, self.usb_speech)
+        rate, x, score, lag = await self.speech_score(tci, self.usb_speech, "usb-in-lsb")
         loud = 20 * np.log10(np.sqrt(np.mean(x * x)) + 1e-12) if len(x) else -999
-        say("  LSB on the USB station: %.1f s of audio at %.1f dBFS, correlation %.3f at lag %.3f s"
-            % (len(x) / max(rate, 1), loud, score, lag))
+        say("  LSB on the USB station: %.1f s of audio at %.1f dBFS, median correlation %.3f"
+            % (len(x) / max(rate, 1), loud, score))
         self.count.check("in the wrong sideband it does not (below 0.5)", rate > 0 and score < 0.5)
 
     def keys(self, since):
@@ -503,10 +513,10 @@ class Contact:
         self.count.check("the TCI client sees modulation:0,lsb", await tci.wait(
             "modulation:0,lsb", "modulation:0,lsb", at, processes=self.watch) is not None)
         await tci.collect_audio(2, self.watch)
-        rate, x, score, lag = await self.speech_score(tci, self.lsb_speech)
+        rate, x, score, lag = await self.speech_score(tci, self.lsb_speech, "lsb")
         share = signals.band_share(x, rate, 300, 2700) if rate else 0.0
-        say("  LSB: %.1f s of audio, %.1f %% of its energy in 300-2700 Hz, correlation %.3f at lag %.3f s"
-            % (len(x) / max(rate, 1), 100 * share, score, lag))
+        say("  LSB: %.1f s of audio, %.1f %% of its energy in 300-2700 Hz, median correlation %.3f"
+            % (len(x) / max(rate, 1), 100 * share, score))
         self.count.check("the audio carries the LSB station's speech (at least 0.5)", score >= 0.5)
 
         # Transmit: the radio's microphone tone, captured as the program's
