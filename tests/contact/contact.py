@@ -508,10 +508,13 @@ class Contact:
         ok = self.count.check("rigctl F %d" % LSB1[0], ok)
         self.count.check("the TCI client sees vfo:0,0,%d" % LSB1[0], await tci.wait(
             "vfo:0,0,%d" % LSB1[0], "vfo:0,0,%d" % LSB1[0], at, processes=self.watch) is not None)
-        at = tci.mark()[0]
         self.count.check("rigctl M LSB 2400", await self.rigctl("M", "LSB", "2400") is not None)
-        self.count.check("the TCI client sees modulation:0,lsb", await tci.wait(
-            "modulation:0,lsb", "modulation:0,lsb", at, processes=self.watch) is not None)
+        # The new band may have brought LSB with it already (then M LSB
+        # changes nothing and nothing more is said): the program's last word
+        # on the mode since the tuning counts.
+        self.count.check("the TCI client sees modulation:0,lsb", await wait_until(
+            "modulation:0,lsb", STEP_S, lambda: (tci.last(r"modulation:0,(\w+)", at) or ["", ""])[1] == "lsb",
+            self.watch))
         await tci.collect_audio(2, self.watch)
         rate, x, score, lag = await self.speech_score(tci, self.lsb_speech, "lsb")
         share = signals.band_share(x, rate, 300, 2700) if rate else 0.0
