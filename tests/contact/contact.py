@@ -648,7 +648,10 @@ class Contact:
     async def step_smeter(self, tci):
         say("")
         say("== 5. The S-meter (rx_smeter) on each station")
-        rows = [("SIM1", SIM1, "cw", "peak", 22), ("USB1", USB1, "usb", "active", 8),
+        # A keyed or spoken station reads its level while it sends: the
+        # peak over a whole CW message (22 s) or a few seconds of speech; the
+        # AM carrier reads it all the time: the median.
+        rows = [("SIM1", SIM1, "cw", "peak", 22), ("USB1", USB1, "usb", "peak", 8),
                 ("AM1", AM1, "am", "median", 8), ("SIM2", SIM2, "cw", "peak", 22)]
         for name, (hz, dbm), mode, how, seconds in rows:
             if not self.count.check("tuned to %s (%d Hz) in %s" % (name, hz, mode.upper()),
@@ -683,6 +686,13 @@ class Contact:
             return
         for name, (hz, _), mode, seconds in rows:
             if not self.count.check("tuned to %s (%d Hz)" % (name, hz), await self.tune(tci, hz, mode)):
+                continue
+            # The centre 6 kHz below the station, so that its peak cannot be
+            # taken for the mixer's leak at 0 Hz.
+            at = tci.mark()[0]
+            await tci.send("dds:0,%d;" % (hz - 6000))
+            moved = await tci.wait("dds:0,%d" % (hz - 6000), "dds:0,%d" % (hz - 6000), at, processes=self.watch)
+            if not self.count.check("%s: the centre moves to %d Hz" % (name, hz - 6000), moved is not None):
                 continue
             await tci.collect_audio(1, self.watch)
             centre = self.dds(tci)
