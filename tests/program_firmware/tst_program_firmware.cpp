@@ -185,10 +185,11 @@ void TestProgramFirmware::keyFileFromSettings()
 
     // The boot loader is given 20 ms a question (resent three times): on a
     // loaded machine the program may miss it and report that it cannot
-    // connect, which is not what this test is about; then it tries again.
+    // connect, which is not what this test is about; then it tries again
+    // (three misses in a row were seen with eight sanitized tests at once).
     QByteArray err;
     QByteArray simOut;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
         QProcess sim;
         ProgramWatch watch;
         QVERIFY2(startRadio(sim, watch), watch.failure());
