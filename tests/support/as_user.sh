@@ -19,9 +19,23 @@ fi
 # A network namespace of the script's own, inside the caller's, so scripts
 # that run side by side can each make the same private link to their radio
 # (the program's command port and the link's addresses are the same in all).
+# The display server stays outside, beside the other tests' servers: they
+# pick a free display by the sockets they can bind, and one in a namespace
+# of its own would take over another's display. The program reaches it
+# through its socket file.
 if [ "${AS_USER_OWN_NET:-}" != 1 ]; then
   export AS_USER_OWN_NET=1
-  exec unshare --net -- sh -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+  mkdir -p "$(dirname "$work")"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work.display" >"$work.xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 600); do grep -Eq '^[0-9]+$' "$work.display" 2>/dev/null && break; sleep 0.2; done
+  grep -Eq '^[0-9]+$' "$work.display" || { cat "$work.xvfb.log"; echo "0 passed, 1 failed"; kill $xvfb; exit 1; }
+  export DISPLAY=:$(head -1 "$work.display")
+  unshare --net -- sh -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+  rc=$?
+  kill $xvfb 2>/dev/null
+  wait $xvfb 2>/dev/null
+  exit $rc
 fi
 rm -rf "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 mkdir -p "$work" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
@@ -71,16 +85,12 @@ pids=()
 cleanup() { exec 4>&- 2>/dev/null; for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
 trap cleanup EXIT
 
-# start_display: a virtual display of 1600x1000 as DISPLAY. Xvfb takes the
-# first free display itself and names it once it listens (a number picked
-# here could be another session's display).
+# start_display: the virtual display of 1600x1000 started above, as DISPLAY,
+# once it answers. Xvfb takes the first free display itself and names it once
+# it listens (a number picked here could be another session's display).
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  wait_for $helper_s "$work/display" '^[0-9]+$' || { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
-  export DISPLAY=:$(head -1 "$work/display")
   wait_until $helper_s "the display to answer" bash -c 'xdotool getmouselocation >/dev/null 2>&1' ||
-    { cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
+    { cat "$work.xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
 }
 
 # start_sim NAME ARGS...: the simulated radio as a host of its own at
