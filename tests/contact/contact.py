@@ -71,7 +71,6 @@ class Count:
     def __init__(self):
         self.passed = 0
         self.failed = 0
-        self.xfailed = 0
 
     def check(self, what, ok):
         if ok:
@@ -80,17 +79,6 @@ class Count:
         else:
             self.failed += 1
             say("FAIL " + what)
-        return ok
-
-    def xcheck(self, reason, what, ok):
-        """A check known to fail for a fault of the program's: it says so
-        while it fails, and counts as a failure once it passes."""
-        if ok:
-            self.failed += 1
-            say("XPASS %s (marked: %s)" % (what, reason))
-        else:
-            self.xfailed += 1
-            say("XFAIL %s (%s)" % (what, reason))
         return ok
 
 
@@ -504,9 +492,9 @@ class Contact:
         say("  rigctl %s -> exit %d%s" % (" ".join(command), p.returncode, (": " + text) if text else ""))
         return text if p.returncode == 0 else None
 
-    def tx_frequency(self, since):
+    def tx_frequency(self, since, until=None):
         f = None
-        for line in self.sim_log.lines()[since:]:
+        for line in self.sim_log.lines()[since:until]:
             m = re.match(r"^REQ .* cmd=0x9 .* freq=(\d+)", line)
             if m:
                 f = int(m.group(1)) / 10.0
@@ -556,6 +544,10 @@ class Contact:
         # Two seconds of the transmitter's output, counted in the radio's
         # transmit requests' time (stats).
         await self.transmit_seconds(3.0)
+        # The transmit frequency in effect while transmitting: the last one
+        # told before the end (back on receive, break-in tells the radio its
+        # idle CW frequency again).
+        f09 = self.tx_frequency(0, len(self.sim_log.lines()))
         at = tci.mark()[0]
         self.count.check("rigctl T 0", await self.rigctl("T", "0") is not None)
         self.count.check("the program receives again (trx:0,false)", await tci.wait(
@@ -564,7 +556,6 @@ class Contact:
         self.radio("capture off")
         await wait_until("the capture's end", HELPER_S,
                          lambda: "CAPTURE off" in self.sim_log.lines()[before:], self.watch)
-        f09 = self.tx_frequency(0)
         self.single_sideband(capture, LSB1[0], f09)
 
     async def transmit_seconds(self, seconds):
@@ -638,9 +629,8 @@ class Contact:
         say("  strongest line at %+.1f Hz; lower sideband %.1f dB, upper sideband %.1f dB: %.1f dB apart"
             % (peak, lower, upper, lower - upper))
         bin_hz = rate / nfft
-        self.count.xcheck("a voice transmission in LSB is told to the radio one CW pitch below VFO A",
-                          "the strongest line is the lower sideband at %+.0f Hz (within 2 bins)" % want_lower,
-                          abs(peak - want_lower) <= 2 * bin_hz)
+        self.count.check("the strongest line is the lower sideband at %+.0f Hz (within 2 bins)" % want_lower,
+                         abs(peak - want_lower) <= 2 * bin_hz)
         self.count.check("the upper sideband is at least 40 dB down", lower - upper >= 40)
 
     async def smeter(self, tci, seconds):
@@ -661,10 +651,13 @@ class Contact:
     async def step_smeter(self, tci):
         say("")
         say("== 5. The S-meter (rx_smeter) on each station")
-        # A keyed or spoken station reads its level while it sends: the
-        # peak over a whole CW message (22 s) or a few seconds of speech; the
-        # AM carrier reads it all the time: the median.
-        rows = [("SIM1", SIM1, "cw", "peak", 22), ("USB1", USB1, "usb", "peak", 8),
+        # A keyed station reads its level while it sends: the peak over a
+        # whole CW message (22 s). Speech has its level as the meter's mean
+        # (the band's SSB level is the mean in dB of its 20 ms stretches, and
+        # the meter follows in dB): the mean of readings spread over four
+        # loops of the 4 s speech file. The AM carrier reads it all the
+        # time: the median.
+        rows = [("SIM1", SIM1, "cw", "peak", 22), ("USB1", USB1, "usb", "mean", 16),
                 ("AM1", AM1, "am", "median", 8), ("SIM2", SIM2, "cw", "peak", 22)]
         for name, (hz, dbm), mode, how, seconds in rows:
             if not self.count.check("tuned to %s (%d Hz) in %s" % (name, hz, mode.upper()),
@@ -677,11 +670,8 @@ class Contact:
                 continue
             if how == "peak":
                 value = max(readings)
-            elif how == "active":
-                # The mean power of the readings within 30 dB of the loudest,
-                # as the band gives a speech station's level.
-                active = [r for r in readings if r >= max(readings) - 30]
-                value = 10 * np.log10(np.mean([10 ** (r / 10) for r in active]))
+            elif how == "mean":
+                value = float(np.mean(readings))
             else:
                 value = float(np.median(readings))
             say("  %s: %d readings over %d s, from %d to %d dBm, median %.0f; the %s %.0f dBm, the station %d dBm"
@@ -791,7 +781,7 @@ def main():
         contact.stop_all()
     c = contact.count
     say("")
-    say("%d passed, %d failed, %d known not to work yet" % (c.passed, c.failed, c.xfailed))
+    say("%d passed, %d failed" % (c.passed, c.failed))
     return 0 if c.failed == 0 else 1
 
 
