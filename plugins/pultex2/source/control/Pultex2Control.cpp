@@ -1,6 +1,7 @@
 #include "Pultex2Control.h"
 
 #include "tarvCommand.h"
+#include "ui_Pultex2Options.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -40,14 +41,14 @@ const std::vector<int> dspFunctions = {10, 46, 8, 9, 11, 12, 15, 60};
 
 Pultex2Control::Pultex2Control(DeviceManagerAbstract* manager, const std::shared_ptr<tarvCommand>& bus,
                                QWidget* parent)
-    : QWidget(parent), command(manager, bus, nullptr),
+    : QWidget(parent), ui(std::make_unique<Ui_Pultex2Options>()), command(manager, bus, nullptr),
       buttonNames(toList(zq::ButtonsFunctionsNameList)),
       buttonShortNames(toList(zq::ButtonsFunctionsShortNameList)),
       dialNames(toList(zq::DialsFunctionsNameList)),
       dialShortNames(toList(zq::DialsFunctionsShortNameList))
 {
     Q_INIT_RESOURCE(Pultex2Options);
-    ui.setupUi(this);
+    ui->setupUi(this);
     init();
 }
 

@@ -8,7 +8,6 @@
 // GUI thread only.
 
 #include "Pultex2Command.h"
-#include "ui_Pultex2Options.h"
 
 #include <QList>
 #include <QStringList>
@@ -22,6 +21,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QPushButton;
+class Ui_Pultex2Options;
 class tarvCommand;
 
 class Pultex2Control : public QWidget
@@ -59,7 +59,7 @@ private:
     void buildButtonMenus();
     void buildDialMenus();
 
-    Ui_Pultex2Options ui;
+    std::unique_ptr<Ui_Pultex2Options> ui;
     Pultex2Command command;
     // The on-screen panel buttons pbFunc1..pbFunc17 (index = panel button
     // number) and the dial buttons pbDial1..pbDial3 (index = knob - 1).
