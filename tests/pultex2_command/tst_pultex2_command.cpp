@@ -73,6 +73,9 @@ private slots:
     void attachOutOfRange();
     void indexFunctionOfFollowsAttach();
     void negativeReceiverIsIgnored();
+    void captionLists_data();
+    void captionLists();
+    void shortCaptionsFitTheButtons();
 };
 
 void TstPultex2Command::buttonFunction_data()
@@ -612,6 +615,56 @@ void TstPultex2Command::negativeReceiverIsIgnored()
     rig.command.execute(0, true);
     QCOMPARE(rig.journal.events,
              (QStringList{busText(110, "sPanelBandUp", "1u"), busText(110, "sPanelBandUp", "0u")}));
+}
+
+void TstPultex2Command::captionLists_data()
+{
+    QTest::addColumn<bool>("button");
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shortName");
+    QTest::newRow("button 0") << true << 0 << "Unused" << "NO";
+    QTest::newRow("button 29") << true << 29 << "Switch DDS/IF" << "D/I";
+    QTest::newRow("button 45") << true << 45 << "B<->A" << "Swap";
+    QTest::newRow("button 52") << true << 52 << "Switch RX and mute former" << "SR.M";
+    QTest::newRow("button 57") << true << 57 << "Listen VFO A in left channel - VFO B in right" << "V.AL";
+    QTest::newRow("button 62") << true << 62 << "Fine tune" << "FINE";
+    QTest::newRow("dial 0") << false << 0 << "Unused" << "NO";
+    QTest::newRow("dial 9") << false << 9 << "IF" << "IF";
+    QTest::newRow("dial 11") << false << 11 << "CW Speed" << "CWS";
+    QTest::newRow("dial 13") << false << 13 << "XIT Offset" << "Xit";
+}
+
+void TstPultex2Command::captionLists()
+{
+    QFETCH(bool, button);
+    QFETCH(int, function);
+    QFETCH(QString, name);
+    QFETCH(QString, shortName);
+    const auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), int(v.size())); };
+    const std::size_t f = std::size_t(function);
+    if (button) {
+        QCOMPARE(text(zq::ButtonsFunctionsNameList.at(f)), name);
+        QCOMPARE(text(zq::ButtonsFunctionsShortNameList.at(f)), shortName);
+    } else {
+        QCOMPARE(text(zq::DialsFunctionsNameList.at(f)), name);
+        QCOMPARE(text(zq::DialsFunctionsShortNameList.at(f)), shortName);
+    }
+}
+
+void TstPultex2Command::shortCaptionsFitTheButtons()
+{
+    QCOMPARE(zq::ButtonsFunctionsNameList.size(), std::size_t(63));
+    QCOMPARE(zq::DialsFunctionsNameList.size(), std::size_t(14));
+    QSet<QString> names;
+    for (std::size_t f = 0; f < zq::ButtonsFunctionsNameList.size(); ++f) {
+        QVERIFY2(zq::ButtonsFunctionsShortNameList[f].size() <= 5, zq::ButtonsFunctionsShortNameList[f].data());
+        names << QString::fromUtf8(zq::ButtonsFunctionsNameList[f].data());
+    }
+    // Each long caption names one function (the menus show them).
+    QCOMPARE(names.size(), 63);
+    for (const auto& n : zq::DialsFunctionsShortNameList)
+        QVERIFY(n.size() <= 5);
 }
 
 QTEST_MAIN(TstPultex2Command)
