@@ -100,7 +100,6 @@ public:
         std::lock_guard<Lock> lock(m_lock);
         return m_state.put(m_data.data(), m_data.size(), in);
     }
-    bool write(gsl::span<T> in) { return write(gsl::span<const T>(in.data(), in.size())); }
     // All of `out` or nothing: false for an empty span or one larger than
     // the stored count.
     bool read(gsl::span<T> out)
