@@ -5,6 +5,7 @@
 #include "Waiter.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QSignalMapper>
 #include <QSpacerItem>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -127,11 +129,29 @@ void Futures::stopRow(int row)
 {
     QProcess* process = m_processes.at(row);
     // The program this ends reports a crash; that is no error of the row.
-    const int outer = std::exchange(m_stoppingRow, row);
+    const bool outer = std::exchange(m_stopping[row], true);
     process->terminate();
     if (!process->waitForFinished(StopWaitMs))
         process->close();
-    m_stoppingRow = outer;
+    m_stopping[row] = outer;
+}
+
+bool Futures::runnable(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.isExecutable();
+}
+
+bool Futures::askToStart(int row)
+{
+    const QString arguments = m_arguments.at(row)->text().simplified();
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(Common::applicationName),
+                    tr("The profile starts the program\n%1\nwith the arguments: %2\nDo you want to start it?")
+                        .arg(QDir::toNativeSeparators(m_paths.at(row)->text()),
+                             arguments.isEmpty() ? tr("(none)") : arguments),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void Futures::setCheckedQuietly(int row, bool checked)
@@ -151,11 +171,11 @@ void Futures::startProcess(bool state)
     if (process->isOpen())
         stopRow(row);
     const QString path = m_paths.at(row)->text();
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || !info.isExecutable()) {
+    if (!runnable(path)) {
         setCheckedQuietly(row, false);
         return;
     }
+    const QFileInfo info(path);
     // No shell: the path is the program and the blanks separate arguments.
     const QStringList arguments = m_arguments.at(row)->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     process->setWorkingDirectory(info.absolutePath());
@@ -186,7 +206,7 @@ void Futures::onError(QProcess::ProcessError error)
     const int row = m_processes.indexOf(qobject_cast<QProcess*>(sender()));
     if (row < 0)
         return;
-    if (row == m_stoppingRow)
+    if (m_stopping.at(row))
         return;
     m_enable.at(row)->setChecked(false);
     // A program that failed to start or crashed has nothing left to stop;
@@ -225,8 +245,30 @@ void Futures::openProcessPath(int id)
 
 void Futures::stop()
 {
-    for (int row = 0; row < RowCount; ++row)
-        stopRow(row);
+    // Every program is asked to end first, and then all are given the same
+    // time together; what is left after it is killed.
+    QList<int> asked;
+    for (int row = 0; row < RowCount; ++row) {
+        QProcess* process = m_processes.at(row);
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        m_stopping[row] = true;
+        process->terminate();
+        asked << row;
+    }
+    const QDeadlineTimer deadline(StopWaitMs);
+    QList<int> left;
+    for (int row : asked) {
+        if (!m_processes.at(row)->waitForFinished(int(std::max<qint64>(0, deadline.remainingTime()))))
+            left << row;
+    }
+    // All that are left are killed before any is waited for.
+    for (int row : left)
+        m_processes.at(row)->kill();
+    for (int row : left)
+        m_processes.at(row)->close();
+    for (int row : asked)
+        m_stopping[row] = false;
 }
 
 void Futures::writeRows(QSettings* settings)
@@ -280,13 +322,19 @@ void Futures::readProfile(QSettings* settings)
         const bool enable = settings->value(key("Enable", row), box->isChecked()).toBool();
         if (!enable) {
             box->setChecked(false);
-        } else if (!box->isChecked() || !pathChanged) {
+        } else if (box->isChecked() && !pathChanged) {
+            // The program runs on as it is, even with other arguments.
+        } else if (!runnable(path) || !askToStart(row)) {
+            // Nothing starts and nothing is stopped: the row stays filled
+            // and unchecked (a path that cannot run is not offered).
+            box->setChecked(false);
+        } else if (!box->isChecked()) {
             box->setChecked(true);
         } else {
             // A running program whose path changed starts again at the new one.
             box->setChecked(false);
             stopRow(row);
-            Waiter::wait(100);
+            Waiter::wait(ProfileRestartPauseMs);
             box->setChecked(true);
         }
     }

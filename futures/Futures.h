@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QProcess>
+#include <QVector>
 #include <QWidget>
 
 class QCheckBox;
@@ -26,6 +27,9 @@ public:
     // A stop asks the program to end and kills it after this long.
     static constexpr int StopWaitMs = 2000;
     static constexpr int StartWaitMs = 1000;
+    // A profile's restart of a row: the pause between the old program's end
+    // and the new one's start.
+    static constexpr int ProfileRestartPauseMs = 100;
 
     explicit Futures(QWidget* parent = nullptr);
     // Programs still running are killed with their process objects.
@@ -37,10 +41,14 @@ public:
     void writeSettings(QSettings* settings);
     void readSettings(QSettings* settings);
     // Group "Features", the same keys. Reading keeps a row's current value
-    // for a missing key; a changed path restarts a running, enabled row.
+    // for a missing key. A row the profile would start, or restart at a
+    // changed path, asks first, naming the path and the arguments; answered
+    // No (or for a path that cannot run) the row is filled and left
+    // unchecked, and nothing is started or stopped.
     void writeProfile(QSettings* settings);
     void readProfile(QSettings* settings);
-    // Stops the programs of all rows.
+    // Asks every running program to end, waits for all of them together and
+    // kills those still running after StopWaitMs.
     void stop();
 
     // The row's program (for the owner's checks).
@@ -63,6 +71,10 @@ private:
     void stopRow(int row);
     // Sets a row's box without running startProcess.
     void setCheckedQuietly(int row, bool checked);
+    // Whether the path names an executable file.
+    static bool runnable(const QString& path);
+    // The question before a profile starts the row's program: true for Yes.
+    bool askToStart(int row);
 
     QList<QProcess*> m_processes;
     QList<QCheckBox*> m_enable;
@@ -74,6 +86,6 @@ private:
     QSignalMapper* m_mapper = nullptr;
     QLabel* m_title = nullptr;
     QGridLayout* m_layout = nullptr;
-    // The row stopRow is ending, -1 when none.
-    int m_stoppingRow = -1;
+    // Rows whose programs are being stopped: their ends are no errors.
+    QVector<bool> m_stopping = QVector<bool>(RowCount, false);
 };

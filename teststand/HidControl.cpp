@@ -117,13 +117,17 @@ void HidControl::run()
         const int result = hid_read_timeout(m_handle, reinterpret_cast<unsigned char*>(buffer.data()),
                                             static_cast<size_t>(ReadSize), kReadPollMs);
         // A failed read (the stand was unplugged) ends the thread instead of
-        // passing stale bytes on every millisecond; closing the link cleans up.
+        // passing stale bytes on every millisecond; closing or opening the
+        // link again cleans up.
         if (result < 0)
             break;
+        if (result == 0)
+            continue;
+        // Only the bytes read: a short report carries no tail of an earlier
+        // one (the facade decodes full payloads only).
+        buffer.resize(result);
         buffer.remove(0, 1);
-        if (result > 0) {
-            emit hidData(buffer);
-            msleep(1);
-        }
+        emit hidData(buffer);
+        msleep(1);
     }
 }

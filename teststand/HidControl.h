@@ -23,7 +23,9 @@ public:
     static constexpr unsigned short VendorId = 0xC251;
     static constexpr unsigned short ProductId = 0x2501;
     // Input reports are read into 19 bytes; the first (the report number) is
-    // dropped, so a payload is 18 bytes.
+    // dropped, so a payload is at most 18 bytes. A shorter read passes on
+    // only the bytes it read; a failed read (the stand unplugged) ends the
+    // read thread and passes nothing on, and a later hidOpen starts afresh.
     static constexpr int ReadSize = 19;
 
     // Starts closed, with no remembered devices; the thread is not started.

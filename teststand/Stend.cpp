@@ -1,6 +1,7 @@
 #include "Stend.h"
 
 #include "HidControl.h"
+#include "SensorsControl.h"
 #include "StendPrivate.h"
 
 #include <algorithm>
@@ -55,8 +56,7 @@ void Stend::setUpit(double value)
 
 double Stend::Upit()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_upit;
+    return double(SensorsControl::instance()->u());
 }
 
 void Stend::setIpit(double value)
@@ -67,14 +67,12 @@ void Stend::setIpit(double value)
 
 double Stend::Ipit()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_ipit;
+    return double(SensorsControl::instance()->i());
 }
 
 double Stend::Swr()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_swr;
+    return double(SensorsControl::instance()->swr());
 }
 
 void Stend::setSwr(double value)
@@ -91,8 +89,13 @@ void Stend::setPwr(double value)
 
 double Stend::Pwr()
 {
+    return double(SensorsControl::instance()->powerPeak());
+}
+
+Stend::Given Stend::given()
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_pwr;
+    return {m_upit, m_ipit, m_swr, m_pwr};
 }
 
 void Stend::setAtt(bool state)

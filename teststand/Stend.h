@@ -8,9 +8,10 @@ class HidControl;
 class StendPrivate;
 
 // The production test stand bound to its HID link (not owned). The key
-// operations drive the stand's key lines; the measurements handed in by the
-// device and the state hub are kept under the stand's mutex, as they arrive
-// from the device's sensor thread and from the GUI thread.
+// operations drive the stand's key lines. The measurements handed in by the
+// device and the state model are kept under the stand's mutex, as they
+// arrive from the device's sensor thread and from the GUI thread; the
+// getters report the program's sensor hub (SensorsControl::instance()).
 class Stend : public StendAbstract
 {
     Q_OBJECT
@@ -37,6 +38,18 @@ public slots:
 
     // SWR limited to 1..11 (not a number gives 1).
     void setSwr(double value);
+
+public:
+    // The values last handed to setUpit, setIpit, setSwr and setPwr, as
+    // kept (the getters above report the sensor hub instead).
+    struct Given
+    {
+        double upit = 0.0;
+        double ipit = 0.0;
+        double swr = 1.0;
+        double pwr = 0.0;
+    };
+    Given given();
 
 private:
     StendPrivate* m_private;

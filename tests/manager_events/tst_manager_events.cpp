@@ -6,6 +6,7 @@
 #include "KnobControl.h"
 #include "Manager.h"
 #include "MixerControl.h"
+#include "Stend.h"
 #include "StendAbstract.h"
 #include "SyncControl.h"
 #include "TciManager.h"
@@ -590,7 +591,10 @@ void TestManagerEvents::powerReachesStand()
     QVERIFY(stand);
     QCOMPARE(hub.stand(), stand);
     hub.setPowerMeter(tranceiver, channel, power);
-    QCOMPARE(stand->Pwr(), power);
+    // Kept by the stand (its getter reports the sensor hub instead).
+    auto* kept = qobject_cast<Stend*>(stand);
+    QVERIFY(kept);
+    QCOMPARE(kept->given().pwr, power);
 }
 
 void TestManagerEvents::standLink()

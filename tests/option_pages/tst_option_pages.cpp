@@ -286,7 +286,10 @@ void tst_option_pages::launcherProfile()
         profile.setValue("Features/arguments1", arguments.toLatin1());
         profile.setValue("Features/Enable1", true);
     }
+    // A restart asks first; answered Yes, it restarts.
+    BoxAnswer yes(QMessageBox::Yes);
     page.readProfile(&profile);
+    QCOMPARE(yes.texts.size(), restarted ? 1 : 0);
     QTRY_COMPARE_WITH_TIMEOUT(page.process(1)->state(), QProcess::Running, WaitMs);
     QCOMPARE(page.process(1)->processId() != first, restarted);
     QCOMPARE(row<QLabel>(page, "labelFutures", 1)->text(), keysThere ? path : QStringLiteral("/bin/sleep"));

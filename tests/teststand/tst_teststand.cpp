@@ -1,7 +1,9 @@
 // The test stand's HID link without a stand attached, its report encoding and
-// decoding, and the measurements kept by the stand object.
+// decoding, the measurements kept by the stand object and what its getters
+// report: the program's sensor hub.
 
 #include "HidControl.h"
+#include "SensorsControl.h"
 #include "Stend.h"
 #include "StendPrivate.h"
 
@@ -46,6 +48,8 @@ private slots:
     void shortInputIgnored();
     void swrLimits_data();
     void swrLimits();
+    void gettersReportTheSensorHub_data();
+    void gettersReportTheSensorHub();
 };
 
 void TstTestStand::linkWithoutStand()
@@ -167,8 +171,56 @@ void TstTestStand::swrLimits()
     HidControl hid;
     Stend stand(&hid);
     stand.setSwr(value);
-    QCOMPARE(stand.Swr(), stored);
+    QCOMPARE(stand.given().swr, stored);
 }
 
-QTEST_GUILESS_MAIN(TstTestStand)
+void TstTestStand::gettersReportTheSensorHub_data()
+{
+    QTest::addColumn<float>("u");
+    QTest::addColumn<float>("i");
+    QTest::addColumn<float>("peak");
+    QTest::addColumn<float>("swr");
+    QTest::addColumn<double>("reportedSwr");
+
+    QTest::newRow("transmitting") << 13.8f << 2.5f << 50.0f << 1.5f << double(1.5f);
+    // Below 3 W of peak power the hub reports an SWR of 1.
+    QTest::newRow("below 3 W") << 12.1f << 0.75f << 2.0f << 3.0f << 1.0;
+    QTest::newRow("idle") << 0.0f << 0.0f << 0.0f << 1.0f << 1.0;
+}
+
+void TstTestStand::gettersReportTheSensorHub()
+{
+    QFETCH(float, u);
+    QFETCH(float, i);
+    QFETCH(float, peak);
+    QFETCH(float, swr);
+    QFETCH(double, reportedSwr);
+
+    HidControl hid;
+    Stend stand(&hid);
+    SensorsControl* hub = SensorsControl::instance();
+    hub->setU(u);
+    hub->setI(i);
+    hub->setPowerPeak(peak);
+    hub->setSwr(swr);
+    // What the device hands the stand is kept, and not what it reports.
+    stand.setUpit(99.0);
+    stand.setIpit(98.0);
+    stand.setPwr(97.0);
+    stand.setSwr(5.0);
+    QCOMPARE(stand.Upit(), double(u));
+    QCOMPARE(stand.Ipit(), double(i));
+    QCOMPARE(stand.Pwr(), double(peak));
+    QCOMPARE(stand.Swr(), reportedSwr);
+    const Stend::Given given = stand.given();
+    QCOMPARE(given.upit, 99.0);
+    QCOMPARE(given.ipit, 98.0);
+    QCOMPARE(given.pwr, 97.0);
+    QCOMPARE(given.swr, 5.0);
+    // The hub's next value is the next answer.
+    hub->setU(u + 1.0f);
+    QCOMPARE(stand.Upit(), double(u + 1.0f));
+}
+
+QTEST_MAIN(TstTestStand)
 #include "tst_teststand.moc"
