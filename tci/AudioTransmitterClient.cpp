@@ -36,8 +36,11 @@ void AudioTransmitterClient::clear()
 {
     std::lock_guard<std::mutex> lock(m_conversion);
     emptyLocked();
-    m_filter->clear();
-    m_resampler->clear();
+    // Never opened: there is nothing in filters not made yet.
+    if (m_filter) {
+        m_filter->clear();
+        m_resampler->clear();
+    }
 }
 
 void AudioTransmitterClient::chronoClockReset()

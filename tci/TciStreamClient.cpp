@@ -16,13 +16,7 @@ TciStreamClient::TciStreamClient(unsigned long index, const Shape& shape, double
     , m_shape(shape)
     , m_source(source)
     , m_destination(destination)
-    , m_filter(std::make_unique<FastFir64f>())
-    , m_resampler(std::make_unique<Resampler64f>())
 {
-    m_input.resize(shape.ringCapacity);
-    m_output.resize(shape.ringCapacity);
-    m_chunkIn.reserve(shape.inputReserve);
-    m_chunkOut.reserve(shape.outputReserve);
     std::lock_guard<std::mutex> lock(m_conversion);
     setupLocked();
 }
@@ -39,6 +33,20 @@ bool TciStreamClient::open()
         return true;
     {
         std::lock_guard<std::mutex> lock(m_conversion);
+        // A connection has a stream of each kind for every receiver and
+        // opens a few: the rings, work vectors and filters of the others
+        // would cost megabytes and their set-up for nothing, so they are
+        // made at the first open and redone there after a rate change.
+        if (!m_filter) {
+            m_filter = std::make_unique<FastFir64f>();
+            m_resampler = std::make_unique<Resampler64f>();
+            m_input.resize(m_shape.ringCapacity);
+            m_output.resize(m_shape.ringCapacity);
+            m_chunkIn.reserve(m_shape.inputReserve);
+            m_chunkOut.reserve(m_shape.outputReserve);
+        }
+        if (m_setupDue)
+            setupFiltersLocked();
         m_filter->clear();
         m_resampler->clear();
         emptyLocked();
@@ -105,19 +113,34 @@ int TciStreamClient::mode() const
 
 void TciStreamClient::setupLocked()
 {
+    if (m_shape.clearOnRate)
+        emptyLocked();
+    m_mode = modeFor(m_source.load(), m_destination.load());
+    // A closed stream passes nothing: its filters wait for the open.
+    if (m_open.load())
+        setupFiltersLocked();
+    else
+        m_setupDue = true;
+}
+
+int TciStreamClient::modeFor(double source, double destination)
+{
+    const double ratio = destination / source;
+    if (std::abs(ratio - 1.0) * 1e12 <= std::min(std::abs(ratio), 1.0))
+        return 0;
+    return ratio < 1.0 ? 1 : 2;
+}
+
+void TciStreamClient::setupFiltersLocked()
+{
+    m_setupDue = false;
     const double source = m_source.load();
     const double destination = m_destination.load();
     m_resampler->setSampleRates(source * 10.0, destination * 10.0);
-    if (m_shape.clearOnRate) {
+    if (m_shape.clearOnRate)
         m_resampler->clear();
-        emptyLocked();
-    }
     const double ratio = destination / source;
-    int mode = 2;
-    if (std::abs(ratio - 1.0) * 1e12 <= std::min(std::abs(ratio), 1.0))
-        mode = 0;
-    else if (ratio < 1.0)
-        mode = 1;
+    const int mode = modeFor(source, destination);
     double edge = 0.5 * ratio;
     if (mode == 2)
         // The band ends 2000 Hz (at the destination rate) below the source's
@@ -126,7 +149,6 @@ void TciStreamClient::setupLocked()
     else if (m_shape.receiverAudioEdge)
         edge = 0.495 * ratio;
     m_filter->init(-edge, edge, m_shape.taps);
-    m_mode = mode;
 }
 
 void TciStreamClient::emptyLocked()

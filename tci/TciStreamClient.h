@@ -103,5 +103,11 @@ protected:
     std::mutex m_conversion;
 
 private:
+    // The mode of the rates; with the stream open also the filters, else
+    // they are made at the next open.
     void setupLocked();
+    void setupFiltersLocked();
+    static int modeFor(double source, double destination);
+
+    bool m_setupDue = true; // under the conversion mutex
 };
