@@ -7,6 +7,7 @@
 #include "KnobControl.h"
 #include "MicSync.h"
 #include "SyncControl.h"
+#include "SyncReader.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -719,8 +720,9 @@ eSyncDatagram stateFor(quint8 receiver, double vfoA)
 
 void TstKeySync::syncReadRecords_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("reads");
     QTest::addColumn<QList<double>>("applied"); // VFO A of each state announced
+    QTest::addColumn<int>("left");              // bytes of an unfinished record
 
     eSyncDatagram request;
     request.kind = eSyncDatagram::Request;
@@ -728,36 +730,56 @@ void TstKeySync::syncReadRecords_data()
     unmarked.marker = 0x42;
     eSyncDatagram notFinite = stateFor(0, std::nan(""));
     eSyncDatagram negative = stateFor(1, -7000000.0);
+    eSyncDatagram tooHigh = stateFor(1, 2e10);
     const QByteArray a = bytesOf(stateFor(0, 7000000.0));
     const QByteArray b = bytesOf(stateFor(1, 14000000.0));
     const QByteArray c = bytesOf(stateFor(0, 21000000.0));
+    using Reads = QList<QByteArray>;
 
-    QTest::newRow("two states") << a + b << QList<double>{7000000.0, 14000000.0};
-    QTest::newRow("three states") << a + b + c << QList<double>{7000000.0, 14000000.0, 21000000.0};
-    QTest::newRow("52 bytes") << a.left(52) << QList<double>{};
-    QTest::newRow("54 bytes") << a + "x" << QList<double>{};
-    QTest::newRow("a record cut short") << a + b.left(30) << QList<double>{};
-    QTest::newRow("the second without the marker") << a + bytesOf(unmarked) + c << QList<double>{7000000.0};
-    QTest::newRow("a request between two states") << a + bytesOf(request) + c
-                                                  << QList<double>{7000000.0, 21000000.0};
-    QTest::newRow("VFOs that are no frequency") << bytesOf(notFinite) + bytesOf(negative) + b
-                                                << QList<double>{14000000.0};
-    QTest::newRow("nothing") << QByteArray() << QList<double>{};
+    QTest::newRow("two states") << Reads{a + b} << QList<double>{7000000.0, 14000000.0} << 0;
+    QTest::newRow("three states") << Reads{a + b + c} << QList<double>{7000000.0, 14000000.0, 21000000.0} << 0;
+    QTest::newRow("52 bytes") << Reads{a.left(52)} << QList<double>{} << 52;
+    QTest::newRow("52 bytes, then the last one") << Reads{a.left(52), a.mid(52)} << QList<double>{7000000.0} << 0;
+    QTest::newRow("54 bytes") << Reads{a + "x"} << QList<double>{7000000.0} << 1;
+    QTest::newRow("two states as 60 and 46 bytes") << Reads{(a + b).left(60), (a + b).mid(60)}
+                                                   << QList<double>{7000000.0, 14000000.0} << 0;
+    QTest::newRow("a state a byte at a time") << [&] {
+        Reads bytes;
+        for (char byte : a)
+            bytes << QByteArray(1, byte);
+        return bytes;
+    }() << QList<double>{7000000.0} << 0;
+    QTest::newRow("a record cut short") << Reads{a + b.left(30)} << QList<double>{7000000.0} << 30;
+    QTest::newRow("the second without the marker") << Reads{a + bytesOf(unmarked) + c} << QList<double>{7000000.0}
+                                                   << 0;
+    QTest::newRow("without the marker, then an aligned state")
+        << Reads{a + bytesOf(unmarked).left(20), bytesOf(unmarked).mid(20), b}
+        << QList<double>{7000000.0, 14000000.0} << 0;
+    QTest::newRow("a request between two states") << Reads{a + bytesOf(request) + c}
+                                                  << QList<double>{7000000.0, 21000000.0} << 0;
+    QTest::newRow("VFOs that are no frequency") << Reads{bytesOf(notFinite) + bytesOf(negative) + bytesOf(tooHigh) + b}
+                                                << QList<double>{14000000.0} << 0;
+    QTest::newRow("nothing") << Reads{QByteArray()} << QList<double>{} << 0;
 }
 
-// One read from the service is cut into its records as the service sends
-// them, and each state is applied in order.
+// What the service sends is cut into its records however the reads split
+// it, and each state is applied in order.
 void TstKeySync::syncReadRecords()
 {
-    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, reads);
     QFETCH(QList<double>, applied);
+    QFETCH(int, left);
     SyncControl* sync = SyncControl::instance();
     sync->setReceivers(2);
     QList<double> seen;
     auto c = connect(sync, &SyncControl::changedVFOA, this, [&seen](quint32, double hz) { seen << hz; });
-    sync->readRecords(bytes);
+    SyncReader reader;
+    for (const QByteArray& read : reads)
+        for (const eSyncDatagram& record : reader.append(read))
+            sync->stateChanged(record);
     disconnect(c);
     QCOMPARE(seen, applied);
+    QCOMPARE(reader.buffered(), left);
     if (!applied.isEmpty()) {
         // 14 MHz is receiver 1's, the others receiver 0's.
         const double last = sync->record(applied.last() == 14000000.0 ? 1 : 0).vfoA;
