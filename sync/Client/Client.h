@@ -36,6 +36,8 @@ public:
     int getPort() override { return m_port; }
     int getSocketState() override;
     int state() const { return m_state; }
+    // Bytes of an unfinished record waiting for the rest.
+    int buffered() const { return m_reader.buffered(); }
 
     // A request record (marker, kind 2, 51 zero bytes) to the service, while
     // connected.
