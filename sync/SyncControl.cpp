@@ -253,9 +253,10 @@ void SyncControl::setModulation(quint32 tranceiver, int mode)
 void SyncControl::setTrx(quint32 tranceiver, bool state)
 {
     eSyncDatagram* record = changeable(tranceiver);
-    if (!record)
+    const quint8 transmit = state ? 1 : 0;
+    if (!record || record->transmit == transmit)
         return;
-    record->transmit = state ? 1 : 0;
+    record->transmit = transmit;
     flag(*record);
 }
 

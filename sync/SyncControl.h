@@ -65,7 +65,8 @@ public:
     void setVFOA(quint32 tranceiver, double hz);
     void setVFOB(quint32 tranceiver, double hz);
 
-    // The same checks. The transmit flag is stored and the record flagged.
+    // The same checks. A changed transmit flag is stored and the record
+    // flagged.
     void setTrx(quint32 tranceiver, bool state);
     // The same checks. The receiver's RIT is kept here; with "Sync RIT" on it
     // also goes into the record, which is then flagged.

@@ -36,7 +36,12 @@ void Client::Start(QString address, int port)
     Stop();
     m_address = address;
     m_port = port;
-    m_socket->connectToHost(m_address, quint16(m_port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    // The page's field takes an IPv4 address; an unfinished one ("127.0.0."
+    // while it is typed) is no host name to look up: the attempt fails at
+    // once, as a refused one would, and the watchdog tries again.
+    const QHostAddress host(m_address);
+    if (!host.isNull())
+        m_socket->connectToHost(host, quint16(m_port), QIODevice::ReadWrite);
     setState(Connecting);
 }
 

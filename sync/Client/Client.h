@@ -29,6 +29,8 @@ public:
     ~Client() override;
 
     // Drops the link (state 0), then connects to address:port (state 2).
+    // The address is an IP address; anything else is never looked up, and
+    // the attempt fails at once.
     void Start(QString address, int port) override;
     // Drops the link and what was read of an unfinished record (state 0).
     void Stop() override;

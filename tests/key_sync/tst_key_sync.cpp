@@ -171,6 +171,7 @@ private slots:
     void syncVfoSetters_data();
     void syncVfoSetters();
     void syncVfoIgnoredDuringHoldOff();
+    void syncTrxFlagsChangesOnly();
     void syncFilterKeptAndSentWithOption();
     void syncRitKeptAndSentWithOption();
     void syncReadRecords_data();
@@ -623,6 +624,24 @@ void TstKeySync::syncVfoIgnoredDuringHoldOff()
     QCOMPARE(b, 7076000.0);
     QTRY_VERIFY_WITH_TIMEOUT((sync->setVFOA(0, 3600000.0), double(sync->record(0).vfoA) == 3600000.0), 10000);
     QVERIFY(sync->record(0).marker != 0);
+}
+
+// The windows pass the transmit state with every change of theirs: only a
+// different one flags the record.
+void TstKeySync::syncTrxFlagsChangesOnly()
+{
+    SyncControl* sync = SyncControl::instance();
+    sync->setReceivers(2);
+    runSendPasses();
+    sync->setTrx(1, false);
+    QCOMPARE(int(sync->record(1).marker), 0);
+    sync->setTrx(1, true);
+    QCOMPARE(int(sync->record(1).transmit), 1);
+    QVERIFY(sync->record(1).marker != 0);
+    runSendPasses();
+    sync->setTrx(1, true);
+    QCOMPARE(int(sync->record(1).marker), 0);
+    QCOMPARE(int(sync->record(0).marker), 0);
 }
 
 // The filter edges are kept locally always; only with "Sync filter" on do
