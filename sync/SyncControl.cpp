@@ -1,7 +1,11 @@
 #include "SyncControl.h"
 
+#include "CheckedConnect.h"
+#include "Client.h"
 #include "SyncOptions.h"
 
+#include <QCoreApplication>
+#include <QHostAddress>
 #include <QSettings>
 
 #include <QTimerEvent>
@@ -35,13 +39,21 @@ bool sameFrequency(double a, double b)
 }
 
 // A VFO from the service that a window can tune to: finite and within
-// 0..1 THz (what the windows turn into whole hertz).
+// 0..10 GHz.
 bool plausibleFrequency(double hz)
 {
-    return std::isfinite(hz) && hz >= 0.0 && hz <= 1e12;
+    return std::isfinite(hz) && hz >= 0.0 && hz <= SyncControl::MaxFrequencyHz;
 }
 
+
 } // namespace
+
+// The Connect button's pictures live in the library's own resource file;
+// outside any namespace, as Qt's resource initialiser needs.
+static void initSyncResources()
+{
+    Q_INIT_RESOURCE(sync_images);
+}
 
 SyncControl* SyncControl::instance()
 {
@@ -56,6 +68,20 @@ SyncControl::SyncControl()
     m_holdOff.setInterval(HoldOffMs);
     setReceivers(1);
     m_sendTimer.start(SendPeriodMs, this);
+    // The link goes before the application does: its socket must not
+    // outlive the event loop it works in.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { setOpen(false); });
+}
+
+SyncControl::~SyncControl()
+{
+    m_sendTimer.stop();
+    if (m_client) {
+        m_client->disconnect(this);
+        m_client->Stop();
+        m_client.reset();
+    }
 }
 
 void SyncControl::timerEvent(QTimerEvent* event)
@@ -64,9 +90,81 @@ void SyncControl::timerEvent(QTimerEvent* event)
         QObject::timerEvent(event);
         return;
     }
-    for (auto& record : m_syncRecords)
+    if (!m_client) {
+        for (auto& record : m_syncRecords)
+            record->marker = 0;
+        m_pending = false;
+        return;
+    }
+    if (!m_pending)
+        return;
+    for (quint32 r = 0; r < receivers(); ++r) {
+        std::shared_ptr<eSyncDatagram>& record = m_syncRecords[int(r)];
+        if (takesPart(r) && record->marker != 0)
+            m_client->sendState(record);
         record->marker = 0;
+    }
     m_pending = false;
+}
+
+bool SyncControl::takesPart(quint32 r) const
+{
+    return !m_options || m_options->sync(r);
+}
+
+void SyncControl::setOpen(bool open)
+{
+    if (m_client) {
+        CHECKED_DISCONNECT(m_client.get(), &Client::clientState, this, &SyncControl::clientState);
+        CHECKED_DISCONNECT(m_client.get(), &Client::stateChanged, this, &SyncControl::stateChanged);
+        CHECKED_DISCONNECT(m_client.get(), &Client::resendState, this, &SyncControl::stateChanged);
+        m_client.reset();
+    }
+    if (!open) {
+        if (m_options)
+            m_options->setConnectStateImage(m_disconnected);
+        return;
+    }
+    m_client = std::make_unique<Client>();
+    m_client->Start(m_options ? m_options->address() : QHostAddress(QHostAddress::LocalHost).toString(),
+                    m_options ? m_options->port() : Client::DefaultPort);
+    CHECKED_CONNECT(m_client.get(), &Client::clientState, this, &SyncControl::clientState);
+    CHECKED_CONNECT(m_client.get(), &Client::stateChanged, this, &SyncControl::stateChanged);
+    CHECKED_CONNECT(m_client.get(), &Client::resendState, this, &SyncControl::stateChanged);
+}
+
+void SyncControl::changedParam()
+{
+    if (m_client && m_options)
+        m_client->Start(m_options->address(), m_options->port());
+}
+
+void SyncControl::clientState(int state)
+{
+    if (!m_options)
+        return;
+    if (state == Client::Connected)
+        m_options->setConnectStateImage(m_connected);
+    else if (state == Client::Connecting)
+        m_options->setConnectStateImage(m_connecting);
+    else if (state == Client::Disconnected)
+        m_options->setConnectStateImage(m_disconnected);
+}
+
+void SyncControl::updateSync(bool on)
+{
+    if (on && m_client)
+        m_client->sendRequest();
+}
+
+QPixmap SyncControl::stateImage(int state) const
+{
+    switch (state) {
+    case Client::Connected: return m_connected;
+    case Client::Connecting: return m_connecting;
+    case Client::Disconnected: return m_disconnected;
+    default: return {};
+    }
 }
 
 int SyncControl::modulationFrom(int mode)
@@ -155,9 +253,10 @@ void SyncControl::setModulation(quint32 tranceiver, int mode)
 void SyncControl::setTrx(quint32 tranceiver, bool state)
 {
     eSyncDatagram* record = changeable(tranceiver);
-    if (!record)
+    const quint8 transmit = state ? 1 : 0;
+    if (!record || record->transmit == transmit)
         return;
-    record->transmit = state ? 1 : 0;
+    record->transmit = transmit;
     flag(*record);
 }
 
@@ -249,29 +348,6 @@ int SyncControl::filterHigh(quint32 tranceiver) const
     return tranceiver < receivers() ? m_local.at(static_cast<int>(tranceiver)).filterHigh : Local{}.filterHigh;
 }
 
-QList<eSyncDatagram> SyncControl::recordsFrom(const QByteArray& bytes)
-{
-    constexpr int size = int(sizeof(eSyncDatagram));
-    QList<eSyncDatagram> records;
-    if (bytes.isEmpty() || bytes.size() % size != 0)
-        return records;
-    for (int at = 0; at < bytes.size(); at += size) {
-        eSyncDatagram record;
-        std::memcpy(static_cast<void*>(&record), bytes.constData() + at, size);
-        if (record.marker != eSyncDatagram::Marker)
-            break;
-        if (record.kind == eSyncDatagram::State || record.kind == eSyncDatagram::ResendAll)
-            records.append(record);
-    }
-    return records;
-}
-
-void SyncControl::readRecords(const QByteArray& bytes)
-{
-    for (const eSyncDatagram& record : recordsFrom(bytes))
-        stateChanged(record);
-}
-
 void SyncControl::stateChanged(eSyncDatagram datagram)
 {
     if (datagram.kind == eSyncDatagram::ResendAll) {
@@ -284,16 +360,28 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
         return;
 
     const quint32 r = datagram.receiver;
-    if (r >= receivers() || !plausibleFrequency(datagram.vfoA) || !plausibleFrequency(datagram.vfoB))
+    if (r >= receivers() || !takesPart(r))
         return;
 
     // The windows' changes while they apply this state must not go back.
     m_holdOff.start();
-    *m_syncRecords[static_cast<int>(r)] = datagram;
+    eSyncDatagram& stored = *m_syncRecords[static_cast<int>(r)];
+    // By value: the fields are not aligned in the packed record.
+    const double vfoA = datagram.vfoA;
+    const double vfoB = datagram.vfoB;
+    const bool takeA = plausibleFrequency(vfoA);
+    const bool takeB = plausibleFrequency(vfoB);
+    if (!takeA)
+        datagram.vfoA = stored.vfoA;
+    if (!takeB)
+        datagram.vfoB = stored.vfoB;
+    stored = datagram;
 
     const int mode = modulationTo(datagram.modulation);
-    emit changedVFOA(r, datagram.vfoA);
-    emit changedVFOB(r, datagram.vfoB);
+    if (takeA)
+        emit changedVFOA(r, vfoA);
+    if (takeB)
+        emit changedVFOB(r, vfoB);
     if (mode >= 0)
         emit changedModulation(r, mode);
     emit trxState(r, datagram.transmit != 0);
@@ -309,10 +397,21 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
 SyncOptions* SyncControl::options()
 {
     if (!m_options) {
+        if (m_disconnected.isNull()) {
+            initSyncResources();
+            m_connected = QPixmap(QStringLiteral("://resource/Sync/connect.png"));
+            m_connecting = QPixmap(QStringLiteral("://resource/Sync/connecting.png"));
+            m_disconnected = QPixmap(QStringLiteral("://resource/Sync/disconnect.png"));
+        }
         m_options = new SyncOptions(nullptr);
         m_options->setReceivers(receivers());
-        connect(m_options, &SyncOptions::changedSyncFilter, this, &SyncControl::setSyncFilter);
-        connect(m_options, &SyncOptions::changedSyncRit, this, &SyncControl::setSyncRit);
+        m_options->setConnectStateImage(m_client && m_client->state() == Client::Connected ? m_connected
+                                                                                             : m_disconnected);
+        CHECKED_CONNECT(m_options, &SyncOptions::open, this, &SyncControl::setOpen);
+        CHECKED_CONNECT(m_options, &SyncOptions::changedSync, this, &SyncControl::updateSync);
+        CHECKED_CONNECT(m_options, &SyncOptions::paramChanged, this, &SyncControl::changedParam);
+        CHECKED_CONNECT(m_options, &SyncOptions::changedSyncFilter, this, &SyncControl::onSyncFilter);
+        CHECKED_CONNECT(m_options, &SyncOptions::changedSyncRit, this, &SyncControl::onSyncRit);
     }
     return m_options;
 }

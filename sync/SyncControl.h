@@ -6,11 +6,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 
 #include <memory>
 
+class Client;
 class QSettings;
 class SyncOptions;
 
@@ -19,6 +21,8 @@ class SyncOptions;
 // sending, and states received from the service are applied through the
 // change signals. For 80 ms after a received state every local change is
 // ignored, so what the windows do while applying it is not sent back.
+// While the user keeps the link open (the page's Connect button) it owns the
+// TCP client; only the receivers whose "Sync RX" box is on take part.
 // GUI thread only.
 class SyncControl : public QObject
 {
@@ -29,8 +33,13 @@ public:
     static constexpr int SendPeriodMs = 20;
     static constexpr int ModeCount = 11;
 
+    // A received VFO outside 0..MaxFrequencyHz (or not finite) is not
+    // applied.
+    static constexpr double MaxFrequencyHz = 1e10;
+
     // Built on first use (no parent), destroyed at process exit.
     static SyncControl* instance();
+    ~SyncControl() override;
 
     // Program mode (0 AM ... 10 DRM) to the service's code, and back; -1 for a
     // value outside the tables.
@@ -56,7 +65,8 @@ public:
     void setVFOA(quint32 tranceiver, double hz);
     void setVFOB(quint32 tranceiver, double hz);
 
-    // The same checks. The transmit flag is stored and the record flagged.
+    // The same checks. A changed transmit flag is stored and the record
+    // flagged.
     void setTrx(quint32 tranceiver, bool state);
     // The same checks. The receiver's RIT is kept here; with "Sync RIT" on it
     // also goes into the record, which is then flagged.
@@ -82,11 +92,14 @@ public:
     int filterLow(quint32 tranceiver) const;
     int filterHigh(quint32 tranceiver) const;
 
-    // The records of one read from the service: none unless the bytes are
-    // a whole number of 53-byte records; the records end at the first one
-    // without the marker, and those of a kind other than state and "resend
-    // all" are skipped.
-    static QList<eSyncDatagram> recordsFrom(const QByteArray& bytes);
+    // Whether receiver r takes part: its "Sync RX" box is on (every receiver
+    // while there is no page).
+    bool takesPart(quint32 r) const;
+    // The Connect button's picture for a client state (0, 1, 2); null before
+    // the page is made.
+    QPixmap stateImage(int state) const;
+    // The client while the link is open; null otherwise.
+    Client* client() const { return m_client.get(); }
 
     // The options page, made on first use (no parent) with a box for every
     // receiver; the options dialog it is placed in owns it, and a later
@@ -102,14 +115,26 @@ public:
     void readProfile(QSettings* settings);
 
 public slots:
-    // One read from the service: each of its records, in order, as
-    // stateChanged.
-    void readRecords(const QByteArray& bytes);
     // A record from the service. "Resend all" flags every record; a state for
-    // a known receiver starts the hold-off, replaces that receiver's record
-    // and is announced. A state whose VFOs are not finite frequencies of
-    // 0..1e12 Hz is dropped.
+    // a receiver below the count whose box is on starts the hold-off,
+    // replaces that receiver's record and is announced. A VFO that is not a
+    // finite frequency of 0..MaxFrequencyHz keeps the stored value and is not
+    // announced; the state's other fields are applied.
     void stateChanged(eSyncDatagram datagram);
+
+    // Connect pressed (true): a new client, started with the page's address
+    // and port; released (false): the client goes, and the page shows the
+    // disconnected picture.
+    void setOpen(bool open);
+    // Address or port edited, or settings read: an open link starts again
+    // with the page's values.
+    void changedParam();
+    // The client's state (0, 1, 2) as the page's Connect picture.
+    void clientState(int state);
+    // A "Sync RX" box switched on while the link is open: a request record.
+    void updateSync(bool on);
+    void onSyncFilter(bool on) { setSyncFilter(on); }
+    void onSyncRit(bool on) { setSyncRit(on); }
 
 signals:
     void changedVFOA(quint32 tranceiver, double value);
@@ -122,8 +147,9 @@ signals:
     void changedFilter(quint32 tranceiver, int low, int high);
 
 protected:
-    // The send pass. Without a link to the service nothing can leave, so the
-    // pass drops every send flag.
+    // The send pass: the flagged records of the receivers that take part go
+    // to the client, the others' flags are dropped. Without a client nothing
+    // can leave, so the pass drops every send flag.
     void timerEvent(QTimerEvent* event) override;
 
 private:
@@ -152,4 +178,9 @@ private:
     bool m_syncRit = false;
     bool m_syncFilter = false;
     QPointer<SyncOptions> m_options;
+    std::unique_ptr<Client> m_client;
+    // The Connect button's pictures, loaded with the page.
+    QPixmap m_connected;
+    QPixmap m_connecting;
+    QPixmap m_disconnected;
 };

@@ -7,6 +7,7 @@
 #include "KnobControl.h"
 #include "MicSync.h"
 #include "SyncControl.h"
+#include "SyncReader.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -170,6 +171,7 @@ private slots:
     void syncVfoSetters_data();
     void syncVfoSetters();
     void syncVfoIgnoredDuringHoldOff();
+    void syncTrxFlagsChangesOnly();
     void syncFilterKeptAndSentWithOption();
     void syncRitKeptAndSentWithOption();
     void syncReadRecords_data();
@@ -624,6 +626,24 @@ void TstKeySync::syncVfoIgnoredDuringHoldOff()
     QVERIFY(sync->record(0).marker != 0);
 }
 
+// The windows pass the transmit state with every change of theirs: only a
+// different one flags the record.
+void TstKeySync::syncTrxFlagsChangesOnly()
+{
+    SyncControl* sync = SyncControl::instance();
+    sync->setReceivers(2);
+    runSendPasses();
+    sync->setTrx(1, false);
+    QCOMPARE(int(sync->record(1).marker), 0);
+    sync->setTrx(1, true);
+    QCOMPARE(int(sync->record(1).transmit), 1);
+    QVERIFY(sync->record(1).marker != 0);
+    runSendPasses();
+    sync->setTrx(1, true);
+    QCOMPARE(int(sync->record(1).marker), 0);
+    QCOMPARE(int(sync->record(0).marker), 0);
+}
+
 // The filter edges are kept locally always; only with "Sync filter" on do
 // they go into the record. Switching it on puts every receiver's kept edges
 // into its record and flags it.
@@ -719,8 +739,9 @@ eSyncDatagram stateFor(quint8 receiver, double vfoA)
 
 void TstKeySync::syncReadRecords_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("reads");
     QTest::addColumn<QList<double>>("applied"); // VFO A of each state announced
+    QTest::addColumn<int>("left");              // bytes of an unfinished record
 
     eSyncDatagram request;
     request.kind = eSyncDatagram::Request;
@@ -728,36 +749,56 @@ void TstKeySync::syncReadRecords_data()
     unmarked.marker = 0x42;
     eSyncDatagram notFinite = stateFor(0, std::nan(""));
     eSyncDatagram negative = stateFor(1, -7000000.0);
+    eSyncDatagram tooHigh = stateFor(1, 2e10);
     const QByteArray a = bytesOf(stateFor(0, 7000000.0));
     const QByteArray b = bytesOf(stateFor(1, 14000000.0));
     const QByteArray c = bytesOf(stateFor(0, 21000000.0));
+    using Reads = QList<QByteArray>;
 
-    QTest::newRow("two states") << a + b << QList<double>{7000000.0, 14000000.0};
-    QTest::newRow("three states") << a + b + c << QList<double>{7000000.0, 14000000.0, 21000000.0};
-    QTest::newRow("52 bytes") << a.left(52) << QList<double>{};
-    QTest::newRow("54 bytes") << a + "x" << QList<double>{};
-    QTest::newRow("a record cut short") << a + b.left(30) << QList<double>{};
-    QTest::newRow("the second without the marker") << a + bytesOf(unmarked) + c << QList<double>{7000000.0};
-    QTest::newRow("a request between two states") << a + bytesOf(request) + c
-                                                  << QList<double>{7000000.0, 21000000.0};
-    QTest::newRow("VFOs that are no frequency") << bytesOf(notFinite) + bytesOf(negative) + b
-                                                << QList<double>{14000000.0};
-    QTest::newRow("nothing") << QByteArray() << QList<double>{};
+    QTest::newRow("two states") << Reads{a + b} << QList<double>{7000000.0, 14000000.0} << 0;
+    QTest::newRow("three states") << Reads{a + b + c} << QList<double>{7000000.0, 14000000.0, 21000000.0} << 0;
+    QTest::newRow("52 bytes") << Reads{a.left(52)} << QList<double>{} << 52;
+    QTest::newRow("52 bytes, then the last one") << Reads{a.left(52), a.mid(52)} << QList<double>{7000000.0} << 0;
+    QTest::newRow("54 bytes") << Reads{a + "x"} << QList<double>{7000000.0} << 1;
+    QTest::newRow("two states as 60 and 46 bytes") << Reads{(a + b).left(60), (a + b).mid(60)}
+                                                   << QList<double>{7000000.0, 14000000.0} << 0;
+    QTest::newRow("a state a byte at a time") << [&] {
+        Reads bytes;
+        for (char byte : a)
+            bytes << QByteArray(1, byte);
+        return bytes;
+    }() << QList<double>{7000000.0} << 0;
+    QTest::newRow("a record cut short") << Reads{a + b.left(30)} << QList<double>{7000000.0} << 30;
+    QTest::newRow("the second without the marker") << Reads{a + bytesOf(unmarked) + c} << QList<double>{7000000.0}
+                                                   << 0;
+    QTest::newRow("without the marker, then an aligned state")
+        << Reads{a + bytesOf(unmarked).left(20), bytesOf(unmarked).mid(20), b}
+        << QList<double>{7000000.0, 14000000.0} << 0;
+    QTest::newRow("a request between two states") << Reads{a + bytesOf(request) + c}
+                                                  << QList<double>{7000000.0, 21000000.0} << 0;
+    QTest::newRow("VFOs that are no frequency") << Reads{bytesOf(notFinite) + bytesOf(negative) + bytesOf(tooHigh) + b}
+                                                << QList<double>{14000000.0} << 0;
+    QTest::newRow("nothing") << Reads{QByteArray()} << QList<double>{} << 0;
 }
 
-// One read from the service is cut into its records as the service sends
-// them, and each state is applied in order.
+// What the service sends is cut into its records however the reads split
+// it, and each state is applied in order.
 void TstKeySync::syncReadRecords()
 {
-    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, reads);
     QFETCH(QList<double>, applied);
+    QFETCH(int, left);
     SyncControl* sync = SyncControl::instance();
     sync->setReceivers(2);
     QList<double> seen;
     auto c = connect(sync, &SyncControl::changedVFOA, this, [&seen](quint32, double hz) { seen << hz; });
-    sync->readRecords(bytes);
+    SyncReader reader;
+    for (const QByteArray& read : reads)
+        for (const eSyncDatagram& record : reader.append(read))
+            sync->stateChanged(record);
     disconnect(c);
     QCOMPARE(seen, applied);
+    QCOMPARE(reader.buffered(), left);
     if (!applied.isEmpty()) {
         // 14 MHz is receiver 1's, the others receiver 0's.
         const double last = sync->record(applied.last() == 14000000.0 ? 1 : 0).vfoA;

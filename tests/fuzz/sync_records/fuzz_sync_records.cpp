@@ -1,8 +1,11 @@
-// The synchronisation client's reading of one read from the service. The
-// first byte chooses the receiver count (0..3) and the "Sync RIT" and
-// "Sync filter" switches; the rest is the read, cut into records and
-// applied, after which a window's local changes are offered as they come.
+// The synchronisation client's reading of what the service sends. The first
+// byte chooses the receiver count (0..3), the "Sync RIT" and "Sync filter"
+// switches and, in its high four bits, the size of the reads the rest
+// arrives in (times 7 bytes; 0: one read); the rest is reassembled into
+// records and applied, after which a window's local changes are offered as
+// they come.
 #include "SyncControl.h"
+#include "SyncReader.h"
 #include "eSyncDatagram.h"
 
 #include <QCoreApplication>
@@ -32,23 +35,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sync->setSyncFilter(options & 0x08);
 
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), int(size - 1));
-    const QList<eSyncDatagram> records = SyncControl::recordsFrom(bytes);
-    // Every record taken is a whole, marked state or resend-all record.
-    if (records.size() * int(sizeof(eSyncDatagram)) > bytes.size())
-        std::abort();
-    for (const eSyncDatagram& r : records)
-        if (r.marker != eSyncDatagram::Marker || r.kind > eSyncDatagram::ResendAll)
-            std::abort();
+    const int chunk = (options >> 4) * 7;
 
     int announced = 0;
     const auto count = [&announced](quint32, double hz) {
-        if (!std::isfinite(hz) || hz < 0.0)
+        if (!std::isfinite(hz) || hz < 0.0 || hz > SyncControl::MaxFrequencyHz)
             std::abort(); // what a window would try to tune to
         ++announced;
     };
     auto a = QObject::connect(sync, &SyncControl::changedVFOA, count);
     auto b = QObject::connect(sync, &SyncControl::changedVFOB, count);
-    sync->readRecords(bytes);
+    SyncReader reader;
+    int taken = 0;
+    for (int at = 0; at < bytes.size() || (at == 0 && bytes.isEmpty());) {
+        const int n = chunk > 0 ? chunk : bytes.size();
+        const QList<eSyncDatagram> records = reader.append(bytes.mid(at, n));
+        at += n > 0 ? n : 1;
+        // Every record taken is a whole, marked state or resend-all record,
+        // and what waits is less than a record.
+        taken += records.size();
+        if (taken * SyncReader::RecordSize > bytes.size() || reader.buffered() >= SyncReader::RecordSize)
+            std::abort();
+        for (const eSyncDatagram& r : records) {
+            if (r.marker != eSyncDatagram::Marker || r.kind > eSyncDatagram::ResendAll)
+                std::abort();
+            sync->stateChanged(r);
+        }
+    }
     QObject::disconnect(a);
     QObject::disconnect(b);
 
