@@ -55,5 +55,6 @@ int main(int argc, char* argv[])
     }
     for (const QString& path : written)
         std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
     return ok ? 0 : 1;
 }
