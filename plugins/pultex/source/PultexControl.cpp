@@ -221,7 +221,8 @@ void PultexControl::deviceChanged()
 
 void PultexControl::setCurrentRx(unsigned int rx)
 {
-    if (rx > 1)
+    // A receiver not listed would leave none selected.
+    if (rx > 1 || int(rx) >= m_options->ui.cbReceiver->count())
         return;
     m_options->ui.cbReceiver->setCurrentIndex(int(rx));
 }
