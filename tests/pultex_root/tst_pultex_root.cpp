@@ -84,6 +84,7 @@ private slots:
     void ignoredEntries();
     void channels();
     void refreshAfterReading();
+    void refreshRetries();
     void recount();
     void recountBeforeSettings();
     void cwKeyObject();
@@ -341,6 +342,28 @@ void TstPultexRoot::refreshAfterReading()
     QTest::qWait(1500);
     QVERIFY(!c->isOpen());
     QCOMPARE(m_sim->opens().size(), std::size_t(4));
+}
+
+void TstPultexRoot::refreshRetries()
+{
+    attach(1);
+    auto root = make();
+    PultexControl* c = root->controllers().at(0).get();
+    c->options()->ui.chbEnable->setChecked(true);
+    QVERIFY(c->isOpen());
+    QSettings s(m_dir.filePath("retry.ini"), QSettings::IniFormat);
+    root->writeSettings(&s);
+    // Gone when the refresh closes and reopens it: the reopen fails, and its
+    // retries go on (on this thread, where their timer fires) until the
+    // panel is back.
+    m_sim->unplug(0);
+    root->readSettings(&s);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->isOpen(), waitMs);
+    QTest::qWait(2500);
+    QVERIFY(!c->isOpen());
+    m_sim->plug(0);
+    QTRY_VERIFY_WITH_TIMEOUT(c->isOpen(), waitMs);
+    QCOMPARE(m_sim->openCount(0), 1);
 }
 
 void TstPultexRoot::recount()
