@@ -1,7 +1,9 @@
 #include "PultexHid.h"
+#include "PultexHidSocket.h"
 
 #include <hidapi/hidapi.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace pultex_hid {
@@ -77,10 +79,27 @@ std::shared_ptr<Backend> hidapiBackend()
     return b;
 }
 
+// The simulated panels of another process, when the environment names
+// their socket (read once).
+static std::shared_ptr<Backend> environmentBackend()
+{
+    static const std::shared_ptr<Backend> b = []() -> std::shared_ptr<Backend> {
+        const char* socket = std::getenv(simulationVariable);
+        if (socket && *socket)
+            return std::make_shared<SocketBackend>(socket);
+        return nullptr;
+    }();
+    return b;
+}
+
 std::shared_ptr<Backend> currentBackend()
 {
     std::lock_guard<std::mutex> lock(choiceMutex());
-    return chosen() ? chosen() : hidapiBackend();
+    if (chosen())
+        return chosen();
+    if (std::shared_ptr<Backend> b = environmentBackend())
+        return b;
+    return hidapiBackend();
 }
 
 void setBackend(std::shared_ptr<Backend> b)

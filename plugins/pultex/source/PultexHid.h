@@ -42,7 +42,8 @@ public:
     virtual std::unique_ptr<Port> openPath(const std::string& path) = 0;
 };
 
-// The back end in use now: the one set with setBackend, else hidapi.
+// The back end in use now: the one set with setBackend, else the socket
+// named by TARVOS_PULTEX_SIM (PultexHidSocket.h), else hidapi.
 std::shared_ptr<Backend> currentBackend();
 // Puts `b` in place of hidapi (null restores hidapi). Panels already open
 // keep the back end they were opened with.
