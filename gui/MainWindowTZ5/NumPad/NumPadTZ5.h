@@ -21,8 +21,9 @@ class NumPadTZ5 : public QObject
 {
     Q_OBJECT
 public:
-    // Keys that click() presses: the ten digits and the point.
-    enum NumPudButtons {
+    // Keys that click() presses: the ten digits and the point (any other
+    // value is ignored).
+    enum NumPudButtons : int {
         Num0 = 0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
         NumPoint = 10,
         NumClr, NumHz, NumKHz, NumMHz, NumSetA, NumSetB
