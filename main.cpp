@@ -27,6 +27,7 @@
 #include "tarvMainWindow.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QInputDialog>
 #include "DeviceControl.h"
 #include <QLabel>
@@ -203,6 +204,13 @@ int main(int argc, char** argv)
                      Tarvos2::root() && Tarvos2::validPassword() ? "on" : "off");
 
         sigproc::init();
+        // The FFT plans measured at an earlier start; a damaged or foreign
+        // file is ignored and the plans are measured again.
+        const std::string wisdomFile = QFile::encodeName(Common::settingsPath() + "/fft-wisdom.txt").toStdString();
+        if (sigproc::loadWisdom(wisdomFile))
+            spdlog::info("FFT plans read from {}", wisdomFile);
+        else if (QFile::exists(QFile::decodeName(wisdomFile.c_str())))
+            spdlog::warn("FFT plan file {} ignored: damaged, or from another FFTW or processor", wisdomFile);
         TP::GlobalThreadPool::instance();
         QThreadPool::globalInstance()->setMaxThreadCount(static_cast<int>(std::thread::hardware_concurrency()));
         HighResTimer::instance()->open(1);
@@ -249,6 +257,8 @@ int main(int argc, char** argv)
         armPowerSeams(window);
 
         result = app.exec();
+        if (!sigproc::saveWisdom(wisdomFile))
+            spdlog::warn("FFT plans not kept: {} cannot be written", wisdomFile);
         spdlog::shutdown();
     } catch (const spdlog::spdlog_ex& e) {
         std::printf("any failed: %s\n", e.what());

@@ -7,11 +7,23 @@
 #include "Tone.h"
 #include "Vector.h"
 
+#include <string>
+
 namespace sigproc {
 
 // Prepares the layer once per process (safe to call again, from any thread):
 // loads the system's FFT planning knowledge when it has any. The primitives
 // also work without it; a program calls it at start, before the first block.
 void init();
+
+// The FFT plans measured on this machine, kept in a file between runs so
+// that a later start need not measure them again. loadWisdom takes the
+// file only when it is whole and was written by this FFTW on this kind of
+// processor (a damaged, truncated or foreign file is ignored: false, and
+// nothing of it is used). saveWisdom writes what is known now (at once,
+// through a file beside it that is renamed over it), unless it is what was
+// loaded or saved last; false when the file cannot be written.
+bool loadWisdom(const std::string& path);
+bool saveWisdom(const std::string& path);
 
 } // namespace sigproc

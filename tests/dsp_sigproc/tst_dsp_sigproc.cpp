@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <fftw3.h>
+
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -54,6 +56,61 @@ double analyticPower(sigproc::IirKind kind, sigproc::IirPass pass, double f, dou
     return 1.0 / (1.0 + eps2 * t * t);
 }
 
+// FFTW's own answer whether it knows a measured plan of `size` (both
+// precisions) without measuring: only from wisdom. The time bound is the
+// one the layer plans with.
+bool knowsPlans(int size, unsigned flags = FFTW_MEASURE | FFTW_WISDOM_ONLY)
+{
+    fftw_set_timelimit(10.0);
+    fftwf_set_timelimit(10.0);
+    fftw_complex* a = fftw_alloc_complex(size_t(size));
+    fftw_complex* b = fftw_alloc_complex(size_t(size));
+    fftwf_complex* fa = fftwf_alloc_complex(size_t(size));
+    fftwf_complex* fb = fftwf_alloc_complex(size_t(size));
+    fftw_plan p = fftw_plan_dft_1d(size, a, b, FFTW_FORWARD, flags);
+    fftwf_plan q = fftwf_plan_dft_1d(size, fa, fb, FFTW_FORWARD, flags);
+    const bool known = p != nullptr && q != nullptr;
+    if (p)
+        fftw_destroy_plan(p);
+    if (q)
+        fftwf_destroy_plan(q);
+    fftw_free(a);
+    fftw_free(b);
+    fftwf_free(fa);
+    fftwf_free(fb);
+    return known;
+}
+
+void forgetPlans()
+{
+    fftw_forget_wisdom();
+    fftwf_forget_wisdom();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(data), qint64(data.size()));
+}
+
+// The file's checksum of a section, as the layer writes it.
+QByteArray checksum(const QByteArray& text)
+{
+    quint64 h = 0xcbf29ce484222325ull;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return QByteArray::number(h, 16).rightJustified(16, '0');
+}
+
 } // namespace
 
 class TestSigProc : public QObject
@@ -74,6 +131,10 @@ private slots:
     void iirResetClearsHistory();
     void reductionsAndConversions();
     void magnitudePhaseLog();
+    void wisdomKeptAcrossRuns();
+    void badWisdomIgnored_data();
+    void badWisdomIgnored();
+    void wisdomUnwritable();
 };
 
 void TestSigProc::initTwice()
@@ -348,6 +409,101 @@ void TestSigProc::magnitudePhaseLog()
     sigproc::sine(s, s, 2);
     QVERIFY(std::fabs(s[0] - 0.5) < 1e-15);
     QCOMPARE(s[1], -1.0);
+}
+
+void TestSigProc::wisdomKeptAcrossRuns()
+{
+    sigproc::init();
+    forgetPlans();
+    sigproc::Fft<double> d;
+    sigproc::Fft<float> f;
+    // A size no other test of this program plans, so its plans are made here.
+    QVERIFY(d.init(8192) && f.init(8192));
+    QVERIFY(knowsPlans(8192));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fft-wisdom.txt");
+    QVERIFY(sigproc::saveWisdom(QFile::encodeName(path).toStdString()));
+    QVERIFY(readAll(path).startsWith("tarvos2-fft-wisdom 1\nfftw "));
+    QVERIFY(!QFile::exists(path + ".new"));
+    // As a new start would be: nothing known until the file is read.
+    forgetPlans();
+    QVERIFY(!knowsPlans(8192));
+    QVERIFY(sigproc::loadWisdom(QFile::encodeName(path).toStdString()));
+    QVERIFY(knowsPlans(8192));
+}
+
+void TestSigProc::badWisdomIgnored_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::newRow("a byte of the plans changed") << QByteArray("byte");
+    QTest::newRow("cut short") << QByteArray("short");
+    QTest::newRow("another FFTW") << QByteArray("fftw");
+    QTest::newRow("another processor") << QByteArray("cpu");
+    QTest::newRow("more after the end") << QByteArray("more");
+    QTest::newRow("a length past the end") << QByteArray("length");
+    QTest::newRow("checksums right, text not FFTW's") << QByteArray("foreign");
+    QTest::newRow("empty file") << QByteArray("empty");
+    QTest::newRow("no file") << QByteArray("none");
+}
+
+void TestSigProc::badWisdomIgnored()
+{
+    QFETCH(QByteArray, change);
+    sigproc::init();
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.txt");
+    const QString path = dir.filePath("fft-wisdom.txt");
+    const std::string name = QFile::encodeName(path).toStdString();
+    // A fresh file each row, with plans measured here (the layer keeps its
+    // own plans once made, so it would not measure them again).
+    forgetPlans();
+    QVERIFY(knowsPlans(8192, FFTW_MEASURE));
+    QVERIFY(knowsPlans(8192));
+    QVERIFY(sigproc::saveWisdom(QFile::encodeName(good).toStdString()));
+    QByteArray file = readAll(good);
+    QVERIFY(file.size() > 100);
+    QList<QByteArray> lines = file.split('\n');
+    QVERIFY(lines.size() > 5);
+    const int body = file.indexOf("\n(", file.indexOf("\ndouble ")) + 1;
+    QVERIFY(body > 0);
+    if (change == "byte") {
+        const int at = file.indexOf('#', body);
+        QVERIFY(at > 0);
+        file[at + 2] = file[at + 2] == '1' ? '2' : '1';
+    } else if (change == "short") {
+        file.chop(10);
+    } else if (change == "fftw") {
+        file.replace(lines[1], "fftw fftw-0.0.0");
+    } else if (change == "cpu") {
+        file.replace(lines[2], "cpu 0123456789abcdef");
+    } else if (change == "more") {
+        file += "x";
+    } else if (change == "length") {
+        const QByteArray head = file.mid(file.lastIndexOf("\nfloat ") + 1).split('\n').first();
+        const QList<QByteArray> words = head.split(' ');
+        file.replace(head, "float " + QByteArray::number(words[1].toLongLong() + 10) + " " + words[2]);
+    } else if (change == "foreign") {
+        const QByteArray text = "(fftw-3.3.10 fftw_wisdom\n(not wisdom at all\n";
+        file = lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\ndouble " + QByteArray::number(text.size()) + " "
+               + checksum(text) + "\n" + text + "float 0 " + checksum("") + "\n";
+    } else if (change == "empty") {
+        file.clear();
+    }
+    if (change != "none")
+        writeAll(path, file);
+    forgetPlans();
+    QVERIFY(!sigproc::loadWisdom(name));
+    QVERIFY(!knowsPlans(8192));
+    // The untouched file is taken, so the changes above are what made the
+    // difference.
+    QVERIFY(sigproc::loadWisdom(QFile::encodeName(good).toStdString()));
+    QVERIFY(knowsPlans(8192));
+}
+
+void TestSigProc::wisdomUnwritable()
+{
+    QTemporaryDir dir;
+    QVERIFY(!sigproc::saveWisdom(QFile::encodeName(dir.filePath("no/such/folder/fft-wisdom.txt")).toStdString()));
 }
 
 QTEST_APPLESS_MAIN(TestSigProc)
