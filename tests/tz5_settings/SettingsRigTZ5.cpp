@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QWindow>
+#include <QtTest>
 
 SettingsRigTZ5::SettingsRigTZ5()
 {
@@ -71,4 +73,19 @@ QRgb SettingsRigTZ5::borderColour(QFrame* frame)
 DeviceManagerAbstract* SettingsRigTZ5::manager() const
 {
     return loader->getManager();
+}
+
+void SettingsRigTZ5::press(QWidget* widget, Qt::MouseButton button, QPoint pos)
+{
+    QTest::mousePress(widget->window()->windowHandle(), button, {}, widget->mapTo(widget->window(), pos));
+}
+
+void SettingsRigTZ5::release(QWidget* widget, Qt::MouseButton button, QPoint pos)
+{
+    QTest::mouseRelease(widget->window()->windowHandle(), button, {}, widget->mapTo(widget->window(), pos));
+}
+
+void SettingsRigTZ5::move(QWidget* widget, QPoint pos)
+{
+    QTest::mouseMove(widget->window()->windowHandle(), widget->mapTo(widget->window(), pos));
 }

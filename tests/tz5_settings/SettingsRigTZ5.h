@@ -2,6 +2,8 @@
 
 #include "FormHostTZ5.h"
 
+#include <QPoint>
+
 #include <memory>
 
 class DeviceManagerAbstract;
@@ -10,6 +12,7 @@ class QFrame;
 class QImage;
 class QPushButton;
 class QSlider;
+class QWidget;
 class SettingsControlTZ5;
 
 // The central form in its stand-in window with the TZ5 style sheet, the real
@@ -33,6 +36,12 @@ public:
     static QRgb borderColour(QFrame* frame);
 
     DeviceManagerAbstract* manager() const;
+
+    // Gestures through the window, as the platform delivers them, so that
+    // held buttons add up and moves carry them.
+    static void press(QWidget* widget, Qt::MouseButton button, QPoint pos);
+    static void release(QWidget* widget, Qt::MouseButton button, QPoint pos);
+    static void move(QWidget* widget, QPoint pos);
 
     std::unique_ptr<ManagerLoader> loader;
     std::unique_ptr<FormHostTZ5> host;

@@ -106,6 +106,7 @@ private slots:
     void mixerSlidersSend();
     void mixerRightButtonCentresBalanceOnly();
     void mixerFocusButtonText();
+    void mixerTouchSendsVolume();
 
     // Microphones and CW.
     void bridgeAudioShowsPanelMicrophone();
@@ -693,6 +694,34 @@ void tst_tz5_settings::mixerFocusButtonText()
     QCOMPARE(m_rig->button("pbMixerVolumeA")->text(), QString("-10 dB"));
     m_rig->slider("slMixerBalanceB")->setValue(7);
     QCOMPARE(m_rig->button("pbMixerBalanceB")->text(), QString("7 dB"));
+}
+
+void tst_tz5_settings::mixerTouchSendsVolume()
+{
+    QVERIFY(m_rig->show(SettingsControlTZ5::PageMixer));
+    DeviceManagerAbstract* model = m_rig->manager();
+    QSlider* volume = m_rig->slider("slMixerVolumeA");
+    QCOMPARE(volume->value(), -10);
+    QSignalSpy pressed(volume, &QSlider::sliderPressed);
+    // Vertical -60 .. 0: the top stands for 0, the bottom for -60.
+    const int h = volume->height();
+    QVERIFY(h > 60);
+    const int x = volume->width() / 2;
+    const int y = (3 * h) / 4;
+    SettingsRigTZ5::press(volume, Qt::LeftButton, QPoint(x, y));
+    const int jumped = static_cast<int>(static_cast<float>(y) / static_cast<float>(h) * -60.0f);
+    QCOMPARE(volume->value(), jumped);
+    QCOMPARE(model->volume(0, 0), double(jumped));
+    // Upwards by a quarter of the height raises it by a quarter of the range.
+    const int up = h / 4;
+    SettingsRigTZ5::move(volume, QPoint(x, y - up));
+    const int dragged = static_cast<int>(static_cast<float>(jumped)
+                                         + static_cast<float>(up) / static_cast<float>(h) * 60.0f);
+    QCOMPARE(volume->value(), dragged);
+    SettingsRigTZ5::release(volume, Qt::LeftButton, QPoint(x, y - up));
+    QCOMPARE(model->volume(0, 0), double(dragged));
+    QCOMPARE(m_rig->button("pbMixerVolumeA")->text(), QStringLiteral("%1 dB").arg(dragged));
+    QCOMPARE(pressed.count(), 0);
 }
 
 // --- Microphones and CW -----------------------------------------------------------
