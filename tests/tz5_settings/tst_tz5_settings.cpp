@@ -182,6 +182,7 @@ void tst_tz5_settings::connectionsEndWithController()
     QSlider* pitch = m_rig->slider("slCwPitch");
     QPushButton* vhf = m_rig->button("pbVhfLna");
     QFrame* pultex = m_rig->frame("frameMicPultexGain");
+    QPushButton* pultexSw = m_rig->button("pbMicPultexSw");
     const int burstBefore = burst->value();
     const int gainBefore = gain->value();
     const int pitchBefore = pitch->value();
@@ -202,6 +203,7 @@ void tst_tz5_settings::connectionsEndWithController()
     QCOMPARE(pitch->value(), pitchBefore);
     QCOMPARE(vhf->isChecked(), vhfBefore);
     QCOMPARE(pultex->isHidden(), pultexHidden);
+    QCOMPARE(pultexSw->isHidden(), pultexHidden);
     zq::tarv2::ZQAudioServer::instance()->setEnable(false);
 }
 

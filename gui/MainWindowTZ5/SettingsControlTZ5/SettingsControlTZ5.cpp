@@ -373,13 +373,13 @@ void SettingsControlTZ5::connectSyncs()
     CHECKED_CONNECT(MicSync::instance(), &MicSync::valueChanged, this, &SettingsControlTZ5::showMicGain);
     CHECKED_CONNECT(CwSync::instance(), &CwSync::cwParamChanged, this, &SettingsControlTZ5::showCwParam);
 
-    auto* bridge = zq::tarv2::ZQAudioServer::instance();
-    if (m_micPultexSw)
-        CHECKED_CONNECT(bridge, &zq::tarv2::ZQAudioServer::enableChanged, m_micPultexSw, &QWidget::setVisible);
     // Through the controller, so that the join ends with it.
-    QFrame* frame = m_micPultexFrame;
-    CHECKED_CONNECT(bridge, &zq::tarv2::ZQAudioServer::enableChanged, this,
-                    [frame](bool state) { frame->setVisible(state); });
+    CHECKED_CONNECT(zq::tarv2::ZQAudioServer::instance(), &zq::tarv2::ZQAudioServer::enableChanged, this,
+                    [this](bool state) {
+                        if (m_micPultexSw)
+                            m_micPultexSw->setVisible(state);
+                        m_micPultexFrame->setVisible(state);
+                    });
 
     NfmSync* nfm = NfmSync::instance();
     CHECKED_CONNECT(nfm, &NfmSync::burstToneChanged, this, qOverload<int, bool>(&SettingsControlTZ5::onBurstTone));
