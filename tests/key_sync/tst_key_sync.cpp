@@ -257,6 +257,7 @@ void TstKeySync::micSyncInitKeepsValues()
     QSignalSpy current(mic, &MicSync::currentIndexChanged);
 
     mic->init(2);
+    QCOMPARE(mic->count(), 2u);
     QCOMPARE(current.count(), 0);
     QCOMPARE(mic->current(), 0u);
     QCOMPARE(mic->value(0), 5);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "FormHostTZ5.h"
+
+#include <QPoint>
+
+#include <memory>
+
+class DeviceManagerAbstract;
+class ManagerLoader;
+class QFrame;
+class QImage;
+class QPushButton;
+class QSlider;
+class QWidget;
+class SettingsControlTZ5;
+
+// The central form in its stand-in window with the TZ5 style sheet, the real
+// state model (two transceivers, four sample rates) and the settings
+// controller on both; the process-wide synchronisers are put back to their
+// start values before the controller is built.
+class SettingsRigTZ5
+{
+public:
+    SettingsRigTZ5();
+    ~SettingsRigTZ5();
+
+    // Shows the window with page `index` of "swFunctions" and lets it settle.
+    bool show(int index);
+
+    QSlider* slider(const char* name) const;
+    QPushButton* button(const char* name) const;
+    QFrame* frame(const char* name) const;
+
+    // Colour of the frame's left border, halfway down, in a picture of it.
+    static QRgb borderColour(QFrame* frame);
+
+    DeviceManagerAbstract* manager() const;
+
+    // Gestures through the window, as the platform delivers them, so that
+    // held buttons add up and moves carry them.
+    static void press(QWidget* widget, Qt::MouseButton button, QPoint pos);
+    static void release(QWidget* widget, Qt::MouseButton button, QPoint pos);
+    static void move(QWidget* widget, QPoint pos);
+
+    std::unique_ptr<ManagerLoader> loader;
+    std::unique_ptr<FormHostTZ5> host;
+    std::unique_ptr<SettingsControlTZ5> control;
+};
