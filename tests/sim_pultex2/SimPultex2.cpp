@@ -49,7 +49,10 @@ private:
 
 SimPultex2::SimPultex2(std::string path) : m_path(std::move(path)) {}
 
-SimPultex2::~SimPultex2() = default;
+SimPultex2::~SimPultex2()
+{
+    setMicPaced(false);
+}
 
 std::int64_t SimPultex2::nowNs()
 {
@@ -222,15 +225,25 @@ int SimPultex2::handleWrite(Connection& c, const unsigned char* data, std::size_
 {
     if (c.removed)
         return -1;
-    Write w;
-    w.timeNs = nowNs();
-    w.bytes = QByteArray(reinterpret_cast<const char*>(data), int(length));
-    m_writes.push_back(w);
-    if (m_observer)
-        m_observer(w);
+    if (!m_quiet) {
+        Write w;
+        w.timeNs = nowNs();
+        w.bytes = QByteArray(reinterpret_cast<const char*>(data), int(length));
+        m_writes.push_back(w);
+        if (m_observer)
+            m_observer(w);
+    }
     m_changed.notify_all();
     if (length == 65 && data[0] == 0) {
         const int id = data[1];
+        if (id == 16) {
+            m_headset.takePhoneReport(data + 3, std::min(int(data[2]), 62));
+            return int(length);
+        }
+        if (id == 10 && data[2] == 1)
+            m_streaming = data[3] != 0;
+        if (id == 13 && data[2] == 8)
+            m_headset.setPhonePacketBytes(data[3 + 4] | (data[3 + 5] << 8));
         const int size = recordSize(id);
         const int announced = data[2];
         if (size > 0 && announced == size) {
@@ -356,4 +369,129 @@ int SimPultex2::remoteWrite(int id, const QByteArray& bytes)
         return -1;
     return handleWrite(*found->second, reinterpret_cast<const unsigned char*>(bytes.constData()),
                        std::size_t(bytes.size()));
+}
+
+void SimPultex2::setMicTone(double hz, double dbfs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_headset.setTone(hz, dbfs);
+}
+
+QList<QByteArray> SimPultex2::nextMicReports()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_headset.nextMicReports();
+}
+
+void SimPultex2::queueMic()
+{
+    const QList<QByteArray> reports = m_headset.nextMicReports();
+    ++m_micSent;
+    for (const QByteArray& bytes : reports) {
+        report r{};
+        std::memcpy(r.data(), bytes.constData(), std::min<std::size_t>(r.size(), std::size_t(bytes.size())));
+        for (auto& entry : m_connections)
+            queueTo(*entry.second, r);
+    }
+}
+
+void SimPultex2::sendMic(int packets)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (int i = 0; i < packets; ++i)
+        queueMic();
+}
+
+void SimPultex2::setMicPaced(bool on)
+{
+    if (on == m_pacing.load())
+        return;
+    m_pacing.store(on);
+    if (on) {
+        m_pacer = std::thread([this] { pace(); });
+    } else if (m_pacer.joinable()) {
+        m_pacer.join();
+    }
+}
+
+void SimPultex2::pace()
+{
+    constexpr auto period = std::chrono::milliseconds(10);
+    auto next = std::chrono::steady_clock::now();
+    while (m_pacing.load()) {
+        next += period;
+        std::this_thread::sleep_until(next);
+        const auto now = std::chrono::steady_clock::now();
+        // A machine too loaded to keep up loses packets, as a panel's USB
+        // link would, instead of sending a burst afterwards.
+        if (now - next > 5 * period)
+            next = now;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const bool open = std::any_of(m_connections.begin(), m_connections.end(),
+                                      [](const auto& e) { return !e.second->removed; });
+        if (open && m_streaming)
+            queueMic();
+    }
+}
+
+std::int64_t SimPultex2::micPacketsSent() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_micSent;
+}
+
+bool SimPultex2::streaming() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_streaming;
+}
+
+std::vector<SimHeadset::Block> SimPultex2::phoneBlocks() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_headset.phoneBlocks();
+}
+
+std::size_t SimPultex2::phoneBlockCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_headset.phoneBlocks().size();
+}
+
+std::vector<int> SimPultex2::phoneReportLengths() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_headset.phoneReportLengths();
+}
+
+std::int64_t SimPultex2::phoneReports() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_headset.phoneReports();
+}
+
+int SimPultex2::phoneErrors() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_headset.phoneErrors();
+}
+
+bool SimPultex2::waitForPhoneBlocks(std::size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_headset.phoneBlocks().size() >= count; });
+}
+
+void SimPultex2::clearPhone()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_headset.clearPhone();
+}
+
+void SimPultex2::setQuiet(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_quiet = on;
+    m_headset.setDecode(!on);
 }

@@ -5,16 +5,20 @@
 // with a time stamp, keeps the records it is sent and answers read requests
 // with them, sends controls, inputs, error and any other reports on cue, and
 // can be unplugged (every call on an open device then fails, as hidraw does
-// after a removal) and plugged in again under a new path.
+// after a removal) and plugged in again under a new path. Its headset
+// (SimHeadset) sends microphone packets of a test tone, on cue or paced
+// every 10 ms while streaming is on, and decodes every headphone packet.
 //
 // In the test's own process it is the back end itself (hid_api::set_backend);
 // SimPultex2Server serves it over a local socket to another process.
 
+#include "SimHeadset.h"
 #include "hid_backend.h"
 
 #include <QByteArray>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <cstdint>
@@ -23,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class SimPultex2 : public hid_api::backend, public std::enable_shared_from_this<SimPultex2>
@@ -83,6 +88,31 @@ public:
     // Reads that failed because the device had been unplugged.
     int failedReads() const;
 
+    // The headset. The microphone tone (1000 Hz at -6 dBFS at first).
+    void setMicTone(double hz, double dbfs);
+    // The next microphone packet's two reports, not sent (a test sends,
+    // drops or alters them with sendReport).
+    QList<QByteArray> nextMicReports();
+    // Sends `packets` microphone packets now, to every open device.
+    void sendMic(int packets = 1);
+    // Paced: one microphone packet every 10 ms while a device is open and
+    // streaming is on (the last streaming command said 1).
+    void setMicPaced(bool on);
+    std::int64_t micPacketsSent() const;
+    bool streaming() const;
+    // The decoded headphone blocks, in order, and the length byte of every
+    // headphone report.
+    std::vector<SimHeadset::Block> phoneBlocks() const;
+    std::size_t phoneBlockCount() const;
+    std::vector<int> phoneReportLengths() const;
+    std::int64_t phoneReports() const;
+    int phoneErrors() const;
+    bool waitForPhoneBlocks(std::size_t count, int timeoutMs) const;
+    void clearPhone();
+    // Quiet: writes are not logged and headphone packets only counted, so
+    // that a long run costs the writing thread next to nothing.
+    void setQuiet(bool on);
+
     // Called for every write as it is logged (under the panel's lock: it
     // must not call back).
     void setWriteObserver(std::function<void(const Write&)> observer);
@@ -112,6 +142,9 @@ private:
     void queueTo(Connection& c, const report& r);
     int handleWrite(Connection& c, const unsigned char* data, std::size_t length);
     int read(int id, unsigned char* data, std::size_t length, int milliseconds);
+    void queueMic(); // under the lock
+    void pace();
+
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
@@ -124,4 +157,10 @@ private:
     std::deque<Write> m_writes; // no reallocation of a long log while a write waits
     int m_failedReads = 0;
     std::function<void(const Write&)> m_observer;
+    SimHeadset m_headset;
+    bool m_streaming = false;
+    bool m_quiet = false;
+    std::int64_t m_micSent = 0;
+    std::atomic<bool> m_pacing{false};
+    std::thread m_pacer;
 };

@@ -12,6 +12,12 @@
 //   error <mask>
 //   report <hex>                        any report (padded to 64 bytes)
 //   answer <id> record|silent|empty     how read requests of that id are answered
+//   mic tone <hz> <dBFS>                the microphone's test tone
+//   mic send [count]                    microphone packets now (1)
+//   mic pace on|off                     a packet every 10 ms while streaming
+//   phone                               prints "PHONE <blocks> <left dBFS>
+//                                       <right dBFS>": the headphone blocks
+//                                       decoded so far and the last one's peaks
 //   unplug                              prints "UNPLUGGED"
 //   plug <device path>                  prints "PLUGGED <device path>"
 //   quit
@@ -23,6 +29,8 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -81,6 +89,35 @@ void command(SimPultex2& panel, const QByteArray& line)
             panel.setAnswer(int(id), SimPultex2::Answer::Empty);
         else
             ok = false;
+    } else if (c == "mic" && w.size() > 1) {
+        if (w[1] == "tone" && w.size() > 3) {
+            bool hzOk = false, dbOk = false;
+            const double hz = w[2].toDouble(&hzOk);
+            const double db = w[3].toDouble(&dbOk);
+            ok = hzOk && dbOk && hz >= 0.0 && hz < 24000.0;
+            if (ok)
+                panel.setMicTone(hz, db);
+        } else if (w[1] == "send") {
+            const auto count = w.size() > 2 ? n(2) : 1;
+            ok = ok && count >= 0 && count <= 100000;
+            if (ok)
+                panel.sendMic(int(count));
+        } else if (w[1] == "pace" && w.size() > 2 && (w[2] == "on" || w[2] == "off")) {
+            panel.setMicPaced(w[2] == "on");
+        } else {
+            ok = false;
+        }
+    } else if (c == "phone") {
+        const auto blocks = panel.phoneBlocks();
+        float left = 0.0f, right = 0.0f;
+        if (!blocks.empty())
+            for (const auto& s : blocks.back()) {
+                left = std::max(left, std::abs(s.real()));
+                right = std::max(right, std::abs(s.imag()));
+            }
+        auto db = [](float peak) { return QByteArray::number(20.0 * std::log10(std::max(peak, 1e-10f)), 'f', 1); };
+        print("PHONE " + QByteArray::number(qulonglong(blocks.size())) + ' ' + db(left) + ' ' + db(right));
+        return;
     } else if (c == "unplug") {
         panel.unplug();
         print("UNPLUGGED");
@@ -145,6 +182,7 @@ int main(int argc, char** argv)
     });
     print("READY " + parser.value("socket").toUtf8());
     const int result = app.exec();
+    panel->setMicPaced(false);
     panel->setWriteObserver({});
     return result;
 }

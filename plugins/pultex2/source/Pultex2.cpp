@@ -4,7 +4,12 @@
 #include "hidapi_wraper.h"
 #include "zq_wait.h"
 
+#include <QDebug>
+
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -82,6 +87,18 @@ void Pultex2::impl::releaseInputs()
     }
 }
 
+void Pultex2::impl::callback(gsl::span<std::complex<float>> block)
+{
+    {
+        std::lock_guard<zq::thread::spinlock> lock(callbackLock);
+        if (userCallback)
+            userCallback(block);
+    }
+    if (!phoneRing.read(block))
+        std::fill(block.begin(), block.end(), std::complex<float>());
+    phone.write(block);
+}
+
 Pultex2::Pultex2(QObject* parent) : QObject(parent), d(std::make_unique<impl>(*this)) {}
 
 Pultex2::~Pultex2()
@@ -105,6 +122,8 @@ bool Pultex2::open(const QString& path)
     d->lastPtt = false;
     d->lastDash = false;
     d->lastDot = false;
+    // A packet cut short by the last close is not joined to the first one.
+    d->mic.reset();
     if (!d->link.open(path.toStdString()))
         return false;
     d->streaming.send(false);
@@ -114,7 +133,7 @@ bool Pultex2::open(const QString& path)
     d->noiseGate.send(d->noiseGateCache);
     d->compressor.send(d->compressorCache);
     d->agc.send(d->agcCache);
-    // The headphone ring is emptied here once the headset streams exist.
+    d->phoneRing.clear();
     d->streaming.send(true);
     d->leds = 0;
     d->ledMask.send(d->leds);
@@ -142,6 +161,31 @@ void Pultex2::setPath(const QString& path)
 QString Pultex2::path() const
 {
     return d->path;
+}
+
+void Pultex2::setCallback(Callback callback)
+{
+    Callback previous;
+    {
+        std::lock_guard<zq::thread::spinlock> lock(d->callbackLock);
+        previous.swap(d->userCallback);
+        d->userCallback = std::move(callback);
+    }
+}
+
+bool Pultex2::write(gsl::span<const std::complex<float>> samples)
+{
+    if (d->phoneRing.write(samples))
+        return true;
+    qDebug().noquote() << QStringLiteral("Failed to write %1 samples to Pultex2, avaliable %2")
+                              .arg(samples.size())
+                              .arg(qulonglong(d->phoneRing.available()));
+    return false;
+}
+
+std::size_t Pultex2::phoneQueued() const
+{
+    return d->phoneRing.stored();
 }
 
 void Pultex2::setLed(Leds led, bool on)

@@ -3,13 +3,20 @@
 // One second-generation control panel: opened by its HID path, it keeps a
 // copy of every setting the panel must hold and sends them all again at each
 // open, and turns the panel's controls, inputs and error reports into
-// signals (emitted on the panel's link thread).
+// signals (emitted on the panel's link thread). It also carries the
+// headset: every decoded microphone block goes to the callback, and the
+// headphone samples queued with write() go back to the panel, one block for
+// each microphone block.
 
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 
+#include <gsl/span>
+
+#include <complex>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Pultex2 : public QObject
@@ -75,6 +82,22 @@ public:
 
     void setPath(const QString& path);
     QString path() const;
+
+    // The headset, 48000 Hz in blocks of 480 samples (10 ms). Samples are
+    // complex: the real part is the left channel, the imaginary part the
+    // right; a microphone block carries the same mono sample in both.
+    using Callback = std::function<void(gsl::span<std::complex<float>>)>;
+    // The function that receives each decoded microphone block, on the link
+    // thread; it must take what it needs before it returns (the block is
+    // then filled with the headphone samples) and must not call
+    // setCallback. Stays set across close and open. GUI thread.
+    void setCallback(Callback callback);
+    // Queues headphone samples (any thread; the application's audio side).
+    // False, with a debug message, when they do not fit the 9600-sample
+    // ring (200 ms) or the span is empty: then nothing is stored.
+    bool write(gsl::span<const std::complex<float>> samples);
+    // Samples the headphone ring holds now.
+    std::size_t phoneQueued() const;
 
     // Setters: each caches its value (where listed) and sends it while the
     // panel is open; the cached records reach the panel at the next open.

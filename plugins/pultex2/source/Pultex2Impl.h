@@ -7,6 +7,8 @@
 
 #include "Pultex2.h"
 #include "pultex2_cmd.h"
+#include "pultex2_stream.h"
+#include "zq_ring.h"
 
 #include <cstdint>
 
@@ -78,6 +80,12 @@ struct Pultex2::impl
     // After the link has stopped (close): the same release, on the caller's
     // thread.
     void releaseInputs();
+    // Each decoded microphone block (link thread): to the user callback,
+    // then replaced by the headphone ring's samples (or silence) and sent.
+    void callback(gsl::span<std::complex<float>> block);
+
+    // 200 ms of headphone samples.
+    static constexpr std::size_t phoneRingSamples = 9600;
 
     Pultex2& q;
     zq::pultex2::link link;
@@ -95,7 +103,8 @@ struct Pultex2::impl
                                                                            [this](const controls_t& c) { onControls(c); }};
     zq::pultex2::command_observer<Commands::Inputs, unsigned char> inputs{link,
                                                                           [this](const unsigned char& i) { onInputs(i); }};
-    // The headset's two stream commands come here.
+    zq::pultex2::command_phone_stream phone{link};
+    zq::pultex2::command_mic_stream mic{link, [this](gsl::span<std::complex<float>> b) { callback(b); }};
     zq::pultex2::command_observer<Commands::Errors, zq::pultex2::ErrorID> errors{
         link, [this](const zq::pultex2::ErrorID& e) { onError(e); }};
 
@@ -107,6 +116,8 @@ struct Pultex2::impl
     bool lastDash = false;
     bool lastDot = false;
     QString path;
+    // Headphone samples: written by the audio side, read by the link thread.
+    zq::containers::ring_buffer<std::complex<float>, zq::thread::spinlock> phoneRing{phoneRingSamples};
 
     // Parameter caches (GUI thread).
     CwCoreParams cwCache;
@@ -115,6 +126,11 @@ struct Pultex2::impl
     noise_gate_params_t noiseGateCache;
     compressor_params_t compressorCache;
     agc_params_t agcCache;
+
+    // The user callback, replaced on the GUI thread and called on the link
+    // thread under its lock.
+    zq::thread::spinlock callbackLock;
+    Callback userCallback;
 };
 
 static_assert(sizeof(Pultex2::impl::controls_t) == 12, "controls record");

@@ -1,0 +1,105 @@
+#include "pultex2_stream.h"
+
+#include <QtGlobal>
+
+#include <opus.h>
+
+#include <algorithm>
+
+namespace zq {
+namespace pultex2 {
+
+command_phone_stream::command_phone_stream(link_abstract& owner) : cmd_abstract(owner)
+{
+    int error = OPUS_OK;
+    m_encoder = opus_encoder_create(headset::sample_rate, 2, OPUS_APPLICATION_AUDIO, &error);
+    if (!m_encoder || error != OPUS_OK)
+        qWarning("Pultex2: headphone encoder: %s", opus_strerror(error));
+    m_buffer[1] = std::uint8_t(Commands::PhoneStream);
+    m_report.reserve(payload_max);
+    m_link.add(*this);
+    if (m_encoder) {
+        opus_encoder_ctl(m_encoder, OPUS_SET_VBR(0));
+        opus_encoder_ctl(m_encoder, OPUS_SET_BITRATE(headset::phone_bitrate));
+    }
+}
+
+command_phone_stream::~command_phone_stream()
+{
+    m_link.remove(*this);
+    if (m_encoder)
+        opus_encoder_destroy(m_encoder);
+}
+
+bool command_phone_stream::write(gsl::span<const std::complex<float>> samples)
+{
+    if (m_pending.load())
+        return false;
+    m_stereo.resize(std::size_t(samples.size()));
+    for (std::size_t i = 0; i < m_stereo.size(); ++i)
+        m_stereo[i] = {samples[i].real(), samples[i].imag()};
+    const int encoded = m_encoder ? opus_encode_float(m_encoder, &m_stereo.data()->left, int(m_stereo.size()),
+                                                      m_encoded.data(), opus_int32(m_encoded.size()))
+                                  : OPUS_ALLOC_FAIL;
+    if (encoded < 1)
+        return true;
+    m_bytes.write(gsl::span<const std::uint8_t>(m_encoded.data(), std::size_t(encoded)));
+    while (const std::size_t stored = m_bytes.stored()) {
+        m_report.resize(std::min(stored, payload_max));
+        m_bytes.read(m_report);
+        std::copy(m_report.begin(), m_report.end(), m_buffer.begin() + 3);
+        m_buffer[2] = std::uint8_t(m_report.size());
+        m_link.execute(*this);
+    }
+    return true;
+}
+
+command_mic_stream::command_mic_stream(link_abstract& owner, callback_t callback)
+    : cmd_abstract(owner), m_callback(std::move(callback))
+{
+    detail::require(bool(m_callback), "m_callback");
+    int error = OPUS_OK;
+    m_decoder = opus_decoder_create(headset::sample_rate, 1, &error);
+    if (!m_decoder || error != OPUS_OK)
+        qWarning("Pultex2: microphone decoder: %s", opus_strerror(error));
+    m_block.resize(headset::block_samples);
+    m_pcm.resize(headset::block_samples);
+    // A packet of 80 bytes, or the 124 that two whole reports make when the
+    // short one between them was lost.
+    m_packet.reserve(2 * payload_max);
+    m_link.add(*this);
+}
+
+command_mic_stream::~command_mic_stream()
+{
+    m_link.remove(*this);
+    if (m_decoder)
+        opus_decoder_destroy(m_decoder);
+}
+
+void command_mic_stream::update(const frame& report)
+{
+    const std::size_t length = std::min<std::size_t>(report[1], payload_max);
+    m_packet.insert(m_packet.end(), report.begin() + 2, report.begin() + 2 + std::ptrdiff_t(length));
+    if (m_packet.size() < headset::mic_packet_bytes) {
+        // A short report ends the packet: what was collected is a remnant.
+        if (length < payload_max)
+            m_packet.clear();
+        return;
+    }
+    const int decoded = m_decoder ? opus_decode_float(m_decoder, m_packet.data(), opus_int32(m_packet.size()),
+                                                      m_pcm.data(), int(m_pcm.size()), 0)
+                                  : OPUS_ALLOC_FAIL;
+    m_packet.clear();
+    if (decoded < 1)
+        return;
+    const std::size_t count = std::min(std::size_t(decoded), m_block.size());
+    for (std::size_t i = 0; i < count; ++i)
+        m_block[i] = {m_pcm[i], m_pcm[i]};
+    // A shorter packet (Opus frames of 2.5 or 5 ms) leaves silence after it.
+    std::fill(m_block.begin() + std::ptrdiff_t(count), m_block.end(), std::complex<float>());
+    m_callback(m_block);
+}
+
+} // namespace pultex2
+} // namespace zq

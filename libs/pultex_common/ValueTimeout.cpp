@@ -1,0 +1,40 @@
+#include "ValueTimeout.h"
+
+#include <QTimerEvent>
+
+ValueTimeout::ValueTimeout(QObject* parent) : QObject(parent)
+{
+    m_timer.start(m_timeout, this);
+}
+
+ValueTimeout::~ValueTimeout()
+{
+    if (m_timer.isActive())
+        m_timer.stop();
+}
+
+void ValueTimeout::setValue(QVariant value)
+{
+    if (value == m_value)
+        return;
+    m_value = std::move(value);
+    m_changed = true;
+}
+
+void ValueTimeout::setTimeout(int milliseconds)
+{
+    if (milliseconds == m_timeout)
+        return;
+    const unsigned asked = unsigned(milliseconds);
+    m_timeout = asked >= unsigned(maxTimeout) ? maxTimeout : asked <= unsigned(minTimeout) ? minTimeout : int(asked);
+    m_timer.start(m_timeout, this);
+}
+
+void ValueTimeout::timerEvent(QTimerEvent*)
+{
+    if (!m_changed)
+        return;
+    emit valueChanged(QVariant(m_value));
+    m_value = QVariant(0);
+    m_changed = false;
+}
