@@ -90,19 +90,23 @@ panel_do inputs 0
 check "its release ends the transmission (0x06 off)" wait_after $step_s "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=00'
 
 # The headset: the panel's microphone clocks both directions. Its packets
-# are sent on cue, ten at a time (10 ms each), for about four seconds.
-for _ in $(seq 40); do
-  panel_do mic send 10
-  sleep 0.1
+# (10 ms each) are sent on cue one at a time, about as often as the panel
+# sends them, for some seconds: the receive audio then keeps ahead of the
+# headphone blocks, so the last block is a full one.
+for _ in $(seq 400); do
+  panel_do mic send 1
+  sleep 0.01
 done
-sleep 2
+sleep 1
 plines=$(wc -l <"$work/panel.log")
 panel_do phone
 wait_after $helper_s "$work/panel.log" "$plines" '^PHONE ' >/dev/null
 read -r _ blocks left right <<<"$(grep '^PHONE ' "$work/panel.log" | tail -1)"
 echo "  headphone blocks decoded: ${blocks:-0}, the last one's peaks ${left:-?} dBFS left, ${right:-?} dBFS right"
-check "the headphone packets carry the radio's receive audio" \
-  python3 -c "import sys; sys.exit(0 if int('${blocks:-0}') > 0 and float('${left:--200}') > -40 else 1)"
+# Silence decodes to -200 dBFS; the radio's receive audio at the program's
+# first-start volume shows about -55 dBFS.
+check "the headphone packets carry the radio's receive audio (not silence)" \
+  python3 -c "import sys; sys.exit(0 if int('${blocks:-0}') > 0 and float('${left:--200}') > -90 else 1)"
 
 check "no message box came up" bash -c "! grep -q 'test seam: message' '$log'"
 kill "$program_pid" 2>/dev/null
