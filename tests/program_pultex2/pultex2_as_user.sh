@@ -65,17 +65,31 @@ echo "  receiver 1 at $f0 before, then: $(echo $banded) (0.1 Hz)"
 check "one new frequency, in another band (more than 1 MHz away)" \
   python3 -c "import sys; v='''$banded'''.split(); sys.exit(0 if len(v) == 1 and abs(int(v[0]) - int('$f0')) > 10000000 else 1)"
 
+# settle: until receiver 1 has been told no new frequency for three
+# seconds (what a band change sends can come late on a loaded machine).
+settle() {
+  local until=$((SECONDS + step_s)) n
+  while [ $SECONDS -lt $until ]; do
+    n=$(lines)
+    sleep 3
+    [ -z "$(freqs "$n" | grep -vx "$(last_freq)")" ] && [ "$(freqs "$n" | sort -u | wc -l)" -le 1 ] && return 0
+  done
+  echo "  receiver 1's frequency did not settle"
+  return 1
+}
+
 # The main knob: one step, then ten.
+settle
 f1=$(last_freq)
 from=$(lines)
 panel_do controls 0 1 0 0 0
 check "one main-knob step tunes VFO A" new_freq "$from" "$f1"
-sleep 2
+settle
 f2=$(last_freq)
 from=$(lines)
 panel_do controls 0 10 0 0 0
 check "ten main-knob steps tune VFO A" new_freq "$from" "$f2"
-sleep 2
+settle
 f3=$(last_freq)
 echo "  one step: $f1 -> $f2, ten steps: $f2 -> $f3 (0.1 Hz)"
 check "ten steps move VFO A ten times as far as one" \
@@ -98,15 +112,21 @@ for _ in $(seq 400); do
   sleep 0.01
 done
 sleep 1
-plines=$(wc -l <"$work/panel.log")
-panel_do phone
-wait_after $helper_s "$work/panel.log" "$plines" '^PHONE ' >/dev/null
-read -r _ blocks left right <<<"$(grep '^PHONE ' "$work/panel.log" | tail -1)"
+# The panel reports the peaks of its last decoded block: asked after each of
+# up to twenty more packets, one with sound (not the -200 dBFS of silence)
+# is enough, as a block can fall where the receive audio ran short.
+heard=0
+for _ in $(seq 20); do
+  panel_do mic send 1
+  sleep 0.05
+  plines=$(wc -l <"$work/panel.log")
+  panel_do phone
+  wait_after $helper_s "$work/panel.log" "$plines" '^PHONE ' >/dev/null
+  read -r _ blocks left right <<<"$(grep '^PHONE ' "$work/panel.log" | tail -1)"
+  python3 -c "import sys; sys.exit(0 if int('${blocks:-0}') > 0 and float('${left:--200}') > -90 else 1)" && { heard=1; break; }
+done
 echo "  headphone blocks decoded: ${blocks:-0}, the last one's peaks ${left:-?} dBFS left, ${right:-?} dBFS right"
-# Silence decodes to -200 dBFS; the radio's receive audio at the program's
-# first-start volume shows about -55 dBFS.
-check "the headphone packets carry the radio's receive audio (not silence)" \
-  python3 -c "import sys; sys.exit(0 if int('${blocks:-0}') > 0 and float('${left:--200}') > -90 else 1)"
+check "the headphone packets carry the radio's receive audio (not silence)" test "$heard" = 1
 
 check "no message box came up" bash -c "! grep -q 'test seam: message' '$log'"
 kill "$program_pid" 2>/dev/null
