@@ -3,6 +3,7 @@
 // the user gives each button and dial a function.
 
 #include "PanelJournal.h"
+#include "PanelRig.h"
 #include "Pultex2Control.h"
 
 #include <QAction>
@@ -27,7 +28,8 @@ struct Page
     PanelJournal journal;
     RecordingBus bus{journal};
     RecordingHub hub{journal};
-    Pultex2Control control{&hub, bus.bus};
+    PanelBridge bridge;
+    Pultex2Control control{&hub, bridge, bus.bus};
 
     template <class T>
     T* get(const char* name)
@@ -414,9 +416,11 @@ void TstPultex2Page::modeColumn()
     QCOMPARE(p.get<QCheckBox>("chbAdaptive")->toolTip(),
              QStringLiteral("The tuning step will change depending on the rotating speed"));
 
+    // The controller starts with one transceiver.
     auto* receiver = p.get<QComboBox>("cbReceiver");
-    QCOMPARE(receiver->count(), 0);
-    QCOMPARE(receiver->currentIndex(), -1);
+    QCOMPARE(receiver->count(), 1);
+    QCOMPARE(receiver->itemText(0), QStringLiteral("RX 1"));
+    QCOMPARE(receiver->currentIndex(), 0);
     auto* ptt = p.get<QComboBox>("cbPttTransfer");
     QCOMPARE(ptt->count(), 3);
     QCOMPARE(ptt->itemText(0), QStringLiteral("No transfer PTT"));

@@ -1,0 +1,645 @@
+// Pultex2Control grown whole: the search for the panel and what it sends at
+// open, the values it keeps in step, the receivers, the PTT's three
+// destinations and a release that goes where its press went, a lost panel,
+// the main knob's steps and a COM port that cannot be opened.
+
+#include "CwKeyControl.h"
+#include "PanelJournal.h"
+#include "PanelRecorder.h"
+#include "PanelRig.h"
+#include "Pultex2Control.h"
+#include "RenderArea.h"
+#include "SerialPortControl.h"
+#include "TciPeer.h"
+#include "TciManager.h"
+#include "TciServer.h"
+#include "TciTrxState.h"
+#include "TestSerialPort.h"
+#include "hid_backend.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int openWaitMs = 60000;
+constexpr int eventWaitMs = 30000;
+
+enum : int
+{
+    LedMaskId = 12,
+    CwCoreId = 18,
+    MonEnableId = 20,
+    MonVolumeId = 21,
+    NoiseGateId = 22,
+    LowpassId = 23,
+    CompressorId = 24,
+    AgcId = 25,
+};
+
+struct Rig
+{
+    PanelJournal journal;
+    RecordingBus bus{journal};
+    RecordingHub hub{journal};
+    PanelBridge bridge;
+    std::shared_ptr<SimPultex2> sim = std::make_shared<SimPultex2>();
+    std::shared_ptr<LookingBackend> backend = std::make_shared<LookingBackend>(sim);
+    std::unique_ptr<Pultex2Control> control;
+
+    explicit Rig(bool plugged = true)
+    {
+        hid_api::set_backend(backend);
+        if (!plugged)
+            sim->unplug();
+        hub.m_cwKeyControl = CwKeyControl::instance();
+        KeyLog::instance().clear();
+        control = std::make_unique<Pultex2Control>(&hub, bridge, bus.bus);
+    }
+    ~Rig()
+    {
+        control.reset();
+        hid_api::set_backend(nullptr);
+    }
+
+    template <class T>
+    T* get(const char* name)
+    {
+        T* w = control->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no %s", name);
+        return w;
+    }
+
+    bool open()
+    {
+        get<QCheckBox>("chbEnable")->setChecked(true);
+        return QTest::qWaitFor([&] { return control->panel().isOpen(); }, openWaitMs);
+    }
+
+    // Two receivers, the second chosen.
+    void secondReceiver()
+    {
+        control->setReceivers(2);
+        get<QComboBox>("cbReceiver")->setCurrentIndex(1);
+    }
+
+    // The panel's PTT and paddles as its inputs report carries them.
+    void inputs(bool dash, bool dot, bool ptt) { sim->sendInputs(dash, dot, ptt); }
+};
+
+std::uint16_t word(const QByteArray& record, int at)
+{
+    return std::uint16_t(std::uint8_t(record[at]) | (std::uint8_t(record[at + 1]) << 8));
+}
+
+} // namespace
+
+class TstPultex2Control : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void searchWhileTicked();
+    void openSendsEverything();
+    void untickedStaysClosed();
+    void untickWhileOpen();
+
+    void monitorVolume_data();
+    void monitorVolume();
+    void cwRecords();
+    void transmitLed();
+    void monitorInTransmit();
+
+    void receivers();
+    void buttonOnScreen();
+
+    void pttToKeyService();
+    void pttToTci();
+    void pttToComPort();
+    void pttComPortUnticked();
+    void pttReleaseFollowsPress();
+    void paddleReleaseFollowsPress();
+    void pttReleasedWhenUnticked();
+    void pttReleasedAtDestruction();
+
+    void lostPanel();
+
+    void mainKnob_data();
+    void mainKnob();
+    void mainDialWraps();
+
+    void absentComPort();
+};
+
+void TstPultex2Control::initTestCase()
+{
+    SerialPortControl::setBackendFactory([] { return new TestSerialPort; });
+    TestSerialPort::addDevice(QStringLiteral("ttyPTT0"));
+    // As the plug-in root registers them for the link's signals.
+    qRegisterMetaType<Pultex2::Buttons>("Pultex2::Buttons");
+    qRegisterMetaType<Pultex2::Knobs>("Pultex2::Knobs");
+    // The transmit state the state hub keeps in the shared TCI state.
+    TciManager::instance().trxState().setTrxCount(2);
+    KeyLog::instance();
+}
+
+void TstPultex2Control::searchWhileTicked()
+{
+    Rig rig(false);
+    rig.get<QCheckBox>("chbEnable")->setChecked(true);
+    QVERIFY(QTest::qWaitFor([&] { return rig.backend->lookCount() >= 5; }, openWaitMs));
+    QVERIFY(!rig.control->panel().isOpen());
+    const std::vector<std::int64_t> looks = rig.backend->looks();
+    std::vector<std::int64_t> gaps;
+    for (std::size_t i = 1; i < looks.size(); ++i)
+        gaps.push_back((looks[i] - looks[i - 1]) / 1000000);
+    // A repeating 500 ms timer: never much sooner (a late tick is the
+    // loaded machine's, not the controller's).
+    for (std::int64_t g : gaps)
+        QVERIFY2(g >= 450, qPrintable(QStringLiteral("gap %1 ms").arg(g)));
+    std::sort(gaps.begin(), gaps.end());
+    qInfo("looks every %lld ms (median)", static_cast<long long>(gaps[gaps.size() / 2]));
+
+    // Plugged in: the next look opens it (the device's link takes a list of
+    // its own as it opens the path: the second look).
+    const std::size_t before = rig.backend->lookCount();
+    rig.sim->plug("sim-pultex2/2");
+    QVERIFY(QTest::qWaitFor([&] { return rig.control->panel().isOpen(); }, openWaitMs));
+    QCOMPARE(rig.backend->lookCount(), before + 2);
+    // Open: the search has stopped.
+    QTest::qWait(1200);
+    QCOMPARE(rig.backend->lookCount(), before + 2);
+}
+
+void TstPultex2Control::openSendsEverything()
+{
+    Rig rig;
+    rig.get<QCheckBox>("chbVfoB")->setChecked(true);
+    rig.get<QCheckBox>("chbKeyLed")->setChecked(true);
+    rig.hub.setMox(1, true);
+    QVERIFY(rig.hub.mox(1));
+    QVERIFY(!rig.bridge.server.enable());
+    rig.sim->clearWrites();
+    QVERIFY(rig.open());
+    QVERIFY(rig.bridge.server.enable());
+
+    // VFO B, Transmit and Backlight lit; Receiver2 and Encoder dark.
+    const QList<QByteArray> leds = sentRecords(*rig.sim, LedMaskId);
+    QVERIFY(!leds.isEmpty());
+    QCOMPARE(int(std::uint8_t(leds.last()[0])), 0x01 | 0x02 | 0x08);
+    const QList<QByteArray> volume = sentRecords(*rig.sim, MonVolumeId);
+    QVERIFY(!volume.isEmpty());
+    QCOMPARE(int(std::uint8_t(volume.last()[0])), 255);
+    const QList<QByteArray> cw = sentRecords(*rig.sim, CwCoreId);
+    QVERIFY(!cw.isEmpty());
+    QCOMPARE(cw.last().size(), 16);
+    QCOMPARE(int(std::uint8_t(cw.last()[0])), 30);   // speed
+    QCOMPARE(int(std::uint8_t(cw.last()[1])), 127);  // sidetone volume at monitor 1.0
+    QCOMPARE(int(word(cw.last(), 12)), 30);           // type B clear
+    for (int id : {MonEnableId, LowpassId, NoiseGateId, CompressorId, AgcId})
+        QVERIFY2(!sentRecords(*rig.sim, id).isEmpty(), qPrintable(QString::number(id)));
+    rig.hub.setMox(1, false);
+}
+
+void TstPultex2Control::untickedStaysClosed()
+{
+    Rig rig(false);
+    rig.get<QCheckBox>("chbEnable")->setChecked(true);
+    QVERIFY(QTest::qWaitFor([&] { return rig.backend->lookCount() >= 1; }, openWaitMs));
+    rig.get<QCheckBox>("chbEnable")->setChecked(false);
+    const std::size_t looks = rig.backend->lookCount();
+    rig.sim->plug("sim-pultex2/3");
+    QTest::qWait(1500);
+    QVERIFY(!rig.control->panel().isOpen());
+    QCOMPARE(rig.backend->lookCount(), looks);
+    QCOMPARE(rig.sim->openCount(), 0);
+}
+
+void TstPultex2Control::untickWhileOpen()
+{
+    Rig rig;
+    auto* mic = rig.control->findChild<RenderArea*>(QStringLiteral("micMeter"));
+    QVERIFY(mic);
+    QVERIFY(rig.open());
+    rig.sim->setMicPaced(true);
+    // The microphone's -6 dBFS tone shows on the bar.
+    QVERIFY(QTest::qWaitFor([&] { return mic->value() > -20.0; }, eventWaitMs));
+    rig.get<QCheckBox>("chbEnable")->setChecked(false);
+    rig.sim->setMicPaced(false);
+    QVERIFY(!rig.control->panel().isOpen());
+    QVERIFY(!rig.bridge.server.enable());
+    QVERIFY(QTest::qWaitFor([&] { return mic->value() == -60.0; }, eventWaitMs));
+    QTest::qWait(300);
+    QCOMPARE(mic->value(), -60.0);
+}
+
+void TstPultex2Control::monitorVolume_data()
+{
+    QTest::addColumn<double>("volume");
+    QTest::addColumn<int>("monitor");
+    QTest::addColumn<int>("sidetone");
+    QTest::newRow("half") << 0.5 << 127 << 63;
+    QTest::newRow("full") << 1.0 << 255 << 127;
+    QTest::newRow("none") << 0.0 << 0 << 0;
+}
+
+void TstPultex2Control::monitorVolume()
+{
+    QFETCH(double, volume);
+    QFETCH(int, monitor);
+    QFETCH(int, sidetone);
+    Rig rig;
+    QVERIFY(rig.open());
+    // From another value, so that the state hub tells of the change.
+    rig.hub.setMonVolume(volume == 0.5 ? 0.25 : 0.5);
+    rig.sim->clearWrites();
+    rig.hub.setMonVolume(volume);
+    const QList<QByteArray> mon = sentRecords(*rig.sim, MonVolumeId);
+    QCOMPARE(mon.size(), 1);
+    QCOMPARE(int(std::uint8_t(mon[0][0])), monitor);
+    const QList<QByteArray> cw = sentRecords(*rig.sim, CwCoreId);
+    QCOMPARE(cw.size(), 1);
+    QCOMPARE(int(std::uint8_t(cw[0][1])), sidetone);
+}
+
+void TstPultex2Control::cwRecords()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.sim->clearWrites();
+    // The record the controller holds already: nothing goes out.
+    emit rig.hub.cwParamChanged(rig.hub.cwParam());
+    QCOMPARE(sentRecords(*rig.sim, CwCoreId).size(), 0);
+
+    SDR::CwParam p = rig.hub.cwParam();
+    p.typeB = true;
+    p.speed = 0x123; // only the low byte goes
+    p.reversePaddle = true;
+    p.pitch = 650;
+    p.spare3 = 280;
+    rig.hub.setCwParam(p);
+    const QList<QByteArray> cw = sentRecords(*rig.sim, CwCoreId);
+    QCOMPARE(cw.size(), 1);
+    const QByteArray& r = cw[0];
+    QCOMPARE(int(std::uint8_t(r[0])), 0x23);
+    QCOMPARE(int(word(r, 2)), int(p.dot));
+    QCOMPARE(int(word(r, 4)), int(p.dash));
+    QCOMPARE(int(word(r, 6)), 280);
+    QCOMPARE(int(word(r, 8)), int(p.ramp));
+    QCOMPARE(int(word(r, 10)), 650);
+    QCOMPARE(int(word(r, 12)), 0); // type B
+    QCOMPARE(int(std::uint8_t(r[14])), 1);
+    QCOMPARE(int(std::uint8_t(r[15])), 0);
+
+    // Equal but for the byte the comparison leaves out: nothing.
+    rig.sim->clearWrites();
+    p.keyerEnable = 1;
+    emit rig.hub.cwParamChanged(p);
+    QCOMPARE(sentRecords(*rig.sim, CwCoreId).size(), 0);
+}
+
+void TstPultex2Control::transmitLed()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    auto lastLeds = [&] { return int(std::uint8_t(sentRecords(*rig.sim, LedMaskId).last()[0])); };
+    QCOMPARE(lastLeds() & 0x02, 0);
+    // The second transceiver transmits while the first is chosen.
+    rig.hub.setMox(1, true);
+    QCOMPARE(lastLeds() & 0x02, 0x02);
+    rig.hub.setMox(0, true);
+    rig.hub.setMox(1, false);
+    QCOMPARE(lastLeds() & 0x02, 0x02);
+    rig.hub.setMox(0, false);
+    QCOMPARE(lastLeds() & 0x02, 0);
+}
+
+void TstPultex2Control::monitorInTransmit()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.get<QCheckBox>("chbMonInTX")->setChecked(true);
+    rig.sim->clearWrites();
+    auto monitor = [&] {
+        const QList<QByteArray> r = sentRecords(*rig.sim, MonEnableId);
+        return r.isEmpty() ? -1 : int(std::uint8_t(r.last()[0]));
+    };
+    rig.hub.setMox(0, true);
+    QCOMPARE(monitor(), 1);
+    rig.hub.setMox(0, false);
+    QCOMPARE(monitor(), 0);
+    // "Monitor" ticked: on whatever the transmit state.
+    rig.get<QCheckBox>("chbMonEnable")->setChecked(true);
+    QCOMPARE(monitor(), 1);
+    rig.get<QCheckBox>("chbMonInTX")->setChecked(false);
+    QCOMPARE(monitor(), 1);
+    rig.get<QCheckBox>("chbMonEnable")->setChecked(false);
+    rig.hub.setMox(0, true);
+    QCOMPARE(monitor(), 0);
+    rig.hub.setMox(0, false);
+}
+
+void TstPultex2Control::receivers()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    auto* box = rig.get<QComboBox>("cbReceiver");
+    QCOMPARE(box->count(), 1);
+    rig.control->setReceivers(2);
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->itemText(0), QStringLiteral("RX 1"));
+    QCOMPARE(box->itemText(1), QStringLiteral("RX 2"));
+
+    rig.sim->clearWrites();
+    box->setCurrentIndex(1);
+    QCOMPARE(int(std::uint8_t(sentRecords(*rig.sim, LedMaskId).last()[0])) & 0x04, 0x04);
+    rig.control->dispatcher().attach(0, zq::FUNCTION_BUTTON::BandUp);
+    rig.journal.clear();
+    rig.control->onButton(Pultex2::Button0, true);
+    QVERIFY2(rig.journal.events.join(' ').contains(QStringLiteral("110(1u)")), qPrintable(rig.journal.events.join('\n')));
+    rig.control->onButton(Pultex2::Button0, false);
+
+    QSignalSpy changes(box, QOverload<int>::of(&QComboBox::currentIndexChanged));
+    rig.control->setReceivers(2);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(box->currentIndex(), 1);
+
+    emit rig.control->dispatcher().switchReceiver();
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(int(std::uint8_t(sentRecords(*rig.sim, LedMaskId).last()[0])) & 0x04, 0);
+    emit rig.control->dispatcher().switchReceiver();
+    QCOMPARE(box->currentIndex(), 1);
+}
+
+void TstPultex2Control::buttonOnScreen()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    auto* first = rig.get<QPushButton>("pbFunc1");
+    rig.sim->sendControls(0x1, 0, 0, 0, 0);
+    QVERIFY(QTest::qWaitFor([&] { return first->isChecked(); }, eventWaitMs));
+    QVERIFY(first->isCheckable());
+    rig.sim->sendControls(0x0, 0, 0, 0, 0);
+    QVERIFY(QTest::qWaitFor([&] { return !first->isChecked(); }, eventWaitMs));
+    QVERIFY(!first->isCheckable());
+    // A button number beyond the page's changes nothing on screen.
+    rig.control->onButton(Pultex2::Button17, true);
+    for (int i = 1; i <= 17; ++i)
+        QVERIFY(!rig.get<QPushButton>(qPrintable(QStringLiteral("pbFunc%1").arg(i)))->isChecked());
+}
+
+void TstPultex2Control::pttToKeyService()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.secondReceiver();
+    rig.inputs(false, false, true);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 1 1 1"), eventWaitMs));
+    rig.inputs(false, false, false);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 1 1 0"), eventWaitMs));
+    QCOMPARE(KeyLog::instance().lines(), (QStringList{"trx 1 1 1", "trx 1 1 0"}));
+}
+
+void TstPultex2Control::pttToTci()
+{
+    Rig rig;
+    Kestrova::TciTrxState state(true, nullptr);
+    state.setTrxCount(2);
+    Kestrova::TciServer server(state, nullptr);
+    QVERIFY(server.open(0));
+    // As the main window joins them.
+    connect(&rig.hub, &DeviceManagerAbstract::txTransfer, &state, &Kestrova::TciTrxState::setTxTransfer);
+    TciPeer peer;
+    QVERIFY(peer.start());
+    QVERIFY(peer.open(QStringLiteral("a"), server.serverPort()));
+
+    QVERIFY(rig.open());
+    rig.secondReceiver();
+    rig.get<QComboBox>("cbPttTransfer")->setCurrentIndex(1);
+    rig.inputs(false, false, true);
+    QVERIFY(peer.waitFor(QStringLiteral("a"), QStringLiteral("tx_footswitch:1,true;"), eventWaitMs) >= 0);
+    rig.inputs(false, false, false);
+    QVERIFY(peer.waitFor(QStringLiteral("a"), QStringLiteral("tx_footswitch:1,false;"), eventWaitMs) >= 0);
+    // Nothing reached the radio's transmit switching.
+    QCOMPARE(KeyLog::instance().lines(), QStringList());
+    peer.command(QStringLiteral("quit"));
+    QVERIFY(peer.waitEvent(QStringLiteral("bye"), 60000));
+}
+
+void TstPultex2Control::pttToComPort()
+{
+    Rig rig;
+    auto port = TestSerialPort::device(QStringLiteral("ttyPTT0"));
+    QVERIFY(port);
+    rig.get<QComboBox>("cbPttTransfer")->setCurrentIndex(2);
+    QVERIFY(!rig.get<QGroupBox>("gpPttTransfer")->isHidden());
+    rig.get<QComboBox>("cbPortName")->setCurrentText(QStringLiteral("ttyPTT0"));
+    rig.get<QCheckBox>("chbRTS")->setChecked(true);
+    rig.get<QCheckBox>("chbEnableComPort")->setChecked(true);
+    QVERIFY(port->isOpen.load());
+    QVERIFY(!port->rts.load());
+    QVERIFY(!port->dtr.load());
+    QVERIFY(rig.open());
+    rig.inputs(false, false, true);
+    QVERIFY(QTest::qWaitFor([&] { return port->rts.load(); }, eventWaitMs));
+    QVERIFY(!port->dtr.load());
+    rig.inputs(false, false, false);
+    QVERIFY(QTest::qWaitFor([&] { return !port->rts.load(); }, eventWaitMs));
+    QVERIFY(!port->dtr.load());
+    QCOMPARE(KeyLog::instance().lines(), QStringList());
+    // Any other choice hides the port's group.
+    rig.get<QComboBox>("cbPttTransfer")->setCurrentIndex(0);
+    QVERIFY(rig.get<QGroupBox>("gpPttTransfer")->isHidden());
+    rig.get<QCheckBox>("chbEnableComPort")->setChecked(false);
+    QVERIFY(!port->isOpen.load());
+}
+
+void TstPultex2Control::pttComPortUnticked()
+{
+    Rig rig;
+    auto port = TestSerialPort::device(QStringLiteral("ttyPTT0"));
+    QSignalSpy transfers(&rig.hub, &DeviceManagerAbstract::txTransfer);
+    rig.get<QComboBox>("cbPttTransfer")->setCurrentIndex(2);
+    rig.get<QCheckBox>("chbDTR")->setChecked(true);
+    rig.get<QCheckBox>("chbRTS")->setChecked(true);
+    QVERIFY(rig.open());
+    PanelRecorder seen(rig.control->panel());
+    rig.inputs(false, false, true);
+    QVERIFY(seen.waitFor(QStringLiteral("ptt 1"), eventWaitMs));
+    rig.inputs(false, false, false);
+    QVERIFY(seen.waitFor(QStringLiteral("ptt 0"), eventWaitMs));
+    QVERIFY(!port->isOpen.load());
+    QVERIFY(!port->rts.load());
+    QVERIFY(!port->dtr.load());
+    QCOMPARE(KeyLog::instance().lines(), QStringList());
+    QCOMPARE(transfers.count(), 0);
+}
+
+void TstPultex2Control::pttReleaseFollowsPress()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.control->setReceivers(2);
+    rig.inputs(false, false, true);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 1"), eventWaitMs));
+    // A panel button (or the user) picks RX 2 and the TCI transfer while
+    // the PTT is held; the release still ends the first transceiver's.
+    rig.get<QComboBox>("cbReceiver")->setCurrentIndex(1);
+    rig.get<QComboBox>("cbPttTransfer")->setCurrentIndex(1);
+    QSignalSpy transfers(&rig.hub, &DeviceManagerAbstract::txTransfer);
+    rig.inputs(false, false, false);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 0"), eventWaitMs));
+    QCOMPARE(KeyLog::instance().lines(), (QStringList{"trx 0 1 1", "trx 0 1 0"}));
+    QCOMPARE(transfers.count(), 0);
+    // The next press goes to the new choice.
+    rig.inputs(false, false, true);
+    QVERIFY(QTest::qWaitFor([&] { return transfers.count() == 1; }, eventWaitMs));
+    QCOMPARE(transfers.at(0).at(0).toUInt(), 1u);
+    QCOMPARE(transfers.at(0).at(1).toBool(), true);
+    rig.inputs(false, false, false);
+    QVERIFY(QTest::qWaitFor([&] { return transfers.count() == 2; }, eventWaitMs));
+}
+
+void TstPultex2Control::paddleReleaseFollowsPress()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.control->setReceivers(2);
+    rig.inputs(true, false, false);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("key 0 1 1 0"), eventWaitMs));
+    rig.get<QComboBox>("cbReceiver")->setCurrentIndex(1);
+    rig.inputs(true, true, false);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("key 0 1 1 1"), eventWaitMs));
+    rig.inputs(false, false, false);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("key 0 1 0 0"), eventWaitMs));
+    rig.inputs(false, true, false);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("key 1 1 0 1"), eventWaitMs));
+    rig.inputs(false, false, false);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("key 1 1 0 0"), eventWaitMs));
+}
+
+void TstPultex2Control::pttReleasedWhenUnticked()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.inputs(true, false, true);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 1"), eventWaitMs));
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("key 0 1 1 0"), eventWaitMs));
+    rig.get<QCheckBox>("chbEnable")->setChecked(false);
+    QVERIFY(KeyLog::instance().lines().contains(QStringLiteral("trx 0 1 0")));
+    QVERIFY(KeyLog::instance().lines().contains(QStringLiteral("key 0 1 0 0")));
+}
+
+void TstPultex2Control::pttReleasedAtDestruction()
+{
+    {
+        Rig rig;
+        QVERIFY(rig.open());
+        rig.inputs(false, false, true);
+        QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 1"), eventWaitMs));
+        rig.control.reset();
+        QCOMPARE(KeyLog::instance().lines(), (QStringList{"trx 0 1 1", "trx 0 1 0"}));
+    }
+}
+
+void TstPultex2Control::lostPanel()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.inputs(true, false, true);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 1"), eventWaitMs));
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("key 0 1 1 0"), eventWaitMs));
+    const std::int64_t unplugged = SimPultex2::nowNs();
+    rig.sim->unplug();
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 0"), eventWaitMs));
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("key 0 1 0 0"), eventWaitMs));
+    qInfo("released %.1f ms and %.1f ms after the unplug",
+          double(KeyLog::instance().timeOf(QStringLiteral("trx 0 1 0")) - unplugged) / 1e6,
+          double(KeyLog::instance().timeOf(QStringLiteral("key 0 1 0 0")) - unplugged) / 1e6);
+    // The search resumes with "Enable" still ticked and opens the panel
+    // when it comes back.
+    QVERIFY(rig.get<QCheckBox>("chbEnable")->isChecked());
+    QVERIFY(QTest::qWaitFor([&] { return !rig.control->panel().isOpen(); }, eventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return !rig.bridge.server.enable(); }, eventWaitMs));
+    const std::size_t looks = rig.backend->lookCount();
+    QVERIFY(QTest::qWaitFor([&] { return rig.backend->lookCount() >= looks + 2; }, openWaitMs));
+    QVERIFY(!rig.control->panel().isOpen());
+    rig.sim->plug("sim-pultex2/4");
+    QVERIFY(QTest::qWaitFor([&] { return rig.control->panel().isOpen(); }, openWaitMs));
+    QVERIFY(rig.bridge.server.enable());
+    QCOMPARE(KeyLog::instance().lines(), (QStringList{"trx 0 1 1", "key 0 1 1 0", "trx 0 1 0", "key 0 1 0 0"}));
+}
+
+void TstPultex2Control::mainKnob_data()
+{
+    QTest::addColumn<QList<int>>("period1");
+    QTest::addColumn<QList<int>>("period2");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("3 and 3") << QList<int>{3, 3} << QList<int>{} << QStringList{"143(0u,0u,6)"};
+    QTest::newRow("5 -2 4") << QList<int>{5, -2, 4} << QList<int>{} << QStringList{"143(0u,0u,7)"};
+    QTest::newRow("two periods") << QList<int>{3} << QList<int>{3} << QStringList{"143(0u,0u,3)", "143(0u,0u,3)"};
+    QTest::newRow("back to rest") << QList<int>{3, -3} << QList<int>{} << QStringList{};
+}
+
+void TstPultex2Control::mainKnob()
+{
+    QFETCH(QList<int>, period1);
+    QFETCH(QList<int>, period2);
+    QFETCH(QStringList, expected);
+    Rig rig;
+    Pultex2& panel = rig.control->panel();
+    // The device's signals as its link thread emits them; the reports of
+    // one period arrive before the cell's next tick.
+    for (const QList<int>& period : {period1, period2}) {
+        for (int steps : period)
+            emit panel.knobChanged(Pultex2::Knob0, steps);
+        QCoreApplication::processEvents();
+        QTest::qWait(60);
+    }
+    QTest::qWait(100);
+    QStringList vfo;
+    for (const QString& e : qAsConst(rig.journal.events))
+        if (e.startsWith(QStringLiteral("143(")))
+            vfo << e.section(' ', 0, 0);
+    QCOMPARE(vfo, expected);
+}
+
+void TstPultex2Control::mainDialWraps()
+{
+    Rig rig;
+    auto* dial = rig.get<QDial>("dialMain");
+    QCOMPARE(dial->maximum(), 512);
+    dial->setValue(508);
+    emit rig.control->panel().knobChanged(Pultex2::Knob0, 10);
+    QVERIFY(QTest::qWaitFor([&] { return dial->value() != 508; }, eventWaitMs));
+    QCOMPARE(dial->value(), 6);
+    rig.control->onDial(Pultex2::Knob0, 500);
+    QCOMPARE(dial->value(), 506);
+}
+
+void TstPultex2Control::absentComPort()
+{
+    TestSerialPort::addDevice(QStringLiteral("ttyGONE"));
+    Rig rig;
+    TestSerialPort::removeDevice(QStringLiteral("ttyGONE"));
+    BoxWatch boxes;
+    rig.get<QComboBox>("cbPortName")->setCurrentText(QStringLiteral("ttyGONE"));
+    QCOMPARE(rig.get<QComboBox>("cbPortName")->currentText(), QStringLiteral("ttyGONE"));
+    rig.get<QCheckBox>("chbEnableComPort")->setChecked(true);
+    QCOMPARE(boxes.titles, QStringList{"Pultex2"});
+    QVERIFY2(boxes.texts.value(0).startsWith(QStringLiteral("Failed to open ttyGONE !\n")), qPrintable(boxes.texts.value(0)));
+    QVERIFY(!rig.get<QCheckBox>("chbEnableComPort")->isChecked());
+}
+
+QTEST_MAIN(TstPultex2Control)
+#include "tst_pultex2_control.moc"
