@@ -71,13 +71,14 @@ wait_after() { # wait_after SECONDS FILE FROM REGEX: a matching line after line 
   return 1
 }
 wait_until() { # wait_until SECONDS WHAT COMMAND...: until the command succeeds
-  local until=$((SECONDS + $1)) what=$2
+  local seconds=$1 what=$2
+  local until=$((SECONDS + seconds))
   shift 2
   while [ $SECONDS -lt $until ]; do
     "$@" && return 0
     sleep 0.2
   done
-  echo "  waited $1 s for $what, in vain"
+  echo "  waited $seconds s for $what, in vain"
   return 1
 }
 
