@@ -52,7 +52,8 @@ public:
     // The assignable functions of a function key; the value is the index of
     // the function's action in the key's menu. executeFunction takes 1..22
     // for a key's first function and 23 + id for its second.
-    enum FunctionID {
+    // Values outside 0..45 run nothing, so the type holds any int.
+    enum FunctionID : int {
         Off = 0, StartStop, ShowEiBi, QMemBackward, QMemForward, RxAntSwitch, TxAntSwitch, RxA1, RxA2, RxA3, RxA4,
         CwSkimmer, BandScope, Keyboard, Speaker, WindowsMute, WindowsVolumeUp, WindowsVolumeDown, Profiles, Apf,
         NfAdd, NfRemove, NfNext,

@@ -16,13 +16,17 @@ add_library(TarvosPendingTZ5 STATIC
 target_include_directories(TarvosPendingTZ5 BEFORE PUBLIC ${tz5}/pending)
 target_link_libraries(TarvosPendingTZ5 PUBLIC keys Qt5::Widgets)
 
-# The main window with its designer form and pictures.
-add_library(TarvosWindowTZ5 STATIC
-  ${tz5}/MainWindowTZ5.h ${tz5}/MainWindowTZ5.ui ${tz5}/MainWindowTZ5.cpp
-  ${tz5}/MainWindowTZ5Functions.cpp ${tz5}/MainWindowTZ5Keys.cpp ${tz5}/MainWindowTZ5Display.cpp
+# The main window with its designer form and pictures. The form's header is
+# made here, not by AUTOUIC, so that users of the window's header find it.
+set(tz5_window_sources
+  ${tz5}/MainWindowTZ5.h ${tz5}/MainWindowTZ5.cpp ${tz5}/MainWindowTZ5Functions.cpp
+  ${tz5}/MainWindowTZ5Keys.cpp ${tz5}/MainWindowTZ5Display.cpp)
+qt5_wrap_ui(tz5_window_form ${tz5}/MainWindowTZ5.ui)
+set_source_files_properties(${tz5}/MainWindowTZ5.ui ${tz5_window_sources} PROPERTIES SKIP_AUTOUIC ON)
+add_library(TarvosWindowTZ5 STATIC ${tz5_window_sources} ${tz5_window_form}
   ${CMAKE_SOURCE_DIR}/resources/main_window_tz5.qrc)
 target_include_directories(TarvosWindowTZ5 BEFORE PUBLIC ${tz5}/pending)
-target_include_directories(TarvosWindowTZ5 PUBLIC ${tz5})
+target_include_directories(TarvosWindowTZ5 PUBLIC ${tz5} ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(TarvosWindowTZ5 PUBLIC
   TarvosPendingTZ5 TarvosPanelsTZ5 TarvosInstruments TarvosMemoryPanel TarvosWindowBlocks TarvosSMeter
   Manager keys TarvosApp TarvosContract Qt5::Widgets)
