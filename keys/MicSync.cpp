@@ -43,3 +43,8 @@ int MicSync::value(unsigned int index) const
         return 0;
     return m_values.at(static_cast<int>(index));
 }
+
+unsigned int MicSync::count() const
+{
+    return static_cast<unsigned int>(m_values.size());
+}

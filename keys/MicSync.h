@@ -26,6 +26,8 @@ public:
     // Ignored for an index at or beyond the count.
     void setValue(unsigned int index, int value);
     int value(unsigned int index) const;
+    // How many microphones have a value (the count given to init).
+    unsigned int count() const;
 
 signals:
     void currentIndexChanged(unsigned int index);
