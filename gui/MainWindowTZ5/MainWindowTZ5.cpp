@@ -4,7 +4,7 @@
 #include "CentralWidgetTZ5.h"
 #include "CheckedConnect.h"
 #include "DeviceManagerAbstract.h"
-#include <EqSync.h> // the stand-in until its signals land
+#include "EqSync.h"
 #include "KeyControl.h"
 #include "KnobControl.h"
 #include "ManagerLoader.h"

@@ -7,15 +7,6 @@ set(tz5 ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(TarvosPanelsTZ5 PUBLIC TarvosCentralFormTZ5 TarvosTZ5Link)
 target_include_directories(TarvosPanelsTZ5 PRIVATE ${CMAKE_SOURCE_DIR}/plugins/kalyx2/source/Dsp)
 
-# The settings-page controller, the options toggle, the message dialog and
-# the equalizer synchroniser's signals, until they land.
-add_library(TarvosPendingTZ5 STATIC
-  ${tz5}/pending/SettingsControlTZ5.h ${tz5}/pending/SettingsControlTZ5.cpp
-  ${tz5}/pending/OptControl.h ${tz5}/pending/OptControl.cpp
-  ${tz5}/pending/MessageDialogTZ5.h ${tz5}/pending/EqSync.h)
-target_include_directories(TarvosPendingTZ5 BEFORE PUBLIC ${tz5}/pending)
-target_link_libraries(TarvosPendingTZ5 PUBLIC keys Qt5::Widgets)
-
 # The main window with its designer form and pictures. The form's header is
 # made here, not by AUTOUIC, so that users of the window's header find it.
 set(tz5_window_sources
@@ -25,8 +16,7 @@ qt5_wrap_ui(tz5_window_form ${tz5}/MainWindowTZ5.ui)
 set_source_files_properties(${tz5}/MainWindowTZ5.ui ${tz5_window_sources} PROPERTIES SKIP_AUTOUIC ON)
 add_library(TarvosWindowTZ5 STATIC ${tz5_window_sources} ${tz5_window_form}
   ${CMAKE_SOURCE_DIR}/resources/main_window_tz5.qrc)
-target_include_directories(TarvosWindowTZ5 BEFORE PUBLIC ${tz5}/pending)
 target_include_directories(TarvosWindowTZ5 PUBLIC ${tz5} ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(TarvosWindowTZ5 PUBLIC
-  TarvosPendingTZ5 TarvosPanelsTZ5 TarvosInstruments TarvosMemoryPanel TarvosWindowBlocks TarvosSMeter
+  TarvosSettingsTZ5 TarvosPanelsTZ5 TarvosInstruments TarvosMemoryPanel TarvosWindowBlocks TarvosSMeter
   Manager keys TarvosApp TarvosContract Qt5::Widgets)

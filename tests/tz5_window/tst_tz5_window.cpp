@@ -691,6 +691,8 @@ private slots:
 
     void bandKey()
     {
+        host->w().show(); // the keypad page counts as shown only on screen
+        QVERIFY(QTest::qWaitForWindowExposed(&host->w(), 120000));
         QSignalSpy band(host->hub(), SIGNAL(switchBand(uint, uint)));
         auto* edit = c()->findChild<QLineEdit*>(QStringLiteral("leFrequencyScale"));
         host->w().switchBand(0, KeyControlItem::Band6M);
