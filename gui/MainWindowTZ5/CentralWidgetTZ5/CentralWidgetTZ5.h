@@ -31,7 +31,8 @@ class AntSwitchControl : public QObject
 {
     Q_OBJECT
 public:
-    enum AntID { A1 = 0, A2 = 1, A3 = 2, A4 = 3 };
+    // Receive ids can also be 4 (the HF converter input) or, on VHF, 0 to 2.
+    enum AntID : int { A1 = 0, A2 = 1, A3 = 2, A4 = 3 };
     Q_ENUM(AntID)
 
     // The form must hold every widget named above; a missing one (or no
