@@ -24,10 +24,15 @@
 #include <QDockWidget>
 #include <QMenu>
 
+// The window's pictures live in a static library: their registration is
+// pulled in by name (outside any namespace, as Q_INIT_RESOURCE needs).
+static void initPictures() { Q_INIT_RESOURCE(main_window_tz5); }
+
 MainWindowTZ5::MainWindowTZ5(tarvCommand* command, tarvCommand* command2, tarvOptions* options,
                              ManagerLoader* loader, QWidget* parent)
     : QMainWindow(parent)
 {
+    initPictures();
     setupUi(this);
     m_command = command;
     m_command2 = command2;

@@ -8,6 +8,9 @@
 //                           the function key KEY while its menu is open
 //   caption KEY          -> "caption KEY <text> icon|noicon"
 //   checked NAME         -> "checked NAME 0|1"
+//   visible NAME         -> "visible NAME 0|1"
+//   panel ID             -> the panel's function key ID pressed and released
+//                           on the panel's bus, then "panel ID"
 //   quit                 -> closes the window
 // and reports the window's profile signals as "profileAdded NAME" and the
 // like. Every answer is one line, flushed at once.
@@ -153,6 +156,14 @@ int main(int argc, char* argv[])
                 else
                     say(QStringLiteral("caption %1 <%2> %3")
                             .arg(name, button->text(), button->icon().isNull() ? "noicon" : "icon"));
+            } else if (command == QLatin1String("visible")) {
+                QWidget* w = find(name);
+                say(w ? QStringLiteral("visible %1 %2").arg(name).arg(w->isVisible() ? 1 : 0)
+                      : QStringLiteral("missing ") + name);
+            } else if (command == QLatin1String("panel")) {
+                host.panel.setTz5Function(name.toUInt(), true);
+                host.panel.setTz5Function(name.toUInt(), false);
+                say(QStringLiteral("panel ") + name);
             } else if (command == QLatin1String("checked")) {
                 auto* button = qobject_cast<QAbstractButton*>(find(name));
                 say(button ? QStringLiteral("checked %1 %2").arg(name).arg(button->isChecked() ? 1 : 0)
