@@ -3,7 +3,10 @@
 #include "AntSaver.h"
 #include "AntSwitcher.h"
 #include "CheckedConnect.h"
+#include "CtcssTones.h"
 #include "DeviceManagerAbstract.h"
+#include "NumPadTZ5.h"
+#include "TZ5UtilityClient.h"
 
 #include <QButtonGroup>
 #include <QColor>
@@ -11,6 +14,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QSlider>
+#include <QTableWidget>
+#include <QLineEdit>
+#include <QDoubleSpinBox>
+#include <QStackedWidget>
 
 namespace {
 
@@ -370,4 +380,352 @@ void AntSwitchControl::setItemEnable(QComboBox* box, int index, bool enable)
         box->setItemData(k, enable ? kEnabledFlags : 0, kFlagsRole);
         box->setItemData(k, enable ? QColor(Qt::white) : QColor(Qt::gray), Qt::ForegroundRole);
     }
+}
+
+// ---------------------------------------------------------------------------
+// CentralWidgetTZ5
+
+const QString CentralWidgetTZ5::kActiveMark = QStringLiteral("* ");
+
+CentralWidgetTZ5::CentralWidgetTZ5(DeviceManagerAbstract* manager, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setupUi(this);
+    m_manager = manager;
+    pbAudioOff->hide();
+
+    m_numPad = new NumPadTZ5(this, this);
+
+    for (const char* name : {"slVoxThrMic1", "slVoxThrMic2", "slVoxThrMicPc"}) {
+        QSlider* slider = required<QSlider>(this, name);
+        m_voxThresholds.append(slider);
+        CHECKED_CONNECT(slider, SIGNAL(valueChanged(int)), this, SLOT(onVoxThreshold(int)));
+    }
+    m_voxTimeout = required<QSlider>(this, "slVoxTimeout");
+    CHECKED_CONNECT(m_voxTimeout, SIGNAL(valueChanged(int)), this, SLOT(onVoxTimeout(int)));
+    CHECKED_CONNECT(m_manager, SIGNAL(voxThresholdChanged(uint, int)), this, SLOT(onVoxThreshold(uint, int)));
+    CHECKED_CONNECT(m_manager, SIGNAL(voxTimeoutChanged(int)), this, SLOT(onVoxTimeout(int)));
+
+    for (const char* name : {"pbMic1Sw", "pbMic2Sw", "pbMicPCSw", "pbMicPultexSw"})
+        m_micSwitches.append(required<QPushButton>(this, name));
+
+    CHECKED_CONNECT(pbMicAgc, SIGNAL(toggled(bool)), m_manager, SLOT(setMicAgc(bool)));
+    CHECKED_CONNECT(m_manager, SIGNAL(micAgcChanged(bool)), pbMicAgc, SLOT(setChecked(bool)));
+
+    const QList<QPair<QPushButton*, QPushButton*>> mirrors = {
+        {pbRxBin, pbBin}, {pbRxNr, pbNr},   {pbRxAnf, pbAnf},       {pbRxApf, pbApf},         {pbRxDse, pbDse},
+        {pbRxNb1, pbNb1}, {pbRxNb2, pbNb2}, {pbRxWfmStereo, pbStereo}, {pbCwBreakIn, pbBreakIn}, {pbCtcssSw, pbCtcss},
+    };
+    for (const auto& pair : mirrors)
+        CHECKED_CONNECT(pair.first, SIGNAL(toggled(bool)), pair.second, SLOT(setChecked(bool)));
+    for (const auto& pair : mirrors)
+        CHECKED_CONNECT(pair.second, SIGNAL(toggled(bool)), pair.first, SLOT(setChecked(bool)));
+
+    for (QPushButton* button : {pbRXMode, pbTXMode, pbTXTune})
+        CHECKED_CONNECT(button, SIGNAL(toggled(bool)), this, SLOT(onTrx(bool)));
+    CHECKED_CONNECT(slTunePower, SIGNAL(valueChanged(int)), this, SLOT(onTuneDrive(int)));
+    pbTunerTune->hide();
+
+    m_utility = std::make_unique<TZ5UtilityClient>();
+    m_antSwitch = std::make_unique<AntSwitchControl>(m_manager, this, nullptr);
+
+    TZ5UtilityClient* link = m_utility.get();
+    CHECKED_CONNECT(link, SIGNAL(soundSDR(bool)), pbSdrSound, SLOT(setChecked(bool)));
+    CHECKED_CONNECT(link, SIGNAL(soundPC(bool)), pbPcSound, SLOT(setChecked(bool)));
+    CHECKED_CONNECT(link, SIGNAL(speaker(bool)), pbSpeaker, SLOT(setChecked(bool)));
+    CHECKED_CONNECT(pbSdrSound, SIGNAL(toggled(bool)), link, SLOT(setSoundSDR(bool)));
+    CHECKED_CONNECT(pbPcSound, SIGNAL(toggled(bool)), link, SLOT(setSoundPC(bool)));
+    CHECKED_CONNECT(pbSpeaker, SIGNAL(toggled(bool)), link, SLOT(setSpeaker(bool)));
+    CHECKED_CONNECT(link, SIGNAL(connect(bool)), pbSdrSound, SLOT(setEnabled(bool)));
+    CHECKED_CONNECT(link, SIGNAL(connect(bool)), pbPcSound, SLOT(setEnabled(bool)));
+    CHECKED_CONNECT(link, SIGNAL(connect(bool)), pbSpeaker, SLOT(setEnabled(bool)));
+    CHECKED_CONNECT(link, SIGNAL(connect(bool)), this, SIGNAL(speakersEnableChanged(bool)));
+
+    CHECKED_CONNECT(sbCompress, SIGNAL(valueChanged(double)), this, SLOT(setCompress(double)));
+    CHECKED_CONNECT(slCompress, SIGNAL(valueChanged(int)), this, SLOT(setCompress(int)));
+    CHECKED_CONNECT(slCtcssRxTone, SIGNAL(valueChanged(int)), this, SLOT(onCtcssRxTone(int)));
+    CHECKED_CONNECT(slCtcssTxTone, SIGNAL(valueChanged(int)), this, SLOT(onCtcssTxTone(int)));
+    CHECKED_CONNECT(m_numPad, SIGNAL(changeVFOA(double)), this, SLOT(onNumPad(double)));
+    CHECKED_CONNECT(m_numPad, SIGNAL(changeVFOB(double)), this, SLOT(onNumPad(double)));
+
+    pbRxWfmStereo->hide();
+    sbCtcssRxTone->setValue(ctcssTone(slCtcssRxTone->value()));
+    sbCtcssTxTone->setValue(ctcssTone(slCtcssTxTone->value()));
+
+    CHECKED_CONNECT(tbProfiles, SIGNAL(cellDoubleClicked(int, int)), this, SLOT(onProfile(int, int)));
+    CHECKED_CONNECT(pbProfileAdd, SIGNAL(clicked()), this, SLOT(onProfileAdd()));
+    CHECKED_CONNECT(pbProfileUpdate, SIGNAL(clicked()), this, SLOT(onProfileUpdate()));
+    CHECKED_CONNECT(pbProfileDelete, SIGNAL(clicked()), this, SLOT(onProfileDelete()));
+    CHECKED_CONNECT(pbProfileApply, SIGNAL(clicked()), this, SLOT(onProfileApply()));
+    CHECKED_CONNECT(AntSwitcher::instance(), SIGNAL(txHfEnableChanged(int, bool)), this,
+                    SLOT(onTxHfEnableChanged(int, bool)));
+    leProfileNameTZ5->installEventFilter(this);
+}
+
+CentralWidgetTZ5::~CentralWidgetTZ5()
+{
+    m_voxThresholds.clear();
+    m_micSwitches.clear();
+    m_antSwitch.reset();
+    m_utility.reset();
+}
+
+double CentralWidgetTZ5::ctcssTone(int index)
+{
+    return double(Kestrova::CTCSS[qBound(0, index, Kestrova::CTCSSCount - 1)]);
+}
+
+void CentralWidgetTZ5::initAntSwitch(QComboBox* hfRx, QComboBox* hfTx, QComboBox* vhfRx, QComboBox* vhfTx)
+{
+    m_antSwitch->initAntSwitch(hfRx, hfTx, vhfRx, vhfTx);
+}
+
+void CentralWidgetTZ5::setConnectSignals() { m_antSwitch->setConnectSignals(); }
+void CentralWidgetTZ5::setDisconnectSignals() { m_antSwitch->setDisconnectSignals(); }
+void CentralWidgetTZ5::switchAnt() { m_antSwitch->switchAnt(); }
+void CentralWidgetTZ5::switchRxAnt() { m_antSwitch->switchRxAnt(); }
+void CentralWidgetTZ5::switchTxAnt() { m_antSwitch->switchTxAnt(); }
+void CentralWidgetTZ5::setRxA1() { m_antSwitch->setRxA1(); }
+void CentralWidgetTZ5::setRxA2() { m_antSwitch->setRxA2(); }
+void CentralWidgetTZ5::setRxA3() { m_antSwitch->setRxA3(); }
+void CentralWidgetTZ5::setRxA4() { m_antSwitch->setRxA4(); }
+
+void CentralWidgetTZ5::antSwUpdate()
+{
+    const int band = m_manager->band(0);
+    const int id = int(AntSaver::instance()->getTxIndex(uint(band)));
+    QButtonGroup* group = pbHfA1Tx->group();
+    if (QAbstractButton* button = group ? group->button(id) : nullptr)
+        button->click();
+}
+
+void CentralWidgetTZ5::onMode(unsigned int trx, unsigned int mode)
+{
+    if (trx == 0)
+        pbRxWfmStereo->setVisible(mode == 9);
+}
+
+void CentralWidgetTZ5::setStepVoxThreshold(int step)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (m_micSwitches.at(i)->isChecked()) {
+            QSlider* slider = m_voxThresholds.at(i);
+            slider->setValue(slider->value() + step);
+            return;
+        }
+    }
+}
+
+void CentralWidgetTZ5::writeSettings(QSettings*) {}
+
+void CentralWidgetTZ5::readSettings(QSettings* settings)
+{
+    if (!settings)
+        return;
+    const QList<QPair<QPushButton*, QPushButton*>> mirrors = {
+        {pbRxBin, pbBin}, {pbRxNr, pbNr},   {pbRxAnf, pbAnf},          {pbRxApf, pbApf},        {pbRxDse, pbDse},
+        {pbRxNb1, pbNb1}, {pbRxNb2, pbNb2}, {pbRxWfmStereo, pbStereo}, {pbCwBreakIn, pbBreakIn},
+    };
+    for (const auto& pair : mirrors)
+        pair.second->setChecked(pair.first->isChecked());
+}
+
+void CentralWidgetTZ5::setCompress(int value) { sbCompress->setValue(value / 10.0); }
+
+void CentralWidgetTZ5::setCompress(double value) { slCompress->setValue(int(value * 10)); }
+
+void CentralWidgetTZ5::onCtcssRxTone(int index) { sbCtcssRxTone->setValue(ctcssTone(index)); }
+
+void CentralWidgetTZ5::onCtcssTxTone(int index) { sbCtcssTxTone->setValue(ctcssTone(index)); }
+
+void CentralWidgetTZ5::onVoxThreshold(int value)
+{
+    const int index = m_voxThresholds.indexOf(qobject_cast<QSlider*>(sender()));
+    if (index >= 0)
+        m_manager->setVoxThreshold(uint(index), value);
+}
+
+void CentralWidgetTZ5::onVoxThreshold(uint tranceiver, int value)
+{
+    if (tranceiver < 3)
+        m_voxThresholds.at(int(tranceiver))->setValue(value);
+}
+
+void CentralWidgetTZ5::onVoxTimeout(int value)
+{
+    QObject* from = sender();
+    if (from == m_voxTimeout) {
+        m_manager->setVoxTimeout(value);
+        return;
+    }
+    m_voxTimeout->setValue(value);
+    if (from != m_manager)
+        m_manager->setVoxTimeout(value);
+}
+
+void CentralWidgetTZ5::onNumPad(double) { swFunctions->hide(); }
+
+void CentralWidgetTZ5::onTrx(bool)
+{
+    const bool rx = pbRXMode->isChecked();
+    const QList<QWidget*> widgets = {pbBin,  pbNr,  pbAnf,   pbApf,    pbDse,     pbNb1,     pbNb2,      pbStereo,
+                                     pbBreakIn, pbCtcss, pbRit, pbXit, pbComp,  pbSql,    pbVox,     pbMute,
+                                     pbRXEQ, pbSubRX, pbSplit, cbAntHfRx, cbAntHfTx, cbAntVhfRx, cbAntVhfTx};
+    for (QWidget* widget : widgets)
+        widget->setEnabled(rx);
+}
+
+void CentralWidgetTZ5::onTuneDrive(int value)
+{
+    lbTunePower->setText(QStringLiteral("T.PWR: ") + QString::number(value) + QStringLiteral("%"));
+}
+
+QString CentralWidgetTZ5::rowText(int row) const
+{
+    const QTableWidgetItem* it = tbProfiles->item(row, 0);
+    return it ? it->text() : QString();
+}
+
+void CentralWidgetTZ5::setRowText(int row, const QString& text)
+{
+    QTableWidgetItem* it = tbProfiles->item(row, 0);
+    if (!it) {
+        it = new QTableWidgetItem;
+        tbProfiles->setItem(row, 0, it);
+    }
+    it->setText(text);
+}
+
+QString CentralWidgetTZ5::currentProfile() const
+{
+    for (int row = 0; row < tbProfiles->rowCount(); ++row) {
+        const QString text = rowText(row);
+        if (text.size() > 2 && text.startsWith(kActiveMark))
+            return text.mid(2);
+    }
+    return QString();
+}
+
+void CentralWidgetTZ5::setActiveProfile(const QString& name)
+{
+    if (currentProfile() == name)
+        return;
+    for (int row = 0; row < tbProfiles->rowCount(); ++row) {
+        QString text = rowText(row);
+        if (text == name)
+            text = kActiveMark + text;
+        else if (text.startsWith(kActiveMark))
+            text = text.mid(2);
+        setRowText(row, text);
+        tbProfiles->scrollToItem(tbProfiles->item(row, 0), QAbstractItemView::EnsureVisible);
+    }
+}
+
+void CentralWidgetTZ5::selectProfile(const QString& name) { setActiveProfile(name); }
+
+void CentralWidgetTZ5::addProfile(const QString& name)
+{
+    const int row = tbProfiles->rowCount();
+    tbProfiles->insertRow(row);
+    tbProfiles->setItem(row, 0, new QTableWidgetItem(name));
+    leProfileNameTZ5->clear();
+}
+
+void CentralWidgetTZ5::removeProfile(const QString& name)
+{
+    // The active profile's row carries the mark: a deleted active profile
+    // leaves the list as well.
+    for (int row = 0; row < tbProfiles->rowCount(); ++row) {
+        const QString text = rowText(row);
+        if (text == name || text == kActiveMark + name) {
+            tbProfiles->removeRow(row);
+            return;
+        }
+    }
+}
+
+QString CentralWidgetTZ5::selectedProfile() const
+{
+    if (tbProfiles->rowCount() == 0 || tbProfiles->currentRow() < 0)
+        return QString();
+    const QString text = rowText(tbProfiles->currentRow());
+    if (text.size() < 3)
+        return QString();
+    return text.startsWith(kActiveMark) ? text.mid(2) : text;
+}
+
+void CentralWidgetTZ5::onProfile(int row, int)
+{
+    QString text = rowText(row);
+    if (text.startsWith(kActiveMark))
+        text = text.mid(2);
+    if (!text.isEmpty())
+        emit profileChanged(text);
+}
+
+void CentralWidgetTZ5::onProfileApply()
+{
+    const QString name = selectedProfile();
+    if (!name.isEmpty())
+        emit profileChanged(name);
+}
+
+void CentralWidgetTZ5::onProfileAdd()
+{
+    const QString name = leProfileNameTZ5->text();
+    if (!name.isEmpty())
+        emit profileAdded(name);
+}
+
+void CentralWidgetTZ5::onProfileUpdate()
+{
+    const QString name = selectedProfile();
+    if (!name.isEmpty())
+        emit profileUpdated(name);
+}
+
+void CentralWidgetTZ5::onProfileDelete()
+{
+    const QString name = selectedProfile();
+    if (!name.isEmpty())
+        emit profileRemoved(name);
+}
+
+void CentralWidgetTZ5::onNextProfileSelected()
+{
+    const int rows = tbProfiles->rowCount();
+    if (rows == 0)
+        return;
+    const int current = tbProfiles->currentRow();
+    tbProfiles->selectRow(current < 0 ? 0 : qMin(current + 1, rows - 1));
+}
+
+void CentralWidgetTZ5::onPrevProfileSelected()
+{
+    if (tbProfiles->rowCount() == 0)
+        return;
+    const int current = tbProfiles->currentRow();
+    tbProfiles->selectRow(current <= 0 ? 0 : current - 1);
+}
+
+void CentralWidgetTZ5::onTxHfEnableChanged(int index, bool state)
+{
+    const QList<QPushButton*> buttons = {pbHfA1Tx, pbHfA2Tx, pbHfA3Tx, pbHfA4Tx};
+    if (index < 0) {
+        for (QPushButton* button : buttons)
+            button->setEnabled(true);
+    } else if (index < buttons.size()) {
+        buttons.at(index)->setEnabled(state);
+    }
+}
+
+bool CentralWidgetTZ5::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == leProfileNameTZ5 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !leProfileNameTZ5->text().isEmpty())
+            onProfileAdd();
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
