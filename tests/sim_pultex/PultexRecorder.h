@@ -6,16 +6,9 @@
 // that emitted last.
 
 #include "Pultex.h"
+#include "SignalLines.h"
 
-#include <QList>
-#include <QStringList>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <pthread.h>
-
-class PultexRecorder
+class PultexRecorder : public SignalLines
 {
 public:
     explicit PultexRecorder(Pultex& panel)
@@ -32,52 +25,4 @@ public:
         on(&Pultex::dot, [this](bool s) { add(QStringLiteral("dot %1").arg(int(s))); });
         on(&Pultex::linkLost, [this] { add(QStringLiteral("lost")); });
     }
-
-    ~PultexRecorder()
-    {
-        for (const auto& c : m_connections)
-            QObject::disconnect(c);
-    }
-    PultexRecorder(const PultexRecorder&) = delete;
-    PultexRecorder& operator=(const PultexRecorder&) = delete;
-
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-    // The lines so far, and forget them.
-    QStringList take()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        QStringList l;
-        l.swap(m_lines);
-        return l;
-    }
-    bool waitFor(const QString& line, int timeoutMs)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_added.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_lines.contains(line); });
-    }
-    // The thread of the last signal (valid while that thread runs).
-    pthread_t lastThread() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_thread;
-    }
-
-private:
-    void add(const QString& line)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines << line;
-        m_thread = pthread_self();
-        m_added.notify_all();
-    }
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_added;
-    QStringList m_lines;
-    pthread_t m_thread{};
-    QList<QMetaObject::Connection> m_connections;
 };

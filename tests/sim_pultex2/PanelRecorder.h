@@ -5,15 +5,9 @@
 // "dashdot 0 1", "lost".
 
 #include "Pultex2.h"
+#include "SignalLines.h"
 
-#include <QList>
-#include <QStringList>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-
-class PanelRecorder
+class PanelRecorder : public SignalLines
 {
 public:
     explicit PanelRecorder(Pultex2& panel)
@@ -32,44 +26,4 @@ public:
         m_connections << QObject::connect(&panel, &Pultex2::linkLost, &panel, [this] { add(QStringLiteral("lost")); },
                          Qt::DirectConnection);
     }
-
-    ~PanelRecorder()
-    {
-        for (const auto& c : m_connections)
-            QObject::disconnect(c);
-    }
-    PanelRecorder(const PanelRecorder&) = delete;
-    PanelRecorder& operator=(const PanelRecorder&) = delete;
-
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-    // The lines so far, and forget them.
-    QStringList take()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        QStringList l;
-        l.swap(m_lines);
-        return l;
-    }
-    bool waitFor(const QString& line, int timeoutMs)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_added.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_lines.contains(line); });
-    }
-
-private:
-    void add(const QString& line)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines << line;
-        m_added.notify_all();
-    }
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_added;
-    QStringList m_lines;
-    QList<QMetaObject::Connection> m_connections;
 };
