@@ -247,6 +247,10 @@ void TstSyncLink::cleanup()
     m_page->findChild<QPushButton*>("pbStart")->setChecked(false);
     m_page->findChild<QCheckBox*>("chbFilter")->setChecked(false);
     m_page->findChild<QCheckBox*>("chbRitEnable")->setChecked(false);
+    // A record received last holds local changes off for a while: the next
+    // case starts after it (on a quick machine it began inside it, and its
+    // first change was not taken).
+    QTest::qWait(SyncControl::HoldOffMs + 20);
 }
 
 bool TstSyncLink::openLink(int receivers, const QList<int>& off)
