@@ -8,14 +8,17 @@
 # button steps receiver 1 into the next band (0x08, the receive frequency in
 # 0.1 Hz, in the radio's request log), the main knob tunes VFO A by its
 # steps, the panel's PTT keys the radio and releases it (0x06), and the
-# headphone packets carry the radio's receive audio. Every step prints what
-# it saw; the last line is the plain "N passed, N failed" count.
+# headphone packets carry the radio's 1 kHz receive tone. Every step prints
+# what it saw; the last line is the plain "N passed, N failed" count.
 set -uo pipefail
 program=$1 sim=$2 panel=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/as_user.sh"
 start_display
-start_sim ptx
+# The radio's receive tone 1000 Hz below its centre: receiver 1 listens in
+# LSB on both bands the test visits (the first start's and the next one
+# up), so the headphones hear a tone of 1000 Hz.
+start_sim ptx --tone-offset -1000
 
 # The panel, commanded through a pipe; its log has OPEN, WRITE, PHONE lines.
 mkfifo "$work/panel.in"
@@ -103,30 +106,49 @@ from=$(lines)
 panel_do inputs 0
 check "its release ends the transmission (0x06 off)" wait_after $step_s "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=00'
 
-# The headset: the panel's microphone clocks both directions. Its packets
-# (10 ms each) are sent on cue one at a time, about as often as the panel
-# sends them, for some seconds: the receive audio then keeps ahead of the
-# headphone blocks, so the last block is a full one.
-for _ in $(seq 400); do
-  panel_do mic send 1
-  sleep 0.01
-done
-sleep 1
-# The panel reports the peaks of its last decoded block: asked after each of
-# up to twenty more packets, one with sound (not the -200 dBFS of silence)
-# is enough, as a block can fall where the receive audio ran short.
-heard=0
-for _ in $(seq 20); do
-  panel_do mic send 1
-  sleep 0.05
-  plines=$(wc -l <"$work/panel.log")
+# The headset: the panel's microphone clocks both directions. From here on
+# the panel sends a microphone packet every 10 ms on its own clock, as it
+# does while streaming; each brings back one 480-sample headphone block of
+# what the radio's receive audio delivered meanwhile, which runs at the same
+# 48000 Hz. Blocks the panel's headphone queue refuses show in the
+# program's log ("Failed to write ... samples to Pultex2").
+refused() { grep -c 'Failed to write' "$log"; }
+# phone: the panel's headphone report, "PHONE <blocks> <left dBFS> <right
+# dBFS> <left Hz> <right Hz> <silent blocks>" (the frequencies and silent
+# blocks over the last second of decoded samples).
+phone() {
+  local n; n=$(wc -l <"$work/panel.log")
   panel_do phone
-  wait_after $helper_s "$work/panel.log" "$plines" '^PHONE ' >/dev/null
-  read -r _ blocks left right <<<"$(grep '^PHONE ' "$work/panel.log" | tail -1)"
-  python3 -c "import sys; sys.exit(0 if int('${blocks:-0}') > 0 and float('${left:--200}') > -90 else 1)" && { heard=1; break; }
+  wait_after $helper_s "$work/panel.log" "$n" '^PHONE ' >/dev/null || return 1
+  tail -n +"$((n + 1))" "$work/panel.log" | grep -m1 '^PHONE '
+}
+refused0=$(refused)
+read -r _ blocks0 _ <<<"$(phone)"
+panel_do mic pace on
+# Three seconds of headphone blocks (a loaded machine can take longer).
+until_=$((SECONDS + step_s))
+blocks=${blocks0:-0}
+while [ $SECONDS -lt $until_ ] && [ "${blocks:-0}" -lt $((${blocks0:-0} + 300)) ]; do
+  sleep 1
+  read -r _ blocks _ <<<"$(phone)"
 done
-echo "  headphone blocks decoded: ${blocks:-0}, the last one's peaks ${left:-?} dBFS left, ${right:-?} dBFS right"
+echo "  headphone blocks decoded: ${blocks0:-?} before the panel set the pace, ${blocks:-?} after"
+# The tone over the last second of headphone samples, read up to five
+# times a second apart: on a machine loaded enough to hold the program's
+# receive audio up for most of a second, that second is silence.
+heard=0 tone=0
+for _ in 1 2 3 4 5; do
+  read -r _ blocks left right lhz rhz silent <<<"$(phone)"
+  echo "  last second: ${lhz:-?} Hz left, ${rhz:-?} Hz right, ${silent:-?} silent blocks; last block's peaks ${left:-?} / ${right:-?} dBFS"
+  python3 -c "import sys; sys.exit(0 if float('${left:--200}') > -90 else 1)" && heard=1
+  python3 -c "import sys; sys.exit(0 if abs(float('${lhz:-nan}') - 1000) <= 5 and abs(float('${rhz:-nan}') - 1000) <= 5 else 1)" && { tone=1; break; }
+  sleep 1
+done
+refused1=$(refused)
+echo "  headphone blocks the panel's queue refused: ${refused0:-?} before, $((refused1 - refused0)) while the panel set the pace"
 check "the headphone packets carry the radio's receive audio (not silence)" test "$heard" = 1
+check "the headphones hear the radio's 1 kHz receive tone (within 5 Hz)" test "$tone" = 1
+panel_do mic pace off
 
 check "no message box came up" bash -c "! grep -q 'test seam: message' '$log'"
 kill "$program_pid" 2>/dev/null

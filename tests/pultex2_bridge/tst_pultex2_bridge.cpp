@@ -8,14 +8,20 @@
 #include "Pultex2.h"
 #include "RenderArea.h"
 #include "SimPultex2.h"
+#include "ToneMeter.h"
 #include "ZQAudioServer.h"
 #include "hid_backend.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <complex>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,6 +108,76 @@ double crossingsHz(const std::vector<float>& x)
     return double(ups) * 48000.0 / double(x.size());
 }
 
+// Stands where the device plug-in's listener stands, with the radio's
+// receive audio behind it: a test tone (1000 Hz at 0.25 left, 700 Hz at
+// 0.125 right) arrives with produce(), as the 48000 Hz resampler delivers
+// it; each notify reads the headset microphone in 256-sample blocks while
+// whole blocks are there and writes the receive audio waiting in whole
+// 256-sample blocks to the server.
+class ReceiveListener : public zq::audio::AudioEventListenerAbstract
+{
+public:
+    static constexpr int blockSize = 256;
+
+    explicit ReceiveListener(zq::audio::AudioServerAbstract& server) : m_server(server) {}
+
+    void produce(int samples)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int i = 0; i < samples; ++i, ++m_phase) {
+            const double t = double(m_phase) / 48000.0;
+            m_pending.push_back({float(0.25 * std::sin(2.0 * M_PI * 1000.0 * t)),
+                                 float(0.125 * std::sin(2.0 * M_PI * 700.0 * t))});
+        }
+    }
+
+    void notify() override
+    {
+        Block block(blockSize);
+        for (int reads = 0; reads < 8 && m_server.read(block); ++reads) {
+        }
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_pending.size() < std::size_t(blockSize))
+                    return;
+                std::copy_n(m_pending.begin(), blockSize, block.begin());
+                m_pending.erase(m_pending.begin(), m_pending.begin() + blockSize);
+            }
+            m_server.write(block);
+        }
+    }
+    void setEnable(bool) override {}
+    void setVoxThreshold(float) override {}
+
+private:
+    zq::audio::AudioServerAbstract& m_server;
+    std::mutex m_mutex;
+    std::deque<Sample> m_pending;
+    std::size_t m_phase = 0;
+};
+
+// Counts the device's "Failed to write" messages, from any thread, and
+// passes every message on.
+std::atomic<int> failedWrites{0};
+QtMessageHandler previousHandler = nullptr;
+void countFailedWrites(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("Failed to write ")))
+        ++failedWrites;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// The complex amplitude of hz in a block (rectangular window).
+std::complex<double> toneAt(const std::vector<float>& x, double hz)
+{
+    std::complex<double> acc = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        acc += double(x[i]) * std::polar(1.0, -2.0 * M_PI * hz * double(i) / 48000.0);
+    return 2.0 * acc / double(x.size());
+}
+
 } // namespace
 
 class TstPultex2Bridge : public QObject
@@ -124,6 +200,9 @@ private slots:
     void metersStartAtOpen();
     void attachOrder();
     void serverBetweenPanelAndListener();
+    void toneMeter_data();
+    void toneMeter();
+    void headphonesAtThePanelsRate();
 };
 
 void TstPultex2Bridge::measure_data()
@@ -419,6 +498,125 @@ void TstPultex2Bridge::serverBetweenPanelAndListener()
         panel.close();
     }
     hid_api::set_backend(nullptr);
+}
+
+void TstPultex2Bridge::toneMeter_data()
+{
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<bool>("gaps");
+    QTest::addColumn<double>("noise");
+    QTest::newRow("1000 Hz, 1 s") << 1000.0 << 1.0 << false << 0.0;
+    QTest::newRow("997.3 Hz, 0.5 s, noise") << 997.3 << 0.5 << false << 0.05;
+    QTest::newRow("1000 Hz, silent blocks") << 1000.0 << 1.0 << true << 0.0;
+    QTest::newRow("3141.6 Hz, 0.25 s") << 3141.6 << 0.25 << false << 0.0;
+}
+
+void TstPultex2Bridge::toneMeter()
+{
+    // The simulated panel's reading of its headphones: a tone of 0.25 with
+    // a weaker one at 300 Hz beside it; with gaps, every fifth 10 ms block is
+    // silent (as when the receive audio runs short).
+    QFETCH(double, hz);
+    QFETCH(double, seconds);
+    QFETCH(bool, gaps);
+    QFETCH(double, noise);
+    std::vector<float> x;
+    std::uint32_t seed = 1;
+    const std::size_t n = std::size_t(seconds * 48000.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double r = (double(seed >> 8) / double(1u << 24) - 0.5) * 2.0 * noise;
+        const double t = double(i) / 48000.0;
+        double v = 0.25 * std::sin(2.0 * M_PI * hz * t) + 0.05 * std::sin(2.0 * M_PI * 300.0 * t) + r;
+        if (gaps && (i / 480) % 5 == 4)
+            v = 0.0;
+        x.push_back(float(v));
+    }
+    const double got = simtone::dominantHz(x, 48000.0);
+    QVERIFY2(std::abs(got - hz) <= 0.5, qPrintable(QString::number(got, 'f', 3)));
+    QVERIFY(std::isnan(simtone::dominantHz(std::vector<float>(63, 0.5f), 48000.0)));
+    QVERIFY(std::isnan(simtone::dominantHz(std::vector<float>(4800, 0.0f), 48000.0)));
+}
+
+void TstPultex2Bridge::headphonesAtThePanelsRate()
+{
+    // Four seconds of the panel's 10 ms blocks, each with its 480 samples of
+    // receive audio arriving just before it, as a radio on the panel's clock
+    // delivers them; the radio is never more than `ahead` blocks ahead of
+    // the panel's link thread (a loaded machine holding that thread up does
+    // not pile up receive audio here). Every block's worth of receive audio
+    // reaches the headphones: none is refused by the headphone queue, and
+    // after the first block (the queue is short of 480 then) the tone runs
+    // on without a cut or a silent block.
+    constexpr int blocks = 400;
+    constexpr int ahead = 4;
+    auto sim = std::make_shared<SimPultex2>("sim-pultex2/1");
+    hid_api::set_backend(sim);
+    failedWrites = 0;
+    previousHandler = qInstallMessageHandler(countFailedWrites);
+    std::size_t mostQueued = 0;
+    {
+        zq::tarv2::ZQAudioServer server;
+        auto listener = std::make_shared<ReceiveListener>(server);
+        server.attach(std::static_pointer_cast<zq::audio::AudioEventListenerAbstract>(listener));
+        Pultex2 panel;
+        HeadsetBridge bridge(server);
+        bridge.attach();
+        bridge.bind(panel);
+        bridge.clearSource();
+        QVERIFY(panel.open(QStringLiteral("sim-pultex2/1")));
+        server.setEnable(true);
+
+        auto next = std::chrono::steady_clock::now();
+        for (int k = 0; k < blocks; ++k) {
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+            if (k >= ahead)
+                QVERIFY(sim->waitForPhoneBlocks(std::size_t(k - ahead), waitMs));
+            listener->produce(480);
+            sim->sendMic(1);
+            mostQueued = std::max(mostQueued, panel.phoneQueued());
+        }
+        QVERIFY(sim->waitForPhoneBlocks(blocks, waitMs));
+        QVERIFY(sim->waitIdle(waitMs));
+        server.setEnable(false);
+        bridge.unbind(panel);
+        panel.close();
+    }
+    qInstallMessageHandler(previousHandler);
+    hid_api::set_backend(nullptr);
+
+    QCOMPARE(failedWrites.load(), 0);
+    // The headphone queue held no more than the blocks in flight.
+    QVERIFY2(mostQueued <= std::size_t((ahead + 2) * 480 + ReceiveListener::blockSize),
+             qPrintable(QString::number(mostQueued)));
+    const auto phone = sim->phoneBlocks();
+    QCOMPARE(phone.size(), std::size_t(blocks));
+    // 480 samples are ten whole periods of 1000 Hz: a continuous tone has the
+    // same phase in every block. A cut of 256 samples turns it by 120
+    // degrees; a silent block has no amplitude. The first blocks are left to
+    // the codec's start.
+    std::complex<double> first;
+    std::vector<float> left, right;
+    for (std::size_t b = 3; b < phone.size(); ++b) {
+        std::vector<float> l;
+        for (const auto& s : phone[b]) {
+            l.push_back(s.real());
+            left.push_back(s.real());
+            right.push_back(s.imag());
+        }
+        const std::complex<double> a = toneAt(l, 1000.0);
+        if (b == 3)
+            first = a;
+        const double db = 20.0 * std::log10(std::abs(a) / 0.25);
+        const double turn = std::abs(std::arg(a / first)) * 180.0 / M_PI;
+        QVERIFY2(std::abs(db) <= 0.5 && turn <= 5.0,
+                 qPrintable(QStringLiteral("block %1: %2 dB, turned by %3 degrees").arg(b).arg(db).arg(turn)));
+    }
+    const double lHz = simtone::dominantHz(left, 48000.0), rHz = simtone::dominantHz(right, 48000.0);
+    QVERIFY2(std::abs(lHz - 1000.0) <= 0.5, qPrintable(QString::number(lHz)));
+    QVERIFY2(std::abs(rHz - 700.0) <= 0.5, qPrintable(QString::number(rHz)));
 }
 
 QTEST_MAIN(TstPultex2Bridge)

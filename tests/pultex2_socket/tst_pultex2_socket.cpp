@@ -1,7 +1,8 @@
 // Pultex2 with the simulated panel in another process, over the socket back
 // end that the environment variable selects: listing, open, a setter's
 // frame, cued reports, the headphone-overflow restart, unplug and a new
-// path.
+// path; the microphone paced by the panel's own clock, and the tone the
+// panel reads in its headphones.
 
 #include "PanelRecorder.h"
 #include "ProgramWatch.h"
@@ -13,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -45,6 +49,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void panelOverSocket();
+    void pacedHeadset();
 
 private:
     void send(const QByteArray& line) { m_sim.write(line + '\n'); }
@@ -139,6 +144,49 @@ void TstPultex2Socket::panelOverSocket()
              m_watch.failure());
     panel.close();
     QVERIFY(!panel.isOpen());
+}
+
+void TstPultex2Socket::pacedHeadset()
+{
+    send("plug sim-pultex2/3");
+    QVERIFY2(m_watch.waitForOutput(m_sim, "PLUGGED sim-pultex2/3", helperReadyMs), m_watch.failure());
+    Pultex2 panel;
+    // Each microphone block brings 480 samples of a 1000 Hz tone (left) and
+    // a 700 Hz tone (right) into the headphone queue just before the panel
+    // takes its block from there.
+    std::atomic<int> micBlocks{0};
+    std::size_t phase = 0;
+    std::vector<std::complex<float>> tone(480);
+    panel.setCallback([&](gsl::span<std::complex<float>> block) {
+        for (auto& s : tone) {
+            const double t = double(phase++) / 48000.0;
+            s = {float(0.25 * std::sin(2.0 * M_PI * 1000.0 * t)), float(0.25 * std::sin(2.0 * M_PI * 700.0 * t))};
+        }
+        panel.write(tone);
+        micBlocks += block.size() == 480 ? 1 : 0;
+    });
+    QVERIFY(panel.open(QStringLiteral("sim-pultex2/3")));
+    send("mic pace on");
+    QVERIFY2(m_watch.waitFor(QStringLiteral("120 paced microphone blocks"), [&] { return micBlocks >= 120; },
+                             helperReadyMs),
+             m_watch.failure());
+    send("mic pace off");
+    const int from = m_watch.out(m_sim).size();
+    send("phone");
+    QVERIFY2(m_watch.waitFor(QStringLiteral("the headphone report"),
+                             [&] { return ('\n' + m_watch.out(m_sim).mid(from)).contains("\nPHONE "); }, helperReadyMs),
+             m_watch.failure());
+    panel.close();
+    panel.setCallback({});
+    const QByteArray out = '\n' + m_watch.out(m_sim).mid(from);
+    const QByteArray line = out.mid(out.indexOf("\nPHONE ") + 1).split('\n').first();
+    const QList<QByteArray> w = line.split(' ');
+    QCOMPARE(w.size(), 7);
+    QVERIFY2(w[1].toInt() >= 100, line.constData());
+    // The last second: the two tones, no silent block.
+    QVERIFY2(std::abs(w[4].toDouble() - 1000.0) <= 0.5, line.constData());
+    QVERIFY2(std::abs(w[5].toDouble() - 700.0) <= 0.5, line.constData());
+    QCOMPARE(w[6], QByteArray("0"));
 }
 
 QTEST_MAIN(TstPultex2Socket)

@@ -3,6 +3,7 @@
 #include "hid_socket_backend.h"
 
 #include <QLocalSocket>
+#include <QThread>
 
 namespace frames = hid_api::socket_frames;
 
@@ -72,8 +73,15 @@ void SimPultex2Server::onReadable(QLocalSocket* socket)
         } else if (f.type == 'O' && !found->device) {
             const int id = m_panel->attachRemote(
                 f.payload,
+                // The paced microphone sends from the panel's own thread: its
+                // reports go over to the socket's thread, in order.
                 [socket](const SimPultex2::report& r) {
-                    socket->write(message('R', QByteArray(reinterpret_cast<const char*>(r.data()), int(r.size()))));
+                    const QByteArray m =
+                        message('R', QByteArray(reinterpret_cast<const char*>(r.data()), int(r.size())));
+                    if (QThread::currentThread() == socket->thread())
+                        socket->write(m);
+                    else
+                        QMetaObject::invokeMethod(socket, [socket, m] { socket->write(m); }, Qt::QueuedConnection);
                 },
                 // Called under the panel's lock: the socket goes later, so that
                 // its end does not call back into the panel from here.

@@ -16,14 +16,22 @@
 //   mic send [count]                    microphone packets now (1)
 //   mic pace on|off                     a packet every 10 ms while streaming
 //   phone                               prints "PHONE <blocks> <left dBFS>
-//                                       <right dBFS>": the headphone blocks
-//                                       decoded so far and the last one's peaks
+//                                       <right dBFS> <left Hz> <right Hz>
+//                                       <silent>": the headphone blocks
+//                                       decoded so far, the last one's peaks,
+//                                       the strongest tone of each channel
+//                                       over the last second of decoded
+//                                       samples (all of them while there are
+//                                       fewer; "nan" below 64) and how many
+//                                       blocks of that second are silent
+//                                       (both peaks below -90 dBFS)
 //   unplug                              prints "UNPLUGGED"
 //   plug <device path>                  prints "PLUGGED <device path>"
 //   quit
 // Numbers may be decimal or 0x-prefixed hexadecimal.
 #include "SimPultex2.h"
 #include "SimPultex2Server.h"
+#include "ToneMeter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -116,7 +125,27 @@ void command(SimPultex2& panel, const QByteArray& line)
                 right = std::max(right, std::abs(s.imag()));
             }
         auto db = [](float peak) { return QByteArray::number(20.0 * std::log10(std::max(peak, 1e-10f)), 'f', 1); };
-        print("PHONE " + QByteArray::number(qulonglong(blocks.size())) + ' ' + db(left) + ' ' + db(right));
+        // The last second: 100 blocks of 480 samples.
+        const std::size_t span = std::min<std::size_t>(blocks.size(), SimHeadset::sampleRate / SimHeadset::blockSamples);
+        std::vector<float> l, r;
+        int silent = 0;
+        const float floor = std::pow(10.0f, -90.0f / 20.0f);
+        for (std::size_t b = blocks.size() - span; b < blocks.size(); ++b) {
+            float peak = 0.0f;
+            for (const auto& s : blocks[b]) {
+                l.push_back(s.real());
+                r.push_back(s.imag());
+                peak = std::max({peak, std::abs(s.real()), std::abs(s.imag())});
+            }
+            if (peak < floor)
+                ++silent;
+        }
+        auto hz = [](const std::vector<float>& x) {
+            const double f = simtone::dominantHz(x, SimHeadset::sampleRate);
+            return std::isnan(f) ? QByteArray("nan") : QByteArray::number(f, 'f', 2);
+        };
+        print("PHONE " + QByteArray::number(qulonglong(blocks.size())) + ' ' + db(left) + ' ' + db(right) + ' ' +
+              hz(l) + ' ' + hz(r) + ' ' + QByteArray::number(silent));
         return;
     } else if (c == "unplug") {
         panel.unplug();
