@@ -422,9 +422,13 @@ void SimPultex2::pace()
         next += period;
         std::this_thread::sleep_until(next);
         const auto now = std::chrono::steady_clock::now();
-        // A machine too loaded to keep up loses packets, as a panel's USB
-        // link would, instead of sending a burst afterwards.
-        if (now - next > 5 * period)
+        // The panel's clock runs on while a loaded machine holds this thread
+        // up: the packets due meanwhile go out at once, as a panel's reports
+        // wait for the host's next read, and the microphone keeps the
+        // panel's rate (a pacer that dropped them would run slower than the
+        // radio's receive audio). Only a hold-up of over a second starts the
+        // count afresh.
+        if (now - next > 100 * period)
             next = now;
         std::lock_guard<std::mutex> lock(m_mutex);
         const bool open = std::any_of(m_connections.begin(), m_connections.end(),
@@ -450,6 +454,15 @@ std::vector<SimHeadset::Block> SimPultex2::phoneBlocks() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_headset.phoneBlocks();
+}
+
+std::vector<SimHeadset::Block> SimPultex2::lastPhoneBlocks(std::size_t count, std::size_t* total) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto& all = m_headset.phoneBlocks();
+    if (total)
+        *total = all.size();
+    return std::vector<SimHeadset::Block>(all.end() - std::ptrdiff_t(std::min(count, all.size())), all.end());
 }
 
 std::size_t SimPultex2::phoneBlockCount() const

@@ -103,6 +103,9 @@ public:
     // The decoded headphone blocks, in order, and the length byte of every
     // headphone report.
     std::vector<SimHeadset::Block> phoneBlocks() const;
+    // The last `count` of them (fewer while there are fewer) and, in
+    // `total`, how many there are.
+    std::vector<SimHeadset::Block> lastPhoneBlocks(std::size_t count, std::size_t* total) const;
     std::size_t phoneBlockCount() const;
     std::vector<int> phoneReportLengths() const;
     std::int64_t phoneReports() const;

@@ -117,7 +117,10 @@ void command(SimPultex2& panel, const QByteArray& line)
             ok = false;
         }
     } else if (c == "phone") {
-        const auto blocks = panel.phoneBlocks();
+        // The last second: 100 blocks of 480 samples.
+        std::size_t total = 0;
+        const auto blocks =
+            panel.lastPhoneBlocks(std::size_t(SimHeadset::sampleRate / SimHeadset::blockSamples), &total);
         float left = 0.0f, right = 0.0f;
         if (!blocks.empty())
             for (const auto& s : blocks.back()) {
@@ -125,14 +128,12 @@ void command(SimPultex2& panel, const QByteArray& line)
                 right = std::max(right, std::abs(s.imag()));
             }
         auto db = [](float peak) { return QByteArray::number(20.0 * std::log10(std::max(peak, 1e-10f)), 'f', 1); };
-        // The last second: 100 blocks of 480 samples.
-        const std::size_t span = std::min<std::size_t>(blocks.size(), SimHeadset::sampleRate / SimHeadset::blockSamples);
         std::vector<float> l, r;
         int silent = 0;
         const float floor = std::pow(10.0f, -90.0f / 20.0f);
-        for (std::size_t b = blocks.size() - span; b < blocks.size(); ++b) {
+        for (const auto& block : blocks) {
             float peak = 0.0f;
-            for (const auto& s : blocks[b]) {
+            for (const auto& s : block) {
                 l.push_back(s.real());
                 r.push_back(s.imag());
                 peak = std::max({peak, std::abs(s.real()), std::abs(s.imag())});
@@ -144,7 +145,7 @@ void command(SimPultex2& panel, const QByteArray& line)
             const double f = simtone::dominantHz(x, SimHeadset::sampleRate);
             return std::isnan(f) ? QByteArray("nan") : QByteArray::number(f, 'f', 2);
         };
-        print("PHONE " + QByteArray::number(qulonglong(blocks.size())) + ' ' + db(left) + ' ' + db(right) + ' ' +
+        print("PHONE " + QByteArray::number(qulonglong(total)) + ' ' + db(left) + ' ' + db(right) + ' ' +
               hz(l) + ' ' + hz(r) + ' ' + QByteArray::number(silent));
         return;
     } else if (c == "unplug") {
