@@ -231,7 +231,14 @@ void TestCwProgram::macroKeyedAndStopped()
     peer.send(client, "cw_macros:0,CQ;");
     QTest::qWait(150);
     const qint64 stopNs = monotonicNs();
+    from = peer.received(client).size();
     peer.send(client, "stop;");
+    // The server answers a stop it has carried out with "stop;". Waited for
+    // here, in the event loop: the peer's commands leave this process only
+    // there, and a blocking wait for the recorder would hold the stop back
+    // until the recording is over.
+    QVERIFY2(peer.waitFor(client, "stop;", programStepMs, from) >= 0, watch.describe("waited for \"stop;\", in vain"));
+    qInfo("the server confirmed the stop %.1f ms after it was sent", double(monotonicNs() - stopNs) / 1e6);
     QVERIFY(rec.waitForFinished(programStepMs));
     const qint64 recEndNs = monotonicNs();
     const QByteArray recErr = rec.readAllStandardError() + rec.readAllStandardOutput();
@@ -239,7 +246,24 @@ void TestCwProgram::macroKeyedAndStopped()
     program.waitForFinished(30000);
     sim.terminate();
     sim.waitForFinished(5000);
+    watch.out(sim) += sim.readAllStandardOutput();
     QVERIFY2(!recErr.contains("overruns"), recErr.constData());
+    // What the radio was told, for the record: the key changes as it
+    // received them (its clock is the monotonic clock of this test), in ms
+    // after the first request; the second came %2, the stop %3 ms after it.
+    {
+        QStringList told;
+        for (const QByteArray& line : watch.out(sim).split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() >= 3 && f.at(0) == "KEY")
+                told << QStringLiteral("%1:%2")
+                            .arg(double(f.at(1).toLongLong() * 1000 - firstNs) / 1e6, 0, 'f', 1)
+                            .arg(QString(f.at(2)));
+        }
+        qInfo("the radio's key changes (ms after the first request:state; the second request at %.1f ms, the stop "
+              "at %.1f ms): %s",
+              double(secondNs - firstNs) / 1e6, double(stopNs - firstNs) / 1e6, qPrintable(told.join(' ')));
+    }
 
     QProcess sox;
     const QString raw = rig.path("headphones-rec.raw");
@@ -257,15 +281,25 @@ void TestCwProgram::macroKeyedAndStopped()
     qInfo("recording start known within %.1f ms", (latestStart - earliestStart) * 1000.0);
     auto fileTime = [&](qint64 ns, double start) { return double(ns) / 1e9 - start; };
 
-    // The first macro: one element above half height of 40 +- 3 ms.
+    const auto describe = [](const std::vector<Run>& runs) {
+        QStringList out;
+        for (const Run& r : runs)
+            out << QString("%1 s for %2 ms").arg(r.from, 0, 'f', 3).arg((r.to - r.from) * 1000.0, 0, 'f', 1);
+        return out.join(", ");
+    };
+    // Both macros are described before either is checked.
     double peak = 0.0;
     const std::vector<Run> first =
         elements(env700, 48000, fileTime(firstNs, latestStart), fileTime(firstNs, earliestStart) + 1.0, &peak);
+    qInfo("first macro, 700 Hz elements: %s (peak %.3f)", qPrintable(describe(first)), peak);
+    double secondPeak = 0.0;
+    const std::vector<Run> second =
+        elements(env700, 48000, fileTime(secondNs, latestStart), double(frames) / 48000.0, &secondPeak);
+    qInfo("second macro, 700 Hz elements: %s (stop sent %.1f ms after it)", qPrintable(describe(second)),
+          double(stopNs - secondNs) / 1e6);
+
+    // The first macro: one element above half height of 40 +- 3 ms.
     QVERIFY2(peak > 0.01, qPrintable(QString("700 Hz peak %1").arg(peak)));
-    QStringList described;
-    for (const Run& r : first)
-        described << QString("%1 s for %2 ms").arg(r.from, 0, 'f', 3).arg((r.to - r.from) * 1000.0, 0, 'f', 1);
-    qInfo("first macro, 700 Hz elements: %s (peak %.3f)", qPrintable(described.join(", ")), peak);
     QCOMPARE(int(first.size()), 1);
     const double width = (first.front().to - first.front().from) * 1000.0;
     QVERIFY2(std::abs(width - 40.0) <= 3.0, qPrintable(QString::number(width)));
@@ -275,16 +309,8 @@ void TestCwProgram::macroKeyedAndStopped()
     qInfo("the element began %.1f to %.1f ms after the request", soonest, latest);
     QVERIFY2(soonest <= 100.0 && latest >= 80.0, qPrintable(QString("%1 .. %2 ms").arg(soonest).arg(latest)));
 
-    // The second macro: what was keyed before the stop, nothing after it.
-    const std::vector<Run> second =
-        elements(env700, 48000, fileTime(secondNs, latestStart), double(frames) / 48000.0, &peak);
-    described.clear();
-    for (const Run& r : second)
-        described << QString("%1 s for %2 ms").arg(r.from, 0, 'f', 3).arg((r.to - r.from) * 1000.0, 0, 'f', 1);
-    qInfo("second macro, 700 Hz elements: %s (stop sent %.1f ms after it)", qPrintable(described.join(", ")),
-          double(stopNs - secondNs) / 1e6);
-    // At most C's first dash, begun before the stop and cut by it (whole, it
-    // is 120 ms); nothing after it.
+    // The second macro: at most C's first dash, begun before the stop and
+    // cut by it (whole, it is 120 ms); nothing after it.
     QVERIFY(second.size() <= 1);
     for (const Run& r : second) {
         QVERIFY((earliestStart + r.from) * 1e9 < double(stopNs));
