@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
 
 namespace Kestrova {
 
@@ -564,6 +565,7 @@ void CwStateMachine::clearAll()
     m_timelineHead = 0;
     m_pending.clear();
     m_repeatCount = 0;
+    m_behindMs = 0;
 }
 
 void CwStateMachine::terminate()
@@ -597,7 +599,8 @@ void CwStateMachine::onFinish()
 
 void CwStateMachine::onProcess()
 {
-    process();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    process(std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
 }
 
 void CwStateMachine::process()
@@ -606,12 +609,57 @@ void CwStateMachine::process()
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     // close() may have come between the test above and the lock.
+    if (m_open.load())
+        tick(m_tickMs + 1);
+}
+
+void CwStateMachine::process(std::int64_t nowMs)
+{
     if (!m_open.load())
         return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_open.load())
+        tick(std::max(nowMs, m_tickMs));
+}
+
+void CwStateMachine::tick(std::int64_t now)
+{
+    m_tickMs = now;
+    // A keying starts on the tick that finds it.
+    if (m_idle.load()) {
+        m_dueMs = now;
+        m_behindMs = 0;
+    }
+    while (m_dueMs <= now) {
+        if (!expandHead())
+            return;
+        m_idle.store(false);
+        const bool entry = m_timeline[m_timelineHead++];
+        if (entry != m_lastKey) {
+            if (m_dueMs < now) {
+                // Late: what follows is timed from now, the lateness made up
+                // in the key-up time to come.
+                const std::int64_t most = 7 * std::int64_t(m_unit.load());
+                m_behindMs = std::min(m_behindMs + (now - m_dueMs), most);
+                m_dueMs = now;
+            }
+            m_lastKey = entry;
+            emit keyer(entry);
+        } else if (!entry && m_behindMs > 0 && m_timelineHead < m_timeline.size() && !m_timeline[m_timelineHead]) {
+            // Behind in a gap: one more of its entries in the same millisecond.
+            ++m_timelineHead;
+            --m_behindMs;
+        }
+        ++m_dueMs;
+    }
+}
+
+bool CwStateMachine::expandHead()
+{
     while (m_timelineHead >= m_timeline.size()) {
         if (m_queue.empty()) {
             finishStep();
-            return;
+            return false;
         }
         const CwSymbol head = m_queue.front();
         switch (head) {
@@ -658,12 +706,7 @@ void CwStateMachine::process()
             break;
         }
     }
-    m_idle.store(false);
-    const bool entry = m_timeline[m_timelineHead++];
-    if (entry != m_lastKey) {
-        m_lastKey = entry;
-        emit keyer(entry);
-    }
+    return true;
 }
 
 } // namespace Kestrova

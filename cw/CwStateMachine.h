@@ -35,10 +35,23 @@ struct CwMakroCmd
 
 // The CW macro keyer of the TCI side. Text becomes a queue of Morse symbols;
 // whenever the key timeline (one entry per millisecond, true = key down) has
-// run out, the symbol at the head of the queue is expanded into it; every
-// tick of the process-wide 1 ms HighResTimer plays one entry, and each change
-// of the key is announced with keyer(). Only the head symbol is ever
-// expanded, so speed and weight changes apply from the next symbol on.
+// run out, the symbol at the head of the queue is expanded into it; the ticks
+// of the process-wide 1 ms HighResTimer play it, and each change of the key
+// is announced with keyer(). Only the head symbol is ever expanded, so speed
+// and weight changes apply from the next symbol on.
+//
+// Entries are due by the monotonic clock, not by the count of ticks: the
+// first entry of a keying is played on the tick that starts it, each further
+// one a millisecond after the one before. The timer drops a tick that comes
+// while its callbacks still run, so on a loaded machine a tick may stand for
+// several milliseconds: it plays every entry that has come due. A key change
+// that comes due between two ticks happens on the later one; when it comes
+// late, the rest of the timeline follows the key as it really changed (an
+// element keeps its length, however late it began) and the lateness is made
+// up in the key-up time that follows: while behind, a gap plays two entries
+// a millisecond, so no gap shrinks below half its length. At most a word
+// gap (seven units) is made up; what a longer stall costs shifts the rest.
+// With a tick every millisecond this is exactly one entry a tick.
 //
 // Unit = trunc(1200 / effective speed) ms; an element or gap lasts
 // trunc(weight % x unit) ms. While idle, new text is preceded by the delay
@@ -47,8 +60,8 @@ struct CwMakroCmd
 // Threads: the timer's callback thread runs the tick; the TCI server's
 // thread calls setCurrentTrx, currentTrx, send, sendMessage and
 // insertCallsign; the GUI thread the other setters, open, close and
-// terminate. One mutex guards the queue, the timeline, the callsign, the
-// pending messages, the repeat count and the speeds; flags, the current
+// terminate. One mutex guards the queue, the timeline and its clock, the
+// callsign, the pending messages, the repeat count and the speeds; flags, the current
 // transceiver, base speed, unit and weights are atomics. keyer(),
 // endCallsign() and finish() are emitted with the mutex held (on the timer
 // thread from the tick; on the caller's thread from close()), so a receiver
@@ -116,9 +129,13 @@ public:
     // calls it.
     void onKey(bool state);
 
-    // One tick: plays one timeline entry. The timer calls it every ms; tests
-    // call it to step the keyer by exactly one millisecond.
+    // One tick exactly one millisecond after the one before: plays one
+    // timeline entry. Tests call it to step the keyer by one millisecond.
     void process();
+    // One tick at nowMs of a monotonic millisecond clock (the timer passes
+    // the steady clock's): plays the entries that have come due by then. A
+    // time before the last tick's counts as the last tick's.
+    void process(std::int64_t nowMs);
 
 public slots:
     // Set or clear the open flag. close() also ends what is being keyed: a
@@ -177,6 +194,11 @@ private:
     // With the mutex held from here on.
     void message(const QString& before, const QString& callsign, const QString& after);
     void finishStep();
+    // The tick at `now` (not before the last one).
+    void tick(std::int64_t now);
+    // Acts on head symbols until the timeline holds an entry to play; with
+    // the queue empty, runs the finishing step and returns false.
+    bool expandHead();
     void applySpeed(long long effective);
     void appendDelayIfIdle();
     void appendTimeline(CwSymbol symbol);
@@ -205,6 +227,12 @@ private:
     // Entries from m_timelineHead on are still to be played.
     std::vector<bool> m_timeline;
     std::size_t m_timelineHead = 0;
+    // Clock of the tick, ms: the last tick's time, when the entry at the
+    // timeline's head is due, and how far the keying is behind its timeline
+    // (made up in the key-up time to come).
+    std::int64_t m_tickMs = 0;
+    std::int64_t m_dueMs = 0;
+    std::int64_t m_behindMs = 0;
     std::vector<CwSymbol> m_scratch1;
     std::vector<CwSymbol> m_scratch2;
     QString m_callsign;

@@ -6,7 +6,8 @@
 // The keyer is stepped here one tick at a time (CwStateMachine::process, one
 // millisecond of its timeline each), so every duration below is an exact
 // count of ticks and no test depends on the speed of the machine; one test
-// runs it on the real 1 ms timer and checks only the order of events.
+// drives it on a clock of its own with ticks late or lost, and one runs it
+// on the real 1 ms timer and checks only the order of events.
 
 #include "CwKeyControl.h"
 #include "CwStateMachine.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -204,6 +206,8 @@ private slots:
     void realTimer();
 
     void macroTiming();
+    void lateTicks_data();
+    void lateTicks();
     void morseTable_data();
     void morseTable();
     void gapOnlySigns_data();
@@ -821,6 +825,118 @@ void TstTciCw::macroTiming()
     state->setMakros(0, "A");
     QCOMPARE(runKeyer(keyer, &recorder, 1), 411);
     QCOMPARE(recorder.trace(), (QStringList{"91:1", "131:0", "171:1", "291:0", "411:f0"}));
+}
+
+void TstTciCw::lateTicks_data()
+{
+    // Milliseconds from one tick to the next, repeated; and a stall: no tick
+    // from `stallOffset` ms after the ideal key change `stallChange` until
+    // `stallMs` ms later.
+    QTest::addColumn<QVector<int>>("intervals");
+    QTest::addColumn<int>("stallChange");
+    QTest::addColumn<int>("stallOffset");
+    QTest::addColumn<int>("stallMs");
+
+    QTest::newRow("no gaps") << QVector<int>{1} << -1 << 0 << 0;
+    QTest::newRow("two ticks of three lost") << QVector<int>{3} << -1 << 0 << 0;
+    // 7 of 25 ticks lost, up to three in a row.
+    QTest::newRow("sparse gaps") << QVector<int>{1, 1, 1, 1, 2, 1, 1, 1, 3, 1, 1, 1, 1, 1, 4, 1, 1, 2} << -1 << 0
+                                 << 0;
+    // "TEST 599": change 2 is E's key down (a dot of 48 ms); the stall
+    // covers all of its ideal time.
+    QTest::newRow("50 ms stall over a dot") << QVector<int>{1} << 2 << -1 << 50;
+    // Change 4 is the first dot of S going down: the stall holds the key
+    // past the dot's end.
+    QTest::newRow("50 ms stall with the key down") << QVector<int>{1} << 4 << 10 << 50;
+}
+
+void TstTciCw::lateTicks()
+{
+    // The keyer on a clock of the test's: ticks that come late or not at
+    // all must not stretch the Morse. Key changes stay at their times on the
+    // ideal timeline (a tick every millisecond) to within what the late
+    // ticks themselves allow.
+    QFETCH(QVector<int>, intervals);
+    QFETCH(int, stallChange);
+    QFETCH(int, stallOffset);
+    QFETCH(int, stallMs);
+    const QString text = QStringLiteral("TEST 599");
+    constexpr qint64 start = 100000;
+
+    // The ideal timeline: one tick a millisecond.
+    auto ideal = openKeyer();
+    ideal->setWpm(25);
+    KeyRecorder want(ideal.get());
+    ideal->send(text);
+    QVERIFY(runKeyer(*ideal, &want, start) > 0);
+    QVERIFY(want.events.size() > 20);
+    QCOMPARE(want.finishes.size(), size_t(1));
+
+    qint64 stallBegin = -1;
+    qint64 stallEnd = -1;
+    if (stallChange >= 0) {
+        stallBegin = want.events.at(size_t(stallChange)).ms + stallOffset;
+        stallEnd = stallBegin + stallMs;
+    }
+
+    auto keyer = openKeyer();
+    keyer->setWpm(25);
+    KeyRecorder got(keyer.get());
+    keyer->send(text);
+    qint64 t = start;
+    for (int i = 0; keyer->isBusy() && t < start + 60000; ++i) {
+        got.now = t;
+        keyer->process(t);
+        qint64 next = t + intervals.at(i % intervals.size());
+        if (stallBegin >= 0 && t < stallEnd && next > stallBegin)
+            next = std::max(next, stallEnd);
+        t = next;
+    }
+    QVERIFY(!keyer->isBusy());
+
+    // A change due between two ticks comes on the later one; after a late
+    // key down, the element's end is timed from it and may come late again.
+    const int longest = *std::max_element(intervals.begin(), intervals.end());
+    const qint64 tolLength = longest - 1;
+    const qint64 tolTime = 2 * tolLength;
+    const auto inStall = [&](qint64 ms) { return stallBegin >= 0 && ms > stallBegin && ms < stallEnd; };
+    const auto at = [](const KeyRecorder& r, size_t i) { return r.events.at(i).ms; };
+
+    QCOMPARE(got.events.size(), want.events.size());
+    qint64 worst = 0;
+    for (size_t i = 0; i < want.events.size(); ++i) {
+        QCOMPARE(got.events.at(i).down, want.events.at(i).down);
+        const qint64 late = at(got, i) - at(want, i);
+        worst = std::max(worst, std::abs(late));
+        // Before the stall on time; after it late by the stall at most, never early.
+        const qint64 most = stallBegin >= 0 && at(want, i) > stallBegin ? stallMs + tolTime : tolTime;
+        QVERIFY2(late >= -tolTime && late <= most,
+                 qPrintable(QStringLiteral("change %1 (%2) at %3, due at %4").arg(i).arg(got.events.at(i).down)
+                                .arg(at(got, i) - start).arg(at(want, i) - start)));
+    }
+    // Every element keeps its length; one whose end the stall held back
+    // goes up on the first tick after it.
+    for (size_t i = 0; i + 1 < want.events.size(); i += 2) {
+        const qint64 length = at(got, i + 1) - at(got, i);
+        const qint64 wanted = at(want, i + 1) - at(want, i);
+        const bool held = inStall(at(want, i + 1)) && at(got, i + 1) == stallEnd;
+        QVERIFY2(length >= wanted - tolLength && (held || length <= wanted + tolLength),
+                 qPrintable(QStringLiteral("element %1: %2 ms for %3").arg(i / 2).arg(length).arg(wanted)));
+    }
+    // Gaps give up at most half their length to catch up: no two elements
+    // run together.
+    for (size_t i = 1; i + 1 < want.events.size(); i += 2) {
+        const qint64 gap = at(got, i + 1) - at(got, i);
+        const qint64 wanted = at(want, i + 1) - at(want, i);
+        QVERIFY2(2 * gap >= wanted - 2 * tolTime,
+                 qPrintable(QStringLiteral("gap %1: %2 ms for %3").arg(i / 2).arg(gap).arg(wanted)));
+    }
+    // Caught up by the end.
+    QCOMPARE(got.finishes.size(), size_t(1));
+    const qint64 endLate = got.finishes.front().first - want.finishes.front().first;
+    QVERIFY2(std::abs(endLate) <= tolTime, qPrintable(QStringLiteral("finish %1 ms late").arg(endLate)));
+    qInfo("%zu key changes, at most %lld ms off the ideal timeline; finish %lld ms late", got.events.size(),
+          static_cast<long long>(worst), static_cast<long long>(endLate));
 }
 
 void TstTciCw::morseTable_data()

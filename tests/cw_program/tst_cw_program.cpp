@@ -1,0 +1,322 @@
+// The CW macro keyer as a user's logging program reaches it: the real
+// program against the simulated radio, its TCI server on and its headphones
+// on a JACK dummy server, recorded with jack_rec. "cw_macros:0,e;" from a TCI
+// client is heard as one 700 Hz element of 40 ms, about 90 ms after the
+// request (the macro delay of 50 ms, the keyer's 40 ms); "stop;" in the
+// middle of a macro ends it: nothing of it is keyed after the stop.
+
+#include "NetTestTools.h"
+#include "ProgramWatch.h"
+#include "SoundTestRig.h"
+#include "TciPeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <cmath>
+#include <complex>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int recordSeconds = 8;
+// Frames per JACK cycle: key changes reach the sound at block boundaries,
+// so the cycle (2.7 ms) bounds how exactly an element is heard.
+constexpr int jackPeriod = 128;
+
+bool startRadio(QProcess& sim, ProgramWatch& watch)
+{
+    sim.setProcessChannelMode(QProcess::SeparateChannels);
+    sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "3000", "--address", "0.0.0.0",
+                                                  "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
+    watch.watch(sim, QStringLiteral("the radio"), true);
+    return watch.waitForOutput(sim, "READY", helperReadyMs);
+}
+
+QStringList programPorts()
+{
+    QProcess lsp;
+    lsp.start(QStringLiteral("jack_lsp"), QStringList());
+    if (!lsp.waitForFinished(10000))
+        return {};
+    QStringList ports;
+    for (const QString& line : QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n')) {
+        const QString port = line.trimmed();
+        if (!port.isEmpty() && !port.startsWith(QLatin1String("system:")) && port.contains(QLatin1String("out")))
+            ports << port;
+    }
+    return ports;
+}
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The 700 Hz part of the signal: mixed down and averaged over 5 ms (which
+// leaves a receive tone kHz away out), as an amplitude per sample.
+std::vector<double> envelope700(const std::vector<float>& x, double rate)
+{
+    const int window = int(rate * 0.005);
+    std::vector<std::complex<double>> mixed(x.size());
+    for (size_t n = 0; n < x.size(); ++n)
+        mixed[n] = double(x[n]) * std::polar(1.0, -2.0 * M_PI * 700.0 * double(n) / rate);
+    std::vector<double> out(x.size(), 0.0);
+    std::complex<double> sum(0.0, 0.0);
+    for (size_t n = 0; n < x.size(); ++n) {
+        sum += mixed[n];
+        if (n >= size_t(window))
+            sum -= mixed[n - size_t(window)];
+        // Centred: the average of the window ending window/2 samples later.
+        const size_t at = n >= size_t(window / 2) ? n - size_t(window / 2) : 0;
+        out[at] = 2.0 * std::abs(sum) / window;
+    }
+    return out;
+}
+
+struct Run
+{
+    double from; // s into the recording
+    double to;
+};
+
+// Runs above half of the envelope's peak between `from` and `to` seconds.
+std::vector<Run> elements(const std::vector<double>& env, double rate, double from, double to, double* peak)
+{
+    const size_t a = size_t(std::max(0.0, from) * rate);
+    const size_t b = std::min(env.size(), size_t(std::max(0.0, to) * rate));
+    double top = 0.0;
+    for (size_t n = a; n < b; ++n)
+        top = std::max(top, env[n]);
+    *peak = top;
+    std::vector<Run> runs;
+    if (top <= 0.0)
+        return runs;
+    bool above = false;
+    size_t start = a;
+    for (size_t n = a; n < b; ++n) {
+        const bool now = env[n] > top / 2;
+        if (now && !above)
+            start = n;
+        if (!now && above)
+            runs.push_back({double(start) / rate, double(n) / rate});
+        above = now;
+    }
+    if (above)
+        runs.push_back({double(start) / rate, double(b) / rate});
+    return runs;
+}
+
+} // namespace
+
+class TestCwProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void macroKeyedAndStopped();
+};
+
+void TestCwProgram::macroKeyedAndStopped()
+{
+    QString why;
+    if (!nettest::insidePrivateNamespace(&why))
+        QSKIP(qPrintable("needs a private network namespace: " + why));
+    const QString settingsDir = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/Kestrova/Tarvos2";
+    QVERIFY(QDir().mkpath(settingsDir));
+    QFile::remove(settingsDir + "/options.ini.back");
+    QFile::remove(settingsDir + "/options.ini.back.md5");
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    {
+        QFile ini(settingsDir + "/options.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[SoundModul]\n"
+                  "Input=@ByteArray(Unused)\n"
+                  "Output=@ByteArray(JACK Audio Connection Kit: system)\n"
+                  "BufferSize=2\n"
+                  "Enable=true\n"
+                  "\n"
+                  "[TCI]\n"
+                  "enable=true\n"
+                  "port=" +
+                  QByteArray::number(port) + "\n");
+    }
+
+    SoundTestRig rig;
+    QVERIFY(rig.prepare());
+    QVERIFY(rig.startJack(48000, jackPeriod, true));
+    QProcess sim;
+    ProgramWatch watch;
+    QVERIFY2(startRadio(sim, watch), watch.failure());
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
+    env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
+    env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "1200000"); // the test ends it
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
+    watch.watch(program, QStringLiteral("the program"), true);
+    QVERIFY2(watch.waitForSeam(program, "power on", programStartMs), watch.failure());
+    QStringList ports;
+    QVERIFY2(watch.waitFor(QStringLiteral("the program's JACK ports"), [&] { return !(ports = programPorts()).isEmpty(); },
+                           programStepMs, 50),
+             watch.failure());
+
+    TciPeer peer;
+    QVERIFY(peer.start());
+    QString client;
+    int attempt = 0;
+    const auto answers = [&] {
+        const QString name = QStringLiteral("a%1").arg(attempt++);
+        if (!peer.open(name, port))
+            return false;
+        client = name;
+        return true;
+    };
+    QVERIFY2(watch.waitFor(QStringLiteral("the TCI server to answer on port %1").arg(port), answers, programStepMs,
+                           500),
+             watch.failure());
+    QVERIFY2(peer.waitFor(client, "ready;", programStepMs) >= 0, watch.describe("waited for \"ready;\", in vain"));
+    // CW with transmit enabled on the first transceiver, the radio started.
+    int from = peer.received(client).size();
+    // The receiver muted: the headphones carry the sidetone alone.
+    peer.send(client, "modulation:0,cw;tx_enable:0,true;mute:true;start;");
+    QVERIFY2(peer.waitFor(client, "modulation:0,cw;", programStepMs, from) >= 0,
+             watch.describe("waited for the mode's notification, in vain"));
+    // Transmit enable is the radio's to confirm; where it stays off, the
+    // macro keys with the transmitter switched on by hand.
+    const auto reply = [&](const QString& head) {
+        const QStringList got = peer.received(client);
+        for (int i = got.size() - 1; i >= from; --i)
+            if (got.at(i).startsWith(head))
+                return got.at(i);
+        return QString();
+    };
+    peer.send(client, "tx_enable:0;");
+    QVERIFY2(watch.waitFor(QStringLiteral("the answer to tx_enable"), [&] { return !reply("tx_enable:0,").isEmpty(); },
+                           programStepMs, 100),
+             watch.failure());
+    qInfo("transmit enable: %s", qPrintable(reply("tx_enable:0,")));
+    if (reply("tx_enable:0,") != QLatin1String("tx_enable:0,true;")) {
+        peer.send(client, "trx:0,true;");
+        QVERIFY2(watch.waitFor(QStringLiteral("transmit on"), [&] { return reply("trx:0,true").size() > 0; },
+                               programStepMs, 100),
+                 watch.failure());
+        qInfo("transmit: %s", qPrintable(reply("trx:0,")));
+    }
+
+    const QString wav = rig.path("headphones.wav");
+    QProcess rec;
+    const qint64 recLaunchNs = monotonicNs();
+    rec.start(QStringLiteral("jack_rec"), QStringList{"-f", wav, "-d", QString::number(recordSeconds), "-B",
+                                                      QString::number(2 * recordSeconds * 48000)} +
+                                              ports.mid(0, 2));
+    QTest::qWait(2500);
+    const qint64 firstNs = monotonicNs();
+    peer.send(client, "cw_macros:0,e;");
+    QTest::qWait(2000);
+    // "CQ" at 30 wpm: C's first dash from 90 to 210 ms; the stop comes during it.
+    const qint64 secondNs = monotonicNs();
+    peer.send(client, "cw_macros:0,CQ;");
+    QTest::qWait(150);
+    const qint64 stopNs = monotonicNs();
+    from = peer.received(client).size();
+    peer.send(client, "stop;");
+    // The server answers a stop it has carried out with "stop;". Waited for
+    // here, in the event loop: the peer's commands leave this process only
+    // there, and a blocking wait for the recorder would hold the stop back
+    // until the recording is over.
+    QVERIFY2(peer.waitFor(client, "stop;", programStepMs, from) >= 0, watch.describe("waited for \"stop;\", in vain"));
+    qInfo("the server confirmed the stop %.1f ms after it was sent", double(monotonicNs() - stopNs) / 1e6);
+    QVERIFY(rec.waitForFinished(programStepMs));
+    const qint64 recEndNs = monotonicNs();
+    const QByteArray recErr = rec.readAllStandardError() + rec.readAllStandardOutput();
+    program.kill();
+    program.waitForFinished(30000);
+    sim.terminate();
+    sim.waitForFinished(5000);
+    watch.out(sim) += sim.readAllStandardOutput();
+    QVERIFY2(!recErr.contains("overruns"), recErr.constData());
+    // What the radio was told, for the record: the key changes as it
+    // received them (its clock is the monotonic clock of this test), in ms
+    // after the first request; the second came %2, the stop %3 ms after it.
+    {
+        QStringList told;
+        for (const QByteArray& line : watch.out(sim).split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() >= 3 && f.at(0) == "KEY")
+                told << QStringLiteral("%1:%2")
+                            .arg(double(f.at(1).toLongLong() * 1000 - firstNs) / 1e6, 0, 'f', 1)
+                            .arg(QString(f.at(2)));
+        }
+        qInfo("the radio's key changes (ms after the first request:state; the second request at %.1f ms, the stop "
+              "at %.1f ms): %s",
+              double(secondNs - firstNs) / 1e6, double(stopNs - firstNs) / 1e6, qPrintable(told.join(' ')));
+    }
+
+    QProcess sox;
+    const QString raw = rig.path("headphones-rec.raw");
+    sox.start("sox", {wav, "-t", "raw", "-e", "float", "-b", "32", "-c", "2", "-r", "48000", raw});
+    QVERIFY(sox.waitForFinished(60000));
+    QCOMPARE(sox.exitCode(), 0);
+    const qint64 frames = rig.fileSize(raw) / 8;
+    const std::vector<float> left = rig.leftChannel(raw, 0, size_t(frames));
+    const std::vector<double> env700 = envelope700(left, 48000);
+
+    // The recording began between jack_rec's launch and its end less its
+    // length: a wall time maps to an interval of recording times.
+    const double earliestStart = double(recLaunchNs) / 1e9;
+    const double latestStart = double(recEndNs) / 1e9 - recordSeconds;
+    qInfo("recording start known within %.1f ms", (latestStart - earliestStart) * 1000.0);
+    auto fileTime = [&](qint64 ns, double start) { return double(ns) / 1e9 - start; };
+
+    const auto describe = [](const std::vector<Run>& runs) {
+        QStringList out;
+        for (const Run& r : runs)
+            out << QString("%1 s for %2 ms").arg(r.from, 0, 'f', 3).arg((r.to - r.from) * 1000.0, 0, 'f', 1);
+        return out.join(", ");
+    };
+    // Both macros are described before either is checked.
+    double peak = 0.0;
+    const std::vector<Run> first =
+        elements(env700, 48000, fileTime(firstNs, latestStart), fileTime(firstNs, earliestStart) + 1.0, &peak);
+    qInfo("first macro, 700 Hz elements: %s (peak %.3f)", qPrintable(describe(first)), peak);
+    double secondPeak = 0.0;
+    const std::vector<Run> second =
+        elements(env700, 48000, fileTime(secondNs, latestStart), double(frames) / 48000.0, &secondPeak);
+    qInfo("second macro, 700 Hz elements: %s (stop sent %.1f ms after it)", qPrintable(describe(second)),
+          double(stopNs - secondNs) / 1e6);
+
+    // The first macro: one element above half height of 40 +- 3 ms.
+    QVERIFY2(peak > 0.01, qPrintable(QString("700 Hz peak %1").arg(peak)));
+    QCOMPARE(int(first.size()), 1);
+    const double width = (first.front().to - first.front().from) * 1000.0;
+    QVERIFY2(std::abs(width - 40.0) <= 3.0, qPrintable(QString::number(width)));
+    // Its start after the request, within what the recording's start allows.
+    const double soonest = (earliestStart + first.front().from) * 1000.0 - double(firstNs) / 1e6;
+    const double latest = (latestStart + first.front().from) * 1000.0 - double(firstNs) / 1e6;
+    qInfo("the element began %.1f to %.1f ms after the request", soonest, latest);
+    QVERIFY2(soonest <= 100.0 && latest >= 80.0, qPrintable(QString("%1 .. %2 ms").arg(soonest).arg(latest)));
+
+    // The second macro: at most C's first dash, begun before the stop and
+    // cut by it (whole, it is 120 ms); nothing after it.
+    QVERIFY(second.size() <= 1);
+    for (const Run& r : second) {
+        QVERIFY((earliestStart + r.from) * 1e9 < double(stopNs));
+        QVERIFY2((r.to - r.from) * 1000.0 < 110.0, qPrintable(QString::number((r.to - r.from) * 1000.0)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCwProgram)
+#include "tst_cw_program.moc"
