@@ -1,5 +1,7 @@
 #include "LineOutChannel.h"
 
+#include "AppWidgetProperty.h"
+
 #include "Bridge.h"
 #include "CwCoreAbstract.h"
 #include "CwCoreManagerAbstract.h"
@@ -15,15 +17,6 @@
 
 #include <chrono>
 #include <utility>
-
-namespace {
-
-QWidget* widgetProperty(const char* name)
-{
-    return reinterpret_cast<QWidget*>(qApp->property(name).toULongLong());
-}
-
-} // namespace
 
 LineOutChannel::LineOutChannel(unsigned int trx, QObject* parent) : LineOutAbstract(parent), m_trx(trx)
 {

@@ -5,7 +5,7 @@
 #include <QFontMetricsF>
 
 namespace {
-FontManager* g_instance = nullptr;
+FontManager* g_fontManager = nullptr;
 
 constexpr qreal step = 0.5;
 constexpr qreal smallest = 0.5;
@@ -32,15 +32,15 @@ QFont pick(const QFont& font, int size, int a, int b, int c)
 
 FontManager* FontManager::instance()
 {
-    if (!g_instance)
-        g_instance = new FontManager();
-    return g_instance;
+    if (!g_fontManager)
+        g_fontManager = new FontManager();
+    return g_fontManager;
 }
 
 FontManager::~FontManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_fontManager == this)
+        g_fontManager = nullptr;
 }
 
 QFont FontManager::fit(QFont font, int pixels, const Measure& measure)

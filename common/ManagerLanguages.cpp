@@ -8,7 +8,7 @@
 #include <QTranslator>
 
 namespace {
-ManagerLanguages* g_instance = nullptr;
+ManagerLanguages* g_languages = nullptr;
 
 QString languageGroup()
 {
@@ -23,9 +23,9 @@ QString langFile()
 
 ManagerLanguages* ManagerLanguages::instance()
 {
-    if (!g_instance)
-        g_instance = new ManagerLanguages();
-    return g_instance;
+    if (!g_languages)
+        g_languages = new ManagerLanguages();
+    return g_languages;
 }
 
 ManagerLanguages::ManagerLanguages(QObject* parent)
@@ -46,8 +46,8 @@ ManagerLanguages::~ManagerLanguages()
         QCoreApplication::removeTranslator(t);
         delete t;
     }
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_languages == this)
+        g_languages = nullptr;
 }
 
 QString ManagerLanguages::translationsFolder()

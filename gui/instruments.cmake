@@ -7,6 +7,7 @@ add_library(TarvosInstruments STATIC
   ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaTuning.cpp ${CMAKE_CURRENT_LIST_DIR}/panorama/PanoramaSpectrum.cpp
   ${TARVOS_PANORAMA_DRAWING_SOURCES}
   ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/Scale/Scale.h ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/Scale/Scale.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/Scale/DecimalPower.h
   ${CMAKE_CURRENT_LIST_DIR}/NumPad/NumPad.h ${CMAKE_CURRENT_LIST_DIR}/NumPad/NumPad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/BandStack/BandStack.h
   ${CMAKE_CURRENT_LIST_DIR}/tarvReceiverWindow/BandStack/BandStack.cpp

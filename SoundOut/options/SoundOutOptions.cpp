@@ -1,5 +1,7 @@
 #include "SoundOutOptions.h"
 
+#include "ListItemAt.h"
+
 #include "AudioDeviceInfo.h"
 #include "Bridge.h"
 #include "RenderArea.h"
@@ -42,14 +44,6 @@ QComboBox* deviceBox(QWidget* parent, const char* name)
     box->setMaxVisibleItems(30);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
     return box;
-}
-
-template <typename List>
-typename List::value_type at(const List& list, int index)
-{
-    if (index < 0 || index >= static_cast<int>(list.size()))
-        return {};
-    return *std::next(list.begin(), index);
 }
 
 // Recomputes a combo box's item sizes after a display-density switch: every
@@ -190,14 +184,14 @@ std::shared_ptr<AudioDeviceInfo> SoundOutOptions::currentIn() const
 {
     if (m_inputDevices.empty() || m_ui.cbDevicesIn->currentIndex() <= 0)
         return {};
-    return at(m_inputDevices, m_ui.cbDevicesIn->currentIndex() - 1);
+    return itemAt(m_inputDevices, m_ui.cbDevicesIn->currentIndex() - 1);
 }
 
 std::shared_ptr<AudioDeviceInfo> SoundOutOptions::currentOut() const
 {
     if (m_outputDevices.empty())
         return {};
-    return at(m_outputDevices, m_ui.cbDevicesOut->currentIndex());
+    return itemAt(m_outputDevices, m_ui.cbDevicesOut->currentIndex());
 }
 
 unsigned SoundOutOptions::bufferSize() const
@@ -289,7 +283,7 @@ void SoundOutOptions::onOpen()
     m_ui.lbStatusIn->setPixmap(QPixmap(m_ui.cbDevicesIn->currentIndex() != 0
                                            ? QStringLiteral("://resource/SoundCard/mic_enable.png")
                                            : QStringLiteral("://resource/SoundCard/mic_disable.png")));
-    const std::shared_ptr<AudioDeviceInfo> out = at(m_outputDevices, m_ui.cbDevicesOut->currentIndex());
+    const std::shared_ptr<AudioDeviceInfo> out = itemAt(m_outputDevices, m_ui.cbDevicesOut->currentIndex());
     m_infoParts = out ? out->name().split(QLatin1Char(':'), Qt::SkipEmptyParts) : QStringList();
     updateInfo();
 }
@@ -305,7 +299,7 @@ void SoundOutOptions::onDevice(int index)
 {
     if (index < 0 || m_ui.cbDevicesOut->currentIndex() < 0 || m_outputDevices.empty())
         return;
-    emit deviceChanged(at(m_outputDevices, m_ui.cbDevicesOut->currentIndex()));
+    emit deviceChanged(itemAt(m_outputDevices, m_ui.cbDevicesOut->currentIndex()));
 }
 
 void SoundOutOptions::updateInfo()

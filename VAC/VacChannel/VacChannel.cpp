@@ -1,5 +1,7 @@
 #include "VacChannel.h"
 
+#include "AppWidgetProperty.h"
+
 #include "Bridge.h"
 #include "SonovexControlAbstract.h"
 #include "SonovexManagerAbstract.h"
@@ -18,11 +20,6 @@ bool processVac(std::vector<float>&, std::vector<float>& out, size_t, size_t)
 {
     std::fill(out.begin(), out.end(), 0.0f);
     return true;
-}
-
-QWidget* widgetProperty(const char* name)
-{
-    return reinterpret_cast<QWidget*>(qApp->property(name).toULongLong());
 }
 
 } // namespace

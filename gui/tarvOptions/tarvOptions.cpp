@@ -55,7 +55,7 @@ const Entry entries[tarvOptions::pageCount] = {
     {"://resource/Options/Stand.png", "Stend"},
 };
 
-const auto comboIndexChanged = QOverload<int>::of(&QComboBox::currentIndexChanged);
+const auto optionsComboIndexChanged = QOverload<int>::of(&QComboBox::currentIndexChanged);
 
 } // namespace
 
@@ -225,9 +225,9 @@ void tarvOptions::buildWindow()
     CHECKED_CONNECT(m_buttonApply, &QPushButton::clicked, this, &tarvOptions::applyOpt);
     CHECKED_CONNECT(m_buttonDefault, &QPushButton::clicked, this, &tarvOptions::changedDefault);
     CHECKED_CONNECT(m_panoramaOptions, &PanoramaOptions::titleText, this, &tarvOptions::titleText);
-    CHECKED_CONNECT(ui->cbPowerMeterType, comboIndexChanged, this, &tarvOptions::onPowerMode);
+    CHECKED_CONNECT(ui->cbPowerMeterType, optionsComboIndexChanged, this, &tarvOptions::onPowerMode);
     CHECKED_CONNECT(ManagerLanguages::instance(), &ManagerLanguages::retranslate, this, &tarvOptions::retranslate);
-    CHECKED_CONNECT(ui->cbLanguage, comboIndexChanged, this, &tarvOptions::onLanguageChanged);
+    CHECKED_CONNECT(ui->cbLanguage, optionsComboIndexChanged, this, &tarvOptions::onLanguageChanged);
     CHECKED_CONNECT(m_panoramaOptions, &PanoramaOptions::disconnectSinghals, this, &tarvOptions::onDisconnectSignals);
     CHECKED_CONNECT(m_panoramaOptions, &PanoramaOptions::connectSignals, this, &tarvOptions::onConnectSignals);
 
@@ -342,9 +342,9 @@ void tarvOptions::onPowerMode(int index)
 void tarvOptions::onDisconnectSignals()
 {
     Ui_PanoramaOptions* ui = m_panoramaOptions->ui;
-    disconnect(ui->cbAmateurRegion, comboIndexChanged, m_panoramaOptions, &PanoramaOptions::changedAmateurRegion);
-    disconnect(ui->cbPowerMeterType, comboIndexChanged, this, &tarvOptions::onPowerMode);
-    disconnect(ui->cbLanguage, comboIndexChanged, this, &tarvOptions::onLanguageChanged);
+    disconnect(ui->cbAmateurRegion, optionsComboIndexChanged, m_panoramaOptions, &PanoramaOptions::changedAmateurRegion);
+    disconnect(ui->cbPowerMeterType, optionsComboIndexChanged, this, &tarvOptions::onPowerMode);
+    disconnect(ui->cbLanguage, optionsComboIndexChanged, this, &tarvOptions::onLanguageChanged);
 }
 
 void tarvOptions::onConnectSignals()
@@ -352,9 +352,9 @@ void tarvOptions::onConnectSignals()
     // Dropped first, so that each pair is connected once however often this runs.
     onDisconnectSignals();
     Ui_PanoramaOptions* ui = m_panoramaOptions->ui;
-    CHECKED_CONNECT(ui->cbAmateurRegion, comboIndexChanged, m_panoramaOptions, &PanoramaOptions::changedAmateurRegion);
-    CHECKED_CONNECT(ui->cbPowerMeterType, comboIndexChanged, this, &tarvOptions::onPowerMode);
-    CHECKED_CONNECT(ui->cbLanguage, comboIndexChanged, this, &tarvOptions::onLanguageChanged);
+    CHECKED_CONNECT(ui->cbAmateurRegion, optionsComboIndexChanged, m_panoramaOptions, &PanoramaOptions::changedAmateurRegion);
+    CHECKED_CONNECT(ui->cbPowerMeterType, optionsComboIndexChanged, this, &tarvOptions::onPowerMode);
+    CHECKED_CONNECT(ui->cbLanguage, optionsComboIndexChanged, this, &tarvOptions::onLanguageChanged);
 }
 
 void tarvOptions::onEnable4K()

@@ -1,5 +1,7 @@
 #include "VacChannelOptions.h"
 
+#include "ListItemAt.h"
+
 #include "AudioDeviceInfo.h"
 #include "Bridge.h"
 #include "RenderArea.h"
@@ -25,14 +27,6 @@ namespace {
 
 const unsigned rates[] = {8000, 12000, 22050, 24000, 44100, 48000};
 
-template <typename List>
-typename List::value_type at(const List& list, int index)
-{
-    if (index < 0 || index >= static_cast<int>(list.size()))
-        return {};
-    return *std::next(list.begin(), index);
-}
-
 QLabel* rightLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
@@ -41,7 +35,7 @@ QLabel* rightLabel(QWidget* parent, const char* name)
     return label;
 }
 
-QComboBox* deviceBox(QWidget* parent, const char* name)
+QComboBox* vacDeviceBox(QWidget* parent, const char* name)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -104,7 +98,7 @@ void Ui_VacChannelOptions::setupUi(QWidget* form)
 
     lbStatusIn = rightLabel(groupBox, "lbStatusIn");
     gridLayout->addWidget(lbStatusIn, 2, 0, 1, 2);
-    cbDevicesRx = deviceBox(groupBox, "cbDevicesRx");
+    cbDevicesRx = vacDeviceBox(groupBox, "cbDevicesRx");
     gridLayout->addWidget(cbDevicesRx, 2, 2, 1, 2);
     lbStatusRx = statusIcon(groupBox, "lbStatusRx");
     gridLayout->addWidget(lbStatusRx, 2, 4);
@@ -114,7 +108,7 @@ void Ui_VacChannelOptions::setupUi(QWidget* form)
 
     lbStatus = rightLabel(groupBox, "lbStatus");
     gridLayout->addWidget(lbStatus, 4, 0, 1, 2);
-    cbDevicesTx = deviceBox(groupBox, "cbDevicesTx");
+    cbDevicesTx = vacDeviceBox(groupBox, "cbDevicesTx");
     gridLayout->addWidget(cbDevicesTx, 4, 2, 1, 2);
     lbStatusTx = statusIcon(groupBox, "lbStatusTx");
     gridLayout->addWidget(lbStatusTx, 4, 4);
@@ -246,14 +240,14 @@ std::shared_ptr<AudioDeviceInfo> VacChannelOptions::currentRx() const
 {
     if (m_outputDevices.empty())
         return {};
-    return at(m_outputDevices, m_ui.cbDevicesRx->currentIndex());
+    return itemAt(m_outputDevices, m_ui.cbDevicesRx->currentIndex());
 }
 
 std::shared_ptr<AudioDeviceInfo> VacChannelOptions::currentTx() const
 {
     if (m_inputDevices.empty() || m_ui.cbDevicesTx->currentIndex() <= 0)
         return {};
-    return at(m_inputDevices, m_ui.cbDevicesTx->currentIndex() - 1);
+    return itemAt(m_inputDevices, m_ui.cbDevicesTx->currentIndex() - 1);
 }
 
 unsigned VacChannelOptions::bufferSize() const
@@ -361,7 +355,7 @@ void VacChannelOptions::onOpen()
     m_ui.lbStatusTx->setPixmap(QPixmap(m_ui.cbDevicesTx->currentIndex() != 0
                                            ? QStringLiteral("://resource/SoundCard/open_ok.png")
                                            : QStringLiteral("://resource/SoundCard/open_failure.png")));
-    const std::shared_ptr<AudioDeviceInfo> rx = at(m_outputDevices, m_ui.cbDevicesRx->currentIndex());
+    const std::shared_ptr<AudioDeviceInfo> rx = itemAt(m_outputDevices, m_ui.cbDevicesRx->currentIndex());
     m_infoParts = rx ? rx->name().split(QLatin1Char(':'), Qt::SkipEmptyParts) : QStringList();
     updateInfo();
 }

@@ -9,12 +9,7 @@ using namespace ProfileValues;
 
 namespace {
 
-const QString countKey = QStringLiteral("profiles");
-
-QString indexed(const char* key, int i)
-{
-    return QLatin1String(key) + QString::number(i);
-}
+const QString equalizerCountKey = QStringLiteral("profiles");
 
 } // namespace
 
@@ -65,7 +60,7 @@ int EqualizerProfileManager::index(const QString& name) const
 
 void EqualizerProfileManager::readSettings()
 {
-    NamedRecords<EqualizerProfileItem>::readGroups(m_path, countKey, [this](const QSettings& settings) {
+    NamedRecords<EqualizerProfileItem>::readGroups(m_path, equalizerCountKey, [this](const QSettings& settings) {
         // A group without a name reads as "Default", which the built-in
         // record holds already.
         const EqualizerProfileItem item = readItem(settings);
@@ -76,7 +71,7 @@ void EqualizerProfileManager::readSettings()
 
 bool EqualizerProfileManager::writeSettings() const
 {
-    return m_items.write(m_path, countKey, &EqualizerProfileManager::writeItem);
+    return m_items.write(m_path, equalizerCountKey, &EqualizerProfileManager::writeItem);
 }
 
 EqualizerProfileItem EqualizerProfileManager::readItem(const QSettings& s)

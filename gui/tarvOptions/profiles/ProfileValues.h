@@ -21,6 +21,12 @@ enum class Fraction
     Cut
 };
 
+// A key of a numbered record: "name" and 3 give "name3".
+inline QString indexed(const char* key, int i)
+{
+    return QLatin1String(key) + QString::number(i);
+}
+
 inline int cutToInt(double value)
 {
     if (std::isnan(value))

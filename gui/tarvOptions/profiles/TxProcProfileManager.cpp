@@ -9,14 +9,9 @@ using namespace ProfileValues;
 
 namespace {
 
-const QString countKey = QStringLiteral("tx_profiles");
+const QString txCountKey = QStringLiteral("tx_profiles");
 
 using ProfileValues::Fraction;
-
-QString indexed(const char* key, int i)
-{
-    return QLatin1String(key) + QString::number(i);
-}
 
 } // namespace
 
@@ -69,7 +64,7 @@ void TxProcProfileManager::readSettings()
     // One working record for every group: the values the file has no key
     // for (the reverb) keep the defaults.
     TxProcProfileItem item;
-    NamedRecords<TxProcProfileItem>::readGroups(m_path, countKey, [this, &item](const QSettings& settings) {
+    NamedRecords<TxProcProfileItem>::readGroups(m_path, txCountKey, [this, &item](const QSettings& settings) {
         if (!readItem(settings, &item).isEmpty())
             m_items.append(item);
     });
@@ -77,7 +72,7 @@ void TxProcProfileManager::readSettings()
 
 bool TxProcProfileManager::writeSettings() const
 {
-    return m_items.write(m_path, countKey, &TxProcProfileManager::writeItem);
+    return m_items.write(m_path, txCountKey, &TxProcProfileManager::writeItem);
 }
 
 QString TxProcProfileManager::readItem(const QSettings& s, TxProcProfileItem* item)

@@ -1,4 +1,5 @@
 #include "Scale.h"
+#include "DecimalPower.h"
 
 #include "CheckedConnect.h"
 #include "FontManager.h"
@@ -20,13 +21,6 @@
 namespace {
 const QString DigitFamily = QStringLiteral("DS-Digital");
 
-qint64 power10(int k)
-{
-    qint64 p = 1;
-    while (k-- > 0)
-        p *= 10;
-    return p;
-}
 } // namespace
 
 ScaleItem::ScaleItem(MODE mode, QWidget* parent) : QWidget(parent), m_mode(mode), m_fade(new QTimer(this))

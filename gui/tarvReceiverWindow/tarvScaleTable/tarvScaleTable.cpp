@@ -1,4 +1,5 @@
 #include "tarvScaleTable.h"
+#include "DecimalPower.h"
 
 #include "CheckedConnect.h"
 
@@ -13,13 +14,6 @@
 #include <QWheelEvent>
 
 namespace {
-qint64 power10(int k)
-{
-    qint64 p = 1;
-    while (k-- > 0)
-        p *= 10;
-    return p;
-}
 constexpr qint64 Ceiling = 99999999999LL;
 } // namespace
 

@@ -11,7 +11,7 @@ namespace {
 // A rate above the table's last index: 9600 baud.
 constexpr int Rate9600 = 9600;
 
-TransitPTT::MessageSink& messageSink()
+TransitPTT::MessageSink& transitMessageSink()
 {
     static TransitPTT::MessageSink sink;
     return sink;
@@ -39,7 +39,7 @@ TransitPTT::~TransitPTT()
 
 void TransitPTT::setMessageSink(MessageSink sink)
 {
-    messageSink() = std::move(sink);
+    transitMessageSink() = std::move(sink);
 }
 
 TransitPttOptions* TransitPTT::options() const
@@ -82,8 +82,8 @@ void TransitPTT::openChanged(bool on)
     }
     const QString title = tr("Tarvos2");
     const QString text = tr("Can not open ") + name + QStringLiteral(" !\n") + m_port->errorText();
-    if (messageSink()) {
-        messageSink()(title, text);
+    if (transitMessageSink()) {
+        transitMessageSink()(title, text);
     } else {
         QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
         box.exec();

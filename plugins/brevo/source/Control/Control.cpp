@@ -45,7 +45,7 @@ std::atomic<Control::PortOpener> g_portOpener{&systemOpen};
 std::atomic<Control::WarningSink> g_warningSink{nullptr};
 
 // A connection the channel cannot work without.
-void must(const QMetaObject::Connection& connection)
+void mustConnect(const QMetaObject::Connection& connection)
 {
     if (!connection)
         qFatal("%s: CHECKED_CONNECT failed", Q_FUNC_INFO);
@@ -150,32 +150,32 @@ Control::~Control()
 void Control::connectBus()
 {
     tarvCommand* b = m_bus;
-    must(connect(b, QOverload<bool>::of(&tarvCommand::sStart), this, &Control::setStart));
-    must(connect(b, &tarvCommand::sRxVfo, this, &Control::setVfo));
-    must(connect(b, &tarvCommand::sRxMode, this, &Control::setMode));
-    must(connect(b, &tarvCommand::sRxAgcMode, this, &Control::setAgcMode));
-    must(connect(b, &tarvCommand::sRxAgcGain, this, &Control::setAgcGain));
-    must(connect(b, &tarvCommand::sCwSpeed, this, &Control::setCwSpeedFromBus));
-    must(connect(b, &tarvCommand::sCwBreakInValue, this, &Control::setCwBreakInFromBus));
-    must(connect(b, &tarvCommand::sTxMicGain, this, &Control::setMicGain));
-    must(connect(b, &tarvCommand::sMox, this, &Control::setTrxMode));
-    must(connect(b, &tarvCommand::sRxVolume, this, &Control::setVolume));
-    must(connect(b, &tarvCommand::sTxMonValue, this, &Control::setMonitor));
-    must(connect(b, &tarvCommand::sRxFilter, this, &Control::setFilter));
-    must(connect(b, &tarvCommand::sRxNB1, this, &Control::setNb1Enable));
-    must(connect(b, &tarvCommand::sRxNB1Level, this, &Control::setNb1Level));
-    must(connect(b, &tarvCommand::sRxNR, this, &Control::setNrEnable));
-    must(connect(b, &tarvCommand::sTxDrive, this, &Control::setDrive));
-    must(connect(b, &tarvCommand::sTxComp, this, &Control::setCompressor));
-    must(connect(b, &tarvCommand::sRxSqlLevel, this, &Control::setSqlLevel));
-    must(connect(b, &tarvCommand::sRxRitEnable, this, &Control::setRitEnable));
-    must(connect(b, &tarvCommand::sRxRit, this, &Control::setRitOffset));
-    must(connect(b, &tarvCommand::sMeterDbm, this, &Control::setSmeter));
-    must(connect(b, &tarvCommand::sCtcssEnable, this, &Control::setCtcssEnable));
-    must(connect(b, &tarvCommand::sCtcssTone, this, &Control::setCtcssTone));
-    must(connect(b, &tarvCommand::sCatSubRX, this, &Control::setSubRX));
-    must(connect(b, &tarvCommand::sCatSplit, this, &Control::setSplit));
-    must(connect(b, &tarvCommand::sCatAttPreAmp, this, &Control::setCatAttPreAmp));
+    mustConnect(connect(b, QOverload<bool>::of(&tarvCommand::sStart), this, &Control::setStart));
+    mustConnect(connect(b, &tarvCommand::sRxVfo, this, &Control::setVfo));
+    mustConnect(connect(b, &tarvCommand::sRxMode, this, &Control::setMode));
+    mustConnect(connect(b, &tarvCommand::sRxAgcMode, this, &Control::setAgcMode));
+    mustConnect(connect(b, &tarvCommand::sRxAgcGain, this, &Control::setAgcGain));
+    mustConnect(connect(b, &tarvCommand::sCwSpeed, this, &Control::setCwSpeedFromBus));
+    mustConnect(connect(b, &tarvCommand::sCwBreakInValue, this, &Control::setCwBreakInFromBus));
+    mustConnect(connect(b, &tarvCommand::sTxMicGain, this, &Control::setMicGain));
+    mustConnect(connect(b, &tarvCommand::sMox, this, &Control::setTrxMode));
+    mustConnect(connect(b, &tarvCommand::sRxVolume, this, &Control::setVolume));
+    mustConnect(connect(b, &tarvCommand::sTxMonValue, this, &Control::setMonitor));
+    mustConnect(connect(b, &tarvCommand::sRxFilter, this, &Control::setFilter));
+    mustConnect(connect(b, &tarvCommand::sRxNB1, this, &Control::setNb1Enable));
+    mustConnect(connect(b, &tarvCommand::sRxNB1Level, this, &Control::setNb1Level));
+    mustConnect(connect(b, &tarvCommand::sRxNR, this, &Control::setNrEnable));
+    mustConnect(connect(b, &tarvCommand::sTxDrive, this, &Control::setDrive));
+    mustConnect(connect(b, &tarvCommand::sTxComp, this, &Control::setCompressor));
+    mustConnect(connect(b, &tarvCommand::sRxSqlLevel, this, &Control::setSqlLevel));
+    mustConnect(connect(b, &tarvCommand::sRxRitEnable, this, &Control::setRitEnable));
+    mustConnect(connect(b, &tarvCommand::sRxRit, this, &Control::setRitOffset));
+    mustConnect(connect(b, &tarvCommand::sMeterDbm, this, &Control::setSmeter));
+    mustConnect(connect(b, &tarvCommand::sCtcssEnable, this, &Control::setCtcssEnable));
+    mustConnect(connect(b, &tarvCommand::sCtcssTone, this, &Control::setCtcssTone));
+    mustConnect(connect(b, &tarvCommand::sCatSubRX, this, &Control::setSubRX));
+    mustConnect(connect(b, &tarvCommand::sCatSplit, this, &Control::setSplit));
+    mustConnect(connect(b, &tarvCommand::sCatAttPreAmp, this, &Control::setCatAttPreAmp));
 }
 
 void Control::createObjects()
@@ -186,29 +186,29 @@ void Control::createObjects()
     Ui_BrevoV1Options& ui = m_page->ui;
     if (m_channel != 0)
         ui.chbAntSw->hide();
-    must(connect(ui.chbGlobalVolumeControl, &QCheckBox::toggled, this, &Control::onGlobalVolumeControl));
+    mustConnect(connect(ui.chbGlobalVolumeControl, &QCheckBox::toggled, this, &Control::onGlobalVolumeControl));
     const QStringList names = portNames();
     for (QComboBox* list : {ui.cbPortName, ui.cbPortNamePTT, ui.cbPortNameFootSwitch}) {
         list->clear();
         list->addItems(names);
     }
-    must(connect(ui.chbAntSw, &QCheckBox::toggled, this, &Control::changedAntSwEnable));
-    must(connect(ui.chbFR, &QCheckBox::toggled, this, &Control::changedEnableFR));
-    must(connect(ui.chbEnable, &QCheckBox::toggled, this, &Control::openCAT));
-    must(connect(ui.chbEnablePtt, &QCheckBox::toggled, this, &Control::openPTT));
-    must(connect(ui.chbEnableFootswitch, &QCheckBox::toggled, this, &Control::openFootSw));
-    must(connect(this, &Control::logMessage, this, &Control::appendLog, Qt::QueuedConnection));
+    mustConnect(connect(ui.chbAntSw, &QCheckBox::toggled, this, &Control::changedAntSwEnable));
+    mustConnect(connect(ui.chbFR, &QCheckBox::toggled, this, &Control::changedEnableFR));
+    mustConnect(connect(ui.chbEnable, &QCheckBox::toggled, this, &Control::openCAT));
+    mustConnect(connect(ui.chbEnablePtt, &QCheckBox::toggled, this, &Control::openPTT));
+    mustConnect(connect(ui.chbEnableFootswitch, &QCheckBox::toggled, this, &Control::openFootSw));
+    mustConnect(connect(this, &Control::logMessage, this, &Control::appendLog, Qt::QueuedConnection));
     // The 1 ms poll reads the line selectors from the timer thread.
-    must(connect(ui.cbPttLine, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    mustConnect(connect(ui.cbPttLine, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                  [this](int index) { m_pttLine.store(index); }));
-    must(connect(ui.cbKeyLine, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    mustConnect(connect(ui.cbKeyLine, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                  [this](int index) { m_keyLine.store(index); }));
     // A port the user picks replaces a stored name that no list offered.
-    must(connect(ui.cbPortName, QOverload<int>::of(&QComboBox::activated), this,
+    mustConnect(connect(ui.cbPortName, QOverload<int>::of(&QComboBox::activated), this,
                  [this](int) { m_unlisted[CatSlot].clear(); }));
-    must(connect(ui.cbPortNamePTT, QOverload<int>::of(&QComboBox::activated), this,
+    mustConnect(connect(ui.cbPortNamePTT, QOverload<int>::of(&QComboBox::activated), this,
                  [this](int) { m_unlisted[PttSlot].clear(); }));
-    must(connect(ui.cbPortNameFootSwitch, QOverload<int>::of(&QComboBox::activated), this,
+    mustConnect(connect(ui.cbPortNameFootSwitch, QOverload<int>::of(&QComboBox::activated), this,
                  [this](int) { m_unlisted[FootSlot].clear(); }));
 }
 
@@ -251,10 +251,10 @@ void Control::setManager(DeviceManagerAbstract* manager)
     m_managerKeys.store(manager->cwKeyControl());
     m_catEnableConnection =
         connect(manager, &DeviceManagerAbstract::catEnableChanged, this, &Control::setOpenCatFromManager);
-    must(m_catEnableConnection);
-    must(connect(manager, &DeviceManagerAbstract::mainVolumeChanged, this, &Control::onMainVolume,
+    mustConnect(m_catEnableConnection);
+    mustConnect(connect(manager, &DeviceManagerAbstract::mainVolumeChanged, this, &Control::onMainVolume,
                  Qt::UniqueConnection));
-    must(connect(manager, &DeviceManagerAbstract::xitChanged, this, [this](uint tranceiver, bool state) {
+    mustConnect(connect(manager, &DeviceManagerAbstract::xitChanged, this, [this](uint tranceiver, bool state) {
         if (tranceiver == m_channel)
             m_xitOn.store(state);
     }));
@@ -486,7 +486,7 @@ void Control::openPTT(bool on)
     }
     disconnect(ui.chbEnablePtt, &QCheckBox::toggled, this, &Control::openPTT);
     ui.chbEnablePtt->setChecked(false);
-    must(connect(ui.chbEnablePtt, &QCheckBox::toggled, this, &Control::openPTT));
+    mustConnect(connect(ui.chbEnablePtt, &QCheckBox::toggled, this, &Control::openPTT));
     warn(tr("Tarvos2 CAT PTT"), name);
 }
 
@@ -511,7 +511,7 @@ void Control::openFootSw(bool on)
     }
     disconnect(ui.chbEnableFootswitch, &QCheckBox::toggled, this, &Control::openFootSw);
     ui.chbEnableFootswitch->setChecked(false);
-    must(connect(ui.chbEnableFootswitch, &QCheckBox::toggled, this, &Control::openFootSw));
+    mustConnect(connect(ui.chbEnableFootswitch, &QCheckBox::toggled, this, &Control::openFootSw));
     warn(tr("Tarvos2 CAT FOOTSWITCH"), name);
 }
 

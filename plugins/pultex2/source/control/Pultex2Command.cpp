@@ -13,8 +13,9 @@
 
 namespace {
 
+using zq::dialCount;
+
 constexpr int buttonCount = 18; // buttons 0..17
-constexpr int dialCount = 3;    // dial indices 0..2 (knobs 1..3)
 // A gap longer than this between two adaptive ticks starts the path afresh.
 constexpr qint64 adaptivePauseMs = 120;
 // Consecutive slow ticks after which a path's multiplier drops back to 1.

@@ -21,8 +21,9 @@
 
 namespace {
 
-constexpr int pageButtonCount = 17; // pbFunc1..pbFunc17
-constexpr int dialCount = 3;        // pbDial1..pbDial3
+using zq::pageButtonCount;
+using zq::dialCount;
+
 constexpr int retryPeriodMs = 500;
 constexpr double silentDb = -90.0;
 // The panel's PTT and paddles are key source 1 at the CW key service.

@@ -12,8 +12,9 @@
 
 namespace {
 
-constexpr int pageButtonCount = 17;
-constexpr int dialCount = 3;
+using zq::pageButtonCount;
+using zq::dialCount;
+
 constexpr int lastButtonFunction = 62;
 constexpr int lastDialFunction = 13;
 

@@ -11,6 +11,11 @@
 
 namespace zq {
 
+// The options page's function buttons (pbFunc1..pbFunc17) and dials
+// (pbDial1..pbDial3, knobs 1..3).
+constexpr int pageButtonCount = 17;
+constexpr int dialCount = 3;
+
 // A button function, 0..62 (the order of the lists below).
 enum class FUNCTION_BUTTON : int
 {

@@ -76,13 +76,6 @@ void trace(const char* format, const Args&... args)
         log->debug(fmt::runtime(format), args...);
 }
 
-QByteArray word32(quint32 value)
-{
-    QByteArray payload(4, '\0');
-    qToLittleEndian<quint32>(value, reinterpret_cast<uchar*>(payload.data()));
-    return payload;
-}
-
 } // namespace
 
 // --- the channel --------------------------------------------------------------

@@ -36,13 +36,6 @@ constexpr int bootProbeBytes = CommandHeader::size + 1200;
 // Above this sensor temperature a started device is switched off, deg C.
 constexpr float maxTemperature = 75.0f;
 
-QByteArray word32(quint32 value)
-{
-    QByteArray payload(4, '\0');
-    qToLittleEndian<quint32>(value, payload.data());
-    return payload;
-}
-
 bool hasInformation(const QByteArray& reply)
 {
     return reply.size() >= CommandHeader::size + klx2_header::size;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <optional>
@@ -43,3 +44,11 @@ struct CommandHeader
     static CommandHeader application(quint16 command, quint16 payloadLength = 0, quint32 argument = 0);
     static CommandHeader boot(quint16 command, quint16 payloadLength = 0, quint32 argument = 0);
 };
+
+// A command's 32-bit argument as it travels: four bytes, little-endian.
+inline QByteArray word32(quint32 value)
+{
+    QByteArray payload(4, '\0');
+    qToLittleEndian<quint32>(value, reinterpret_cast<uchar*>(payload.data()));
+    return payload;
+}
