@@ -361,7 +361,7 @@ void TestFastFir::receiverCallsAndChanges_data()
     QTest::newRow("single samples and short calls") << 64 << 501 << -0.1 << 0.1 << QVector<int>{1, 3, 7, 1, 60}
                                                     << "none" << 0;
     QTest::newRow("filter shorter than a block") << 1600 << 100 << -0.2 << 0.05 << ring << "none" << 0;
-    QTest::newRow("no divisor in 64..256") << 1531 << 900 << -0.1 << 0.1 << QVector<int>{1531, 2048, 700}
+    QTest::newRow("no divisor from 32 to 1024") << 1531 << 900 << -0.1 << 0.1 << QVector<int>{1531, 2048, 700}
                                            << "none" << 0;
     QTest::newRow("band retuned inside a block") << 1600 << 1500 << -wide << wide << ring << "band" << 0;
     QTest::newRow("filter shortened inside a block") << 200 << 1500 << 100.0 / r << 2900.0 / r << decimated

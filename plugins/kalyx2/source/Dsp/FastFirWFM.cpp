@@ -19,18 +19,33 @@ unsigned powerOfTwoAtLeast(unsigned n)
     return p;
 }
 
-// The block length for calls of `length` samples: the length itself up to
-// 256, otherwise its largest divisor from 64 to 256, so that calls of the
-// usual length fill whole blocks.
-unsigned blockLengthFor(unsigned length)
+// The block length for calls of `length` samples and a filter of `taps`:
+// of the divisors of the length from 32 (or the length, if shorter) to
+// 1024, so that calls of the usual length fill whole blocks, the one of
+// least work per sample, reckoned as a transform pair (N log2 N) and K
+// spectrum products of N bins each, a product about twice a butterfly;
+// 256 where there is no such divisor.
+unsigned blockLengthFor(unsigned length, unsigned taps)
 {
-    constexpr unsigned longest = 256, shortest = 64;
-    if (length <= longest)
-        return length;
-    for (unsigned p = longest; p >= shortest; --p)
-        if (length % p == 0)
-            return p;
-    return longest;
+    const unsigned shortest = std::min(length, 32u);
+    const unsigned longest = std::min(length, 1024u);
+    unsigned best = 0;
+    double bestCost = 0.0;
+    for (unsigned p = shortest; p <= longest; ++p) {
+        if (length % p != 0)
+            continue;
+        const unsigned n = std::max(2u, powerOfTwoAtLeast(p + std::min(p, taps) - 1));
+        const unsigned k = (taps + p - 1) / p;
+        double log2n = 0.0;
+        for (unsigned v = n; v > 1; v >>= 1)
+            log2n += 1.0;
+        const double cost = (double(n) * log2n + 2.0 * double(k) * double(n)) / double(p);
+        if (best == 0 || cost < bestCost) {
+            best = p;
+            bestCost = cost;
+        }
+    }
+    return best != 0 ? best : 256u;
 }
 
 // out = sum + a * b, bin by bin (no array overlaps another).
@@ -112,7 +127,7 @@ bool FastFirWFM::setSignalLength(unsigned length)
 void FastFirWFM::layout()
 {
     m_fftSize = std::max(16u, powerOfTwoAtLeast(m_taps + m_signalLength - 1));
-    const unsigned p = blockLengthFor(m_signalLength);
+    const unsigned p = blockLengthFor(m_signalLength, m_taps);
     const unsigned k = (m_taps + p - 1) / p;
     const unsigned n = std::max(2u, powerOfTwoAtLeast(p + std::min(p, m_taps) - 1));
     if (p == m_block && k == m_partitions && n == m_blockSize)

@@ -11,10 +11,11 @@
 // partitions of one block length and transformed once; every block of input
 // is transformed once, and the output is the sum of each partition's
 // spectrum times the spectrum of the input as many blocks back (uniformly
-// partitioned overlap-save). The block length is signalLength itself up to
-// 256, otherwise its largest divisor from 64 to 256 (256 where it has none),
-// so the transforms stay short (twice the block) whatever the filter length,
-// and there is no latency beyond the filter's own.
+// partitioned overlap-save), with no latency beyond the filter's own. The
+// block length is the divisor of signalLength from 32 (or signalLength, if
+// shorter) to 1024 that makes the least work per sample for the filter
+// length (256 where there is none): 200 for calls of 200 and 1500 taps, 800
+// for calls of 1600.
 // A call may hand in any number of samples: a block that is not yet whole
 // is transformed as far as it goes (the samples still to come count as
 // zero, which the filter, being causal, never looks at for the outputs

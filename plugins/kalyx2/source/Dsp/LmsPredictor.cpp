@@ -75,21 +75,33 @@ SIGPROC_INLINE Lanes swapped(Lanes v)
 }
 
 // y = sum conj(w[k]) r[k] and the power of r: re(y) = sum of w.r over the
-// components, im(y) = sum w.re r.im - w.im r.re, two taps a step.
+// components, im(y) = sum w.re r.im - w.im r.re; eight taps a step in four
+// sums each, so that the additions do not wait on one another.
 SIGPROC_INLINE Prediction predict(const COMPLEX* w, const COMPLEX* r, int taps)
 {
     const Lanes sign = {1.0, -1.0, 1.0, -1.0};
-    Lanes sRe = {}, sIm = {}, sP = {};
+    Lanes sRe[4] = {}, sIm[4] = {}, sP[4] = {};
     int k = 0;
+    for (; k + 8 <= taps; k += 8)
+        for (int j = 0; j < 4; ++j) {
+            const Lanes x = load(w + k + 2 * j);
+            const Lanes y = load(r + k + 2 * j);
+            sRe[j] += x * y;
+            sP[j] += y * y;
+            sIm[j] += (x * sign) * swapped(y);
+        }
     for (; k + 2 <= taps; k += 2) {
         const Lanes x = load(w + k);
         const Lanes y = load(r + k);
-        sRe += x * y;
-        sP += y * y;
-        sIm += (x * sign) * swapped(y);
+        sRe[0] += x * y;
+        sP[0] += y * y;
+        sIm[0] += (x * sign) * swapped(y);
     }
-    Prediction p{(sRe[0] + sRe[1]) + (sRe[2] + sRe[3]), (sIm[0] + sIm[1]) + (sIm[2] + sIm[3]),
-                 (sP[0] + sP[1]) + (sP[2] + sP[3])};
+    const Lanes tRe = (sRe[0] + sRe[1]) + (sRe[2] + sRe[3]);
+    const Lanes tIm = (sIm[0] + sIm[1]) + (sIm[2] + sIm[3]);
+    const Lanes tP = (sP[0] + sP[1]) + (sP[2] + sP[3]);
+    Prediction p{(tRe[0] + tRe[1]) + (tRe[2] + tRe[3]), (tIm[0] + tIm[1]) + (tIm[2] + tIm[3]),
+                 (tP[0] + tP[1]) + (tP[2] + tP[3])};
     for (; k < taps; ++k) {
         p.re += w[k].re * r[k].re + w[k].im * r[k].im;
         p.im += w[k].re * r[k].im - w[k].im * r[k].re;
