@@ -126,24 +126,44 @@ void chainLoad(double seconds)
     }
 
     Signal signal[2];
-    std::vector<COMPLEX> iq(packet), audio(packet);
+    // The signal is made and sent through the blankers and notches a batch
+    // of packets at a time, so that reading this thread's CPU clock (a
+    // system call, slow in a virtual machine) costs little beside the work.
+    constexpr int batch = 64;
+    std::vector<COMPLEX> iq[2] = {std::vector<COMPLEX>(batch * packet), std::vector<COMPLEX>(batch * packet)};
+    std::vector<COMPLEX> audio(packet);
     std::vector<float> vacIn(2 * 256, 0.0f), vacOut(2 * 256), lineIn, lineOut(400);
     const long packets = long(seconds * deviceRate / packet);
     double front = 0.0; // blankers and notches, on this thread
+    double vacDue = 0.0, lineDue = 0.0; // frames the audio routes are owed
     const double cpu0 = processCpu(), self0 = threadCpu();
     const auto wall0 = std::chrono::steady_clock::now();
     for (long p = 0; p < packets; ++p) {
-        for (int r = 0; r < 2; ++r) {
-            signal[r].fill(iq);
+        const int inBatch = int(p % batch);
+        if (inBatch == 0) {
+            for (int r = 0; r < 2; ++r)
+                signal[r].fill(iq[r]);
             const double t0 = threadCpu();
-            blankers[r].process(iq.data(), packet);
-            notches[r]->process(iq.data(), packet);
+            for (int r = 0; r < 2; ++r)
+                for (int k = 0; k < batch; ++k) {
+                    // Packet by packet, as they arrive.
+                    blankers[r].process(iq[r].data() + k * packet, packet);
+                    notches[r]->process(iq[r].data() + k * packet, packet);
+                }
             front += threadCpu() - t0;
-            rxs[r]->process(iq.data(), audio.data(), packet);
-            // The audio routes take their blocks as they would.
-            rxs[r]->vacIO(vacIn, vacOut, 2, 2);
-            rxs[r]->lineOutIO(lineIn, lineOut, 0, 2);
         }
+        for (int r = 0; r < 2; ++r)
+            rxs[r]->process(iq[r].data() + inBatch * packet, audio.data(), packet);
+        // The audio routes take their blocks as a sound card would: 256
+        // frames of the virtual cable and 200 of line out at 48000 Hz.
+        vacDue += packet * 48000.0 / deviceRate;
+        lineDue += packet * 48000.0 / deviceRate;
+        for (; vacDue >= 256.0; vacDue -= 256.0)
+            for (auto* rx : rxs)
+                rx->vacIO(vacIn, vacOut, 2, 2);
+        for (; lineDue >= 200.0; lineDue -= 200.0)
+            for (auto* rx : rxs)
+                rx->lineOutIO(lineIn, lineOut, 0, 2);
         // Keep to what the chain manages, never overfilling its rings.
         while (!(rx0.idle() && rx1.idle()))
             std::this_thread::sleep_for(std::chrono::microseconds(20));

@@ -152,6 +152,8 @@ private slots:
     void sweptTones();
     void clearForgetsHistory_data();
     void clearForgetsHistory();
+    void receiverCallsAndChanges_data();
+    void receiverCallsAndChanges();
     void unknownTypeLeavesSamples();
 };
 
@@ -333,6 +335,146 @@ void TestFastFir::clearForgetsHistory()
     f.process(silence.data(), 2000);
     for (const auto& v : silence)
         QCOMPARE(v.re, 0.0);
+}
+
+void TestFastFir::receiverCallsAndChanges_data()
+{
+    QTest::addColumn<int>("signalLength");
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<double>("f1");
+    QTest::addColumn<double>("f2");
+    QTest::addColumn<QVector<int>>("calls"); // call lengths, repeated
+    QTest::addColumn<QString>("change");     // at sample 4321: band, taps, length, clear or none
+    QTest::addColumn<int>("value");          // the new taps or signal length
+    const double r = 39062.5;
+    const double wide = 0.48 / 8.0; // the decimation filter at 312500 Hz
+    // The receiver at 312500 Hz filters passes of eight packets read from
+    // its input ring, at most 2048 samples at a time, so most calls do not
+    // fill whole blocks; after decimation by 8 the band filter sees 1/8.
+    const QVector<int> ring{2048, 1152, 1600, 2048, 2048, 704, 1600, 200};
+    const QVector<int> decimated{256, 144, 200, 256, 256, 88, 200, 25};
+    QTest::newRow("312500 Hz decimation, reads of the input ring") << 1600 << 1500 << -wide << wide << ring
+                                                                    << "none" << 0;
+    QTest::newRow("band filter after decimation by 8") << 200 << 1500 << 100.0 / r << 2900.0 / r << decimated
+                                                       << "none" << 0;
+    QTest::newRow("packets of 200") << 200 << 1500 << 100.0 / r << 2900.0 / r << QVector<int>{200} << "none" << 0;
+    QTest::newRow("single samples and short calls") << 64 << 501 << -0.1 << 0.1 << QVector<int>{1, 3, 7, 1, 60}
+                                                    << "none" << 0;
+    QTest::newRow("filter shorter than a block") << 1600 << 100 << -0.2 << 0.05 << ring << "none" << 0;
+    QTest::newRow("no divisor from 32 to 1024") << 1531 << 900 << -0.1 << 0.1 << QVector<int>{1531, 2048, 700}
+                                           << "none" << 0;
+    QTest::newRow("band retuned inside a block") << 1600 << 1500 << -wide << wide << ring << "band" << 0;
+    QTest::newRow("filter shortened inside a block") << 200 << 1500 << 100.0 / r << 2900.0 / r << decimated
+                                                     << "taps" << 1000;
+    QTest::newRow("filter shorter than a block, then longer") << 1600 << 100 << -0.2 << 0.05 << ring << "taps"
+                                                              << 1500;
+    QTest::newRow("filter lengthened inside a block") << 200 << 1000 << 100.0 / r << 2900.0 / r << decimated
+                                                      << "taps" << 1537;
+    QTest::newRow("rate raised: passes of 200 to 1600") << 200 << 1500 << -wide << wide << decimated << "length"
+                                                        << 1600;
+    QTest::newRow("rate lowered: passes of 1600 to 200") << 1600 << 1500 << -wide << wide << ring << "length"
+                                                         << 200;
+    QTest::newRow("cleared inside a block") << 1600 << 1500 << -wide << wide << ring << "clear" << 0;
+}
+
+// The filter in the ways the receiver calls it: the output is the direct
+// convolution with the present filter over all the input (since a clear;
+// a lengthened filter from the change on, once its length has passed), and
+// no call costs more than one block's work beyond what whole blocks cost.
+void TestFastFir::receiverCallsAndChanges()
+{
+    QFETCH(int, signalLength);
+    QFETCH(int, taps);
+    QFETCH(double, f1);
+    QFETCH(double, f2);
+    QFETCH(QVector<int>, calls);
+    QFETCH(QString, change);
+    QFETCH(int, value);
+    const int n = 9000, at = 4321;
+    const std::vector<cpx> x = noise(n, 77);
+
+    FastFirWFM f;
+    f.setSignalLength(unsigned(signalLength));
+    QVERIFY(f.init(f1, f2, unsigned(taps)));
+    // The filter before the change and after it.
+    const auto before = referenceTaps(Wfm, f1, f2, taps, signalLength);
+    double g1 = f1, g2 = f2;
+    int taps2 = taps, length2 = signalLength;
+    if (change == "band") {
+        g1 = f1 + 0.01;
+        g2 = f2 + 0.03;
+    } else if (change == "taps") {
+        taps2 = value;
+    } else if (change == "length") {
+        length2 = value;
+    }
+    const auto after = referenceTaps(Wfm, g1, g2, taps2, length2);
+
+    std::vector<cpx> y = x;
+    int done = 0, callCount = 0;
+    bool changed = change == "none";
+    for (size_t c = 0; done < n; ++c) {
+        int m = std::min(calls[int(c % size_t(calls.size()))], n - done);
+        if (!changed && done + m > at) {
+            m = at - done; // the change comes between two calls
+            changed = true;
+            if (m > 0) {
+                f.process(y.data() + done, unsigned(m));
+                done += m;
+                ++callCount;
+            }
+            if (change == "band")
+                QVERIFY(f.init(g1, g2, unsigned(taps)));
+            else if (change == "taps")
+                QVERIFY(f.init(f1, f2, unsigned(taps2)));
+            else if (change == "length")
+                QVERIFY(f.setSignalLength(unsigned(length2))); // as the receiver does at a new rate
+            else if (change == "clear")
+                f.clear();
+            continue;
+        }
+        QVERIFY(f.process(y.data() + done, unsigned(m)));
+        done += m;
+        ++callCount;
+    }
+
+    const bool longer = taps2 > taps;
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (longer && i >= at && i < at + taps2)
+            continue; // the longer filter finds silence before the input kept
+        const bool late = i >= at && change != "none";
+        const auto& h = late ? after : before;
+        const int first = late && change == "clear" ? at : 0;
+        std::complex<double> acc = 0.0;
+        for (int k = 0; k < int(h.size()) && i - k >= first; ++k)
+            acc += h[size_t(k)] * toStd(x[size_t(i - k)]);
+        worst = std::max(worst, std::abs(acc - toStd(y[size_t(i)])));
+    }
+    QVERIFY2(worst < 1e-9, qPrintable(QString("largest difference %1").arg(worst)));
+
+    if (change != "none")
+        return;
+    // The work: calls of whole blocks, then these calls, each of which may
+    // start or end inside a block and so transform one block more.
+    FastFirWFM whole;
+    whole.setSignalLength(unsigned(signalLength));
+    QVERIFY(whole.init(f1, f2, unsigned(taps)));
+    std::vector<cpx> z = x;
+    const int block = int(whole.blockLength());
+    QVERIFY(block >= 1 && block <= signalLength);
+    for (int i = 0; i < n; i += block)
+        whole.process(z.data() + i, unsigned(std::min(block, n - i)));
+    unsigned log2n = 0;
+    while ((2u << log2n) <= f.blockFftSize())
+        ++log2n;
+    const unsigned long long oneBlock = (log2n + 1ull) * f.blockFftSize();
+    QVERIFY2(f.multiplyAdds() <= whole.multiplyAdds() + oneBlock * unsigned(callCount),
+             qPrintable(QString("%1 complex multiply-adds in %2 calls; whole blocks %3, one block %4")
+                            .arg(f.multiplyAdds())
+                            .arg(callCount)
+                            .arg(whole.multiplyAdds())
+                            .arg(oneBlock)));
 }
 
 void TestFastFir::unknownTypeLeavesSamples()

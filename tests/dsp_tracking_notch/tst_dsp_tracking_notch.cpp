@@ -1,4 +1,6 @@
+#include "Tone.h"
 #include "TrackingNotchFilter.h"
+#include "Vector.h"
 
 #include "../dsp_support/SignalTools.h"
 
@@ -47,6 +49,8 @@ private slots:
     void frequencyAtHalfTheRateIsNotValid();
     void disabledLeavesBlocksAndState();
     void blockSizeDoesNotMatter();
+    void shiftsAreTheSharedTones_data();
+    void shiftsAreTheSharedTones();
 };
 
 void TestTrackingNotch::widthIsHalvedAndLimited_data()
@@ -179,6 +183,63 @@ void TestTrackingNotch::blockSizeDoesNotMatter()
     for (int i = 0; i < 9000; ++i) {
         QVERIFY(std::fabs(x[i].re - y[i].re) < 1e-9);
         QVERIFY(std::fabs(x[i].im - y[i].im) < 1e-9);
+    }
+}
+
+void TestTrackingNotch::shiftsAreTheSharedTones_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::newRow("blocks of 200 (anchored tones)") << 200;
+    QTest::newRow("blocks of 64 (tones sample by sample)") << 64;
+    QTest::newRow("blocks of 65") << 65;
+    QTest::newRow("blocks of 7") << 7;
+}
+
+// The shifts are sigproc::tone's, bit for bit, across blocks and across a
+// change of frequency and of rate: shift down, the DC blocker, shift back.
+void TestTrackingNotch::shiftsAreTheSharedTones()
+{
+    QFETCH(int, block);
+    TrackingNotchFilter f;
+    f.setSampleRate(312500.0);
+    f.setFrequency(-45000.0);
+    f.setWidth(100.0);
+    f.setEnable(true);
+    const std::vector<cpx> x = noise(6000, 21);
+    std::vector<cpx> y = x;
+    double rate = 312500.0, hz = -45000.0;
+    double downPhase = 0.0, upPhase = 0.0;
+    cpx px{0.0, 0.0}, py{0.0, 0.0};
+    std::vector<cpx> down(static_cast<size_t>(block)), up(static_cast<size_t>(block)), expected = x;
+    for (size_t done = 0; done < x.size(); done += size_t(block)) {
+        if (done >= 2000 && hz < 0.0) {
+            hz = 30000.0;
+            f.setFrequency(hz);
+            px = py = {0.0, 0.0}; // a new frequency clears the blocker
+        }
+        if (done >= 4000 && rate > 300000.0) {
+            rate = 250000.0;
+            f.setSampleRate(rate);
+            px = py = {0.0, 0.0};
+        }
+        const int n = int(std::min<size_t>(size_t(block), x.size() - done));
+        f.process(y.data() + done, n);
+        const double fd = -hz / rate, fu = hz / rate;
+        sigproc::tone(down.data(), n, 1.0, fd < 0.0 ? fd + 1.0 : fd, downPhase);
+        sigproc::tone(up.data(), n, 1.0, fu < 0.0 ? fu + 1.0 : fu, upPhase);
+        cpx* e = expected.data() + done;
+        sigproc::mul(down.data(), e, n);
+        for (int i = 0; i < n; ++i) {
+            const cpx v{e[i].re - px.re + f.pole() * py.re, e[i].im - px.im + f.pole() * py.im};
+            px = e[i];
+            py = v;
+            e[i] = v;
+        }
+        sigproc::mul(up.data(), e, n);
+    }
+    for (size_t i = 0; i < x.size(); ++i) {
+        QCOMPARE(y[i].re, expected[i].re);
+        QCOMPARE(y[i].im, expected[i].im);
     }
 }
 

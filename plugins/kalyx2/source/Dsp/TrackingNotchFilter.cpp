@@ -11,6 +11,7 @@ namespace kalyx2 {
 
 namespace {
 using sigproc::pi;
+using sigproc::twoPi;
 }
 
 TrackingNotchFilter::TrackingNotchFilter() : m_downTone(maxBlock), m_upTone(maxBlock)
@@ -53,6 +54,51 @@ void TrackingNotchFilter::update()
     m_pole = std::exp(-1000.0 / (m_timeConstant * m_sampleRate));
     m_downFrequency = step(-m_frequency / m_sampleRate);
     m_upFrequency = step(m_frequency / m_sampleRate);
+    makeRotation(m_downRotation, m_downFrequency);
+    makeRotation(m_upRotation, m_upFrequency);
+}
+
+void TrackingNotchFilter::makeRotation(Rotation& r, double cyclesPerSample)
+{
+    r.step = twoPi * (cyclesPerSample - std::floor(cyclesPerSample));
+    for (int k = 0; k < anchorEvery; ++k) {
+        r.re[k] = std::cos(r.step * k);
+        r.im[k] = std::sin(r.step * k);
+    }
+}
+
+// The same arithmetic as sigproc::tone, whose rotations it keeps: short
+// blocks from the phase sample by sample, longer ones from an anchor every
+// 32 samples turned by the rotations.
+void TrackingNotchFilter::tone(COMPLEX* dst, int n, const Rotation& r, double& phase)
+{
+    if (n < 1)
+        return;
+    const double start = phase;
+    const double step = r.step;
+    if (n <= 2 * anchorEvery) {
+        for (int i = 0; i < n; ++i) {
+            const double p = start + step * i;
+            dst[i].re = std::cos(p);
+            dst[i].im = std::sin(p);
+        }
+    } else {
+        for (int i0 = 0; i0 < n; i0 += anchorEvery) {
+            const double p = start + step * i0;
+            const double c = std::cos(p);
+            const double s = std::sin(p);
+            const int m = std::min(anchorEvery, n - i0);
+            COMPLEX* out = dst + i0;
+            for (int k = 0; k < m; ++k) {
+                out[k].re = c * r.re[k] - s * r.im[k];
+                out[k].im = c * r.im[k] + s * r.re[k];
+            }
+        }
+    }
+    double next = std::fmod(start + step * n, twoPi);
+    if (next < 0.0)
+        next += twoPi;
+    phase = next;
 }
 
 void TrackingNotchFilter::process(COMPLEX* samples, int count)
@@ -60,7 +106,7 @@ void TrackingNotchFilter::process(COMPLEX* samples, int count)
     if (!m_valid || !m_enabled || samples == nullptr || count < 1)
         return;
     const int n = std::min(count, maxBlock);
-    sigproc::tone(m_downTone.data(), n, 1.0, m_downFrequency, m_downPhase);
+    tone(m_downTone.data(), n, m_downRotation, m_downPhase);
     sigproc::mul(m_downTone.data(), samples, n);
     if (m_highPass) {
         COMPLEX px = m_previousInput, py = m_previousOutput;
@@ -75,7 +121,7 @@ void TrackingNotchFilter::process(COMPLEX* samples, int count)
         m_previousInput = px;
         m_previousOutput = py;
     }
-    sigproc::tone(m_upTone.data(), n, 1.0, m_upFrequency, m_upPhase);
+    tone(m_upTone.data(), n, m_upRotation, m_upPhase);
     sigproc::mul(m_upTone.data(), samples, n);
 }
 

@@ -45,6 +45,20 @@ public:
 private:
     static double step(double cyclesPerSample);
 
+    // A shift tone's rotations between two exactly computed anchors (as
+    // sigproc::tone makes them), kept from one block to the next since the
+    // frequency changes only in update().
+    static constexpr int anchorEvery = 32;
+    struct Rotation
+    {
+        double step = 0.0; // radians per sample
+        double re[anchorEvery] = {};
+        double im[anchorEvery] = {};
+    };
+    static void makeRotation(Rotation& r, double cyclesPerSample);
+    // The tone of sigproc::tone (magnitude 1) from a kept rotation.
+    static void tone(COMPLEX* dst, int n, const Rotation& r, double& phase);
+
     double m_sampleRate = 39062.5;
     double m_width = 100.0;
     double m_frequency = 0.0;
@@ -58,6 +72,8 @@ private:
     double m_upPhase = 0.0;
     double m_upFrequency = 0.0;
     sigproc::Buffer<COMPLEX> m_upTone;
+    Rotation m_downRotation;
+    Rotation m_upRotation;
     bool m_highPass = true;
     bool m_enabled = false;
     bool m_valid = false;

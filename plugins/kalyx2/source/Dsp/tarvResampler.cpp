@@ -2,11 +2,13 @@
 
 #include "MathConstants.h"
 #include "Vector.h"
+#include "VectorClones.h"
 
 #include <QDebug>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -137,20 +139,58 @@ int tarvResampler::outputsFor(int count) const
     return static_cast<int>((static_cast<long long>(count) * L + M - 1) / M + 1);
 }
 
-bool tarvResampler::process(const COMPLEX* in, COMPLEX* out, int count, int& outCount)
+namespace {
+
+// Both components of one output: the phase's taps against the I and the Q
+// window, eight lanes at a time.
+// The vector type's helpers are always inlined into the wide copies, so
+// the ABI note for the baseline one does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float Lanes __attribute__((vector_size(32)));
+
+SIGPROC_INLINE Lanes load(const float* p)
 {
-    outCount = 0;
-    if (!m_i || in == nullptr || out == nullptr || count < 1)
-        return true;
-    resampleF_state& s = *m_i;
-    const int t = s.tapsPerPhase;
-    const int L = s.interpolation;
-    const int M = s.decimation;
-    float* histI = s.history.data();
-    float* histQ = m_qHistory.data();
-    const float* taps = s.design->phaseTaps.data();
-    int index = s.historyIndex;
-    int phase = s.phase;
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+SIGPROC_INLINE float sumOf(Lanes v)
+{
+    return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+}
+
+SIGPROC_INLINE void dotPair(const float* c, const float* wi, const float* wq, int t, float& re, float& im)
+{
+    Lanes si = {}, sq = {};
+    int k = 0;
+    for (; k + 8 <= t; k += 8) {
+        const Lanes h = load(c + k);
+        si += h * load(wi + k);
+        sq += h * load(wq + k);
+    }
+    float a = sumOf(si), b = sumOf(sq);
+    for (; k < t; ++k) {
+        a += c[k] * wi[k];
+        b += c[k] * wq[k];
+    }
+    re = a;
+    im = b;
+}
+
+struct PolyPhase
+{
+    float* histI;
+    float* histQ;
+    const float* taps;
+    int t, L, M;
+};
+
+// The resampler's loop; returns the outputs made and leaves the history
+// position and phase in index and phase.
+SIGPROC_WIDE int runPolyPhase(const COMPLEX* in, COMPLEX* out, int count, const PolyPhase& s, int& index, int& phase)
+{
+    const int t = s.t;
     int produced = 0;
     for (int n = 0; n < count; ++n) {
         // The newest input goes to both copies; the window of the last t
@@ -158,19 +198,35 @@ bool tarvResampler::process(const COMPLEX* in, COMPLEX* out, int count, int& out
         index = index + 1 == t ? 0 : index + 1;
         const float xi = static_cast<float>(in[n].re);
         const float xq = static_cast<float>(in[n].im);
-        histI[index] = histI[index + t] = xi;
-        histQ[index] = histQ[index + t] = xq;
-        const float* wi = histI + index + 1;
-        const float* wq = histQ + index + 1;
-        while (phase < L) {
-            const float* c = taps + static_cast<size_t>(phase) * t;
-            out[produced].re = sigproc::dot(c, wi, t);
-            out[produced].im = sigproc::dot(c, wq, t);
+        s.histI[index] = s.histI[index + t] = xi;
+        s.histQ[index] = s.histQ[index + t] = xq;
+        const float* wi = s.histI + index + 1;
+        const float* wq = s.histQ + index + 1;
+        while (phase < s.L) {
+            float re, im;
+            dotPair(s.taps + static_cast<size_t>(phase) * t, wi, wq, t, re, im);
+            out[produced] = {re, im};
             ++produced;
-            phase += M;
+            phase += s.M;
         }
-        phase -= L;
+        phase -= s.L;
     }
+    return produced;
+}
+
+} // namespace
+
+bool tarvResampler::process(const COMPLEX* in, COMPLEX* out, int count, int& outCount)
+{
+    outCount = 0;
+    if (!m_i || in == nullptr || out == nullptr || count < 1)
+        return true;
+    resampleF_state& s = *m_i;
+    const PolyPhase p{s.history.data(), m_qHistory.data(), s.design->phaseTaps.data(), s.tapsPerPhase,
+                      s.interpolation, s.decimation};
+    int index = s.historyIndex;
+    int phase = s.phase;
+    const int produced = runPolyPhase(in, out, count, p, index, phase);
     s.historyIndex = index;
     s.phase = phase;
     s.outputCount = produced;
