@@ -280,21 +280,16 @@ function(tarvos_test_headers)
   endforeach()
 endfunction()
 
-# tarvos_product_headers()
-# Called once every target is defined: the product's static libraries and
-# programs (every folder but tests/ and bench/) compile against a
-# precompiled Qt of their kind, one for each kind. A shared library or a
-# plug-in hides its symbols and so cannot share those; one with several
-# sources gets its own.
-function(_tarvos_product_targets dir out)
+# _tarvos_targets(<dir> <out> [<skip regex>]): the targets defined in dir
+# and below it, leaving out the folders whose path matches the regex.
+function(_tarvos_targets dir out)
   set(found "")
-  if(NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|bench)(/|$)")
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    list(APPEND found ${targets})
+  if(NOT ARGV2 OR NOT dir MATCHES "${ARGV2}")
+    get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   endif()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    _tarvos_product_targets(${sub} more)
+    _tarvos_targets(${sub} more ${ARGV2})
     list(APPEND found ${more})
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
@@ -305,17 +300,6 @@ endfunction()
 # templates instantiated once a batch instead of once a file.
 option(TARVOS_UNITY "Compile the product's larger targets as unity batches" ON)
 set(TARVOS_UNITY_BATCH 8 CACHE STRING "Sources in one unity batch")
-
-# Every target of the tree, tests and their helpers included.
-function(_tarvos_all_targets dir out)
-  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    _tarvos_all_targets(${sub} more)
-    list(APPEND found ${more})
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
 
 # The C++ sources of a target, as absolute paths.
 function(_tarvos_cxx_sources target out)
@@ -340,7 +324,7 @@ function(tarvos_unity_batches)
   if(NOT TARVOS_UNITY)
     return()
   endif()
-  _tarvos_all_targets(${CMAKE_SOURCE_DIR} everything)
+  _tarvos_targets(${CMAKE_SOURCE_DIR} everything)
   set(seen "")
   set(shared "")
   foreach(t ${everything})
@@ -375,8 +359,14 @@ function(tarvos_unity_batches)
   endforeach()
 endfunction()
 
+# tarvos_product_headers()
+# Called once every target is defined: the product's static libraries and
+# programs (every folder but tests/ and bench/) compile against a
+# precompiled Qt of their kind, one for each kind. A shared library or a
+# plug-in hides its symbols and so cannot share those; one with several
+# sources gets its own.
 function(tarvos_product_headers)
-  _tarvos_product_targets(${CMAKE_SOURCE_DIR} targets)
+  _tarvos_targets(${CMAKE_SOURCE_DIR} targets "^${CMAKE_SOURCE_DIR}/(tests|bench)(/|$)")
   tarvos_unity_batches(${targets})
   get_property(project_options DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
   set(header "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/ProductPch.h>")
