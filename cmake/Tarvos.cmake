@@ -319,7 +319,8 @@ endfunction()
 # A source that more than one target compiles (a plug-in carries its own
 # copy of a shared helper, a test compiles one beside the library) stays a
 # file of its own: in a batch its copy in a static library would come with
-# the batch's other code and clash with the other copy at the link.
+# the batch's other code and clash with the other copy at the link. So does
+# one that keeps to plain headers.
 function(tarvos_unity_batches)
   if(NOT TARVOS_UNITY)
     return()
@@ -351,7 +352,11 @@ function(tarvos_unity_batches)
     if(count GREATER 3)
       set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARVOS_UNITY_BATCH})
       foreach(f ${files})
-        if(f IN_LIST shared)
+        # A source kept from the precompiled Qt must read Qt's headers
+        # itself (a plug-in root defines QT_STATICPLUGIN before them), which
+        # in a batch the sources before it would already have done.
+        get_source_file_property(own ${f} TARGET_DIRECTORY ${t} SKIP_PRECOMPILE_HEADERS)
+        if(f IN_LIST shared OR own)
           set_source_files_properties(${f} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         endif()
       endforeach()
