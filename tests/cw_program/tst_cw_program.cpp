@@ -6,6 +6,7 @@
 // middle of a macro ends it: nothing of it is keyed after the stop.
 
 #include "NetTestTools.h"
+#include "JackProgram.h"
 #include "ProgramWatch.h"
 #include "SoundTestRig.h"
 #include "TciPeer.h"
@@ -30,33 +31,7 @@ constexpr int jackPeriod = 128;
 
 bool startRadio(QProcess& sim, ProgramWatch& watch)
 {
-    sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "3000", "--address", "0.0.0.0",
-                                                  "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
-    watch.watch(sim, QStringLiteral("the radio"), true);
-    return watch.waitForOutput(sim, "READY", helperReadyMs);
-}
-
-QStringList programPorts()
-{
-    QProcess lsp;
-    lsp.start(QStringLiteral("jack_lsp"), QStringList());
-    if (!lsp.waitForFinished(10000))
-        return {};
-    QStringList ports;
-    for (const QString& line : QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n')) {
-        const QString port = line.trimmed();
-        if (!port.isEmpty() && !port.startsWith(QLatin1String("system:")) && port.contains(QLatin1String("out")))
-            ports << port;
-    }
-    return ports;
-}
-
-qint64 monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    return startRadioWithTone(sim, watch, 3000);
 }
 
 // The 700 Hz part of the signal: mixed down and averaged over 5 ms (which

@@ -1,4 +1,5 @@
 #include "NetTestTools.h"
+#include "JackProgram.h"
 #include "ProgramWatch.h"
 #include "SoundTestRig.h"
 
@@ -28,34 +29,7 @@ constexpr int jackPeriod = 1024;
 // The simulated radio as a host of its own; ready once it says so.
 bool startRadio(QProcess& sim, ProgramWatch& watch)
 {
-    sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "1000", "--address", "0.0.0.0",
-                                                  "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
-    watch.watch(sim, QStringLiteral("the radio"), true);
-    return watch.waitForOutput(sim, "READY", helperReadyMs);
-}
-
-// The output ports of the program's JACK client, once its route is open.
-QStringList programPorts()
-{
-    QProcess lsp;
-    lsp.start(QStringLiteral("jack_lsp"), QStringList());
-    if (!lsp.waitForFinished(10000))
-        return {};
-    QStringList ports;
-    for (const QString& line : QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n')) {
-        const QString port = line.trimmed();
-        if (!port.isEmpty() && !port.startsWith(QLatin1String("system:")) && port.contains(QLatin1String("out")))
-            ports << port;
-    }
-    return ports;
-}
-
-qint64 monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    return startRadioWithTone(sim, watch, 1000);
 }
 
 // One step of the program's sound trace (TARVOS2_SOUND_TRACE): "<ns> <ring>
