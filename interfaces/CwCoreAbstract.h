@@ -38,6 +38,21 @@ public:
     virtual void setSpeed(size_t wpm) = 0;
     virtual void setReversePaddle(bool on) = 0;
 
+    // A key change that happened at atNs of the monotonic clock
+    // (std::chrono::steady_clock, ns). A generator that keys its tone at the
+    // sample matching that time overrides these; here they act at once.
+    virtual void keyAt(bool state, qint64 atNs)
+    {
+        Q_UNUSED(atNs)
+        key(state);
+    }
+    virtual void paddleAt(bool dashState, bool dotState, qint64 atNs)
+    {
+        Q_UNUSED(atNs)
+        dash(dashState);
+        dot(dotState);
+    }
+
 public slots:
     virtual void dash(bool state) { Q_UNUSED(state) }
     virtual void dot(bool state) { Q_UNUSED(state) }

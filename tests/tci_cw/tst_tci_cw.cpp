@@ -208,6 +208,8 @@ private slots:
     void macroTiming();
     void lateTicks_data();
     void lateTicks();
+    void keyChangeTimes_data();
+    void keyChangeTimes();
     void morseTable_data();
     void morseTable();
     void gapOnlySigns_data();
@@ -937,6 +939,50 @@ void TstTciCw::lateTicks()
     QVERIFY2(std::abs(endLate) <= tolTime, qPrintable(QStringLiteral("finish %1 ms late").arg(endLate)));
     qInfo("%zu key changes, at most %lld ms off the ideal timeline; finish %lld ms late", got.events.size(),
           static_cast<long long>(worst), static_cast<long long>(endLate));
+}
+
+void TstTciCw::keyChangeTimes_data()
+{
+    QTest::addColumn<QVector<int>>("intervals"); // ms between ticks, repeated
+    QTest::newRow("a tick every millisecond") << QVector<int>{1};
+    QTest::newRow("a tick every 3 ms") << QVector<int>{3};
+    QTest::newRow("ticks 1 and 7 ms apart") << QVector<int>{1, 7};
+    QTest::newRow("ticks 2 and 13 ms apart") << QVector<int>{2, 13};
+}
+
+void TstTciCw::keyChangeTimes()
+{
+    // The time a key change carries for the sidetone (keyChangeNs, read by
+    // a receiver of keyer()): a key-down the tick that plays it, a key-up
+    // exactly the element's length later, however late its own tick comes.
+    QFETCH(QVector<int>, intervals);
+    auto keyer = openKeyer();
+    CwStateMachine* cw = keyer.get();
+    cw->setWpm(30);
+    struct Change
+    {
+        bool down;
+        qint64 stampNs;
+        qint64 tickMs;
+    };
+    std::vector<Change> changes;
+    qint64 t = 100000;
+    connect(cw, &CwStateMachine::keyer, this, [&](bool down) { changes.push_back({down, cw->keyChangeNs(), t}); },
+            Qt::DirectConnection);
+    cw->send(QStringLiteral("TEST"));
+    for (int i = 0; cw->isBusy() && t < 200000; ++i) {
+        cw->process(t);
+        t += intervals.at(i % intervals.size());
+    }
+    QVERIFY(!cw->isBusy());
+    const qint64 lengths[] = {120, 40, 40, 40, 40, 120}; // T E S T at 30 wpm, ms
+    QCOMPARE(changes.size(), size_t(12));
+    for (size_t i = 0; i < changes.size(); i += 2) {
+        QVERIFY(changes[i].down && !changes[i + 1].down);
+        QCOMPARE(changes[i].stampNs, changes[i].tickMs * 1000000);
+        QCOMPARE(changes[i + 1].stampNs - changes[i].stampNs, lengths[i / 2] * 1000000);
+        QVERIFY(changes[i + 1].tickMs * 1000000 >= changes[i + 1].stampNs);
+    }
 }
 
 void TstTciCw::morseTable_data()
