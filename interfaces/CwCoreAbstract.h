@@ -38,6 +38,14 @@ public:
     virtual void setSpeed(size_t wpm) = 0;
     virtual void setReversePaddle(bool on) = 0;
 
+public slots:
+    virtual void dash(bool state) { Q_UNUSED(state) }
+    virtual void dot(bool state) { Q_UNUSED(state) }
+    // Straight key.
+    virtual void key(bool state) { Q_UNUSED(state) }
+    virtual void setCwParam(const SDR::CwParam& param) { Q_UNUSED(param) }
+
+public:
     // A key change that happened at atNs of the monotonic clock
     // (std::chrono::steady_clock, ns). A generator that keys its tone at the
     // sample matching that time overrides these; here they act at once.
@@ -52,11 +60,4 @@ public:
         dash(dashState);
         dot(dotState);
     }
-
-public slots:
-    virtual void dash(bool state) { Q_UNUSED(state) }
-    virtual void dot(bool state) { Q_UNUSED(state) }
-    // Straight key.
-    virtual void key(bool state) { Q_UNUSED(state) }
-    virtual void setCwParam(const SDR::CwParam& param) { Q_UNUSED(param) }
 };
