@@ -206,6 +206,7 @@ private slots:
     void realTimer();
 
     void macroTiming();
+    void macroChangesCarryTheirTimes();
     void lateTicks_data();
     void lateTicks();
     void keyChangeTimes_data();
@@ -827,6 +828,27 @@ void TstTciCw::macroTiming()
     state->setMakros(0, "A");
     QCOMPARE(runKeyer(keyer, &recorder, 1), 411);
     QCOMPARE(recorder.trace(), (QStringList{"91:1", "131:0", "171:1", "291:0", "411:f0"}));
+}
+
+void TstTciCw::macroChangesCarryTheirTimes()
+{
+    // The shared state hands the macro keyer's changes to CwKeyControl with
+    // their times on the keyer's clock: "a" as 91:1 131:0 171:1 291:0 ms
+    // (the keyer's steps count milliseconds from 0 here), as source 1 of
+    // transceiver 0, so the sidetones key at those times.
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    QStringList heard;
+    QObject listener; // the connection ends with the test
+    connect(CwKeyControl::instance(), QOverload<uint, uint, bool, qint64>::of(&CwKeyControl::keyTimed), &listener,
+            [&](uint trx, uint source, bool down, qint64 atNs) {
+                heard << QStringLiteral("%1/%2 %3:%4").arg(trx).arg(source).arg(atNs / 1000000).arg(down ? 1 : 0);
+                QCOMPARE(atNs % 1000000, qint64(0));
+            },
+            Qt::DirectConnection);
+    state->setMakros(0, "A");
+    QCOMPARE(runKeyer(keyer, nullptr, 1), 411);
+    QCOMPARE(heard, (QStringList{"0/1 91:1", "0/1 131:0", "0/1 171:1", "0/1 291:0"}));
 }
 
 void TstTciCw::lateTicks_data()
