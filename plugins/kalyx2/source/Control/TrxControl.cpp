@@ -630,7 +630,7 @@ void TrxControl::timeoutTxToRx()
             freeAll();
             for (PttChannel& c : m_channels)
                 c.tx = false;
-                publishTx();
+            publishTx();
             m_dsp->setRxTxMode(false, false);
             m_monitor->setMode(m_dsp->mode(main));
             m_monitor->setToneMode(false);
@@ -647,7 +647,7 @@ void TrxControl::timeoutTxToRx()
         freeAll();
         for (PttChannel& c : m_channels)
             c.tone = false;
-            publishTx();
+        publishTx();
         m_dsp->setTxToneMode(false);
         m_dsp->setRxTxMode(false, false);
         m_monitor->setToneMode(false);
