@@ -55,25 +55,27 @@ LineOutChannel::LineOutChannel(unsigned int trx, QObject* parent) : LineOutAbstr
 
     connect(soundCard.get(), &LineOutDevice::signalLevel, m_options, &LineOutChannelOptions::signalLevel);
     connect(CwSync::instance(), &CwSync::cwParamChanged, this, &LineOutChannel::onCwParam);
+    // Key changes reach both sidetones on the keying thread, with their
+    // time (see SoundOut); the channel's transceiver is fixed.
     CwKeyControl* keys = CwKeyControl::instance();
-    connect(keys, qOverload<uint, uint, bool>(&CwKeyControlAbstract::key), this,
-            [this](uint transmitter, uint, bool key) {
-                if (transmitter != m_trx)
+    const std::shared_ptr<CwCoreAbstract> sc = m_cwCoreSC;
+    const std::shared_ptr<CwCoreAbstract> wv = m_cwCoreWV;
+    connect(keys, qOverload<uint, uint, bool, qint64>(&CwKeyControl::keyTimed), this,
+            [sc, wv, trx](uint transmitter, uint, bool key, qint64 atNs) {
+                if (transmitter != trx)
                     return;
-                m_cwCoreSC->key(key);
-                m_cwCoreWV->key(key);
+                sc->keyAt(key, atNs);
+                wv->keyAt(key, atNs);
             },
-            Qt::QueuedConnection);
-    connect(keys, qOverload<uint, uint, bool, bool>(&CwKeyControlAbstract::key), this,
-            [this](uint transmitter, uint, bool dash, bool dot) {
-                if (transmitter != m_trx)
+            Qt::DirectConnection);
+    connect(keys, qOverload<uint, uint, bool, bool, qint64>(&CwKeyControl::keyTimed), this,
+            [sc, wv, trx](uint transmitter, uint, bool dash, bool dot, qint64 atNs) {
+                if (transmitter != trx)
                     return;
-                m_cwCoreSC->dash(dash);
-                m_cwCoreSC->dot(dot);
-                m_cwCoreWV->dash(dash);
-                m_cwCoreWV->dot(dot);
+                sc->paddleAt(dash, dot, atNs);
+                wv->paddleAt(dash, dot, atNs);
             },
-            Qt::QueuedConnection);
+            Qt::DirectConnection);
 }
 
 LineOutChannel::~LineOutChannel()

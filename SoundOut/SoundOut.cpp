@@ -73,15 +73,16 @@ SoundOut::SoundOut()
     connect(this, &SoundOut::closed, m_options, &SoundOutOptions::onClose);
     connect(&m_timer, &QTimer::timeout, this, &SoundOut::onTimer);
     connect(CwSync::instance(), &CwSync::cwParamChanged, this, &SoundOut::onCwParam);
+    // Key changes reach the sidetone on the keying thread, with their time,
+    // so it keys at the sample of the change: a queued call would wait for
+    // the GUI thread, which may be busy for a good part of an element.
     CwKeyControl* keys = CwKeyControl::instance();
-    connect(keys, qOverload<uint, uint, bool>(&CwKeyControlAbstract::key), this,
-            [this](uint, uint, bool key) { m_cwCore->key(key); }, Qt::QueuedConnection);
-    connect(keys, qOverload<uint, uint, bool, bool>(&CwKeyControlAbstract::key), this,
-            [this](uint, uint, bool dash, bool dot) {
-                m_cwCore->dash(dash);
-                m_cwCore->dot(dot);
-            },
-            Qt::QueuedConnection);
+    const std::shared_ptr<CwCoreAbstract> core = m_cwCore;
+    connect(keys, qOverload<uint, uint, bool, qint64>(&CwKeyControl::keyTimed), this,
+            [core](uint, uint, bool key, qint64 atNs) { core->keyAt(key, atNs); }, Qt::DirectConnection);
+    connect(keys, qOverload<uint, uint, bool, bool, qint64>(&CwKeyControl::keyTimed), this,
+            [core](uint, uint, bool dash, bool dot, qint64 atNs) { core->paddleAt(dash, dot, atNs); },
+            Qt::DirectConnection);
 
     m_callback = process;
 }

@@ -1,14 +1,42 @@
 #include "CwCoreProcessor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
+
+namespace {
+
+std::int64_t steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A span of time in frames at `rate` Hz, to the nearest frame.
+std::int64_t framesOf(std::int64_t ns, double rate)
+{
+    return std::llround(double(ns) * rate / 1e9);
+}
+
+} // namespace
 
 CwCoreProcessor::CwCoreProcessor(QObject* parent) : CwCoreAbstract(parent) {}
 
 CwCoreProcessor::~CwCoreProcessor() = default;
 
+std::int64_t CwCoreProcessor::leadNs(std::size_t frames, double sampleRate)
+{
+    const double block = double(std::min(frames, MaxLeadFrames)) / sampleRate;
+    return std::int64_t(2.0 * block * 1e9) + 2000000;
+}
+
 bool CwCoreProcessor::process(gsl::span<float> block)
+{
+    return process(block, steadyNs());
+}
+
+bool CwCoreProcessor::process(gsl::span<float> block, std::int64_t nowNs)
 {
     SpinLocker locker(m_lock);
     if (!m_engine.enable())
@@ -16,8 +44,104 @@ bool CwCoreProcessor::process(gsl::span<float> block)
     // Interleaved stereo pairs seen as complex samples: real part left,
     // imaginary part right.
     const auto frames = static_cast<std::size_t>(block.size()) / 2;
-    m_engine.process(gsl::span<std::complex<float>>(reinterpret_cast<std::complex<float>*>(block.data()), frames));
+    auto* samples = reinterpret_cast<std::complex<float>*>(block.data());
+    m_blockFrames = std::max(m_blockFrames, std::min(frames, MaxLeadFrames));
+    const double rate = m_engine.sampleRate();
+    const std::int64_t lead = leadNs(m_blockFrames, rate);
+    const std::int64_t leadFrames = framesOf(lead, rate);
+    const std::int64_t behindFrames = framesOf(MaxBehindNs, rate);
+    // Frames counted from the core's first block: this block is [start, end).
+    const auto start = static_cast<std::int64_t>(m_frame);
+    const std::int64_t end = start + static_cast<std::int64_t>(frames);
+    std::int64_t at = start;
+    while (m_timedCount > 0) {
+        const Timed change = m_timed[m_timedHead];
+        // By the clock, the block's first frame sounds `lead` after nowNs;
+        // blocks made faster than they are played (a burst, a file) do not
+        // put a change off beyond the lead from the frame that was next when
+        // it came.
+        std::int64_t target = std::min(start + framesOf(change.ns + lead - nowNs, rate),
+                                       static_cast<std::int64_t>(change.frame) + leadFrames);
+        // Within a keying, the distance from the change before it; behind
+        // the clock (a late change, a stalled sound) by at most MaxBehindNs.
+        if (m_anchored && change.ns - m_anchorNs <= KeyingNs) {
+            const std::int64_t kept = static_cast<std::int64_t>(m_anchorFrame) + framesOf(change.ns - m_anchorNs, rate);
+            if (kept >= target - leadFrames && kept <= target + behindFrames)
+                target = kept;
+        }
+        target = std::max(target, at);
+        if (target >= end)
+            break;
+        if (target > at)
+            m_engine.process(gsl::span<std::complex<float>>(samples + (at - start), std::size_t(target - at)));
+        at = target;
+        apply(change);
+        m_anchored = true;
+        m_anchorFrame = static_cast<std::uint64_t>(target);
+        m_anchorNs = change.ns;
+        m_timedHead = (m_timedHead + 1) % TimedCapacity;
+        --m_timedCount;
+    }
+    if (end > at)
+        m_engine.process(gsl::span<std::complex<float>>(samples + (at - start), std::size_t(end - at)));
+    m_frame = static_cast<std::uint64_t>(end);
     return true;
+}
+
+void CwCoreProcessor::apply(const Timed& change)
+{
+    if (change.paddle) {
+        if (change.a != m_dash) {
+            m_dash = change.a;
+            m_engine.setKey(m_dash, m_dot);
+        }
+        if (change.b != m_dot) {
+            m_dot = change.b;
+            m_engine.setKey(m_dash, m_dot);
+        }
+    } else if (change.a != m_key) {
+        m_key = change.a;
+        m_engine.setKey(m_key);
+    }
+}
+
+void CwCoreProcessor::queue(const Timed& change)
+{
+    if (m_timedCount == TimedCapacity) {
+        apply(m_timed[m_timedHead]);
+        m_timedHead = (m_timedHead + 1) % TimedCapacity;
+        --m_timedCount;
+    }
+    m_timed[(m_timedHead + m_timedCount) % TimedCapacity] = change;
+    ++m_timedCount;
+}
+
+void CwCoreProcessor::flush()
+{
+    if (m_timedCount == 0)
+        return;
+    while (m_timedCount > 0) {
+        apply(m_timed[m_timedHead]);
+        m_timedHead = (m_timedHead + 1) % TimedCapacity;
+        --m_timedCount;
+    }
+    m_anchored = false;
+}
+
+void CwCoreProcessor::keyAt(bool state, qint64 atNs)
+{
+    SpinLocker locker(m_lock);
+    if (!m_engine.enable())
+        return;
+    queue({std::int64_t(atNs), m_frame, false, state, false});
+}
+
+void CwCoreProcessor::paddleAt(bool dashState, bool dotState, qint64 atNs)
+{
+    SpinLocker locker(m_lock);
+    if (!m_engine.enable())
+        return;
+    queue({std::int64_t(atNs), m_frame, true, dashState, dotState});
 }
 
 void CwCoreProcessor::open()
@@ -38,6 +162,9 @@ void CwCoreProcessor::close()
     m_dash = false;
     m_dot = false;
     m_key = false;
+    m_timedHead = 0;
+    m_timedCount = 0;
+    m_anchored = false;
 }
 
 bool CwCoreProcessor::isOpen()
@@ -152,7 +279,10 @@ void CwCoreProcessor::setReversePaddle(bool on)
 void CwCoreProcessor::dash(bool state)
 {
     SpinLocker locker(m_lock);
-    if (!m_engine.enable() || state == m_dash)
+    if (!m_engine.enable())
+        return;
+    flush();
+    if (state == m_dash)
         return;
     m_dash = state;
     m_engine.setKey(m_dash, m_dot);
@@ -161,7 +291,10 @@ void CwCoreProcessor::dash(bool state)
 void CwCoreProcessor::dot(bool state)
 {
     SpinLocker locker(m_lock);
-    if (!m_engine.enable() || state == m_dot)
+    if (!m_engine.enable())
+        return;
+    flush();
+    if (state == m_dot)
         return;
     m_dot = state;
     m_engine.setKey(m_dash, m_dot);
@@ -170,7 +303,10 @@ void CwCoreProcessor::dot(bool state)
 void CwCoreProcessor::key(bool state)
 {
     SpinLocker locker(m_lock);
-    if (!m_engine.enable() || state == m_key)
+    if (!m_engine.enable())
+        return;
+    flush();
+    if (state == m_key)
         return;
     m_key = state;
     m_engine.setKey(state);

@@ -4,6 +4,8 @@
 #include "SpinLock.h"
 #include "cw_engine.h"
 
+#include <array>
+#include <cstdint>
 #include <mutex>
 
 // One CW sidetone core: owns one keyer and tone engine, hands it the keyer
@@ -17,6 +19,22 @@
 // a mutex that process() never takes) and swapped in under it; the old ones
 // are freed after it. So the work under the lock never allocates, and the
 // audio callback waits at most for a few assignments.
+//
+// Timed key changes (keyAt, paddleAt) carry the monotonic time at which the
+// key changed. They wait in a small queue and are applied at the sample that
+// matches their time, so an element sounds as long as it was keyed, whatever
+// the block size and however the calls fall between the blocks. A change is
+// placed a lead (two blocks and 2 ms) after its time: late enough that it is
+// queued before the block that holds it is made (and at most the lead after
+// the frame that was next when it came, should blocks be made faster than
+// they are played). Within a keying (changes
+// less than KeyingNs apart) each change keeps its distance, in samples, from
+// the change before it; the clock of process() places the first one, and
+// one that would come more than the lead before, or MaxBehindNs after, where
+// the clock puts it. A change that comes too late for its sample is applied
+// at the start of the block, and the changes after it keep their distance
+// from it. The untimed slots (dash, dot, key) act at the next sample, after
+// any timed change still queued (which then acts at once too).
 class CwCoreProcessor : public CwCoreAbstract
 {
     Q_OBJECT
@@ -25,6 +43,8 @@ public:
     ~CwCoreProcessor() override;
 
     bool process(gsl::span<float> block) override;
+    // process() as if called at nowNs of the monotonic clock (tests).
+    bool process(gsl::span<float> block, std::int64_t nowNs);
     void open() override;
     void close() override;
     bool isOpen() override;
@@ -41,6 +61,20 @@ public:
     void setBreakInTimeout(size_t ms) override;
     void setSpeed(size_t wpm) override;
     void setReversePaddle(bool on) override;
+    void keyAt(bool state, qint64 atNs) override;
+    void paddleAt(bool dashState, bool dotState, qint64 atNs) override;
+
+    // Timed changes that can wait for their sample; one more applies the
+    // oldest at once.
+    static constexpr std::size_t TimedCapacity = 64;
+    // The largest block whose lead is followed, frames.
+    static constexpr std::size_t MaxLeadFrames = 4096;
+    // Changes further apart are each placed by the clock, ns.
+    static constexpr std::int64_t KeyingNs = 2000000000;
+    // How far a keying may fall behind the clock and keep its lengths, ns.
+    static constexpr std::int64_t MaxBehindNs = 250000000;
+    // How long after its time a timed change sounds, for blocks of `frames`.
+    static std::int64_t leadNs(std::size_t frames, double sampleRate);
 
     // Calls f(const zq::cw_engine&) under the lock and returns its result,
     // for inspection.
@@ -58,8 +92,23 @@ public slots:
     void setCwParam(const SDR::CwParam& param) override;
 
 private:
+    // A key change waiting for its sample.
+    struct Timed
+    {
+        std::int64_t ns = 0;
+        std::uint64_t frame = 0; // the next frame to be made when it came
+        bool paddle = false;
+        bool a = false; // dash, or the straight key
+        bool b = false; // dot
+    };
+
     // With m_setup held: builds the tables of m_settings and swaps them in.
     void rebuild();
+    // With m_lock held.
+    void apply(const Timed& change);
+    void queue(const Timed& change);
+    // Applies every queued change at once, in order.
+    void flush();
 
     // Serialises the setters; guards m_settings.
     std::mutex m_setup;
@@ -71,4 +120,15 @@ private:
     bool m_dash = false;
     bool m_dot = false;
     bool m_key = false;
+
+    // Under m_lock: the timed changes in order, the frames made so far, the
+    // last change placed (its frame and time), the largest block seen.
+    std::array<Timed, TimedCapacity> m_timed{};
+    std::size_t m_timedHead = 0;
+    std::size_t m_timedCount = 0;
+    std::uint64_t m_frame = 0;
+    bool m_anchored = false;
+    std::uint64_t m_anchorFrame = 0;
+    std::int64_t m_anchorNs = 0;
+    std::size_t m_blockFrames = 256;
 };

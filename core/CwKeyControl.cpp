@@ -2,6 +2,8 @@
 
 #include "DeviceAbstract.h"
 
+#include <chrono>
+
 CwKeyControl*& CwKeyControl::slot()
 {
     static CwKeyControl* object = nullptr;
@@ -25,22 +27,40 @@ CwKeyControl::~CwKeyControl()
         slot() = nullptr;
 }
 
+qint64 CwKeyControl::nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void CwKeyControl::setKey(uint transceiver, uint source, bool dash, bool dot)
 {
-    if (m_driver)
-        m_driver->setKeyer(transceiver, source, dash, dot);
-    for (const auto& device : m_devices)
-        device->setKey(transceiver, source, dash, dot);
-    emit key(transceiver, source, dash, dot);
+    setKeyAt(transceiver, source, dash, dot, nowNs());
 }
 
 void CwKeyControl::setKey(uint transceiver, uint source, bool state)
 {
-    if (m_driver)
-        m_driver->setKeyer(transceiver, source, state);
+    setKeyAt(transceiver, source, state, nowNs());
+}
+
+void CwKeyControl::setKeyAt(uint transceiver, uint source, bool dash, bool dot, qint64 atNs)
+{
+    if (DeviceAbstract* driver = m_driver.load())
+        driver->setKeyer(transceiver, source, dash, dot);
+    for (const auto& device : m_devices)
+        device->setKey(transceiver, source, dash, dot);
+    emit key(transceiver, source, dash, dot);
+    emit keyTimed(transceiver, source, dash, dot, atNs);
+}
+
+void CwKeyControl::setKeyAt(uint transceiver, uint source, bool state, qint64 atNs)
+{
+    if (DeviceAbstract* driver = m_driver.load())
+        driver->setKeyer(transceiver, source, state);
     for (const auto& device : m_devices)
         device->setKey(transceiver, source, state);
     emit key(transceiver, source, state);
+    emit keyTimed(transceiver, source, state, atNs);
 }
 
 void CwKeyControl::setTrx(uint transceiver, uint ptt, bool state)
@@ -56,10 +76,10 @@ void CwKeyControl::attach(std::shared_ptr<CwDeviceAbstract> device)
 
 void CwKeyControl::attchDriver(DeviceAbstract* device)
 {
-    m_driver = device;
+    m_driver.store(device);
 }
 
 void CwKeyControl::deattchDriver()
 {
-    m_driver = nullptr;
+    m_driver.store(nullptr);
 }

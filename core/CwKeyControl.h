@@ -2,6 +2,7 @@
 
 #include "CwKeyControlAbstract.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -9,10 +10,13 @@ class DeviceAbstract;
 
 // The one path of every CW key event and keyed transmit request, whatever
 // its source: each event goes at once, on the caller's thread, to the
-// current device, then to every attached CW device, then out as a signal for
-// the sidetone generators. Takes no lock: the driver and the device list
-// change only on the GUI thread, at set-up and at close, when no key events
-// are expected. The thread is never started; the object only carries signals.
+// current device, then to every attached CW device, then out as a signal
+// (key, then keyTimed with the event's time) for the sidetone generators,
+// which connect keyTimed directly, so a key change reaches the sound without
+// waiting for any event loop. Takes no lock: the device list changes only on
+// the GUI thread, at set-up, when no key events are expected; the driver
+// pointer is atomic, as key events come from any thread. The thread is never
+// started; the object only carries signals.
 class CwKeyControl : public CwKeyControlAbstract
 {
     Q_OBJECT
@@ -24,6 +28,11 @@ public:
 
     void setKey(uint transceiver, uint source, bool dash, bool dot) override;
     void setKey(uint transceiver, uint source, bool key) override;
+    // The same for a key change that happened at atNs of the monotonic clock
+    // (std::chrono::steady_clock, ns) rather than now: the macro keyer's
+    // changes carry the millisecond they were due.
+    void setKeyAt(uint transceiver, uint source, bool dash, bool dot, qint64 atNs);
+    void setKeyAt(uint transceiver, uint source, bool key, qint64 atNs);
     // Only announced: the device host connects trx to the device.
     void setTrx(uint transceiver, uint ptt, bool state) override;
     // Appended in order; no removal, no duplicate check.
@@ -33,11 +42,19 @@ public:
     void attchDriver(DeviceAbstract* device);
     void deattchDriver();
 
+    // Now on the monotonic clock, ns: the time of an untimed key event.
+    static qint64 nowNs();
+
+signals:
+    // Each key event once more with its time, right after key().
+    void keyTimed(uint transmitter, uint src, bool dash, bool dot, qint64 atNs);
+    void keyTimed(uint transmitter, uint src, bool key, qint64 atNs);
+
 private:
     explicit CwKeyControl(QObject* parent = nullptr);
 
     static CwKeyControl*& slot();
 
-    DeviceAbstract* m_driver = nullptr;
+    std::atomic<DeviceAbstract*> m_driver{nullptr};
     std::vector<std::shared_ptr<CwDeviceAbstract>> m_devices;
 };

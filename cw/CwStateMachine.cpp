@@ -12,6 +12,12 @@ namespace Kestrova {
 
 namespace {
 
+std::int64_t steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // Dots and dashes of a character of the table (upper case); nullptr for a
 // character outside it.
 const char* morse(ushort c)
@@ -130,6 +136,11 @@ CwStateMachine::~CwStateMachine()
 }
 
 // ---- inspection ---------------------------------------------------------------------
+
+std::int64_t CwStateMachine::keyChangeNs() const
+{
+    return m_keyChangeNs.load();
+}
 
 bool CwStateMachine::isOpen() const
 {
@@ -307,6 +318,7 @@ void CwStateMachine::onKey(bool state)
     if (state == m_lastKey)
         return;
     m_lastKey = state;
+    m_keyChangeNs.store(steadyNs());
     emit keyer(state);
 }
 
@@ -431,6 +443,7 @@ void CwStateMachine::close()
     clearAll();
     if (m_lastKey) {
         m_lastKey = false;
+        m_keyChangeNs.store(steadyNs());
         emit keyer(false);
     }
     if (active) {
@@ -636,6 +649,7 @@ void CwStateMachine::tick(std::int64_t now)
         m_idle.store(false);
         const bool entry = m_timeline[m_timelineHead++];
         if (entry != m_lastKey) {
+            const std::int64_t due = m_dueMs;
             if (m_dueMs < now) {
                 // Late: what follows is timed from now, the lateness made up
                 // in the key-up time to come.
@@ -644,6 +658,9 @@ void CwStateMachine::tick(std::int64_t now)
                 m_dueMs = now;
             }
             m_lastKey = entry;
+            // An element starts when it is played, and lasts its length
+            // from there, however late the tick that ends it.
+            m_keyChangeNs.store((entry ? m_dueMs : due) * 1000000);
             emit keyer(entry);
         } else if (!entry && m_behindMs > 0 && m_timelineHead < m_timeline.size() && !m_timeline[m_timelineHead]) {
             // Behind in a gap: one more of its entries in the same millisecond.

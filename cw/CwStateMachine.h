@@ -90,6 +90,13 @@ public:
     int currentTrx() const;
     // The base speed, wpm.
     unsigned int wpm() const;
+    // When the key change that keyer() announces belongs, ns of the
+    // monotonic clock, by the keyer's timeline: a key-down at the millisecond
+    // of the tick that plays it (an element starts when it starts), a key-up
+    // where the element's length ends it, even when a late tick plays it
+    // later; the moment of close() for its key-up. For receivers of keyer(),
+    // which run on the emitting thread.
+    std::int64_t keyChangeNs() const;
 
     // For the owner's inspection (not part of the keying):
     // something is queued or played, or the end is still to be reported.
@@ -217,6 +224,7 @@ private:
     std::atomic<unsigned int> m_symbolPause{100};
     std::atomic<unsigned int> m_charPause{300};
     bool m_lastKey = false;
+    std::atomic<std::int64_t> m_keyChangeNs{0};
     std::atomic<bool> m_idle{true};
     int m_effectiveWpm = 30;
     int m_speedOffset = 0;

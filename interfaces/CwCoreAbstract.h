@@ -44,4 +44,20 @@ public slots:
     // Straight key.
     virtual void key(bool state) { Q_UNUSED(state) }
     virtual void setCwParam(const SDR::CwParam& param) { Q_UNUSED(param) }
+
+public:
+    // A key change that happened at atNs of the monotonic clock
+    // (std::chrono::steady_clock, ns). A generator that keys its tone at the
+    // sample matching that time overrides these; here they act at once.
+    virtual void keyAt(bool state, qint64 atNs)
+    {
+        Q_UNUSED(atNs)
+        key(state);
+    }
+    virtual void paddleAt(bool dashState, bool dotState, qint64 atNs)
+    {
+        Q_UNUSED(atNs)
+        dash(dashState);
+        dot(dotState);
+    }
 };

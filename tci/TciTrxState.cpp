@@ -193,10 +193,11 @@ TciTrxState::TciTrxState(bool shared, QObject* parent)
     CwStateMachine* cw = m_cw.get();
     cw->setDelayBefore(m_cwMakrosDelay.load());
 
-    // Key changes go out on the keyer's timeline thread at once.
+    // Key changes go out on the keyer's timeline thread at once, with the
+    // time the keyer keyed them.
     connect(cw, &CwStateMachine::keyer, cw, [cw](bool state) {
         const int trx = cw->currentTrx();
-        CwKeyControl::instance()->setKey(trx < 0 ? 0u : uint(trx), 1, state);
+        CwKeyControl::instance()->setKeyAt(trx < 0 ? 0u : uint(trx), 1, state, cw->keyChangeNs());
     }, Qt::DirectConnection);
     // A finished macro ends transmit where the macro's condition switched it
     // on for it.

@@ -4,7 +4,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -83,6 +85,9 @@ private slots:
     void deviceAttachedTwiceHearsTwice();
     void deviceHearsEventBeforeSignal();
     void instanceIsOneObjectUntilDeleted();
+    void timedSignalFollowsWithTheEventsTime_data();
+    void timedSignalFollowsWithTheEventsTime();
+    void timedSignalOnTheCallersThread();
 
 private:
     CwKeyControl* m_control = nullptr;
@@ -215,6 +220,83 @@ void TestCwKeyControl::instanceIsOneObjectUntilDeleted()
     QSignalSpy spy(m_control, QOverload<uint, uint, bool>::of(&CwKeyControlAbstract::key));
     m_control->setKey(0, 0, true);
     QCOMPARE(spy.count(), 1);
+}
+
+void TestCwKeyControl::timedSignalFollowsWithTheEventsTime_data()
+{
+    QTest::addColumn<bool>("paddle");
+    QTest::addColumn<bool>("given"); // a time given (setKeyAt) or now (setKey)
+    QTest::newRow("straight key, its time") << false << true;
+    QTest::newRow("straight key, now") << false << false;
+    QTest::newRow("paddles, their time") << true << true;
+    QTest::newRow("paddles, now") << true << false;
+}
+
+void TestCwKeyControl::timedSignalFollowsWithTheEventsTime()
+{
+    // After the device, the CW devices and key(), keyTimed() carries the
+    // same event with its time: the one given, or the moment of the call.
+    QFETCH(bool, paddle);
+    QFETCH(bool, given);
+    FakeDevice device;
+    m_control->attchDriver(&device);
+    QStringList order;
+    qint64 heard = -1;
+    connect(m_control, QOverload<uint, uint, bool>::of(&CwKeyControlAbstract::key), this,
+            [&](uint, uint, bool) { order << "key"; });
+    connect(m_control, QOverload<uint, uint, bool, bool>::of(&CwKeyControlAbstract::key), this,
+            [&](uint, uint, bool, bool) { order << "key"; });
+    connect(m_control, QOverload<uint, uint, bool, qint64>::of(&CwKeyControl::keyTimed), this,
+            [&](uint t, uint s, bool k, qint64 at) {
+                QCOMPARE(Event({"straight", t, s, k, false}), Event({"straight", 1, 2, true, false}));
+                order << "timed";
+                heard = at;
+            });
+    connect(m_control, QOverload<uint, uint, bool, bool, qint64>::of(&CwKeyControl::keyTimed), this,
+            [&](uint t, uint s, bool dash, bool dot, qint64 at) {
+                QCOMPARE(Event({"paddle", t, s, dash, dot}), Event({"paddle", 1, 2, true, false}));
+                order << "timed";
+                heard = at;
+            });
+    const qint64 at = 123456789;
+    const qint64 before = CwKeyControl::nowNs();
+    if (paddle && given)
+        m_control->setKeyAt(1, 2, true, false, at);
+    else if (paddle)
+        m_control->setKey(1, 2, true, false);
+    else if (given)
+        m_control->setKeyAt(1, 2, true, at);
+    else
+        m_control->setKey(1, 2, true);
+    const qint64 after = CwKeyControl::nowNs();
+    QCOMPARE(device.events.size(), 1);
+    QCOMPARE(order, QStringList() << "key" << "timed");
+    if (given)
+        QCOMPARE(heard, at);
+    else
+        QVERIFY2(heard >= before && heard <= after, qPrintable(QString::number(heard)));
+}
+
+void TestCwKeyControl::timedSignalOnTheCallersThread()
+{
+    // A direct receiver of keyTimed() hears a key event from another thread
+    // on that thread, while this one runs no event loop.
+    std::atomic<bool> heard{false};
+    std::thread::id where;
+    connect(m_control, QOverload<uint, uint, bool, qint64>::of(&CwKeyControl::keyTimed), this,
+            [&](uint, uint, bool, qint64) {
+                where = std::this_thread::get_id();
+                heard = true;
+            },
+            Qt::DirectConnection);
+    std::thread::id keyer;
+    std::thread thread([&] {
+        keyer = std::this_thread::get_id();
+        m_control->setKey(0, 1, true);
+    });
+    thread.join();
+    QVERIFY(heard.load());
+    QVERIFY(where == keyer);
 }
 
 QTEST_GUILESS_MAIN(TestCwKeyControl)

@@ -299,6 +299,19 @@ struct Rig
             c.setKeyer_Pultex(u(1), f(2));
         } else if (op == "padpx") {
             c.setKeyer_Pultex(u(1), f(2), f(3));
+        } else if (op == "nowkey") {
+            // The radio's half of a keyer input off the GUI thread.
+            c.keyRadioNow(u(1), f(2));
+        } else if (op == "nowpad") {
+            c.keyRadioNow(u(1), f(2), f(3));
+        } else if (op == "repcat") {
+            c.reportKeyer_CAT(u(1), f(2));
+        } else if (op == "reppadcat") {
+            c.reportKeyer_CAT(u(1), f(2), f(3));
+        } else if (op == "reppx") {
+            c.reportKeyer_Pultex(u(1), f(2));
+        } else if (op == "reppadpx") {
+            c.reportKeyer_Pultex(u(1), f(2), f(3));
         } else if (op == "?mox") {
             log.add('Q', "mox=" + b(c.isMox()));
         } else if (op == "?tone") {
@@ -558,6 +571,24 @@ void tst_kalyx2_trxcontrol::script_data()
         << "trx 2; gui 1 1; clear; dash 1" << "HK" << "prog(1,1,0)";
     QTest::newRow("keyers and paddles ignored during the tone")
         << "tone 0 1; clear; keypx 0 1; keycat 0 1; dash 1" << all << "";
+
+    // --- keyers off the GUI thread: the radio now, the report later -------
+    // The radio is keyed where the GUI-thread input would key it, judged by
+    // the transmit state published on its changes; nothing is recorded or
+    // reported until the report half, which keys nothing.
+    QTest::newRow("radio keyed at once on main, idle") << "clear; nowkey 0 1; ?ext 0" << "HKQ" << "k(1) ext0=0";
+    QTest::newRow("radio not keyed for 1 while idle") << "trx 2; clear; nowkey 1 1; nowpad 1 1 0" << "HK" << "";
+    QTest::newRow("radio keyed for the transmitting transceiver only")
+        << "trx 2; gui 1 1; clear; nowpad 1 1 0; nowkey 0 1" << "HK" << "k(1,0)";
+    QTest::newRow("radio keyed on main again once 1 has stopped")
+        << "trx 2; gui 1 1; gui 1 0; wait 10; clear; nowkey 0 1; nowkey 1 1" << "HK" << "k(1)";
+    QTest::newRow("radio not keyed during the tone") << "tone 0 1; clear; nowkey 0 1; nowpad 0 1 0" << "HK" << "";
+    QTest::newRow("radio keyed again after a stop") << "tone 0 1; start 0; clear; nowkey 0 1" << "HK" << "k(1)";
+    QTest::newRow("the reports key nothing")
+        << "clear; reppx 0 1; repcat 0 1; ?ext 0; reppadpx 0 1 0; reppadcat 0 0 1" << "HKQ"
+        << "prog(0,1) prog(0,1) ext0=1 prog(0,1,0) prog(0,0,1)";
+    QTest::newRow("a report keeps the later GUI-thread input keying")
+        << "clear; reppx 0 1; keypx 0 0" << "HK" << "prog(0,1) k(0) prog(0,0)";
 
     // --- start and stop ----------------------------------------------------
     QTest::newRow("stop clears the holds without mox(false)")

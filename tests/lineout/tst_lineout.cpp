@@ -30,6 +30,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <thread>
 
 #include <atomic>
 #include <csignal>
@@ -152,6 +153,7 @@ private slots:
     void openCloseOrder();
     void callbackReplacedWhileReading();
     void keysReachTheirChannelOnly();
+    void keysReachTheSidetonesOffTheGuiThread();
     void pages();
     void wavetimeClamped_data();
     void wavetimeClamped();
@@ -771,6 +773,49 @@ void TestLineOut::keysReachTheirChannelOnly()
         channel->cwCoreSC()->close();
         channel->cwCoreWV()->close();
     }
+    manager->setChannels(1);
+}
+
+void TestLineOut::keysReachTheSidetonesOffTheGuiThread()
+{
+    // A key change from another thread (the macro keyer's tick, a panel's
+    // link) reaches the channel's sidetones on that thread, while this (the
+    // GUI) thread handles no events at all.
+    // A channel of its own: no sink of it plays its sidetones meanwhile.
+    LineOutManager* manager = LineOutManager::instance();
+    manager->setChannels(2);
+    const std::shared_ptr<LineOutChannel> channel = manager->lineOutChannel(1);
+    QVERIFY(channel);
+    const std::shared_ptr<CwCoreAbstract> cores[] = {channel->cwCoreSC(), channel->cwCoreWV()};
+    for (const auto& core : cores) {
+        core->open();
+        core->setVolume(1.0f);
+    }
+    // 20 blocks of 1024 frames, well past the lead of a key change.
+    auto loudness = [](const std::shared_ptr<CwCoreAbstract>& core) {
+        std::vector<float> block(2048, 0.0f);
+        float peak = 0.0f;
+        for (int i = 0; i < 20; ++i) {
+            std::fill(block.begin(), block.end(), 0.0f);
+            core->process(gsl::span<float>(block.data(), block.size()));
+            for (float v : block)
+                peak = std::max(peak, std::abs(v));
+        }
+        return peak;
+    };
+    const uint trx = channel->transceiver();
+    std::thread down([trx] { CwKeyControl::instance()->setKey(trx, 1, true); });
+    down.join();
+    for (const auto& core : cores)
+        QVERIFY2(loudness(core) > 0.1f, qPrintable(QString::number(loudness(core))));
+    std::thread up([trx] { CwKeyControl::instance()->setKey(trx, 1, false); });
+    up.join();
+    for (const auto& core : cores) {
+        loudness(core); // the key-up and the closing ramp
+        QCOMPARE(loudness(core), 0.0f);
+    }
+    for (const auto& core : cores)
+        core->close();
     manager->setChannels(1);
 }
 

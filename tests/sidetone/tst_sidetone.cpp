@@ -264,6 +264,11 @@ private slots:
     void settersRaceWithProcess();
     void noAllocationInProcess();
     void tablesBuiltOutsideTheAudioLock();
+    void timedKeyKeepsItsLength_data();
+    void timedKeyKeepsItsLength();
+    void timedPaddleStartsAtItsSample();
+    void untimedKeyActsAfterQueuedChanges();
+    void closeDropsQueuedChanges();
 };
 
 // ---- the engine --------------------------------------------------------------------------
@@ -935,6 +940,176 @@ void TestSidetone::tablesBuiltOutsideTheAudioLock()
     QVERIFY(!g_audioStuck.load());
     QCOMPARE(core->inspect([](const Engine& e) { return e.speed(); }), std::uint64_t(20));
     QCOMPARE(core->inspect([](const Engine& e) { return e.derived().unit; }), std::uint64_t(2880));
+}
+
+// ---- timed key changes --------------------------------------------------------------------
+
+namespace {
+
+// Frames of `ns` at the test rate, to the nearest.
+std::int64_t framesOfNs(double ns)
+{
+    return std::llround(ns * Rate / 1e9);
+}
+
+// First and last frame whose left sample is not zero, -1 when none.
+std::pair<std::int64_t, std::int64_t> soundingSpan(const std::vector<float>& left)
+{
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (std::abs(left[i]) > 1e-7f) {
+            if (first < 0)
+                first = std::int64_t(i);
+            last = std::int64_t(i);
+        }
+    }
+    return {first, last};
+}
+
+// A clock origin far from zero, so that nothing depends on it.
+constexpr std::int64_t T0 = 5000000000;
+
+} // namespace
+
+void TestSidetone::timedKeyKeepsItsLength_data()
+{
+    QTest::addColumn<int>("block");       // frames per process()
+    QTest::addColumn<double>("phase");    // where in a block the key goes down, 0..1
+    QTest::addColumn<double>("keyMs");    // how long it is held
+    QTest::addColumn<double>("downLate"); // blocks after its time the key-down is handed over
+    QTest::addColumn<double>("upLate");   // the same for the key-up
+    QTest::newRow("40 ms, 256-frame blocks, mid-block") << 256 << 0.5 << 40.0 << 0.0 << 0.0;
+    QTest::newRow("40 ms, 256-frame blocks, at a block's end") << 256 << 0.97 << 40.0 << 0.0 << 0.0;
+    QTest::newRow("41 ms, 128-frame blocks") << 128 << 0.2 << 41.0 << 0.0 << 0.0;
+    QTest::newRow("120 ms, 1024-frame blocks") << 1024 << 0.61 << 120.0 << 0.0 << 0.0;
+    QTest::newRow("key-up handed over a block after its time") << 256 << 0.3 << 40.0 << 0.0 << 1.0;
+    QTest::newRow("key-down handed over too late for its sample") << 256 << 0.3 << 40.0 << 5.0 << 0.0;
+}
+
+void TestSidetone::timedKeyKeepsItsLength()
+{
+    // The straight key down and up at times between the blocks, each handed
+    // to the core when it happens (or later): the tone starts at the sample
+    // of the key-down plus the lead and lasts exactly as long as the key was
+    // held, plus its closing ramp. A change handed over too late for its
+    // sample starts the next block, and the key-up keeps its distance.
+    QFETCH(int, block);
+    QFETCH(double, phase);
+    QFETCH(double, keyMs);
+    QFETCH(double, downLate);
+    QFETCH(double, upLate);
+    auto core = makeCore();
+    core->setVolume(1.0f);
+    const double blockNs = block * 1e9 / Rate;
+    const std::int64_t down = T0 + std::int64_t((8.0 + phase) * blockNs);
+    const std::int64_t up = down + std::int64_t(keyMs * 1e6);
+    const std::int64_t lead = CwCoreProcessor::leadNs(std::size_t(std::max(block, 256)), Rate);
+    const std::int64_t ramp = lengths(30, 100, 300, 100, 7.0).ramp;
+
+    std::vector<float> left;
+    std::vector<float> buffer(std::size_t(block) * 2);
+    bool downGiven = false;
+    bool upGiven = false;
+    std::int64_t downApplied = -1; // the first frame a late key-down can reach
+    const int blocks = int((keyMs + 200.0) * 1e6 / blockNs) + 16;
+    for (int k = 0; k < blocks; ++k) {
+        const std::int64_t now = T0 + std::int64_t(k * blockNs);
+        if (!downGiven && now >= down + std::int64_t(downLate * blockNs)) {
+            core->keyAt(true, down);
+            downGiven = true;
+            downApplied = std::int64_t(k) * block;
+        }
+        if (downGiven && !upGiven && now >= up + std::int64_t(upLate * blockNs)) {
+            core->keyAt(false, up);
+            upGiven = true;
+        }
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        QVERIFY(core->process(buffer, now));
+        for (std::size_t i = 0; i < buffer.size(); i += 2)
+            left.push_back(buffer[i]);
+    }
+    QVERIFY(downGiven && upGiven);
+    const auto span = soundingSpan(left);
+    QVERIFY2(span.first >= 0, "no tone");
+    // The key-down's sample; the ramp's first value is sin(0) = 0.
+    const std::int64_t downFrame = std::max(framesOfNs(double(down + lead - T0)), downApplied);
+    QVERIFY2(std::abs(span.first - (downFrame + 1)) <= 1,
+             qPrintable(QString("tone from frame %1, key-down at %2").arg(span.first).arg(downFrame)));
+    const std::int64_t held = framesOfNs(keyMs * 1e6);
+    const std::int64_t length = span.second - span.first + 1;
+    QVERIFY2(std::abs(length - (held + ramp)) <= 1,
+             qPrintable(QString("%1 frames sound for %2 held and a %3-frame ramp").arg(length).arg(held).arg(ramp)));
+}
+
+void TestSidetone::timedPaddleStartsAtItsSample()
+{
+    // A dot paddle closed and opened between the blocks: the dot starts at
+    // the sample of its time plus the lead and plays its whole element.
+    auto core = makeCore();
+    core->setVolume(1.0f);
+    const int block = 256;
+    const double blockNs = block * 1e9 / Rate;
+    const std::int64_t close = T0 + std::int64_t(6.4 * blockNs);
+    const std::int64_t open = close + 10000000;
+    const std::int64_t lead = CwCoreProcessor::leadNs(block, Rate);
+    std::vector<float> left;
+    std::vector<float> buffer(std::size_t(block) * 2);
+    bool closed = false;
+    bool opened = false;
+    for (int k = 0; k < 40; ++k) {
+        const std::int64_t now = T0 + std::int64_t(k * blockNs);
+        if (!closed && now >= close) {
+            core->paddleAt(false, true, close);
+            closed = true;
+        }
+        if (!opened && now >= open) {
+            core->paddleAt(false, false, open);
+            opened = true;
+        }
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        core->process(buffer, now);
+        for (std::size_t i = 0; i < buffer.size(); i += 2)
+            left.push_back(buffer[i]);
+    }
+    const auto span = soundingSpan(left);
+    const std::int64_t closeFrame = framesOfNs(double(close + lead - T0));
+    QVERIFY2(std::abs(span.first - (closeFrame + 1)) <= 1,
+             qPrintable(QString("dot from frame %1, paddle at %2").arg(span.first).arg(closeFrame)));
+    // The dot's table: its first and last values are ramp(0) x sin, the first
+    // one sin(0).
+    const std::int64_t dotTone = lengths(30, 100, 300, 100, 7.0).dotTone;
+    QVERIFY2(std::abs((span.second - span.first + 1) - (dotTone - 1)) <= 1,
+             qPrintable(QString("%1 frames for a %2-frame dot").arg(span.second - span.first + 1).arg(dotTone)));
+}
+
+void TestSidetone::untimedKeyActsAfterQueuedChanges()
+{
+    // A timed key-down still waiting for its sample, then the untimed key
+    // up: both act at once, in order, so the key ends up released and the
+    // core falls silent after the closing ramp.
+    auto core = makeCore();
+    const std::int64_t now = T0;
+    core->keyAt(true, now + 1000000000);
+    core->key(false);
+    std::vector<float> audio(48000 * 2, 0.0f);
+    core->process(audio, now);
+    QCOMPARE(core->inspect([](const Engine& e) { return e.state(); }), State::Idle);
+    std::vector<float> tail(2048, 0.0f);
+    core->process(tail, now + 1100000000);
+    QCOMPARE(*std::max_element(tail.begin(), tail.end()), 0.0f);
+}
+
+void TestSidetone::closeDropsQueuedChanges()
+{
+    // A timed key-down queued, then close and open: nothing of it sounds.
+    auto core = makeCore();
+    core->keyAt(true, T0 + 20000000);
+    core->close();
+    core->open();
+    std::vector<float> audio(48000 * 2, 0.0f);
+    core->process(audio, T0);
+    QCOMPARE(*std::max_element(audio.begin(), audio.end()), 0.0f);
 }
 
 QTEST_GUILESS_MAIN(TestSidetone)

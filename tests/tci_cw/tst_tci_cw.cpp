@@ -206,8 +206,11 @@ private slots:
     void realTimer();
 
     void macroTiming();
+    void macroChangesCarryTheirTimes();
     void lateTicks_data();
     void lateTicks();
+    void keyChangeTimes_data();
+    void keyChangeTimes();
     void morseTable_data();
     void morseTable();
     void gapOnlySigns_data();
@@ -827,6 +830,27 @@ void TstTciCw::macroTiming()
     QCOMPARE(recorder.trace(), (QStringList{"91:1", "131:0", "171:1", "291:0", "411:f0"}));
 }
 
+void TstTciCw::macroChangesCarryTheirTimes()
+{
+    // The shared state hands the macro keyer's changes to CwKeyControl with
+    // their times on the keyer's clock: "a" as 91:1 131:0 171:1 291:0 ms
+    // (the keyer's steps count milliseconds from 0 here), as source 1 of
+    // transceiver 0, so the sidetones key at those times.
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    QStringList heard;
+    QObject listener; // the connection ends with the test
+    connect(CwKeyControl::instance(), QOverload<uint, uint, bool, qint64>::of(&CwKeyControl::keyTimed), &listener,
+            [&](uint trx, uint source, bool down, qint64 atNs) {
+                heard << QStringLiteral("%1/%2 %3:%4").arg(trx).arg(source).arg(atNs / 1000000).arg(down ? 1 : 0);
+                QCOMPARE(atNs % 1000000, qint64(0));
+            },
+            Qt::DirectConnection);
+    state->setMakros(0, "A");
+    QCOMPARE(runKeyer(keyer, nullptr, 1), 411);
+    QCOMPARE(heard, (QStringList{"0/1 91:1", "0/1 131:0", "0/1 171:1", "0/1 291:0"}));
+}
+
 void TstTciCw::lateTicks_data()
 {
     // Milliseconds from one tick to the next, repeated; and a stall: no tick
@@ -937,6 +961,50 @@ void TstTciCw::lateTicks()
     QVERIFY2(std::abs(endLate) <= tolTime, qPrintable(QStringLiteral("finish %1 ms late").arg(endLate)));
     qInfo("%zu key changes, at most %lld ms off the ideal timeline; finish %lld ms late", got.events.size(),
           static_cast<long long>(worst), static_cast<long long>(endLate));
+}
+
+void TstTciCw::keyChangeTimes_data()
+{
+    QTest::addColumn<QVector<int>>("intervals"); // ms between ticks, repeated
+    QTest::newRow("a tick every millisecond") << QVector<int>{1};
+    QTest::newRow("a tick every 3 ms") << QVector<int>{3};
+    QTest::newRow("ticks 1 and 7 ms apart") << QVector<int>{1, 7};
+    QTest::newRow("ticks 2 and 13 ms apart") << QVector<int>{2, 13};
+}
+
+void TstTciCw::keyChangeTimes()
+{
+    // The time a key change carries for the sidetone (keyChangeNs, read by
+    // a receiver of keyer()): a key-down the tick that plays it, a key-up
+    // exactly the element's length later, however late its own tick comes.
+    QFETCH(QVector<int>, intervals);
+    auto keyer = openKeyer();
+    CwStateMachine* cw = keyer.get();
+    cw->setWpm(30);
+    struct Change
+    {
+        bool down;
+        qint64 stampNs;
+        qint64 tickMs;
+    };
+    std::vector<Change> changes;
+    qint64 t = 100000;
+    connect(cw, &CwStateMachine::keyer, this, [&](bool down) { changes.push_back({down, cw->keyChangeNs(), t}); },
+            Qt::DirectConnection);
+    cw->send(QStringLiteral("TEST"));
+    for (int i = 0; cw->isBusy() && t < 200000; ++i) {
+        cw->process(t);
+        t += intervals.at(i % intervals.size());
+    }
+    QVERIFY(!cw->isBusy());
+    const qint64 lengths[] = {120, 40, 40, 40, 40, 120}; // T E S T at 30 wpm, ms
+    QCOMPARE(changes.size(), size_t(12));
+    for (size_t i = 0; i < changes.size(); i += 2) {
+        QVERIFY(changes[i].down && !changes[i + 1].down);
+        QCOMPARE(changes[i].stampNs, changes[i].tickMs * 1000000);
+        QCOMPARE(changes[i + 1].stampNs - changes[i].stampNs, lengths[i / 2] * 1000000);
+        QVERIFY(changes[i + 1].tickMs * 1000000 >= changes[i + 1].stampNs);
+    }
 }
 
 void TstTciCw::morseTable_data()

@@ -181,6 +181,7 @@ void TrxControl::setStart(bool state)
         c.tx = false;
         c.tone = false;
     }
+    publishTx();
     updateCwState();
     updateTxFreqState();
     if (!state) {
@@ -510,6 +511,7 @@ void TrxControl::startFrom(Source source, int t)
             emit moxEnable(ut, false);
         }
         c.tx = true;
+        publishTx();
         updateVacState();
         updateCwState();
         updateTxFreqState();
@@ -550,6 +552,7 @@ void TrxControl::setTxFromCW()
     emit moxChacked(main, true);
     emit moxEnable(main, false);
     ch(main).tx = true;
+    publishTx();
     updateVacState();
     updateCwState();
     updateTxFreqState();
@@ -566,6 +569,7 @@ void TrxControl::setToneFromGUI(unsigned t)
         return;
     lockOthers(t);
     ch(t).tone = true;
+    publishTx();
     updateCwState();
     updateToneFreqState();
     m_dsp->setActiveTransmitter(t, true);
@@ -626,6 +630,7 @@ void TrxControl::timeoutTxToRx()
             freeAll();
             for (PttChannel& c : m_channels)
                 c.tx = false;
+            publishTx();
             m_dsp->setRxTxMode(false, false);
             m_monitor->setMode(m_dsp->mode(main));
             m_monitor->setToneMode(false);
@@ -642,6 +647,7 @@ void TrxControl::timeoutTxToRx()
         freeAll();
         for (PttChannel& c : m_channels)
             c.tone = false;
+        publishTx();
         m_dsp->setTxToneMode(false);
         m_dsp->setRxTxMode(false, false);
         m_monitor->setToneMode(false);
@@ -846,12 +852,12 @@ void TrxControl::setKeyer_CAT(unsigned transmitter, bool key)
     const int f = txTranceiver();
     const int t = static_cast<int>(transmitter);
     if (f >= 0) {
-        if (f == t && m_keyerControl)
-            m_keyerControl->setKeyer(key);
+        if (f == t && radioKeyer())
+            radioKeyer()->setKeyer(key);
         emit keyerProg(transmitter, key);
     } else if (t == mainTrx) {
-        if (m_keyerControl)
-            m_keyerControl->setKeyer(key);
+        if (radioKeyer())
+            radioKeyer()->setKeyer(key);
         emit keyerProg(transmitter, key);
     }
 }
@@ -863,12 +869,12 @@ void TrxControl::setKeyer_CAT(unsigned transmitter, bool dash, bool dot)
     const int f = txTranceiver();
     const int t = static_cast<int>(transmitter);
     if (f >= 0) {
-        if (f == t && m_keyerControl)
-            m_keyerControl->setKeyer(dash, dot);
+        if (f == t && radioKeyer())
+            radioKeyer()->setKeyer(dash, dot);
         emit keyerProg(transmitter, dash, dot);
     } else if (t == mainTrx) {
-        if (m_keyerControl)
-            m_keyerControl->setKeyer(dash, dot);
+        if (radioKeyer())
+            radioKeyer()->setKeyer(dash, dot);
         emit keyerProg(transmitter, dash, dot);
     }
 }
@@ -891,8 +897,8 @@ void TrxControl::setKeyer_Pultex(unsigned transmitter, bool key)
     const int f = txTranceiver();
     const int t = static_cast<int>(transmitter);
     const bool keys = f >= 0 ? f == t : t == mainTrx;
-    if (keys && m_keyerControl)
-        m_keyerControl->setKeyer(key);
+    if (keys && radioKeyer())
+        radioKeyer()->setKeyer(key);
     emit keyerProg(transmitter, key);
 }
 
@@ -903,7 +909,65 @@ void TrxControl::setKeyer_Pultex(unsigned transmitter, bool dash, bool dot)
     const int f = txTranceiver();
     const int t = static_cast<int>(transmitter);
     const bool keys = f >= 0 ? f == t : t == mainTrx;
-    if (keys && m_keyerControl)
-        m_keyerControl->setKeyer(dash, dot);
+    if (keys && radioKeyer())
+        radioKeyer()->setKeyer(dash, dot);
     emit keyerProg(transmitter, dash, dot);
+}
+
+void TrxControl::publishTx()
+{
+    m_txPublished.store(txTranceiver());
+    m_tonePublished.store(somebodyTone());
+}
+
+bool TrxControl::radioKeys(unsigned t) const
+{
+    if (t >= maxTransceivers || m_tonePublished.load())
+        return false;
+    const int f = m_txPublished.load();
+    return f >= 0 ? f == static_cast<int>(t) : static_cast<int>(t) == mainTrx;
+}
+
+bool TrxControl::keyRadioNow(unsigned transmitter, bool key)
+{
+    if (!radioKeys(transmitter) || !m_keyerControl)
+        return false;
+    m_keyerControl->setKeyer(key);
+    return true;
+}
+
+bool TrxControl::keyRadioNow(unsigned transmitter, bool dash, bool dot)
+{
+    if (!radioKeys(transmitter) || !m_keyerControl)
+        return false;
+    m_keyerControl->setKeyer(dash, dot);
+    return true;
+}
+
+void TrxControl::reportKeyer_CAT(unsigned transmitter, bool key)
+{
+    m_reportOnly = true;
+    setKeyer_CAT(transmitter, key);
+    m_reportOnly = false;
+}
+
+void TrxControl::reportKeyer_CAT(unsigned transmitter, bool dash, bool dot)
+{
+    m_reportOnly = true;
+    setKeyer_CAT(transmitter, dash, dot);
+    m_reportOnly = false;
+}
+
+void TrxControl::reportKeyer_Pultex(unsigned transmitter, bool key)
+{
+    m_reportOnly = true;
+    setKeyer_Pultex(transmitter, key);
+    m_reportOnly = false;
+}
+
+void TrxControl::reportKeyer_Pultex(unsigned transmitter, bool dash, bool dot)
+{
+    m_reportOnly = true;
+    setKeyer_Pultex(transmitter, dash, dot);
+    m_reportOnly = false;
 }

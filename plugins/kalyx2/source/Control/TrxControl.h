@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 
 class CwControlAbstract;
 class TrxEnableControl;
@@ -167,6 +168,20 @@ public slots:
     void setKeyer_Pultex(unsigned transmitter, bool key);
     void setKeyer_Pultex(unsigned transmitter, bool dash, bool dot);
 
+    // The CAT and panel keyers (setKeyer_CAT, setKeyer_Pultex) called off
+    // the GUI thread, in two halves. keyRadioNow, on the caller's thread,
+    // keys the radio at once where the input would key it, judged by the
+    // transmit state this object publishes on every change (the only state
+    // it reads); so the key's timing does not wait for the GUI thread.
+    // reportKeyer, later on the GUI thread, does the rest of the input (the
+    // external key flag, keyerProg) without keying the radio again.
+    bool keyRadioNow(unsigned transmitter, bool key);
+    bool keyRadioNow(unsigned transmitter, bool dash, bool dot);
+    void reportKeyer_CAT(unsigned transmitter, bool key);
+    void reportKeyer_CAT(unsigned transmitter, bool dash, bool dot);
+    void reportKeyer_Pultex(unsigned transmitter, bool key);
+    void reportKeyer_Pultex(unsigned transmitter, bool dash, bool dot);
+
 private slots:
     void onStopTimeout();
     void updateToneFreqState();
@@ -224,6 +239,15 @@ private:
     TxEngineAbstract* m_dsp;
     TxMonitorAbstract* m_monitor;
     CwControlAbstract* m_keyerControl = nullptr;
+    // The keyer a keyer input keys: none while it only reports.
+    CwControlAbstract* radioKeyer() const { return m_reportOnly ? nullptr : m_keyerControl; }
+    bool m_reportOnly = false;
+    // Whether the radio path may key transmitter t, by the published state.
+    bool radioKeys(unsigned t) const;
+    // After every change of a channel's tx or tone flag (GUI thread).
+    void publishTx();
+    std::atomic<int> m_txPublished{-1};
+    std::atomic<bool> m_tonePublished{false};
 
     std::array<PttChannel, maxTransceivers> m_channels;
     unsigned m_trxCount = 1;

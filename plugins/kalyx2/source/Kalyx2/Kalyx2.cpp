@@ -344,13 +344,16 @@ void Kalyx2::deinit()
 
 void Kalyx2::releaseWorkers()
 {
+    // Key changes from other threads find no controller from here on
+    // (Kalyx2::setKeyer); this reference keeps it for the workers below.
+    std::shared_ptr<TrxControl> trxControl = std::atomic_exchange(&m_trxControl, std::shared_ptr<TrxControl>());
     if (m_keyerPoll)
         m_keyerPoll->detach();
     m_cwKeyer.reset();
     // The controller stops its stream and command threads before anything
     // it points to goes.
     m_control.reset();
-    m_trxControl.reset();
+    trxControl.reset();
     m_trxEnableControl.reset();
     m_monControl.reset();
     m_dsp.reset();

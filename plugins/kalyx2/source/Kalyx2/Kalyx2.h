@@ -226,6 +226,8 @@ private:
     void trxModeOnGui(uint transceiver, uint source, bool on);
     void keyerOnGui(uint transceiver, uint source, bool closed);
     void keyerOnGui(uint transceiver, uint source, bool dash, bool dot);
+    void keyerReportOnGui(uint transceiver, uint source, bool closed);
+    void keyerReportOnGui(uint transceiver, uint source, bool dash, bool dot);
     void releaseWorkers();
     // The host's sound output, VAC and line-out channels call into the
     // engine and its receivers (attach), or no longer (detach).

@@ -591,14 +591,22 @@ void Kalyx2::setTonMode(uint transceiver, uint source, bool on)
         Qt::QueuedConnection);
 }
 
+// A key change off the GUI thread (the TCI macro keyer's tick, a panel's
+// link) keys the radio here at once, by the transmit state the GUI thread
+// publishes, so its timing does not depend on how busy the GUI thread is;
+// what the input records and reports follows there.
 void Kalyx2::setKeyer(uint transceiver, uint source, bool closed)
 {
     if (onGuiThread()) {
         keyerOnGui(transceiver, source, closed);
         return;
     }
+    if (source == 1 || source == 2) {
+        if (const std::shared_ptr<TrxControl> trx = std::atomic_load(&m_trxControl))
+            trx->keyRadioNow(transceiver, closed);
+    }
     QMetaObject::invokeMethod(
-        this, [this, transceiver, source, closed]() { keyerOnGui(transceiver, source, closed); },
+        this, [this, transceiver, source, closed]() { keyerReportOnGui(transceiver, source, closed); },
         Qt::QueuedConnection);
 }
 
@@ -608,8 +616,12 @@ void Kalyx2::setKeyer(uint transceiver, uint source, bool dash, bool dot)
         keyerOnGui(transceiver, source, dash, dot);
         return;
     }
+    if (source == 1 || source == 2) {
+        if (const std::shared_ptr<TrxControl> trx = std::atomic_load(&m_trxControl))
+            trx->keyRadioNow(transceiver, dash, dot);
+    }
     QMetaObject::invokeMethod(
-        this, [this, transceiver, source, dash, dot]() { keyerOnGui(transceiver, source, dash, dot); },
+        this, [this, transceiver, source, dash, dot]() { keyerReportOnGui(transceiver, source, dash, dot); },
         Qt::QueuedConnection);
 }
 
@@ -631,6 +643,26 @@ void Kalyx2::keyerOnGui(uint transceiver, uint source, bool dash, bool dot)
         m_trxControl->setKeyer_CAT(transceiver, dash, dot);
     else if (source == 1)
         m_trxControl->setKeyer_Pultex(transceiver, dash, dot);
+}
+
+void Kalyx2::keyerReportOnGui(uint transceiver, uint source, bool closed)
+{
+    if (!m_trxControl)
+        return;
+    if (source == 2)
+        m_trxControl->reportKeyer_CAT(transceiver, closed);
+    else if (source == 1)
+        m_trxControl->reportKeyer_Pultex(transceiver, closed);
+}
+
+void Kalyx2::keyerReportOnGui(uint transceiver, uint source, bool dash, bool dot)
+{
+    if (!m_trxControl)
+        return;
+    if (source == 2)
+        m_trxControl->reportKeyer_CAT(transceiver, dash, dot);
+    else if (source == 1)
+        m_trxControl->reportKeyer_Pultex(transceiver, dash, dot);
 }
 
 // --- voice messages ----------------------------------------------------

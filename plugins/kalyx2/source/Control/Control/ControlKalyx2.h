@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -379,7 +380,8 @@ private:
     ButtonPanel* m_buttonPanel = nullptr;
 
     // Link state.
-    bool m_opened = false;
+    // Read by the keyer off the GUI thread (setKeyer(bool), setKeyer(bool, bool)).
+    std::atomic<bool> m_opened{false};
     bool m_started = false;
     unsigned m_receivers = 1;
 
