@@ -408,6 +408,9 @@ class Contact:
         if rate == 0:
             self.count.check("receive audio in USB", False)
             return
+        # The station's speech lies within 300-2700 Hz; beside it the
+        # default filter (70-3000 Hz) passes the band's noise, which the AGC
+        # raises in the speech's pauses: some 2 % of the energy.
         share = signals.band_share(x, rate, 300, 2700)
         loud = 20 * np.log10(np.sqrt(np.mean(x * x)) + 1e-12)
         say("  USB: %.1f s of audio at %.1f dBFS, %.1f %% of its energy in 300-2700 Hz, median correlation %.3f"

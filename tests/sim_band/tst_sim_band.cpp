@@ -3,11 +3,12 @@
 // the stream's 24-bit packets (a station in the span at its offset, one
 // outside absent, a retune moving it, the phase continuous across packets
 // and retunes), the band-scope frame, the CW keying (SIM1's envelope decodes
-// as its text at its speed), the level mapping, and the program's --band
-// refusal and KEY lines.
+// as its text at its speed), the level mapping, an SSB station's band and
+// its silent pauses, and the program's --band refusal and KEY lines.
 #include "SimBand.h"
 #include "SimStream.h"
 
+#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <random>
 
 namespace {
 
@@ -458,6 +460,86 @@ private slots:
         const double a2 = mean(take(*s, 1, 8));
         QVERIFY2(std::abs(20.0 * std::log10(a1) - -73.0) < 0.2, qPrintable(QString::number(20.0 * std::log10(a1))));
         QVERIFY2(std::abs(20.0 * std::log10(a1 / a2) - 20.0) < 0.3, qPrintable(QString::number(20.0 * std::log10(a1 / a2))));
+    }
+
+    // An SSB station's speech lies on its side of the carrier between 300
+    // and 2700 Hz, and its pauses stay silent: a second of white noise,
+    // then a second of digital silence, in which a filter cut straight at
+    // the band's edges rang on at 300 and 2700 Hz some 40 dB down (a
+    // receiver's AGC raises that to full loudness).
+    void ssbSpeech_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<double>("low");  // Hz from the carrier
+        QTest::addColumn<double>("high");
+        QTest::newRow("USB") << QByteArray("USB") << 300.0 << 2700.0;
+        QTest::newRow("LSB") << QByteArray("LSB") << -2700.0 << -300.0;
+    }
+    void ssbSpeech()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const int fileRate = 8000;
+        QByteArray pcm;
+        std::mt19937 random(7);
+        std::normal_distribution<double> gauss(0.0, 4000.0);
+        for (int i = 0; i < 2 * fileRate; ++i) {
+            const qint16 v = i < fileRate ? qint16(std::clamp(gauss(random), -32767.0, 32767.0)) : 0;
+            pcm.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+        }
+        QFile wav(dir.filePath(QStringLiteral("burst.wav")));
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        QDataStream w(&wav);
+        w.setByteOrder(QDataStream::LittleEndian);
+        w.writeRawData("RIFF", 4);
+        w << quint32(36 + pcm.size());
+        w.writeRawData("WAVEfmt ", 8);
+        w << quint32(16) << quint16(1) << quint16(1) << quint32(fileRate) << quint32(2 * fileRate) << quint16(2)
+          << quint16(16);
+        w.writeRawData("data", 4);
+        w << quint32(pcm.size());
+        w.writeRawData(pcm.constData(), int(pcm.size()));
+        wav.close();
+
+        const SimBand::ParseResult r = SimBand::parse("noise -200\nS 14200000 " + mode + " -30 speech=burst.wav\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QString error;
+        auto band = SimBand::fromPlan(r.plan, dir.path(), &error);
+        QVERIFY2(band, qPrintable(error));
+        // The carrier 5 kHz from the centre: the speech between 5.3 and
+        // 7.7 kHz on the station's side.
+        const double offset = mode == "USB" ? 5000.0 : -5000.0;
+        auto s = streamOf(band, 0);
+        s->setReceiverFrequency(0, 14200000 - offset);
+        const double rate = rates[0];
+        const std::vector<cd> x = take(*s, 0, int(2 * rate / 200) + 1);
+
+        // The first 1.68 s: the burst and the start of its pause.
+        const size_t n = 65536;
+        const std::vector<double> p = spectrum(std::vector<cd>(x.begin(), x.begin() + long(n)));
+        double total = 0, inside = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double e = std::pow(10.0, p[i] / 10.0);
+            const double hz = signedBin(i, n) * rate / double(n) - offset;
+            total += e;
+            if (hz >= low && hz <= high)
+                inside += e;
+        }
+        QVERIFY2(inside / total > 0.999, qPrintable(QStringLiteral("%1 % inside").arg(100.0 * inside / total)));
+
+        // The pause, 0.1 s after the burst and before the loop comes round
+        // again, at least 60 dB below the burst.
+        const auto power = [&x, rate](double from, double to) {
+            double sum = 0;
+            for (size_t i = size_t(from * rate); i < size_t(to * rate); ++i)
+                sum += std::norm(x[i]);
+            return sum / ((to - from) * rate);
+        };
+        const double down = 10.0 * std::log10(power(0.1, 0.9) / power(1.1, 1.9));
+        QVERIFY2(down >= 60.0, qPrintable(QStringLiteral("the pause %1 dB below the burst").arg(down)));
     }
 
     // --- the program ---------------------------------------------------------------

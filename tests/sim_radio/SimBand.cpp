@@ -415,6 +415,16 @@ bool readSpeech(const QString& path, std::vector<double>* samples, double* rate,
     return true;
 }
 
+// The SSB stations' transmit filter: its gain 0..1 at `hz` of the audio.
+double speechFilter(double hz)
+{
+    constexpr double low = 300.0, high = 2700.0, edge = 100.0;
+    if (hz <= low || hz >= high)
+        return 0.0;
+    const double in = std::min(hz - low, high - hz);
+    return in >= edge ? 1.0 : 0.5 - 0.5 * std::cos(pi * in / edge);
+}
+
 } // namespace
 
 std::shared_ptr<const SimBand> SimBand::fromPlan(const Plan& plan, const QString& folder, QString* error)
@@ -465,7 +475,13 @@ std::shared_ptr<const SimBand> SimBand::fromPlan(const Plan& plan, const QString
             // The analytic signal of the loop, band-limited to 300 .. 2700 Hz,
             // at each receive rate: the spectrum's positive half, doubled,
             // zero-padded and transformed back. The loop is periodic, so the
-            // resampling is exact.
+            // resampling is exact. The station's transmit filter has
+            // raised-cosine skirts inside that band (0 at 300 and 2700 Hz,
+            // full from 300 + edge to 2700 - edge): cut straight at the
+            // edges, the speech rang on at 300 and 2700 Hz through its pauses
+            // some 30 dB below its level, which a receiver's AGC raises to
+            // full loudness, and a voice harmonic near 300 Hz kept its whole
+            // strength at the very edge of the band.
             const int n = int(x.size());
             std::vector<cd> spectrum(size_t(n / 2 + 1));
             fftw_plan forward = fftw_plan_dft_r2c_1d(n, x.data(), reinterpret_cast<fftw_complex*>(spectrum.data()),
@@ -477,9 +493,9 @@ std::shared_ptr<const SimBand> SimBand::fromPlan(const Plan& plan, const QString
                 const int m = int(std::llround(double(n) * rate / fileRate));
                 std::vector<cd> z(size_t(m), cd(0.0, 0.0));
                 for (int b = 1; b <= n / 2; ++b) {
-                    const double hz = double(b) * fileRate / n;
-                    if (hz >= 300.0 && hz <= 2700.0)
-                        z[size_t(b)] = 2.0 * spectrum[size_t(b)] / double(n);
+                    const double gain = speechFilter(double(b) * fileRate / n);
+                    if (gain > 0.0)
+                        z[size_t(b)] = 2.0 * gain * spectrum[size_t(b)] / double(n);
                 }
                 auto* data = reinterpret_cast<fftw_complex*>(z.data());
                 fftw_plan inverse = fftw_plan_dft_1d(m, data, data, FFTW_BACKWARD, FFTW_ESTIMATE);
