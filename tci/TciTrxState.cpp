@@ -2,6 +2,7 @@
 
 #include "CwKeyControl.h"
 #include "CwStateMachine.h"
+#include "HighResTimer.h"
 #include "IqServer.h"
 
 #include <QElapsedTimer>
@@ -189,7 +190,15 @@ TciTrxState::TciTrxState(bool shared, QObject* parent)
     if (!m_shared)
         return;
 
-    m_cw = std::make_shared<CwStateMachine>(nullptr);
+    {
+        // The keyer attaches its tick to the 1 ms timer itself, but it has
+        // work only from a text until it reports the end: this state asks
+        // for the ticks over that time, so the timer rests while no macro is
+        // keyed (holdKeyerTicks, releaseKeyerTicks).
+        m_keyerTimer = HighResTimer::instance();
+        HighResTimer::OnDemandScope onDemand(m_keyerTimer);
+        m_cw = std::make_shared<CwStateMachine>(nullptr);
+    }
     CwStateMachine* cw = m_cw.get();
     cw->setDelayBefore(m_cwMakrosDelay.load());
 
@@ -205,6 +214,7 @@ TciTrxState::TciTrxState(bool shared, QObject* parent)
         if (trx >= 0 && txEnable(uint(trx)))
             setTrx(uint(trx), false);
     }, Qt::QueuedConnection);
+    connect(cw, &CwStateMachine::finish, this, &TciTrxState::releaseKeyerTicks, Qt::QueuedConnection);
     connect(this, &TciTrxState::cwMakrosStop, cw, &CwStateMachine::terminate);
     connect(this, &TciTrxState::cwMakrosSpeedChanged, cw, &CwStateMachine::setWpm);
     connect(this, &TciTrxState::cwMakrosDelayChanged, cw, &CwStateMachine::setDelayBefore);
@@ -212,7 +222,36 @@ TciTrxState::TciTrxState(bool shared, QObject* parent)
     connect(this, &TciTrxState::cwMakrosSpeedDownChanged, cw, &CwStateMachine::setMakrosSpeedDown);
 }
 
-TciTrxState::~TciTrxState() = default;
+TciTrxState::~TciTrxState()
+{
+    // The timer may have gone with the application object already.
+    std::lock_guard<std::mutex> lock(m_keyerTicksMutex);
+    if (m_keyerTicks && m_keyerTimer)
+        m_keyerTimer->releaseTicks();
+}
+
+void TciTrxState::holdKeyerTicks()
+{
+    // Called after the keyer was given work. A keyer that refused it (or
+    // has none) needs no ticks; one that finishes meanwhile runs
+    // releaseKeyerTicks after this.
+    std::lock_guard<std::mutex> lock(m_keyerTicksMutex);
+    if (m_keyerTicks || !m_cw || !m_keyerTimer || !m_cw->isBusy())
+        return;
+    m_keyerTicks = true;
+    m_keyerTimer->requestTicks();
+}
+
+void TciTrxState::releaseKeyerTicks()
+{
+    // After the keyer reported its end; work given since keeps the ticks.
+    std::lock_guard<std::mutex> lock(m_keyerTicksMutex);
+    if (!m_keyerTicks || (m_cw && m_cw->isBusy()))
+        return;
+    m_keyerTicks = false;
+    if (m_keyerTimer)
+        m_keyerTimer->releaseTicks();
+}
 
 // ---- per-transceiver cache pattern ------------------------------------------
 
@@ -1270,6 +1309,7 @@ void TciTrxState::setMakros(unsigned int trx, const QString& text)
     if (current < 0) {
         m_cw->setCurrentTrx(trx);
         m_cw->send(text);
+        holdKeyerTicks();
         return;
     }
 
@@ -1288,6 +1328,7 @@ void TciTrxState::setMakros(unsigned int trx, const QString& text)
         }
     }
     m_cw->send(ready);
+    holdKeyerTicks();
 }
 
 void TciTrxState::setCwMessage(unsigned int trx, const QString& before, const QString& callsign,
@@ -1303,12 +1344,15 @@ void TciTrxState::setCwMessage(unsigned int trx, const QString& before, const QS
     else if (current != int(trx))
         return;
     m_cw->sendMessage(before, callsign, after);
+    holdKeyerTicks();
 }
 
 void TciTrxState::addCwMessageCallsign(const QString& callsign)
 {
-    if (m_cw)
+    if (m_cw) {
         m_cw->insertCallsign(callsign);
+        holdKeyerTicks();
+    }
 }
 
 QVector<TciTrxState::CwMakros> TciTrxState::cwMakros() const

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+
+class HighResTimer;
 
 namespace Kestrova {
 
@@ -443,10 +447,17 @@ private:
     // when no transceiver transmits.
     bool prepareKeying(unsigned int trx);
     void clearPendingMakros();
+    // The 1 ms timer's ticks for the keyer: asked for while it has work.
+    void holdKeyerTicks();
+    void releaseKeyerTicks();
 
     const bool m_shared;
     std::unique_ptr<Store> m_store;
     std::shared_ptr<CwStateMachine> m_cw;
+    // Whether this state holds a request for the timer's ticks for m_cw.
+    QPointer<HighResTimer> m_keyerTimer;
+    std::mutex m_keyerTicksMutex;
+    bool m_keyerTicks = false; // guarded by m_keyerTicksMutex
 
     std::atomic<unsigned int> m_trxCount{1};
     std::atomic<unsigned int> m_channelsCount{2};

@@ -276,6 +276,37 @@ bool Panorama::animationOn() const
 
 // ---------------------------------------------------------------- tick
 
+RepaintRequest& RepaintRequest::operator=(bool on)
+{
+    m_on = on;
+    if (on)
+        m_owner->wakeTimers();
+    return *this;
+}
+
+void Panorama::wakeTimers()
+{
+    // Null while the constructor has not made them yet; they start there.
+    if (!m_hubTimer || !m_alphaTimer)
+        return;
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start(18, m_frameTimerType, this);
+    if (!m_hubTimer->isActive())
+        m_hubTimer->start();
+    if (!m_alphaTimer->isActive())
+        m_alphaTimer->start();
+}
+
+bool Panorama::hubTimerActive() const
+{
+    return m_hubTimer && m_hubTimer->isActive();
+}
+
+bool Panorama::alphaTimerActive() const
+{
+    return m_alphaTimer && m_alphaTimer->isActive();
+}
+
 void Panorama::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_frameTimer.timerId())
@@ -352,6 +383,7 @@ void Panorama::tick()
             update();
             dirty = false;
         }
+        restIfIdle();
         return;
     }
     const std::int64_t half = m_currentSampleRate / 2;
@@ -382,10 +414,29 @@ void Panorama::tick()
         update();
         dirty = false;
     }
+    restIfIdle();
+}
+
+void Panorama::restIfIdle()
+{
+    // Anything still easing, moving or due on the waterfall's row clock
+    // keeps the timer; otherwise it rests until the next repaint request.
+    if (dirty || m_wfLinesPending > -1 || m_zoomPosSignalPending || std::llabs(m_zoomPos.value - m_zoomPos.target) > 10)
+        return;
+    if (m_rememberState && m_dbmEaseEnabled
+        && (differs(m_dbmOffset.value, m_dbmOffset.target) || differs(m_dbmScale.value, m_dbmScale.target)))
+        return;
+    if (m_zoomScaleEaseEnabled && (m_zoomScale.value != 0.0f || m_forceScaleZoom)
+        && (m_forceScaleZoom || differs(m_zoomScale.value, m_zoomScale.target)))
+        return;
+    if (!m_lockDds && m_ddsVelocity != 0)
+        return;
+    m_frameTimer.stop();
 }
 
 void Panorama::setOffsetDbmTarget(float dB)
 {
+    wakeTimers();
     m_dbmOffset.target = dB;
     if (!animationOn())
         m_dbmOffset.set(dB);
@@ -393,6 +444,7 @@ void Panorama::setOffsetDbmTarget(float dB)
 
 void Panorama::setScaleDbmTarget(float dB)
 {
+    wakeTimers();
     m_dbmScale.target = dB;
     if (!animationOn())
         m_dbmScale.set(dB);
@@ -400,6 +452,7 @@ void Panorama::setScaleDbmTarget(float dB)
 
 void Panorama::setOffsetZoomTarget(qlonglong pos)
 {
+    wakeTimers();
     if (pos == m_zoomPos.value || (m_zoomScale.value == 0.0f && !m_forceScaleZoom))
         return;
     const std::int64_t half = m_currentSampleRate / 2;
@@ -422,6 +475,7 @@ void Panorama::setOffsetZoomTarget(qlonglong pos)
 
 void Panorama::setScaleZoomTarget(float factor)
 {
+    wakeTimers();
     if (!differs(factor, m_zoomScale.target))
         return;
     m_zoomScale.target = factor;
@@ -434,6 +488,7 @@ void Panorama::setScaleZoomTarget(float factor)
 
 void Panorama::setForceScaleZoom()
 {
+    wakeTimers();
     m_forceScaleZoom = true;
 }
 
@@ -457,7 +512,10 @@ void Panorama::initOptions()
 void Panorama::updateAlpha()
 {
     const int name = m_mouseMode == 0 ? m_hoverObject : m_pressObject;
-    const auto ease = [this](float& v, bool up, float step, float lo, float hi) {
+    // Whether anything moved; a pass where nothing did lets the timer rest
+    // until the next repaint request or mouse event.
+    bool moved = false;
+    const auto ease = [this, &moved](float& v, bool up, float step, float lo, float hi) {
         const float next = up ? v + step : v - step;
         if (next >= hi && up) {
             v = hi;
@@ -466,6 +524,7 @@ void Panorama::updateAlpha()
         } else {
             v = next;
             dirty = true;
+            moved = true;
         }
     };
     ease(m_dbmScaleAlpha, name == 2 && m_mouseInside, 0.03f, 0.15f, 0.4f);
@@ -474,9 +533,14 @@ void Panorama::updateAlpha()
     for (size_t k = 0; k < m_notches.size(); ++k) {
         const int a = 30 + 2 * int(k);
         const bool on = m_hoverObject == a || m_hoverObject == a + 1 || m_mouseMode == a || m_mouseMode == a + 1;
+        // Stepped and set on every pass; a repaint only when it changed.
         QColor& c = m_notches[k].shadeColor;
+        const int alpha = c.alpha();
         c.setAlphaF(std::clamp(c.alphaF() + (on ? 0.08 : -0.08), 0.0, 0.7));
-        dirty = true;
+        if (c.alpha() != alpha) {
+            dirty = true;
+            moved = true;
+        }
     }
     ease(m_filterB.bodyHoverAlpha, name == 8 && m_mouseInside, 0.1f, 0.0f, 0.9f);
     ease(m_filterB.edgeHoverAlpha, (name == 10 || name == 11) && m_mouseInside, 0.1f, 0.0f, 0.9f);
@@ -484,10 +548,13 @@ void Panorama::updateAlpha()
         if (m_filterA.flashAlpha > 0.0f) {
             m_filterA.flashAlpha = std::max(0.0f, m_filterA.flashAlpha - 0.05f);
             dirty = true;
+            moved = true;
         } else if (m_filterA.flashAlpha < 0.0f) {
             m_filterA.flashAlpha = 0.0f;
         }
     }
+    if (!moved)
+        m_alphaTimer->stop();
 }
 
 // ---------------------------------------------------------------- settings

@@ -41,6 +41,24 @@ class Ui_PanoramaOptions;
 class tarvCommand;
 class tarvOptions;
 
+class Panorama;
+
+// The panorama's repaint request, a bool to read and write. Setting it also
+// wakes the frame timer, the tuning hub and the hover easing, which rest
+// while nothing changes (Panorama::wakeTimers).
+class RepaintRequest
+{
+public:
+    explicit RepaintRequest(Panorama* owner) : m_owner(owner) {}
+    RepaintRequest(const RepaintRequest&) = delete;
+    RepaintRequest& operator=(bool on);
+    operator bool() const { return m_on; }
+
+private:
+    Panorama* const m_owner;
+    bool m_on = true;
+};
+
 // The spectrum and waterfall view of one transceiver and the hub of its
 // receive tuning. Units: every frequency, offset, span, step and edge is a
 // signed integer in 0.1 Hz (edges, RIT and XIT 32-bit); values leave as
@@ -52,8 +70,12 @@ class tarvOptions;
 // (updateFreq) sends what changed to the device (command bus ids 20, 27, 54,
 // 57), the state model and the shared TCI state; the 18 ms tick eases the
 // scales and the zoom, moves a fling, runs the waterfall row clock and turns
-// `dirty` into one update(). Everything runs on the GUI thread; the waterfall
-// colour converter runs its passes on the global task pool.
+// `dirty` into one update(). Each of the three timers rests once a pass
+// finds nothing to do (nothing to send, nothing easing or moving, no frame
+// whose waterfall rows are still due) and is woken again when `dirty` is
+// set or the mouse comes, so a view without new data wakes nobody.
+// Everything runs on the GUI thread; the waterfall colour converter runs its
+// passes on the global task pool.
 //
 // The command bus, the options dialog and the loader are not owned and
 // outlive the panorama; any of them may be null (a view without a radio),
@@ -234,6 +256,12 @@ public:
     void restartFrameTimer(Qt::TimerType type);
     Qt::TimerType frameTimerType() const { return m_frameTimerType; }
     bool frameTimerActive() const { return m_frameTimer.isActive(); }
+    // Whether the tuning hub's and the hover easing's timers run.
+    bool hubTimerActive() const;
+    bool alphaTimerActive() const;
+    // Starts whichever of the frame, hub and alpha timers rests (on a
+    // repaint request and on mouse events).
+    void wakeTimers();
 
     // --- immediate settings of the owning window ---
     // Jumps the dBm offset and range (dB) to these values without easing.
@@ -500,6 +528,8 @@ protected:
     void paintGL() override;
 
 private:
+    // Stops the frame timer when nothing is due on it (end of a tick).
+    void restIfIdle();
     // ------------------------------------------------------------ drawing and input
     void initTexts();
     void setBigFontMode(bool big);
@@ -629,7 +659,7 @@ private:
 
     int m_viewWidth = 1;
     int m_viewHeight = 1;
-    bool dirty = true;
+    RepaintRequest dirty{this};
 
     std::int64_t m_currentSampleRate = 480000;
     std::int64_t m_sampleRateTx = 480000;

@@ -72,6 +72,7 @@ int dragCode(int object, Qt::MouseButton button)
 
 void Panorama::mousePressEvent(QMouseEvent* event)
 {
+    wakeTimers();
     if (m_mouseMode != 0)
         return;
     m_cursorShown = true;
@@ -203,6 +204,7 @@ void Panorama::tuneClick()
 
 void Panorama::mouseMoveEvent(QMouseEvent* event)
 {
+    wakeTimers();
     m_mousePos = event->pos();
     if (m_mouseMode == 0)
         m_pressObject = m_hoverObject;
@@ -519,6 +521,7 @@ void Panorama::dragRuleScaleZoomNotch(QMouseEvent* event, int dx, int dy)
 
 void Panorama::mouseReleaseEvent(QMouseEvent* event)
 {
+    wakeTimers();
     if (m_mouseMode == 92) {
         const double x = event->pos().x();
         const auto anchor = std::int64_t(double(m_currentSampleRate) * x / m_viewWidth + double(m_ddsPos.value) -
@@ -591,6 +594,7 @@ void Panorama::wheelRuleScaleZoomNotch(int direction)
 
 void Panorama::wheelEvent(QWheelEvent* event)
 {
+    wakeTimers();
     const int direction = event->angleDelta().y() > 0 ? 1 : -1;
     const std::int64_t s = std::int64_t(PanoramaSteps::freqSteps()[size_t(m_stepIndex)]) * direction;
     const std::int64_t step = std::llabs(s);
@@ -633,6 +637,7 @@ void Panorama::wheelEvent(QWheelEvent* event)
 
 void Panorama::enterEvent(QEvent* event)
 {
+    wakeTimers();
     if (m_mouseMode == 0) {
         if (m_gl && context()) {
             makeCurrent();
@@ -647,6 +652,7 @@ void Panorama::enterEvent(QEvent* event)
 
 void Panorama::leaveEvent(QEvent* event)
 {
+    wakeTimers();
     if (m_mouseMode == 0) {
         m_mouseInside = false;
         m_hoverObject = 0;

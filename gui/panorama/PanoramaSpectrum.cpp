@@ -342,7 +342,9 @@ void Panorama::ageSpots()
         ++s;
     for (Spot& s : m_currentSpots)
         ++s;
-    dirty = true;
+    // Only spots in view change the picture.
+    if (!m_currentSpots.empty())
+        dirty = true;
 }
 
 // ---------------------------------------------------------------- notches
@@ -455,6 +457,7 @@ void Panorama::markNotchChanged(size_t index)
 {
     if (index < m_notchChanged.size())
         m_notchChanged[index] = true;
+    wakeTimers();
 }
 
 void Panorama::setEnableNotchFilters(bool on)

@@ -7,6 +7,7 @@
 #include "tarvCommand.h"
 #include "ui_PanoramaOptions.h"
 
+#include <QTimer>
 #include <QDateTime>
 
 #include <algorithm>
@@ -565,6 +566,9 @@ void Panorama::updateFreq()
     };
 
     bool block1 = false, block2 = false, block3 = false;
+    // Whether this pass sent anything; one that sent nothing lets the timer
+    // rest until the next repaint request.
+    bool sent = toggled;
     if (m_ddsPos.value != m_ddsSent || toggled) {
         m_ddsSent = m_ddsPos.value;
         const double c = hz(-m_ddsSent);
@@ -610,6 +614,7 @@ void Panorama::updateFreq()
 
     if (std::int64_t(m_filterA.low.value) != m_filterA.sentLow
         || std::int64_t(m_filterA.high.value) != m_filterA.sentHigh) {
+        sent = true;
         m_filterA.sentLow = m_filterA.low.value;
         m_filterA.sentHigh = m_filterA.high.value;
         const double lo = double(m_filterA.low.value) * 0.1;
@@ -622,23 +627,27 @@ void Panorama::updateFreq()
 
     const auto whole = [](std::int32_t v) { return static_cast<int>(double(v) * 0.1); };
     if (m_filterA.rit.value != m_filterA.sentRit) {
+        sent = true;
         m_filterA.sentRit = m_filterA.rit.value;
         if (m_command)
             m_command->rxRit(m_trx, 0, m_filterA.sentRitEnable ? whole(m_filterA.rit.value) : 0);
         emit changedRitValue(whole(m_filterA.sentRit));
     }
     if (m_filterA.ritEnable != m_filterA.sentRitEnable) {
+        sent = true;
         m_filterA.sentRitEnable = m_filterA.ritEnable;
         if (m_command)
             m_command->rxRit(m_trx, 0, m_filterA.ritEnable ? whole(m_filterA.sentRit) : 0);
     }
     if (m_filterA.xit.value != m_filterA.sentXit) {
+        sent = true;
         m_filterA.sentXit = m_filterA.xit.value;
         if (m_command)
             m_command->rxXit(m_trx, 0, m_filterA.sentXitEnable ? whole(m_filterA.xit.value) : 0);
         emit changedXitValue(whole(m_filterA.sentXit));
     }
     if (m_filterA.xitEnable != m_filterA.sentXitEnable) {
+        sent = true;
         m_filterA.sentXitEnable = m_filterA.xitEnable;
         if (m_command)
             m_command->rxXit(m_trx, 0, m_filterA.xitEnable ? whole(m_filterA.sentXit) : 0);
@@ -649,7 +658,10 @@ void Panorama::updateFreq()
         if (!m_notchChanged[i] || i >= m_notches.size())
             continue;
         m_notchChanged[i] = false;
+        sent = true;
         const NotchFilter& n = m_notches[i];
         emit notchFilterChanged(i, n.enabled, hz(n.freq), hz(n.width));
     }
+    if (!(sent || block1 || block2 || block3))
+        m_hubTimer->stop();
 }

@@ -11,6 +11,25 @@ namespace {
 // Set while this thread runs the callbacks of a timer: attach from a callback
 // must not spin on the lock that the pass itself holds.
 thread_local const HighResTimer* t_runningTimer = nullptr;
+// The timer whose attach() calls from this thread attach on demand.
+thread_local const HighResTimer* t_onDemandTimer = nullptr;
+
+constexpr long long kNsPerSecond = 1000000000LL;
+
+long long monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
+}
+
+timespec toTimespec(long long ns)
+{
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
+    t.tv_nsec = static_cast<long>(ns % kNsPerSecond);
+    return t;
+}
 } // namespace
 
 HighResTimer* HighResTimer::instance()
@@ -21,7 +40,6 @@ HighResTimer* HighResTimer::instance()
 
 HighResTimer::HighResTimer(QObject* parent) : QThread(parent)
 {
-    m_tickCallback = [this] { onCallSlots(); };
 }
 
 HighResTimer::~HighResTimer()
@@ -37,7 +55,6 @@ bool HighResTimer::open(int ms)
     m_stopTicks.store(false);
     start(QThread::TimeCriticalPriority);
     m_open = true;
-    m_threadTimer.open(m_tickCallback);
     return true;
 }
 
@@ -45,10 +62,9 @@ void HighResTimer::close()
 {
     if (!m_open)
         return;
-    m_threadTimer.close();
     m_stopTicks.store(true, std::memory_order_release);
+    wakeTickThread();
     wait();
-    m_threadTimer.fence();
     m_open = false;
 }
 
@@ -64,6 +80,16 @@ int HighResTimer::interval() const
 
 void HighResTimer::attach(std::function<void()> callback)
 {
+    append(std::move(callback), t_onDemandTimer != this);
+}
+
+void HighResTimer::attachOnDemand(std::function<void()> callback)
+{
+    append(std::move(callback), false);
+}
+
+void HighResTimer::append(std::function<void()> callback, bool asksForTicks)
+{
     if (!callback) {
         qWarning() << "void HighResTimer::attach(std::function<void ()>): empty callback refused";
         return;
@@ -71,10 +97,13 @@ void HighResTimer::attach(std::function<void()> callback)
     if (t_runningTimer == this) {
         SpinLocker locker(m_deferredLock);
         m_deferred.push_back(std::move(callback));
-        return;
+    } else {
+        SpinLocker locker(m_lock);
+        m_callbacks.push_back(std::move(callback));
     }
-    SpinLocker locker(m_lock);
-    m_callbacks.push_back(std::move(callback));
+    // Asked for once the callback is in place, so its first tick finds it.
+    if (asksForTicks)
+        requestTicks();
 }
 
 void HighResTimer::deattach(std::function<void()> callback)
@@ -82,9 +111,63 @@ void HighResTimer::deattach(std::function<void()> callback)
     Q_UNUSED(callback)
 }
 
+void HighResTimer::requestTicks()
+{
+    if (m_demand.fetch_add(1, std::memory_order_acq_rel) == 0)
+        wakeTickThread();
+}
+
+void HighResTimer::releaseTicks()
+{
+    long demand = m_demand.load(std::memory_order_acquire);
+    while (demand > 0 && !m_demand.compare_exchange_weak(demand, demand - 1, std::memory_order_acq_rel)) {
+    }
+}
+
+bool HighResTimer::ticksWanted() const
+{
+    return m_demand.load(std::memory_order_acquire) > 0;
+}
+
+void HighResTimer::wakeTickThread()
+{
+    // Taking the mutex orders the change before the tick thread's recheck:
+    // either it sees the change, or it is already waiting and gets the call.
+    { std::lock_guard<std::mutex> lock(m_restMutex); }
+    m_restWake.notify_all();
+}
+
+bool HighResTimer::waitForDemand()
+{
+    std::unique_lock<std::mutex> lock(m_restMutex);
+    m_restWake.wait(lock, [this] {
+        return m_stopTicks.load(std::memory_order_acquire) || m_demand.load(std::memory_order_acquire) > 0;
+    });
+    return !m_stopTicks.load(std::memory_order_acquire);
+}
+
 std::uint64_t HighResTimer::skippedTicks() const
 {
-    return m_threadTimer.skipped();
+    std::lock_guard<std::mutex> lock(m_skipMutex);
+    std::uint64_t skipped = m_skipped;
+    if (m_passDueNs != 0)
+        skipped += covered(m_passDueNs, m_passStartNs, monotonicNs(), static_cast<long long>(m_interval.load()) * 1000000LL);
+    return skipped;
+}
+
+std::uint64_t HighResTimer::covered(long long dueNs, long long startNs, long long nowNs, long long intervalNs)
+{
+    // The deadlines due + k * interval (k >= 1) in (start, now]: the ones a
+    // late wake-up missed before the pass began are not the pass's.
+    if (nowNs <= dueNs)
+        return 0;
+    const long long before = startNs > dueNs ? (startNs - dueNs) / intervalNs : 0;
+    return static_cast<std::uint64_t>((nowNs - dueNs) / intervalNs - before);
+}
+
+std::uint64_t HighResTimer::passes() const
+{
+    return m_passes.load(std::memory_order_relaxed);
 }
 
 void HighResTimer::onCallSlots()
@@ -97,8 +180,8 @@ void HighResTimer::onCallSlots()
             try {
                 callback();
             } catch (const std::exception& e) {
-                // A failing callback must neither end the callback thread
-                // nor keep the others from running; the first one is logged.
+                // A failing callback must neither end the tick thread nor
+                // keep the others from running; the first one is logged.
                 if (!m_failureLogged.exchange(true))
                     qWarning() << "void HighResTimer::onCallSlots(): callback failed:" << e.what();
             }
@@ -119,100 +202,52 @@ void HighResTimer::onCallSlots()
 
 void HighResTimer::run()
 {
-    // Ticks on absolute deadlines of the monotonic clock, so they do not drift:
-    // a Qt timer of 1 ms delivers only about 0.9 ticks per millisecond here,
-    // because each wake-up is a little late and the next one is counted from
-    // it. A tick more than one interval late is not made up for: the
-    // deadlines restart from now instead of firing a burst.
-    const long intervalNs = static_cast<long>(m_interval.load()) * 1000000L;
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    auto advance = [](timespec& t, long ns) {
-        t.tv_nsec += ns;
-        while (t.tv_nsec >= 1000000000L) {
-            t.tv_nsec -= 1000000000L;
-            ++t.tv_sec;
+    // Ticks on absolute deadlines of the monotonic clock, so they do not
+    // drift: a Qt timer of 1 ms delivers only about 0.9 ticks per
+    // millisecond here, because each wake-up is a little late and the next
+    // one is counted from it. A pass that ends after the next deadline has
+    // skipped the ticks it covered; the deadlines restart from its end
+    // instead of firing a burst. With no ticks wanted the thread rests on a
+    // condition variable, and the deadlines restart when it is woken.
+    const long long intervalNs = static_cast<long long>(m_interval.load()) * 1000000LL;
+    while (waitForDemand()) {
+        long long deadline = monotonicNs() + intervalNs;
+        while (!m_stopTicks.load(std::memory_order_acquire)) {
+            const timespec due = toTimespec(deadline);
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+            }
+            if (m_stopTicks.load(std::memory_order_acquire))
+                break;
+            // The last request went while this thread slept: rest.
+            if (m_demand.load(std::memory_order_acquire) <= 0)
+                break;
+            const long long start = monotonicNs();
+            {
+                std::lock_guard<std::mutex> lock(m_skipMutex);
+                m_passDueNs = deadline;
+                m_passStartNs = start;
+            }
+            onCallSlots();
+            m_passes.fetch_add(1, std::memory_order_relaxed);
+            const long long now = monotonicNs();
+            {
+                std::lock_guard<std::mutex> lock(m_skipMutex);
+                m_skipped += covered(deadline, start, now, intervalNs);
+                m_passDueNs = 0;
+            }
+            deadline += intervalNs;
+            if (now >= deadline)
+                deadline = now + intervalNs;
         }
-    };
-    advance(deadline, intervalNs);
-    while (!m_stopTicks.load(std::memory_order_acquire)) {
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-        }
-        if (m_stopTicks.load(std::memory_order_acquire))
-            break;
-        m_threadTimer.tick();
-        advance(deadline, intervalNs);
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long lateNs = (static_cast<long long>(now.tv_sec) - deadline.tv_sec) * 1000000000LL
-            + (now.tv_nsec - deadline.tv_nsec);
-        if (lateNs > 0) {
-            deadline = now;
-            advance(deadline, intervalNs);
-        }
     }
-    // Publishes the end of the last tick through the mutex close() takes next.
-    m_threadTimer.fence();
 }
 
-void HighResTimer::ThreadTimer::open(std::function<void()> fn)
+HighResTimer::OnDemandScope::OnDemandScope(HighResTimer* timer) : m_previous(t_onDemandTimer)
 {
-    if (m_running.load())
-        return;
-    if (m_thread.joinable())
-        m_thread.join();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_tickPending = false;
-        m_busy = false;
-    }
-    m_fn = std::move(fn);
-    m_running.store(true);
-    m_thread = std::thread(&ThreadTimer::process, this);
+    t_onDemandTimer = timer;
 }
 
-void HighResTimer::ThreadTimer::close()
+HighResTimer::OnDemandScope::~OnDemandScope()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_running.store(false);
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void HighResTimer::ThreadTimer::fence()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-}
-
-void HighResTimer::ThreadTimer::tick()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_busy) {
-            // The callbacks of the previous tick still run: drop this one.
-            m_skipped.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
-        m_tickPending = true;
-    }
-    m_wake.notify_one();
-}
-
-void HighResTimer::ThreadTimer::process()
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_tickPending || !m_running.load(); });
-        if (!m_running.load())
-            return;
-        m_tickPending = false;
-        m_busy = true;
-        lock.unlock();
-        m_fn();
-        lock.lock();
-        m_busy = false;
-    }
+    t_onDemandTimer = m_previous;
 }

@@ -56,6 +56,8 @@ private slots:
     void catPortLines();
     void boxOffAndOnWaitsForAChange();
     void noTransmitterHidesAndCloses();
+    void pollsOnlyWhilePortsOpen_data();
+    void pollsOnlyWhilePortsOpen();
 
 private:
     Ui_BrevoV1Options& ui() { return m_channel->page()->ui; }
@@ -258,6 +260,47 @@ void tst_cat_lines::noTransmitterHidesAndCloses()
     QVERIFY(ui().lbPttLine->isHidden());
     m_channel->setTxEnable(true);
     QVERIFY(!ui().chbEnablePtt->isHidden());
+}
+
+void tst_cat_lines::pollsOnlyWhilePortsOpen_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("CAT port") << "cat";
+    QTest::newRow("PTT port") << "ptt0";
+    QTest::newRow("foot switch port") << "foot0";
+}
+
+void tst_cat_lines::pollsOnlyWhilePortsOpen()
+{
+    // With every port closed neither the channel's 2 ms timer nor the 1 ms
+    // line poll runs; opening a port starts them (the 1 ms timer only for
+    // the CAT port, whose lines it reads), closing it lets them rest.
+    QFETCH(QString, port);
+    HighResTimer lineTimer;
+    m_channel->setLineTimer(&lineTimer);
+    QVERIFY(!m_channel->polling());
+    QVERIFY(!lineTimer.ticksWanted());
+    for (int round = 0; round < 2; ++round) {
+        QCheckBox* enable = ui().chbEnable;
+        if (port == "cat") {
+            QVERIFY(openCat());
+            // Asked for on the CAT thread once it holds the port.
+            QTRY_VERIFY_WITH_TIMEOUT(lineTimer.ticksWanted(), 10000);
+        } else {
+            const bool ptt = port == "ptt0";
+            QComboBox* list = ptt ? ui().cbPortNamePTT : ui().cbPortNameFootSwitch;
+            list->setCurrentIndex(Control::getIndex(list, port));
+            enable = ptt ? ui().chbEnablePtt : ui().chbEnableFootswitch;
+            enable->setChecked(true);
+            QVERIFY(ptt ? m_channel->pttOpen() : m_channel->footSwitchOpen());
+            QVERIFY(!lineTimer.ticksWanted());
+        }
+        QVERIFY(m_channel->polling());
+        enable->setChecked(false);
+        QVERIFY(!lineTimer.ticksWanted());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_channel->polling(), 10000);
+    }
+    m_channel->setLineTimer(nullptr);
 }
 
 QTEST_MAIN(tst_cat_lines)

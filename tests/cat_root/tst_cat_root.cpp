@@ -160,6 +160,8 @@ void tst_cat_root::channelsReplacedWhilePolling()
     {
         KenwoodTS480 root;
         root.setManager(hub);
+        // The poll ticks while a CAT port is open; here without one.
+        timer.requestTicks();
         timer.open(1);
         // Each poll walks the list; count the walks through a channel's lines.
         for (int i = 0; i < 10000; ++i)

@@ -1,5 +1,7 @@
 #include "HighResTimer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 #include <atomic>
@@ -36,6 +38,46 @@ bool waitForCalls(const Counter& counter, int target)
     return QTest::qWaitFor([&] { return counter.calls.load() >= target; }, kWaitMs);
 }
 
+// The ids of this process's threads named `name`.
+QStringList threadsNamed(const QString& name)
+{
+    QStringList ids;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + "/comm"));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
+            ids << tid;
+    }
+    return ids;
+}
+
+// How often the thread has gone to sleep and been woken (the kernel's count
+// of its voluntary context switches); -1 when it cannot be read.
+long long wakeUps(const QString& tid)
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// The one thread of an open timer, found by its name; empty when the timer
+// has none or more than one.
+QString tickThread(const QString& name)
+{
+    QStringList ids;
+    // The thread names itself as it starts.
+    QTest::qWaitFor([&] {
+        ids = threadsNamed(name);
+        return !ids.isEmpty();
+    }, kWaitMs);
+    return ids.size() == 1 ? ids.front() : QString();
+}
+
 } // namespace
 
 // The tests check what holds on any machine, however slow or loaded: a tick
@@ -59,6 +101,13 @@ private slots:
     void emptyCallbackIsRefused();
     void throwingCallbackDoesNotStopOthers();
     void instanceIsOneObject();
+    void oneThreadRunsTheCallbacks();
+    void restsWhileNothingAsks_data();
+    void restsWhileNothingAsks();
+    void ticksWhileRequested();
+    void requestsAreCounted();
+    void attachInScopeIsOnDemand();
+    void requestBeforeOpen();
 };
 
 void TestHighResTimer::intervalFromOpen_data()
@@ -262,6 +311,157 @@ void TestHighResTimer::instanceIsOneObject()
     QCOMPARE(HighResTimer::instance(), timer);
     QCOMPARE(timer->parent(), QCoreApplication::instance());
     QVERIFY(!timer->isOpen());
+}
+
+void TestHighResTimer::oneThreadRunsTheCallbacks()
+{
+    // The tick thread itself calls the callbacks: no second thread to wake
+    // on every tick.
+    HighResTimer timer;
+    timer.setObjectName(QStringLiteral("hrt-one"));
+    std::atomic<int> calls{0};
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    timer.attach([&] {
+        calls.fetch_add(1);
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+    });
+    const int before = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    QVERIFY(timer.open(1));
+    QTRY_VERIFY_WITH_TIMEOUT(calls.load() >= 20, kWaitMs);
+    const int during = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    QVERIFY(!tickThread(QStringLiteral("hrt-one")).isEmpty());
+    timer.close();
+    QCOMPARE(during, before + 1);
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const std::thread::id& id : threads)
+        QCOMPARE(id, threads.front());
+}
+
+void TestHighResTimer::restsWhileNothingAsks_data()
+{
+    QTest::addColumn<bool>("onDemandCallback");
+    QTest::newRow("no callback") << false;
+    QTest::newRow("a callback on demand, no request") << true;
+}
+
+void TestHighResTimer::restsWhileNothingAsks()
+{
+    // An open timer that nobody asks for ticks sleeps: its thread is not
+    // woken at all, where a ticking one wakes every millisecond.
+    QFETCH(bool, onDemandCallback);
+    HighResTimer timer;
+    timer.setObjectName(QStringLiteral("hrt-rest"));
+    Counter counter;
+    if (onDemandCallback)
+        timer.attachOnDemand(counter.callback());
+    QVERIFY(timer.open(1));
+    QVERIFY(!timer.ticksWanted());
+    const QString tid = tickThread(QStringLiteral("hrt-rest"));
+    QVERIFY(!tid.isEmpty());
+    const long long first = wakeUps(tid);
+    QVERIFY(first >= 0);
+    std::this_thread::sleep_for(300ms);
+    const long long last = wakeUps(tid);
+    timer.close();
+    QVERIFY2(last - first <= 2, qPrintable(QString("woken %1 times in 300 ms").arg(last - first)));
+    QCOMPARE(counter.calls.load(), 0);
+    QCOMPARE(timer.passes(), std::uint64_t(0));
+}
+
+void TestHighResTimer::ticksWhileRequested()
+{
+    HighResTimer timer;
+    timer.setObjectName(QStringLiteral("hrt-request"));
+    Counter counter;
+    timer.attachOnDemand(counter.callback());
+    QVERIFY(timer.open(1));
+    for (int round = 0; round < 3; ++round) {
+        const Clock::time_point asked = Clock::now();
+        const int before = counter.calls.load();
+        timer.requestTicks();
+        QVERIFY(timer.ticksWanted());
+        QVERIFY(waitForCalls(counter, before + 20));
+        // Still never more than one pass per interval from the request on.
+        const int calls = counter.calls.load() - before;
+        QVERIFY2(calls <= millisecondsSince(asked) + 1, qPrintable(QString("%1 calls").arg(calls)));
+        timer.releaseTicks();
+        QVERIFY(!timer.ticksWanted());
+        // A pass under way when the request went may still end.
+        std::this_thread::sleep_for(20ms);
+        const int settled = counter.calls.load();
+        std::this_thread::sleep_for(100ms);
+        QCOMPARE(counter.calls.load(), settled);
+    }
+    timer.close();
+}
+
+void TestHighResTimer::requestsAreCounted()
+{
+    HighResTimer timer;
+    Counter counter;
+    timer.attachOnDemand(counter.callback());
+    // A release without a request is ignored, not kept against the next one.
+    timer.releaseTicks();
+    QVERIFY(timer.open(1));
+    timer.requestTicks();
+    timer.requestTicks();
+    timer.releaseTicks();
+    QVERIFY(timer.ticksWanted());
+    int before = counter.calls.load();
+    QVERIFY(waitForCalls(counter, before + 20));
+    timer.releaseTicks();
+    QVERIFY(!timer.ticksWanted());
+    timer.releaseTicks();
+    timer.requestTicks();
+    before = counter.calls.load();
+    QVERIFY(waitForCalls(counter, before + 20));
+    timer.close();
+}
+
+void TestHighResTimer::attachInScopeIsOnDemand()
+{
+    // The owner of a component that attaches itself decides when it ticks.
+    HighResTimer timer;
+    HighResTimer other;
+    Counter inScope, otherTimer, afterScope;
+    {
+        HighResTimer::OnDemandScope scope(&timer);
+        timer.attach(inScope.callback());
+        // Only the named timer is affected.
+        other.attach(otherTimer.callback());
+    }
+    QVERIFY(!timer.ticksWanted());
+    QVERIFY(other.ticksWanted());
+    QVERIFY(timer.open(1));
+    QVERIFY(other.open(1));
+    QVERIFY(waitForCalls(otherTimer, 20));
+    QCOMPARE(inScope.calls.load(), 0);
+    // After the scope, attach asks for ticks again.
+    timer.attach(afterScope.callback());
+    QVERIFY(waitForCalls(inScope, 20));
+    QVERIFY(waitForCalls(afterScope, 20));
+    other.close();
+    timer.close();
+}
+
+void TestHighResTimer::requestBeforeOpen()
+{
+    HighResTimer timer;
+    Counter counter;
+    timer.attachOnDemand(counter.callback());
+    timer.requestTicks();
+    std::this_thread::sleep_for(20ms);
+    QCOMPARE(counter.calls.load(), 0);
+    QVERIFY(timer.open(1));
+    QVERIFY(waitForCalls(counter, 20));
+    timer.close();
+    // Closing keeps the request: the next open ticks at once.
+    const int closed = counter.calls.load();
+    QVERIFY(timer.open(1));
+    QVERIFY(waitForCalls(counter, closed + 20));
+    timer.close();
 }
 
 QTEST_GUILESS_MAIN(TestHighResTimer)

@@ -106,6 +106,7 @@ private slots:
     void destroyingKeyerClosesPortsLater();
 
     void keyerThroughHighResTimer();
+    void asksForTicksWhilePortsOpen();
 
 private:
     // Page + keyer over made-up ports; each key set to its own port.
@@ -615,6 +616,28 @@ void TestKalyx2Serial::keyerThroughHighResTimer()
     std::lock_guard<std::mutex> l(emittersMutex);
     QCOMPARE(emitters.size(), 1);
     QVERIFY(!emitters.contains(QThread::currentThread())); // polled on the timer's thread
+}
+
+void TestKalyx2Serial::asksForTicksWhilePortsOpen()
+{
+    // The keys are polled on the timer's ticks only while one of their
+    // ports is open: the keyer asks for ticks then and gives them back.
+    makeKeyer();
+    HighResTimer timer;
+    m_keyer->setTickTimer(&timer);
+    QVERIFY(!timer.ticksWanted());
+    enableKey(0, true);
+    QVERIFY(timer.ticksWanted());
+    enableKey(1, true);
+    enableKey(0, false);
+    QVERIFY(timer.ticksWanted());
+    enableKey(1, false);
+    QVERIFY(!timer.ticksWanted());
+    // A keyer that goes with a port open gives its request back.
+    enableKey(1, true);
+    QVERIFY(timer.ticksWanted());
+    m_keyer.reset();
+    QVERIFY(!timer.ticksWanted());
 }
 
 QTEST_MAIN(TestKalyx2Serial)

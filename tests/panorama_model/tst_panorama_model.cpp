@@ -212,6 +212,10 @@ private slots:
     void settingsRoundTrip();
     void optionSetters();
     void optionConnections();
+    void timersRestWithoutData();
+    void spectrumWakesTheFrameTimer();
+    void setterWakesTheHub();
+    void hoverWakesTheEasing();
 
 private:
     QTemporaryDir m_dir;
@@ -1348,6 +1352,74 @@ void TestPanoramaModel::optionConnections()
     // The page's "Stop in TX mode" reaches the panorama's own copy too.
     ui->slSpectrWfRate->setValue(10);
     QVERIFY(std::fabs(h.pan().wfSpeed() - 0.8f) < 1e-6f);
+}
+
+// Waits until the frame timer, the tuning hub and the hover easing rest.
+bool allRest(Panorama& p)
+{
+    return QTest::qWaitFor([&] { return !p.frameTimerActive() && !p.hubTimerActive() && !p.alphaTimerActive(); },
+                           20000);
+}
+
+void TestPanoramaModel::timersRestWithoutData()
+{
+    // With no new data and nothing moving, none of the panorama's timers
+    // wakes it, and it asks for no repaint.
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    QVERIFY(allRest(p));
+    QVERIFY(!p.isDirty());
+    QTest::qWait(300);
+    QVERIFY(!p.frameTimerActive());
+    QVERIFY(!p.hubTimerActive());
+    QVERIFY(!p.alphaTimerActive());
+    QVERIFY(!p.isDirty());
+}
+
+void TestPanoramaModel::spectrumWakesTheFrameTimer()
+{
+    // A frame wakes the frame timer, which repaints, runs the waterfall's
+    // row clock through the frame's rows and rests again.
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    QVERIFY(allRest(p));
+    std::vector<float> a(1024, -100.0f), b(1024, -100.0f);
+    for (int round = 0; round < 3; ++round) {
+        a[100 + round] = -40.0f;
+        feedRx(p, a, b);
+        QVERIFY(p.frameTimerActive());
+        QVERIFY(p.isDirty());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isDirty(), 20000);
+        QVERIFY(allRest(p));
+    }
+}
+
+void TestPanoramaModel::setterWakesTheHub()
+{
+    // A setter's change reaches the radio through the hub's timer, woken by
+    // the repaint request; then the hub rests again.
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    QVERIFY(allRest(p));
+    h.clear();
+    p.setCenterFreq(7100000);
+    QVERIFY(p.hubTimerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!h.bus.filter(QRegularExpression("^20 0 ")).isEmpty(), 20000);
+    QVERIFY(allRest(p));
+    QCOMPARE(p.ddsSent(), p.ddsPos().value);
+}
+
+void TestPanoramaModel::hoverWakesTheEasing()
+{
+    // The mouse coming in wakes the hover easing; once its values stand
+    // still it rests.
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    QVERIFY(allRest(p));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&p, &enter);
+    QVERIFY(p.alphaTimerActive());
+    QVERIFY(allRest(p));
 }
 
 QTEST_MAIN(TestPanoramaModel)

@@ -158,6 +158,28 @@ bool sameColors(const SM_PARAM& a, const SM_PARAM& b)
     }
     return true;
 }
+// Counts the timer and paint events that reach the meter and its timers.
+struct Wakes : QObject
+{
+    int timers = 0;
+    int paints = 0;
+    explicit Wakes(SMeter& meter)
+    {
+        meter.installEventFilter(this);
+        for (QTimer* timer : meter.findChildren<QTimer*>())
+            timer->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++timers;
+        else if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    void reset() { timers = paints = 0; }
+};
+
 } // namespace
 
 class tst_smeter : public QObject
@@ -183,6 +205,9 @@ private slots:
     void narrowMeter();
     void squelchDrag_data();
     void squelchDrag();
+    void restsWithoutReadings();
+    void readingRepaintsOnce();
+    void smoothingFollowsTheClock();
     void overloadFlash();
     void options_data();
     void options();
@@ -931,6 +956,60 @@ void tst_smeter::screenshots()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QVERIFY(page.grab().save(dir + "/smeter-options.png"));
+}
+
+void tst_smeter::restsWithoutReadings()
+{
+    // In receive with no reading coming, no timer wakes the meter and it
+    // does not repaint.
+    auto m = newMeter();
+    Wakes wakes(*m);
+    // What the showing asked for is done first.
+    QTest::qWait(200);
+    wakes.reset();
+    QTest::qWait(300);
+    QCOMPARE(wakes.timers, 0);
+    QCOMPARE(wakes.paints, 0);
+}
+
+void tst_smeter::readingRepaintsOnce()
+{
+    // A reading is shown once, within a tick of the throttle, and then the
+    // meter rests again.
+    auto m = newMeter();
+    Wakes wakes(*m);
+    QTest::qWait(200);
+    for (int round = 0; round < 3; ++round) {
+        wakes.reset();
+        m->SetSMeterVal(-73.0 + round);
+        QTRY_VERIFY_WITH_TIMEOUT(wakes.paints >= 1, 10000);
+        // The tick after the repaint finds nothing new and stops the timer.
+        QTest::qWait(200);
+        const int timers = wakes.timers;
+        QCOMPARE(wakes.paints, 1);
+        QVERIFY2(timers <= 3, qPrintable(QString::number(timers)));
+        QTest::qWait(200);
+        QCOMPARE(wakes.timers, timers);
+        QCOMPARE(wakes.paints, 1);
+    }
+}
+
+void tst_smeter::smoothingFollowsTheClock()
+{
+    // With no 10 ms timer in receive, the smoothing still runs by the
+    // clock: a second after a reading the shown level has settled on it,
+    // and a repaint tick saw it.
+    auto m = newMeter();
+    QTest::qWait(100);
+    m->SetSMeterVal(-73.0);
+    QTest::qWait(1100);
+    // The microphone level is read from outside (the external meter):
+    // reading it brings the steps up to the clock.
+    m->currentMicValue();
+    QVERIFY2(std::fabs(m->dbmSmoothedReading() + 73.0f) < 0.1f, qPrintable(QString::number(m->dbmSmoothedReading())));
+    m->SetMicMeterVal(-8.0);
+    QTest::qWait(1100);
+    QVERIFY2(std::fabs(float(m->currentMicValue()) + 8.0f) < 0.1f, qPrintable(QString::number(m->currentMicValue())));
 }
 
 QTEST_MAIN(tst_smeter)

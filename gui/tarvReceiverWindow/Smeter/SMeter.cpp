@@ -173,12 +173,15 @@ SMeter::SMeter(QWidget* optionsParent, bool, QWidget* parent)
     mustConnect(actShowOverload, SIGNAL(toggled(bool)), this, SLOT(onShowOverloadADC(bool)));
     mustConnect(actShowExtMeter, SIGNAL(triggered(bool)), this, SIGNAL(visibleExtMeterChanged(bool)));
     updateTimer = new QTimer(this);
-    mustConnect(updateTimer, SIGNAL(timeout()), this, SLOT(updatePower()));
+    mustConnect(updateTimer, SIGNAL(timeout()), this, SLOT(catchUp()));
     mustConnect(overflowAnimation, SIGNAL(stateChanged(QAbstractAnimation::State, QAbstractAnimation::State)),
                 this, SLOT(onStateOverloadChanged(QAbstractAnimation::State, QAbstractAnimation::State)));
 
-    updateTimer->start(10);
-    repaintTimer.start(20, this);
+    // The 10 ms steps run from a clock: in receive they are caught up when
+    // a reading comes or the meter repaints (catchUp), and the 10 ms timer
+    // runs only in transmit, where the power is read on every step. The
+    // 20 ms repaint timer runs while something waits to be shown.
+    stepClock.start();
     overloadHoldOff.start();
 }
 
@@ -292,25 +295,51 @@ void SMeter::SetSMeterVal(double dBm)
 {
     if (transmitting)
         return;
+    catchUp();
     dbmValue = clampf(dBm, -160.0f, 10.0f);
-    dirty = true;
+    markDirty();
 }
 
-void SMeter::SetAdcLMeterVal(double dB) { adcLValue = clampf(dB, -120.0f, 0.0f); }
-void SMeter::SetAdcRMeterVal(double dB) { adcRValue = clampf(dB, -120.0f, 0.0f); }
+void SMeter::SetAdcLMeterVal(double dB)
+{
+    catchUp();
+    adcLValue = clampf(dB, -120.0f, 0.0f);
+}
+
+void SMeter::SetAdcRMeterVal(double dB)
+{
+    catchUp();
+    adcRValue = clampf(dB, -120.0f, 0.0f);
+}
 
 void SMeter::SetMicMeterVal(double dB)
 {
+    catchUp();
     micValue = clampf(dB, -30.0f, 3.0f);
-    dirty = true;
+    markDirty();
 }
 
-void SMeter::SetSwrMeterVal(double swr) { swrValue = clampf(swr, 1.0f, 11.0f); }
+void SMeter::SetSwrMeterVal(double swr)
+{
+    catchUp();
+    swrValue = clampf(swr, 1.0f, 11.0f);
+}
 
-double SMeter::currentMicValue() const { return micSmoothed; }
+double SMeter::currentMicValue() const
+{
+    // Reading the level brings the smoothing up to the clock; what the
+    // caller sees is the same as with a step every 10 ms.
+    const_cast<SMeter*>(this)->catchUp();
+    return micSmoothed;
+}
 
 void SMeter::SetTx(bool state)
 {
+    catchUp();
+    if (state && !updateTimer->isActive())
+        updateTimer->start(10);
+    else if (!state)
+        updateTimer->stop();
     transmitting = state;
     if (transmitting)
         face = txType == 1 ? 3 : 2;
@@ -353,7 +382,7 @@ void SMeter::GetRxType(QAction* action)
         if (!transmitting)
             face = position;
     }
-    dirty = true;
+    markDirty();
 }
 
 void SMeter::GetTxType(QAction* action)
@@ -364,7 +393,7 @@ void SMeter::GetTxType(QAction* action)
         if (transmitting)
             face = 2 + position;
     }
-    dirty = true;
+    markDirty();
 }
 
 void SMeter::SetVHF(bool state)
@@ -390,14 +419,14 @@ void SMeter::set4K(bool state)
 void SMeter::setVisibleTx(bool visible)
 {
     txMenu->menuAction()->setVisible(visible);
-    dirty = true;
+    markDirty();
 }
 
 void SMeter::setPowerMode(SMeter::PowerMeterMode mode)
 {
     m_powerMode = mode;
     renderPwrBackground();
-    dirty = true;
+    markDirty();
 }
 
 SMeter::PowerMeterMode SMeter::powerMode() const { return m_powerMode; }
@@ -405,7 +434,7 @@ SMeter::PowerMeterMode SMeter::powerMode() const { return m_powerMode; }
 void SMeter::showBothPowerMeters(bool state)
 {
     bothPowerMeters = state;
-    dirty = true;
+    markDirty();
 }
 
 void SMeter::setSqlEnable(bool state)
@@ -435,7 +464,7 @@ bool SMeter::visibleExtMeter() const { return actShowExtMeter->isChecked(); }
 void SMeter::onShowOverloadADC(bool state)
 {
     showOverloadAdc = state;
-    dirty = true;
+    markDirty();
 }
 
 void SMeter::setColorParam(SM_PARAM param) { colors = param; }
@@ -443,13 +472,13 @@ void SMeter::setColorParam(SM_PARAM param) { colors = param; }
 void SMeter::setOverflowOpacity(double value)
 {
     overflowOpacity = value;
-    dirty = true;
+    markDirty();
 }
 
 void SMeter::setProtectionOpacity(double value)
 {
     protectionOpacity = qBound(0.0, value, 1.0);
-    dirty = true;
+    markDirty();
 }
 
 void SMeter::onAdcOverflow()
@@ -495,7 +524,7 @@ void SMeter::updatePower()
     if (++dbmHistoryPos >= historySize)
         dbmHistoryPos = 0;
     if (transmitting)
-        dirty = true;
+        markDirty();
 }
 
 void SMeter::setChangeDbmLimits()
@@ -520,10 +549,36 @@ void SMeter::setChangeDbmLimits()
         adcRSmoothed = -140.0f;
 }
 
+void SMeter::catchUp()
+{
+    // Steps due by the clock that have not run, with the inputs held since
+    // the last one, as the 10 ms timer would have run them. After a long
+    // quiet spell the filters and the history have long settled, so at
+    // most one history's worth of steps is run.
+    const qint64 due = stepClock.elapsed() / 10;
+    if (due - stepsDone > historySize)
+        stepsDone = due - historySize;
+    while (stepsDone < due) {
+        ++stepsDone;
+        updatePower();
+    }
+}
+
+void SMeter::markDirty()
+{
+    dirty = true;
+    if (!repaintTimer.isActive())
+        repaintTimer.start(20, this);
+}
+
 void SMeter::onTimeout()
 {
-    if (!dirty)
+    if (!dirty) {
+        // Nothing new since the last repaint: rest until something comes.
+        repaintTimer.stop();
         return;
+    }
+    catchUp();
     overloadPending = false;
     update();
     dirty = false;

@@ -25,8 +25,10 @@ class SMeterOptions;
 // faces: 0 signal strength (dBm scale with S units, limit band and squelch
 // cursor), 1 the two ADC levels, 2 the microphone level, 3 forward power and
 // SWR. In receive the chosen receive face (0 or 1) shows, in transmit the
-// chosen transmit face (2 or 3). The readings are smoothed every 10 ms;
-// repaints come from a 20 ms tick, and only when something changed. Static
+// chosen transmit face (2 or 3). The readings are smoothed every 10 ms of
+// the meter's clock; repaints come from a 20 ms tick, and only when
+// something changed. Without new readings no timer runs: the steps of the
+// smoothing are caught up when a reading comes or the meter repaints. Static
 // scales live in one cached pixmap per face, rendered on construction,
 // resize, high-density switch, VHF switch (signal face) and power-scale
 // change (power face). GUI thread only.
@@ -121,8 +123,12 @@ public slots:
     void setChangeDbmLimits();
     void onStateOverloadChanged(QAbstractAnimation::State newState, QAbstractAnimation::State oldState);
     void setColorParam(SM_PARAM param);
-    // One tick of the 20 ms repaint throttle.
+    // One tick of the 20 ms repaint throttle; a tick with nothing to show
+    // stops the timer until something changes again.
     void onTimeout();
+    // Runs the 10 ms steps that are due by the meter's clock (the 10 ms
+    // timer in transmit, a reading or a repaint in receive).
+    void catchUp();
 
 signals:
     void sql(double value);
@@ -192,6 +198,8 @@ private:
     PowerMeterMode m_powerMode = Power30W;
     bool bothPowerMeters = false;
     bool dirty = false;
+    // Sets dirty and starts the repaint timer unless it runs.
+    void markDirty();
     bool showOverloadAdc = true;
     bool overloadPending = false;
     double overflowOpacity = 0.0;
@@ -234,6 +242,9 @@ private:
     QElapsedTimer overloadHoldOff;
     QTimer* updateTimer = nullptr;
     QBasicTimer repaintTimer;
+    // The clock of the 10 ms steps and the steps it has run.
+    QElapsedTimer stepClock;
+    qint64 stepsDone = 0;
 
     QMenu* rxMenu = nullptr;
     QMenu* txMenu = nullptr;

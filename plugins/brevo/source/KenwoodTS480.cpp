@@ -100,8 +100,11 @@ void KenwoodTS480::createObjects()
         m_tabs = new QTabWidget(nullptr);
     std::vector<std::shared_ptr<Control>> fresh;
     fresh.reserve(m_count);
-    for (quint32 i = 0; i < m_count; ++i)
+    HighResTimer* timer = m_manager ? m_manager->m_highResTimer : nullptr;
+    for (quint32 i = 0; i < m_count; ++i) {
         fresh.push_back(std::make_shared<Control>(i, &m_cmd, this));
+        fresh.back()->setLineTimer(timer);
+    }
     std::lock_guard<std::mutex> l(m_shared->lock);
     m_shared->channels.swap(fresh);
 }
@@ -198,8 +201,13 @@ void KenwoodTS480::setManager(DeviceManagerAbstract* manager)
                  [this](SDR::CwParam param) { applyCwParam(param); }, Qt::DirectConnection));
     must(connect(manager, &DeviceManagerAbstract::txAvalibleChanged, this, &KenwoodTS480::onTxAvalible));
     applyCwParam(manager->m_cwParam);
-    if (HighResTimer* timer = manager->m_highResTimer)
-        timer->attach(m_poll);
+    // The poll has work only while a channel's CAT port is open: each
+    // channel asks the timer for ticks over that time.
+    if (HighResTimer* timer = manager->m_highResTimer) {
+        timer->attachOnDemand(m_poll);
+        for (const std::shared_ptr<Control>& channel : channels())
+            channel->setLineTimer(timer);
+    }
 }
 
 void KenwoodTS480::writeSettings(QSettings* settings)

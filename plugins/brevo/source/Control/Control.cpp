@@ -2,6 +2,7 @@
 
 #include "CwKeyControlAbstract.h"
 #include "DeviceManagerAbstract.h"
+#include "HighResTimer.h"
 #include "Options.h"
 #include "SerialPortControl.h"
 #include "tarvCommand.h"
@@ -118,7 +119,7 @@ Control::Control(quint32 channel, tarvCommand* bus, QObject* parent)
 {
     connectBus();
     createObjects();
-    m_timer.start(2, this);
+    // The 2 ms timer runs while a port is open (keepPolling).
     m_pushClock.start();
 }
 
@@ -335,6 +336,7 @@ void Control::openCAT(bool on)
             m_openAbandoned = true;
     }
     if (m_catOpen.load()) {
+        keepPolling();
         if (m_manager)
             m_manager->setCatEnable(m_channel, true);
         return;
@@ -384,11 +386,17 @@ void Control::run()
             m_catPort = port;
         }
         m_portValid.store(true);
+        // The 1 ms line poll runs while the port is open.
+        HighResTimer* lineTimer = m_lineTimer.load();
+        if (lineTimer)
+            lineTimer->requestTicks();
         const QMetaObject::Connection reader = connect(port, &QIODevice::readyRead, port, [this, port] {
             readBytes(port->readAll(), port);
         });
         exec();
         m_portValid.store(false);
+        if (lineTimer)
+            lineTimer->releaseTicks();
         {
             std::lock_guard<std::mutex> l(m_portLock);
             m_catPort = nullptr;
@@ -482,6 +490,7 @@ void Control::openPTT(bool on)
     const QString name = ui.cbPortNamePTT->currentText();
     if (openLinePort(port, name)) {
         m_pttOpen.store(true);
+        keepPolling();
         return;
     }
     disconnect(ui.chbEnablePtt, &QCheckBox::toggled, this, &Control::openPTT);
@@ -507,6 +516,7 @@ void Control::openFootSw(bool on)
     const QString name = ui.cbPortNameFootSwitch->currentText();
     if (openLinePort(port, name)) {
         m_footOpen.store(true);
+        keepPolling();
         return;
     }
     disconnect(ui.chbEnableFootswitch, &QCheckBox::toggled, this, &Control::openFootSw);
@@ -530,6 +540,12 @@ void Control::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != m_timer.timerId()) {
         QThread::timerEvent(event);
+        return;
+    }
+    // With every port closed and nothing left to hand on, the timer rests
+    // until a port opens again.
+    if (!m_catOpen.load() && !m_pttOpen.load() && !m_footOpen.load() && !pushPending()) {
+        m_timer.stop();
         return;
     }
     if (m_pttOpen.load()) {
@@ -569,6 +585,23 @@ void Control::timerEvent(QTimerEvent* event)
     if (mode >= 0)
         m_bus->rxMode(m_channel, 0, uint(mode));
     m_pushClock.restart();
+}
+
+void Control::keepPolling()
+{
+    if (!m_timer.isActive())
+        m_timer.start(2, this);
+}
+
+bool Control::pushPending() const
+{
+    std::lock_guard<std::mutex> l(m_lock);
+    return m_pendingVfoA >= 0.0 || m_pendingVfoB >= 0.0 || m_pendingMode >= 0;
+}
+
+void Control::setLineTimer(HighResTimer* timer)
+{
+    m_lineTimer.store(timer);
 }
 
 // --- Lines -------------------------------------------------------------------

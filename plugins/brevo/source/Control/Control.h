@@ -13,6 +13,7 @@
 
 class CwKeyControlAbstract;
 class DeviceManagerAbstract;
+class HighResTimer;
 class Options;
 class QComboBox;
 class QIODevice;
@@ -78,6 +79,12 @@ public:
     void setCwBreakInDelay(quint32 ms);
     // The 1 ms poll of the CAT port's CTS and DSR (timer thread).
     void onSerialPortPins();
+    // The timer that runs the 1 ms poll: the channel asks it for ticks
+    // while its CAT port is open. Set before the port opens (GUI thread).
+    void setLineTimer(HighResTimer* timer);
+    // Whether the 2 ms timer runs (while a port is open, and until what
+    // the CAT port set has been handed on).
+    bool polling() const { return m_timer.isActive(); }
     void removeObjects();
 
     void writeSettings(QSettings* settings);
@@ -192,6 +199,10 @@ private:
 
     void createObjects();
     void connectBus();
+    // Starts the 2 ms timer unless it runs (GUI thread).
+    void keepPolling();
+    // A VFO or mode set by the CAT port still waits to be handed on.
+    bool pushPending() const;
     void waitForOpen();
     void warn(const QString& title, const QString& name);
     void answer(QIODevice* port, const QString& text);
@@ -215,6 +226,7 @@ private:
 
     mutable std::mutex m_lock; // the state cache, the pending values, the batch
     QBasicTimer m_timer;
+    std::atomic<HighResTimer*> m_lineTimer{nullptr};
     QElapsedTimer m_pushClock;
     QList<SerialPortControl*> m_ports; // PTT, foot switch
     QPointer<Options> m_page;

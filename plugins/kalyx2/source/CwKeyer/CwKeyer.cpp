@@ -2,6 +2,8 @@
 
 #include "SerialPortControl.h"
 
+#include "HighResTimer.h"
+
 #include "CheckedConnect.h"
 #include "DeviceMessage.h"
 #include "Options/Options.h"
@@ -47,6 +49,7 @@ CwKeyer::~CwKeyer()
         Lock l(k.mutex);
         k.enabled = false;
     }
+    syncTicks();
     delete m_second[1].port;
     delete m_add[1].port;
     delete m_second[0].port;
@@ -229,8 +232,10 @@ void CwKeyer::enableKey(Key& k, bool state, Release release)
             k.enabled = false;
             k.port->close();
         }
-        if (!state)
+        if (!state) {
+            syncTicks();
             return;
+        }
         opened = openPort(k.port, name);
         if (opened) {
             // A line seen on before is released first; the next poll reports
@@ -242,11 +247,35 @@ void CwKeyer::enableKey(Key& k, bool state, Release release)
             k.enabled = true;
         }
     }
+    syncTicks();
     if (!opened) {
         if (k.enable)
             k.enable->setChecked(false);
         reportOpenFailure(name);
     }
+}
+
+void CwKeyer::setTickTimer(HighResTimer* timer)
+{
+    m_tickTimer = timer;
+    syncTicks();
+}
+
+void CwKeyer::syncTicks()
+{
+    bool open = false;
+    for (const AdditionalKey& k : m_add)
+        open = open || k.enabled.load();
+    for (const SecondaryKey& k : m_second)
+        open = open || k.enabled.load();
+    HighResTimer* wanted = open ? m_tickTimer.data() : nullptr;
+    if (wanted == m_ticksHeld.data())
+        return;
+    if (m_ticksHeld)
+        m_ticksHeld->releaseTicks();
+    m_ticksHeld = wanted;
+    if (wanted)
+        wanted->requestTicks();
 }
 
 void CwKeyer::enableAdditional(int set, bool state)

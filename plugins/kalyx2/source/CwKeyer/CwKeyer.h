@@ -10,6 +10,7 @@
 class Options;
 class QCheckBox;
 class QComboBox;
+class HighResTimer;
 class SerialPortControl;
 
 // Turns the input lines CTS and DSR of up to four serial ports into CW
@@ -18,7 +19,8 @@ class SerialPortControl;
 //  - an additional key: a paddle, one line for dash and one for dot;
 //  - a secondary key: one line for a straight key and/or one for PTT.
 // The lines are polled by update() on every tick of the host's 1 ms timer
-// and only changes are emitted, on the timer thread. Enabling and disabling
+// and only changes are emitted, on the timer thread. The keyer asks that
+// timer for its ticks only while a key's port is open (setTickTimer). Enabling and disabling
 // run on the GUI thread. Ports run at 9600 baud, 8N1, no flow control,
 // opened read-only; DTR and RTS are never driven.
 class CwKeyer : public QObject
@@ -33,6 +35,9 @@ public:
     void setOption(Options* options);
     // The ports the system offers.
     QStringList getAvaliblePorts();
+    // The timer whose ticks run update(), attached there on demand: the
+    // keyer asks it for ticks while any key's port is open. GUI thread.
+    void setTickTimer(HighResTimer* timer);
 
 signals:
     // Set 1 (transmitter 0).
@@ -127,6 +132,13 @@ private:
     bool openPort(SerialPortControl* port, const QString& name);
     void reportOpenFailure(const QString& portName);
 
+    // Asks m_tickTimer for ticks while a port is open, gives them back
+    // when none is (GUI thread).
+    void syncTicks();
+
     AdditionalKey m_add[2];
     SecondaryKey m_second[2];
+    QPointer<HighResTimer> m_tickTimer;
+    // The timer this keyer holds a request of, if any.
+    QPointer<HighResTimer> m_ticksHeld;
 };

@@ -7,6 +7,7 @@
 
 #include "CheckedConnect.h"
 #include "Control/Control/ControlKalyx2.h"
+#include "CwKeyer/CwKeyer.h"
 #include "Dsp/DspKalyx2.h"
 #include "Options/Options.h"
 
@@ -59,8 +60,11 @@ void Kalyx2::setManager(DeviceManagerAbstract* manager)
     applyManagerHideSlopes();
 
     if (HighResTimer* timer = manager->highResTimer()) {
+        // The serial keys are polled only while one of their ports is open.
         if (m_cwKeyerUpdate)
-            timer->attach(m_cwKeyerUpdate);
+            timer->attachOnDemand(m_cwKeyerUpdate);
+        if (m_cwKeyer)
+            m_cwKeyer->setTickTimer(timer);
     }
 }
 
