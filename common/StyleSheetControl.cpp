@@ -51,6 +51,13 @@ void StyleSheetControl::reinitStyle()
     setStyle(dark ? 0 : 1);
 }
 
+void StyleSheetControl::reapplyStyle()
+{
+    m_style = qBound(0, m_requested, 1);
+    setStyleSheet(styleResource(m_style, m_4K));
+    applyColors();
+}
+
 void StyleSheetControl::setStyle(int index)
 {
     m_requested = index;
