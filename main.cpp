@@ -254,8 +254,8 @@ int main(int argc, char** argv)
         CHECKED_CONNECT(&app, SIGNAL(commitDataRequest(QSessionManager&)), window,
                         SLOT(endOsSession(QSessionManager&)));
         app.setActivationWindow(window, true);
-        // One pass of the sheet over the new window (reinitStyle would make
-        // two, through the other theme and back).
+        // The window was built under the sheet in force; reinitStyle would
+        // pass over every widget twice, through the other theme and back.
         StyleSheetControl::instance()->reapplyStyle();
         steps.step("style sheet applied");
         window->show();

@@ -51,8 +51,8 @@ private slots:
     void setStyle_data();
     void setStyle();
     void reinitAppliesBothThemes();
-    void reapplyAppliesTheRequestedThemeOnce_data();
-    void reapplyAppliesTheRequestedThemeOnce();
+    void reapplyMakesTheRequestedThemeTheOneInForce_data();
+    void reapplyMakesTheRequestedThemeTheOneInForce();
     void highDensity();
     void fitToHeight_data();
     void fitToHeight();
@@ -201,26 +201,34 @@ void tst_look::reinitAppliesBothThemes()
     m_style->setStyle(0);
 }
 
-void tst_look::reapplyAppliesTheRequestedThemeOnce_data()
+void tst_look::reapplyMakesTheRequestedThemeTheOneInForce_data()
 {
+    // foreign: another sheet was put in force behind the control's back, so
+    // the requested one must be applied (one pass); otherwise it is in force
+    // already and the widgets keep their rules (no pass).
+    QTest::addColumn<bool>("foreign");
     QTest::addColumn<int>("requested");
     QTest::addColumn<bool>("is4K");
     QTest::addColumn<int>("style");
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<QColor>("ruler1");
     QTest::addColumn<QColor>("ruler2");
-    QTest::newRow("dark") << 0 << false << 0 << "/* Dark theme, normal density. */" << QColor(56, 56, 56)
-                          << QColor(48, 48, 48);
-    QTest::newRow("gray, asked as 5") << 5 << false << 1 << "/* Gray theme, normal density. */"
-                                      << QColor(68, 68, 68) << QColor(65, 65, 65);
-    QTest::newRow("dark, high density") << 0 << true << 0 << "/* Dark theme, high density. */"
-                                        << QColor(56, 56, 56) << QColor(48, 48, 48);
-    QTest::newRow("gray, high density") << 1 << true << 1 << "/* Gray theme, high density. */"
-                                        << QColor(68, 68, 68) << QColor(65, 65, 65);
+    for (bool foreign : {false, true}) {
+        const char* how = foreign ? ", another sheet in force" : ", in force";
+        QTest::addRow("dark%s", how) << foreign << 0 << false << 0 << "/* Dark theme, normal density. */"
+                                     << QColor(56, 56, 56) << QColor(48, 48, 48);
+        QTest::addRow("gray, asked as 5%s", how) << foreign << 5 << false << 1 << "/* Gray theme, normal density. */"
+                                                 << QColor(68, 68, 68) << QColor(65, 65, 65);
+        QTest::addRow("dark, high density%s", how) << foreign << 0 << true << 0 << "/* Dark theme, high density. */"
+                                                   << QColor(56, 56, 56) << QColor(48, 48, 48);
+        QTest::addRow("gray, high density%s", how) << foreign << 1 << true << 1 << "/* Gray theme, high density. */"
+                                                   << QColor(68, 68, 68) << QColor(65, 65, 65);
+    }
 }
 
-void tst_look::reapplyAppliesTheRequestedThemeOnce()
+void tst_look::reapplyMakesTheRequestedThemeTheOneInForce()
 {
+    QFETCH(bool, foreign);
     QFETCH(int, requested);
     QFETCH(bool, is4K);
     QFETCH(int, style);
@@ -231,6 +239,8 @@ void tst_look::reapplyAppliesTheRequestedThemeOnce()
     m_style->setStyle(requested);
     m_style->set4K(is4K);
     QTest::qWait(300); // the earlier changes' delayed updates
+    if (foreign)
+        qApp->setStyleSheet(QStringLiteral("/* Another sheet. */\nQWidget { color: red; }"));
     // A widget styled by the sheet: its rules are taken again by the pass.
     QWidget widget;
     widget.ensurePolished();
@@ -243,7 +253,7 @@ void tst_look::reapplyAppliesTheRequestedThemeOnce()
     m_style->reapplyStyle();
     disconnect(m_style, &StyleSheetControl::styleChanged, this, nullptr);
     QCOMPARE(applied, QStringList{sheet});
-    QCOMPARE(repolished, 1); // one pass over the widgets, not two
+    QCOMPARE(repolished, foreign ? 1 : 0); // never two passes
     QCOMPARE(m_style->requestedStyle(), requested);
     QCOMPARE(m_style->style(), style);
     QCOMPARE(m_style->is4K(), is4K);
