@@ -20,6 +20,7 @@
 #include "SignalAnalyzerManager.h"
 #include "SingleInstanceApplication.h"
 #include "SplashScreen.h"
+#include "StartupSteps.h"
 #include "StyleSheetControl.h"
 #include "Tarvos2.h"
 #include "TestSeam.h"
@@ -154,6 +155,7 @@ void armPowerSeams(tarvMainWindow* window)
 
 int main(int argc, char** argv)
 {
+    StartupSteps steps;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--set-admin-password") == 0)
             return setAdminPassword(argc, argv);
@@ -202,6 +204,8 @@ int main(int argc, char** argv)
         spdlog::info("{} {} started: debug {}, administrator mode {}", Common::applicationName,
                      AppIdentity::applicationVersion, Tarvos2::debug() ? "on" : "off",
                      Tarvos2::root() && Tarvos2::validPassword() ? "on" : "off");
+        steps.setEnabled(Tarvos2::debug());
+        steps.step("application, arguments and log");
 
         sigproc::init();
         // The FFT plans measured at an earlier start; a damaged or foreign
@@ -211,17 +215,21 @@ int main(int argc, char** argv)
             spdlog::info("FFT plans read from {}", wisdomFile);
         else if (QFile::exists(QFile::decodeName(wisdomFile.c_str())))
             spdlog::warn("FFT plan file {} ignored: damaged, or from another FFTW or processor", wisdomFile);
+        steps.step("signal processing and FFT plans");
         TP::GlobalThreadPool::instance();
         QThreadPool::globalInstance()->setMaxThreadCount(static_cast<int>(std::thread::hardware_concurrency()));
         HighResTimer::instance()->open(1);
+        steps.step("thread pools and timer");
 
         Tarvos2::initOpenGL();
         Tarvos2::initFonts();
         fontManager = FontManager::instance();
         languages = ManagerLanguages::instance();
+        steps.step("fonts and languages");
 
         splash = new SplashScreen(nullptr);
         splash->show();
+        steps.step("splash screen");
 
         MicSync::instance();
         amateurRegion = AmateurRegion::instance();
@@ -231,6 +239,7 @@ int main(int argc, char** argv)
         driveControl = DriveControl::instance();
         cwKeyControl = CwKeyControl::instance();
         eqSync = EqSync::instance();
+        steps.step("shared objects and style sheet");
 
         try {
             PluginLoader::instance()->load(QCoreApplication::applicationDirPath());
@@ -238,16 +247,24 @@ int main(int argc, char** argv)
         } catch (const std::exception& e) {
             qWarning() << "int main(int, char **)" << e.what();
         }
+        steps.step("plug-ins");
 
         window = new tarvMainWindow(nullptr);
+        steps.step("main window built");
         CHECKED_CONNECT(&app, SIGNAL(commitDataRequest(QSessionManager&)), window,
                         SLOT(endOsSession(QSessionManager&)));
         app.setActivationWindow(window, true);
-        StyleSheetControl::instance()->reinitStyle();
+        // The window was built under the sheet in force; reinitStyle would
+        // pass over every widget twice, through the other theme and back.
+        StyleSheetControl::instance()->reapplyStyle();
+        steps.step("style sheet applied");
         window->show();
         splash->hide();
         delete splash;
         splash = nullptr;
+        steps.step("main window shown");
+        // The first pass of the event loop lays out and paints the window.
+        QTimer::singleShot(0, window, [&steps] { steps.step("first events handled"); });
 
         const int quitAfter = TestSeam::quitAfterMs();
         if (quitAfter >= 0) {

@@ -51,6 +51,22 @@ void StyleSheetControl::reinitStyle()
     setStyle(dark ? 0 : 1);
 }
 
+void StyleSheetControl::reapplyStyle()
+{
+    m_style = qBound(0, m_requested, 1);
+    bool ok = false;
+    const QString sheet = readSheet(styleResource(m_style, m_4K), &ok);
+    // Qt repolishes every widget on each setStyleSheet, even with the text
+    // in force; a widget polished under that text already has its rules
+    // (the sheets set no properties and select on no attribute), so the
+    // pass is left out then.
+    if (ok && sheet != qApp->styleSheet())
+        qApp->setStyleSheet(sheet);
+    applyColors();
+    emit styleChanged();
+    QTimer::singleShot(updateDelayMs, this, &StyleSheetControl::updateGuiControls);
+}
+
 void StyleSheetControl::setStyle(int index)
 {
     m_requested = index;

@@ -22,6 +22,13 @@ public:
     // Applies the other theme and then the requested one again, so that the
     // whole sheet reaches windows built since.
     void reinitStyle();
+    // Makes the requested theme's sheet the one in force, so that a window
+    // built since has it: what reinitStyle achieves in two passes over every
+    // widget through the other theme. When that sheet is in force already,
+    // the widgets were polished under it and no pass is made; otherwise one.
+    // Start-up calls it once the main window exists. The members stay;
+    // emits as setStyleSheet does.
+    void reapplyStyle();
     // Applies one style sheet resource (its text up to the first zero byte)
     // to the application; a resource that cannot be read leaves the previous
     // sheet. Always emits styleChanged() and, 200 ms later, updateGuiControls().

@@ -108,6 +108,10 @@ private slots:
     void sendingOffKeepsTheData();
     void getSpectrumTwiceGivesTheSameLines();
     void preampCorrectionOutsideTransmit();
+    void blankersWorkOnTheFrame_data();
+    void blankersWorkOnTheFrame();
+    void undeliveredFrameIsThePreviousOne_data();
+    void undeliveredFrameIsThePreviousOne();
     void poolJobsDeliverWholeFramesWhileTheProducerWrites();
     void settingsChangeWhileJobsRun();
 };
@@ -532,6 +536,105 @@ void TestSpectrumEngine::preampCorrectionOutsideTransmit()
     QVERIFY(pan.job());
     pan.p->getSpectrum(pan.spectrum, pan.waterfall);
     QVERIFY(std::fabs(pan.spectrum[512] - 0.712) < 0.02);
+}
+
+void TestSpectrumEngine::blankersWorkOnTheFrame_data()
+{
+    // left: what the blankers leave of the impulse (NB1 zeroes it, NB2
+    // puts the smoothed sample in its place, a quarter of it).
+    QTest::addColumn<bool>("nb1");
+    QTest::addColumn<bool>("nb2");
+    QTest::addColumn<bool>("trx");
+    QTest::addColumn<double>("left");
+    QTest::newRow("both off") << false << false << false << 1.0;
+    QTest::newRow("NB1") << true << false << false << 0.0;
+    QTest::newRow("NB2") << false << true << false << 0.25;
+    QTest::newRow("NB1 and NB2") << true << true << false << 0.0;
+    QTest::newRow("NB1 in transmit mode") << true << false << true << 1.0;
+}
+
+void TestSpectrumEngine::blankersWorkOnTheFrame()
+{
+    // Faint noise with one strong impulse in the middle of the analysed
+    // frame. Its line is compared with that of the same frame, blankers off,
+    // with what the blankers should leave of the impulse: whole, the impulse
+    // lifts every bin to about -43 dB, a quarter to -55 dB; without it the
+    // line lies at the noise floor, near -80 dB.
+    QFETCH(bool, nb1);
+    QFETCH(bool, nb2);
+    QFETCH(bool, trx);
+    QFETCH(double, left);
+    const int n = 4096;
+    const size_t at = 504 + n / 2; // the newest n samples start at 504
+    const auto medianLine = [n](bool b1, bool b2, bool transmit, double impulse) {
+        Panorama pan(n);
+        pan.p->setEnableNb1(b1);
+        pan.p->setEnableNb2(b2);
+        pan.p->setNb1Level(3.0);
+        pan.p->setNb2Level(3.0);
+        pan.p->setTrxMode(transmit);
+        auto signal = noise(n + 504, 4321u, 0.01);
+        signal[at] = {30.0 * impulse, 0.0};
+        for (size_t i = 0; i < signal.size(); i += 200)
+            pan.p->addBuffer(signal.data() + i, int(std::min<size_t>(200, signal.size() - i)));
+        if (!pan.job())
+            return 0.0f;
+        pan.p->getSpectrum(pan.spectrum, pan.waterfall);
+        std::nth_element(pan.waterfall.begin(), pan.waterfall.begin() + n / 2, pan.waterfall.end());
+        return pan.waterfall[size_t(n / 2)];
+    };
+    const float measured = medianLine(nb1, nb2, trx, 1.0);
+    const float expected = medianLine(false, false, false, left);
+    QVERIFY2(std::fabs(measured - expected) < 1.5f, qPrintable(QString("%1 dB against %2 dB").arg(measured).arg(expected)));
+    if (left == 0.0)
+        QVERIFY2(measured < -70.0f, qPrintable(QString::number(measured)));
+    else
+        QVERIFY2(measured > -60.0f, qPrintable(QString::number(measured)));
+}
+
+void TestSpectrumEngine::undeliveredFrameIsThePreviousOne_data()
+{
+    QTest::addColumn<bool>("nb1");
+    QTest::newRow("blankers off") << false;
+    QTest::newRow("NB1 on") << true;
+}
+
+void TestSpectrumEngine::undeliveredFrameIsThePreviousOne()
+{
+    // New data arrives, then the ring is emptied before the job runs: the
+    // job cannot take a frame and analyses the previous one again.
+    QFETCH(bool, nb1);
+    const int n = 2048;
+    Panorama pan(n);
+    pan.p->setEnableNb1(nb1);
+    pan.p->setNb1Level(3.0);
+    ToneSource first(n, 300);
+    pan.feed(first, n / 200 + 3);
+    QVERIFY(pan.job());
+    pan.p->getSpectrum(pan.spectrum, pan.waterfall);
+    QCOMPARE(peakIndex(pan.waterfall), n / 2 + 300);
+    const std::vector<float> before = pan.waterfall;
+
+    ToneSource second(n, -450);
+    pan.feed(second, 2);
+    QVERIFY(pan.p->hasNewData());
+    pan.p->clear();
+    QVERIFY(pan.job());
+    pan.p->getSpectrum(pan.spectrum, pan.waterfall);
+    QCOMPARE(peakIndex(pan.waterfall), n / 2 + 300);
+    // The same line around the tone (the far floor, some 120 dB down, moves
+    // with the blanker's delay when the frame is blanked again).
+    for (int i = 0; i < n; ++i) {
+        if (before[size_t(i)] > -80.0f)
+            QVERIFY2(std::fabs(pan.waterfall[size_t(i)] - before[size_t(i)]) < 0.5f,
+                     qPrintable(QString("%1: %2 against %3").arg(i).arg(pan.waterfall[size_t(i)]).arg(before[size_t(i)])));
+    }
+
+    // Refilled, the newest frame is analysed.
+    pan.feed(second, n / 200 + 3);
+    QVERIFY(pan.job());
+    pan.p->getSpectrum(pan.spectrum, pan.waterfall);
+    QCOMPARE(peakIndex(pan.waterfall), n / 2 - 450);
 }
 
 void TestSpectrumEngine::poolJobsDeliverWholeFramesWhileTheProducerWrites()

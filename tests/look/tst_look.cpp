@@ -12,6 +12,23 @@
 #include <QtTest>
 
 namespace {
+// Counts the style changes a widget is sent: one for each pass of a style
+// sheet over the application.
+class StyleChangeCounter : public QObject
+{
+public:
+    explicit StyleChangeCounter(int* count) : m_count(count) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int* m_count;
+};
+
 // The first line of every style sheet names it.
 QString appliedSheet()
 {
@@ -34,6 +51,8 @@ private slots:
     void setStyle_data();
     void setStyle();
     void reinitAppliesBothThemes();
+    void reapplyMakesTheRequestedThemeTheOneInForce_data();
+    void reapplyMakesTheRequestedThemeTheOneInForce();
     void highDensity();
     void fitToHeight_data();
     void fitToHeight();
@@ -180,6 +199,71 @@ void tst_look::reinitAppliesBothThemes()
     QCOMPARE(m_style->style(), 1);
     disconnect(m_style, &StyleSheetControl::styleChanged, this, nullptr);
     m_style->setStyle(0);
+}
+
+void tst_look::reapplyMakesTheRequestedThemeTheOneInForce_data()
+{
+    // foreign: another sheet was put in force behind the control's back, so
+    // the requested one must be applied (one pass); otherwise it is in force
+    // already and the widgets keep their rules (no pass).
+    QTest::addColumn<bool>("foreign");
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<bool>("is4K");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QColor>("ruler1");
+    QTest::addColumn<QColor>("ruler2");
+    for (bool foreign : {false, true}) {
+        const char* how = foreign ? ", another sheet in force" : ", in force";
+        QTest::addRow("dark%s", how) << foreign << 0 << false << 0 << "/* Dark theme, normal density. */"
+                                     << QColor(56, 56, 56) << QColor(48, 48, 48);
+        QTest::addRow("gray, asked as 5%s", how) << foreign << 5 << false << 1 << "/* Gray theme, normal density. */"
+                                                 << QColor(68, 68, 68) << QColor(65, 65, 65);
+        QTest::addRow("dark, high density%s", how) << foreign << 0 << true << 0 << "/* Dark theme, high density. */"
+                                                   << QColor(56, 56, 56) << QColor(48, 48, 48);
+        QTest::addRow("gray, high density%s", how) << foreign << 1 << true << 1 << "/* Gray theme, high density. */"
+                                                   << QColor(68, 68, 68) << QColor(65, 65, 65);
+    }
+}
+
+void tst_look::reapplyMakesTheRequestedThemeTheOneInForce()
+{
+    QFETCH(bool, foreign);
+    QFETCH(int, requested);
+    QFETCH(bool, is4K);
+    QFETCH(int, style);
+    QFETCH(QString, sheet);
+    QFETCH(QColor, ruler1);
+    QFETCH(QColor, ruler2);
+
+    m_style->setStyle(requested);
+    m_style->set4K(is4K);
+    QTest::qWait(300); // the earlier changes' delayed updates
+    if (foreign)
+        qApp->setStyleSheet(QStringLiteral("/* Another sheet. */\nQWidget { color: red; }"));
+    // A widget styled by the sheet: its rules are taken again by the pass.
+    QWidget widget;
+    widget.ensurePolished();
+    int repolished = 0;
+    QSignalSpy update(m_style, &StyleSheetControl::updateGuiControls);
+    QStringList applied;
+    connect(m_style, &StyleSheetControl::styleChanged, this, [&] { applied << appliedSheet(); });
+    StyleChangeCounter counter(&repolished);
+    widget.installEventFilter(&counter);
+    m_style->reapplyStyle();
+    disconnect(m_style, &StyleSheetControl::styleChanged, this, nullptr);
+    QCOMPARE(applied, QStringList{sheet});
+    QCOMPARE(repolished, foreign ? 1 : 0); // never two passes
+    QCOMPARE(m_style->requestedStyle(), requested);
+    QCOMPARE(m_style->style(), style);
+    QCOMPARE(m_style->is4K(), is4K);
+    QCOMPARE(m_style->firstRulerColor(), ruler1);
+    QCOMPARE(m_style->secondRulerColor(), ruler2);
+    QTRY_COMPARE_WITH_TIMEOUT(update.count(), 1, 2000);
+
+    m_style->set4K(false);
+    m_style->setStyle(0);
+    QTest::qWait(300);
 }
 
 void tst_look::highDensity()

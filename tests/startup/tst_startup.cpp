@@ -169,6 +169,27 @@ void tst_startup::commandLine()
     if (started) {
         const QString line = QStringLiteral("started: debug %1, administrator mode %2").arg(debug, admin);
         QVERIFY2(log.contains(line.toUtf8()), log.constData());
+        // With "debug", one timed line for each start-up step, in order;
+        // without it, none.
+        QStringList steps;
+        const QRegularExpression stepLine(R"(start-up: (.+) (\d+\.\d) ms, (\d+\.\d) ms since the start$)");
+        double last = 0.0;
+        for (const QByteArray& l : log.split('\n')) {
+            if (!l.contains("start-up: "))
+                continue;
+            const QRegularExpressionMatch m = stepLine.match(QString::fromUtf8(l));
+            QVERIFY2(m.hasMatch(), l.constData());
+            steps << m.captured(1);
+            const double since = m.captured(3).toDouble();
+            QVERIFY2(since >= last && m.captured(2).toDouble() <= since, l.constData());
+            last = since;
+        }
+        const QStringList expected = debug == "on"
+            ? QStringList{"application, arguments and log", "signal processing and FFT plans", "thread pools and timer",
+                          "fonts and languages", "splash screen", "shared objects and style sheet", "plug-ins",
+                          "main window built", "style sheet applied", "main window shown", "first events handled"}
+            : QStringList{};
+        QCOMPARE(steps, expected);
     } else {
         QVERIFY(!QFile::exists(box.file("options.ini.back")));
     }

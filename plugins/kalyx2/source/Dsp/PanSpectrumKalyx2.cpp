@@ -26,6 +26,8 @@ PanSpectrumKalyx2::PanSpectrumKalyx2(unsigned int id, tp::ThreadPoolImpl& pool, 
       m_waterfallWork(capacity, 0.0f),
       m_samples(capacity, COMPLEX{0.0, 0.0}),
       m_incoming(capacity, COMPLEX{0.0, 0.0}),
+      m_frame(capacity),
+      m_nextFrame(capacity),
       m_samples32(capacity, COMPLEX32{0.0f, 0.0f})
 {
     // Twice the largest frame: a job copies its frame while the producer
@@ -95,14 +97,8 @@ void PanSpectrumKalyx2::process()
     if (m_resetAverager.exchange(false))
         m_averager.reset();
 
-    // The newest n samples; when the ring cannot deliver them (not refilled
-    // after a clear or a resize) the previous frame is analysed again.
-    if (m_ring.readLatest(m_incoming.data(), static_cast<unsigned>(n), frameChunk))
-        std::swap(m_samples, m_incoming);
-    if (!m_trxMode)
-        m_noiseBlanker.process(m_samples.data(), n);
-    // Conversion to single precision, window and scale in one pass.
-    m_fft.dFft(m_samples.data(), m_samples32.data(), n);
+    takeFrame(n);
+    m_fft.dFftPrepared(m_frame.data(), m_samples32.data(), n);
 
     // Power per bin with the halves swapped: zero frequency at n / 2.
     const int half = n / 2;
@@ -135,6 +131,42 @@ void PanSpectrumKalyx2::process()
     job.unlock();
     emit spectrum(m_id);
     m_busy = false;
+}
+
+void PanSpectrumKalyx2::takeFrame(int n)
+{
+    if (m_fft.size() != n)
+        return; // the transform refused its set-up, and refuses the frame
+    const auto count = static_cast<unsigned>(n);
+    const REAL32* window = m_fft.scaledWindow();
+    if (m_trxMode || (!m_noiseBlanker.nb1() && !m_noiseBlanker.nb2())) {
+        // Conversion to single precision, window and scale in one pass, on
+        // the way out of the ring.
+        COMPLEX32* next = m_nextFrame.data();
+        const bool whole = m_ring.visitLatest(count, frameChunk,
+                                              [next, window](const COMPLEX* piece, unsigned offset, unsigned len) {
+                                                  sigproc::convertScaled(piece, window + offset, next + offset,
+                                                                         static_cast<int>(len));
+                                              });
+        if (whole) {
+            std::swap(m_frame, m_nextFrame);
+            m_frameFromSamples = false;
+        }
+        // Otherwise (not refilled after a clear or a resize) the previous
+        // frame is analysed again.
+        return;
+    }
+    // A blanker is on: it works on the double-precision frame. When the
+    // ring cannot deliver, the previous frame is blanked and analysed again
+    // as it is kept in m_samples, or, when it came straight from the ring,
+    // analysed again as it is.
+    if (m_ring.readLatest(m_incoming.data(), count, frameChunk))
+        std::swap(m_samples, m_incoming);
+    else if (!m_frameFromSamples)
+        return;
+    m_frameFromSamples = true;
+    m_noiseBlanker.process(m_samples.data(), n);
+    sigproc::convertScaled(m_samples.data(), window, m_frame.data(), n);
 }
 
 void PanSpectrumKalyx2::getSpectrum(std::vector<float>& spectrum, std::vector<float>& waterfall)

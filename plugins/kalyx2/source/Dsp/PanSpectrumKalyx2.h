@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspTypes.h"
+#include "Memory.h"
 #include "NoiseBlanker.h"
 #include "Spectrum32f.h"
 #include "SpectrumAverager.h"
@@ -118,6 +119,8 @@ signals:
 
 private:
     void stretch(float* src, float* dst, int count);
+    // Fills m_frame with the newest n samples, or keeps the previous frame.
+    void takeFrame(int n);
 
     tp::ThreadPoolImpl& m_pool;
     std::atomic<bool> m_newData{false};
@@ -150,8 +153,20 @@ private:
     std::vector<float> m_waterfallLine;  // published
     std::vector<float> m_spectrumWork;   // being built by the job
     std::vector<float> m_waterfallWork;
+    // The frame in double precision, only while a blanker is on (it works
+    // on doubles): read from the ring, blanked in place, then converted.
     std::vector<COMPLEX> m_samples;
     std::vector<COMPLEX> m_incoming;
+    // The frame as the transform takes it: single precision, windowed and
+    // scaled. With the blankers off (as the engine runs every panorama) it
+    // is converted straight out of the ring, chunk by chunk, with no
+    // double-precision copy in between. Kept, so that a frame the ring
+    // cannot deliver is the previous one analysed again.
+    sigproc::Buffer<COMPLEX32> m_frame;
+    sigproc::Buffer<COMPLEX32> m_nextFrame;
+    // m_samples holds the frame behind m_frame (the last one came through
+    // the blanker).
+    bool m_frameFromSamples = true;
     std::vector<COMPLEX32> m_samples32;
     Spectrum32f m_fft;
     NoiseBlanker m_noiseBlanker;

@@ -80,6 +80,25 @@ bool Spectrum32f::dFft(const COMPLEX* in, COMPLEX32* out, int count)
     return true;
 }
 
+bool Spectrum32f::dFftPrepared(const COMPLEX32* in, COMPLEX32* out, int count)
+{
+    if (in == nullptr || out == nullptr || count != m_fftSize || count == 0) {
+        qWarning() << "bool Spectrum32f::dFftPrepared(const COMPLEX32 *, COMPLEX32 *, int)" << __LINE__ << "(" << in
+                   << "," << out << "," << count << "): Input parameters - error!";
+        return false;
+    }
+    // Out of place, so the input is kept (FFTW's complex transforms
+    // preserve the input of an out-of-place plan).
+    if (m_fft.isAligned(in) && m_fft.isAligned(out)) {
+        m_fft.forwardUnscaled(in, out);
+    } else {
+        sigproc::copy(in, m_input.data(), count);
+        m_fft.forwardUnscaled(m_input.data(), m_output.data());
+        sigproc::copy(m_output.data(), out, count);
+    }
+    return true;
+}
+
 bool Spectrum32f::iFft(COMPLEX32* data, int count)
 {
     if (data == nullptr || count != m_fftSize || count == 0) {

@@ -28,6 +28,13 @@ public:
     // values each, count equal to fftSize): the conversion to single
     // precision, the window (when on) and the scale are one pass.
     bool dFft(const COMPLEX* in, COMPLEX32* out, int count);
+    // Forward transform of a frame the caller has already multiplied by
+    // scaledWindow() (for instance while converting it to single precision)
+    // into out; in stays unchanged. count must equal fftSize.
+    bool dFftPrepared(const COMPLEX32* in, COMPLEX32* out, int count);
+    // The window divided by the length, fftSize values: what dFft
+    // multiplies its input by when the window is on.
+    const REAL32* scaledWindow() const { return m_scaledWindow.data(); }
     // Inverse transform in place, unscaled; count must equal fftSize.
     bool iFft(COMPLEX32* data, int count);
     // Windowed magnitude spectrum in dB, 20*log10(|X| + 1e-10), into out,

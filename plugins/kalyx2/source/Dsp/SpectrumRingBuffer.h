@@ -102,6 +102,22 @@ public:
     // the copy; dst may then be partly written.
     bool readLatest(T* dst, unsigned int n, unsigned int chunk = 512)
     {
+        return visitLatest(n, chunk, [dst](const T* piece, unsigned int offset, unsigned int len) {
+            std::memcpy(dst + offset, piece, len * sizeof(T));
+        });
+    }
+
+    // The same walk over the newest n samples, but each contiguous piece is
+    // handed to take(const T* piece, unsigned int offset, unsigned int len)
+    // under the lock instead of being copied (offset counts from the frame's
+    // oldest sample; at most `chunk` samples per lock, in two pieces where
+    // the ring wraps), so a reader can convert the samples on the way out.
+    // take must be as short as a copy of its piece: the writer may be
+    // waiting. The answer is that of readLatest; on false, take may have seen
+    // part of the frame.
+    template <typename Take>
+    bool visitLatest(unsigned int n, unsigned int chunk, Take&& take)
+    {
         if (n == 0 || chunk == 0)
             return false;
         std::uint64_t start = 0;
@@ -125,9 +141,9 @@ public:
                 return false;
             const unsigned int pos = static_cast<unsigned int>(from) & m_mask;
             const unsigned int first = std::min(len, m_size - pos);
-            std::memcpy(dst + done, m_data.constData() + pos, first * sizeof(T));
+            take(m_data.constData() + pos, done, first);
             if (len > first)
-                std::memcpy(dst + done + first, m_data.constData(), (len - first) * sizeof(T));
+                take(m_data.constData(), done + first, len - first);
             done += len;
         }
         return true;
