@@ -16,6 +16,15 @@ add_library(TarvosPanelsTZ5 STATIC
 target_include_directories(TarvosPanelsTZ5 PUBLIC ${tz5} ${tz5}/NumPad ${tz5}/CentralWidgetTZ5)
 target_link_libraries(TarvosPanelsTZ5 PUBLIC
   TarvosSensors TarvosAntennas TarvosApp TarvosContract Common Qt5::Widgets)
+if(TARVOS_SANITIZE)
+  # The central widget sets up the whole central form (its generated set-up
+  # is one function of many thousand lines, run once a window): under the
+  # sanitizers -O1 took 140 s for it, the tree's longest step, -O0 under 10.
+  # The optimisation level is part of a precompiled header, so this source
+  # parses its headers itself.
+  set_source_files_properties(${tz5}/CentralWidgetTZ5/CentralWidgetTZ5.cpp TARGET_DIRECTORY TarvosPanelsTZ5
+    PROPERTIES COMPILE_OPTIONS -O0 SKIP_PRECOMPILE_HEADERS ON)
+endif()
 
 # Redraws the meter's pictures in resources/meterTZ5 from its curves (run by
 # hand, not built by default): see the comment at the top of its source.

@@ -19,4 +19,4 @@ add_library(TarvosWindowTZ5 STATIC ${tz5_window_sources} ${tz5_window_form}
 target_include_directories(TarvosWindowTZ5 PUBLIC ${tz5} ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(TarvosWindowTZ5 PUBLIC
   TarvosSettingsTZ5 TarvosPanelsTZ5 TarvosInstruments TarvosMemoryPanel TarvosWindowBlocks TarvosSMeter
-  Manager keys TarvosApp TarvosContract Qt5::Widgets)
+  Manager keys TarvosApp TarvosEqSync TarvosContract Qt5::Widgets)
