@@ -59,17 +59,24 @@ function(_tarvos_test_cost name)
 endfunction()
 
 # tarvos_add_test(NAME <name> SOURCES ... [LIBS ...] [GUI] [OPENGL] [DEVICE_PLUGIN]
-#                 [TIMEOUT s])
+#                 [OPTIMISED] [TIMEOUT s])
 # One QtTest executable under CTest. GUI tests run on the offscreen platform,
 # OpenGL tests under xvfb-run. Every test gets its own HOME and XDG folders,
 # so no test ever touches a real configuration. DEVICE_PLUGIN: the built
 # device plug-in lies in "device/" beside the test, as in the program's
 # application folder, for a device host that loads it from there.
+# OPTIMISED: the test's own sources compile as the code under test does, for
+# a test that does heavy signal work of its own (reference filters) and ran
+# three times as long unoptimised.
 function(tarvos_add_test)
-  cmake_parse_arguments(T "GUI;OPENGL;DEVICE_PLUGIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;OPENGL;DEVICE_PLUGIN;OPTIMISED" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test Qt5::Core ${T_LIBS})
-  target_compile_options(${T_NAME} PRIVATE ${TARVOS_TEST_OBJECT_OPTIONS})
+  if(T_OPTIMISED)
+    set_target_properties(${T_NAME} PROPERTIES TARVOS_TEST_OPTIMISED ON)
+  else()
+    target_compile_options(${T_NAME} PRIVATE ${TARVOS_TEST_OBJECT_OPTIONS})
+  endif()
   if(T_DEVICE_PLUGIN)
     add_dependencies(${T_NAME} Kalyx2)
     add_custom_command(TARGET ${T_NAME} POST_BUILD
@@ -275,10 +282,18 @@ function(tarvos_test_headers)
   get_property(tests GLOBAL PROPERTY TARVOS_TESTS)
   foreach(t ${tests})
     _tarvos_qt_kind(${t} kind libs)
-    set(owner TarvosTestPch${kind})
-    _tarvos_pch_owner(${owner} EXECUTABLE ${CMAKE_SOURCE_DIR}/tests/support/TestPch.h "Qt5::Test;${libs}")
     # The header is made with the options of the tests that use it.
-    target_compile_options(${owner} PRIVATE ${TARVOS_TEST_OBJECT_OPTIONS})
+    get_target_property(optimised ${t} TARVOS_TEST_OPTIMISED)
+    if(optimised)
+      set(owner TarvosTestPch${kind}Optimised)
+      _tarvos_pch_owner(${owner} EXECUTABLE ${CMAKE_SOURCE_DIR}/tests/support/TestPch.h "Qt5::Test;${libs}")
+    else()
+      set(owner TarvosTestPch${kind})
+      if(NOT TARGET ${owner})
+        _tarvos_pch_owner(${owner} EXECUTABLE ${CMAKE_SOURCE_DIR}/tests/support/TestPch.h "Qt5::Test;${libs}")
+        target_compile_options(${owner} PRIVATE ${TARVOS_TEST_OBJECT_OPTIONS})
+      endif()
+    endif()
     target_precompile_headers(${t} REUSE_FROM ${owner})
   endforeach()
 endfunction()
