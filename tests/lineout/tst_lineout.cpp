@@ -487,6 +487,21 @@ void countCreateFailures(QtMsgType type, const QMessageLogContext& context, cons
     }
     previousHandler(type, context, text);
 }
+
+// The loudest sample a sidetone core gives over 20 blocks of 1024 frames,
+// well past the lead of a key change.
+float loudness(const std::shared_ptr<CwCoreAbstract>& core)
+{
+    std::vector<float> block(2048, 0.0f);
+    float peak = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        std::fill(block.begin(), block.end(), 0.0f);
+        core->process(gsl::span<float>(block.data(), block.size()));
+        for (float v : block)
+            peak = std::max(peak, std::abs(v));
+    }
+    return peak;
+}
 } // namespace
 
 void TestLineOut::vanishedFolderToldOnce()
@@ -750,17 +765,6 @@ void TestLineOut::keysReachTheirChannelOnly()
     second->cwCoreWV()->setVolume(1.0f);
     CwKeyControl::instance()->setKey(1, 0, true);
     QCoreApplication::processEvents();
-    auto loudness = [](const std::shared_ptr<CwCoreAbstract>& core) {
-        std::vector<float> block(2048, 0.0f);
-        float peak = 0.0f;
-        for (int i = 0; i < 20; ++i) {
-            std::fill(block.begin(), block.end(), 0.0f);
-            core->process(gsl::span<float>(block.data(), block.size()));
-            for (float v : block)
-                peak = std::max(peak, std::abs(v));
-        }
-        return peak;
-    };
     QTRY_VERIFY(loudness(second->cwCoreSC()) > 0.01f);
     QVERIFY(loudness(second->cwCoreWV()) > 0.01f);
     QCOMPARE(loudness(first->cwCoreSC()), 0.0f);
@@ -791,18 +795,6 @@ void TestLineOut::keysReachTheSidetonesOffTheGuiThread()
         core->open();
         core->setVolume(1.0f);
     }
-    // 20 blocks of 1024 frames, well past the lead of a key change.
-    auto loudness = [](const std::shared_ptr<CwCoreAbstract>& core) {
-        std::vector<float> block(2048, 0.0f);
-        float peak = 0.0f;
-        for (int i = 0; i < 20; ++i) {
-            std::fill(block.begin(), block.end(), 0.0f);
-            core->process(gsl::span<float>(block.data(), block.size()));
-            for (float v : block)
-                peak = std::max(peak, std::abs(v));
-        }
-        return peak;
-    };
     const uint trx = channel->transceiver();
     std::thread down([trx] { CwKeyControl::instance()->setKey(trx, 1, true); });
     down.join();
