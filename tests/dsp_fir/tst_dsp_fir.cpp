@@ -29,7 +29,9 @@ int powerOfTwoAtLeast(int n)
 
 // The equivalent impulse response of the filter, built from the design
 // formulas: windowed ideal taps divided by the transform length and by the
-// largest component (tarvFastFir: in absolute value) of their transform.
+// largest magnitude of their transform (FastFirWFM, the band centre among
+// the frequencies; tarvFastFir: the largest real or imaginary part in
+// absolute value).
 std::vector<std::complex<double>> referenceTaps(Kind kind, double f1, double f2, int taps, int block)
 {
     const int h = taps / 2;
@@ -63,12 +65,19 @@ std::vector<std::complex<double>> referenceTaps(Kind kind, double f1, double f2,
     std::vector<std::complex<double>> padded(size, 0.0);
     std::copy(t.begin(), t.end(), padded.begin());
     const auto spectrum = dft(padded, -1, 1.0 / size);
-    double g = kind == Wfm ? -1e300 : 0.0;
+    double g = 0.0;
     for (const auto& v : spectrum) {
         if (kind == Wfm)
-            g = std::max({g, v.real(), v.imag()});
+            g = std::max(g, std::abs(v));
         else
             g = std::max({g, std::fabs(v.real()), std::fabs(v.imag())});
+    }
+    if (kind == Wfm) {
+        // And the response at the band centre, which may lie between bins.
+        std::complex<double> c = 0.0;
+        for (int k = 0; k < taps; ++k)
+            c += t[k] * std::polar(1.0, -pi * (f1 + f2) * k);
+        g = std::max(g, std::abs(c) / size);
     }
     for (auto& v : t)
         v /= size * g;
@@ -150,6 +159,8 @@ private slots:
     void unevenBlocksMatchDirectConvolution();
     void sweptTones_data();
     void sweptTones();
+    void passBandCentreAtUnity_data();
+    void passBandCentreAtUnity();
     void clearForgetsHistory_data();
     void clearForgetsHistory();
     void receiverCallsAndChanges_data();
@@ -306,12 +317,59 @@ void TestFastFir::sweptTones()
         }
     }
     QVERIFY(passCount > 0 && stopCount > 0);
-    // Flat: within 0.005 (0.04 dB) of the stated gain. The scaling takes the
-    // largest real or imaginary component of the filter spectrum, which can
-    // fall a little short of its largest magnitude, hence not exactly 1. The
-    // stopband as deep as the window's sidelobes.
+    // Flat: within 0.005 (0.04 dB) of the stated gain. The fixed-block
+    // filter's scaling takes the largest real or imaginary component of the
+    // filter spectrum, which can fall a little short of its largest
+    // magnitude, hence not exactly 1. The stopband as deep as the window's
+    // sidelobes.
     QVERIFY2(worstPass < 5e-3, qPrintable(QString("passband deviation %1").arg(worstPass)));
     QVERIFY2(worstStop < -95.0, qPrintable(QString("stopband %1 dB").arg(worstStop)));
+}
+
+void TestFastFir::passBandCentreAtUnity_data()
+{
+    QTest::addColumn<double>("low"); // Hz at the receiver's internal rate
+    QTest::addColumn<double>("high");
+    QTest::addColumn<int>("taps");
+    // The receive filters of the modes, narrowest first, with the receiver's
+    // tap counts; the narrow ones are all main lobe of the window.
+    QTest::newRow("CW -25..25 Hz") << -25.0 << 25.0 << 1537;
+    QTest::newRow("CW -50..50 Hz") << -50.0 << 50.0 << 1537;
+    QTest::newRow("CW -50..50 Hz, 1500 taps") << -50.0 << 50.0 << 1500;
+    QTest::newRow("CW -100..100 Hz") << -100.0 << 100.0 << 1537;
+    QTest::newRow("CW -125..125 Hz") << -125.0 << 125.0 << 1537;
+    QTest::newRow("CW -200..200 Hz") << -200.0 << 200.0 << 1537;
+    QTest::newRow("CW 550..650 Hz") << 550.0 << 650.0 << 1537;
+    QTest::newRow("USB 300..400 Hz") << 300.0 << 400.0 << 1537;
+    QTest::newRow("LSB -400..-300 Hz") << -400.0 << -300.0 << 1537;
+    QTest::newRow("USB 300..2700 Hz") << 300.0 << 2700.0 << 1537;
+    QTest::newRow("LSB -3000..-60 Hz") << -3000.0 << -60.0 << 1537;
+    QTest::newRow("AM -1500..1500 Hz") << -1500.0 << 1500.0 << 1537;
+    QTest::newRow("USB 300..400 Hz, 501 taps") << 300.0 << 400.0 << 501;
+}
+
+// A tone at the centre of the pass band comes out at the level it went in
+// (inverted, as the band-pass design has it), however narrow the band: the
+// S-meter and the audio read a carrier in the band alike at every width.
+void TestFastFir::passBandCentreAtUnity()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(int, taps);
+    const double rate = 39062.5;
+    const double f = (low + high) / 2.0 / rate;
+    FastFirWFM filt;
+    filt.setSignalLength(200);
+    QVERIFY(filt.init(low / rate, high / rate, unsigned(taps)));
+    const int n = taps + 8192;
+    std::vector<cpx> x = tone(n, f);
+    for (int done = 0; done < n; done += 200)
+        filt.process(x.data() + done, unsigned(std::min(200, n - done)));
+    const auto fit = fitTone(x, f, size_t(taps), size_t(n), -(taps / 2 - 1));
+    const double db = 20.0 * std::log10(std::abs(fit.amplitude));
+    QVERIFY2(std::fabs(db) < 0.2, qPrintable(QString("gain at the band centre %1 dB").arg(db, 0, 'f', 3)));
+    QVERIFY2(fit.amplitude.real() < 0.0, qPrintable(QString("phase %1 rad").arg(std::arg(fit.amplitude))));
+    QVERIFY2(fit.residualDb < -60.0, qPrintable(QString("residual %1 dB").arg(fit.residualDb)));
 }
 
 void TestFastFir::clearForgetsHistory_data()

@@ -193,16 +193,31 @@ void FastFirWFM::calculate(double low, double high, unsigned taps)
         h[k].im = 2.0 * s * std::sin(pi * centre * n);
     }
     m_window.process(h.data(), static_cast<int>(taps));
-    // The gain: the largest component of the spectrum over fftSize bins
-    // (forward transform divided by the length) becomes 1.
+    // The gain: the largest magnitude of the response becomes 1, so the pass
+    // band is at unity. The largest real or imaginary part of the bins would
+    // not do: a narrow band spans only a few bins, whose phases turn with the
+    // taps' delay and may all lie well off the axes (a 100 Hz band of 1537
+    // taps came out 3 dB loud, a 50 Hz one 4.5 dB). Beside the fftSize bins
+    // (forward transform divided by the length) the response is taken at the
+    // band centre itself, the peak of a band narrower than the window's main
+    // lobe, which may lie between two bins.
     double g = 0.0;
     {
         sigproc::Fft<double> design;
         sigproc::Buffer<COMPLEX> spectrum(m_fftSize);
         if (design.init(static_cast<int>(m_fftSize))) {
             design.forward(h.data(), spectrum.data());
-            g = sigproc::maxValue(reinterpret_cast<const double*>(spectrum.data()), static_cast<int>(2 * m_fftSize));
+            for (unsigned i = 0; i < m_fftSize; ++i)
+                g = std::max(g, std::hypot(spectrum[i].re, spectrum[i].im));
         }
+        const double mid = centre / 2.0;
+        double re = 0.0, im = 0.0;
+        for (unsigned k = 0; k < taps; ++k) {
+            const double c = std::cos(2.0 * pi * mid * k), sn = std::sin(2.0 * pi * mid * k);
+            re += h[k].re * c + h[k].im * sn;
+            im += h[k].im * c - h[k].re * sn;
+        }
+        g = std::max(g, std::hypot(re, im) / m_fftSize);
     }
     // A band of zero width has no response at all: it passes silence.
     const double scale = (g > 0.0 && std::isfinite(g)) ? 1.0 / (g * m_fftSize) : 0.0;
