@@ -26,12 +26,16 @@ void TestBinauralCw::sidesByPitch_data()
     QTest::addColumn<bool>("swap");
     QTest::addColumn<double>("minLeftOverRightDb");
     QTest::addColumn<double>("maxLeftOverRightDb");
-    // Pitch 700 Hz, 140 taps: the two bands meet at the pitch.
-    QTest::newRow("400 Hz: left") << 400.0 << false << 10.0 << 100.0;
-    QTest::newRow("1000 Hz: right") << 1000.0 << false << -100.0 << -10.0;
-    QTest::newRow("700 Hz: middle") << 700.0 << false << -1.5 << 1.5;
-    QTest::newRow("400 Hz swapped: right") << 400.0 << true << -100.0 << -10.0;
-    QTest::newRow("1000 Hz swapped: left") << 1000.0 << true << 10.0 << 100.0;
+    QTest::addColumn<double>("minLouderDb");
+    // Pitch 700 Hz, 140 taps: the two bands meet at the pitch. A tone inside
+    // one band keeps its level on that side; a tone at the pitch lies on both
+    // bands' edges and is shared between the sides, each of which gets about
+    // half its power (-3 dB, and the short filters' edges take a little more).
+    QTest::newRow("400 Hz: left") << 400.0 << false << 10.0 << 100.0 << -1.0;
+    QTest::newRow("1000 Hz: right") << 1000.0 << false << -100.0 << -10.0 << -1.0;
+    QTest::newRow("700 Hz: middle") << 700.0 << false << -1.5 << 1.5 << -4.5;
+    QTest::newRow("400 Hz swapped: right") << 400.0 << true << -100.0 << -10.0 << -1.0;
+    QTest::newRow("1000 Hz swapped: left") << 1000.0 << true << 10.0 << 100.0 << -1.0;
 }
 
 // CW audio (a complex tone, as the CW shift leaves it) is spread between the
@@ -42,6 +46,7 @@ void TestBinauralCw::sidesByPitch()
     QFETCH(bool, swap);
     QFETCH(double, minLeftOverRightDb);
     QFETCH(double, maxLeftOverRightDb);
+    QFETCH(double, minLouderDb);
     SurrounfCW dse;
     dse.setEnable(true);
     dse.setSwap(swap);
@@ -51,8 +56,9 @@ void TestBinauralCw::sidesByPitch()
     const double right = meanPower(imagParts(x), 2000, x.size());
     const double ratio = toDb(left / right);
     QVERIFY2(ratio >= minLeftOverRightDb && ratio <= maxLeftOverRightDb, qPrintable(QString("%1 dB").arg(ratio)));
-    // The louder side keeps about the tone's level (a real part of 0.5).
-    QVERIFY(std::max(left, right) > 0.5 * 0.125);
+    // The louder side against the tone's own level (a real part of 0.5).
+    const double louderDb = toDb(std::max(left, right) / 0.125);
+    QVERIFY2(louderDb > minLouderDb, qPrintable(QString("%1 dB").arg(louderDb)));
 }
 
 void TestBinauralCw::disabledLeavesBlock()
