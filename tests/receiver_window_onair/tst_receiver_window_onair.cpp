@@ -184,12 +184,17 @@ struct CatLink
             waitMs);
         return got.left(got.indexOf(';') + 1);
     }
-    ~CatLink()
+    // Closes the plug-in's channels and ports (their line poll asks the
+    // host's 1 ms timer for ticks while a port is open, so this comes before
+    // the timer goes, as in the program, where the timer lasts as long as the
+    // application object); the bus stays for the window.
+    void close()
     {
         peer.close();
         delete root;
         root = nullptr;
     }
+    ~CatLink() { close(); }
 };
 
 // The capture of the radio's transmit replies: the I samples of a 24-bit
@@ -544,9 +549,14 @@ void tst_receiver_window_onair::localVoicePlayLeavesTheTransmitter()
 // it.
 void tst_receiver_window_onair::repeaterShiftFollowsVfoA()
 {
-    // The CAT link outlives the window that talks to it.
+    // The CAT link's bus outlives the window that talks to it; its ports
+    // close before the rig's timer goes.
     CatLink cat;
     Rig rig;
+    const struct ClosePorts {
+        CatLink& link;
+        ~ClosePorts() { link.close(); }
+    } closePorts{cat};
     QVERIFY(rig.up());
     QString why;
     QVERIFY2(cat.open(rig.hub(), &why), qPrintable(why));
