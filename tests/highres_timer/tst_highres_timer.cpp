@@ -70,13 +70,38 @@ long long wakeUps(const QString& tid)
 QString tickThread(const QString& name)
 {
     QStringList ids;
-    // The thread names itself as it starts.
+    // The thread names itself as it starts; a thread of the same name that
+    // an earlier timer closed may still be listed for a moment as it ends.
     QTest::qWaitFor([&] {
         ids = threadsNamed(name);
-        return !ids.isEmpty();
+        return ids.size() == 1;
     }, kWaitMs);
     return ids.size() == 1 ? ids.front() : QString();
 }
+
+// Counts a timer's calls and keeps the thread each came on.
+struct CallThreads
+{
+    std::atomic<int> calls{0};
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+
+    void record()
+    {
+        calls.fetch_add(1);
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+    }
+    // Every call came on the thread of the first.
+    bool allOnOne()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::thread::id& id : threads)
+            if (id != threads.front())
+                return false;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -145,14 +170,9 @@ void TestHighResTimer::intervalFromOpen()
 void TestHighResTimer::secondOpenChangesNothing()
 {
     HighResTimer timer;
-    std::atomic<int> calls{0};
-    std::mutex mutex;
-    std::vector<std::thread::id> threads;
-    timer.attach([&] {
-        calls.fetch_add(1);
-        std::lock_guard<std::mutex> lock(mutex);
-        threads.push_back(std::this_thread::get_id());
-    });
+    CallThreads callThreads;
+    std::atomic<int>& calls = callThreads.calls;
+    timer.attach([&] { callThreads.record(); });
     const Clock::time_point opened = Clock::now();
     QVERIFY(timer.open(1));
     QTRY_VERIFY_WITH_TIMEOUT(calls.load() >= 5, kWaitMs);
@@ -165,9 +185,7 @@ void TestHighResTimer::secondOpenChangesNothing()
     timer.close();
     // Still the 1 ms tick, on the callback thread it started with.
     QVERIFY2(total <= elapsed + 1, qPrintable(QString("%1 calls in %2 ms").arg(total).arg(elapsed)));
-    std::lock_guard<std::mutex> lock(mutex);
-    for (const std::thread::id& id : threads)
-        QCOMPARE(id, threads.front());
+    QVERIFY(callThreads.allOnOne());
 }
 
 void TestHighResTimer::closeWithoutOpenDoesNothing()
@@ -319,14 +337,9 @@ void TestHighResTimer::oneThreadRunsTheCallbacks()
     // on every tick.
     HighResTimer timer;
     timer.setObjectName(QStringLiteral("hrt-one"));
-    std::atomic<int> calls{0};
-    std::mutex mutex;
-    std::vector<std::thread::id> threads;
-    timer.attach([&] {
-        calls.fetch_add(1);
-        std::lock_guard<std::mutex> lock(mutex);
-        threads.push_back(std::this_thread::get_id());
-    });
+    CallThreads callThreads;
+    std::atomic<int>& calls = callThreads.calls;
+    timer.attach([&] { callThreads.record(); });
     const int before = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     QVERIFY(timer.open(1));
     QTRY_VERIFY_WITH_TIMEOUT(calls.load() >= 20, kWaitMs);
@@ -334,9 +347,7 @@ void TestHighResTimer::oneThreadRunsTheCallbacks()
     QVERIFY(!tickThread(QStringLiteral("hrt-one")).isEmpty());
     timer.close();
     QCOMPARE(during, before + 1);
-    std::lock_guard<std::mutex> lock(mutex);
-    for (const std::thread::id& id : threads)
-        QCOMPARE(id, threads.front());
+    QVERIFY(callThreads.allOnOne());
 }
 
 void TestHighResTimer::restsWhileNothingAsks_data()
