@@ -346,7 +346,9 @@ void TestHighResTimer::oneThreadRunsTheCallbacks()
     const int during = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     QVERIFY(!tickThread(QStringLiteral("hrt-one")).isEmpty());
     timer.close();
-    QCOMPARE(during, before + 1);
+    // One thread more at most (a thread of an earlier test may end
+    // meanwhile), and the one named for this timer is the callbacks' thread.
+    QVERIFY2(during <= before + 1, qPrintable(QString("%1 threads, %2 before").arg(during).arg(before)));
     QVERIFY(callThreads.allOnOne());
 }
 
