@@ -386,17 +386,23 @@ void TestIqFile::floodDropsWholeBlocks()
     recorder.setFormat(IQFile::Own);
     QVERIFY(recorder.open(name));
 
-    QVector<int> accepted;
-    QByteArray block(packetBytes, '\0');
-    for (int n = 1; n <= 5000; ++n) {
+    // Every block is made before the flood, so the blocks reach the ring far
+    // faster than the writer, which looks once a millisecond, can take them.
+    constexpr int blocks = 5000;
+    QByteArray all(blocks * packetBytes, '\0');
+    for (int n = 1; n <= blocks; ++n) {
+        char* block = all.data() + (n - 1) * packetBytes;
         for (int i = 0; i < packetBytes; i += 3)
-            putSample24(block.data() + i, n);
-        if (recorder.write(reinterpret_cast<unsigned char*>(block.data()), packetBytes))
+            putSample24(block + i, n);
+    }
+    QVector<int> accepted;
+    for (int n = 1; n <= blocks; ++n) {
+        if (recorder.write(reinterpret_cast<unsigned char*>(all.data()) + (n - 1) * packetBytes, packetBytes))
             accepted.append(n);
     }
     recorder.close();
 
-    QVERIFY2(accepted.size() < 5000, "the ring never ran full");
+    QVERIFY2(accepted.size() < blocks, "the ring never ran full");
     QVERIFY(!accepted.isEmpty());
     const QVector<qint32> out = samples(soxSamples(name));
     QCOMPARE(out.size(), accepted.size() * (packetBytes / 3));
