@@ -382,6 +382,43 @@ function(tarvos_unity_batches)
   endforeach()
 endfunction()
 
+# _tarvos_sanitized_optimisation(<target> <own options> <out>)
+# In the sanitized tree the product's code outside the signal paths (its
+# windows, panels, settings, links and the plug-ins' control code, in the
+# folders TARVOS_PRODUCT_UNOPTIMISED_DIRS names) compiles unoptimised:
+# under the sanitizers -O1 took three to five times as long to compile,
+# and what the tests spend there is mostly in Qt. The receive and transmit
+# chains, the streams and the vector code keep -O1 (or their own options);
+# so do the targets TARVOS_PRODUCT_OPTIMISED_TARGETS lists, which the tests
+# drive hard, frame by frame. Their moc output, which is only the glue of
+# signals and properties, compiles unoptimised and without the fuzzers'
+# coverage counters either way. <out> is ON for a target made unoptimised.
+function(_tarvos_sanitized_optimisation t own_options out)
+  set(${out} OFF PARENT_SCOPE)
+  if(NOT TARVOS_SANITIZE)
+    return()
+  endif()
+  get_target_property(dir ${t} SOURCE_DIR)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  set(listed OFF)
+  foreach(d ${TARVOS_PRODUCT_UNOPTIMISED_DIRS})
+    if(rel STREQUAL d OR rel MATCHES "^${d}/")
+      set(listed ON)
+    endif()
+  endforeach()
+  if(listed AND NOT own_options AND NOT t IN_LIST TARVOS_PRODUCT_OPTIMISED_TARGETS)
+    target_compile_options(${t} PRIVATE ${TARVOS_PRODUCT_UNOPTIMISED_OPTIONS})
+    set(${out} ON PARENT_SCOPE)
+    return()
+  endif()
+  get_target_property(automoc ${t} AUTOMOC)
+  if(automoc)
+    get_target_property(bin ${t} BINARY_DIR)
+    set_source_files_properties(${bin}/${t}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${t}
+      PROPERTIES COMPILE_OPTIONS "-O0;-fno-sanitize=fuzzer-no-link" SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # tarvos_product_headers()
 # Called once every target is defined: the product's static libraries and
 # programs (every folder but tests/ and bench/) compile against a
@@ -404,6 +441,11 @@ function(tarvos_product_headers)
     if(options)
       list(REMOVE_ITEM options ${project_options})
     endif()
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      _tarvos_sanitized_optimisation(${t} "${options}" unoptimised)
+    else()
+      set(unoptimised OFF)
+    endif()
     # Code that does not build against Qt gets no Qt: its users need not
     # link Qt for a version tag the headers would leave in every object.
     _tarvos_qt_modules(${t} modules)
@@ -414,8 +456,17 @@ function(tarvos_product_headers)
       get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
       if(NOT visibility)
         _tarvos_qt_kind(${t} kind libs)
-        set(owner TarvosPch${kind})
-        _tarvos_pch_owner(${owner} STATIC_LIBRARY ${CMAKE_SOURCE_DIR}/cmake/ProductPch.h "${libs}")
+        if(unoptimised)
+          # The header is made with the options of what uses it.
+          set(owner TarvosPch${kind}Unoptimised)
+          if(NOT TARGET ${owner})
+            _tarvos_pch_owner(${owner} STATIC_LIBRARY ${CMAKE_SOURCE_DIR}/cmake/ProductPch.h "${libs}")
+            target_compile_options(${owner} PRIVATE ${TARVOS_PRODUCT_UNOPTIMISED_OPTIONS})
+          endif()
+        else()
+          set(owner TarvosPch${kind})
+          _tarvos_pch_owner(${owner} STATIC_LIBRARY ${CMAKE_SOURCE_DIR}/cmake/ProductPch.h "${libs}")
+        endif()
         target_precompile_headers(${t} REUSE_FROM ${owner})
         continue()
       endif()
