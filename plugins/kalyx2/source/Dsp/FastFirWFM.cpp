@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -53,19 +52,19 @@ unsigned blockLengthFor(unsigned length, unsigned taps)
 // each slot as N real parts followed by N imaginary parts, so that the bin
 // products are plain vertical multiply-adds over four bins at a time, with
 // no shuffling of interleaved pairs.
-using Lanes = double __attribute__((vector_size(32)));
+// Four doubles at any address of a double (loads and stores go through
+// the type itself, never through a function taking or returning it).
+using Lanes = double __attribute__((vector_size(32), aligned(8), may_alias));
 constexpr unsigned lanes = 4;
 
-SIGPROC_INLINE Lanes load(const double* p)
+SIGPROC_INLINE const Lanes& at4(const double* p)
 {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    return *reinterpret_cast<const Lanes*>(p);
 }
 
-SIGPROC_INLINE void store(double* p, Lanes v)
+SIGPROC_INLINE Lanes& at4(double* p)
 {
-    std::memcpy(p, &v, sizeof v);
+    return *reinterpret_cast<Lanes*>(p);
 }
 
 // GCC contracts a * b + c into one fused instruction only when told (the
@@ -119,8 +118,8 @@ FASTFIR_FUSED SIGPROC_WIDE void sumOfProducts(const double* const* parts, const 
         Lanes r[4] = {}, m[4] = {};
         if (add)
             for (unsigned j = 0; j < 4; ++j) {
-                r[j] = load(zr + at + lanes * j);
-                m[j] = load(zi + at + lanes * j);
+                r[j] = at4(zr + at + lanes * j);
+                m[j] = at4(zi + at + lanes * j);
             }
         for (unsigned k = 0; k < terms; ++k) {
             const double* xr = parts[k] + at;
@@ -128,8 +127,8 @@ FASTFIR_FUSED SIGPROC_WIDE void sumOfProducts(const double* const* parts, const 
             const double* yr = spectra[k] + at;
             const double* yi = spectra[k] + n + at;
             for (unsigned j = 0; j < 4; ++j) {
-                const Lanes ar = load(xr + lanes * j), ai = load(xi + lanes * j);
-                const Lanes br = load(yr + lanes * j), bi = load(yi + lanes * j);
+                const Lanes ar = at4(xr + lanes * j), ai = at4(xi + lanes * j);
+                const Lanes br = at4(yr + lanes * j), bi = at4(yi + lanes * j);
                 r[j] = r[j] + ar * br;
                 m[j] = m[j] + ar * bi;
                 r[j] = r[j] - ai * bi;
@@ -137,8 +136,8 @@ FASTFIR_FUSED SIGPROC_WIDE void sumOfProducts(const double* const* parts, const 
             }
         }
         for (unsigned j = 0; j < 4; ++j) {
-            store(zr + at + lanes * j, r[j]);
-            store(zi + at + lanes * j, m[j]);
+            at4(zr + at + lanes * j) = r[j];
+            at4(zi + at + lanes * j) = m[j];
         }
     }
     // Transforms shorter than a chunk.
