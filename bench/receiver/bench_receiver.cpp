@@ -10,6 +10,8 @@
 // 2. Each stage per 200-sample packet beside liquid-dsp's block for the same
 //    operation, in the same run; ratio = our time / theirs (below 1: ours
 //    is faster). liquid-dsp computes in single precision, ours in double.
+//    Each figure is the fastest of many short rounds, ours and theirs taken
+//    in turn.
 
 #include "BiQuadFilter.h"
 #include "CircularBuffer.h"
@@ -27,6 +29,7 @@
 
 #include <liquid/liquid.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -184,21 +187,43 @@ void chainLoad(double seconds)
                 rx0.passes(), rx1.passes());
 }
 
-// Seconds per call of f, averaged over at least `seconds`.
-double timePerCall(const std::function<void()>& f, double seconds = 0.3)
+// Seconds per call of ours and of theirs: short rounds of each in turn
+// (about 2 ms apiece) for `seconds` in all, and of each the fastest round.
+// On a loaded machine the fastest round is the figure that repeats from run
+// to run (a round that lost the processor only gets slower), and taking the
+// two in turn lets both meet the same load.
+struct Pair
 {
-    for (int i = 0; i < 20; ++i)
-        f();
-    long calls = 0;
-    const auto start = std::chrono::steady_clock::now();
-    double elapsed = 0.0;
-    do {
-        for (int i = 0; i < 50; ++i)
+    double ours, theirs;
+};
+
+Pair timePair(const std::function<void()>& ours, const std::function<void()>& theirs, double seconds = 0.6)
+{
+    using Clock = std::chrono::steady_clock;
+    // Calls per round, from a first guess.
+    auto callsFor = [](const std::function<void()>& f) {
+        for (int i = 0; i < 20; ++i)
             f();
-        calls += 50;
-        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (elapsed < seconds);
-    return elapsed / double(calls);
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 20; ++i)
+            f();
+        const double each = std::chrono::duration<double>(Clock::now() - t0).count() / 20.0;
+        return std::max(1, int(2e-3 / std::max(each, 1e-9)));
+    };
+    const int n1 = callsFor(ours), n2 = callsFor(theirs);
+    auto round = [](const std::function<void()>& f, int calls) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < calls; ++i)
+            f();
+        return std::chrono::duration<double>(Clock::now() - t0).count() / double(calls);
+    };
+    Pair best{1e9, 1e9};
+    const auto start = Clock::now();
+    do {
+        best.ours = std::min(best.ours, round(ours, n1));
+        best.theirs = std::min(best.theirs, round(theirs, n2));
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < seconds);
+    return best;
 }
 
 void row(const char* stage, double ours, const char* reference, double theirs)
@@ -225,12 +250,12 @@ void stages()
     {
         kalyx2::Heterodyne mix;
         mix.setShift(-12345.0, deviceRate);
-        const double ours = timePerCall([&] { fresh(packet); mix.apply(work.data(), packet); });
         nco_crcf nco = nco_crcf_create(LIQUID_NCO);
         nco_crcf_set_frequency(nco, float(twoPi * -12345.0 / deviceRate));
-        const double theirs = timePerCall([&] { nco_crcf_mix_block_up(nco, xf.data(), yf.data(), packet); });
+        const Pair t = timePair([&] { fresh(packet); mix.apply(work.data(), packet); },
+                                [&] { nco_crcf_mix_block_up(nco, xf.data(), yf.data(), packet); });
         nco_crcf_destroy(nco);
-        row("mixing (Heterodyne)", ours, "nco_crcf_mix_block_up", theirs);
+        row("mixing (Heterodyne)", t.ours, "nco_crcf_mix_block_up", t.theirs);
     }
     // Decimation by 8: 1500 taps at 312500 Hz, then every eighth sample; the
     // receiver filters a pass of eight packets at once, so both run 1600.
@@ -239,22 +264,22 @@ void stages()
         FastFirWFM fir;
         fir.setSignalLength(unsigned(pass));
         fir.init(-0.06, 0.06, 1500);
-        const double ours = timePerCall([&] {
-            fresh(pass);
-            fir.process(work.data(), unsigned(pass));
-            for (int j = 0; j < pass / 8; ++j)
-                work[size_t(j)] = work[size_t(8 * j)];
-        });
         firdecim_crcf q = firdecim_crcf_create_kaiser(8, 94, 90.0f); // 1505 taps
-        const double theirs = timePerCall([&] { firdecim_crcf_execute_block(q, xf.data(), pass / 8, yf.data()); });
+        const Pair t = timePair(
+            [&] {
+                fresh(pass);
+                fir.process(work.data(), unsigned(pass));
+                for (int j = 0; j < pass / 8; ++j)
+                    work[size_t(j)] = work[size_t(8 * j)];
+            },
+            [&] { firdecim_crcf_execute_block(q, xf.data(), pass / 8, yf.data()); });
         firdecim_crcf_destroy(q);
-        row("decimation by 8 (FastFirWFM 1500)", ours / 8.0, "firdecim_crcf (1505)", theirs / 8.0);
+        row("decimation by 8 (FastFirWFM 1500)", t.ours / 8.0, "firdecim_crcf (1505)", t.theirs / 8.0);
     }
     // Band filter: 1500 complex taps at 39062.5 Hz.
     {
         FastFirWFM fir;
         fir.init(100.0 / 39062.5, 2900.0 / 39062.5, 1500);
-        const double ours = timePerCall([&] { fresh(packet); fir.process(work.data(), packet); });
         std::vector<cf> h(1500);
         for (size_t k = 0; k < h.size(); ++k) {
             const double t = double(k) - 749.5;
@@ -265,9 +290,10 @@ void stages()
         }
         const unsigned block = 2048; // liquid's block must hold the filter
         fftfilt_cccf q = fftfilt_cccf_create(h.data(), unsigned(h.size()), block);
-        const double perBlock = timePerCall([&] { fftfilt_cccf_execute(q, xf.data(), yf.data()); });
+        const Pair t = timePair([&] { fresh(packet); fir.process(work.data(), packet); },
+                                [&] { fftfilt_cccf_execute(q, xf.data(), yf.data()); });
         fftfilt_cccf_destroy(q);
-        row("band filter (FastFirWFM 1500)", ours, "fftfilt_cccf (1500, n 2048)", perBlock * packet / block);
+        row("band filter (FastFirWFM 1500)", t.ours, "fftfilt_cccf (1500, n 2048)", t.theirs * packet / block);
     }
     // AGC.
     {
@@ -276,33 +302,58 @@ void stages()
         agc.setAttack(2.2);
         agc.setDecay(700.0);
         agc.setMaxGain(90.0);
-        const double ours = timePerCall([&] { fresh(packet); agc.process(work.data(), packet); });
         agc_crcf q = agc_crcf_create();
         agc_crcf_set_bandwidth(q, 1e-3f);
-        const double theirs = timePerCall([&] { agc_crcf_execute_block(q, xf.data(), packet, yf.data()); });
+        const Pair t = timePair([&] { fresh(packet); agc.process(work.data(), packet); },
+                                [&] { agc_crcf_execute_block(q, xf.data(), packet, yf.data()); });
         agc_crcf_destroy(q);
-        row("AGC (Ks_Agc)", ours, "agc_crcf", theirs);
+        row("AGC (Ks_Agc)", t.ours, "agc_crcf", t.theirs);
     }
-    // FM and AM demodulators.
+    // FM: the discriminator alone beside liquid's bare one, then the whole
+    // detector (discriminator, DC blocker, 500-tap low-pass; its compressor
+    // is off) beside liquid's discriminator, DC blocker and a 500-tap FFT
+    // filter of the audio (whose blocks of 512 add that much delay).
     {
         tarvDemodNFM fm;
         fm.setSampleRate(39062.5);
-        const double ours = timePerCall([&] { fresh(packet); fm.process(work.data(), packet); });
         freqdem q = freqdem_create(0.5f);
-        std::vector<float> out(16384);
-        const double theirs = timePerCall([&] { freqdem_demodulate_block(q, xf.data(), packet, out.data()); });
+        std::vector<float> out(16384), audio(16384);
+        const Pair bare = timePair([&] { fresh(packet); fm.demod(work.data(), packet); },
+                                   [&] { freqdem_demodulate_block(q, xf.data(), packet, out.data()); });
+        row("FM discriminator (tarvDemodNFM)", bare.ours, "freqdem", bare.theirs);
+
+        iirfilt_rrrf dc = iirfilt_rrrf_create_dc_blocker(0.005f);
+        std::vector<float> lp(500);
+        liquid_firdes_kaiser(unsigned(lp.size()), float(12500.0 / 39062.5), 60.0f, 0.0f, lp.data());
+        const unsigned block = 512; // liquid's block must hold the filter
+        fftfilt_rrrf lowPass = fftfilt_rrrf_create(lp.data(), unsigned(lp.size()), block);
+        unsigned filled = 0;
+        const Pair whole = timePair([&] { fresh(packet); fm.process(work.data(), packet); },
+                                    [&] {
+                                        freqdem_demodulate_block(q, xf.data(), packet, out.data());
+                                        iirfilt_rrrf_execute_block(dc, out.data(), packet, out.data());
+                                        std::copy(out.begin(), out.begin() + packet, audio.begin() + filled);
+                                        filled += packet;
+                                        if (filled >= block) { // a whole block of audio
+                                            fftfilt_rrrf_execute(lowPass, audio.data(), out.data());
+                                            std::copy(audio.begin() + block, audio.begin() + filled, audio.begin());
+                                            filled -= block;
+                                        }
+                                    });
+        fftfilt_rrrf_destroy(lowPass);
+        iirfilt_rrrf_destroy(dc);
         freqdem_destroy(q);
-        row("FM (tarvDemodNFM)", ours, "freqdem", theirs);
+        row("FM detector (tarvDemodNFM)", whole.ours, "freqdem+DC+fftfilt 500", whole.theirs);
     }
     {
         tarvDemodAM am;
         am.setFc(5000.0);
-        const double ours = timePerCall([&] { fresh(packet); am.process(work.data(), packet); });
         ampmodem q = ampmodem_create(0.5f, LIQUID_AMPMODEM_DSB, 0);
         std::vector<float> out(16384);
-        const double theirs = timePerCall([&] { ampmodem_demodulate_block(q, xf.data(), packet, out.data()); });
+        const Pair t = timePair([&] { fresh(packet); am.process(work.data(), packet); },
+                                [&] { ampmodem_demodulate_block(q, xf.data(), packet, out.data()); });
         ampmodem_destroy(q);
-        row("AM (tarvDemodAM)", ours, "ampmodem (DSB, carrier)", theirs);
+        row("AM (tarvDemodAM)", t.ours, "ampmodem (DSB, carrier)", t.theirs);
     }
     std::printf("  (our times include copying the packet into place, about 0.1 us)\n");
 }

@@ -48,53 +48,109 @@ unsigned blockLengthFor(unsigned length, unsigned taps)
     return best != 0 ? best : 256u;
 }
 
-// out = sum + a * b, bin by bin (no array overlaps another).
-SIGPROC_WIDE void sumAndProduct(const COMPLEX* sum, const COMPLEX* a, const COMPLEX* b, COMPLEX* out, unsigned n)
+// The spectra of the partitions and of the input blocks are kept split,
+// each slot as N real parts followed by N imaginary parts, so that the bin
+// products are plain vertical multiply-adds over four bins at a time, with
+// no shuffling of interleaved pairs.
+// Four doubles at any address of a double (loads and stores go through
+// the type itself, never through a function taking or returning it).
+using Lanes = double __attribute__((vector_size(32), aligned(8), may_alias));
+constexpr unsigned lanes = 4;
+
+SIGPROC_INLINE const Lanes& at4(const double* p)
 {
-    const double* __restrict s = reinterpret_cast<const double*>(sum);
-    const double* __restrict x = reinterpret_cast<const double*>(a);
-    const double* __restrict y = reinterpret_cast<const double*>(b);
-    double* __restrict z = reinterpret_cast<double*>(out);
-    const size_t count = size_t(n);
-    for (size_t i = 0; i < count; ++i) {
-        const double xr = x[2 * i], xi = x[2 * i + 1];
-        const double yr = y[2 * i], yi = y[2 * i + 1];
-        z[2 * i] = s[2 * i] + xr * yr - xi * yi;
-        z[2 * i + 1] = s[2 * i + 1] + xr * yi + xi * yr;
+    return *reinterpret_cast<const Lanes*>(p);
+}
+
+SIGPROC_INLINE Lanes& at4(double* p)
+{
+    return *reinterpret_cast<Lanes*>(p);
+}
+
+// GCC contracts a * b + c into one fused instruction only when told (the
+// ISO mode leaves it off); clang does so within an expression by default.
+// Fused, the products are only more exact.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FASTFIR_FUSED __attribute__((optimize("fp-contract=fast")))
+#else
+#define FASTFIR_FUSED
+#endif
+
+// re and im = the n interleaved bins of `in`, split.
+SIGPROC_WIDE void splitBins(const COMPLEX* in, double* __restrict re, double* __restrict im, unsigned n)
+{
+    const double* __restrict x = reinterpret_cast<const double*>(in);
+    for (size_t i = 0; i < size_t(n); ++i) {
+        re[i] = x[2 * i];
+        im[i] = x[2 * i + 1];
     }
 }
 
-// out = sum over k of parts[k] * spectra[k], n bins each, in chunks of bins
-// whose sums stay in registers across the terms.
-SIGPROC_WIDE void sumOfProducts(const COMPLEX* const* parts, const COMPLEX* const* spectra, unsigned terms,
-                                COMPLEX* out, unsigned n)
+// out (interleaved) = sum + a * b, bin by bin; sum, a and b split slots of
+// n bins (no array overlaps another).
+FASTFIR_FUSED SIGPROC_WIDE void sumAndProduct(const double* sum, const double* a, const double* b, COMPLEX* out,
+                                              unsigned n)
 {
-    constexpr size_t chunk = 16;
+    const double* __restrict sr = sum;
+    const double* __restrict si = sum + n;
+    const double* __restrict xr = a;
+    const double* __restrict xi = a + n;
+    const double* __restrict yr = b;
+    const double* __restrict yi = b + n;
     double* __restrict z = reinterpret_cast<double*>(out);
-    for (size_t at = 0; at < n; at += chunk) {
-        const size_t m = std::min<size_t>(chunk, n - at);
-        double acc[2 * chunk] = {};
+    for (size_t i = 0; i < size_t(n); ++i) {
+        z[2 * i] = sr[i] + xr[i] * yr[i] - xi[i] * yi[i];
+        z[2 * i + 1] = si[i] + xr[i] * yi[i] + xi[i] * yr[i];
+    }
+}
+
+// out (a split slot of n bins) = (or +=, when `add`) the sum over k of
+// parts[k] * spectra[k], split slots of n bins each: sixteen bins at a time,
+// whose sums stay in registers across all the terms.
+FASTFIR_FUSED SIGPROC_WIDE void sumOfProducts(const double* const* parts, const double* const* spectra,
+                                              unsigned terms, double* out, unsigned n, bool add)
+{
+    constexpr size_t chunk = 4 * lanes;
+    double* __restrict zr = out;
+    double* __restrict zi = out + n;
+    size_t at = 0;
+    for (; at + chunk <= n; at += chunk) {
+        Lanes r[4] = {}, m[4] = {};
+        if (add)
+            for (unsigned j = 0; j < 4; ++j) {
+                r[j] = at4(zr + at + lanes * j);
+                m[j] = at4(zi + at + lanes * j);
+            }
         for (unsigned k = 0; k < terms; ++k) {
-            const double* __restrict x = reinterpret_cast<const double*>(parts[k] + at);
-            const double* __restrict y = reinterpret_cast<const double*>(spectra[k] + at);
-            if (m == chunk) {
-                for (size_t i = 0; i < chunk; ++i) {
-                    const double xr = x[2 * i], xi = x[2 * i + 1];
-                    const double yr = y[2 * i], yi = y[2 * i + 1];
-                    acc[2 * i] += xr * yr - xi * yi;
-                    acc[2 * i + 1] += xr * yi + xi * yr;
-                }
-            } else {
-                for (size_t i = 0; i < m; ++i) {
-                    const double xr = x[2 * i], xi = x[2 * i + 1];
-                    const double yr = y[2 * i], yi = y[2 * i + 1];
-                    acc[2 * i] += xr * yr - xi * yi;
-                    acc[2 * i + 1] += xr * yi + xi * yr;
-                }
+            const double* xr = parts[k] + at;
+            const double* xi = parts[k] + n + at;
+            const double* yr = spectra[k] + at;
+            const double* yi = spectra[k] + n + at;
+            for (unsigned j = 0; j < 4; ++j) {
+                const Lanes ar = at4(xr + lanes * j), ai = at4(xi + lanes * j);
+                const Lanes br = at4(yr + lanes * j), bi = at4(yi + lanes * j);
+                r[j] = r[j] + ar * br;
+                m[j] = m[j] + ar * bi;
+                r[j] = r[j] - ai * bi;
+                m[j] = m[j] + ai * br;
             }
         }
-        for (size_t i = 0; i < 2 * m; ++i)
-            z[2 * at + i] = acc[i];
+        for (unsigned j = 0; j < 4; ++j) {
+            at4(zr + at + lanes * j) = r[j];
+            at4(zi + at + lanes * j) = m[j];
+        }
+    }
+    // Transforms shorter than a chunk.
+    for (; at < n; ++at) {
+        double r = add ? zr[at] : 0.0, m = add ? zi[at] : 0.0;
+        for (unsigned k = 0; k < terms; ++k) {
+            const double ar = parts[k][at], ai = parts[k][n + at];
+            const double br = spectra[k][at], bi = spectra[k][n + at];
+            r += ar * br - ai * bi;
+            m += ar * bi + ai * br;
+        }
+        zr[at] = r;
+        zi[at] = m;
     }
 }
 
@@ -150,13 +206,13 @@ void FastFirWFM::layout()
         while ((2u << m_log2Size) <= n)
             ++m_log2Size;
         m_fft.init(static_cast<int>(n));
-        m_laterSum.reset(n);
+        m_laterSum.reset(2 * size_t(n));
         m_frame.reset(n);
         m_work.reset(n);
         m_out.reset(n);
     }
-    m_parts.reset(size_t(k) * n);
-    m_history.reset(size_t(k) * n);
+    m_parts.reset(2 * size_t(k) * n);
+    m_history.reset(2 * size_t(k) * n);
     rebuildHistory();
 }
 
@@ -169,7 +225,9 @@ void FastFirWFM::rebuildHistory()
         const size_t end = m_write - size_t(i) * m_block;
         const unsigned slot = m_partitions - 1 - i;
         sigproc::copy(m_samples.data() + end - n, m_frame.data(), static_cast<int>(n));
-        m_fft.forwardUnscaled(m_frame.data(), m_history.data() + size_t(slot) * n);
+        m_fft.forwardUnscaled(m_frame.data(), m_work.data());
+        double* spectrum = m_history.data() + 2 * size_t(slot) * n;
+        splitBins(m_work.data(), spectrum, spectrum + n, n);
     }
     m_newest = m_partitions - 1;
     m_fill = 0;
@@ -232,7 +290,9 @@ void FastFirWFM::calculate(double low, double high, unsigned taps)
         const unsigned from = k * p;
         if (from < taps)
             sigproc::copy(h.data() + from, m_work.data(), static_cast<int>(std::min(p, taps - from)));
-        m_fft.forward(m_work.data(), m_parts.data() + size_t(k) * n);
+        m_fft.forward(m_work.data(), m_out.data());
+        double* part = m_parts.data() + 2 * size_t(k) * n;
+        splitBins(m_out.data(), part, part + n, n);
     }
     sumLaterPartitions();
 }
@@ -243,26 +303,21 @@ void FastFirWFM::sumLaterPartitions()
     // Partition k of the block being filled meets the input spectrum k - 1
     // blocks before the newest whole one.
     constexpr unsigned group = 32;
-    const COMPLEX* parts[group];
-    const COMPLEX* spectra[group];
+    const double* parts[group];
+    const double* spectra[group];
     bool first = true;
     for (unsigned k = 1; k < m_partitions;) {
         unsigned terms = 0;
         for (; k < m_partitions && terms < group; ++k, ++terms) {
             const unsigned slot = (m_newest + m_partitions - (k - 1)) % m_partitions;
-            parts[terms] = m_parts.data() + size_t(k) * n;
-            spectra[terms] = m_history.data() + size_t(slot) * n;
+            parts[terms] = m_parts.data() + 2 * size_t(k) * n;
+            spectra[terms] = m_history.data() + 2 * size_t(slot) * n;
         }
-        if (first) {
-            sumOfProducts(parts, spectra, terms, m_laterSum.data(), n);
-            first = false;
-        } else {
-            sumOfProducts(parts, spectra, terms, m_work.data(), n);
-            sigproc::add(m_work.data(), m_laterSum.data(), static_cast<int>(n));
-        }
+        sumOfProducts(parts, spectra, terms, m_laterSum.data(), n, !first);
+        first = false;
     }
     if (first)
-        sigproc::zero(m_laterSum.data(), static_cast<int>(n));
+        std::fill_n(m_laterSum.data(), 2 * size_t(n), 0.0);
 }
 
 bool FastFirWFM::process(COMPLEX* samples, unsigned count)
@@ -296,8 +351,9 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
     if (known < n)
         sigproc::zero(m_frame.data() + known, static_cast<int>(n - known));
     const unsigned slot = (m_newest + 1) % m_partitions;
-    COMPLEX* spectrum = m_history.data() + size_t(slot) * n;
-    m_fft.forwardUnscaled(m_frame.data(), spectrum);
+    double* spectrum = m_history.data() + 2 * size_t(slot) * n;
+    m_fft.forwardUnscaled(m_frame.data(), m_work.data());
+    splitBins(m_work.data(), spectrum, spectrum + n, n);
     sumAndProduct(m_laterSum.data(), m_parts.data(), spectrum, m_work.data(), n);
     m_fft.inverse(m_work.data(), m_out.data());
     sigproc::copy(m_out.data() + (n - p + m_fill), samples, static_cast<int>(m));
@@ -314,12 +370,9 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
 
 void FastFirWFM::clear()
 {
-    const auto wipe = [](sigproc::Buffer<COMPLEX>& b) {
-        if (b.size() > 0)
-            sigproc::zero(b.data(), static_cast<int>(b.size()));
-    };
-    wipe(m_samples);
-    wipe(m_history);
-    wipe(m_laterSum);
+    if (m_samples.size() > 0)
+        sigproc::zero(m_samples.data(), static_cast<int>(m_samples.size()));
+    std::fill_n(m_history.data(), m_history.size(), 0.0);
+    std::fill_n(m_laterSum.data(), m_laterSum.size(), 0.0);
     m_fill = 0;
 }

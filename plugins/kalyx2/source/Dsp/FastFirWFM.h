@@ -99,10 +99,12 @@ private:
     unsigned long long m_multiplyAdds = 0;
     unsigned m_log2Size = 0;
     sigproc::Fft<double> m_fft;
-    sigproc::Buffer<COMPLEX> m_parts;    // K spectra of N bins
-    sigproc::Buffer<COMPLEX> m_history;  // K input spectra of N bins, a ring
+    // Spectra are kept split: a slot of N bins is N real parts, then N
+    // imaginary parts.
+    sigproc::Buffer<double> m_parts;     // K slots
+    sigproc::Buffer<double> m_history;   // K input spectra, a ring of slots
     sigproc::Buffer<COMPLEX> m_samples;  // the input, newest at m_write - 1
-    sigproc::Buffer<COMPLEX> m_laterSum; // partitions 1.. for the present block
+    sigproc::Buffer<double> m_laterSum;  // partitions 1.. for the present block, one slot
     sigproc::Buffer<COMPLEX> m_frame;
     sigproc::Buffer<COMPLEX> m_work;
     sigproc::Buffer<COMPLEX> m_out;
