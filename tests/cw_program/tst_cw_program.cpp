@@ -291,8 +291,10 @@ void TestCwProgram::macroKeyedAndStopped()
         elements(env700, 48000, fileTime(firstNs, latestStart), fileTime(firstNs, earliestStart) + 1.0, &peak);
     qInfo("first macro, 700 Hz elements: %s (peak %.3f)", qPrintable(describe(first)), peak);
     double secondPeak = 0.0;
-    const std::vector<Run> second =
-        elements(env700, 48000, fileTime(secondNs, latestStart), double(frames) / 48000.0, &secondPeak);
+    // From the request on, but not before the first macro's element: on a
+    // loaded machine the recording's start may be known only within seconds.
+    const double secondFrom = std::max(fileTime(secondNs, latestStart), first.empty() ? 0.0 : first.back().to + 0.1);
+    const std::vector<Run> second = elements(env700, 48000, secondFrom, double(frames) / 48000.0, &secondPeak);
     qInfo("second macro, 700 Hz elements: %s (stop sent %.1f ms after it)", qPrintable(describe(second)),
           double(stopNs - secondNs) / 1e6);
 
