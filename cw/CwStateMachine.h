@@ -59,8 +59,8 @@ struct CwMakroCmd
 //
 // Threads: the timer's callback thread runs the tick; the TCI server's
 // thread calls setCurrentTrx, currentTrx, send, sendMessage and
-// insertCallsign; the GUI thread the other setters, open, close and
-// terminate. One mutex guards the queue, the timeline and its clock, the
+// insertCallsign, and close and terminate for a TCI stop; the GUI thread
+// the other setters, open, and close for the radio's stop. One mutex guards the queue, the timeline and its clock, the
 // callsign, the pending messages, the repeat count and the speeds; flags, the current
 // transceiver, base speed, unit and weights are atomics. keyer(),
 // endCallsign() and finish() are emitted with the mutex held (on the timer

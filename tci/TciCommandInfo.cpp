@@ -152,7 +152,12 @@ TciCommandStop::~TciCommandStop()
 
 bool TciCommandStop::process(QStringList& list)
 {
-    return takeWord(list, QStringLiteral("stop"), [this] { emit stopChanged(); });
+    // The keying stops here, on the server's thread; the rest of the stop
+    // follows on the state's.
+    return takeWord(list, QStringLiteral("stop"), [this] {
+        m_state.stopKeying();
+        emit stopChanged();
+    });
 }
 
 void TciCommandStop::status()

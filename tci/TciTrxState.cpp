@@ -215,7 +215,10 @@ TciTrxState::TciTrxState(bool shared, QObject* parent)
             setTrx(uint(trx), false);
     }, Qt::QueuedConnection);
     connect(cw, &CwStateMachine::finish, this, &TciTrxState::releaseKeyerTicks, Qt::QueuedConnection);
-    connect(this, &TciTrxState::cwMakrosStop, cw, &CwStateMachine::terminate);
+    // A macro stop acts at once on the thread that asks for it (the TCI
+    // server's; the keyer takes its own lock), not when the keyer's thread
+    // gets round to it.
+    connect(this, &TciTrxState::cwMakrosStop, cw, &CwStateMachine::terminate, Qt::DirectConnection);
     connect(this, &TciTrxState::cwMakrosSpeedChanged, cw, &CwStateMachine::setWpm);
     connect(this, &TciTrxState::cwMakrosDelayChanged, cw, &CwStateMachine::setDelayBefore);
     connect(this, &TciTrxState::cwMakrosSpeedUpChanged, cw, &CwStateMachine::setMakrosSpeedUp);
@@ -669,6 +672,15 @@ void TciTrxState::stop()
         m_cw->close();
     clearPendingMakros();
     emit stoped();
+}
+
+void TciTrxState::stopKeying()
+{
+    // The keyer is open only while started: closing it otherwise changes
+    // nothing.
+    if (m_cw)
+        m_cw->close();
+    clearPendingMakros();
 }
 
 bool TciTrxState::isStart() const

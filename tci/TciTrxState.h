@@ -275,6 +275,11 @@ public slots:
     // The radio is stopped: closes the keyer, drops the pending macro texts
     // and emits stoped(). Nothing when not started.
     void stop();
+    // The keying part of stop(), for any thread: closes the keyer (a held
+    // key goes up at once) and drops the pending macro texts. The TCI
+    // server calls it on its own thread before stop() comes round on the
+    // state's, which may be busy for a good part of an element.
+    void stopKeying();
     bool isStart() const;
 
     // DDS (oscillator, centre of the received band) of a transceiver in Hz;

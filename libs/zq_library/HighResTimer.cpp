@@ -4,6 +4,8 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <pthread.h>
+#include <sched.h>
 #include <ctime>
 #include <exception>
 
@@ -15,6 +17,9 @@ thread_local const HighResTimer* t_runningTimer = nullptr;
 thread_local const HighResTimer* t_onDemandTimer = nullptr;
 
 constexpr long long kNsPerSecond = 1000000000LL;
+// The tick thread's real-time priority: above every normal thread, below the
+// sound servers' threads (JACK's run at 60 to 70 and more).
+constexpr int kRealtimePriority = 10;
 
 long long monotonicNs()
 {
@@ -209,6 +214,16 @@ void HighResTimer::run()
     // skipped the ticks it covered; the deadlines restart from its end
     // instead of firing a burst. With no ticks wanted the thread rests on a
     // condition variable, and the deadlines restart when it is woken.
+    //
+    // Time-critical priority means nothing to Linux's normal scheduler (Qt
+    // maps it onto the one priority of SCHED_OTHER): on a busy machine a
+    // tick then came 10 to 14 ms late now and then, a CW macro's key-up as
+    // late, and its element that much longer on the air and in the
+    // sidetone. So the thread asks for the real-time FIFO policy; without
+    // the right to it, it runs on as it was.
+    sched_param realtime{};
+    realtime.sched_priority = kRealtimePriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
     const long long intervalNs = static_cast<long long>(m_interval.load()) * 1000000LL;
     while (waitForDemand()) {
         long long deadline = monotonicNs() + intervalNs;

@@ -25,8 +25,11 @@
 namespace {
 
 constexpr int recordSeconds = 8;
-// Frames per JACK cycle: key changes reach the sound at block boundaries,
-// so the cycle (2.7 ms) bounds how exactly an element is heard.
+// Frames per JACK cycle (2.7 ms), as short as a CW operator would set it;
+// the program's blocks of 256 frames take two cycles each. The server runs
+// synchronously: a program or recorder that is late for a cycle on a loaded
+// machine delays the sound instead of losing a period of it, which would
+// cut an element short by the period.
 constexpr int jackPeriod = 128;
 
 bool startRadio(QProcess& sim, ProgramWatch& watch)
@@ -88,6 +91,21 @@ std::vector<Run> elements(const std::vector<double>& env, double rate, double fr
     return runs;
 }
 
+// Where a tone of `hz` breaks off between `from` and `to` (samples): a
+// steady sine obeys x[n+1] = 2 cos(w) x[n] - x[n-1]; a sound cut or repeated
+// mid-tone does not.
+std::vector<size_t> breaks(const std::vector<float>& x, double rate, double hz, size_t from, size_t to, double limit)
+{
+    std::vector<size_t> out;
+    const double c = 2.0 * std::cos(2.0 * M_PI * hz / rate);
+    for (size_t n = std::max<size_t>(from, 1); n + 1 < std::min(to, x.size()); ++n) {
+        const double r = double(x[n + 1]) - c * double(x[n]) + double(x[n - 1]);
+        if (std::abs(r) > limit && (out.empty() || n > out.back() + 4))
+            out.push_back(n);
+    }
+    return out;
+}
+
 } // namespace
 
 class TestCwProgram : public QObject
@@ -127,7 +145,7 @@ void TestCwProgram::macroKeyedAndStopped()
 
     SoundTestRig rig;
     QVERIFY(rig.prepare());
-    QVERIFY(rig.startJack(48000, jackPeriod, true));
+    QVERIFY(rig.startJack(48000, jackPeriod, true, true));
     QProcess sim;
     ProgramWatch watch;
     QVERIFY2(startRadio(sim, watch), watch.failure());
@@ -217,6 +235,11 @@ void TestCwProgram::macroKeyedAndStopped()
     QVERIFY(rec.waitForFinished(programStepMs));
     const qint64 recEndNs = monotonicNs();
     const QByteArray recErr = rec.readAllStandardError() + rec.readAllStandardOutput();
+    // The server goes before the program: a synchronous server that has
+    // lost a client in the middle of its cycle takes seconds to end.
+    rig.stopJack();
+    qInfo("jackd %s, synchronous: %d cycles late", rig.jackRealtime() ? "real-time" : "without real-time",
+          rig.jackMissedCycles());
     program.kill();
     program.waitForFinished(30000);
     sim.terminate();
@@ -268,14 +291,31 @@ void TestCwProgram::macroKeyedAndStopped()
         elements(env700, 48000, fileTime(firstNs, latestStart), fileTime(firstNs, earliestStart) + 1.0, &peak);
     qInfo("first macro, 700 Hz elements: %s (peak %.3f)", qPrintable(describe(first)), peak);
     double secondPeak = 0.0;
-    const std::vector<Run> second =
-        elements(env700, 48000, fileTime(secondNs, latestStart), double(frames) / 48000.0, &secondPeak);
+    // From the request on, but not before the first macro's element: on a
+    // loaded machine the recording's start may be known only within seconds.
+    const double secondFrom = std::max(fileTime(secondNs, latestStart), first.empty() ? 0.0 : first.back().to + 0.1);
+    const std::vector<Run> second = elements(env700, 48000, secondFrom, double(frames) / 48000.0, &secondPeak);
     qInfo("second macro, 700 Hz elements: %s (stop sent %.1f ms after it)", qPrintable(describe(second)),
           double(stopNs - secondNs) / 1e6);
 
     // The first macro: one element above half height of 40 +- 3 ms.
     QVERIFY2(peak > 0.01, qPrintable(QString("700 Hz peak %1").arg(peak)));
     QCOMPARE(int(first.size()), 1);
+    // One unbroken tone from 20 ms before to 20 ms after it (its ramps
+    // included): a period of sound lost or repeated on its way to the file
+    // would show here, and cut it 2.7 ms short.
+    {
+        const size_t from = size_t(std::max(0.0, first.front().from - 0.02) * 48000);
+        const size_t to = size_t((first.front().to + 0.02) * 48000);
+        double top = 0.0;
+        for (size_t n = from; n < to && n < left.size(); ++n)
+            top = std::max(top, double(std::abs(left[n])));
+        QStringList where;
+        for (size_t n : breaks(left, 48000, 700, from, to, top * 0.05))
+            where << QString::number((double(n) / 48000.0 - first.front().from) * 1000.0, 'f', 2);
+        QVERIFY2(where.isEmpty(), qPrintable("the first element's tone breaks at " + where.join(", ") +
+                                             " ms from its half height (jackd: " + rig.jackOutput().right(2000) + ")"));
+    }
     const double width = (first.front().to - first.front().from) * 1000.0;
     QVERIFY2(std::abs(width - 40.0) <= 3.0, qPrintable(QString::number(width)));
     // Its start after the request, within what the recording's start allows.

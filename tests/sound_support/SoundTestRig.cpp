@@ -69,7 +69,7 @@ bool SoundTestRig::prepare()
     return true;
 }
 
-bool SoundTestRig::launchJack(int rate, int period, bool realtime)
+bool SoundTestRig::launchJack(int rate, int period, bool realtime, bool synchronous)
 {
     // Into a file, so that a server with much to say never waits on a pipe
     // that nobody empties while the test waits on something else.
@@ -78,6 +78,8 @@ bool SoundTestRig::launchJack(int rate, int period, bool realtime)
     QStringList args{realtime ? QStringLiteral("-R") : QStringLiteral("-r")};
     if (realtime)
         args << QStringLiteral("-P") << QStringLiteral("70");
+    if (synchronous)
+        args << QStringLiteral("-S") << QStringLiteral("-t") << QString::number(clientTimeoutMs);
     args << QStringLiteral("-n") << QString::fromLocal8Bit(qgetenv("JACK_DEFAULT_SERVER")) << QStringLiteral("-d")
          << QStringLiteral("dummy") << QStringLiteral("-r") << QString::number(rate) << QStringLiteral("-p")
          << QString::number(period);
@@ -91,15 +93,15 @@ bool SoundTestRig::launchJack(int rate, int period, bool realtime)
     return up;
 }
 
-bool SoundTestRig::startJack(int rate, int period, bool realtime)
+bool SoundTestRig::startJack(int rate, int period, bool realtime, bool synchronous)
 {
-    if (launchJack(rate, period, realtime))
+    if (launchJack(rate, period, realtime, synchronous))
         return true;
     if (!realtime)
         return false;
     // Real-time scheduling refused: the same server without it.
     stopJack();
-    return launchJack(rate, period, false);
+    return launchJack(rate, period, false, synchronous);
 }
 
 QByteArray SoundTestRig::jackOutput()

@@ -32,8 +32,14 @@ public:
     // JACK cycle. `realtime`: the server and its clients' process threads
     // run under the real-time scheduler, as on a user's machine (a loaded
     // machine then no longer holds them up); where that is refused the
-    // server runs without it, which jackRealtime() tells.
-    bool startJack(int rate, int period = 256, bool realtime = false);
+    // server runs without it, which jackRealtime() tells. `synchronous`:
+    // every cycle waits until each client has made its part (jackd -S, with
+    // a client time-out of `clientTimeoutMs`), so a client held up by a
+    // loaded machine delays the sound instead of losing a period of it: a
+    // recording then holds every frame the program made, in order. Without
+    // it a client that misses its cycle leaves a gap of one period in what
+    // is recorded.
+    bool startJack(int rate, int period = 256, bool realtime = false, bool synchronous = false);
     void stopJack();
     bool jackRealtime() const { return m_jackRealtime; }
     // What the last jackd wrote so far (both channels, kept in jackd.log),
@@ -61,7 +67,8 @@ public:
     static double toneOverRestDb(const std::vector<float>& samples, double rate, double hz);
 
 private:
-    bool launchJack(int rate, int period, bool realtime);
+    static constexpr int clientTimeoutMs = 2000;
+    bool launchJack(int rate, int period, bool realtime, bool synchronous);
 
     QTemporaryDir m_dir;
     QProcess m_jack;

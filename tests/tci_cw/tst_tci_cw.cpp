@@ -12,6 +12,8 @@
 #include "CwKeyControl.h"
 #include "CwStateMachine.h"
 #include "HighResTimer.h"
+#include "TciCommandTable.h"
+#include "TciParser.h"
 #include "TciTrxState.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using Kestrova::CwStateMachine;
@@ -226,6 +229,8 @@ private slots:
     void terminateIdle();
     void terminateDropsWaitingMessages();
     void closeMidDash();
+    void tciStopOnTheServersThread_data();
+    void tciStopOnTheServersThread();
     void closedKeyerDoesNotTick();
     void textBeyondTheQueueRefused();
     void quietMembers();
@@ -1322,6 +1327,57 @@ void TstTciCw::closeMidDash()
     for (int t = 0; t < 2000; ++t)
         keyer.process();
     QCOMPARE(recorder.events.size(), size_t(2));
+}
+
+void TstTciCw::tciStopOnTheServersThread_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("releasedAtOnce"); // else on the next tick
+    QTest::addColumn<bool>("stopsRadio");
+    QTest::newRow("stop") << "stop;" << true << true;
+    QTest::newRow("cw_macros_stop") << "cw_macros_stop;" << false << false;
+}
+
+void TstTciCw::tciStopOnTheServersThread()
+{
+    // The TCI server parses on a thread of its own while the shared state
+    // lives on the GUI thread, which may be busy: a stop ends the keying
+    // before that thread has run anything.
+    QFETCH(QString, text);
+    QFETCH(bool, releasedAtOnce);
+    QFETCH(bool, stopsRadio);
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    KeyRecorder recorder;
+    state->setMakros(0, "tt");
+    // The first dash is keyed on ticks 91..210.
+    for (int t = 0; t < 150; ++t)
+        keyer.process();
+    QCOMPARE(recorder.events.size(), size_t(1));
+    QVERIFY(keyer.queuedSymbols() > 0);
+
+    std::thread server([&state, &text] {
+        TciTrxState own(false, nullptr);
+        QObject owner;
+        Kestrova::TciParser parser;
+        Kestrova::createTciCommands(parser, *state, own, &owner);
+        parser.processString(text);
+    });
+    server.join();
+    // Nothing of the GUI thread's queue has run yet.
+    QCOMPARE(keyer.queuedSymbols(), size_t(0));
+    QCOMPARE(keyer.isOpen(), !releasedAtOnce);
+    QCOMPARE(recorder.events.size(), size_t(releasedAtOnce ? 2 : 1));
+    keyer.process();
+    QCOMPARE(recorder.events.size(), size_t(2));
+    QVERIFY(!recorder.events.back().down);
+    for (int t = 0; t < 2000; ++t)
+        keyer.process();
+    QCOMPARE(recorder.events.size(), size_t(2));
+    QVERIFY(!keyer.isBusy());
+    // The rest of a stop follows on the state's thread.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(state->isStart(), !stopsRadio);
 }
 
 void TstTciCw::closedKeyerDoesNotTick()
