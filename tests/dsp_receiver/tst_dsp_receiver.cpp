@@ -8,6 +8,7 @@
 
 #include "CircularBuffer.h"
 #include "ReceiverRig.h"
+#include "../dsp_support/ThreadWakes.h"
 #include "tarvReceiverKalyx2.h"
 #include "tarvResamplerThread.h"
 
@@ -76,6 +77,7 @@ private slots:
     void modeSwitchFadesAndAppliesAgc();
     void agcRecordWhileStoppedAppliesAtOnce();
     void handOver();
+    void threadSleepsWithoutPackets();
     void handOverAtHigherRates_data();
     void handOverAtHigherRates();
     void vacIO_data();
@@ -371,6 +373,28 @@ void TestReceiver::handOver()
     QVERIFY(!rx.process(in.data(), out.data(), 200));
     QCOMPARE(out[0].re, 7.0);
     QCOMPARE(rx.passes(), 2ul + 1ul); // Stop ran one last pass
+}
+
+void TestReceiver::threadSleepsWithoutPackets()
+{
+    // Between packets the thread sleeps until one comes: without packets it
+    // is not woken at all, and the next packet is still taken up at once.
+    tarvReceiverKalyx2 rx(0);
+    setUp(rx, 39062.5, DeviceFunctionsAbstract::USB, 100.0, 3000.0);
+    const std::set<long> before = threadwakes::threads();
+    rx.Start();
+    const long tid = threadwakes::startedThread(before, "tarvReceiverKal");
+    QVERIFY(tid > 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long asleep = threadwakes::wakes(tid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const long woken = threadwakes::wakes(tid) - asleep;
+    QVERIFY2(asleep >= 0 && woken <= 3, qPrintable(QStringLiteral("woken %1 times in 0.6 s").arg(woken)));
+    const unsigned long passes = rx.passes();
+    std::vector<cpx> audio;
+    QVERIFY(feed(rx, tones({{1000.0, amplitude}}, 39062.5, 4000), audio));
+    QVERIFY(rx.passes() >= passes + 2);
+    rx.Stop();
 }
 
 void TestReceiver::handOverAtHigherRates_data()

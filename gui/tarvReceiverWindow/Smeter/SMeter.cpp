@@ -587,9 +587,11 @@ QString SMeter::shownReadings() const
         // As drawDbmFast draws them.
         const float a = xOfDbm(dbmLimitMin);
         const float b = xOfDbm(qMax(dbmSmoothed, dbmLimitMax));
+        // (The S-unit text's reserve follows the text, the VHF switch and
+        // a squelch drag, which repaint by themselves.)
         return QString::number(double(dbmSmoothed), 'f', 1) + bar + getS() + bar
                + QString::number(int(xOfDbm(dbmSmoothed))) + bar + QString::number(int(a)) + bar
-               + QString::number(int(b - a + 2.0f)) + bar + QString::number(sUnitReserve());
+               + QString::number(int(b - a + 2.0f));
     }
     // As drawAdcFast draws them.
     const float step = float(double(adcBackground.width() - 10) / 12.1);

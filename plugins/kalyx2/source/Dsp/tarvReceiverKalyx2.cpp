@@ -33,7 +33,7 @@ namespace {
 
 constexpr int packet = 200;                              // IQ samples per receive packet
 constexpr unsigned decimationTaps = 1500;
-constexpr long sleepTimeoutNs = 500L * 1000 * 1000; // the receiver thread's longest sleep
+constexpr long receiverSleepTimeoutNs = 500L * 1000 * 1000; // the receiver thread's longest sleep
 
 using M = DeviceFunctionsAbstract;
 
@@ -202,7 +202,7 @@ void tarvReceiverKalyx2::run()
             m_sleeping.store(true);
             if (!woken()) {
                 lock.unlock();
-                tp::futex::wait(m_wakeWord, word, sleepTimeoutNs);
+                tp::futex::wait(m_wakeWord, word, receiverSleepTimeoutNs);
                 lock.lock();
             }
             m_sleeping.store(false);
