@@ -4,7 +4,9 @@
 // rate the program can be started at. Per thread it reads comm, the on-CPU
 // time of schedstat (nanoseconds: it also counts the many short wake-ups a
 // fast timer makes, which the clock-tick sampling of stat can miss) and the
-// user + system ticks of stat; the total is the process's stat ticks.
+// user + system ticks of stat, and the thread's wake-ups a second (voluntary
+// context switches of status: each time it slept and was woken); the total
+// is the process's stat ticks.
 // The radio is the sim_radio program as a host of its own at the radio's
 // default address behind a private link, so this must run inside a fresh
 // network namespace:
@@ -47,6 +49,7 @@ struct ThreadTimes
     QString name;
     quint64 ticks = 0; // user + system, clock ticks
     quint64 ns = 0;    // on-CPU time, nanoseconds
+    quint64 wakes = 0; // voluntary context switches
 };
 
 // Fields 14 and 15 of a stat line (utime, stime), read after the command
@@ -76,6 +79,9 @@ QMap<qint64, ThreadTimes> threadTimes(qint64 pid)
         t.name = QString::fromUtf8(readFile(base + "/" + tid + "/comm")).trimmed();
         t.ticks = statTicks(readFile(base + "/" + tid + "/stat"));
         t.ns = readFile(base + "/" + tid + "/schedstat").split(' ').value(0).toULongLong();
+        static const QRegularExpression voluntary(QStringLiteral("^voluntary_ctxt_switches:\\s*(\\d+)"),
+                                                  QRegularExpression::MultilineOption);
+        t.wakes = voluntary.match(QString::fromLatin1(readFile(base + "/" + tid + "/status"))).captured(1).toULongLong();
         out.insert(tid.toLongLong(), t);
     }
     return out;
@@ -183,24 +189,29 @@ bool runRate(const Rate& rate, int seconds, const QString& path)
         QString name;
         double cpu;      // from schedstat
         double sampled;  // from stat
+        double wakes;    // a second
     };
     QList<Row> rows;
     double sum = 0.0;
+    double wakeSum = 0.0;
     for (auto it = after.begin(); it != after.end(); ++it) {
         const ThreadTimes earlier = before.value(it.key());
         const ThreadTimes& later = it.value();
         const double cpu = 100.0 * double(later.ns - std::min(earlier.ns, later.ns)) / 1e9 / elapsed;
-        rows.append({it.key(), later.name, cpu, percent(later.ticks - std::min(earlier.ticks, later.ticks))});
+        const double wakes = double(later.wakes - std::min(earlier.wakes, later.wakes)) / elapsed;
+        rows.append({it.key(), later.name, cpu, percent(later.ticks - std::min(earlier.ticks, later.ticks)), wakes});
         sum += cpu;
+        wakeSum += wakes;
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.cpu != b.cpu ? a.cpu > b.cpu : a.tid < b.tid; });
     std::printf("stream: %.0f packets/s from the radio = %.1f Hz per receiver, over %.1f s\n",
                 (packets1 - packets0) / elapsed, (packets1 - packets0) * double(samplesPerPacket) / elapsed, elapsed);
-    std::printf("%8s  %-16s %8s %8s\n", "thread", "name", "% core", "(stat)");
+    std::printf("%8s  %-16s %8s %8s %8s\n", "thread", "name", "% core", "(stat)", "wakes/s");
     for (const Row& r : rows)
-        std::printf("%8lld  %-16s %8.2f %8.2f\n", static_cast<long long>(r.tid), qPrintable(r.name), r.cpu, r.sampled);
-    std::printf("%8s  %-16s %8.2f %8.2f  (%d threads; the stat figure is the whole process)\n", "", "total", sum,
-                percent(total1 - total0), int(rows.size()));
+        std::printf("%8lld  %-16s %8.2f %8.2f %8.0f\n", static_cast<long long>(r.tid), qPrintable(r.name), r.cpu,
+                    r.sampled, r.wakes);
+    std::printf("%8s  %-16s %8.2f %8.2f %8.0f  (%d threads; the stat figure is the whole process)\n", "", "total", sum,
+                percent(total1 - total0), wakeSum, int(rows.size()));
 
     program.terminate();
     if (!program.waitForFinished(10000)) {

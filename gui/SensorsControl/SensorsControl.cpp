@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QThread>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -70,7 +71,6 @@ SensorsControl::SensorsControl(QObject* parent)
         }
     }
     initGui();
-    m_timer = startTimer(kPeriodMs, Qt::PreciseTimer);
     connect(this, &SensorsAbstract::uChanged, this, &SensorsControl::showU);
     connect(this, &SensorsAbstract::iChanged, this, &SensorsControl::showI);
     connect(this, &SensorsAbstract::temperatureChanged, this, &SensorsControl::showTemperature);
@@ -128,9 +128,12 @@ void SensorsControl::setRxAdc(uint receiver, float re, float im)
         return;
     const float r = clamped(re, -140.0f, 10.0f);
     const float m = clamped(im, -140.0f, 10.0f);
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_re[receiver] = r;
-    m_im[receiver] = m;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_re[receiver] = r;
+        m_im[receiver] = m;
+    }
+    wake();
 }
 
 void SensorsControl::rxAdc(uint receiver, float& re, float& im)
@@ -149,8 +152,11 @@ void SensorsControl::setRxDbm(uint receiver, uint channel, float dBm)
     if (!validChannel(receiver, channel))
         return;
     const float v = clamped(dBm, -160.0f, 20.0f);
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_dbm[receiver][channel] = v;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_dbm[receiver][channel] = v;
+    }
+    wake();
 }
 
 float SensorsControl::rxDbm(uint receiver, uint channel)
@@ -165,8 +171,11 @@ void SensorsControl::setWfmStereo(uint receiver, bool state)
 {
     if (!validReceiver(receiver))
         return;
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_stereo[receiver] = state;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stereo[receiver] = state;
+    }
+    wake();
 }
 
 bool SensorsControl::wfmStereo(uint receiver) const
@@ -180,6 +189,7 @@ bool SensorsControl::wfmStereo(uint receiver) const
 void SensorsControl::setPowerRms(float value)
 {
     m_rms.live.exchange(clamped(value, 0.0f, 200.0f));
+    wake();
 }
 
 float SensorsControl::powerRms() const
@@ -190,6 +200,7 @@ float SensorsControl::powerRms() const
 void SensorsControl::setPowerPeak(float value)
 {
     m_peak.live.exchange(clamped(value, 0.0f, 200.0f));
+    wake();
 }
 
 float SensorsControl::powerPeak() const
@@ -200,6 +211,7 @@ float SensorsControl::powerPeak() const
 void SensorsControl::setSwr(float value)
 {
     m_swr.live.exchange(clamped(value, 1.0f, 11.0f));
+    wake();
 }
 
 float SensorsControl::swr() const
@@ -212,6 +224,7 @@ float SensorsControl::swr() const
 void SensorsControl::setU(float value)
 {
     m_u.live.exchange(clamped(value, 0.0f, 20.0f));
+    wake();
 }
 
 float SensorsControl::u() const
@@ -222,6 +235,7 @@ float SensorsControl::u() const
 void SensorsControl::setI(float value)
 {
     m_i.live.exchange(clamped(value, 0.0f, 30.0f));
+    wake();
 }
 
 float SensorsControl::i() const
@@ -232,6 +246,7 @@ float SensorsControl::i() const
 void SensorsControl::setTemperature(float value)
 {
     m_temperature.live.exchange(clamped(value, -200.0f, 120.0f));
+    wake();
 }
 
 float SensorsControl::temperature() const
@@ -245,6 +260,8 @@ void SensorsControl::setEnableU(bool state)
         std::lock_guard<std::mutex> guard(m_lock);
         m_enableU = state;
     }
+    if (state)
+        arm();
     if (m_widget)
         m_labelU->setVisible(state);
 }
@@ -261,6 +278,8 @@ void SensorsControl::setEnableI(bool state)
         std::lock_guard<std::mutex> guard(m_lock);
         m_enableI = state;
     }
+    if (state)
+        arm();
     if (m_widget)
         m_labelI->setVisible(state);
 }
@@ -296,13 +315,33 @@ bool SensorsControl::enableTemperature() const
 
 void SensorsControl::setSwrCoeff(float value)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_swrCoeff = value;
-    m_swr.mark = true;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_swrCoeff = value;
+        m_swr.mark = true;
+    }
+    wake();
+}
+
+void SensorsControl::wake()
+{
+    if (m_woken.exchange(true))
+        return;
+    if (QThread::currentThread() == thread())
+        arm();
+    else
+        QMetaObject::invokeMethod(this, &SensorsControl::arm, Qt::QueuedConnection);
+}
+
+void SensorsControl::arm()
+{
+    if (!m_timer && !m_stopped.load())
+        m_timer = startTimer(kPeriodMs, Qt::PreciseTimer);
 }
 
 void SensorsControl::stop()
 {
+    m_stopped = true;
     if (m_timer) {
         killTimer(m_timer);
         m_timer = 0;
@@ -330,6 +369,9 @@ void SensorsControl::timerEvent(QTimerEvent* event)
 void SensorsControl::publish()
 {
     ++m_ticks;
+    // Cleared before anything is read: a write from now on wakes the hub
+    // again, and one before it is seen below.
+    const bool written = m_woken.exchange(false);
     bool enableU = false;
     bool enableI = false;
     float coeff = 0.0f;
@@ -383,6 +425,12 @@ void SensorsControl::publish()
         enableU = m_enableU;
         enableI = m_enableI;
         coeff = m_swrCoeff;
+    }
+    // Nothing written for a whole period and no mean to show: the timer
+    // rests until the next write (what this tick still finds is emitted).
+    if (!written && !enableU && !enableI && m_timer) {
+        killTimer(m_timer);
+        m_timer = 0;
     }
 
     // Only this thread writes the published scalars and their marks, apart

@@ -16,7 +16,10 @@ class QWidget;
 // each and, on a 16 ms timer on the thread that created it (the GUI thread),
 // publishes every reading that changed since the last tick as one signal, so
 // any number of writes within a period reach the listeners as at most one
-// signal carrying the last value.
+// signal carrying the last value. The timer runs only while readings come
+// (or U or I is shown, whose means are published on every tick): a tick that
+// finds nothing written since the one before stops it, and the next write
+// starts it again, so a hub without new readings never wakes its thread.
 //
 // Units and kept ranges (setters clamp, nothing is rejected): receive level
 // -160..20 dBm, ADC levels -140..10, power 0..200 W, SWR 1..11, supply voltage
@@ -83,6 +86,8 @@ public:
     void publish();
     // Publishing steps taken so far.
     quint64 ticks() const { return m_ticks; }
+    // True while the publishing timer runs.
+    bool publishing() const { return m_timer != 0; }
 
     // The relative change test of the hub: equal when
     // |a - b| * 100000 <= min(|a|, |b|).
@@ -97,6 +102,10 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // A reading was written: the timer is started when it rests (any thread).
+    void wake();
+    // Starts the timer unless it runs or the hub was stopped (own thread).
+    void arm();
     void initGui();
     void showU(float value);
     void showI(float value);
@@ -141,6 +150,10 @@ private:
     QVector<float> m_iHistory;
     int m_timer = 0;
     quint64 m_ticks = 0;
+    // Set by the first write after a tick (a start of the timer is then
+    // asked for or under way), cleared by every tick before it looks.
+    std::atomic<bool> m_woken{false};
+    std::atomic<bool> m_stopped{false};
 
     QPointer<QWidget> m_widget;
     QLabel* m_labelU = nullptr;

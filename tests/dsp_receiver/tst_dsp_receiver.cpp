@@ -8,9 +8,11 @@
 
 #include "CircularBuffer.h"
 #include "ReceiverRig.h"
+#include "../dsp_support/ThreadWakes.h"
 #include "tarvReceiverKalyx2.h"
 #include "tarvResamplerThread.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -75,6 +77,7 @@ private slots:
     void modeSwitchFadesAndAppliesAgc();
     void agcRecordWhileStoppedAppliesAtOnce();
     void handOver();
+    void threadSleepsWithoutPackets();
     void handOverAtHigherRates_data();
     void handOverAtHigherRates();
     void vacIO_data();
@@ -86,6 +89,8 @@ private slots:
     void lineOutIOOtherChannelCounts_data();
     void lineOutIOOtherChannelCounts();
     void sensorsOncePerPassInOrder();
+    void metersReportTheNewestOnce();
+    void metersAtMostOncePerPeriod();
     void rateChangeRedesignsWfmFilter();
     void nonFiniteSampleRecovers_data();
     void nonFiniteSampleRecovers();
@@ -370,6 +375,28 @@ void TestReceiver::handOver()
     QCOMPARE(rx.passes(), 2ul + 1ul); // Stop ran one last pass
 }
 
+void TestReceiver::threadSleepsWithoutPackets()
+{
+    // Between packets the thread sleeps until one comes: without packets it
+    // is not woken at all, and the next packet is still taken up at once.
+    tarvReceiverKalyx2 rx(0);
+    setUp(rx, 39062.5, DeviceFunctionsAbstract::USB, 100.0, 3000.0);
+    const std::set<long> before = threadwakes::threads();
+    rx.Start();
+    const long tid = threadwakes::startedThread(before, "tarvReceiverKal");
+    QVERIFY(tid > 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long asleep = threadwakes::wakes(tid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const long woken = threadwakes::wakes(tid) - asleep;
+    QVERIFY2(asleep >= 0 && woken <= 3, qPrintable(QStringLiteral("woken %1 times in 0.6 s").arg(woken)));
+    const unsigned long passes = rx.passes();
+    std::vector<cpx> audio;
+    QVERIFY(feed(rx, tones({{1000.0, amplitude}}, 39062.5, 4000), audio));
+    QVERIFY(rx.passes() >= passes + 2);
+    rx.Stop();
+}
+
 void TestReceiver::handOverAtHigherRates_data()
 {
     QTest::addColumn<double>("rate");
@@ -589,6 +616,110 @@ void TestReceiver::sensorsOncePerPassInOrder()
     // The channel meter follows the tone (-20 dBFS power of 0.1): well
     // above the silent -100.
     QVERIFY(calls.back().name == "stereo" && calls[calls.size() - 3].a > -40.0f);
+}
+
+namespace {
+
+// The values of the receiver's last pass, as its sensor calls gave them.
+struct LastMeters
+{
+    float adc1 = 0, adc2 = 0, dBmA = 0, dBmB = 0;
+};
+
+LastMeters lastMeters(const RecordingSensors& sensors)
+{
+    LastMeters m;
+    for (const RecordingSensors::Call& c : sensors.calls()) {
+        if (c.name == "adc") {
+            m.adc1 = c.a;
+            m.adc2 = c.b;
+        } else if (c.name == "dbm") {
+            (c.channel == 0 ? m.dBmA : m.dBmB) = c.a;
+        }
+    }
+    return m;
+}
+
+// The last report the spies saw is the last pass's: ADC levels of channel
+// A, then the dBm of A and of B (the sensors get the same values in single
+// precision).
+void checkNewest(const QSignalSpy& adc, const QSignalSpy& dbm, const LastMeters& m)
+{
+    QVERIFY(adc.count() >= 1 && dbm.count() >= 2);
+    const QList<QVariant>& a = adc.last();
+    QCOMPARE(a.at(0).toUInt(), 0u);
+    QCOMPARE(float(a.at(1).toDouble()), m.adc1);
+    QCOMPARE(float(a.at(2).toDouble()), m.adc2);
+    const QList<QVariant>& dA = dbm.at(dbm.count() - 2);
+    const QList<QVariant>& dB = dbm.last();
+    QCOMPARE(dA.at(0).toUInt(), 0u);
+    QCOMPARE(float(dA.at(1).toDouble()), m.dBmA);
+    QCOMPARE(dB.at(0).toUInt(), 1u);
+    QCOMPARE(float(dB.at(1).toDouble()), m.dBmB);
+}
+
+} // namespace
+
+void TestReceiver::metersReportTheNewestOnce()
+{
+    // Many passes while the GUI thread is busy elsewhere make one report
+    // there, with the last pass's values; without passes nothing follows.
+    RecordingSensors sensors;
+    tarvReceiverKalyx2 rx(0);
+    setUp(rx, 39062.5, DeviceFunctionsAbstract::USB, 100.0, 3000.0);
+    rx.setSensors(&sensors);
+    QSignalSpy adc(&rx, &tarvReceiverKalyx2::adcMeter);
+    QSignalSpy dbm(&rx, &tarvReceiverKalyx2::dBmMeter);
+    rx.Start();
+    std::vector<cpx> audio;
+    QVERIFY(feed(rx, tones({{1000.0, amplitude}}, 39062.5, 100000), audio));
+    QVERIFY(rx.passes() >= 20);
+    QCOMPARE(adc.count(), 0); // reports come on the GUI thread only
+    QCOMPARE(dbm.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(adc.count(), 1);
+    QCOMPARE(dbm.count(), 2);
+    checkNewest(adc, dbm, lastMeters(sensors));
+    QVERIFY(dbm.at(0).at(1).toDouble() > -40.0); // the tone, well above silence
+    QTest::qWait(10 * tarvReceiverKalyx2::meterPeriodMs);
+    QCOMPARE(adc.count(), 1);
+    QCOMPARE(dbm.count(), 2);
+    QCOMPARE(rx.meterReports(), quint64(1));
+    rx.Stop();
+}
+
+void TestReceiver::metersAtMostOncePerPeriod()
+{
+    // Passes in a stream while the GUI thread runs its events between them:
+    // at most one report per period, and the newest values follow the last
+    // pass within one.
+    RecordingSensors sensors;
+    tarvReceiverKalyx2 rx(0);
+    setUp(rx, 39062.5, DeviceFunctionsAbstract::USB, 100.0, 3000.0);
+    rx.setSensors(&sensors);
+    QSignalSpy adc(&rx, &tarvReceiverKalyx2::adcMeter);
+    QSignalSpy dbm(&rx, &tarvReceiverKalyx2::dBmMeter);
+    rx.Start();
+    constexpr size_t chunk = 2000;
+    const std::vector<cpx> iq = tones({{1000.0, amplitude}, {-2500.0, amplitude / 4}}, 39062.5, chunk * 200);
+    std::vector<cpx> audio;
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t at = 0; at + chunk <= iq.size(); at += chunk) {
+        const std::vector<cpx> part(iq.begin() + long(at), iq.begin() + long(at + chunk));
+        QVERIFY(feed(rx, part, audio, chunk));
+        QCoreApplication::processEvents();
+    }
+    const qint64 elapsed = clock.elapsed();
+    const unsigned long passes = rx.passes();
+    QTest::qWait(5 * tarvReceiverKalyx2::meterPeriodMs);
+    const quint64 reports = rx.meterReports();
+    QCOMPARE(quint64(adc.count()), reports);
+    QCOMPARE(quint64(dbm.count()), 2 * reports);
+    QVERIFY2(reports >= 2 && reports <= quint64(elapsed / tarvReceiverKalyx2::meterPeriodMs + 2),
+             qPrintable(QStringLiteral("%1 reports in %2 ms for %3 passes").arg(reports).arg(elapsed).arg(passes)));
+    checkNewest(adc, dbm, lastMeters(sensors));
+    rx.Stop();
 }
 
 void TestReceiver::rateChangeRedesignsWfmFilter()

@@ -2,10 +2,12 @@
 #include "tarvResamplerThread.h"
 
 #include "../dsp_support/SignalTools.h"
+#include "../dsp_support/ThreadWakes.h"
 
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -57,6 +59,7 @@ private slots:
     void threadInitOnlyWhileClosed();
     void threadStreamsTone();
     void threadWaitsForThreshold();
+    void threadSleepsWithoutSamples();
     void threadRefusesOverfullWrite();
     void threadClosesUnderLoad();
 };
@@ -304,6 +307,31 @@ void TestResampler::threadStreamsTone()
     const double f = measuredFrequency(y, y.size() / 4, y.size()) * 48000.0;
     QVERIFY2(std::fabs(f - 1000.0) < 0.01, qPrintable(QString::number(f, 'f', 4)));
     QVERIFY(fitTone(y, 1000.0 / 48000.0, y.size() / 4, y.size()).residualDb < -90.0);
+}
+
+void TestResampler::threadSleepsWithoutSamples()
+{
+    // The worker sleeps until the threshold is reached: with nothing or too
+    // little written it is not woken at all, and the sample that reaches
+    // the threshold wakes it.
+    tarvResamplerThread t;
+    QVERIFY(t.init(39062.5, 48000.0));
+    const std::set<long> before = threadwakes::threads();
+    t.open();
+    const long tid = threadwakes::startedThread(before, "tarvResamplerTh");
+    QVERIFY(tid > 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long asleep = threadwakes::wakes(tid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::vector<cpx> x(199, cpx{0.1, 0.1});
+    QVERIFY(t.write(x));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const long woken = threadwakes::wakes(tid) - asleep;
+    QVERIFY2(asleep >= 0 && woken <= 3, qPrintable(QStringLiteral("woken %1 times in 0.8 s").arg(woken)));
+    QCOMPARE(t.buffer()->stored(), 0u);
+    QVERIFY(t.write(x.data(), 1));
+    QTRY_VERIFY_WITH_TIMEOUT(t.buffer()->stored() > 0u, 10000);
+    t.close();
 }
 
 void TestResampler::threadWaitsForThreshold()

@@ -60,6 +60,7 @@ private slots:
     void listenerCallsBack();
     void stopEndsPublishing();
     void fourWritersAreCoalesced();
+    void restsWithoutNewReadings();
 };
 
 void TestSensors::clamps_data()
@@ -461,6 +462,43 @@ void TestSensors::fourWritersAreCoalesced()
     QCOMPARE(count.size(), kWriters + 1);
     for (auto it = count.cbegin(); it != count.cend(); ++it)
         QVERIFY(quint64(it.value()) <= hub.ticks());
+}
+
+void TestSensors::restsWithoutNewReadings()
+{
+    // The timer starts with the first reading and stops after a tick that
+    // found nothing new; a write from another thread starts it again, and
+    // its value is published. A shown U keeps it running.
+    SensorsControl hub;
+    QVERIFY(!hub.publishing());
+    QSignalSpy spy(&hub, &SensorsAbstract::rxDbmChanged);
+    QTest::qWait(5 * SensorsControl::kPeriodMs);
+    QCOMPARE(hub.ticks(), quint64(0));
+    hub.setRxDbm(1, 0, -70.0f);
+    QVERIFY(hub.publishing());
+    QVERIFY(spy.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!hub.publishing(), 10000);
+    const quint64 resting = hub.ticks();
+    QTest::qWait(10 * SensorsControl::kPeriodMs);
+    QCOMPARE(hub.ticks(), resting);
+    QCOMPARE(spy.count(), 1);
+
+    std::thread writer([&hub] { hub.setRxDbm(1, 1, -65.5f); });
+    writer.join();
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.last().at(1).toUInt(), 1u);
+    QCOMPARE(spy.last().at(2).toFloat(), -65.5f);
+    QVERIFY(hub.ticks() > resting);
+    QTRY_VERIFY_WITH_TIMEOUT(!hub.publishing(), 10000);
+
+    QSignalSpy u(&hub, &SensorsAbstract::uChanged);
+    hub.setEnableU(true);
+    QVERIFY(hub.publishing());
+    QTRY_VERIFY_WITH_TIMEOUT(u.count() >= 5, 10000);
+    QVERIFY(hub.publishing());
+    hub.setEnableU(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!hub.publishing(), 10000);
 }
 
 QTEST_MAIN(TestSensors)

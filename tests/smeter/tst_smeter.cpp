@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QtTest>
@@ -207,6 +208,8 @@ private slots:
     void squelchDrag();
     void restsWithoutReadings();
     void readingRepaintsOnce();
+    void unchangedFaceIsNotRepainted_data();
+    void unchangedFaceIsNotRepainted();
     void smoothingFollowsTheClock();
     void overloadFlash();
     void options_data();
@@ -992,6 +995,40 @@ void tst_smeter::readingRepaintsOnce()
         QCOMPARE(wakes.timers, timers);
         QCOMPARE(wakes.paints, 1);
     }
+}
+
+void tst_smeter::unchangedFaceIsNotRepainted_data()
+{
+    QTest::addColumn<int>("face");
+    QTest::newRow("signal strength") << 0;
+    QTest::newRow("ADC levels") << 1;
+}
+
+void tst_smeter::unchangedFaceIsNotRepainted()
+{
+    // Readings that keep coming at the report rate with the same level leave
+    // the settled face as it is drawn: no repaint; a new level repaints.
+    QFETCH(int, face);
+    auto m = newMeter();
+    m->SetRxType(face);
+    auto feed = [&](double dBm, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            m->SetAdcLMeterVal(dBm + 40.0);
+            m->SetAdcRMeterVal(dBm + 30.0);
+            m->SetSMeterVal(dBm);
+            QTest::qWait(20);
+        }
+    };
+    // Smoothing, limit band and history settle on the level (2.55 s of
+    // history).
+    feed(-73.0, 4000);
+    Wakes wakes(*m);
+    feed(-73.0, 600);
+    QCOMPARE(wakes.paints, 0);
+    feed(-60.0, 200);
+    QVERIFY(wakes.paints >= 1);
 }
 
 void tst_smeter::smoothingFollowsTheClock()

@@ -297,7 +297,7 @@ void SMeter::SetSMeterVal(double dBm)
         return;
     catchUp();
     dbmValue = clampf(dBm, -160.0f, 10.0f);
-    markDirty();
+    markReadingDirty();
 }
 
 void SMeter::SetAdcLMeterVal(double dB)
@@ -316,7 +316,7 @@ void SMeter::SetMicMeterVal(double dB)
 {
     catchUp();
     micValue = clampf(dB, -30.0f, 3.0f);
-    markDirty();
+    markReadingDirty();
 }
 
 void SMeter::SetSwrMeterVal(double swr)
@@ -571,17 +571,54 @@ void SMeter::markDirty()
         repaintTimer.start(20, this);
 }
 
+void SMeter::markReadingDirty()
+{
+    readingDirty = true;
+    if (!repaintTimer.isActive())
+        repaintTimer.start(20, this);
+}
+
+QString SMeter::shownReadings() const
+{
+    if (transmitting || face > 1 || overflowAnimation->state() == QAbstractAnimation::Running)
+        return QString();
+    const QChar bar('|');
+    if (face == 0) {
+        // As drawDbmFast draws them.
+        const float a = xOfDbm(dbmLimitMin);
+        const float b = xOfDbm(qMax(dbmSmoothed, dbmLimitMax));
+        // (The S-unit text's reserve follows the text, the VHF switch and
+        // a squelch drag, which repaint by themselves.)
+        return QString::number(double(dbmSmoothed), 'f', 1) + bar + getS() + bar
+               + QString::number(int(xOfDbm(dbmSmoothed))) + bar + QString::number(int(a)) + bar
+               + QString::number(int(b - a + 2.0f));
+    }
+    // As drawAdcFast draws them.
+    const float step = float(double(adcBackground.width() - 10) / 12.1);
+    return QString::number(double(adcLSmoothed), 'f', 1) + bar + QString::number(double(adcRSmoothed), 'f', 1) + bar
+           + QString::number(int((adcLSmoothed + 120.0f) / 10.0f * step + 4.0f)) + bar
+           + QString::number(int((adcRSmoothed + 120.0f) / 10.0f * step + 4.0f));
+}
+
 void SMeter::onTimeout()
 {
-    if (!dirty) {
+    if (!dirty && !readingDirty) {
         // Nothing new since the last repaint: rest until something comes.
         repaintTimer.stop();
         return;
     }
     catchUp();
+    if (!dirty) {
+        // Only readings came: a face that would look the same is left.
+        readingDirty = false;
+        const QString shown = shownReadings();
+        if (!shown.isEmpty() && shown == paintedReadings)
+            return;
+    }
     overloadPending = false;
     update();
     dirty = false;
+    readingDirty = false;
 }
 
 void SMeter::timerEvent(QTimerEvent* event)
@@ -689,6 +726,7 @@ void SMeter::resizeEvent(QResizeEvent* event)
 
 void SMeter::paintEvent(QPaintEvent*)
 {
+    paintedReadings = shownReadings();
     switch (face) {
     case 1: drawAdcFast(); break;
     case 2: drawMicFast(); break;

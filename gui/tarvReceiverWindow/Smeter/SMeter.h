@@ -200,6 +200,15 @@ private:
     bool dirty = false;
     // Sets dirty and starts the repaint timer unless it runs.
     void markDirty();
+    // A reading came: the next tick repaints only when the face would look
+    // different (the figures, the marker or the limit band moved).
+    bool readingDirty = false;
+    void markReadingDirty();
+    // The parts of the shown receive face that follow the readings, as they
+    // are drawn; empty where no such comparison is made (the transmit faces,
+    // an overload flash under way). The key of the last repaint is kept.
+    QString shownReadings() const;
+    QString paintedReadings;
     bool showOverloadAdc = true;
     bool overloadPending = false;
     double overflowOpacity = 0.0;

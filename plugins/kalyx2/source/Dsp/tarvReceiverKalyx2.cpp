@@ -7,6 +7,7 @@
 #include "DemodSAM.h"
 #include "FastFirWFM.h"
 #include "FmDecoder.h"
+#include "Futex.h"
 #include "Ks_Binaural.h"
 #include "Nr.h"
 #include "ParametricEqualizer.h"
@@ -21,6 +22,8 @@
 #include "tarvRxMeter.h"
 #include "tarvSql.h"
 
+#include <QTimerEvent>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,6 +33,7 @@ namespace {
 
 constexpr int packet = 200;                              // IQ samples per receive packet
 constexpr unsigned decimationTaps = 1500;
+constexpr long receiverSleepTimeoutNs = 500L * 1000 * 1000; // the receiver thread's longest sleep
 
 using M = DeviceFunctionsAbstract;
 
@@ -173,7 +177,8 @@ void tarvReceiverKalyx2::Stop()
     {
         const SettingLock lock(*this);
         m_running = false;
-        m_wakeUp.notify_all();
+        m_wakeWord.fetch_add(1);
+        tp::futex::wake(m_wakeWord, 1);
     }
     wait();
 }
@@ -183,15 +188,27 @@ void tarvReceiverKalyx2::run()
     std::unique_lock<std::mutex> lock(m_mutex);
     while (m_running.load()) {
         // A wake-up sent while a pass ran is kept, so no packet's worth of
-        // audio waits for the next packet. process() notifies without the
-        // mutex (the receive worker never waits for a pass), so a
-        // notification can fall between the test and the wait: the thread
-        // also looks again every few milliseconds.
-        const bool woken = m_wakeUp.wait_for(lock, std::chrono::milliseconds(4), [&] {
-            return !m_running.load() || m_wakeUps.load() != m_served;
-        });
-        if (!woken)
-            continue;
+        // audio waits for the next packet. Otherwise the thread sleeps on
+        // the wake word without the pass lock. process() takes no lock (the
+        // receive worker never waits for the thread): it bumps the word and
+        // wakes the thread only when it found it asleep. The sleeper flags
+        // itself before its last look and the word is read before that, so
+        // a wake-up either is seen by that look, or finds the flag, or
+        // changes the word the futex waits on: none is lost, and no timed
+        // look is needed (the long time-out only guards the thread).
+        const auto woken = [&] { return !m_running.load() || m_wakeUps.load() != m_served; };
+        if (!woken()) {
+            const std::uint32_t word = m_wakeWord.load();
+            m_sleeping.store(true);
+            if (!woken()) {
+                lock.unlock();
+                tp::futex::wait(m_wakeWord, word, receiverSleepTimeoutNs);
+                lock.lock();
+            }
+            m_sleeping.store(false);
+            if (!woken())
+                continue;
+        }
         m_served = m_wakeUps.load();
         dspProcess();
         m_passes.fetch_add(1);
@@ -219,7 +236,9 @@ bool tarvReceiverKalyx2::process(COMPLEX* in, COMPLEX* out, int n)
         m_input->write(in, n); // a null `in` only takes audio
     if (m_input->stored() >= static_cast<unsigned>(m_decimation.load() * packet)) {
         m_wakeUps.fetch_add(1);
-        m_wakeUp.notify_one();
+        m_wakeWord.fetch_add(1);
+        if (m_sleeping.load())
+            tp::futex::wake(m_wakeWord, 1);
     }
     return answered;
 }
@@ -926,14 +945,86 @@ bool tarvReceiverKalyx2::dspProcess()
         sensors->setRxDbm(m_id, 1, static_cast<float>(dBmB));
         sensors->setWfmStereo(m_id, stereo);
     }
-    emit adcMeter(0, adc1, adc2);
-    emit dBmMeter(0, dBmA);
-    emit dBmMeter(1, dBmB);
+    storeMeters(adc1, adc2, dBmA, dBmB);
     if (stereo != m_stereoShown) {
         m_stereoShown = stereo;
         emit wfmStereo(stereo);
     }
     return true;
+}
+
+// --- meter reports ---------------------------------------------------------------------
+
+void tarvReceiverKalyx2::storeMeters(double adc1, double adc2, double dBmA, double dBmB)
+{
+    bool ask = false;
+    {
+        std::lock_guard<std::mutex> guard(m_meterLock);
+        m_meters.adc[0] = adc1;
+        m_meters.adc[1] = adc2;
+        m_meters.dBm[0] = dBmA;
+        m_meters.dBm[1] = dBmB;
+        m_meters.fresh = true;
+        ask = !m_meters.pending;
+        m_meters.pending = true;
+    }
+    // One queued call after a quiet spell; while values keep coming the
+    // GUI thread's timer takes them up.
+    if (ask)
+        QMetaObject::invokeMethod(this, &tarvReceiverKalyx2::metersArrived, Qt::QueuedConnection);
+}
+
+void tarvReceiverKalyx2::metersArrived()
+{
+    if (m_meterTimer.isActive())
+        return;
+    const qint64 since = m_meterClock.isValid() ? m_meterClock.elapsed() : qint64(meterPeriodMs);
+    if (since >= meterPeriodMs) {
+        reportMeters();
+        m_meterTimer.start(meterPeriodMs, Qt::PreciseTimer, this);
+        m_meterTimerShort = false;
+    } else {
+        // The last report was a moment ago: the next one keeps the period.
+        m_meterTimer.start(int(meterPeriodMs - since), Qt::PreciseTimer, this);
+        m_meterTimerShort = true;
+    }
+}
+
+void tarvReceiverKalyx2::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_meterTimer.timerId()) {
+        QThread::timerEvent(event);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_meterLock);
+        if (!m_meters.fresh) {
+            // Nothing new for a whole period: rest until a pass asks again.
+            m_meters.pending = false;
+            m_meterTimer.stop();
+            return;
+        }
+    }
+    reportMeters();
+    if (m_meterTimerShort) {
+        m_meterTimer.start(meterPeriodMs, Qt::PreciseTimer, this);
+        m_meterTimerShort = false;
+    }
+}
+
+void tarvReceiverKalyx2::reportMeters()
+{
+    Meters m;
+    {
+        std::lock_guard<std::mutex> guard(m_meterLock);
+        m_meters.fresh = false;
+        m = m_meters;
+    }
+    m_meterClock.start();
+    ++m_meterReports;
+    emit adcMeter(0, m.adc[0], m.adc[1]);
+    emit dBmMeter(0, m.dBm[0]);
+    emit dBmMeter(1, m.dBm[1]);
 }
 
 // --- audio outputs ---------------------------------------------------------------------

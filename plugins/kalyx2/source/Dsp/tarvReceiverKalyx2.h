@@ -6,11 +6,14 @@
 #include "Ks_Agc.h"
 #include "ModulationSwitcher.h"
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
 #include <complex>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -123,6 +126,14 @@ public:
     // True when every wake-up process() sent so far has been answered by a
     // finished pass (what a caller waits for to find that pass's audio).
     bool idle() const { return m_answered.load() == m_wakeUps.load(); }
+
+    // The shortest time between two meter reports (the signals below), ms:
+    // the S-meter repaints at most every 20 ms, so a report per pass (up to
+    // 1600 a second at the highest rate) would only queue calls on the GUI
+    // thread that nothing shows.
+    static constexpr int meterPeriodMs = 20;
+    // Meter reports made so far (GUI thread).
+    quint64 meterReports() const { return m_meterReports; }
 
     void setAudioServer(AudioServerAbstract* server);
     void setSensors(SensorsAbstract* sensors);
@@ -245,15 +256,19 @@ public slots:
     void lineoutClose();
 
 signals:
-    // Once per pass, on the receiver's thread: the S-meter of a channel
-    // (dBm), the two ADC levels of channel A; the stereo pilot when it
-    // appears or vanishes.
+    // The meters on the GUI thread (the thread the receiver object lives
+    // in), the newest values of the passes since the last report: the two
+    // ADC levels of channel A, then the S-meter of channel A and of channel
+    // B (dBm). At most one report per meterPeriodMs, and none while no pass
+    // runs; the newest values always follow within a period.
     void dBmMeter(unsigned int channel, double value);
     void adcMeter(unsigned int channel, double i, double q);
+    // On the receiver's thread, when the stereo pilot appears or vanishes.
     void wfmStereo(bool state);
 
 protected:
     void run() override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     class SettingLock;
@@ -268,6 +283,13 @@ private:
     void recomputeApfQ();
     void buildFmDecoder();
     void clearLocked();
+    // The pass's meters: kept as the newest, and a report asked for when
+    // none is under way (receiver thread).
+    void storeMeters(double adc1, double adc2, double dBmA, double dBmB);
+    // GUI thread: the first values after a quiet spell (queued by the pass),
+    // and the report itself.
+    void metersArrived();
+    void reportMeters();
 
     const unsigned int m_id;
     std::atomic<bool> m_running{false};
@@ -333,7 +355,9 @@ private:
     // Held by the pass; taken by every setting that reaches a block.
     mutable std::mutex m_mutex;
     mutable std::atomic<int> m_settingsWaiting{0}; // settings waiting for m_mutex
-    std::condition_variable m_wakeUp;
+    // The thread sleeps on this word (a futex) while no wake-up waits.
+    std::atomic<std::uint32_t> m_wakeWord{0};
+    std::atomic<bool> m_sleeping{false}; // the thread is about to sleep or sleeps
     std::atomic<unsigned long> m_wakeUps{0}; // notifications sent by process()
     unsigned long m_served = 0;              // of them, taken up by a pass (the thread's)
     std::atomic<unsigned long> m_answered{0}; // of them, answered by a finished pass
@@ -358,4 +382,21 @@ private:
     ModulationSwitcher m_switcher;
     Settings m_settings; // under m_mutex
     bool m_stereoShown = false; // last stereo state signalled (the pass)
+
+    // The newest meters and their hand-over to the GUI thread. `pending`:
+    // a report is under way (queued or timed), so the pass asks for none;
+    // `fresh`: a pass stored values since the last report.
+    struct Meters
+    {
+        double adc[2] = {0.0, 0.0};
+        double dBm[2] = {0.0, 0.0};
+        bool pending = false;
+        bool fresh = false;
+    };
+    std::mutex m_meterLock;
+    Meters m_meters;                // under m_meterLock
+    QBasicTimer m_meterTimer;       // GUI thread
+    bool m_meterTimerShort = false; // its first interval is the rest of a period
+    QElapsedTimer m_meterClock;     // since the last report (GUI thread)
+    quint64 m_meterReports = 0;     // GUI thread
 };

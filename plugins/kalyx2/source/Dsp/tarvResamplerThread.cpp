@@ -1,16 +1,18 @@
 #include "tarvResamplerThread.h"
 
 #include "Control/driver/Stream/RealTimeThread.h"
+#include "Futex.h"
 
 #include <QDebug>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 
 namespace {
-// A wake-up can be missed (the producer does not take the mutex, so it never
-// waits on the worker); the worker then looks again after this time.
-constexpr std::chrono::milliseconds pollInterval{5};
+// The worker's longest sleep: no wake-up is lost (see run()), so this only
+// guards the thread.
+constexpr long workerSleepTimeoutNs = 500L * 1000 * 1000;
 // The worker hands audio to callbacks that wait for no one: real-time where
 // granted (beside the receive worker, below the radio's stream thread), so a
 // busy machine does not hold it up longer than the readers' cushion.
@@ -59,12 +61,9 @@ void tarvResamplerThread::close()
         return;
     // The worker tests the flag before every batch, so it lets go of the
     // mutex after the batch in hand even while the producer keeps the input
-    // ring full. Taking the mutex once after setting the flag makes sure the
-    // worker is either before its predicate test (and sees the flag) or
-    // already waiting (and gets the notification).
+    // ring full; a sleeping worker is woken.
     m_running = false;
-    { std::lock_guard<std::mutex> guard(m_mutex); }
-    m_condition.notify_all();
+    wakeAlways();
     wait();
     m_open = false;
 }
@@ -81,7 +80,7 @@ void tarvResamplerThread::clear()
         m_resampler.Clear();
         m_clearPending = false;
     }
-    m_condition.notify_all();
+    wakeAlways();
 }
 
 bool tarvResamplerThread::write(const std::vector<COMPLEX>& block)
@@ -100,7 +99,17 @@ bool tarvResamplerThread::write(const COMPLEX* samples, int count)
 
 void tarvResamplerThread::wake()
 {
-    m_condition.notify_one();
+    // No lock and, while the worker works, no system call: the word is
+    // bumped and the worker woken only when it sleeps or is about to.
+    m_wakeWord.fetch_add(1);
+    if (m_sleeping.load())
+        tp::futex::wake(m_wakeWord, INT_MAX);
+}
+
+void tarvResamplerThread::wakeAlways()
+{
+    m_wakeWord.fetch_add(1);
+    tp::futex::wake(m_wakeWord, INT_MAX);
 }
 
 void tarvResamplerThread::setThreshold(unsigned long samples)
@@ -113,12 +122,26 @@ void tarvResamplerThread::run()
     const kalyx2::stream::RealTimeThread realTime(workerPriority, {}, workerStackPrefaultBytes, "Resampler");
     std::unique_lock<std::mutex> lock(m_mutex);
     while (m_running.load()) {
-        // Work starts only once the threshold is reached (a timed-out wait
-        // with fewer samples waiting goes back to sleep).
-        if (!m_condition.wait_for(lock, pollInterval, [this] {
-                return !m_running.load() || (!m_clearPending.load() && m_input.stored() >= m_threshold.load());
-            }))
-            continue;
+        // Work starts only once the threshold is reached. The worker sleeps
+        // on the wake word without the mutex; it flags itself before its
+        // last look and reads the word before that, so a write either is
+        // seen by that look, or finds the flag and wakes it, or changes the
+        // word the futex waits on.
+        const auto ready = [this] {
+            return !m_running.load() || (!m_clearPending.load() && m_input.stored() >= m_threshold.load());
+        };
+        if (!ready()) {
+            const std::uint32_t word = m_wakeWord.load();
+            m_sleeping.store(true);
+            if (!ready()) {
+                lock.unlock();
+                tp::futex::wait(m_wakeWord, word, workerSleepTimeoutNs);
+                lock.lock();
+            }
+            m_sleeping.store(false);
+            if (!ready())
+                continue;
+        }
         // Batches until the ring runs low; a close or a clear ends the loop
         // after the batch in hand.
         while (m_running.load() && !m_clearPending.load() && m_input.stored() >= static_cast<unsigned>(minBatch)) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -68,6 +69,7 @@ protected:
 
 private:
     void wake();
+    void wakeAlways();
 
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_running{false};
@@ -76,10 +78,13 @@ private:
     CircularBuffer<COMPLEX> m_input;
     std::shared_ptr<CircularBuffer<COMPLEX>> m_output;
     tarvResampler m_resampler;
-    // Guards the worker's wait and every filter pass; clear() takes it so it
-    // never overlaps a pass.
+    // Held by the worker while it works (every filter pass); clear() takes
+    // it so it never overlaps a pass.
     std::mutex m_mutex;
-    std::condition_variable m_condition;
+    // The worker sleeps on this word (a futex) until samples reach the
+    // threshold, a clear ends or the thread closes.
+    std::atomic<std::uint32_t> m_wakeWord{0};
+    std::atomic<bool> m_sleeping{false};
     std::vector<COMPLEX> m_inBlock;
     std::vector<COMPLEX> m_outBlock;
 };
