@@ -282,6 +282,15 @@ QMap<QString, QVariant> allWritten(Options& page, bool profile, const QString& f
 TestOptionsKeys::TestOptionsKeys() = default;
 TestOptionsKeys::~TestOptionsKeys() = default;
 
+// eachKey's kept page is gone before any other function runs.
+void TestOptionsKeys::init()
+{
+    if (qstrcmp(QTest::currentTestFunction(), "eachKey") != 0) {
+        m_source.reset();
+        m_sourceSet = nullptr;
+    }
+}
+
 // Building the two pages of each of eachKey's some 500 rows took most of
 // this executable's time under the sanitizers. The page a row sets and
 // writes is therefore kept: the next row sets the widget back and goes on

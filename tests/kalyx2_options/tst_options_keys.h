@@ -22,6 +22,7 @@ public:
     ~TestOptionsKeys() override;
 
 private slots:
+    void init();
     void fileKeys_data();
     void fileKeys();
     void eachKey_data();
