@@ -46,7 +46,12 @@ set(TARVOS_SANITIZER_ENV
 # The long tests start first, so that the short ones fill the processors
 # around them at the end rather than a long one running alone: the longest
 # tests' times in seconds under the sanitizers, from tests/test-costs.txt
-# (refresh it from scripts/ci-cost's ten longest tests when tests grow).
+# (refresh it from a measured run of the whole suite when tests grow). The
+# time counted is how long a test holds its place, waits included: a test
+# that mostly waits on real timers is long for the order too. No test keeps
+# two processors busy for most of its run (the most, a program start with
+# its panel, uses one and a half), so none claims more than one (PROCESSORS):
+# on two cores that would leave the other one idle beside it.
 file(STRINGS ${CMAKE_SOURCE_DIR}/tests/test-costs.txt _cost_lines REGEX "^[A-Za-z0-9_]+ +[0-9.]+$")
 foreach(_line ${_cost_lines})
   string(REGEX MATCH "^([A-Za-z0-9_]+) +([0-9.]+)$" _ "${_line}")

@@ -164,8 +164,14 @@ void tst_cat_root::channelsReplacedWhilePolling()
         timer.requestTicks();
         timer.open(1);
         // Each poll walks the list; count the walks through a channel's lines.
-        for (int i = 0; i < 10000; ++i)
+        // The events the channels' pages post are delivered after each
+        // change, as the program's event loop would: left queued, every
+        // widget that went scanned them all, and the loop's time grew with
+        // the square of its length.
+        for (int i = 0; i < 10000; ++i) {
             root.setChannels(quint32(1 + i % 2));
+            QCoreApplication::sendPostedEvents();
+        }
         QCOMPARE(root.channels().size(), std::size_t(2));
         timer.close();
     }

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -216,16 +217,22 @@ void TestReceiverBlocks::ctcssNeighbourNeverOpens()
     QVERIFY2(!everOpen, "opened on a neighbouring tone");
 
     // The same detector does open on its own tone, so the neighbour's
-    // rejection is no deaf squelch.
-    SqelchCTCSS own;
-    own.setEnable(true);
-    own.setTone(wanted);
-    const double ownHz = Kestrova::CTCSS[wanted];
-    bool opened = false;
-    k = 0;
-    runSquelch(own, [ownHz](size_t n) { return ctcssSample(n, ownHz, 0.1); }, k, int(3 * rate / block),
-               [&](bool open, int) { opened = opened || open; });
-    QVERIFY2(opened, "never opened on its own tone");
+    // rejection is no deaf squelch. That run is the same for both rows that
+    // want a tone (a fresh detector, the same samples), so it runs once a tone.
+    static std::map<int, bool> openedOnOwnTone;
+    auto own = openedOnOwnTone.find(wanted);
+    if (own == openedOnOwnTone.end()) {
+        SqelchCTCSS fresh;
+        fresh.setEnable(true);
+        fresh.setTone(wanted);
+        const double ownHz = Kestrova::CTCSS[wanted];
+        bool opened = false;
+        k = 0;
+        runSquelch(fresh, [ownHz](size_t n) { return ctcssSample(n, ownHz, 0.1); }, k, int(3 * rate / block),
+                   [&](bool open, int) { opened = opened || open; });
+        own = openedOnOwnTone.emplace(wanted, opened).first;
+    }
+    QVERIFY2(own->second, "never opened on its own tone");
 }
 
 void TestReceiverBlocks::ctcssClosesWithinOneSecond_data()

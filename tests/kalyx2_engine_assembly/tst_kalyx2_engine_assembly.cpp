@@ -124,6 +124,8 @@ private:
         return *m_dsp;
     }
 
+    static bool sharesEngine() { return qstrcmp(QTest::currentTestFunction(), "stringConnections") == 0; }
+
     static void resetMicrophone()
     {
         auto* mic = MicrophoneKalyx2::instance();
@@ -156,10 +158,21 @@ private slots:
         m_functions = std::make_shared<FunctionsKalyx2>();
     }
 
+    // stringConnections' rows share one engine (see there); every other
+    // function starts without one.
+    void init()
+    {
+        if (!sharesEngine()) {
+            m_dsp.reset();
+            m_options.reset();
+        }
+    }
     void cleanup()
     {
-        m_dsp.reset();
-        m_options.reset();
+        if (!sharesEngine()) {
+            m_dsp.reset();
+            m_options.reset();
+        }
         resetMicrophone();
         audioServer().setEnable(false);
     }
@@ -350,7 +363,11 @@ private slots:
     {
         QFETCH(QByteArray, signal);
         QFETCH(QByteArray, slot);
-        DspKalyx2& dsp = engine();
+        // Whether a connection by name is made depends on the engine's slots
+        // alone, and a row's connection goes with its emitter: one engine
+        // serves all 82 rows (building one for each took most of this
+        // executable's time under the sanitizers).
+        DspKalyx2& dsp = m_dsp ? *m_dsp : engine();
         Emitter emitter;
         const QByteArray signalText = QByteArray::number(QSIGNAL_CODE) + signal;
         const QByteArray slotText = QByteArray::number(QSLOT_CODE) + slot;

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -420,7 +421,35 @@ QString translated(const TextRow& r, const QString& source)
     return QStringLiteral("T[") + source + QLatin1Char(']');
 }
 
+// One page for all rows of a test function that only look at what a freshly
+// built page holds (names, properties, texts): built by its first row, gone
+// before the next function's set-up. Building a page for each of some 500
+// such rows took half of this executable's time under the sanitizers.
+std::unique_ptr<Options> g_shared;
+QByteArray g_sharedFor;
+
+Options& sharedPage()
+{
+    if (!g_shared || g_sharedFor != QTest::currentTestFunction()) {
+        g_shared.reset();
+        g_shared = std::make_unique<Options>();
+        g_sharedFor = QTest::currentTestFunction();
+    }
+    return *g_shared;
+}
+
 } // namespace
+
+void TestOptionsContract::init()
+{
+    if (g_sharedFor != QTest::currentTestFunction())
+        g_shared.reset();
+}
+
+void TestOptionsContract::cleanupTestCase()
+{
+    g_shared.reset();
+}
 
 void TestOptionsContract::contract_data()
 {
@@ -631,7 +660,7 @@ void TestOptionsContract::contract()
     QFETCH(int, tab);
     QFETCH(QVariantMap, props);
 
-    Options page;
+    Options& page = sharedPage();
     auto* widget = page.findChild<QWidget*>(name);
     QVERIFY2(widget, qPrintable(name));
     QCOMPARE(page.findChildren<QWidget*>(name).size(), 1);
@@ -713,7 +742,7 @@ void TestOptionsContract::texts()
     QFETCH(QString, property);
     QFETCH(QString, expected);
 
-    Options page;
+    Options& page = sharedPage();
     if (property == QLatin1String("plain")) {
         auto* label = page.findChild<QLabel*>(object);
         QVERIFY(label);

@@ -10,6 +10,8 @@ class TestOptionsContract : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanupTestCase();
     void contract_data();
     void contract();
     void frame();

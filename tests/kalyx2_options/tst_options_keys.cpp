@@ -260,6 +260,69 @@ void TestOptionsKeys::fileKeys()
 
 // ------------------------------------------------------------- each key
 
+namespace {
+
+// Every key and value the page writes, read back from the file.
+QMap<QString, QVariant> allWritten(Options& page, bool profile, const QString& file)
+{
+    {
+        auto s = fresh(file);
+        write(page, s.get(), profile);
+        s->sync();
+    }
+    QSettings stored(file, QSettings::IniFormat);
+    QMap<QString, QVariant> all;
+    for (const QString& key : stored.allKeys())
+        all.insert(key, stored.value(key));
+    return all;
+}
+
+} // namespace
+
+TestOptionsKeys::TestOptionsKeys() = default;
+TestOptionsKeys::~TestOptionsKeys() = default;
+
+// eachKey's kept page is gone before any other function runs.
+void TestOptionsKeys::init()
+{
+    if (qstrcmp(QTest::currentTestFunction(), "eachKey") != 0) {
+        m_source.reset();
+        m_sourceSet = nullptr;
+    }
+}
+
+// Building the two pages of each of eachKey's some 500 rows took most of
+// this executable's time under the sanitizers. The page a row sets and
+// writes is therefore kept: the next row sets the widget back and goes on
+// with it only when it then writes, as settings and as a profile, exactly
+// what a page built afresh writes (otherwise it is built again). The page
+// that reads is built afresh for every row.
+Options& TestOptionsKeys::freshSource()
+{
+    const QString file = path(QStringLiteral("source.ini"));
+    if (m_source && m_sourceSet)
+        setValueOf(m_sourceSet, m_sourceBefore);
+    m_sourceSet = nullptr;
+    if (m_source && (!m_keepSource || allWritten(*m_source, false, file) != m_freshWrites[0] ||
+                     allWritten(*m_source, true, file) != m_freshWrites[1]))
+        m_source.reset();
+    if (!m_source) {
+        m_source = std::make_unique<Options>();
+        m_source->setPortNames(ports);
+        const QMap<QString, QVariant> settings = allWritten(*m_source, false, file);
+        const QMap<QString, QVariant> profile = allWritten(*m_source, true, file);
+        if (m_freshWrites[0].isEmpty()) {
+            m_freshWrites[0] = settings;
+            m_freshWrites[1] = profile;
+        } else if (settings != m_freshWrites[0] || profile != m_freshWrites[1]) {
+            // Two new pages wrote different values: no kept page can stand
+            // for a new one, so every row builds its own.
+            m_keepSource = false;
+        }
+    }
+    return *m_source;
+}
+
 void TestOptionsKeys::eachKey_data()
 {
     QTest::addColumn<bool>("profile");
@@ -283,8 +346,7 @@ void TestOptionsKeys::eachKey()
     QFETCH(int, kind);
     const auto k = Kind(kind);
 
-    Options source;
-    source.setPortNames(ports);
+    Options& source = freshSource();
     QWidget* w = ::widget(source, widget);
     QVERIFY2(w, qPrintable(widget));
     Options target;
@@ -305,6 +367,8 @@ void TestOptionsKeys::eachKey()
         value = otherValue(w, {valueOf(w), qobject_cast<QCheckBox*>(w) ? QVariant(def != 0) : QVariant(def)});
     }
     QVERIFY(value.isValid());
+    m_sourceSet = w;
+    m_sourceBefore = valueOf(w);
     setValueOf(w, value);
     QVERIFY2(sameValue(valueOf(w), value), qPrintable(shown(valueOf(w)) + " != " + shown(value)));
 

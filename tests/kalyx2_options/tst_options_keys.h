@@ -1,7 +1,14 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QVariant>
+
+#include <memory>
+
+class Options;
+class QWidget;
 
 // The device page's settings and profile keys: names in the written file,
 // each key's way through the file, defaults, fallbacks and refusals, the
@@ -10,7 +17,12 @@ class TestOptionsKeys : public QObject
 {
     Q_OBJECT
 
+public:
+    TestOptionsKeys();
+    ~TestOptionsKeys() override;
+
 private slots:
+    void init();
     void fileKeys_data();
     void fileKeys();
     void eachKey_data();
@@ -36,5 +48,14 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    // eachKey's source page as a page built afresh (see there).
+    Options& freshSource();
     QTemporaryDir m_dir;
+    std::unique_ptr<Options> m_source;
+    // The source's widget a row set, and its value before.
+    QWidget* m_sourceSet = nullptr;
+    QVariant m_sourceBefore;
+    bool m_keepSource = true;
+    // All a page built afresh writes: settings, then profile.
+    QMap<QString, QVariant> m_freshWrites[2];
 };

@@ -241,10 +241,12 @@ private slots:
                     phase = std::fmod(phase + twoPi * 1000.0 / rate, twoPi);
                 }
                 dsp.processRx(rx, audio, 0, 2);
+                // A short sleep, not a spin: on two cores a spinning feeder
+                // took a whole core from the receivers it waits for.
                 for (unsigned r = 0; r < 2; ++r) {
                     QDeadlineTimer deadline(20000);
                     while (!dsp.receiver(r).get()->idle() && !deadline.hasExpired())
-                        QThread::yieldCurrentThread();
+                        QThread::usleep(20);
                 }
             }
         };

@@ -74,6 +74,13 @@ void TstTciCommandsWire::init()
 
 void TstTciCommandsWire::cleanup()
 {
+    // The peer closes its clients and leaves while this thread serves the
+    // closing handshakes (told to quit only in its destructor, with no event
+    // loop running, it would wait out its close time-outs first).
+    if (m_peer) {
+        m_peer->command(QStringLiteral("quit"));
+        QVERIFY(m_peer->waitEvent(QStringLiteral("bye"), 60000));
+    }
     m_peer.reset();
     m_server.reset();
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QTimer>
 
 #ifndef TCI_PEER_SCRIPT
 #error TCI_PEER_SCRIPT names the peer script
@@ -10,14 +11,20 @@
 
 namespace {
 
+// Runs the event loop until done() holds. The thread sleeps until an event
+// comes (the peer's output, a socket, the wake-up timer); the timer only
+// bounds how late the deadline is noticed.
 template <typename Done>
 bool waitUntil(Done done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.setSingleShot(true);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        wake.start(int(qBound<qint64>(1, deadline.remainingTime(), 20)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -131,6 +131,24 @@ QImage part(const QImage& grab, QWidget* window, QWidget* widget)
     return grab.copy(QRect(origin * ratio, widget->size() * ratio));
 }
 
+// One form for all rows of a test function that only look at what a freshly
+// built form holds (names, pages, the widgets' first states): built by its
+// first row, gone before the next function's set-up. Building a form for
+// each of some 150 such rows took most of this executable's time under the
+// sanitizers.
+std::unique_ptr<FormHostTZ5> g_shared;
+QByteArray g_sharedFor;
+
+FormHostTZ5& sharedHost()
+{
+    if (!g_shared || g_sharedFor != QTest::currentTestFunction()) {
+        g_shared.reset();
+        g_shared = std::make_unique<FormHostTZ5>(QString());
+        g_sharedFor = QTest::currentTestFunction();
+    }
+    return *g_shared;
+}
+
 } // namespace
 
 class tst_tz5_form : public QObject
@@ -139,6 +157,8 @@ class tst_tz5_form : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanupTestCase();
     void windowName_data();
     void windowName();
     void names_data();
@@ -182,6 +202,17 @@ void tst_tz5_form::initTestCase()
         QVERIFY2(QFontDatabase::addApplicationFont(font) >= 0, qPrintable(font));
     m_sheet = StyleSheetControl::instance()->tz5Style();
     QVERIFY(!m_sheet.isEmpty());
+}
+
+void tst_tz5_form::init()
+{
+    if (g_sharedFor != QTest::currentTestFunction())
+        g_shared.reset();
+}
+
+void tst_tz5_form::cleanupTestCase()
+{
+    g_shared.reset();
 }
 
 void tst_tz5_form::windowName_data()
@@ -333,7 +364,7 @@ void tst_tz5_form::names()
 {
     QFETCH(QString, cls);
     QFETCH(QStringList, names);
-    FormHostTZ5 host{QString()};
+    FormHostTZ5& host = sharedHost();
     for (const QString& name : names) {
         const QList<QObject*> found = host.form()->findChildren<QObject*>(name);
         QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("%1: %2 found").arg(name).arg(found.size())));
@@ -380,7 +411,7 @@ void tst_tz5_form::pages()
     QFETCH(QString, title);
     QFETCH(QString, close);
     QFETCH(QString, closeText);
-    FormHostTZ5 host{QString()};
+    FormHostTZ5& host = sharedHost();
     QStackedWidget* stack = host.ui.swFunctions;
     QCOMPARE(stack->count(), 15);
     QCOMPARE(stack->currentIndex(), 7);
@@ -539,7 +570,7 @@ void tst_tz5_form::spinBoxes()
     QFETCH(int, maximum);
     QFETCH(int, value);
     QFETCH(QString, text);
-    FormHostTZ5 host{QString()};
+    FormHostTZ5& host = sharedHost();
     auto* box = host.form()->findChild<QSpinBox*>(name);
     QVERIFY(box);
     QCOMPARE(box->minimum(), minimum);
@@ -616,7 +647,7 @@ void tst_tz5_form::combos()
     QFETCH(QString, name);
     QFETCH(QStringList, items);
     QFETCH(int, current);
-    FormHostTZ5 host{QString()};
+    FormHostTZ5& host = sharedHost();
     auto* combo = host.form()->findChild<QComboBox*>(name);
     QVERIFY(combo);
     QStringList shown;
@@ -693,7 +724,7 @@ void tst_tz5_form::buttons()
     QFETCH(bool, checked);
     QFETCH(bool, enabled);
     QFETCH(bool, exclusive);
-    FormHostTZ5 host{QString()};
+    FormHostTZ5& host = sharedHost();
     auto* button = host.form()->findChild<QPushButton*>(name);
     QVERIFY(button);
     QCOMPARE(button->isCheckable(), checkable);
@@ -769,7 +800,7 @@ void tst_tz5_form::fixedTexts()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
-    FormHostTZ5 host{QString()};
+    FormHostTZ5& host = sharedHost();
     QObject* o = host.form()->findChild<QObject*>(name);
     QVERIFY(o);
     if (auto* b = qobject_cast<QAbstractButton*>(o))
