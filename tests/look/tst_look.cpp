@@ -474,6 +474,10 @@ void tst_look::heldSheetGivesTheSameLook()
     qApp->setStyleSheet(QString());
     m_style->holdSheet();
     std::unique_ptr<QWidget> held(buildSampleWindow());
+    // Layouts ask for size hints as the window is built, which polishes
+    // those widgets under the style in force then.
+    for (QWidget* w : held->findChildren<QWidget*>())
+        w->ensurePolished();
     QCOMPARE(qApp->styleSheet(), QString());
     m_style->reapplyStyle();
     const Look after = lookOf(held.get());
