@@ -28,6 +28,7 @@
 #include "tarvMainWindow.h"
 
 #include <QDebug>
+#include <QEventLoop>
 #include <QFile>
 #include <QInputDialog>
 #include "DeviceControl.h"
@@ -233,7 +234,8 @@ int main(int argc, char** argv)
 
         MicSync::instance();
         amateurRegion = AmateurRegion::instance();
-        StyleSheetControl::setDefaultStyle();
+        // The sheet is put in force once the main window is built.
+        StyleSheetControl::instance()->holdSheet();
         SignalAnalyzerManager::instance();
         FontManager::instance();
         driveControl = DriveControl::instance();
@@ -254,11 +256,17 @@ int main(int argc, char** argv)
         CHECKED_CONNECT(&app, SIGNAL(commitDataRequest(QSessionManager&)), window,
                         SLOT(endOsSession(QSessionManager&)));
         app.setActivationWindow(window, true);
-        // The window was built under the sheet in force; reinitStyle would
-        // pass over every widget twice, through the other theme and back.
+        // The window was built with no sheet in force: one pass over its
+        // widgets styles them (reinitStyle would make two, through the
+        // other theme and back).
         StyleSheetControl::instance()->reapplyStyle();
         steps.step("style sheet applied");
         window->show();
+        // The platform places the window as it shows it and reports the
+        // place through its event queue: taken in before anything else runs,
+        // so that a close at once saves where the window is, not where it
+        // was asked to be.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         splash->hide();
         delete splash;
         splash = nullptr;

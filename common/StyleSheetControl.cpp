@@ -51,8 +51,13 @@ void StyleSheetControl::reinitStyle()
     setStyle(dark ? 0 : 1);
 }
 
+void StyleSheetControl::holdSheet() { m_held = true; }
+
+bool StyleSheetControl::sheetHeld() const { return m_held; }
+
 void StyleSheetControl::reapplyStyle()
 {
+    m_held = false;
     m_style = qBound(0, m_requested, 1);
     bool ok = false;
     const QString sheet = readSheet(styleResource(m_style, m_4K), &ok);
@@ -93,7 +98,7 @@ void StyleSheetControl::setStyleSheet(const QString& path)
 {
     bool ok = false;
     const QString sheet = readSheet(path, &ok);
-    if (ok)
+    if (ok && !m_held)
         qApp->setStyleSheet(sheet);
     emit styleChanged();
     QTimer::singleShot(updateDelayMs, this, &StyleSheetControl::updateGuiControls);

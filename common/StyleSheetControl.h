@@ -15,6 +15,14 @@ public:
 
     // Applies the dark theme before the first window exists; no signal.
     static void setDefaultStyle();
+    // Holds the application's sheet back until reapplyStyle(): theme and
+    // density changes meanwhile set the members and emit as usual, but no
+    // sheet is put in force. Start-up builds its main window so: under an
+    // application sheet every widget placed into a layout takes its style
+    // again together with everything below it, which cost most of the
+    // window's construction; one pass at the end gives the same look.
+    void holdSheet();
+    bool sheetHeld() const;
 
     // The resource of a theme (clamped to 0..1) and density.
     static QString styleResource(int style, bool is4K);
@@ -27,7 +35,7 @@ public:
     // widget through the other theme. When that sheet is in force already,
     // the widgets were polished under it and no pass is made; otherwise one.
     // Start-up calls it once the main window exists. The members stay;
-    // emits as setStyleSheet does.
+    // emits as setStyleSheet does. Ends a hold (holdSheet()).
     void reapplyStyle();
     // Applies one style sheet resource (its text up to the first zero byte)
     // to the application; a resource that cannot be read leaves the previous
@@ -59,4 +67,5 @@ private:
     bool m_4K = false;
     int m_style = 0;
     int m_requested = 0;
+    bool m_held = false;
 };

@@ -40,6 +40,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -158,6 +159,30 @@ private:
     QSpacerItem* m_leftSpace;
     QSpacerItem* m_rightSpace;
     QLayout* m_row;
+};
+
+// Keeps a widget laid over its parent exactly as large as the parent, however
+// the parent's size comes about: the window's own resize, or a change of
+// style sheet or density that alters the height of the rows while the window
+// keeps its size.
+class CoverParent : public QObject
+{
+public:
+    explicit CoverParent(QWidget* cover) : QObject(cover), m_cover(cover)
+    {
+        cover->parentWidget()->installEventFilter(this);
+        cover->resize(cover->parentWidget()->size());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_cover->parentWidget())
+            m_cover->resize(static_cast<QResizeEvent*>(event)->size());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_cover;
 };
 
 // Runs `apply` once after VFO A or the left part of the frequency strip has
@@ -678,6 +703,7 @@ void tarvReceiverWindow::layoutTree()
     for (QWidget* side : {left, right})
         side->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     m_secondaryInner->lower();
+    new CoverParent(m_secondaryInner);
     new SideReserve(left, right, outerLeft, outerRight, layoutOuter);
 
     // The window.

@@ -4,12 +4,22 @@
 #include "Tarvos2.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 // Counts the style changes a widget is sent: one for each pass of a style
@@ -28,6 +38,102 @@ public:
 private:
     int* m_count;
 };
+
+// A window of the kinds of widget the sheets style, built as the program
+// builds its windows: rows made on their own and placed into their parents'
+// layouts afterwards.
+QWidget* buildSampleWindow()
+{
+    auto* window = new QWidget;
+    window->setObjectName(QStringLiteral("SampleWindow"));
+    auto* rows = new QVBoxLayout(window);
+    auto* tools = new QWidget;
+    auto* toolsLayout = new QHBoxLayout(tools);
+    auto* power = new QPushButton;
+    power->setObjectName(QStringLiteral("ButtonPower"));
+    power->setCheckable(true);
+    power->setChecked(true);
+    auto* plain = new QPushButton(QStringLiteral("MOX"));
+    plain->setObjectName(QStringLiteral("ButtonMox"));
+    auto* menuHalf = new QPushButton;
+    menuHalf->setObjectName(QStringLiteral("ButtonRx2Menu"));
+    toolsLayout->addWidget(power);
+    toolsLayout->addWidget(plain);
+    toolsLayout->addWidget(menuHalf);
+    auto* memory = new QWidget;
+    memory->setObjectName(QStringLiteral("WidgetQuickMem"));
+    auto* memoryLayout = new QHBoxLayout(memory);
+    for (const char* name : {"ButtonQuickMemPrev", "ButtonQuickMemSw", "ButtonQuickMemNext"}) {
+        auto* key = new QPushButton;
+        key->setObjectName(QLatin1String(name));
+        memoryLayout->addWidget(key);
+    }
+    toolsLayout->addWidget(memory);
+    auto* inputs = new QWidget;
+    auto* inputsLayout = new QHBoxLayout(inputs);
+    auto* combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("ComboSample"));
+    combo->addItems({QStringLiteral("Slow"), QStringLiteral("Fast")});
+    auto* spin = new QSpinBox;
+    spin->setObjectName(QStringLiteral("SpinSample"));
+    spin->setSuffix(QStringLiteral(" Hz"));
+    auto* label = new QLabel(QStringLiteral("AGC:"));
+    label->setObjectName(QStringLiteral("LabelSample"));
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setObjectName(QStringLiteral("SliderSample"));
+    slider->setValue(40);
+    inputsLayout->addWidget(label);
+    inputsLayout->addWidget(combo);
+    inputsLayout->addWidget(spin);
+    inputsLayout->addWidget(slider);
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("TabsSample"));
+    tabs->addTab(new QLabel(QStringLiteral("first")), QStringLiteral("One"));
+    tabs->addTab(new QLabel(QStringLiteral("second")), QStringLiteral("Two"));
+    auto* disabled = new QLabel(QStringLiteral("off"));
+    disabled->setObjectName(QStringLiteral("LabelDisabled"));
+    disabled->setEnabled(false);
+    rows->addWidget(tools);
+    rows->addWidget(inputs);
+    rows->addWidget(tabs);
+    rows->addWidget(disabled);
+    return window;
+}
+
+// What a built window looks like once shown: its picture and, per named
+// widget, its place and the colours it paints with.
+struct Look
+{
+    QImage picture;
+    QStringList widgets;
+};
+
+Look lookOf(QWidget* window)
+{
+    window->resize(520, 260);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return {};
+    QCoreApplication::processEvents();
+    Look look;
+    look.picture = window->grab().toImage();
+    QList<QWidget*> named = window->findChildren<QWidget*>();
+    for (QWidget* w : named) {
+        if (w->objectName().isEmpty())
+            continue;
+        const QPalette p = w->palette();
+        look.widgets << QStringLiteral("%1 %2,%3 %4x%5 %6 %7 %8 %9")
+                            .arg(w->objectName())
+                            .arg(w->x())
+                            .arg(w->y())
+                            .arg(w->width())
+                            .arg(w->height())
+                            .arg(p.color(QPalette::Window).name(), p.color(QPalette::WindowText).name(),
+                                 p.color(QPalette::Button).name(), w->font().toString());
+    }
+    look.widgets.sort();
+    return look;
+}
 
 // The first line of every style sheet names it.
 QString appliedSheet()
@@ -54,6 +160,9 @@ private slots:
     void reapplyMakesTheRequestedThemeTheOneInForce_data();
     void reapplyMakesTheRequestedThemeTheOneInForce();
     void highDensity();
+    void heldSheetWaitsForReapply_data();
+    void heldSheetWaitsForReapply();
+    void heldSheetGivesTheSameLook();
     void fitToHeight_data();
     void fitToHeight();
     void fitEndsForAFaceThatDoesNotScale_data();
@@ -285,6 +394,102 @@ void tst_look::highDensity()
     m_style->set4K(false);
     m_style->setStyle(0);
     QCOMPARE(appliedSheet(), QString("/* Dark theme, normal density. */"));
+}
+
+void tst_look::heldSheetWaitsForReapply_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<bool>("is4K");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("changes"); // from dark: to gray, to the requested theme, to high density
+    QTest::addRow("dark") << 0 << false << 0 << "/* Dark theme, normal density. */" << 2;
+    QTest::addRow("gray") << 1 << false << 1 << "/* Gray theme, normal density. */" << 1;
+    QTest::addRow("gray, high density") << 1 << true << 1 << "/* Gray theme, high density. */" << 2;
+    QTest::addRow("dark, high density") << 0 << true << 0 << "/* Dark theme, high density. */" << 3;
+}
+
+// While held, theme and density changes set the members and emit as usual
+// but put no sheet in force; reapplyStyle puts the requested one in force
+// and ends the hold.
+void tst_look::heldSheetWaitsForReapply()
+{
+    QFETCH(int, requested);
+    QFETCH(bool, is4K);
+    QFETCH(int, style);
+    QFETCH(QString, sheet);
+    QFETCH(int, changes);
+
+    QCOMPARE(m_style->style(), 0);
+    QCOMPARE(m_style->is4K(), false);
+    qApp->setStyleSheet(QString());
+    m_style->holdSheet();
+    QVERIFY(m_style->sheetHeld());
+    QSignalSpy changed(m_style, &StyleSheetControl::styleChanged);
+    QSignalSpy density(m_style, &StyleSheetControl::switched4kMode);
+    m_style->setStyle(1);
+    m_style->setStyle(requested);
+    m_style->set4K(is4K);
+    QCOMPARE(qApp->styleSheet(), QString());
+    QCOMPARE(m_style->style(), style);
+    QCOMPARE(m_style->is4K(), is4K);
+    QCOMPARE(changed.count(), changes);
+    QCOMPARE(density.count(), is4K ? 1 : 0);
+
+    m_style->reapplyStyle();
+    QVERIFY(!m_style->sheetHeld());
+    QCOMPARE(appliedSheet(), sheet);
+    QCOMPARE(m_style->style(), style);
+    QCOMPARE(m_style->is4K(), is4K);
+    // The hold is over: the next change is applied at once.
+    const int other = style == 0 ? 1 : 0;
+    m_style->setStyle(other);
+    QFile resource(StyleSheetControl::styleResource(other, is4K));
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    QCOMPARE(appliedSheet(), QString::fromLatin1(resource.readLine()).trimmed());
+
+    m_style->set4K(false);
+    m_style->setStyle(0);
+    QTest::qWait(300); // the delayed updates of the changes
+}
+
+// A window built while the sheet is held and styled by one pass at the end
+// looks as one built under the sheet: the same picture, places, colours and
+// fonts.
+void tst_look::heldSheetGivesTheSameLook()
+{
+    QCOMPARE(m_style->style(), 0);
+    QCOMPARE(m_style->is4K(), false);
+
+    qApp->setStyleSheet(QString());
+    std::unique_ptr<QWidget> plain(buildSampleWindow());
+    const Look unstyled = lookOf(plain.get());
+    plain.reset();
+
+    StyleSheetControl::setDefaultStyle();
+    std::unique_ptr<QWidget> under(buildSampleWindow());
+    const Look built = lookOf(under.get());
+    under.reset();
+
+    qApp->setStyleSheet(QString());
+    m_style->holdSheet();
+    std::unique_ptr<QWidget> held(buildSampleWindow());
+    // Layouts ask for size hints as the window is built, which polishes
+    // those widgets under the style in force then.
+    for (QWidget* w : held->findChildren<QWidget*>())
+        w->ensurePolished();
+    QCOMPARE(qApp->styleSheet(), QString());
+    m_style->reapplyStyle();
+    const Look after = lookOf(held.get());
+    held.reset();
+
+    QVERIFY(!built.picture.isNull());
+    QCOMPARE(after.widgets, built.widgets);
+    QVERIFY(after.picture == built.picture);
+    // The sheet does show in the sample: the comparison could fail.
+    QVERIFY(unstyled.picture != built.picture);
+    QVERIFY(unstyled.widgets != built.widgets);
+    QTest::qWait(300);
 }
 
 void tst_look::fitToHeight_data()

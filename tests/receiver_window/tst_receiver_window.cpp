@@ -360,6 +360,7 @@ private slots:
     void cwRecord();
     void tciMirrors();
     void secondaryStrip();
+    void secondaryStripFollowsAStyleChange();
     void mixer_data();
     void mixer();
     void grab();
@@ -1558,6 +1559,30 @@ void tst_receiver_window::secondaryStrip()
     QVERIFY(QColor(image.pixel(centre)) != QColor(255, 0, 255));
     w.resize(2300, 700);
     QTRY_COMPARE(inner->size(), outer->size());
+}
+
+// A style that makes the rows taller while the window keeps its size (a
+// theme or density switch, or the sheet put in force once the window is
+// built): the inner strip still covers the outer one exactly.
+void tst_receiver_window::secondaryStripFollowsAStyleChange()
+{
+    Host h;
+    tarvReceiverWindow& w = h.w();
+    w.resize(2400, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QList<QWidget*> strips = w.findChildren<QWidget*>(QStringLiteral("WidgetSecondaryTools"));
+    QCOMPARE(strips.size(), 2);
+    QWidget* outer = strips.at(0)->parentWidget() == strips.at(1) ? strips.at(1) : strips.at(0);
+    QWidget* inner = outer == strips.at(0) ? strips.at(1) : strips.at(0);
+    QTRY_COMPARE(inner->size(), outer->size());
+    const QSize before = outer->size();
+    const QSize window = w.size();
+    w.setStyleSheet(QStringLiteral("QPushButton { padding: 9px 4px; }"));
+    QTRY_VERIFY(outer->height() > before.height());
+    QCOMPARE(w.size(), window);
+    QTRY_COMPARE(inner->size(), outer->size());
+    QCOMPARE(inner->pos(), QPoint(0, 0));
 }
 
 void tst_receiver_window::mixer_data()
