@@ -973,8 +973,13 @@ void TstPultexControl::openSetsLeds()
     ui().chbVfoB->setChecked(false);
     ui().chbKeyLed->setChecked(false);
     m_control->setCurrentRx(0);
+    // One write at least for each change; with a model a change can be
+    // written twice (as at the open), so the lights are judged by the last
+    // write, and no other state may follow it.
     QVERIFY(m_sim->waitForWrites(3, waitMs));
-    QCOMPARE(m_sim->writes().back().bytes, led(model ? 0x08 : 0x08));
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->writes().back().bytes, led(0x08), waitMs);
+    QTest::qWait(50);
+    QCOMPARE(m_sim->writes().back().bytes, led(0x08));
 }
 
 void TstPultexControl::moxLed()
