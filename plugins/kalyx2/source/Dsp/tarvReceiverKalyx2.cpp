@@ -7,7 +7,6 @@
 #include "DemodSAM.h"
 #include "FastFirWFM.h"
 #include "FmDecoder.h"
-#include "Futex.h"
 #include "Ks_Binaural.h"
 #include "Nr.h"
 #include "ParametricEqualizer.h"
@@ -177,8 +176,7 @@ void tarvReceiverKalyx2::Stop()
     {
         const SettingLock lock(*this);
         m_running = false;
-        m_wakeWord.fetch_add(1);
-        tp::futex::wake(m_wakeWord, 1);
+        m_wake.wakeAlways();
     }
     wait();
 }
@@ -189,26 +187,12 @@ void tarvReceiverKalyx2::run()
     while (m_running.load()) {
         // A wake-up sent while a pass ran is kept, so no packet's worth of
         // audio waits for the next packet. Otherwise the thread sleeps on
-        // the wake word without the pass lock. process() takes no lock (the
-        // receive worker never waits for the thread): it bumps the word and
-        // wakes the thread only when it found it asleep. The sleeper flags
-        // itself before its last look and the word is read before that, so
-        // a wake-up either is seen by that look, or finds the flag, or
-        // changes the word the futex waits on: none is lost, and no timed
-        // look is needed (the long time-out only guards the thread).
+        // the wake word without the pass lock; process() takes no lock (the
+        // receive worker never waits for the thread). No wake-up is lost, so
+        // no timed look is needed (the long time-out only guards the thread).
         const auto woken = [&] { return !m_running.load() || m_wakeUps.load() != m_served; };
-        if (!woken()) {
-            const std::uint32_t word = m_wakeWord.load();
-            m_sleeping.store(true);
-            if (!woken()) {
-                lock.unlock();
-                tp::futex::wait(m_wakeWord, word, receiverSleepTimeoutNs);
-                lock.lock();
-            }
-            m_sleeping.store(false);
-            if (!woken())
-                continue;
-        }
+        if (!m_wake.sleepUnless(woken, lock, receiverSleepTimeoutNs))
+            continue;
         m_served = m_wakeUps.load();
         dspProcess();
         m_passes.fetch_add(1);
@@ -236,9 +220,7 @@ bool tarvReceiverKalyx2::process(COMPLEX* in, COMPLEX* out, int n)
         m_input->write(in, n); // a null `in` only takes audio
     if (m_input->stored() >= static_cast<unsigned>(m_decimation.load() * packet)) {
         m_wakeUps.fetch_add(1);
-        m_wakeWord.fetch_add(1);
-        if (m_sleeping.load())
-            tp::futex::wake(m_wakeWord, 1);
+        m_wake.wake();
     }
     return answered;
 }

@@ -5,6 +5,7 @@
 #include "Heterodyne.h"
 #include "Ks_Agc.h"
 #include "ModulationSwitcher.h"
+#include "WakeWord.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
@@ -355,9 +356,8 @@ private:
     // Held by the pass; taken by every setting that reaches a block.
     mutable std::mutex m_mutex;
     mutable std::atomic<int> m_settingsWaiting{0}; // settings waiting for m_mutex
-    // The thread sleeps on this word (a futex) while no wake-up waits.
-    std::atomic<std::uint32_t> m_wakeWord{0};
-    std::atomic<bool> m_sleeping{false}; // the thread is about to sleep or sleeps
+    // The thread sleeps on this while no wake-up waits.
+    WakeWord m_wake;
     std::atomic<unsigned long> m_wakeUps{0}; // notifications sent by process()
     unsigned long m_served = 0;              // of them, taken up by a pass (the thread's)
     std::atomic<unsigned long> m_answered{0}; // of them, answered by a finished pass

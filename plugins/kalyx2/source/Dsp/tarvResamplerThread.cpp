@@ -1,13 +1,11 @@
 #include "tarvResamplerThread.h"
 
 #include "Control/driver/Stream/RealTimeThread.h"
-#include "Futex.h"
 
 #include <QDebug>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 
 namespace {
 // The worker's longest sleep: no wake-up is lost (see run()), so this only
@@ -99,17 +97,12 @@ bool tarvResamplerThread::write(const COMPLEX* samples, int count)
 
 void tarvResamplerThread::wake()
 {
-    // No lock and, while the worker works, no system call: the word is
-    // bumped and the worker woken only when it sleeps or is about to.
-    m_wakeWord.fetch_add(1);
-    if (m_sleeping.load())
-        tp::futex::wake(m_wakeWord, INT_MAX);
+    m_wake.wake();
 }
 
 void tarvResamplerThread::wakeAlways()
 {
-    m_wakeWord.fetch_add(1);
-    tp::futex::wake(m_wakeWord, INT_MAX);
+    m_wake.wakeAlways();
 }
 
 void tarvResamplerThread::setThreshold(unsigned long samples)
@@ -123,25 +116,12 @@ void tarvResamplerThread::run()
     std::unique_lock<std::mutex> lock(m_mutex);
     while (m_running.load()) {
         // Work starts only once the threshold is reached. The worker sleeps
-        // on the wake word without the mutex; it flags itself before its
-        // last look and reads the word before that, so a write either is
-        // seen by that look, or finds the flag and wakes it, or changes the
-        // word the futex waits on.
+        // on the wake word without the mutex.
         const auto ready = [this] {
             return !m_running.load() || (!m_clearPending.load() && m_input.stored() >= m_threshold.load());
         };
-        if (!ready()) {
-            const std::uint32_t word = m_wakeWord.load();
-            m_sleeping.store(true);
-            if (!ready()) {
-                lock.unlock();
-                tp::futex::wait(m_wakeWord, word, workerSleepTimeoutNs);
-                lock.lock();
-            }
-            m_sleeping.store(false);
-            if (!ready())
-                continue;
-        }
+        if (!m_wake.sleepUnless(ready, lock, workerSleepTimeoutNs))
+            continue;
         // Batches until the ring runs low; a close or a clear ends the loop
         // after the batch in hand.
         while (m_running.load() && !m_clearPending.load() && m_input.stored() >= static_cast<unsigned>(minBatch)) {

@@ -2,13 +2,14 @@
 
 #include "CircularBuffer.h"
 #include "DspTypes.h"
+#include "WakeWord.h"
 #include "tarvResampler.h"
 
 #include <QThread>
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -81,10 +82,9 @@ private:
     // Held by the worker while it works (every filter pass); clear() takes
     // it so it never overlaps a pass.
     std::mutex m_mutex;
-    // The worker sleeps on this word (a futex) until samples reach the
-    // threshold, a clear ends or the thread closes.
-    std::atomic<std::uint32_t> m_wakeWord{0};
-    std::atomic<bool> m_sleeping{false};
+    // The worker sleeps on this until samples reach the threshold, a clear
+    // ends or the thread closes (every waiter is woken).
+    WakeWord m_wake{INT_MAX};
     std::vector<COMPLEX> m_inBlock;
     std::vector<COMPLEX> m_outBlock;
 };
