@@ -670,14 +670,17 @@ void CwStateMachine::tick(std::int64_t now)
             // from there, however late the tick that ends it.
             m_keyChangeNs.store((entry ? m_dueMs : due) * 1000000);
             emit keyer(entry);
-            planAhead(m_dueMs, before, entry);
+            // The sidetone keeps to the timeline as it should have been
+            // played, which the keying comes back to once it has made up
+            // its lateness: its elements keep their lengths.
+            planAhead(m_dueMs - m_behindMs, before, entry);
         } else if (!entry && m_behindMs > 0 && m_timelineHead < m_timeline.size() && !m_timeline[m_timelineHead]) {
             // Behind in a gap: one more of its entries in the same millisecond.
             ++m_timelineHead;
             --m_behindMs;
-            planAhead(m_dueMs, before, entry);
+            planAhead(m_dueMs - m_behindMs, before, entry);
         } else {
-            planAhead(m_dueMs, before, entry);
+            planAhead(m_dueMs - m_behindMs, before, entry);
         }
         ++m_dueMs;
     }

@@ -868,14 +868,19 @@ void TstTciCw::keyChangesToldAhead_data()
     QTest::addColumn<QString>("callsign");
     QTest::addColumn<int>("terminateAt");
     QTest::addColumn<int>("late");
+    QTest::addColumn<int>("stepMs"); // between two ticks
 
-    QTest::newRow("a letter") << "A" << QString() << 0 << 0;
-    QTest::newRow("words, faster and slower") << "PARIS >TEST< 5NN" << QString() << 0 << 0;
-    QTest::newRow("a callsign keyed three times") << "" << "DL1ABC$3" << 0 << 0;
+    QTest::newRow("a letter") << "A" << QString() << 0 << 0 << 1;
+    QTest::newRow("words, faster and slower") << "PARIS >TEST< 5NN" << QString() << 0 << 0 << 1;
+    QTest::newRow("a callsign keyed three times") << "" << "DL1ABC$3" << 0 << 0 << 1;
     // A's dash is due at 171 and told at 151: told again, it never sounds.
-    QTest::newRow("terminate before a told dash") << "A" << QString() << 160 << 0;
+    QTest::newRow("terminate before a told dash") << "A" << QString() << 160 << 0 << 1;
     // In the dash: the key goes up when terminate() comes, unforeseen.
-    QTest::newRow("terminate in a dash") << "A" << QString() << 200 << 1;
+    QTest::newRow("terminate in a dash") << "A" << QString() << 200 << 1 << 1;
+    // Ticks 3 ms apart: the keyer catches up in its gaps, and what it told
+    // is told again where that moves a change (-1: not counted).
+    QTest::newRow("ticks 3 ms apart") << "TEST" << QString() << 0 << -1 << 3;
+    QTest::newRow("ticks 7 ms apart, faster") << ">>PARIS" << QString() << 0 << -1 << 7;
 }
 
 void TstTciCw::keyChangesToldAhead()
@@ -888,6 +893,7 @@ void TstTciCw::keyChangesToldAhead()
     QFETCH(QString, callsign);
     QFETCH(int, terminateAt);
     QFETCH(int, late);
+    QFETCH(int, stepMs);
 
     CwStateMachine keyer;
     keyer.setDelayBefore(50);
@@ -917,10 +923,10 @@ void TstTciCw::keyChangesToldAhead()
         keyer.send(text);
     else
         keyer.sendMessage(QString(), callsign, QStringLiteral("K"));
-    for (now = 1; now < 60000 && keyer.isBusy(); ++now) {
+    for (now = 1; now < 60000 && keyer.isBusy(); now += stepMs) {
         if (now == terminateAt)
             keyer.terminate();
-        keyer.process();
+        keyer.process(now);
     }
     QVERIFY(!keyer.isBusy());
     QVERIFY(keyed.size() >= 2);
@@ -936,7 +942,7 @@ void TstTciCw::keyChangesToldAhead()
         // As planned, AheadMs ahead; told again, at most that.
         if (t.at >= t.due)
             ++toldLate;
-        else if (terminateAt == 0)
+        else if (terminateAt == 0 && stepMs == 1)
             QCOMPARE(t.due - t.at, qint64(CwStateMachine::AheadMs));
         else
             QVERIFY(t.due - t.at <= CwStateMachine::AheadMs);
@@ -948,8 +954,23 @@ void TstTciCw::keyChangesToldAhead()
             sounded << QStringLiteral("%1:%2").arg(t.due).arg(t.down ? 1 : 0);
         down = t.down;
     }
-    QCOMPARE(sounded, keyed);
-    QCOMPARE(toldLate, late);
+    if (stepMs == 1) {
+        QCOMPARE(sounded, keyed);
+        QCOMPARE(toldLate, late);
+        return;
+    }
+    // Late ticks key the radio up to a tick late, where the plan does not
+    // wait for them: each change told within a tick of where it was keyed,
+    // and every element as long.
+    QCOMPARE(sounded.size(), keyed.size());
+    const auto ms = [](const QString& change) { return change.section(':', 0, 0).toLongLong(); };
+    for (int i = 0; i < keyed.size(); ++i) {
+        QCOMPARE(sounded.at(i).section(':', 1), keyed.at(i).section(':', 1));
+        QVERIFY2(std::abs(ms(sounded.at(i)) - ms(keyed.at(i))) < stepMs,
+                 qPrintable(sounded.join(' ') + " / " + keyed.join(' ')));
+        if (i % 2 == 1)
+            QCOMPARE(ms(sounded.at(i)) - ms(sounded.at(i - 1)), ms(keyed.at(i)) - ms(keyed.at(i - 1)));
+    }
 }
 
 void TstTciCw::macroSidetoneToldAhead()
