@@ -82,8 +82,10 @@ public:
     static constexpr std::size_t MaxPendingMessages = 64;
     // How far ahead keyerAhead() tells a key change, ms: more than a sound
     // card's output takes to place it at its sample with blocks of 256
-    // frames at 48 kHz (two blocks and 2 ms).
-    static constexpr int AheadMs = 20;
+    // frames at 48 kHz (two blocks and 2 ms, 12.7 ms), with room for a tick
+    // held up by a loaded machine (told 20 ms ahead, one of twelve runs of
+    // the program test heard the element 7 ms late).
+    static constexpr int AheadMs = 40;
 
     // Closed, idle, 30 wpm, current transceiver -1; the tick is attached to
     // HighResTimer::instance() (and cut off again by the destructor).

@@ -59,7 +59,8 @@ std::vector<double> envelope700(const std::vector<float>& x, double rate)
 }
 
 // The recorder's cycle list: the file frame at which each JACK cycle
-// begins and its start on the monotonic clock.
+// begins and when the recorder got it, on the monotonic clock (just after
+// the program made it).
 struct CycleClock
 {
     struct Cycle
@@ -79,7 +80,7 @@ struct CycleClock
             return clock;
         for (const QByteArray& line : in.readAll().split('\n')) {
             const QList<QByteArray> f = line.split(' ');
-            if (f.size() == 2)
+            if (f.size() >= 2)
                 clock.cycles.push_back({f.at(0).toLongLong(), f.at(1).toLongLong()});
         }
         return clock;
@@ -369,9 +370,10 @@ void TestCwProgram::macroKeyedAndStopped()
     const double width = (first.front().to - first.front().from) * 1000.0;
     // Its start after the request: the keyer's delay before the first
     // element (90 ms), the sidetone's rise to half height and the way to the
-    // headphones. The recording stamps a frame with the start of the JACK
-    // cycle that carried it out of the program, which a sound card would
-    // play one period (2.7 ms) later; that period is not in the figure.
+    // headphones. The recording stamps a frame with the moment the JACK
+    // cycle that carried it out of the program reached the recorder, which
+    // a sound card would play one period (2.7 ms) later; that period is not
+    // in the figure.
     const double delay = double(wallNs(first.front().from) - firstNs) / 1e6;
     qInfo("the element began %.1f ms after the request and lasted %.1f ms", delay, width);
     QVERIFY2(std::abs(width - 40.0) <= 3.0, qPrintable(QString::number(width)));

@@ -20,10 +20,13 @@
 //   "wake MAX_NS"      how much later than its cycle's start, at most, the
 //                      process callback ran
 //   "done FRAMES"      the file is written
-// FILE.cycles gets one line per JACK cycle, "INDEX NS": the frame of the
-// file at which the cycle begins and its start on the monotonic clock. A
-// synchronous server that waits for a late client lets its frame clock fall
-// behind the monotonic clock; the cycles' own times keep the file placed.
+// FILE.cycles gets one line per JACK cycle, "INDEX NS START_NS": the frame
+// of the file at which the cycle begins, when its process callback ran here
+// (just after the program's, whose output it reads) and the cycle's start by
+// JACK's frame clock, all on the monotonic clock. The callback's own time is
+// the one to place the file by: a synchronous server that waits for a late
+// client holds the cycle up, and the frame clock, a smoothed estimate,
+// follows that only slowly.
 // and exits 0; on any failure a line "error ..." and exit 1. It ends by
 // itself once FRAMES frames are in, or after FRAMES/rate + 60 s at most.
 
@@ -185,7 +188,8 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < cycles; ++i) {
         const std::int64_t startNs = std::int64_t(r.cycles[i].startUs) * 1000 - offset;
         wake = std::max(wake, r.cycles[i].wokeNs - startNs);
-        std::fprintf(list, "%zu %lld\n", r.cycles[i].index, static_cast<long long>(startNs));
+        std::fprintf(list, "%zu %lld %lld\n", r.cycles[i].index, static_cast<long long>(r.cycles[i].wokeNs),
+                     static_cast<long long>(startNs));
     }
     if (std::fclose(list) != 0)
         return fail("cycle list not written");
