@@ -62,10 +62,18 @@ LineOutChannel::LineOutChannel(unsigned int trx, QObject* parent) : LineOutAbstr
     const std::shared_ptr<CwCoreAbstract> wv = m_cwCoreWV;
     connect(keys, qOverload<uint, uint, bool, qint64>(&CwKeyControl::keyTimed), this,
             [sc, wv, trx](uint transmitter, uint, bool key, qint64 atNs) {
-                if (transmitter != trx)
+                if (transmitter != trx || CwKeyControl::sidetoneTold())
                     return;
                 sc->keyAt(key, atNs);
                 wv->keyAt(key, atNs);
+            },
+            Qt::DirectConnection);
+    connect(keys, &CwKeyControl::keyPlanned, this,
+            [sc, wv, trx](uint transmitter, uint, bool key, qint64 dueNs, qint64 aheadNs) {
+                if (transmitter != trx)
+                    return;
+                sc->keyPlanned(key, dueNs, aheadNs);
+                wv->keyPlanned(key, dueNs, aheadNs);
             },
             Qt::DirectConnection);
     connect(keys, qOverload<uint, uint, bool, bool, qint64>(&CwKeyControl::keyTimed), this,

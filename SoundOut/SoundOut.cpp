@@ -79,7 +79,16 @@ SoundOut::SoundOut()
     CwKeyControl* keys = CwKeyControl::instance();
     const std::shared_ptr<CwCoreAbstract> core = m_cwCore;
     connect(keys, qOverload<uint, uint, bool, qint64>(&CwKeyControl::keyTimed), this,
-            [core](uint, uint, bool key, qint64 atNs) { core->keyAt(key, atNs); }, Qt::DirectConnection);
+            [core](uint, uint, bool key, qint64 atNs) {
+                if (!CwKeyControl::sidetoneTold())
+                    core->keyAt(key, atNs);
+            },
+            Qt::DirectConnection);
+    // The macro keyer's changes come ahead of their time, so the sidetone
+    // sounds them when the radio keys rather than a lead later.
+    connect(keys, &CwKeyControl::keyPlanned, this,
+            [core](uint, uint, bool key, qint64 dueNs, qint64 aheadNs) { core->keyPlanned(key, dueNs, aheadNs); },
+            Qt::DirectConnection);
     connect(keys, qOverload<uint, uint, bool, bool, qint64>(&CwKeyControl::keyTimed), this,
             [core](uint, uint, bool dash, bool dot, qint64 atNs) { core->paddleAt(dash, dot, atNs); },
             Qt::DirectConnection);

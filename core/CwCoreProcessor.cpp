@@ -60,8 +60,11 @@ bool CwCoreProcessor::process(gsl::span<float> block, std::int64_t nowNs)
         // blocks made faster than they are played (a burst, a file) do not
         // put a change off beyond the lead from the frame that was next when
         // it came.
-        std::int64_t target = std::min(start + framesOf(change.ns + lead - nowNs, rate),
-                                       static_cast<std::int64_t>(change.frame) + leadFrames);
+        // A change told ahead needs only what its advance leaves of the lead.
+        const std::int64_t late = change.planned ? std::max<std::int64_t>(0, lead - change.ahead) : lead;
+        std::int64_t target = std::min(start + framesOf(change.ns + late - nowNs, rate),
+                                       static_cast<std::int64_t>(change.frame) + leadFrames +
+                                           (change.planned ? framesOf(change.ahead, rate) : 0));
         // Within a keying, the distance from the change before it; behind
         // the clock (a late change, a stalled sound) by at most MaxBehindNs.
         if (m_anchored && change.ns - m_anchorNs <= KeyingNs) {
@@ -134,6 +137,25 @@ void CwCoreProcessor::keyAt(bool state, qint64 atNs)
     if (!m_engine.enable())
         return;
     queue({std::int64_t(atNs), m_frame, false, state, false});
+}
+
+void CwCoreProcessor::keyPlanned(bool state, qint64 dueNs, qint64 aheadNs)
+{
+    SpinLocker locker(m_lock);
+    if (!m_engine.enable())
+        return;
+    // A plan told again from dueNs on replaces what it said for then and
+    // after.
+    while (m_timedCount > 0) {
+        const Timed& last = m_timed[(m_timedHead + m_timedCount - 1) % TimedCapacity];
+        if (!last.planned || last.ns < dueNs)
+            break;
+        --m_timedCount;
+    }
+    Timed change{std::int64_t(dueNs), m_frame, false, state, false};
+    change.planned = true;
+    change.ahead = std::max<std::int64_t>(0, aheadNs);
+    queue(change);
 }
 
 void CwCoreProcessor::paddleAt(bool dashState, bool dotState, qint64 atNs)

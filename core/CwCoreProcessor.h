@@ -33,7 +33,8 @@
 // one that would come more than the lead before, or MaxBehindNs after, where
 // the clock puts it. A change that comes too late for its sample is applied
 // at the start of the block, and the changes after it keep their distance
-// from it. The untimed slots (dash, dot, key) act at the next sample, after
+// from it. A planned change (keyPlanned) is told ahead of its time by as
+// much as, or more than, the lead, and is placed at its time. The untimed slots (dash, dot, key) act at the next sample, after
 // any timed change still queued (which then acts at once too).
 class CwCoreProcessor : public CwCoreAbstract
 {
@@ -63,6 +64,11 @@ public:
     void setReversePaddle(bool on) override;
     void keyAt(bool state, qint64 atNs) override;
     void paddleAt(bool dashState, bool dotState, qint64 atNs) override;
+    // Placed at dueNs by the clock, less nothing, when told at least the
+    // lead ahead; told less ahead than the lead, it comes the difference
+    // later (the same for every change so told, so their distances hold).
+    // It first drops the planned changes still queued for dueNs or after.
+    void keyPlanned(bool state, qint64 dueNs, qint64 aheadNs) override;
 
     // Timed changes that can wait for their sample; one more applies the
     // oldest at once.
@@ -100,6 +106,9 @@ private:
         bool paddle = false;
         bool a = false; // dash, or the straight key
         bool b = false; // dot
+        // Told ahead: sounds `ahead` ns of the lead earlier.
+        bool planned = false;
+        std::int64_t ahead = 0;
     };
 
     // With m_setup held: builds the tables of m_settings and swaps them in.

@@ -63,6 +63,27 @@ void CwKeyControl::setKeyAt(uint transceiver, uint source, bool state, qint64 at
     emit keyTimed(transceiver, source, state, atNs);
 }
 
+namespace {
+thread_local bool toldAhead = false;
+}
+
+bool CwKeyControl::sidetoneTold()
+{
+    return toldAhead;
+}
+
+void CwKeyControl::setKeyTold(uint transceiver, uint source, bool state, qint64 atNs)
+{
+    toldAhead = true;
+    setKeyAt(transceiver, source, state, atNs);
+    toldAhead = false;
+}
+
+void CwKeyControl::planKey(uint transceiver, uint source, bool state, qint64 dueNs, qint64 aheadNs)
+{
+    emit keyPlanned(transceiver, source, state, dueNs, aheadNs);
+}
+
 void CwKeyControl::setTrx(uint transceiver, uint ptt, bool state)
 {
     emit trx(transceiver, ptt, state);

@@ -33,6 +33,17 @@ public:
     // changes carry the millisecond they were due.
     void setKeyAt(uint transceiver, uint source, bool dash, bool dot, qint64 atNs);
     void setKeyAt(uint transceiver, uint source, bool key, qint64 atNs);
+    // A straight-key change of a source that tells its sidetone ahead
+    // (planKey): keyed and announced like setKeyAt, but while keyTimed is
+    // emitted for it sidetoneTold() holds, and the sidetone generators,
+    // which heard it from planKey already, leave it alone.
+    void setKeyTold(uint transceiver, uint source, bool key, qint64 atNs);
+    // For the sidetone generators alone: the key state due at dueNs,
+    // told aheadNs before (keyPlanned). Keys nothing.
+    void planKey(uint transceiver, uint source, bool key, qint64 dueNs, qint64 aheadNs);
+    // On the thread that emits keyTimed, within it: the change was told to
+    // the sidetones ahead by planKey.
+    static bool sidetoneTold();
     // Only announced: the device host connects trx to the device.
     void setTrx(uint transceiver, uint ptt, bool state) override;
     // Appended in order; no removal, no duplicate check.
@@ -49,6 +60,8 @@ signals:
     // Each key event once more with its time, right after key().
     void keyTimed(uint transmitter, uint src, bool dash, bool dot, qint64 atNs);
     void keyTimed(uint transmitter, uint src, bool key, qint64 atNs);
+    // A straight-key state told ahead of its time (planKey).
+    void keyPlanned(uint transmitter, uint src, bool key, qint64 dueNs, qint64 aheadNs);
 
 private:
     explicit CwKeyControl(QObject* parent = nullptr);

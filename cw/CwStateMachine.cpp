@@ -446,6 +446,11 @@ void CwStateMachine::close()
         m_keyChangeNs.store(steadyNs());
         emit keyer(false);
     }
+    if (m_aheadMs >= 0) {
+        // Whatever was told ahead is off: key up from now.
+        m_aheadMs = -1;
+        emit keyerAhead(false, steadyNs());
+    }
     if (active) {
         // Reported like a text keyed to its end, so transmit goes off.
         m_idle.store(false);
@@ -601,6 +606,8 @@ void CwStateMachine::finishStep()
     const int trx = m_currentTrx.exchange(-1);
     m_speedOffset = 0;
     applySpeed(m_wpm.load());
+    // Key up was told to the end of the plan; a new keying starts its own.
+    m_aheadMs = -1;
     emit finish(trx);
 }
 
@@ -647,6 +654,7 @@ void CwStateMachine::tick(std::int64_t now)
         if (!expandHead())
             return;
         m_idle.store(false);
+        const bool before = m_lastKey;
         const bool entry = m_timeline[m_timelineHead++];
         if (entry != m_lastKey) {
             const std::int64_t due = m_dueMs;
@@ -662,13 +670,97 @@ void CwStateMachine::tick(std::int64_t now)
             // from there, however late the tick that ends it.
             m_keyChangeNs.store((entry ? m_dueMs : due) * 1000000);
             emit keyer(entry);
+            // The sidetone keeps to the timeline as it should have been
+            // played, which the keying comes back to once it has made up
+            // its lateness: its elements keep their lengths.
+            planAhead(m_dueMs - m_behindMs, before, entry);
         } else if (!entry && m_behindMs > 0 && m_timelineHead < m_timeline.size() && !m_timeline[m_timelineHead]) {
             // Behind in a gap: one more of its entries in the same millisecond.
             ++m_timelineHead;
             --m_behindMs;
+            planAhead(m_dueMs - m_behindMs, before, entry);
+        } else {
+            planAhead(m_dueMs - m_behindMs, before, entry);
         }
         ++m_dueMs;
     }
+}
+
+void CwStateMachine::peek(bool* out, const int wanted) const
+{
+    int count = wanted;
+    int n = 0;
+    for (std::size_t i = m_timelineHead; i < m_timeline.size() && n < count; ++i)
+        out[n++] = m_timeline[i];
+    // The symbols after it as expandHead() will make them.
+    int offset = m_speedOffset;
+    int unit = m_unit.load();
+    for (auto it = m_queue.begin(); it != m_queue.end() && n < count; ++it) {
+        unsigned int weight = 0;
+        bool key = false;
+        switch (*it) {
+        case CwSymbol::SpeedUp:
+        case CwSymbol::SpeedDown:
+            offset += *it == CwSymbol::SpeedUp ? 5 : -5;
+            unit = int(1200 / std::clamp<long long>((long long)m_wpm.load() + offset, MinWpm, MaxWpm));
+            continue;
+        case CwSymbol::CallsignBegin:
+            continue;
+        case CwSymbol::CallsignEnd:
+            // Repeated, the callsign comes again after a word gap: key up
+            // for longer than is looked ahead.
+            if (m_repeatCount > 0)
+                count = n;
+            continue;
+        case CwSymbol::Dot: weight = m_dot.load(); key = true; break;
+        case CwSymbol::Dash: weight = m_dash.load(); key = true; break;
+        case CwSymbol::SymbolPause: weight = m_symbolPause.load(); break;
+        default: weight = m_charPause.load(); break;
+        }
+        const long long length = static_cast<long long>(double(weight) * 0.01 * double(unit));
+        for (long long k = 0; k < length && n < count; ++k)
+            out[n++] = key;
+    }
+    while (n < wanted)
+        out[n++] = false;
+}
+
+void CwStateMachine::planAhead(std::int64_t dueMs, bool before, bool played)
+{
+    constexpr std::int64_t ring = std::int64_t(std::tuple_size<decltype(m_told)>::value);
+    static_assert(AheadMs < ring, "the ring holds what is told ahead");
+    const auto told = [this](std::int64_t ms) -> bool& { return m_told[std::size_t(ms % ring)]; };
+    // What was told for this entry, or the key as it was where nothing was
+    // told yet (a keying's first tick).
+    const bool known = m_aheadMs >= dueMs && m_aheadMs - dueMs < ring - 1;
+    // Played otherwise than told (a late tick's catch-up), or a keying that
+    // jumped past what was told: the state from here on is told again. A
+    // keying's first entry is told only when it changes the key.
+    bool retell = known ? told(dueMs) != played : (m_aheadMs >= 0 || played != before);
+    if (!known)
+        m_aheadMs = dueMs - 1;
+    if (retell)
+        emit keyerAhead(played, dueMs * 1000000);
+    told(dueMs) = played;
+    bool plan[AheadMs];
+    peek(plan, AheadMs);
+    bool previous = played;
+    for (int i = 0; i < AheadMs; ++i) {
+        const std::int64_t ms = dueMs + 1 + i;
+        const bool state = plan[i];
+        if (ms <= m_aheadMs && !retell) {
+            // Told already: only a change of plan is told, from where it differs.
+            if (told(ms) != state) {
+                retell = true;
+                emit keyerAhead(state, ms * 1000000);
+            }
+        } else if (state != previous) {
+            emit keyerAhead(state, ms * 1000000);
+        }
+        told(ms) = state;
+        previous = state;
+    }
+    m_aheadMs = dueMs + AheadMs;
 }
 
 bool CwStateMachine::expandHead()

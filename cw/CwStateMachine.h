@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -79,6 +80,12 @@ public:
     static constexpr std::size_t QueueCapacity = 1440000;
     // Messages that may wait for the current callsign; more are refused.
     static constexpr std::size_t MaxPendingMessages = 64;
+    // How far ahead keyerAhead() tells a key change, ms: more than a sound
+    // card's output takes to place it at its sample with blocks of 256
+    // frames at 48 kHz (two blocks and 2 ms, 12.7 ms), with room for a tick
+    // held up by a loaded machine (told 20 ms ahead, one of twelve runs of
+    // the program test heard the element 7 ms late).
+    static constexpr int AheadMs = 40;
 
     // Closed, idle, 30 wpm, current transceiver -1; the tick is attached to
     // HighResTimer::instance() (and cut off again by the destructor).
@@ -185,6 +192,14 @@ signals:
     void resultCallsignChanged(QString callsign);
     // The end of a keyed callsign was reached.
     void endCallsign(QString callsign);
+    // The key state that keyer() will announce at dueNs (monotonic clock,
+    // ns), told AheadMs before, for a sidetone that needs its key changes
+    // ahead to sound them at their time. It follows the keying as planned;
+    // where the keying turns out otherwise (a terminate, a changed
+    // callsign, a late tick), the state from dueNs on is told again, and it
+    // replaces what was told for dueNs and after. Emitted on the ticking
+    // thread with the mutex held, like keyer().
+    void keyerAhead(bool state, qint64 dueNs);
 
 private slots:
     void onProcess();
@@ -212,6 +227,13 @@ private:
     bool fits(std::size_t more) const;
     void clearAll();
     std::vector<bool> states(unsigned int weight, bool key) const;
+    // The entries to be played after the timeline's head, as the symbols
+    // queued now will make them: `count` of them into `out` (key up past
+    // the end, and after a callsign to be repeated).
+    void peek(bool* out, int count) const;
+    // After the entry due at dueMs was played as `played` (the key was
+    // `before` until then): tells keyerAhead() what changed in the plan.
+    void planAhead(std::int64_t dueMs, bool before, bool played);
 
     std::shared_ptr<Link> m_link;
 
@@ -241,6 +263,10 @@ private:
     std::int64_t m_tickMs = 0;
     std::int64_t m_dueMs = 0;
     std::int64_t m_behindMs = 0;
+    // The key states told ahead, by due ms modulo their number, up to
+    // m_aheadMs.
+    std::array<bool, 64> m_told{};
+    std::int64_t m_aheadMs = -1;
     std::vector<CwSymbol> m_scratch1;
     std::vector<CwSymbol> m_scratch2;
     QString m_callsign;

@@ -54,6 +54,16 @@ public:
         Q_UNUSED(atNs)
         key(state);
     }
+    // A straight-key change told aheadNs before it is due at dueNs: a
+    // generator that keys at the sample of each change sounds it at dueNs
+    // rather than a lead after it, and a change told again replaces those
+    // told for its time and after (see CwStateMachine::keyerAhead). Here it
+    // acts at once.
+    virtual void keyPlanned(bool state, qint64 dueNs, qint64 aheadNs)
+    {
+        Q_UNUSED(aheadNs)
+        keyAt(state, dueNs);
+    }
     virtual void paddleAt(bool dashState, bool dotState, qint64 atNs)
     {
         Q_UNUSED(atNs)

@@ -204,9 +204,16 @@ TciTrxState::TciTrxState(bool shared, QObject* parent)
 
     // Key changes go out on the keyer's timeline thread at once, with the
     // time the keyer keyed them.
+    // The sidetones hear them ahead of their time, so they sound when the
+    // radio keys instead of a lead after.
     connect(cw, &CwStateMachine::keyer, cw, [cw](bool state) {
         const int trx = cw->currentTrx();
-        CwKeyControl::instance()->setKeyAt(trx < 0 ? 0u : uint(trx), 1, state, cw->keyChangeNs());
+        CwKeyControl::instance()->setKeyTold(trx < 0 ? 0u : uint(trx), 1, state, cw->keyChangeNs());
+    }, Qt::DirectConnection);
+    connect(cw, &CwStateMachine::keyerAhead, cw, [cw](bool state, qint64 dueNs) {
+        const int trx = cw->currentTrx();
+        CwKeyControl::instance()->planKey(trx < 0 ? 0u : uint(trx), 1, state, dueNs,
+                                          qint64(CwStateMachine::AheadMs) * 1000000);
     }, Qt::DirectConnection);
     // A finished macro ends transmit where the macro's condition switched it
     // on for it.

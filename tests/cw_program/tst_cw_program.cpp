@@ -1,6 +1,6 @@
 // The CW macro keyer as a user's logging program reaches it: the real
 // program against the simulated radio, its TCI server on and its headphones
-// on a JACK dummy server, recorded with jack_rec. "cw_macros:0,e;" from a TCI
+// on a JACK dummy server, recorded by clocked_rec. "cw_macros:0,e;" from a TCI
 // client is heard as one 700 Hz element of 40 ms, about 90 ms after the
 // request (the macro delay of 50 ms, the keyer's 40 ms); "stop;" in the
 // middle of a macro ends it: nothing of it is keyed after the stop.
@@ -57,6 +57,53 @@ std::vector<double> envelope700(const std::vector<float>& x, double rate)
     }
     return out;
 }
+
+// The recorder's cycle list: the file frame at which each JACK cycle
+// begins and when the recorder got it, on the monotonic clock (just after
+// the program made it).
+struct CycleClock
+{
+    struct Cycle
+    {
+        qint64 index;
+        qint64 ns;
+    };
+    std::vector<Cycle> cycles;
+    double rate = 48000;
+
+    static CycleClock read(const QString& file, double rate)
+    {
+        CycleClock clock;
+        clock.rate = rate;
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return clock;
+        for (const QByteArray& line : in.readAll().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() >= 2)
+                clock.cycles.push_back({f.at(0).toLongLong(), f.at(1).toLongLong()});
+        }
+        return clock;
+    }
+    // The monotonic time of a point `seconds` into the file, from the cycle
+    // that holds it.
+    qint64 ns(double seconds) const
+    {
+        const double frame = seconds * rate;
+        size_t c = 0;
+        while (c + 1 < cycles.size() && double(cycles[c + 1].index) <= frame)
+            ++c;
+        return cycles[c].ns + qint64((frame - double(cycles[c].index)) / rate * 1e9);
+    }
+    // Where a monotonic time falls in the file, seconds (negative before it).
+    double seconds(qint64 ns) const
+    {
+        size_t c = 0;
+        while (c + 1 < cycles.size() && cycles[c + 1].ns <= ns)
+            ++c;
+        return (double(cycles[c].index) + double(ns - cycles[c].ns) * 1e-9 * rate) / rate;
+    }
+};
 
 struct Run
 {
@@ -209,23 +256,35 @@ void TestCwProgram::macroKeyedAndStopped()
         qInfo("transmit: %s", qPrintable(reply("trx:0,")));
     }
 
-    const QString wav = rig.path("headphones.wav");
+    // The recorder stamps each JACK cycle with the monotonic clock, the peer
+    // each request when it leaves: the sound is placed on the requests' clock
+    // within the JACK period.
+    const QString raw = rig.path("headphones-rec.raw");
     QProcess rec;
-    const qint64 recLaunchNs = monotonicNs();
-    rec.start(QStringLiteral("jack_rec"), QStringList{"-f", wav, "-d", QString::number(recordSeconds), "-B",
-                                                      QString::number(2 * recordSeconds * 48000)} +
-                                              ports.mid(0, 2));
-    QTest::qWait(2500);
-    const qint64 firstNs = monotonicNs();
-    peer.send(client, "cw_macros:0,e;");
+    QByteArray recOut;
+    rec.setProcessChannelMode(QProcess::MergedChannels);
+    rec.start(QStringLiteral(CLOCKED_REC),
+              QStringList{raw, QString::number(recordSeconds * 48000)} + ports.mid(0, 2));
+    QVERIFY2(watch.waitFor(QStringLiteral("the recorder to connect"),
+                           [&] {
+                               recOut += rec.readAll();
+                               return recOut.contains("ready\n") || recOut.contains("error") ||
+                                      rec.state() == QProcess::NotRunning;
+                           },
+                           programStepMs, 20) &&
+                 recOut.contains("ready\n"),
+             recOut.constData());
+    QTest::qWait(1000);
+    const qint64 firstNs = peer.sendStamped(client, "cw_macros:0,e;");
+    QVERIFY(firstNs > 0);
     QTest::qWait(2000);
     // "CQ" at 30 wpm: C's first dash from 90 to 210 ms; the stop comes during it.
-    const qint64 secondNs = monotonicNs();
-    peer.send(client, "cw_macros:0,CQ;");
+    const qint64 secondNs = peer.sendStamped(client, "cw_macros:0,CQ;");
+    QVERIFY(secondNs > 0);
     QTest::qWait(150);
-    const qint64 stopNs = monotonicNs();
     from = peer.received(client).size();
-    peer.send(client, "stop;");
+    const qint64 stopNs = peer.sendStamped(client, "stop;");
+    QVERIFY(stopNs > 0);
     // The server answers a stop it has carried out with "stop;". Waited for
     // here, in the event loop: the peer's commands leave this process only
     // there, and a blocking wait for the recorder would hold the stop back
@@ -233,19 +292,18 @@ void TestCwProgram::macroKeyedAndStopped()
     QVERIFY2(peer.waitFor(client, "stop;", programStepMs, from) >= 0, watch.describe("waited for \"stop;\", in vain"));
     qInfo("the server confirmed the stop %.1f ms after it was sent", double(monotonicNs() - stopNs) / 1e6);
     QVERIFY(rec.waitForFinished(programStepMs));
-    const qint64 recEndNs = monotonicNs();
-    const QByteArray recErr = rec.readAllStandardError() + rec.readAllStandardOutput();
-    // The server goes before the program: a synchronous server that has
-    // lost a client in the middle of its cycle takes seconds to end.
-    rig.stopJack();
-    qInfo("jackd %s, synchronous: %d cycles late", rig.jackRealtime() ? "real-time" : "without real-time",
-          rig.jackMissedCycles());
-    program.kill();
-    program.waitForFinished(30000);
-    sim.terminate();
-    sim.waitForFinished(5000);
-    watch.out(sim) += sim.readAllStandardOutput();
-    QVERIFY2(!recErr.contains("overruns"), recErr.constData());
+    recOut += rec.readAll();
+    QVERIFY2(rec.exitCode() == 0 && recOut.contains("done"), recOut.constData());
+    // The recorder puts JACK's clock (CLOCK_MONOTONIC_RAW) on this test's
+    // monotonic clock by their offset, read at its start and at its end: it
+    // held within a millisecond.
+    {
+        QList<qint64> offsets;
+        for (const QByteArray& line : recOut.split('\n'))
+            if (line.startsWith("clock "))
+                offsets << line.mid(6).toLongLong();
+        QVERIFY2(offsets.size() == 2 && std::abs(offsets.at(1) - offsets.at(0)) < 1000000, recOut.constData());
+    }
     // What the radio was told, for the record: the key changes as it
     // received them (its clock is the monotonic clock of this test), in ms
     // after the first request; the second came %2, the stop %3 ms after it.
@@ -263,21 +321,16 @@ void TestCwProgram::macroKeyedAndStopped()
               double(secondNs - firstNs) / 1e6, double(stopNs - firstNs) / 1e6, qPrintable(told.join(' ')));
     }
 
-    QProcess sox;
-    const QString raw = rig.path("headphones-rec.raw");
-    sox.start("sox", {wav, "-t", "raw", "-e", "float", "-b", "32", "-c", "2", "-r", "48000", raw});
-    QVERIFY(sox.waitForFinished(60000));
-    QCOMPARE(sox.exitCode(), 0);
     const qint64 frames = rig.fileSize(raw) / 8;
+    QCOMPARE(frames, qint64(recordSeconds * 48000));
     const std::vector<float> left = rig.leftChannel(raw, 0, size_t(frames));
     const std::vector<double> env700 = envelope700(left, 48000);
-
-    // The recording began between jack_rec's launch and its end less its
-    // length: a wall time maps to an interval of recording times.
-    const double earliestStart = double(recLaunchNs) / 1e9;
-    const double latestStart = double(recEndNs) / 1e9 - recordSeconds;
-    qInfo("recording start known within %.1f ms", (latestStart - earliestStart) * 1000.0);
-    auto fileTime = [&](qint64 ns, double start) { return double(ns) / 1e9 - start; };
+    const CycleClock clock = CycleClock::read(raw + ".cycles", 48000);
+    QVERIFY2(!clock.cycles.empty(), qPrintable(raw + ".cycles"));
+    qInfo("recorder: %s", recOut.simplified().constData());
+    // Seconds into the recording of a monotonic time, and back.
+    const auto fileTime = [&](qint64 ns) { return clock.seconds(ns); };
+    const auto wallNs = [&](double seconds) { return clock.ns(seconds); };
 
     const auto describe = [](const std::vector<Run>& runs) {
         QStringList out;
@@ -287,13 +340,11 @@ void TestCwProgram::macroKeyedAndStopped()
     };
     // Both macros are described before either is checked.
     double peak = 0.0;
-    const std::vector<Run> first =
-        elements(env700, 48000, fileTime(firstNs, latestStart), fileTime(firstNs, earliestStart) + 1.0, &peak);
+    const std::vector<Run> first = elements(env700, 48000, fileTime(firstNs), fileTime(firstNs) + 1.0, &peak);
     qInfo("first macro, 700 Hz elements: %s (peak %.3f)", qPrintable(describe(first)), peak);
     double secondPeak = 0.0;
-    // From the request on, but not before the first macro's element: on a
-    // loaded machine the recording's start may be known only within seconds.
-    const double secondFrom = std::max(fileTime(secondNs, latestStart), first.empty() ? 0.0 : first.back().to + 0.1);
+    // From the request on.
+    const double secondFrom = fileTime(secondNs);
     const std::vector<Run> second = elements(env700, 48000, secondFrom, double(frames) / 48000.0, &secondPeak);
     qInfo("second macro, 700 Hz elements: %s (stop sent %.1f ms after it)", qPrintable(describe(second)),
           double(stopNs - secondNs) / 1e6);
@@ -317,18 +368,21 @@ void TestCwProgram::macroKeyedAndStopped()
                                              " ms from its half height (jackd: " + rig.jackOutput().right(2000) + ")"));
     }
     const double width = (first.front().to - first.front().from) * 1000.0;
+    // Its start after the request: the keyer's delay before the first
+    // element (90 ms), the sidetone's rise to half height and the way to the
+    // headphones. The recording stamps a frame with the moment the JACK
+    // cycle that carried it out of the program reached the recorder, which
+    // a sound card would play one period (2.7 ms) later; that period is not
+    // in the figure.
+    const double delay = double(wallNs(first.front().from) - firstNs) / 1e6;
+    qInfo("the element began %.1f ms after the request and lasted %.1f ms", delay, width);
     QVERIFY2(std::abs(width - 40.0) <= 3.0, qPrintable(QString::number(width)));
-    // Its start after the request, within what the recording's start allows.
-    const double soonest = (earliestStart + first.front().from) * 1000.0 - double(firstNs) / 1e6;
-    const double latest = (latestStart + first.front().from) * 1000.0 - double(firstNs) / 1e6;
-    qInfo("the element began %.1f to %.1f ms after the request", soonest, latest);
-    QVERIFY2(soonest <= 100.0 && latest >= 80.0, qPrintable(QString("%1 .. %2 ms").arg(soonest).arg(latest)));
-
+    QVERIFY2(std::abs(delay - 90.0) <= 10.0, qPrintable(QString("%1 ms").arg(delay)));
     // The second macro: at most C's first dash, begun before the stop and
     // cut by it (whole, it is 120 ms); nothing after it.
     QVERIFY(second.size() <= 1);
     for (const Run& r : second) {
-        QVERIFY((earliestStart + r.from) * 1e9 < double(stopNs));
+        QVERIFY(wallNs(r.from) < stopNs);
         QVERIFY2((r.to - r.from) * 1000.0 < 110.0, qPrintable(QString::number((r.to - r.from) * 1000.0)));
     }
 }

@@ -269,6 +269,9 @@ private slots:
     void timedPaddleStartsAtItsSample();
     void untimedKeyActsAfterQueuedChanges();
     void closeDropsQueuedChanges();
+    void plannedKeySoundsAtItsTime_data();
+    void plannedKeySoundsAtItsTime();
+    void plannedKeyToldAgain();
 };
 
 // ---- the engine --------------------------------------------------------------------------
@@ -1110,6 +1113,120 @@ void TestSidetone::closeDropsQueuedChanges()
     std::vector<float> audio(48000 * 2, 0.0f);
     core->process(audio, T0);
     QCOMPARE(*std::max_element(audio.begin(), audio.end()), 0.0f);
+}
+
+void TestSidetone::plannedKeySoundsAtItsTime_data()
+{
+    QTest::addColumn<int>("block");    // frames per process()
+    QTest::addColumn<double>("phase"); // where in a block the key goes down, 0..1
+    QTest::addColumn<double>("keyMs"); // how long it is held
+    QTest::addColumn<int>("aheadMs");  // how long before its time each change is told
+    QTest::newRow("40 ms, 256-frame blocks, told 20 ms ahead") << 256 << 0.5 << 40.0 << 20;
+    QTest::newRow("40 ms, 256-frame blocks, at a block's end") << 256 << 0.97 << 40.0 << 20;
+    QTest::newRow("120 ms, 128-frame blocks, told 13 ms ahead") << 128 << 0.3 << 120.0 << 13;
+    // The lead of 1024-frame blocks (44.7 ms) is more than the advance.
+    QTest::newRow("40 ms, 1024-frame blocks, told 20 ms ahead") << 1024 << 0.61 << 40.0 << 20;
+}
+
+void TestSidetone::plannedKeySoundsAtItsTime()
+{
+    // The straight key down and up, each told ahead of its time: the tone
+    // starts at the sample of the key-down itself, not the lead after it,
+    // when told at least the lead ahead (the lead less the advance after it
+    // otherwise), and lasts as long as the key is held plus its ramp.
+    QFETCH(int, block);
+    QFETCH(double, phase);
+    QFETCH(double, keyMs);
+    QFETCH(int, aheadMs);
+    auto core = makeCore();
+    core->setVolume(1.0f);
+    const double blockNs = block * 1e9 / Rate;
+    const std::int64_t ahead = std::int64_t(aheadMs) * 1000000;
+    const std::int64_t down = T0 + std::int64_t((12.0 + phase) * blockNs);
+    const std::int64_t up = down + std::int64_t(keyMs * 1e6);
+    const std::int64_t lead = CwCoreProcessor::leadNs(std::size_t(std::max(block, 256)), Rate);
+    const std::int64_t ramp = lengths(30, 100, 300, 100, 7.0).ramp;
+
+    std::vector<float> left;
+    std::vector<float> buffer(std::size_t(block) * 2);
+    bool downTold = false;
+    bool upTold = false;
+    const int blocks = int((keyMs + 200.0) * 1e6 / blockNs) + 16;
+    for (int k = 0; k < blocks; ++k) {
+        const std::int64_t now = T0 + std::int64_t(k * blockNs);
+        if (!downTold && now >= down - ahead) {
+            core->keyPlanned(true, down, ahead);
+            downTold = true;
+        }
+        if (downTold && !upTold && now >= up - ahead) {
+            core->keyPlanned(false, up, ahead);
+            upTold = true;
+        }
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        QVERIFY(core->process(buffer, now));
+        for (std::size_t i = 0; i < buffer.size(); i += 2)
+            left.push_back(buffer[i]);
+    }
+    QVERIFY(downTold && upTold);
+    const auto span = soundingSpan(left);
+    QVERIFY2(span.first >= 0, "no tone");
+    const std::int64_t downFrame = framesOfNs(double(down + std::max<std::int64_t>(0, lead - ahead) - T0));
+    QVERIFY2(std::abs(span.first - (downFrame + 1)) <= 1,
+             qPrintable(QString("tone from frame %1, key-down at %2").arg(span.first).arg(downFrame)));
+    const std::int64_t held = framesOfNs(keyMs * 1e6);
+    const std::int64_t length = span.second - span.first + 1;
+    QVERIFY2(std::abs(length - (held + ramp)) <= 1,
+             qPrintable(QString("%1 frames sound for %2 held and a %3-frame ramp").arg(length).arg(held).arg(ramp)));
+}
+
+void TestSidetone::plannedKeyToldAgain()
+{
+    // A key-down told for its time, then key up told again for a moment
+    // before it (a keying ended before the element): the told key-down is
+    // dropped and nothing sounds. An unplanned change queued meanwhile is
+    // not dropped by it.
+    auto core = makeCore();
+    core->setVolume(1.0f);
+    const int block = 256;
+    const double blockNs = block * 1e9 / Rate;
+    const std::int64_t down = T0 + std::int64_t(10.5 * blockNs);
+    std::vector<float> left;
+    std::vector<float> buffer(std::size_t(block) * 2);
+    for (int k = 0; k < 60; ++k) {
+        const std::int64_t now = T0 + std::int64_t(k * blockNs);
+        if (k == 7) // 18 ms ahead
+            core->keyPlanned(true, down, 20000000);
+        if (k == 9) // the key-down 8 ms ahead still
+            core->keyPlanned(false, down - 3000000, 20000000);
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        core->process(buffer, now);
+        for (std::size_t i = 0; i < buffer.size(); i += 2)
+            left.push_back(buffer[i]);
+    }
+    QCOMPARE(soundingSpan(left).first, std::int64_t(-1));
+
+    // Told again from a time, a plan keeps what it said before then: an
+    // element from 30 to 50 ms and one from 70 ms on, then key up told
+    // again for 60 ms: the first element sounds whole, the second not.
+    auto other = makeCore();
+    other->setVolume(1.0f);
+    const std::int64_t ahead = 20000000;
+    other->keyPlanned(true, T0 + 30000000, ahead);
+    other->keyPlanned(false, T0 + 50000000, ahead);
+    other->keyPlanned(true, T0 + 70000000, ahead);
+    other->keyPlanned(false, T0 + 60000000, ahead);
+    std::vector<float> otherLeft;
+    for (int k = 0; k < 60; ++k) {
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        other->process(buffer, T0 + std::int64_t(k * blockNs));
+        for (std::size_t i = 0; i < buffer.size(); i += 2)
+            otherLeft.push_back(buffer[i]);
+    }
+    const auto span = soundingSpan(otherLeft);
+    QVERIFY2(std::abs(span.first - (framesOfNs(30e6) + 1)) <= 1, qPrintable(QString::number(span.first)));
+    const std::int64_t length = span.second - span.first + 1;
+    const std::int64_t ramp = lengths(30, 100, 300, 100, 7.0).ramp;
+    QVERIFY2(std::abs(length - (framesOfNs(20e6) + ramp)) <= 1, qPrintable(QString::number(length)));
 }
 
 QTEST_GUILESS_MAIN(TestSidetone)

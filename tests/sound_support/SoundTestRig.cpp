@@ -5,8 +5,16 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/sem.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +34,50 @@ bool writeTone(const QString& file, double seconds, double hz, float amplitude)
     }
     const qint64 bytes = static_cast<qint64>(data.size() * sizeof(float));
     return out.write(reinterpret_cast<const char*>(data.data()), bytes) == bytes;
+}
+
+// JACK keeps the servers it knows in a registry of eight entries in shared
+// memory, and a new server frees only a dead entry under its own name. The
+// tests name each server after their process, so every server that was
+// killed (a test stopped at its time-out, a server that would not end) left
+// an entry nobody frees, and after eight of them no server starts ("Too many
+// servers already active"). This frees the entries whose process is gone,
+// under JACK's own lock of the registry (its System V semaphore).
+void freeDeadJackServers()
+{
+    constexpr key_t registryLock = 0x282929;
+    constexpr std::size_t servers = 8;
+    constexpr std::size_t headerBytes = 24;
+    constexpr std::size_t entryBytes = 264; // pid_t, a name of 256, padding
+    const int fd = ::open("/dev/shm/jack-shm-registry", O_RDWR);
+    if (fd < 0)
+        return;
+    const std::size_t bytes = headerBytes + servers * entryBytes;
+    void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return;
+    auto* base = static_cast<unsigned char*>(map);
+    const int lock = ::semget(registryLock, 1, 0);
+    sembuf take{0, -1, SEM_UNDO};
+    sembuf give{0, 1, SEM_UNDO};
+    // 'JACK' and entries of the size counted on here, or nothing is touched.
+    quint32 magic = 0;
+    quint32 headerLen = 0;
+    std::memcpy(&magic, base, 4);
+    std::memcpy(&headerLen, base + 16, 4);
+    if (lock >= 0 && magic == 0x4A41434Bu && headerLen == headerBytes + servers * entryBytes &&
+        ::semop(lock, &take, 1) == 0) {
+        for (std::size_t i = 0; i < servers; ++i) {
+            unsigned char* entry = base + headerBytes + i * entryBytes;
+            pid_t pid = 0;
+            std::memcpy(&pid, entry, sizeof pid);
+            if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+                std::memset(entry, 0, entryBytes);
+        }
+        ::semop(lock, &give, 1);
+    }
+    ::munmap(map, bytes);
 }
 
 } // namespace
@@ -71,6 +123,7 @@ bool SoundTestRig::prepare()
 
 bool SoundTestRig::launchJack(int rate, int period, bool realtime, bool synchronous)
 {
+    freeDeadJackServers();
     // Into a file, so that a server with much to say never waits on a pipe
     // that nobody empties while the test waits on something else.
     m_jack.setProcessChannelMode(QProcess::MergedChannels);

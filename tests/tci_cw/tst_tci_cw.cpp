@@ -210,6 +210,9 @@ private slots:
 
     void macroTiming();
     void macroChangesCarryTheirTimes();
+    void keyChangesToldAhead_data();
+    void keyChangesToldAhead();
+    void macroSidetoneToldAhead();
     void lateTicks_data();
     void lateTicks();
     void keyChangeTimes_data();
@@ -854,6 +857,149 @@ void TstTciCw::macroChangesCarryTheirTimes()
     state->setMakros(0, "A");
     QCOMPARE(runKeyer(keyer, nullptr, 1), 411);
     QCOMPARE(heard, (QStringList{"0/1 91:1", "0/1 131:0", "0/1 171:1", "0/1 291:0"}));
+}
+
+void TstTciCw::keyChangesToldAhead_data()
+{
+    // What is keyed (a text, or a message with a callsign keyed `repeats`
+    // more times), the tick before which terminate() comes (0: none), and
+    // how many changes the sidetone can only be told when they are played.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<int>("terminateAt");
+    QTest::addColumn<int>("late");
+    QTest::addColumn<int>("stepMs"); // between two ticks
+
+    QTest::newRow("a letter") << "A" << QString() << 0 << 0 << 1;
+    QTest::newRow("words, faster and slower") << "PARIS >TEST< 5NN" << QString() << 0 << 0 << 1;
+    QTest::newRow("a callsign keyed three times") << "" << "DL1ABC$3" << 0 << 0 << 1;
+    // A's dash is due at 171 and told at 151: told again, it never sounds.
+    QTest::newRow("terminate before a told dash") << "A" << QString() << 160 << 0 << 1;
+    // In the dash: the key goes up when terminate() comes, unforeseen.
+    QTest::newRow("terminate in a dash") << "A" << QString() << 200 << 1 << 1;
+    // Ticks 3 ms apart: the keyer catches up in its gaps, and what it told
+    // is told again where that moves a change (-1: not counted).
+    QTest::newRow("ticks 3 ms apart") << "TEST" << QString() << 0 << -1 << 3;
+    QTest::newRow("ticks 7 ms apart, faster") << ">>PARIS" << QString() << 0 << -1 << 7;
+}
+
+void TstTciCw::keyChangesToldAhead()
+{
+    // keyerAhead tells every key change AheadMs before keyer() plays it;
+    // where the keying turns out otherwise, it tells the state again from
+    // the time it differs, which replaces what was told for then and after.
+    // Replayed with those replacements, what was told is what was keyed.
+    QFETCH(QString, text);
+    QFETCH(QString, callsign);
+    QFETCH(int, terminateAt);
+    QFETCH(int, late);
+    QFETCH(int, stepMs);
+
+    CwStateMachine keyer;
+    keyer.setDelayBefore(50);
+    keyer.open();
+    keyer.setCurrentTrx(0);
+    qint64 now = 0;
+    QStringList keyed;
+    // Told: the due ms and state, and the tick it was told on.
+    struct Told
+    {
+        qint64 due;
+        bool down;
+        qint64 at;
+    };
+    std::vector<Told> told;
+    QObject listener;
+    connect(&keyer, &CwStateMachine::keyer, &listener,
+            [&](bool down) { keyed << QStringLiteral("%1:%2").arg(keyer.keyChangeNs() / 1000000).arg(down ? 1 : 0); },
+            Qt::DirectConnection);
+    connect(&keyer, &CwStateMachine::keyerAhead, &listener,
+            [&](bool down, qint64 dueNs) {
+                QCOMPARE(dueNs % 1000000, qint64(0));
+                told.push_back({dueNs / 1000000, down, now});
+            },
+            Qt::DirectConnection);
+    if (callsign.isEmpty())
+        keyer.send(text);
+    else
+        keyer.sendMessage(QString(), callsign, QStringLiteral("K"));
+    for (now = 1; now < 60000 && keyer.isBusy(); now += stepMs) {
+        if (now == terminateAt)
+            keyer.terminate();
+        keyer.process(now);
+    }
+    QVERIFY(!keyer.isBusy());
+    QVERIFY(keyed.size() >= 2);
+
+    // Replayed: a state told for a time drops what was told for then and
+    // after; a state that repeats the one before it changes nothing.
+    std::vector<Told> plan;
+    int toldLate = 0;
+    for (const Told& t : told) {
+        while (!plan.empty() && plan.back().due >= t.due)
+            plan.pop_back();
+        plan.push_back(t);
+        // As planned, AheadMs ahead; told again, at most that.
+        if (t.at >= t.due)
+            ++toldLate;
+        else if (terminateAt == 0 && stepMs == 1)
+            QCOMPARE(t.due - t.at, qint64(CwStateMachine::AheadMs));
+        else
+            QVERIFY(t.due - t.at <= CwStateMachine::AheadMs);
+    }
+    QStringList sounded;
+    bool down = false;
+    for (const Told& t : plan) {
+        if (t.down != down)
+            sounded << QStringLiteral("%1:%2").arg(t.due).arg(t.down ? 1 : 0);
+        down = t.down;
+    }
+    if (stepMs == 1) {
+        QCOMPARE(sounded, keyed);
+        QCOMPARE(toldLate, late);
+        return;
+    }
+    // Late ticks key the radio up to a tick late, where the plan does not
+    // wait for them: each change told within a tick of where it was keyed,
+    // and every element as long.
+    QCOMPARE(sounded.size(), keyed.size());
+    const auto ms = [](const QString& change) { return change.section(':', 0, 0).toLongLong(); };
+    for (int i = 0; i < keyed.size(); ++i) {
+        QCOMPARE(sounded.at(i).section(':', 1), keyed.at(i).section(':', 1));
+        QVERIFY2(std::abs(ms(sounded.at(i)) - ms(keyed.at(i))) < stepMs,
+                 qPrintable(sounded.join(' ') + " / " + keyed.join(' ')));
+        if (i % 2 == 1)
+            QCOMPARE(ms(sounded.at(i)) - ms(sounded.at(i - 1)), ms(keyed.at(i)) - ms(keyed.at(i - 1)));
+    }
+}
+
+void TstTciCw::macroSidetoneToldAhead()
+{
+    // The shared state hands what the keyer tells ahead to CwKeyControl's
+    // keyPlanned as source 1 of transceiver 0, with the keyer's advance; the
+    // changes when they are keyed still go out as keyTimed, marked as told
+    // to the sidetones already.
+    auto state = cwState(1);
+    CwStateMachine& keyer = *state->cwStateMachine();
+    QStringList planned;
+    QList<bool> markedTold;
+    QObject listener;
+    connect(CwKeyControl::instance(), &CwKeyControl::keyPlanned, &listener,
+            [&](uint trx, uint source, bool down, qint64 dueNs, qint64 aheadNs) {
+                planned << QStringLiteral("%1/%2 %3:%4").arg(trx).arg(source).arg(dueNs / 1000000).arg(down ? 1 : 0);
+                QCOMPARE(aheadNs, qint64(CwStateMachine::AheadMs) * 1000000);
+            },
+            Qt::DirectConnection);
+    connect(CwKeyControl::instance(), QOverload<uint, uint, bool, qint64>::of(&CwKeyControl::keyTimed), &listener,
+            [&](uint, uint, bool, qint64) { markedTold << CwKeyControl::sidetoneTold(); }, Qt::DirectConnection);
+    state->setMakros(0, "A");
+    QCOMPARE(runKeyer(keyer, nullptr, 1), 411);
+    QCOMPARE(planned, (QStringList{"0/1 91:1", "0/1 131:0", "0/1 171:1", "0/1 291:0"}));
+    QCOMPARE(markedTold, (QList<bool>{true, true, true, true}));
+    // A key change of any other source is not.
+    CwKeyControl::instance()->setKey(0, 2, true);
+    CwKeyControl::instance()->setKey(0, 2, false);
+    QCOMPARE(markedTold, (QList<bool>{true, true, true, true, false, false}));
 }
 
 void TstTciCw::lateTicks_data()

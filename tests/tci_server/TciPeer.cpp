@@ -81,6 +81,31 @@ void TciPeer::send(const QString& name, const QString& text)
     command(QStringLiteral("send %1 %2").arg(name, text));
 }
 
+qint64 TciPeer::sendStamped(const QString& name, const QString& text, int timeoutMs)
+{
+    // Every "sent" line of NAME before this one is already taken.
+    const QString prefix = QStringLiteral("sent ") + name + QLatin1Char(' ');
+    int seen = 0;
+    for (const QString& e : qAsConst(m_events))
+        seen += e.startsWith(prefix) ? 1 : 0;
+    command(QStringLiteral("stamp %1 %2").arg(name, text));
+    qint64 ns = -1;
+    waitUntil([&] {
+        int n = 0;
+        for (const QString& e : qAsConst(m_events)) {
+            if (e.startsWith(prefix) && n++ == seen) {
+                bool ok = false;
+                ns = e.mid(prefix.size()).toLongLong(&ok);
+                if (!ok)
+                    ns = -1;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    return ns;
+}
+
 QStringList TciPeer::received(const QString& name) const
 {
     return m_received.value(name);

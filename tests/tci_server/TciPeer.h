@@ -21,6 +21,10 @@ public:
     // Opens NAME on port and waits until it is open (false on failure).
     bool open(const QString& name, quint16 port, bool noread = false);
     void send(const QString& name, const QString& text);
+    // Sends like send() and waits for the peer to tell when the message left
+    // it: CLOCK_MONOTONIC, ns (-1 when it did not say so in time). The event
+    // loop runs meanwhile.
+    qint64 sendStamped(const QString& name, const QString& text, int timeoutMs = 20000);
 
     // Every text message NAME received so far, in order.
     QStringList received(const QString& name) const;

@@ -8,6 +8,8 @@ standard output, one event a line (flushed at once):
                             "noread" the client never reads (its socket
                             fills up)            -> "open NAME" or "error NAME ..."
   send NAME TEXT            one text message     (nothing printed)
+  stamp NAME TEXT           the same, and when it was handed to the socket
+                            (CLOCK_MONOTONIC)    -> "sent NAME NS"
   big NAME BYTES            one text message of BYTES letters
   flood NAME COUNT TEXT     COUNT text messages, as fast as they go
                                                  -> "flooded NAME"
@@ -76,7 +78,7 @@ async def handle(clients, words):
         clients[name] = client
         say("open %s" % name)
         client.reader = asyncio.ensure_future(watch_close(client) if noread else reader(client))
-    elif cmd in ("send", "big", "flood"):
+    elif cmd in ("send", "stamp", "big", "flood"):
         client = clients.get(words[1])
         if client is None:
             say("error %s unknown" % words[1])
@@ -84,6 +86,9 @@ async def handle(clients, words):
         try:
             if cmd == "send":
                 await client.ws.send(" ".join(words[2:]))
+            elif cmd == "stamp":
+                await client.ws.send(" ".join(words[2:]))
+                say("sent %s %d" % (client.name, time.monotonic_ns()))
             elif cmd == "big":
                 await client.ws.send("a" * int(words[2]))
             else:
