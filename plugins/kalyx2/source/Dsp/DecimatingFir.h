@@ -1,0 +1,61 @@
+#pragma once
+
+#include "DspTypes.h"
+#include "Memory.h"
+
+#include <vector>
+
+// A low-pass with real taps followed by keeping every factor-th sample,
+// computed as one: only the outputs kept are made, each as a direct sum of
+// the taps against the input, several outputs at a time so that each load
+// of the taps serves all of them. The outputs of a call are the filtered
+// samples at its positions 0, factor, 2 factor, ... (count / factor of them);
+// the input between them only enters the history. No delay beyond the
+// filter's own.
+// The filter keeps the input it needs, so new taps or a new factor apply at
+// once to the input already seen (a longer filter finds silence before it).
+// Not locked: the owner serialises the setters and process.
+class DecimatingFir
+{
+public:
+    static constexpr unsigned maxTaps = 16384;
+
+    DecimatingFir();
+    DecimatingFir(const DecimatingFir&) = delete;
+    DecimatingFir& operator=(const DecimatingFir&) = delete;
+
+    // h[0] multiplies the newest input. At most maxTaps (the rest ignored);
+    // none turns the filter off.
+    void setTaps(const std::vector<double>& h);
+    // 1 .. 64 (clamped).
+    void setFactor(unsigned factor);
+    // Filters count samples in place and returns the outputs kept, written
+    // to samples[0 .. count / factor - 1]. 0, changing nothing, for a null
+    // buffer, count 0 or no taps.
+    unsigned process(COMPLEX* samples, unsigned count);
+    // Forgets the history.
+    void clear();
+
+    unsigned taps() const { return m_taps; }
+    unsigned factor() const { return m_factor; }
+
+private:
+    // The input of `count` samples (at most `chunk`) joins the line and its
+    // outputs go to out.
+    unsigned run(const COMPLEX* in, unsigned count, COMPLEX* out);
+
+    static constexpr unsigned chunk = 4096; // inputs filtered at a time
+    unsigned m_taps = 0;
+    unsigned m_padded = 0; // taps rounded up to a whole number of vectors
+    unsigned m_factor = 1;
+    // The taps oldest first, each twice (for the real and the imaginary
+    // part), with zeros before them up to m_padded.
+    sigproc::Buffer<double> m_kernel;
+    // The input, newest at m_write - 1 (never below maxTaps - 1). When it is
+    // full the history the taps need moves back to end at maxTaps - 1.
+    // m_known samples before m_write are input or silence; a longer filter
+    // gets silence before them.
+    sigproc::Buffer<COMPLEX> m_line;
+    size_t m_write = 0;
+    size_t m_known = 0;
+};
