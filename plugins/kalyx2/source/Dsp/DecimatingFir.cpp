@@ -75,6 +75,39 @@ SIGPROC_WIDE void run(const double* window, size_t stride, const double* kernel,
     }
 }
 
+// folded[m] = sum over q < parts of bins[q L + m] * response[q L + m], for
+// m < L: the spectrum of every parts-th sample of the product's transform
+// (L = its length / parts).
+SIGPROC_WIDE void fold(const COMPLEX* bins, const COMPLEX* response, unsigned parts, unsigned length, COMPLEX* folded)
+{
+    const double* __restrict x = reinterpret_cast<const double*>(bins);
+    const double* __restrict h = reinterpret_cast<const double*>(response);
+    double* __restrict z = reinterpret_cast<double*>(folded);
+    for (size_t m = 0; m < length; ++m) {
+        z[2 * m] = x[2 * m] * h[2 * m] - x[2 * m + 1] * h[2 * m + 1];
+        z[2 * m + 1] = x[2 * m] * h[2 * m + 1] + x[2 * m + 1] * h[2 * m];
+    }
+    for (unsigned q = 1; q < parts; ++q) {
+        const double* __restrict xq = x + 2 * size_t(q) * length;
+        const double* __restrict hq = h + 2 * size_t(q) * length;
+        for (size_t m = 0; m < length; ++m) {
+            z[2 * m] += xq[2 * m] * hq[2 * m] - xq[2 * m + 1] * hq[2 * m + 1];
+            z[2 * m + 1] += xq[2 * m] * hq[2 * m + 1] + xq[2 * m + 1] * hq[2 * m];
+        }
+    }
+}
+
+// The time of the transform path for a frame of n samples in units of one
+// tap of the direct sums for one output, as measured: n log2 n of them
+// about four times over (1500 taps, 1600 samples by 8: 15 us against 22).
+double transformCost(unsigned n)
+{
+    double log2n = 0.0;
+    for (unsigned v = n; v > 1; v >>= 1)
+        log2n += 1.0;
+    return 4.0 * double(n) * log2n;
+}
+
 } // namespace decimating
 } // namespace
 
@@ -98,8 +131,10 @@ void DecimatingFir::setTaps(const std::vector<double>& h)
     }
     m_taps = taps;
     m_padded = padded;
+    m_h.assign(h.begin(), h.begin() + taps);
+    m_spectrumSize = 0;
     // The longer history this filter reads is silence.
-    const size_t need = padded > 0 ? padded - 1 : 0;
+    const size_t need = kept();
     if (need > m_known) {
         sigproc::zero(m_line.data() + m_write - need, static_cast<int>(need - m_known));
         m_known = need;
@@ -109,6 +144,17 @@ void DecimatingFir::setTaps(const std::vector<double>& h)
 void DecimatingFir::setFactor(unsigned factor)
 {
     m_factor = std::clamp(factor, 1u, 64u);
+    m_spectrumSize = 0;
+    const size_t need = kept();
+    if (need > m_known) {
+        sigproc::zero(m_line.data() + m_write - need, static_cast<int>(need - m_known));
+        m_known = need;
+    }
+}
+
+size_t DecimatingFir::kept() const
+{
+    return std::min<size_t>(maxTaps - 1, size_t(m_padded) + m_factor);
 }
 
 void DecimatingFir::clear()
@@ -138,10 +184,10 @@ unsigned DecimatingFir::run(const COMPLEX* in, unsigned count, COMPLEX* out)
 {
     const size_t history = m_padded - 1;
     if (m_write + count > m_line.size()) {
-        sigproc::move(m_line.data() + m_write - history, m_line.data() + (maxTaps - 1) - history,
-                      static_cast<int>(history));
+        const size_t keep = kept();
+        sigproc::move(m_line.data() + m_write - keep, m_line.data() + (maxTaps - 1) - keep, static_cast<int>(keep));
         m_write = maxTaps - 1;
-        m_known = std::min(m_known, history);
+        m_known = std::min(m_known, keep);
     }
     COMPLEX* first = m_line.data() + m_write;
     sigproc::copy(in, first, static_cast<int>(count));
@@ -150,7 +196,54 @@ unsigned DecimatingFir::run(const COMPLEX* in, unsigned count, COMPLEX* out)
     // Output j is the sample at first + j * factor; its window of m_padded
     // samples ends there.
     const unsigned kept = count / m_factor;
+    if (transformed(first, count, out))
+        return kept;
     const double* window = reinterpret_cast<const double*>(first - history);
     decimating::run(window, 2 * size_t(m_factor), m_kernel.data(), m_padded, kept, out);
     return kept;
+}
+
+bool DecimatingFir::transformed(const COMPLEX* first, unsigned count, COMPLEX* out)
+{
+    const unsigned d = m_factor;
+    if (d < 2 || (d & (d - 1)) != 0)
+        return false;
+    const unsigned outputs = count / d;
+    // The frame: the history the taps reach, rounded up to whole steps of
+    // the factor so that the kept samples fall on every d-th bin's grid,
+    // then the call's samples, then silence.
+    const size_t history = (size_t(m_taps) - 1 + d - 1) / d * d;
+    size_t n = 2;
+    while (n < history + count)
+        n <<= 1;
+    if (n > size_t(sigproc::Fft<double>::maxSize) || n / d < 2)
+        return false;
+    if (double(outputs) * double(m_padded) < decimating::transformCost(unsigned(n)))
+        return false;
+    const unsigned length = static_cast<unsigned>(n);
+    const unsigned part = length / d;
+    if (m_spectrumSize != length) {
+        if (!m_long.init(static_cast<int>(length)) || !m_short.init(static_cast<int>(part)))
+            return false;
+        m_spectrum = sigproc::Buffer<COMPLEX>(length);
+        m_frame = sigproc::Buffer<COMPLEX>(length);
+        m_bins = sigproc::Buffer<COMPLEX>(length);
+        m_folded = sigproc::Buffer<COMPLEX>(part);
+        m_out = sigproc::Buffer<COMPLEX>(part);
+        sigproc::zero(m_frame.data(), static_cast<int>(length));
+        for (size_t k = 0; k < m_h.size(); ++k)
+            m_frame[k] = {m_h[k], 0.0};
+        // Divided by the length: the unscaled inverse of the folded bins
+        // then gives the samples themselves.
+        m_long.forward(m_frame.data(), m_spectrum.data());
+        m_spectrumSize = length;
+    }
+    const size_t filled = history + count;
+    sigproc::copy(first - history, m_frame.data(), static_cast<int>(filled));
+    sigproc::zero(m_frame.data() + filled, static_cast<int>(length - filled));
+    m_long.forwardUnscaled(m_frame.data(), m_bins.data());
+    decimating::fold(m_bins.data(), m_spectrum.data(), d, part, m_folded.data());
+    m_short.inverse(m_folded.data(), m_out.data());
+    sigproc::copy(m_out.data() + history / d, out, static_cast<int>(outputs));
+    return true;
 }

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "DspTypes.h"
+#include "Fft.h"
 #include "Memory.h"
 
 #include <vector>
 
 // A low-pass with real taps followed by keeping every factor-th sample,
-// computed as one: only the outputs kept are made, each as a direct sum of
-// the taps against the input, several outputs at a time so that each load
-// of the taps serves all of them. The outputs of a call are the filtered
+// computed as one: only the outputs kept are made. A call with many outputs
+// and a power-of-two factor is filtered in one transform of its samples and
+// the history before them; the product with the filter's spectrum is folded
+// onto the factor-th part of the bins (the spectrum of the kept samples)
+// and transformed back at that length. Other calls make each output as a
+// direct sum of the taps against the input, several outputs at a time so
+// that each load of the taps serves all of them. The outputs of a call are the filtered
 // samples at its positions 0, factor, 2 factor, ... (count / factor of them);
 // the input between them only enters the history. No delay beyond the
 // filter's own.
@@ -43,6 +48,11 @@ private:
     // The input of `count` samples (at most `chunk`) joins the line and its
     // outputs go to out.
     unsigned run(const COMPLEX* in, unsigned count, COMPLEX* out);
+    // The outputs of the count samples at `first` (in the line) by way of
+    // the transforms; false when this call would not be done so.
+    bool transformed(const COMPLEX* first, unsigned count, COMPLEX* out);
+    // The history the line keeps: the taps' and up to a factor more.
+    size_t kept() const;
 
     static constexpr unsigned chunk = 4096; // inputs filtered at a time
     unsigned m_taps = 0;
@@ -58,4 +68,14 @@ private:
     sigproc::Buffer<COMPLEX> m_line;
     size_t m_write = 0;
     size_t m_known = 0;
+    // The transform path: the taps newest first, the filter's spectrum
+    // (divided by the length) for the present length, and the work arrays.
+    std::vector<double> m_h;
+    sigproc::Fft<double> m_long, m_short;
+    unsigned m_spectrumSize = 0; // 0: to be made
+    sigproc::Buffer<COMPLEX> m_spectrum;
+    sigproc::Buffer<COMPLEX> m_frame;
+    sigproc::Buffer<COMPLEX> m_bins;
+    sigproc::Buffer<COMPLEX> m_folded;
+    sigproc::Buffer<COMPLEX> m_out;
 };
