@@ -106,6 +106,52 @@ void BiQuadFilter::run(COMPLEX* samples, int count)
         m_lastOutput = samples[count - 1];
 }
 
+void BiQuadFilter::cascade(BiQuadFilter* const* sections, int number, COMPLEX* samples, int count)
+{
+    if (samples == nullptr || count < 1)
+        return;
+    // Up to this many sections a pass, their coefficients and states in
+    // registers or close by.
+    constexpr int group = 32;
+    for (int first = 0; first < number; first += group) {
+        BiQuadFilter* on[group];
+        int used = 0;
+        for (int k = first; k < std::min(number, first + group); ++k)
+            if (sections[k] != nullptr && sections[k]->m_enabled)
+                on[used++] = sections[k];
+        if (used == 0)
+            continue;
+        double b0[group], b1[group], b2[group], a1[group], a2[group];
+        COMPLEX z1[group], z2[group], last[group];
+        for (int s = 0; s < used; ++s) {
+            b0[s] = on[s]->m_b0;
+            b1[s] = on[s]->m_b1;
+            b2[s] = on[s]->m_b2;
+            a1[s] = on[s]->m_a1;
+            a2[s] = on[s]->m_a2;
+            z1[s] = on[s]->m_z1;
+            z2[s] = on[s]->m_z2;
+        }
+        for (int i = 0; i < count; ++i) {
+            COMPLEX x = samples[i];
+            for (int s = 0; s < used; ++s) {
+                const COMPLEX y{b0[s] * x.re + z1[s].re, b0[s] * x.im + z1[s].im};
+                z1[s] = COMPLEX{b1[s] * x.re - a1[s] * y.re + z2[s].re, b1[s] * x.im - a1[s] * y.im + z2[s].im};
+                z2[s] = COMPLEX{b2[s] * x.re - a2[s] * y.re, b2[s] * x.im - a2[s] * y.im};
+                x = y;
+                if (i == count - 1)
+                    last[s] = y;
+            }
+            samples[i] = x;
+        }
+        for (int s = 0; s < used; ++s) {
+            on[s]->m_z1 = z1[s];
+            on[s]->m_z2 = z2[s];
+            on[s]->m_lastOutput = last[s];
+        }
+    }
+}
+
 bool BiQuadFilter::process(COMPLEX* samples, int count, double gainDb)
 {
     if (!m_enabled)

@@ -53,8 +53,10 @@ bool ParametricEqualizer::process(COMPLEX* samples, int count)
 {
     if (!m_enabled || samples == nullptr || count < 1)
         return true;
-    for (auto& filter : m_filters)
-        filter->process(samples, count, false);
+    BiQuadFilter* sections[bands];
+    for (int i = 0; i < bands; ++i)
+        sections[i] = m_filters[static_cast<size_t>(i)].get();
+    BiQuadFilter::cascade(sections, bands, samples, count);
     return true;
 }
 
