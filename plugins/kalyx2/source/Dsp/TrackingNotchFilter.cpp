@@ -125,4 +125,86 @@ void TrackingNotchFilter::process(COMPLEX* samples, int count)
     sigproc::mul(m_upTone.data(), samples, n);
 }
 
+void TrackingNotchFilter::cascade(TrackingNotchFilter* const* notches, int number, COMPLEX* samples, int count)
+{
+    if (samples == nullptr || count < 1)
+        return;
+    const int n = std::min(count, maxBlock);
+    constexpr int group = 8;
+    for (int first = 0; first < number; first += group) {
+        TrackingNotchFilter* on[group];
+        int used = 0;
+        for (int k = first; k < std::min(number, first + group); ++k)
+            if (notches[k] != nullptr && notches[k]->m_valid && notches[k]->m_enabled)
+                on[used++] = notches[k];
+        if (used == 0)
+            continue;
+        COMPLEX px[group], py[group];
+        for (int k = 0; k < used; ++k) {
+            px[k] = on[k]->m_previousInput;
+            py[k] = on[k]->m_previousOutput;
+        }
+        // The tones of one stretch, as tone() makes them for the whole block:
+        // sample by sample for a short block, from an anchor every
+        // anchorEvery samples for a longer one.
+        COMPLEX down[group][anchorEvery], up[group][anchorEvery];
+        auto toneStretch = [n](COMPLEX* dst, int i0, int m, const Rotation& r, double start) {
+            if (n <= 2 * anchorEvery) {
+                for (int k = 0; k < m; ++k) {
+                    const double p = start + r.step * (i0 + k);
+                    dst[k].re = std::cos(p);
+                    dst[k].im = std::sin(p);
+                }
+            } else {
+                const double p = start + r.step * i0;
+                const double c = std::cos(p);
+                const double s = std::sin(p);
+                for (int k = 0; k < m; ++k) {
+                    dst[k].re = c * r.re[k] - s * r.im[k];
+                    dst[k].im = c * r.im[k] + s * r.re[k];
+                }
+            }
+        };
+        for (int i0 = 0; i0 < n; i0 += anchorEvery) {
+            const int m = std::min(anchorEvery, n - i0);
+            for (int k = 0; k < used; ++k) {
+                toneStretch(down[k], i0, m, on[k]->m_downRotation, on[k]->m_downPhase);
+                toneStretch(up[k], i0, m, on[k]->m_upRotation, on[k]->m_upPhase);
+            }
+            for (int i = 0; i < m; ++i) {
+                COMPLEX x = samples[i0 + i];
+                for (int k = 0; k < used; ++k) {
+                    // Down to 0 Hz (as sigproc::mul), the DC blocker, back up.
+                    const COMPLEX& d = down[k][i];
+                    COMPLEX u{x.re * d.re - x.im * d.im, x.re * d.im + x.im * d.re};
+                    if (on[k]->m_highPass) {
+                        const double p = on[k]->m_pole;
+                        const COMPLEX y{u.re - px[k].re + p * py[k].re, u.im - px[k].im + p * py[k].im};
+                        px[k] = u;
+                        py[k] = y;
+                        u = y;
+                    }
+                    const COMPLEX& g = up[k][i];
+                    x = {u.re * g.re - u.im * g.im, u.re * g.im + u.im * g.re};
+                }
+                samples[i0 + i] = x;
+            }
+        }
+        for (int k = 0; k < used; ++k) {
+            TrackingNotchFilter& f = *on[k];
+            if (f.m_highPass) {
+                f.m_previousInput = px[k];
+                f.m_previousOutput = py[k];
+            }
+            for (double* phase : {&f.m_downPhase, &f.m_upPhase}) {
+                const double step = phase == &f.m_downPhase ? f.m_downRotation.step : f.m_upRotation.step;
+                double next = std::fmod(*phase + step * n, twoPi);
+                if (next < 0.0)
+                    next += twoPi;
+                *phase = next;
+            }
+        }
+    }
+}
+
 } // namespace kalyx2
