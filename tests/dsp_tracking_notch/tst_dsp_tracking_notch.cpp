@@ -7,8 +7,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <random>
-#include <cstring>
 #include <vector>
 
 using namespace sigtest;
@@ -53,8 +51,6 @@ private slots:
     void blockSizeDoesNotMatter();
     void shiftsAreTheSharedTones_data();
     void shiftsAreTheSharedTones();
-    void cascadeIsEachInTurn_data();
-    void cascadeIsEachInTurn();
 };
 
 void TestTrackingNotch::widthIsHalvedAndLimited_data()
@@ -245,75 +241,6 @@ void TestTrackingNotch::shiftsAreTheSharedTones()
         QCOMPARE(y[i].re, expected[i].re);
         QCOMPARE(y[i].im, expected[i].im);
     }
-}
-
-namespace {
-
-double largestDifference(const std::vector<COMPLEX>& a, const std::vector<COMPLEX>& b)
-{
-    double worst = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        worst = std::max(worst, std::hypot(a[i].re - b[i].re, a[i].im - b[i].im));
-    return worst;
-}
-
-} // namespace
-
-void TestTrackingNotch::cascadeIsEachInTurn_data()
-{
-    QTest::addColumn<int>("notches");
-    QTest::addColumn<QVector<int>>("calls");
-    QTest::addColumn<int>("off");     // a notch switched off, -1: none
-    QTest::addColumn<int>("invalid"); // a notch beyond half the rate, -1: none
-    QTest::newRow("eight notches, packets of 200") << 8 << QVector<int>{200, 200, 200} << -1 << -1;
-    QTest::newRow("short blocks, sample by sample tones") << 8 << QVector<int>{64, 1, 33, 65} << -1 << -1;
-    QTest::newRow("one off, one invalid") << 8 << QVector<int>{200, 31, 1000} << 2 << 5;
-    QTest::newRow("more than a group") << 11 << QVector<int>{150, 97} << 9 << -1;
-    QTest::newRow("one notch") << 1 << QVector<int>{200, 7} << -1 << -1;
-    QTest::newRow("beyond the longest block") << 3 << QVector<int>{TrackingNotchFilter::maxBlock + 100} << -1 << -1;
-}
-
-// The cascade is the notches one after another: the samples and what each
-// carries to the next call. (The products may round differently in their
-// last bit: the vector multiply of the single notch may fuse its steps.)
-void TestTrackingNotch::cascadeIsEachInTurn()
-{
-    QFETCH(int, notches);
-    QFETCH(QVector<int>, calls);
-    QFETCH(int, off);
-    QFETCH(int, invalid);
-    const double rate = 312500.0;
-    std::vector<TrackingNotchFilter> one(static_cast<size_t>(notches)), all(static_cast<size_t>(notches));
-    std::vector<TrackingNotchFilter*> pointers;
-    for (int k = 0; k < notches; ++k) {
-        for (auto* f : {&one[size_t(k)], &all[size_t(k)]}) {
-            f->setSampleRate(rate);
-            f->setWidth(50.0 + 40.0 * k);
-            f->setFrequency(k == invalid ? 200000.0 : -60000.0 + 13000.0 * k);
-            f->setEnable(k != off);
-        }
-        pointers.push_back(&all[size_t(k)]);
-    }
-    std::mt19937 rng(29);
-    std::normal_distribution<double> d(0.0, 0.2);
-    for (int call : calls) {
-        std::vector<COMPLEX> x(static_cast<size_t>(call));
-        for (auto& v : x)
-            v = {d(rng), d(rng)};
-        std::vector<COMPLEX> y = x;
-        for (auto& f : one)
-            f.process(x.data(), call);
-        TrackingNotchFilter::cascade(pointers.data(), notches, y.data(), call);
-        QVERIFY2(largestDifference(x, y) < 1e-12, qPrintable(QString::number(largestDifference(x, y))));
-    }
-    // The same again after the calls: the phases and the blockers' state
-    // went on alike.
-    std::vector<COMPLEX> x(300, COMPLEX{0.5, -0.5}), y = x;
-    for (auto& f : one)
-        f.process(x.data(), 300);
-    TrackingNotchFilter::cascade(pointers.data(), notches, y.data(), 300);
-    QVERIFY2(largestDifference(x, y) < 1e-12, qPrintable(QString::number(largestDifference(x, y))));
-    TrackingNotchFilter::cascade(pointers.data(), notches, nullptr, 10);
 }
 
 QTEST_GUILESS_MAIN(TestTrackingNotch)

@@ -72,13 +72,8 @@ void IQNotchFilter::process(COMPLEX* samples, int count)
 {
     if (!m_active || samples == nullptr || count < 1)
         return;
-    kalyx2::TrackingNotchFilter* notches[64];
-    for (size_t first = 0; first < m_notches.size(); first += 64) {
-        const size_t number = std::min<size_t>(64, m_notches.size() - first);
-        for (size_t k = 0; k < number; ++k)
-            notches[k] = &m_notches[first + k];
-        kalyx2::TrackingNotchFilter::cascade(notches, static_cast<int>(number), samples, count);
-    }
+    for (auto& notch : m_notches)
+        notch.process(samples, count);
 }
 
 double IQNotchFilter::frequency(size_t id) const

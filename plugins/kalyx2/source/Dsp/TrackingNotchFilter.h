@@ -41,12 +41,6 @@ public:
     void update();
     // Filters count (at most 16384) samples in place while enabled and valid.
     void process(COMPLEX* samples, int count);
-    // Runs count (at most 16384) samples in place through `notches` in
-    // turn, as process on each would, but in one pass: a stretch of samples
-    // goes through all of them before the next, with the same arithmetic
-    // (the tones, the two shifts and the DC blocker) in each; only the
-    // shifts' products may round differently in their last bit.
-    static void cascade(TrackingNotchFilter* const* notches, int number, COMPLEX* samples, int count);
 
 private:
     static double step(double cyclesPerSample);
