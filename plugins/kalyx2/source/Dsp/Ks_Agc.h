@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Kestrova {
@@ -120,9 +121,7 @@ public:
         }
 
         Sample* line = m_delayLine.data();
-        double peak = 0.0;
-        for (int32_t k = 0; k < m_delayLength; ++k)
-            peak = std::max({peak, double(std::fabs(line[k].re)), double(std::fabs(line[k].im))});
+        const double peak = linePeak(line, m_delayLength);
         const int32_t hangLimit = static_cast<int32_t>(m_hangTime * m_sampleRate + m_delayLength);
         double gain = m_gain;
         int32_t hangCounter = m_hangCounter;
@@ -169,6 +168,44 @@ public:
     double hangTime() const { return m_hangTime; }
     double gain() const { return m_gain; }
     double manualGain() const { return m_manualGain; }
+
+    // The largest magnitude of a real or imaginary part of n samples (0 for
+    // none); parts that are not numbers are passed over.
+    template <typename S>
+    static double linePeak(const S* line, int32_t n)
+    {
+        double peak = 0.0;
+        for (int32_t k = 0; k < n; ++k)
+            peak = std::max({peak, double(std::fabs(line[k].re)), double(std::fabs(line[k].im))});
+        return peak;
+    }
+#if defined(__GNUC__)
+    // The same for double samples, four parts at a time (the line holds 30
+    // attack times, thousands of samples, scanned once per block). The
+    // maximum does not depend on the order of the comparisons.
+    static double linePeak(const Kestrova::complex<double>* line, int32_t n)
+    {
+        typedef double Lanes __attribute__((vector_size(32)));
+        const double* p = reinterpret_cast<const double*>(line);
+        const size_t count = 2 * static_cast<size_t>(std::max<int32_t>(n, 0));
+        Lanes m = {0.0, 0.0, 0.0, 0.0};
+        size_t k = 0;
+        for (; k + 4 <= count; k += 4) {
+            Lanes v;
+            std::memcpy(&v, p + k, sizeof v);
+            v = v < 0.0 ? -v : v;
+            m = m < v ? v : m;
+        }
+        double peak = 0.0;
+        for (int j = 0; j < 4; ++j)
+            peak = peak < m[j] ? m[j] : peak;
+        for (; k < count; ++k) {
+            const double v = std::fabs(p[k]);
+            peak = peak < v ? v : peak;
+        }
+        return peak;
+    }
+#endif
 
 private:
     bool m_enabled = true;
