@@ -75,6 +75,7 @@ private slots:
     void matchesThePlainFilter();
     void newTapsApplyToTheInputSeen();
     void clearForgetsTheHistory();
+    void preparedLengthsGiveTheSameOutput();
     void refusesWhatItCannotFilter();
 };
 
@@ -149,6 +150,29 @@ void TestDecimation::clearForgetsTheHistory()
     fir.process(junk.data(), unsigned(junk.size()));
     fir.clear();
     compare(fir, x, {1600}, h, 8);
+}
+
+// Calls whose transforms were made beforehand, for one length and for two
+// (more than the two kept: the oldest is made again), filter as the plain
+// filter does.
+void TestDecimation::preparedLengthsGiveTheSameOutput()
+{
+    const std::vector<COMPLEX> x = noise(40000, 8);
+    const std::vector<double> h = randomTaps(1500, 6);
+    DecimatingFir fir;
+    fir.setTaps(h);
+    fir.setFactor(2);
+    fir.prepare(400);
+    fir.prepare(2048);
+    fir.prepare(0);
+    compare(fir, x, {400, 2048, 400, 3000, 900, 2048}, h, 2);
+    // A new factor forgets what was made for the old one.
+    DecimatingFir other;
+    other.setTaps(h);
+    other.setFactor(8);
+    other.prepare(1600);
+    other.setFactor(4);
+    compare(other, x, {1600, 800}, h, 4);
 }
 
 void TestDecimation::refusesWhatItCannotFilter()

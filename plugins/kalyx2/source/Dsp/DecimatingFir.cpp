@@ -132,7 +132,8 @@ void DecimatingFir::setTaps(const std::vector<double>& h)
     m_taps = taps;
     m_padded = padded;
     m_h.assign(h.begin(), h.begin() + taps);
-    m_spectrumSize = 0;
+    for (auto& d : m_designs)
+        d.length = 0;
     // The longer history this filter reads is silence.
     const size_t need = kept();
     if (need > m_known) {
@@ -144,7 +145,8 @@ void DecimatingFir::setTaps(const std::vector<double>& h)
 void DecimatingFir::setFactor(unsigned factor)
 {
     m_factor = std::clamp(factor, 1u, 64u);
-    m_spectrumSize = 0;
+    for (auto& d : m_designs)
+        d.length = 0;
     const size_t need = kept();
     if (need > m_known) {
         sigproc::zero(m_line.data() + m_write - need, static_cast<int>(need - m_known));
@@ -203,47 +205,76 @@ unsigned DecimatingFir::run(const COMPLEX* in, unsigned count, COMPLEX* out)
     return kept;
 }
 
-bool DecimatingFir::transformed(const COMPLEX* first, unsigned count, COMPLEX* out)
+unsigned DecimatingFir::frameLength(unsigned count, size_t& history) const
 {
     const unsigned d = m_factor;
-    if (d < 2 || (d & (d - 1)) != 0)
-        return false;
-    const unsigned outputs = count / d;
+    if (m_taps == 0 || d < 2 || (d & (d - 1)) != 0)
+        return 0;
     // The frame: the history the taps reach, rounded up to whole steps of
     // the factor so that the kept samples fall on every d-th bin's grid,
     // then the call's samples, then silence.
-    const size_t history = (size_t(m_taps) - 1 + d - 1) / d * d;
+    history = (size_t(m_taps) - 1 + d - 1) / d * d;
     size_t n = 2;
     while (n < history + count)
         n <<= 1;
     if (n > size_t(sigproc::Fft<double>::maxSize) || n / d < 2)
-        return false;
-    if (double(outputs) * double(m_padded) < decimating::transformCost(unsigned(n)))
-        return false;
-    const unsigned length = static_cast<unsigned>(n);
-    const unsigned part = length / d;
-    if (m_spectrumSize != length) {
-        if (!m_long.init(static_cast<int>(length)) || !m_short.init(static_cast<int>(part)))
-            return false;
-        m_spectrum = sigproc::Buffer<COMPLEX>(length);
+        return 0;
+    if (double(count / d) * double(m_padded) < decimating::transformCost(unsigned(n)))
+        return 0;
+    return static_cast<unsigned>(n);
+}
+
+const DecimatingFir::Design* DecimatingFir::design(unsigned length)
+{
+    for (const auto& d : m_designs)
+        if (d.length == length)
+            return &d;
+    Design& d = m_designs[m_older];
+    d.length = 0;
+    if (!d.full.init(static_cast<int>(length)) || !d.part.init(static_cast<int>(length / m_factor)))
+        return nullptr;
+    if (m_frame.size() < length) {
         m_frame = sigproc::Buffer<COMPLEX>(length);
         m_bins = sigproc::Buffer<COMPLEX>(length);
-        m_folded = sigproc::Buffer<COMPLEX>(part);
-        m_out = sigproc::Buffer<COMPLEX>(part);
-        sigproc::zero(m_frame.data(), static_cast<int>(length));
-        for (size_t k = 0; k < m_h.size(); ++k)
-            m_frame[k] = {m_h[k], 0.0};
-        // Divided by the length: the unscaled inverse of the folded bins
-        // then gives the samples themselves.
-        m_long.forward(m_frame.data(), m_spectrum.data());
-        m_spectrumSize = length;
+        m_folded = sigproc::Buffer<COMPLEX>(length);
+        m_out = sigproc::Buffer<COMPLEX>(length);
     }
+    d.spectrum = sigproc::Buffer<COMPLEX>(length);
+    sigproc::zero(m_frame.data(), static_cast<int>(length));
+    for (size_t k = 0; k < m_h.size(); ++k)
+        m_frame[k] = {m_h[k], 0.0};
+    // Divided by the length: the unscaled inverse of the folded bins then
+    // gives the samples themselves.
+    d.full.forward(m_frame.data(), d.spectrum.data());
+    d.length = length;
+    m_older = 1 - m_older;
+    return &d;
+}
+
+void DecimatingFir::prepare(unsigned count)
+{
+    size_t history = 0;
+    const unsigned length = frameLength(std::min(count, chunk), history);
+    if (length != 0)
+        design(length);
+}
+
+bool DecimatingFir::transformed(const COMPLEX* first, unsigned count, COMPLEX* out)
+{
+    size_t history = 0;
+    const unsigned length = frameLength(count, history);
+    if (length == 0)
+        return false;
+    const Design* d = design(length);
+    if (d == nullptr)
+        return false;
+    const unsigned part = length / m_factor;
     const size_t filled = history + count;
     sigproc::copy(first - history, m_frame.data(), static_cast<int>(filled));
     sigproc::zero(m_frame.data() + filled, static_cast<int>(length - filled));
-    m_long.forwardUnscaled(m_frame.data(), m_bins.data());
-    decimating::fold(m_bins.data(), m_spectrum.data(), d, part, m_folded.data());
-    m_short.inverse(m_folded.data(), m_out.data());
-    sigproc::copy(m_out.data() + history / d, out, static_cast<int>(outputs));
+    d->full.forwardUnscaled(m_frame.data(), m_bins.data());
+    decimating::fold(m_bins.data(), d->spectrum.data(), m_factor, part, m_folded.data());
+    d->part.inverse(m_folded.data(), m_out.data());
+    sigproc::copy(m_out.data() + history / m_factor, out, static_cast<int>(count / m_factor));
     return true;
 }

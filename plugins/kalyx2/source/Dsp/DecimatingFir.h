@@ -38,6 +38,11 @@ public:
     // to samples[0 .. count / factor - 1]. 0, changing nothing, for a null
     // buffer, count 0 or no taps.
     unsigned process(COMPLEX* samples, unsigned count);
+    // Makes ready beforehand what calls of `count` samples will use (the
+    // transforms and the filter's spectrum for their length), so that the
+    // first such call does no design. Two lengths are kept at a time; new
+    // taps or a new factor forget them.
+    void prepare(unsigned count);
     // Forgets the history.
     void clear();
 
@@ -48,6 +53,20 @@ private:
     // The input of `count` samples (at most `chunk`) joins the line and its
     // outputs go to out.
     unsigned run(const COMPLEX* in, unsigned count, COMPLEX* out);
+    // The transform path for one frame length: the transforms and the
+    // filter's spectrum divided by the length.
+    struct Design
+    {
+        unsigned length = 0; // 0: none
+        sigproc::Fft<double> full, part;
+        sigproc::Buffer<COMPLEX> spectrum;
+    };
+    // The frame length for calls of count samples and the history before
+    // them (the taps' reach, rounded up to whole steps of the factor); 0
+    // when such calls are better done by the direct sums.
+    unsigned frameLength(unsigned count, size_t& history) const;
+    // The design for a frame length, made when missing (null on failure).
+    const Design* design(unsigned length);
     // The outputs of the count samples at `first` (in the line) by way of
     // the transforms; false when this call would not be done so.
     bool transformed(const COMPLEX* first, unsigned count, COMPLEX* out);
@@ -68,12 +87,11 @@ private:
     sigproc::Buffer<COMPLEX> m_line;
     size_t m_write = 0;
     size_t m_known = 0;
-    // The transform path: the taps newest first, the filter's spectrum
-    // (divided by the length) for the present length, and the work arrays.
+    // The transform path: the taps newest first, the designs of the frame
+    // lengths in use, and the work arrays (of the longest frame so far).
     std::vector<double> m_h;
-    sigproc::Fft<double> m_long, m_short;
-    unsigned m_spectrumSize = 0; // 0: to be made
-    sigproc::Buffer<COMPLEX> m_spectrum;
+    Design m_designs[2];
+    unsigned m_older = 0; // the slot a new design takes
     sigproc::Buffer<COMPLEX> m_frame;
     sigproc::Buffer<COMPLEX> m_bins;
     sigproc::Buffer<COMPLEX> m_folded;

@@ -290,9 +290,13 @@ void tarvReceiverKalyx2::designDecimation()
         for (size_t k = 0; k < impulse.size(); ++k)
             taps[k] = impulse[k].re;
     }
+    // The transforms of the usual pass and of the longest one are made
+    // here, not in the first pass that needs them.
     for (int ch = 0; ch < 2; ++ch) {
         m_decimationFilter[ch]->setTaps(taps);
         m_decimationFilter[ch]->setFactor(static_cast<unsigned>(d));
+        m_decimationFilter[ch]->prepare(static_cast<unsigned>(d * packet));
+        m_decimationFilter[ch]->prepare(static_cast<unsigned>(maxPass));
     }
 }
 
