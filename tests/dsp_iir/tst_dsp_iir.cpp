@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -89,6 +90,8 @@ private slots:
     void biquadGainFlag();
     void biquadCascadeIsEachInTurn_data();
     void biquadCascadeIsEachInTurn();
+    void biquadPairIsTwoCascades_data();
+    void biquadPairIsTwoCascades();
 };
 
 void TestIir::levelAtCutoff_data()
@@ -365,6 +368,60 @@ void TestIir::biquadCascadeIsEachInTurn()
     BiQuadFilter::cascade(pointers.data(), sections, &untouched, 0);
     QCOMPARE(untouched.re, 0.25);
     QCOMPARE(untouched.im, -0.5);
+}
+
+void TestIir::biquadPairIsTwoCascades_data()
+{
+    QTest::addColumn<int>("sections");
+    QTest::addColumn<int>("differs"); // a section of the second set with other settings, -1: none
+    QTest::addColumn<int>("off");     // a section off in both sets, -1: none
+    QTest::newRow("the equaliser's 18") << 18 << -1 << -1;
+    QTest::newRow("one section off") << 18 << -1 << 7;
+    QTest::newRow("one section differs") << 18 << 3 << -1;
+    QTest::newRow("more than one group") << 40 << -1 << 35;
+}
+
+// Two streams side by side through two sets of sections give, to the last
+// bit, what each set's cascade gives on its own, with the same state after.
+void TestIir::biquadPairIsTwoCascades()
+{
+    QFETCH(int, sections);
+    QFETCH(int, differs);
+    QFETCH(int, off);
+    const size_t count = static_cast<size_t>(sections);
+    std::vector<BiQuadFilter> alone[2] = {std::vector<BiQuadFilter>(count), std::vector<BiQuadFilter>(count)};
+    std::vector<BiQuadFilter> paired[2] = {std::vector<BiQuadFilter>(count), std::vector<BiQuadFilter>(count)};
+    std::vector<BiQuadFilter*> pa[2], pp[2];
+    for (int set = 0; set < 2; ++set)
+        for (int k = 0; k < sections; ++k) {
+            for (auto* f : {&alone[set][size_t(k)], &paired[set][size_t(k)]}) {
+                const double gain = (set == 1 && k == differs) ? 4.0 : double(k % 11) - 5.0;
+                f->init(k == 0 ? BiQuadFilter::LowShelf : BiQuadFilter::Peak, 0.001 + 0.4 * k / sections, 2.0, gain);
+                f->setEnable(k != off);
+            }
+            pa[set].push_back(&alone[set][size_t(k)]);
+            pp[set].push_back(&paired[set][size_t(k)]);
+        }
+    std::mt19937 rng(41);
+    std::normal_distribution<double> d(0.0, 0.3);
+    for (int call : {200, 1, 77, 200}) {
+        std::vector<COMPLEX> x[2], y[2];
+        for (int set = 0; set < 2; ++set) {
+            x[set].resize(size_t(call));
+            for (auto& v : x[set])
+                v = {d(rng), d(rng)};
+            y[set] = x[set];
+            BiQuadFilter::cascade(pa[set].data(), sections, x[set].data(), call);
+        }
+        BiQuadFilter::cascadePair(pp[0].data(), pp[1].data(), sections, y[0].data(), y[1].data(), call);
+        for (int set = 0; set < 2; ++set) {
+            QCOMPARE(std::memcmp(x[set].data(), y[set].data(), x[set].size() * sizeof(COMPLEX)), 0);
+            for (int k = 0; k < sections; ++k) {
+                QCOMPARE(paired[set][size_t(k)].lastOutput().re, alone[set][size_t(k)].lastOutput().re);
+                QCOMPARE(paired[set][size_t(k)].lastOutput().im, alone[set][size_t(k)].lastOutput().im);
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestIir)

@@ -856,13 +856,13 @@ bool tarvReceiverKalyx2::dspProcess()
 
     COMPLEX* buffers[2] = {a, b};
     if (n > 0) {
-        // 7. Audio clean-up.
+        // 7. Audio clean-up (the two channels' equalisers in one pass).
+        if (mode != M::CW)
+            ParametricEqualizer::processPair(*m_equalizer[0], a, *m_equalizer[1], b, n);
         for (int ch = 0; ch < 2; ++ch) {
             COMPLEX* x = buffers[ch];
-            if (mode != M::CW) {
-                m_equalizer[ch]->process(x, n);
+            if (mode != M::CW)
                 m_anf[ch]->process(x, n);
-            }
             m_nr[ch]->process(x, n);
             if (mode == M::CW)
                 m_surroundCw[ch]->process(x, n);
