@@ -144,8 +144,9 @@ PanBandScope::PanBandScope(tarvCommand* command, tarvOptions* options, DeviceFun
     m_alphaTimer->setInterval(30);
     CHECKED_CONNECT(m_alphaTimer, &QTimer::timeout, this, &PanBandScope::updateAlpha);
     CHECKED_CONNECT(m_alphaTimer, &QTimer::timeout, this, &PanBandScope::updateFreq);
-    m_alphaTimer->start();
-    m_frameTimer.start(22, this);
+    CHECKED_CONNECT(m_alphaTimer, &QTimer::timeout, this, &PanBandScope::restIfHidden);
+    // Both timers run while the scope is shown (showEvent); hidden, the
+    // 30 ms one runs only to announce a centre that was set.
 }
 
 PanBandScope::~PanBandScope()
@@ -233,6 +234,7 @@ void PanBandScope::setCenterFreq(double hz, bool stopMove)
         hz = double(m_lowerLimit / 10 + m_span / 20);
     m_ddsTarget = m_ddsCurrent = -qint64(hz * 10.0);
     m_ddsDrag = 0;
+    wakeAnnouncement();
     updateDdsGridStep();
     m_dirty = true;
 }
@@ -255,6 +257,7 @@ void PanBandScope::setCenterFreqStep(int n)
         next = m_span / 2 - m_upperLimit;
     m_ddsTarget = m_ddsCurrent = next;
     m_ddsDrag = 0;
+    wakeAnnouncement();
     m_dirty = true;
 }
 
@@ -289,6 +292,7 @@ void PanBandScope::applyZoom(float total)
         c = std::max(zone + half, std::min(c, zone + u - half));
         m_ddsTarget = m_ddsCurrent = -c;
         m_ddsDrag = 0;
+        wakeAnnouncement();
         m_zoomPosTarget = m_zoomPos = m_ddsCurrent - (d0 - p0);
         m_zoomPosDrag = 0;
     }
@@ -597,6 +601,41 @@ void PanBandScope::showEvent(QShowEvent* event)
     QOpenGLWidget::showEvent(event);
     updateDbmStep();
     updateDdsGridStep();
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start(22, this);
+    if (!m_alphaTimer->isActive())
+        m_alphaTimer->start();
+}
+
+void PanBandScope::hideEvent(QHideEvent* event)
+{
+    QOpenGLWidget::hideEvent(event);
+    // Nothing to draw, ease or glide while hidden; the 30 ms tick stops
+    // itself once it announced the centre.
+    m_frameTimer.stop();
+}
+
+void PanBandScope::restIfHidden()
+{
+    if (!isVisible())
+        m_alphaTimer->stop();
+}
+
+void PanBandScope::wakeAnnouncement()
+{
+    // Null only during construction, which announces nothing.
+    if (m_alphaTimer && !m_alphaTimer->isActive())
+        m_alphaTimer->start();
+}
+
+bool PanBandScope::timersActive() const
+{
+    return m_frameTimer.isActive() && m_alphaTimer->isActive();
+}
+
+bool PanBandScope::timersStopped() const
+{
+    return !m_frameTimer.isActive() && !m_alphaTimer->isActive();
 }
 
 // --- colours ---------------------------------------------------------------
@@ -686,6 +725,7 @@ void PanBandScope::readSettings(QSettings* s)
     m_span = std::max<qint64>(50000, s->value(QStringLiteral("SampleRate"), full).toLongLong());
     m_ddsTarget = m_ddsCurrent = s->value(QStringLiteral("ddsOsc"), full / 2).toLongLong();
     m_ddsDrag = 0;
+    wakeAnnouncement();
 
     // Out of range (or not finite) zoom values take their defaults: an
     // infinite zoom would never leave the halving loop.
