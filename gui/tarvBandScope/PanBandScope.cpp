@@ -145,8 +145,9 @@ PanBandScope::PanBandScope(tarvCommand* command, tarvOptions* options, DeviceFun
     CHECKED_CONNECT(m_alphaTimer, &QTimer::timeout, this, &PanBandScope::updateAlpha);
     CHECKED_CONNECT(m_alphaTimer, &QTimer::timeout, this, &PanBandScope::updateFreq);
     CHECKED_CONNECT(m_alphaTimer, &QTimer::timeout, this, &PanBandScope::restIfHidden);
-    // Both timers run while the scope is shown (showEvent); hidden, the
-    // 30 ms one runs only to announce a centre that was set.
+    // Both timers run while the scope is shown (showEvent); hidden, each
+    // ticks once after a centre was set (the frame tick keeps it within the
+    // limits, the 30 ms tick announces it) and then stops.
 }
 
 PanBandScope::~PanBandScope()
@@ -199,6 +200,8 @@ void PanBandScope::setFunctions(DeviceFunctionsAbstract* functions)
     m_decimation = 0;
     m_amateurBands = functions->listAmatureBands();
     m_upperLimit = m_span = qint64(m_fullWidth * 10.0);
+    // New limits: the next ticks keep the centre within them.
+    wakeAnnouncement();
 }
 
 void PanBandScope::setSampleRate(double hz)
@@ -207,6 +210,8 @@ void PanBandScope::setSampleRate(double hz)
     m_flickSpeed = 0;
     updateDdsGridStep();
     m_dirty = true;
+    // New limits: the next ticks keep the centre within them.
+    wakeAnnouncement();
 }
 
 void PanBandScope::setLimits(double low, double high)
@@ -214,6 +219,8 @@ void PanBandScope::setLimits(double low, double high)
     m_lowerLimit = qint64(low * 10.0);
     m_upperLimit = qint64(high * 10.0);
     m_dirty = true;
+    // New limits: the next ticks keep the centre within them.
+    wakeAnnouncement();
 }
 
 void PanBandScope::stopMoveFreq()
@@ -536,9 +543,12 @@ void PanBandScope::setSpectrum(float** traces, int n)
 
 void PanBandScope::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_frameTimer.timerId())
+    if (event->timerId() == m_frameTimer.timerId()) {
         onTimeout();
-    else
+        // Hidden, one tick was enough: it kept the centre within its limits.
+        if (!isVisible())
+            m_frameTimer.stop();
+    } else
         QOpenGLWidget::timerEvent(event);
 }
 
@@ -607,14 +617,6 @@ void PanBandScope::showEvent(QShowEvent* event)
         m_alphaTimer->start();
 }
 
-void PanBandScope::hideEvent(QHideEvent* event)
-{
-    QOpenGLWidget::hideEvent(event);
-    // Nothing to draw, ease or glide while hidden; the 30 ms tick stops
-    // itself once it announced the centre.
-    m_frameTimer.stop();
-}
-
 void PanBandScope::restIfHidden()
 {
     if (!isVisible())
@@ -624,7 +626,11 @@ void PanBandScope::restIfHidden()
 void PanBandScope::wakeAnnouncement()
 {
     // Null only during construction, which announces nothing.
-    if (m_alphaTimer && !m_alphaTimer->isActive())
+    if (!m_alphaTimer)
+        return;
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start(22, this);
+    if (!m_alphaTimer->isActive())
         m_alphaTimer->start();
 }
 

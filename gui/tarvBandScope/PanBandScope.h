@@ -229,13 +229,13 @@ protected:
     void paintGL() override;
     void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    // The 30 ms tick stops after its pass while the scope is hidden.
+    // The 30 ms tick stops after its pass while the scope is hidden (so does
+    // the frame tick, in timerEvent).
     void restIfHidden();
-    // A centre set from outside is announced by the next 30 ms tick, shown
-    // or not.
+    // A centre set from outside is kept within the limits by the next frame
+    // tick and announced by the next 30 ms tick, shown or not.
     void wakeAnnouncement();
 
 protected:
