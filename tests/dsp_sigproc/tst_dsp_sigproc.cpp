@@ -26,7 +26,8 @@ double fftErrorAgainstDft(int size, int sign, unsigned seed)
         ref[i] = {double(in[i].re), double(in[i].im)};
     }
     sigproc::Fft<T> fft;
-    if (!fft.init(size))
+    const bool powerOfTwo = (size & (size - 1)) == 0;
+    if (!(powerOfTwo ? fft.init(size) : fft.initSmooth(size)))
         return 1e9;
     if (sign < 0)
         fft.forward(in.data(), out.data());
@@ -123,6 +124,8 @@ private slots:
     void fftRoundTripAndSharedPlans();
     void fftRefusesSizes_data();
     void fftRefusesSizes();
+    void fftSmoothSizes_data();
+    void fftSmoothSizes();
     void toneContinuesAcrossBlocks_data();
     void toneContinuesAcrossBlocks();
     void iirMatchesAnalyticResponse_data();
@@ -150,7 +153,8 @@ void TestSigProc::fftMatchesDft_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("sign");
     QTest::addColumn<bool>("single");
-    for (int size : {2, 16, 64, 512, 2048}) {
+    // Powers of two through init, the others through initSmooth.
+    for (int size : {2, 16, 64, 512, 2048, 6, 400, 1600, 1215}) {
         QTest::addRow("double %d forward", size) << size << -1 << false;
         QTest::addRow("double %d inverse", size) << size << 1 << false;
         QTest::addRow("float %d forward", size) << size << -1 << true;
@@ -222,6 +226,36 @@ void TestSigProc::fftRefusesSizes()
     QVERIFY(fft.init(32));
     QVERIFY(!fft.init(size));
     QCOMPARE(fft.size(), 32);
+}
+
+void TestSigProc::fftSmoothSizes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("powerOfTwo"); // taken by init
+    QTest::addColumn<bool>("smooth");     // taken by initSmooth
+    QTest::newRow("1") << 1 << false << false;
+    QTest::newRow("2") << 2 << true << true;
+    QTest::newRow("3") << 3 << false << true;
+    QTest::newRow("7") << 7 << false << false;
+    QTest::newRow("400") << 400 << false << true;
+    QTest::newRow("1000") << 1000 << false << true;
+    QTest::newRow("1400 (factor 7)") << 1400 << false << false;
+    QTest::newRow("16384") << 16384 << true << true;
+    QTest::newRow("20000, above the largest") << 20000 << false << false;
+}
+
+void TestSigProc::fftSmoothSizes()
+{
+    QFETCH(int, size);
+    QFETCH(bool, powerOfTwo);
+    QFETCH(bool, smooth);
+    QCOMPARE(sigproc::Fft<double>::isSmooth(size), smooth);
+    sigproc::Fft<double> a, b;
+    QVERIFY(a.init(32) && b.init(32));
+    QCOMPARE(a.init(size), powerOfTwo);
+    QCOMPARE(a.size(), powerOfTwo ? size : 32);
+    QCOMPARE(b.initSmooth(size), smooth);
+    QCOMPARE(b.size(), smooth ? size : 32);
 }
 
 void TestSigProc::toneContinuesAcrossBlocks_data()
