@@ -64,6 +64,8 @@ void sub(const cf32* src, cf32* srcDst, int n);
 void sub(const cf64* src, cf64* srcDst, int n);
 void addScalar(float* srcDst, float value, int n);
 void addScalar(double* srcDst, double value, int n);
+// dst[i] = src[i] + value (src and dst may be the same array).
+void addScalar(const float* src, float* dst, float value, int n);
 
 // Sums and extrema. The extrema of an empty vector are 0.
 float sum(const float* src, int n);
@@ -128,6 +130,19 @@ void decibels(const double* src, double* dst, double factor, double floor, int n
 void scaledDecibels(const float* src, float* dst, float scale, float floor, float factor, float offset, int n);
 void scaledDecibels(const double* src, double* dst, double scale, double floor, double factor, double offset,
                     int n);
+// power[i] = |src[i]|^2 and db[i] = factor * log10(power[i] + floor), in
+// one pass (as powerSpectrum and decibels, value for value; quicker with a
+// floor of at least the smallest normal float).
+void powerDecibels(const cf32* src, float* power, float* db, float factor, float floor, int n);
+// dst[i] = factor * log10(scale * (lines[0][i] + ... + lines[count - 1][i])
+// + floor) + offset, the lines summed in that order, count >= 1: the mean of
+// several power lines as a level in dB in one pass (as summing the lines
+// with add, scaling the sum and scaledDecibels with a scale of 1, value for
+// value). The lines hold powers: with a floor of at least the smallest
+// normal float and a scale not negative, a negative value gives a number,
+// not NaN. dst is none of the lines.
+void meanDecibels(const float* const* lines, int count, float* dst, float scale, float floor, float factor,
+                  float offset, int n);
 // Sine (radians); src and dst may be the same array.
 void sine(const float* src, float* dst, int n);
 void sine(const double* src, double* dst, int n);

@@ -75,12 +75,15 @@ SIGPROC_INLINE double lnReduced(double m)
 // factor * log(x) + offset in the base whose ln(2) is split into
 // hi + lo and whose 1/ln(base) is `perLn`: e * ln2 + ln(m) scaled. Zero gives
 // -inf, a negative value or NaN gives NaN, +inf stays +inf.
-template <typename T>
+// Positive: the caller knows x is at least the smallest normal value (or
+// +inf or NaN), which spares the subnormal scaling and the selects for zero
+// and negative values; the result is the same for every such x.
+template <typename T, bool Positive = false>
 SIGPROC_INLINE T logOne(T x, T log2Hi, T log2Lo, T perLn)
 {
     using B = Bits<T>;
     using Int = typename B::Int;
-    const bool tiny = x < B::smallest;
+    const bool tiny = !Positive && x < B::smallest;
     const T scaled = tiny ? x * B::denormalScale : x;
     Int bits;
     std::memcpy(&bits, &scaled, sizeof bits);
@@ -94,6 +97,10 @@ SIGPROC_INLINE T logOne(T x, T log2Hi, T log2Lo, T perLn)
     e = high ? e + 1 : e;
     const T fe = static_cast<T>(e);
     T r = fe * log2Hi + (lnReduced(m) * perLn + fe * log2Lo);
+    if (Positive) {
+        // +inf and NaN come out as they went in.
+        return x - x == T(0) ? r : x;
+    }
     r = x == T(0) ? -std::numeric_limits<T>::infinity() : r;
     r = x == std::numeric_limits<T>::infinity() ? x : r;
     r = (x < T(0) || x != x) ? std::numeric_limits<T>::quiet_NaN() : r;
@@ -159,6 +166,29 @@ SIGPROC_INLINE void powerDbT(const Kestrova::complex<T>* __restrict src, T* __re
 }
 
 template <typename T>
+SIGPROC_INLINE void powerDecibelsT(const Kestrova::complex<T>* __restrict src, T* __restrict power, T* __restrict db,
+                                   T factor, T floor, int n)
+{
+    const T hi = std::is_same<T, float>::value ? T(log10_2HiF) : T(log10_2Hi);
+    const T lo = T(log10_2 - double(hi));
+    // A floor of at least the smallest normal value keeps every argument
+    // there (a power is never negative).
+    if (floor >= Bits<T>::smallest) {
+        for (int i = 0; i < n; ++i) {
+            const T p = src[i].re * src[i].re + src[i].im * src[i].im;
+            power[i] = p;
+            db[i] = factor * logOne<T, true>(p + floor, hi, lo, T(log10e));
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const T p = src[i].re * src[i].re + src[i].im * src[i].im;
+        power[i] = p;
+        db[i] = factor * logOne<T>(p + floor, hi, lo, T(log10e));
+    }
+}
+
+template <typename T>
 SIGPROC_INLINE void mulRealT(const T* __restrict a, const Kestrova::complex<T>* __restrict b, Kestrova::complex<T>* __restrict dst,
               int n)
 {
@@ -220,6 +250,70 @@ SIGPROC_WIDE void scaledDecibels(const double* src, double* dst, double scale, d
                                  double offset, int n)
 {
     scaledDecibelsT(src, dst, scale, floor, factor, offset, n);
+}
+
+SIGPROC_WIDE void powerDecibels(const cf32* src, float* power, float* db, float factor, float floor, int n)
+{
+    powerDecibelsT(src, power, db, factor, floor, n);
+}
+
+namespace {
+
+// One block of meanDecibels: len values from `at` on (Positive: see
+// logOne).
+template <int Len, bool Positive>
+SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, float* dst, float scale, float floor,
+                                      float factor, float offset, int at, int len)
+{
+    const float hi = log10_2HiF;
+    const float lo = float(log10_2 - double(hi));
+    const int m = Len > 0 ? Len : len;
+    alignas(64) float sum[Len > 0 ? Len : 256];
+    const float* __restrict first = lines[0] + at;
+    for (int i = 0; i < m; ++i)
+        sum[i] = first[i];
+    // Eight values at a time, written out: left to the compiler the loop
+    // over the lines and the one over the bins are not vectorised.
+    using Floats = float __attribute__((vector_size(32), aligned(4), may_alias));
+    for (int f = 1; f < count; ++f) {
+        const float* line = lines[f] + at;
+        int i = 0;
+        for (; i + 8 <= m; i += 8)
+            *reinterpret_cast<Floats*>(sum + i) += *reinterpret_cast<const Floats*>(line + i);
+        for (; i < m; ++i)
+            sum[i] += line[i];
+    }
+    float* __restrict out = dst + at;
+    if (Positive)
+        for (int i = 0; i < m; ++i)
+            out[i] = factor * logOne<float, true>(sum[i] * scale + floor, hi, lo, float(log10e)) + offset;
+    else
+        for (int i = 0; i < m; ++i)
+            out[i] = factor * logOne<float>(sum[i] * scale + floor, hi, lo, float(log10e)) + offset;
+}
+
+} // namespace
+
+// The sum of a block of bins stays in the first-level cache on its way to
+// the logarithm.
+SIGPROC_WIDE void meanDecibels(const float* const* lines, int count, float* dst, float scale, float floor, float factor,
+                               float offset, int n)
+{
+    constexpr int block = 256;
+    int at = 0;
+    // Power lines are never negative: with a floor of at least the smallest
+    // normal value, so is every argument of the logarithm.
+    if (floor >= Bits<float>::smallest && scale >= 0.0f) {
+        for (; at + block <= n; at += block)
+            meanDecibelsBlock<block, true>(lines, count, dst, scale, floor, factor, offset, at, block);
+        if (at < n)
+            meanDecibelsBlock<0, true>(lines, count, dst, scale, floor, factor, offset, at, n - at);
+        return;
+    }
+    for (; at + block <= n; at += block)
+        meanDecibelsBlock<block, false>(lines, count, dst, scale, floor, factor, offset, at, block);
+    if (at < n)
+        meanDecibelsBlock<0, false>(lines, count, dst, scale, floor, factor, offset, at, n - at);
 }
 
 } // namespace sigproc

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -141,6 +142,23 @@ void TestAveragers::linearAndRmsMeans()
     const auto out = readLine(*a, n);
     for (float v : out)
         QVERIFY2(std::fabs(v - expectedDb) < 1e-3, qPrintable(QString::number(v)));
+    // line() is what read copies out.
+    const REAL32* kept = a->line(n);
+    QVERIFY(kept != nullptr);
+    QCOMPARE(std::vector<float>(kept, kept + n), out);
+    // The same lines made in the place the averager offers give the same
+    // line, and leave the lines before them alone.
+    auto b = make(type);
+    b->setSpectrumSize(n);
+    b->setAveragingSize(static_cast<std::size_t>(frames));
+    for (float v : values) {
+        REAL32* place = b->nextLine(n);
+        QVERIFY(place != nullptr);
+        QVERIFY(b->nextLine(n + 1) == nullptr);
+        std::fill_n(place, n, v);
+        b->write(place, n);
+    }
+    QCOMPARE(readLine(*b, n), out);
 }
 
 void TestAveragers::exponentialFirstLineMatchesTable_data()
@@ -212,6 +230,7 @@ void TestAveragers::nothingToReadGivesFloor()
     const auto out = readLine(*a, static_cast<std::size_t>(readLength));
     for (float v : out)
         QCOMPARE(v, -180.0f);
+    QVERIFY(a->line(static_cast<std::size_t>(readLength)) == nullptr);
 }
 
 void TestAveragers::wrongLengthIsRefused_data()

@@ -7,6 +7,8 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -134,6 +136,8 @@ private slots:
     void iirResetClearsHistory();
     void reductionsAndConversions();
     void magnitudePhaseLog();
+    void fusedDecibels_data();
+    void fusedDecibels();
     void wisdomKeptAcrossRuns();
     void badWisdomIgnored_data();
     void badWisdomIgnored();
@@ -443,6 +447,88 @@ void TestSigProc::magnitudePhaseLog()
     sigproc::sine(s, s, 2);
     QVERIFY(std::fabs(s[0] - 0.5) < 1e-15);
     QCOMPARE(s[1], -1.0);
+}
+
+// Equal as floats, NaN equal to NaN.
+static bool sameValue(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+void TestSigProc::fusedDecibels_data()
+{
+    QTest::addColumn<float>("floor");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("negatives"); // lines with negative values (only below a normal floor)
+    QTest::newRow("spectrum floor, one line") << 1e-17f << 1 << 1000 << false;
+    QTest::newRow("spectrum floor, four lines, 16384") << 1e-17f << 4 << 16384 << false;
+    QTest::newRow("spectrum floor, 30 lines, short") << 1e-17f << 30 << 37 << false;
+    QTest::newRow("no floor, three lines") << 0.0f << 3 << 1000 << true;
+    QTest::newRow("subnormal floor, two lines") << 1e-40f << 2 << 300 << true;
+}
+
+// powerDecibels and meanDecibels give, value for value, what the passes
+// they stand for give: powerSpectrum and decibels; add, scale and
+// scaledDecibels. Zeros, subnormal and huge values, +inf and NaN included.
+void TestSigProc::fusedDecibels()
+{
+    QFETCH(float, floor);
+    QFETCH(int, lines);
+    QFETCH(int, length);
+    QFETCH(bool, negatives);
+    const std::vector<cpx> x = noise(length, 21);
+    std::vector<Kestrova::complex<float>> z(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        // Levels from about 1e-30 to 1e8.
+        const double level = std::pow(10.0, -15.0 + 19.0 * std::fabs(x[size_t(i)].re));
+        z[size_t(i)] = {float(level * x[size_t(i)].re), float(level * x[size_t(i)].im)};
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Kestrova::complex<float> special[] = {{0.0f, 0.0f}, {1e-25f, 0.0f}, {1e-40f, 1e-41f}, {inf, 0.0f}, {nan, 1.0f}, {3e19f, 0.0f}};
+    for (size_t k = 0; k < std::size(special) && k < z.size(); ++k)
+        z[(k * 7) % z.size()] = special[k];
+
+    const size_t count = static_cast<size_t>(length);
+    std::vector<float> power(count), db(count), refPower(count), refDb(count);
+    sigproc::powerDecibels(z.data(), power.data(), db.data(), 10.0f, floor, length);
+    sigproc::powerSpectrum(z.data(), refPower.data(), length);
+    sigproc::decibels(refPower.data(), refDb.data(), 10.0f, floor, length);
+    for (int i = 0; i < length; ++i) {
+        QVERIFY2(sameValue(power[size_t(i)], refPower[size_t(i)]), qPrintable(QString::number(i)));
+        QVERIFY2(sameValue(db[size_t(i)], refDb[size_t(i)]),
+                 qPrintable(QString("%1: %2 against %3").arg(i).arg(db[size_t(i)]).arg(refDb[size_t(i)])));
+    }
+
+    // Lines of powers: the one above, and others scaled and shifted.
+    std::vector<std::vector<float>> data(size_t(lines), refPower);
+    std::vector<const float*> pointers;
+    for (int f = 0; f < lines; ++f) {
+        for (int i = 0; i < length; ++i)
+            data[size_t(f)][size_t((i + 13 * f) % length)] = refPower[size_t(i)] * float(1 + f);
+        if (negatives && f == lines - 1)
+            for (int i = 0; i < length; i += 11)
+                data[size_t(f)][size_t(i)] = -1e3f * float(i + 1);
+        pointers.push_back(data[size_t(f)].data());
+    }
+    const float scale = 1.0f / float(lines);
+    std::vector<float> mean(count), sum = data[0], ref(count);
+    sigproc::meanDecibels(pointers.data(), lines, mean.data(), scale, floor, 10.0f, 0.7f, length);
+    for (int f = 1; f < lines; ++f)
+        sigproc::add(data[size_t(f)].data(), sum.data(), length);
+    sigproc::scale(sum.data(), scale, length);
+    sigproc::scaledDecibels(sum.data(), ref.data(), 1.0f, floor, 10.0f, 0.7f, length);
+    for (int i = 0; i < length; ++i)
+        QVERIFY2(sameValue(mean[size_t(i)], ref[size_t(i)]),
+                 qPrintable(QString("%1: %2 against %3").arg(i).arg(mean[size_t(i)]).arg(ref[size_t(i)])));
+
+    // The level correction out of place equals the one in place.
+    std::vector<float> moved(count), inPlace = ref;
+    sigproc::addScalar(ref.data(), moved.data(), -3.25f, length);
+    sigproc::addScalar(inPlace.data(), -3.25f, length);
+    for (int i = 0; i < length; ++i)
+        QVERIFY(sameValue(moved[size_t(i)], inPlace[size_t(i)]));
 }
 
 void TestSigProc::wisdomKeptAcrossRuns()

@@ -32,6 +32,9 @@ public:
     // Forwarded to the chosen averager only.
     void write(REAL32* data, std::size_t len);
     void read(REAL32* dst, std::size_t len);
+    // The chosen averager's line in place (see SpectrumAveragerAbstract).
+    const REAL32* line(std::size_t len) const;
+    REAL32* nextLine(std::size_t len);
 
 private:
     Type m_type = Linear;

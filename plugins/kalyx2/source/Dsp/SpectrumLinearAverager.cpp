@@ -40,6 +40,8 @@ void SpectrumLinearAverager::reset()
 
 void SpectrumLinearAverager::store(const REAL32* data, std::vector<float>& frame)
 {
+    if (data == frame.data())
+        return; // made in place (nextLine)
     sigproc::copy(data, frame.data(), static_cast<int>(m_spectrumSize));
 }
 
@@ -67,6 +69,17 @@ void SpectrumLinearAverager::write(REAL32* data, std::size_t len)
     // cache on its way to the logarithm: one pass over the frames and one
     // write of the result.
     const float factor = static_cast<float>(1.0 / static_cast<double>(m_frames.size()));
+    if (!finishes()) {
+        // At most 30 frames (the largest averaging size), at least the one
+        // just stored.
+        const float* lines[30];
+        const std::size_t frames = std::min<std::size_t>(m_frames.size(), 30);
+        for (std::size_t f = 0; f < frames; ++f)
+            lines[f] = m_frames[f].data();
+        sigproc::meanDecibels(lines, static_cast<int>(frames), m_result.data(), factor, 1e-17f, 10.0f, 0.7f, count);
+        m_index = (m_index + 1) % n;
+        return;
+    }
     float sum[block];
     for (int at = 0; at < count; at += block) {
         const int len = std::min(block, count - at);
@@ -78,6 +91,20 @@ void SpectrumLinearAverager::write(REAL32* data, std::size_t len)
         sigproc::scaledDecibels(sum, m_result.data() + at, 1.0f, 1e-17f, 10.0f, 0.7f, len);
     }
     m_index = (m_index + 1) % n;
+}
+
+REAL32* SpectrumLinearAverager::nextLine(std::size_t len)
+{
+    if (len != m_spectrumSize)
+        return nullptr;
+    while (m_frames.size() <= m_index)
+        m_frames.emplace_back(len, 0.0f);
+    return m_frames[m_index].data();
+}
+
+const REAL32* SpectrumLinearAverager::line(std::size_t len) const
+{
+    return len == m_spectrumSize && !m_frames.empty() ? m_result.data() : nullptr;
 }
 
 void SpectrumLinearAverager::read(REAL32* dst, std::size_t len)

@@ -21,6 +21,8 @@ public:
     void reset() override;
     void write(REAL32* data, std::size_t len) override;
     void read(REAL32* dst, std::size_t len) override;
+    const REAL32* line(std::size_t len) const override;
+    REAL32* nextLine(std::size_t len) override;
 
 protected:
     // Stores one line into the frame slot; the RMS averager stores squares.
@@ -28,6 +30,9 @@ protected:
     // Turns count means of the stored frames, in place, into the line's
     // power.
     virtual void finish(REAL32* means, int count);
+    // True where finish changes the means (the plain mean then takes the
+    // one-pass path from the frames to the line).
+    virtual bool finishes() const { return false; }
     virtual const char* writeSignature() const;
 
     std::size_t m_spectrumSize = 4096;
