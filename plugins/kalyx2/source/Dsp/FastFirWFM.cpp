@@ -187,9 +187,9 @@ FASTFIR_FUSED SIGPROC_WIDE void sumOfProducts(const double* const* parts, const 
 // parts[terms] null where there is no such partition. Each spectrum and
 // each partition is read once for both, which halves what the products
 // fetch from the cache beyond the first level; eight bins at a time.
-FASTFIR_FUSED SIGPROC_WIDE void sumOfProductsTwice(const double* const* parts, const double* const* spectra,
-                                                   unsigned terms, double* out, double* after, unsigned n,
-                                                   bool add)
+FASTFIR_FUSED SIGPROC_WIDE void sumOfProductsTwiceAny(const double* const* parts, const double* const* spectra,
+                                                      unsigned terms, double* out, double* after, unsigned n,
+                                                      bool add)
 {
     constexpr size_t chunk = 2 * lanes;
     double* __restrict zr = out;
@@ -260,6 +260,81 @@ FASTFIR_FUSED SIGPROC_WIDE void sumOfProductsTwice(const double* const* parts, c
         wr[at] = u;
         wi[at] = v;
     }
+}
+
+#ifdef SIGPROC_CLONES
+// The same with AVX-512, eight bins to a vector: twice the width of the
+// multiply-adds, to which the products are bound once each spectrum is
+// fetched for two blocks. The two halves of each complex product are summed
+// apart, so that eight sums are in flight.
+using Wide = double __attribute__((vector_size(64), aligned(8), may_alias));
+constexpr unsigned wide = 8;
+
+SIGPROC_INLINE const Wide& at8(const double* p)
+{
+    return *reinterpret_cast<const Wide*>(p);
+}
+
+SIGPROC_INLINE Wide& at8(double* p)
+{
+    return *reinterpret_cast<Wide*>(p);
+}
+
+__attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void sumOfProductsTwice512(
+    const double* const* parts, const double* const* spectra, unsigned terms, double* out, double* after, unsigned n,
+    bool add)
+{
+    double* __restrict zr = out;
+    double* __restrict zi = out + n;
+    double* __restrict wr = after;
+    double* __restrict wi = after + n;
+    const double* last = parts[terms];
+    // n is a multiple of the vector.
+    for (size_t at = 0; at < n; at += wide) {
+        Wide r = {}, m = {}, u = {}, v = {}, r2 = {}, m2 = {}, u2 = {}, v2 = {};
+        if (add) {
+            r = at8(zr + at);
+            m = at8(zi + at);
+            u = at8(wr + at);
+            v = at8(wi + at);
+        }
+        Wide ar = at8(parts[0] + at), ai = at8(parts[0] + n + at);
+        for (unsigned k = 0; k < terms; ++k) {
+            const Wide br = at8(spectra[k] + at), bi = at8(spectra[k] + n + at);
+            r = r + ar * br;
+            m = m + ar * bi;
+            r2 = r2 - ai * bi;
+            m2 = m2 + ai * br;
+            const double* next = k + 1 < terms ? parts[k + 1] : last;
+            if (next != nullptr) {
+                ar = at8(next + at);
+                ai = at8(next + n + at);
+                u = u + ar * br;
+                v = v + ar * bi;
+                u2 = u2 - ai * bi;
+                v2 = v2 + ai * br;
+            }
+        }
+        at8(zr + at) = r + r2;
+        at8(zi + at) = m + m2;
+        at8(wr + at) = u + u2;
+        at8(wi + at) = v + v2;
+    }
+}
+#endif
+
+void sumOfProductsTwice(const double* const* parts, const double* const* spectra, unsigned terms, double* out,
+                        double* after, unsigned n, bool add)
+{
+#ifdef SIGPROC_CLONES
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
+                               && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    if (avx512 && n % wide == 0) {
+        sumOfProductsTwice512(parts, spectra, terms, out, after, n, add);
+        return;
+    }
+#endif
+    sumOfProductsTwiceAny(parts, spectra, terms, out, after, n, add);
 }
 
 } // namespace
