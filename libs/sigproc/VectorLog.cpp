@@ -53,6 +53,16 @@ SIGPROC_INLINE float lnReduced(float m)
     return 2.0f * s * p;
 }
 
+// The same to three terms, for levels on a display: within 1.3e-6 of ln(m)
+// (5.4e-6 dB), the first term left out 2 s (z^3 / 7 + ...) with z <= 0.0295.
+SIGPROC_INLINE float lnReducedLevel(float m)
+{
+    const float s = (m - 1.0f) / (m + 1.0f);
+    const float z = s * s;
+    const float p = 1.0f + z * (1.0f / 3 + z * (1.0f / 5));
+    return 2.0f * s * p;
+}
+
 SIGPROC_INLINE double lnReduced(double m)
 {
     const double s = (m - 1.0) / (m + 1.0);
@@ -75,15 +85,16 @@ SIGPROC_INLINE double lnReduced(double m)
 // factor * log(x) + offset in the base whose ln(2) is split into
 // hi + lo and whose 1/ln(base) is `perLn`: e * ln2 + ln(m) scaled. Zero gives
 // -inf, a negative value or NaN gives NaN, +inf stays +inf.
-// Positive: the caller knows x is at least the smallest normal value (or
-// +inf or NaN), which spares the subnormal scaling and the selects for zero
-// and negative values; the result is the same for every such x.
-template <typename T, bool Positive = false>
+// Level (float only): a level of power for a display. The caller knows x
+// is at least the smallest normal value (or +inf or NaN), which spares the
+// subnormal scaling and the selects for zero and negative values, and the
+// series is the shorter one of lnReducedLevel.
+template <typename T, bool Level = false>
 SIGPROC_INLINE T logOne(T x, T log2Hi, T log2Lo, T perLn)
 {
     using B = Bits<T>;
     using Int = typename B::Int;
-    const bool tiny = !Positive && x < B::smallest;
+    const bool tiny = !Level && x < B::smallest;
     const T scaled = tiny ? x * B::denormalScale : x;
     Int bits;
     std::memcpy(&bits, &scaled, sizeof bits);
@@ -96,11 +107,12 @@ SIGPROC_INLINE T logOne(T x, T log2Hi, T log2Lo, T perLn)
     m = high ? m * T(0.5) : m;
     e = high ? e + 1 : e;
     const T fe = static_cast<T>(e);
-    T r = fe * log2Hi + (lnReduced(m) * perLn + fe * log2Lo);
-    if (Positive) {
+    if (Level) {
+        const T r = fe * log2Hi + (T(lnReducedLevel(float(m))) * perLn + fe * log2Lo);
         // +inf and NaN come out as they went in.
         return x - x == T(0) ? r : x;
     }
+    T r = fe * log2Hi + (lnReduced(m) * perLn + fe * log2Lo);
     r = x == T(0) ? -std::numeric_limits<T>::infinity() : r;
     r = x == std::numeric_limits<T>::infinity() ? x : r;
     r = (x < T(0) || x != x) ? std::numeric_limits<T>::quiet_NaN() : r;
@@ -165,26 +177,27 @@ SIGPROC_INLINE void powerDbT(const Kestrova::complex<T>* __restrict src, T* __re
     }
 }
 
-template <typename T>
-SIGPROC_INLINE void powerDecibelsT(const Kestrova::complex<T>* __restrict src, T* __restrict power, T* __restrict db,
-                                   T factor, T floor, int n)
+// The library keeps fused multiply-adds off, so that every copy of a loop
+// gives the same values; the levels for a display may take them (GCC
+// contracts a * b + c only when told, clang follows the build's setting).
+#if defined(__GNUC__) && !defined(__clang__)
+#define SIGPROC_LEVEL_FUSED __attribute__((optimize("fp-contract=fast")))
+#else
+#define SIGPROC_LEVEL_FUSED
+#endif
+
+// Exact: with logOne in full, value for value as powerSpectrum and
+// decibels; otherwise levels for a display (see logOne).
+template <bool Exact>
+SIGPROC_INLINE void powerDecibelsT(const Kestrova::complex<float>* __restrict src, float* __restrict power,
+                                   float* __restrict db, float factor, float floor, int n)
 {
-    const T hi = std::is_same<T, float>::value ? T(log10_2HiF) : T(log10_2Hi);
-    const T lo = T(log10_2 - double(hi));
-    // A floor of at least the smallest normal value keeps every argument
-    // there (a power is never negative).
-    if (floor >= Bits<T>::smallest) {
-        for (int i = 0; i < n; ++i) {
-            const T p = src[i].re * src[i].re + src[i].im * src[i].im;
-            power[i] = p;
-            db[i] = factor * logOne<T, true>(p + floor, hi, lo, T(log10e));
-        }
-        return;
-    }
+    const float hi = log10_2HiF;
+    const float lo = float(log10_2 - double(hi));
     for (int i = 0; i < n; ++i) {
-        const T p = src[i].re * src[i].re + src[i].im * src[i].im;
+        const float p = src[i].re * src[i].re + src[i].im * src[i].im;
         power[i] = p;
-        db[i] = factor * logOne<T>(p + floor, hi, lo, T(log10e));
+        db[i] = factor * logOne<float, !Exact>(p + floor, hi, lo, float(log10e));
     }
 }
 
@@ -252,16 +265,31 @@ SIGPROC_WIDE void scaledDecibels(const double* src, double* dst, double scale, d
     scaledDecibelsT(src, dst, scale, floor, factor, offset, n);
 }
 
+namespace {
+
+SIGPROC_LEVEL_FUSED SIGPROC_WIDE void powerLevels(const cf32* src, float* power, float* db, float factor, float floor,
+                                                  int n)
+{
+    powerDecibelsT<false>(src, power, db, factor, floor, n);
+}
+
+} // namespace
+
 SIGPROC_WIDE void powerDecibels(const cf32* src, float* power, float* db, float factor, float floor, int n)
 {
-    powerDecibelsT(src, power, db, factor, floor, n);
+    // A floor of at least the smallest normal value keeps every argument
+    // there (a power is never negative): levels for a display.
+    if (floor >= Bits<float>::smallest) {
+        powerLevels(src, power, db, factor, floor, n);
+        return;
+    }
+    powerDecibelsT<true>(src, power, db, factor, floor, n);
 }
 
 namespace {
 
-// One block of meanDecibels: len values from `at` on (Positive: see
-// logOne).
-template <int Len, bool Positive>
+// One block of meanDecibels: len values from `at` on (Level: see logOne).
+template <int Len, bool Level>
 SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, float* dst, float scale, float floor,
                                       float factor, float offset, int at, int len)
 {
@@ -284,7 +312,7 @@ SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, floa
             sum[i] += line[i];
     }
     float* __restrict out = dst + at;
-    if (Positive)
+    if (Level)
         for (int i = 0; i < m; ++i)
             out[i] = factor * logOne<float, true>(sum[i] * scale + floor, hi, lo, float(log10e)) + offset;
     else
@@ -294,22 +322,35 @@ SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, floa
 
 } // namespace
 
+namespace {
+
+SIGPROC_LEVEL_FUSED SIGPROC_WIDE void meanLevels(const float* const* lines, int count, float* dst, float scale,
+                                                 float floor, float factor, float offset, int n)
+{
+    constexpr int block = 256;
+    int at = 0;
+    for (; at + block <= n; at += block)
+        meanDecibelsBlock<block, true>(lines, count, dst, scale, floor, factor, offset, at, block);
+    if (at < n)
+        meanDecibelsBlock<0, true>(lines, count, dst, scale, floor, factor, offset, at, n - at);
+}
+
+} // namespace
+
 // The sum of a block of bins stays in the first-level cache on its way to
 // the logarithm.
 SIGPROC_WIDE void meanDecibels(const float* const* lines, int count, float* dst, float scale, float floor, float factor,
                                float offset, int n)
 {
-    constexpr int block = 256;
-    int at = 0;
     // Power lines are never negative: with a floor of at least the smallest
-    // normal value, so is every argument of the logarithm.
+    // normal value, so is every argument of the logarithm; levels for a
+    // display.
     if (floor >= Bits<float>::smallest && scale >= 0.0f) {
-        for (; at + block <= n; at += block)
-            meanDecibelsBlock<block, true>(lines, count, dst, scale, floor, factor, offset, at, block);
-        if (at < n)
-            meanDecibelsBlock<0, true>(lines, count, dst, scale, floor, factor, offset, at, n - at);
+        meanLevels(lines, count, dst, scale, floor, factor, offset, n);
         return;
     }
+    constexpr int block = 256;
+    int at = 0;
     for (; at + block <= n; at += block)
         meanDecibelsBlock<block, false>(lines, count, dst, scale, floor, factor, offset, at, block);
     if (at < n)

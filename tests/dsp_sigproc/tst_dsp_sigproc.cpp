@@ -455,6 +455,16 @@ static bool sameValue(float a, float b)
     return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
+// As sameValue, or within `absolute` and `relative` of b where both are
+// finite.
+static bool nearValue(float a, float b, double absolute, double relative)
+{
+    if (sameValue(a, b))
+        return true;
+    return std::isfinite(a) && std::isfinite(b)
+           && std::fabs(double(a) - double(b)) <= absolute + relative * std::fabs(double(b));
+}
+
 void TestSigProc::fusedDecibels_data()
 {
     QTest::addColumn<float>("floor");
@@ -468,9 +478,11 @@ void TestSigProc::fusedDecibels_data()
     QTest::newRow("subnormal floor, two lines") << 1e-40f << 2 << 300 << true;
 }
 
-// powerDecibels and meanDecibels give, value for value, what the passes
-// they stand for give: powerSpectrum and decibels; add, scale and
-// scaledDecibels. Zeros, subnormal and huge values, +inf and NaN included.
+// powerDecibels and meanDecibels give what the passes they stand for give
+// (powerSpectrum and decibels; add, scale and scaledDecibels): value for
+// value below a normal floor, within their stated error above it (levels
+// for a display: 5.4e-6 dB and the rounding of the result, a rounding of
+// the power). Zeros, subnormal and huge values, +inf and NaN included.
 void TestSigProc::fusedDecibels()
 {
     QFETCH(float, floor);
@@ -495,9 +507,14 @@ void TestSigProc::fusedDecibels()
     sigproc::powerDecibels(z.data(), power.data(), db.data(), 10.0f, floor, length);
     sigproc::powerSpectrum(z.data(), refPower.data(), length);
     sigproc::decibels(refPower.data(), refDb.data(), 10.0f, floor, length);
+    const bool levels = floor >= std::numeric_limits<float>::min();
+    // The series' error at a factor of 10, and four roundings of the result.
+    const double dbAbsolute = levels ? 5.5e-6 : 0.0, dbRelative = levels ? 4.8e-7 : 0.0;
+    const double powerRelative = levels ? 1.2e-7 : 0.0;
     for (int i = 0; i < length; ++i) {
-        QVERIFY2(sameValue(power[size_t(i)], refPower[size_t(i)]), qPrintable(QString::number(i)));
-        QVERIFY2(sameValue(db[size_t(i)], refDb[size_t(i)]),
+        QVERIFY2(nearValue(power[size_t(i)], refPower[size_t(i)], 0.0, powerRelative),
+                 qPrintable(QString("%1: %2 against %3").arg(i).arg(power[size_t(i)]).arg(refPower[size_t(i)])));
+        QVERIFY2(nearValue(db[size_t(i)], refDb[size_t(i)], dbAbsolute, dbRelative),
                  qPrintable(QString("%1: %2 against %3").arg(i).arg(db[size_t(i)]).arg(refDb[size_t(i)])));
     }
 
@@ -520,7 +537,7 @@ void TestSigProc::fusedDecibels()
     sigproc::scale(sum.data(), scale, length);
     sigproc::scaledDecibels(sum.data(), ref.data(), 1.0f, floor, 10.0f, 0.7f, length);
     for (int i = 0; i < length; ++i)
-        QVERIFY2(sameValue(mean[size_t(i)], ref[size_t(i)]),
+        QVERIFY2(nearValue(mean[size_t(i)], ref[size_t(i)], dbAbsolute, dbRelative),
                  qPrintable(QString("%1: %2 against %3").arg(i).arg(mean[size_t(i)]).arg(ref[size_t(i)])));
 
     // The level correction out of place equals the one in place.
