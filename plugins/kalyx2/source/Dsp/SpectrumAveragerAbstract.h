@@ -33,8 +33,8 @@ public:
     virtual const REAL32* line(std::size_t len) const = 0;
     // Where the next line of len values may be made in place, so that a
     // write of that array stores it without a copy; null where the averager
-    // keeps no such place (or for a wrong length). Valid until the next
-    // write or setting.
+    // keeps no such place (or for a wrong length). Asked for only to be
+    // written next: the place counts among the lines averaged from then on.
     virtual REAL32* nextLine(std::size_t len) { (void)len; return nullptr; }
 
 protected:
