@@ -268,17 +268,6 @@ SIGPROC_WIDE void addScalar(double* srcDst, double value, int n)
     for (int i = 0; i < n; ++i)
         srcDst[i] += value;
 }
-SIGPROC_WIDE void addScalar(const float* src, float* dst, float value, int n)
-{
-    if (src == dst) {
-        addScalar(dst, value, n);
-        return;
-    }
-    const float* __restrict from = src;
-    float* __restrict to = dst;
-    for (int i = 0; i < n; ++i)
-        to[i] = from[i] + value;
-}
 
 float sum(const float* src, int n) { return sumT(src, n); }
 double sum(const double* src, int n) { return sumT(src, n); }

@@ -64,8 +64,6 @@ void sub(const cf32* src, cf32* srcDst, int n);
 void sub(const cf64* src, cf64* srcDst, int n);
 void addScalar(float* srcDst, float value, int n);
 void addScalar(double* srcDst, double value, int n);
-// dst[i] = src[i] + value (src and dst may be the same array).
-void addScalar(const float* src, float* dst, float value, int n);
 
 // Sums and extrema. The extrema of an empty vector are 0.
 float sum(const float* src, int n);

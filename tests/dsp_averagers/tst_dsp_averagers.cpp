@@ -159,6 +159,26 @@ void TestAveragers::linearAndRmsMeans()
         b->write(place, n);
     }
     QCOMPARE(readLine(*b, n), out);
+    // Written and read in one call, with a correction: the line plus the
+    // correction (to a rounding), and read afterwards the line itself.
+    auto c = make(type);
+    c->setSpectrumSize(n);
+    c->setAveragingSize(static_cast<std::size_t>(frames));
+    std::vector<float> corrected(n, 0.0f);
+    for (float v : values) {
+        auto l = line(n, v);
+        c->writeAndRead(l.data(), corrected.data(), n, -3.25f);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        QVERIFY2(std::fabs(corrected[i] - (out[i] - 3.25f)) < 1e-5f, qPrintable(QString::number(corrected[i])));
+    QCOMPARE(readLine(*c, n), out);
+    // A line of another length is refused: silence with the correction.
+    auto wrong = line(n + 1, 1.0f);
+    std::vector<float> silence(n + 1, 0.0f);
+    c->writeAndRead(wrong.data(), silence.data(), n + 1, -3.25f);
+    for (float v : silence)
+        QCOMPARE(v, -183.25f);
+    QCOMPARE(readLine(*c, n), out);
 }
 
 void TestAveragers::exponentialFirstLineMatchesTable_data()

@@ -539,13 +539,6 @@ void TestSigProc::fusedDecibels()
     for (int i = 0; i < length; ++i)
         QVERIFY2(nearValue(mean[size_t(i)], ref[size_t(i)], dbAbsolute, dbRelative),
                  qPrintable(QString("%1: %2 against %3").arg(i).arg(mean[size_t(i)]).arg(ref[size_t(i)])));
-
-    // The level correction out of place equals the one in place.
-    std::vector<float> moved(count), inPlace = ref;
-    sigproc::addScalar(ref.data(), moved.data(), -3.25f, length);
-    sigproc::addScalar(inPlace.data(), -3.25f, length);
-    for (int i = 0; i < length; ++i)
-        QVERIFY(sameValue(moved[size_t(i)], inPlace[size_t(i)]));
 }
 
 void TestSigProc::wisdomKeptAcrossRuns()

@@ -121,27 +121,19 @@ void PanSpectrumKalyx2::process()
         sigproc::powerDecibels(m_samples32.data(), power + (n - half), m_waterfallWork.data() + (n - half), 10.0f,
                                1e-17f, half);
     }
-    m_averager.write(power, static_cast<std::size_t>(n));
-
-    // The spectrum line from the line the averager keeps; unstretched, the
-    // level correction is the copy.
+    // The spectrum line. Unstretched, the level correction rides on the
+    // averager's own pass into the line.
     const bool stretched = hideSlopes;
-    const bool corrected = !m_trxMode;
-    const float correction = static_cast<float>(m_preampCorrect.load());
+    const float correction = m_trxMode ? 0.0f : static_cast<float>(m_preampCorrect.load());
     float* line = m_spectrumWork.data();
-    const REAL32* averaged = m_averager.line(static_cast<std::size_t>(n));
-    if (averaged == nullptr) {
-        m_averager.read(line, static_cast<std::size_t>(n)); // silence
-        averaged = line;
-    }
-    if (corrected && !stretched)
-        sigproc::addScalar(averaged, line, correction, n);
-    else if (averaged != line)
-        sigproc::copy(averaged, line, n);
-    if (stretched) {
+    if (!stretched) {
+        m_averager.writeAndRead(power, line, static_cast<std::size_t>(n), correction);
+    } else {
+        m_averager.write(power, static_cast<std::size_t>(n));
+        m_averager.read(line, static_cast<std::size_t>(n));
         stretch(line, line, n);
         stretch(m_waterfallWork.data(), m_waterfallWork.data(), n);
-        if (corrected)
+        if (correction != 0.0f)
             sigproc::addScalar(line, correction, n);
     }
 

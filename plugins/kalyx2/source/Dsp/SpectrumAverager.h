@@ -35,6 +35,7 @@ public:
     // The chosen averager's line in place (see SpectrumAveragerAbstract).
     const REAL32* line(std::size_t len) const;
     REAL32* nextLine(std::size_t len);
+    void writeAndRead(REAL32* data, REAL32* dst, std::size_t len, float offset);
 
 private:
     Type m_type = Linear;
