@@ -106,6 +106,31 @@ bool Fft<T>::init(int size)
 {
     if (size < 2 || size > maxSize || (size & (size - 1)) != 0)
         return false;
+    return prepare(size);
+}
+
+template <typename T>
+bool Fft<T>::isSmooth(int size)
+{
+    if (size < 2 || size > maxSize)
+        return false;
+    for (int f : {2, 3, 5})
+        while (size % f == 0)
+            size /= f;
+    return size == 1;
+}
+
+template <typename T>
+bool Fft<T>::initSmooth(int size)
+{
+    if (!isSmooth(size))
+        return false;
+    return prepare(size);
+}
+
+template <typename T>
+bool Fft<T>::prepare(int size)
+{
     std::lock_guard<std::mutex> guard(fftPlannerLock());
     const void* fwd = planFor<T>(size, FFTW_FORWARD, false);
     const void* inv = planFor<T>(size, FFTW_BACKWARD, false);

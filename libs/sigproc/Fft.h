@@ -19,6 +19,12 @@ public:
     // size: a power of two from 2 to maxSize; false, with the object
     // unchanged, for anything else. May block while a plan is made.
     bool init(int size);
+    // As init, for any size from 2 to maxSize whose only prime factors are
+    // 2, 3 and 5, the lengths FFTW transforms about as fast as powers of two
+    // per point; false, with the object unchanged, for any other.
+    bool initSmooth(int size);
+    // True for the sizes initSmooth takes.
+    static bool isSmooth(int size);
     int size() const { return m_size; }
 
     // in and out: size() elements each, two different arrays; arrays from
@@ -32,6 +38,7 @@ public:
     void forwardUnscaled(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const;
 
 private:
+    bool prepare(int size);
     void execute(const void* plan, const void* unalignedPlan, const Kestrova::complex<T>* in,
                  Kestrova::complex<T>* out) const;
 
