@@ -2,6 +2,7 @@
 
 #include "GLFormat.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,10 +12,85 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 
 namespace {
 int g_liveTextures = 0;
+
+// The pictures of one font in one pair of colours, ready for upload: every
+// panorama and band scope makes the same dozen sets, several of them twice
+// (the two filter labels), and drawing 128 glyphs nine times over is most of
+// what a new view costs before its first frame. The textures stay with each
+// view's own context; only the pictures are shared. GUI thread only.
+struct GlyphPictures
+{
+    QFont font;
+    QString family; // as the font database resolved it
+    QRgb text = 0;
+    QRgb outline = 0;
+    int height = 0;
+    std::array<QImage, 128> pictures;
+    std::array<int, 128> widths{};
+};
+
+const GlyphPictures& glyphPictures(const QFont& font, QColor text, QColor outline)
+{
+    // The sets last used, newest first; a handful of fonts in a few colours
+    // each, so the bound is only there for a program that changes its font
+    // again and again.
+    static std::deque<GlyphPictures> sets;
+    constexpr size_t kept = 48;
+    const QFontMetrics metrics(font);
+    const QString family = QFontInfo(font).family();
+    for (auto it = sets.begin(); it != sets.end(); ++it) {
+        if (it->text == text.rgba() && it->outline == outline.rgba() && it->height == metrics.height() &&
+            it->font == font && it->family == family) {
+            if (it != sets.begin()) {
+                GlyphPictures found = std::move(*it);
+                sets.erase(it);
+                sets.push_front(std::move(found));
+            }
+            return sets.front();
+        }
+    }
+    GlyphPictures set;
+    set.font = font;
+    set.family = family;
+    set.text = text.rgba();
+    set.outline = outline.rgba();
+    set.height = metrics.height();
+    for (int code = 0; code < 128; ++code) {
+        const QChar c(code);
+        const int w = metrics.horizontalAdvance(c);
+        const int h = metrics.height();
+        set.widths[size_t(code)] = w;
+        if (w <= 0 || h <= 0)
+            continue;
+        QImage image(w + 2, h + 2, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(font);
+            p.setPen(outline);
+            const QString s(c);
+            const int base = 1 + metrics.ascent();
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (dx != 0 || dy != 0)
+                        p.drawText(1 + dx, base + dy, s);
+            p.setPen(text);
+            p.drawText(1, base, s);
+        }
+        set.pictures[size_t(code)] = QtGui::convertToGLFormat(image);
+    }
+    sets.push_front(std::move(set));
+    if (sets.size() > kept)
+        sets.pop_back();
+    return sets.front();
 }
+} // namespace
 
 int TextGL2::liveTextures()
 {
@@ -69,30 +145,13 @@ void TextGL2::init(QFont font, QColor text, QColor outline)
         return;
     // Codes 128..255 are drawn and measured as a blank (glyphIndex), so
     // only 0..127 get a picture and a texture.
+    const GlyphPictures& set = glyphPictures(font, text, outline);
     for (int code = 0; code < 128; ++code) {
-        const QChar c(code);
-        const int w = metrics.horizontalAdvance(c);
-        const int h = metrics.height();
+        const int w = set.widths[size_t(code)];
+        const int h = set.height;
         if (w <= 0 || h <= 0)
             continue;
-        QImage image(w + 2, h + 2, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.setFont(font);
-            p.setPen(outline);
-            const QString s(c);
-            const int base = 1 + metrics.ascent();
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    if (dx != 0 || dy != 0)
-                        p.drawText(1 + dx, base + dy, s);
-            p.setPen(text);
-            p.drawText(1, base, s);
-        }
-        const QImage gl = QtGui::convertToGLFormat(image);
+        const QImage& gl = set.pictures[size_t(code)];
         Glyph& g = m_glyphs[code];
         g.width = w;
         g.height = h;
