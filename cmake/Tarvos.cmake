@@ -26,6 +26,23 @@ function(tarvos_add_plugin)
     BUILD_RPATH "${rpath}"
     INSTALL_RPATH "${rpath}")
   target_link_libraries(${P_NAME} PRIVATE TarvosContract ${P_LIBS})
+  if(NOT P_OUTPUT_DIR)
+    set_property(GLOBAL APPEND PROPERTY TARVOS_APP_PLUGINS ${P_NAME})
+  endif()
+endfunction()
+
+# tarvos_program_target()
+# Called once every target is defined: the target "program" builds only
+# what the application folder holds (the program, its contract library,
+# every plug-in, the translations and the ffmpeg link), without the tests
+# and benchmarks that "all" builds beside it. scripts/run builds this.
+function(tarvos_program_target)
+  get_property(plugins GLOBAL PROPERTY TARVOS_APP_PLUGINS)
+  add_custom_target(program)
+  add_dependencies(program Tarvos2 TarvosContract TarvosTranslations ${plugins})
+  if(TARGET ffmpeg_link)
+    add_dependencies(program ffmpeg_link)
+  endif()
 endfunction()
 
 # The sanitizers' run-time options for every test and fuzz target of the
