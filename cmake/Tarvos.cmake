@@ -522,8 +522,11 @@ endfunction()
 # The tests' own libraries, simulators, helper programs and fixture
 # plug-ins (what tests/ builds beside the test programs and fuzz targets)
 # compile with the product's options, and so against the product's
-# precompiled Qt of their kind. A fixture plug-in that hides its symbols
-# gets one made with the same visibility, shared by all such fixtures.
+# precompiled QtCore (and QtNetwork where it reaches them). Never Qt's Gui
+# or Widgets: those headers turn qApp into a cast to QGuiApplication or
+# QApplication, wrong in a fixture loaded by a test that runs a
+# QCoreApplication. A fixture plug-in that hides its symbols gets one made
+# with the same visibility, shared by all such fixtures.
 function(tarvos_test_support_headers)
   _tarvos_targets(${CMAKE_SOURCE_DIR}/tests targets)
   get_property(tests GLOBAL PROPERTY TARVOS_TESTS)
@@ -546,7 +549,16 @@ function(tarvos_test_support_headers)
     if(options OR NOT "Core" IN_LIST modules OR NOT sources MATCHES "\\.(cpp|cxx|cc)(;|$)")
       continue()
     endif()
-    _tarvos_qt_kind(${t} kind libs)
+    set(kind Core)
+    set(libs Qt5::Core)
+    if("Network" IN_LIST modules)
+      string(APPEND kind Network)
+      list(APPEND libs Qt5::Network)
+    endif()
+    if("Pthread" IN_LIST modules)
+      string(APPEND kind Pthread)
+      list(APPEND libs -pthread)
+    endif()
     get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
     get_target_property(inlines ${t} VISIBILITY_INLINES_HIDDEN)
     if(visibility STREQUAL "hidden" AND inlines)
