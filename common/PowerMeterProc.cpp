@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimerEvent>
 
+#include <cmath>
+
 PowerMeterProc* PowerMeterProc::INSTANCE = nullptr;
 
 namespace {
@@ -15,6 +17,8 @@ constexpr float release = 0.977f;
 constexpr float follow = 0.023f;
 constexpr float maxInput = 300.0f;
 constexpr int periodMs = 10;
+// Below this (watts) every needle and figure reads 0: the timer may rest.
+constexpr float restLevel = 1e-4f;
 } // namespace
 
 PowerMeterProc* PowerMeterProc::instance()
@@ -31,7 +35,7 @@ PowerMeterProc::PowerMeterProc(QObject* parent)
     , m_peakHold(new float(0.0f))
     , m_rmsHold(new float(0.0f))
 {
-    m_timer.start(periodMs, this);
+    // Everything is 0: the timer starts with the first reading above 0.
 }
 
 PowerMeterProc::~PowerMeterProc()
@@ -54,8 +58,40 @@ float PowerMeterProc::limit(float value)
     return value;
 }
 
-void PowerMeterProc::setPeak(float value) { m_peakIn = limit(value); }
-void PowerMeterProc::setRms(float value) { m_rmsIn = limit(value); }
+void PowerMeterProc::setPeak(float value)
+{
+    m_peakIn = limit(value);
+    wake();
+}
+
+void PowerMeterProc::setRms(float value)
+{
+    m_rmsIn = limit(value);
+    wake();
+}
+
+void PowerMeterProc::wake()
+{
+    if (!m_timer.isActive() && !settled())
+        m_timer.start(periodMs, this);
+}
+
+bool PowerMeterProc::timerActive() const
+{
+    return m_timer.isActive();
+}
+
+bool PowerMeterProc::settled() const
+{
+    if (m_peakIn != 0.0f || m_rmsIn != 0.0f)
+        return false;
+    for (const FilterState* s : {m_peakState, m_rmsState}) {
+        if (std::abs(s->w1) >= restLevel || std::abs(s->w2) >= restLevel || std::abs(s->output) >= restLevel)
+            return false;
+    }
+    return std::abs(m_peakFiltered) < restLevel && std::abs(m_rmsFiltered) < restLevel && *m_peakHold < restLevel
+           && *m_rmsHold < restLevel && m_peakShown < restLevel && m_rmsShown < restLevel;
+}
 void PowerMeterProc::setMode(bool peak) { m_peakMode = peak; }
 bool PowerMeterProc::isPeakMeter() const { return m_peakMode; }
 float PowerMeterProc::peakValue() const { return qMax(m_peakShown, m_peakFiltered); }
@@ -94,6 +130,17 @@ void PowerMeterProc::step()
 
 void PowerMeterProc::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_timer.timerId())
-        step();
+    if (event->timerId() != m_timer.timerId())
+        return;
+    step();
+    if (!settled())
+        return;
+    // With no power coming in and the smoothing run down to nothing a step
+    // changes nothing anyone sees: clear the rest and sleep until a reading.
+    *m_peakState = FilterState();
+    *m_rmsState = FilterState();
+    *m_peakHold = 0.0f;
+    *m_rmsHold = 0.0f;
+    m_peakFiltered = m_rmsFiltered = m_peakShown = m_rmsShown = 0.0f;
+    m_timer.stop();
 }

@@ -6,7 +6,10 @@
 // Smooths the transmit power readings (W, 0 to 300) for the meters: every
 // 10 ms the latest peak and RMS inputs run through a second-order low-pass
 // (100 Hz update rate, unity gain at DC) followed by a peak hold that follows
-// a rise at once and falls back by 2.3 % of the difference per step.
+// a rise at once and falls back by 2.3 % of the difference per step. The
+// timer runs only while there is something to smooth: it starts with a
+// reading above 0 and stops once the inputs are 0 and every figure has run
+// down below 0.1 mW (then cleared to 0).
 class PowerMeterProc : public QObject
 {
     Q_OBJECT
@@ -30,6 +33,8 @@ public:
 
     // One filter and hold step of both channels (the 10 ms timer's work).
     void step();
+    // The 10 ms timer is running.
+    bool timerActive() const;
 
 public slots:
     void setPeak(float value);
@@ -51,6 +56,8 @@ private:
     };
 
     static float filter(FilterState& s, float x);
+    void wake();
+    bool settled() const;
     static float limit(float value);
 
     bool m_peakMode = false;

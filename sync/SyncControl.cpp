@@ -67,7 +67,6 @@ SyncControl::SyncControl()
     m_holdOff.setSingleShot(true);
     m_holdOff.setInterval(HoldOffMs);
     setReceivers(1);
-    m_sendTimer.start(SendPeriodMs, this);
     // The link goes before the application does: its socket must not
     // outlive the event loop it works in.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -90,6 +89,9 @@ void SyncControl::timerEvent(QTimerEvent* event)
         QObject::timerEvent(event);
         return;
     }
+    // Each pass leaves nothing for the next one to do until something is
+    // flagged again, which wakes the timer (wakeSendPass).
+    m_sendTimer.stop();
     if (!m_client) {
         for (auto& record : m_syncRecords)
             record->marker = 0;
@@ -107,6 +109,12 @@ void SyncControl::timerEvent(QTimerEvent* event)
     m_pending = false;
 }
 
+void SyncControl::wakeSendPass()
+{
+    if (!m_sendTimer.isActive())
+        m_sendTimer.start(SendPeriodMs, this);
+}
+
 bool SyncControl::takesPart(quint32 r) const
 {
     return !m_options || m_options->sync(r);
@@ -114,6 +122,8 @@ bool SyncControl::takesPart(quint32 r) const
 
 void SyncControl::setOpen(bool open)
 {
+    // A pass soon after: without a client it drops what is still flagged.
+    wakeSendPass();
     if (m_client) {
         CHECKED_DISCONNECT(m_client.get(), &Client::clientState, this, &SyncControl::clientState);
         CHECKED_DISCONNECT(m_client.get(), &Client::stateChanged, this, &SyncControl::stateChanged);
@@ -194,6 +204,8 @@ void SyncControl::setReceivers(quint32 count)
     }
     if (m_options)
         m_options->setReceivers(count);
+    // New records start flagged.
+    wakeSendPass();
 }
 
 quint32 SyncControl::receivers() const
@@ -219,6 +231,7 @@ void SyncControl::flag(eSyncDatagram& record)
 {
     record.marker = eSyncDatagram::Marker;
     m_pending = true;
+    wakeSendPass();
 }
 
 void SyncControl::setVFOA(quint32 tranceiver, double hz)
@@ -354,6 +367,7 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
         for (auto& record : m_syncRecords)
             record->marker = eSyncDatagram::Marker;
         m_pending = true;
+        wakeSendPass();
         return;
     }
     if (datagram.kind != eSyncDatagram::State)
@@ -376,6 +390,9 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
     if (!takeB)
         datagram.vfoB = stored.vfoB;
     stored = datagram;
+    // Stored flagged: it leaves with the next pass that a change starts, or
+    // is dropped by a pass without a client.
+    wakeSendPass();
 
     const int mode = modulationTo(datagram.modulation);
     if (takeA)

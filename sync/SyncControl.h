@@ -100,6 +100,8 @@ public:
     QPixmap stateImage(int state) const;
     // The client while the link is open; null otherwise.
     Client* client() const { return m_client.get(); }
+    // The send timer runs: a pass is due within one send period.
+    bool sendPassDue() const { return m_sendTimer.isActive(); }
 
     // The options page, made on first use (no parent) with a box for every
     // receiver; the options dialog it is placed in owns it, and a later
@@ -160,6 +162,9 @@ private:
     // hold-off and for a receiver not below the count.
     eSyncDatagram* changeable(quint32 tranceiver);
     void flag(eSyncDatagram& record);
+    // Starts the 20 ms send timer unless it runs. It runs only while a pass
+    // has something to do: a pass stops it, a flag or a link change wakes it.
+    void wakeSendPass();
 
     QList<std::shared_ptr<eSyncDatagram>> m_syncRecords;
     QTimer m_holdOff;

@@ -10,9 +10,12 @@
 // The radio is the sim_radio program as a host of its own at the radio's
 // default address behind a private link, so this must run inside a fresh
 // network namespace:
-//   scripts/netns-run build/bench/bench_idle_cpu [seconds [program]]
+//   scripts/netns-run build/bench/bench_idle_cpu [seconds [program [reference]]]
 // (default 15 s per rate, after 3 s of settling once the stream runs; the
-// program of this build unless another one is named, for a comparison).
+// program of this build unless another one is named). With a reference
+// program (an earlier build's app/Tarvos2) each rate runs the reference and
+// then the program, one after the other in the same run, and a last table
+// puts their totals, busiest threads and wake-ups side by side.
 // The program's own messages go to a log file, named when it fails.
 #include "NetTestTools.h"
 
@@ -21,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QPair>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -118,9 +122,18 @@ quint64 streamPackets(QProcess& sim, QByteArray& log)
     return m.size() > 1 ? m.at(1).toULongLong() : 0;
 }
 
-bool runRate(const Rate& rate, int seconds, const QString& path)
+// What the side-by-side table shows of one run.
+struct Summary
 {
-    std::printf("\n== %g Hz ==\n", rate.hz);
+    double total = 0.0;     // % of a core, all threads
+    double wakes = 0.0;     // a second, all threads
+    double gui = 0.0;       // % of a core, the main thread
+    double guiWakes = 0.0;  // a second
+};
+
+bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summary = nullptr)
+{
+    std::printf("\n== %g Hz: %s ==\n", rate.hz, qPrintable(path));
     QTemporaryDir home;
     QProcess sim;
     sim.setProcessChannelMode(QProcess::SeparateChannels);
@@ -212,6 +225,16 @@ bool runRate(const Rate& rate, int seconds, const QString& path)
                     r.sampled, r.wakes);
     std::printf("%8s  %-16s %8.2f %8.2f %8.0f  (%d threads; the stat figure is the whole process)\n", "", "total", sum,
                 percent(total1 - total0), wakeSum, int(rows.size()));
+    if (summary) {
+        summary->total = sum;
+        summary->wakes = wakeSum;
+        for (const Row& r : rows) {
+            if (r.tid == pid) {
+                summary->gui = r.cpu;
+                summary->guiWakes = r.wakes;
+            }
+        }
+    }
 
     program.terminate();
     if (!program.waitForFinished(10000)) {
@@ -239,9 +262,29 @@ int main(int argc, char** argv)
     }
     const int seconds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 15;
     const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(TARVOS2_PROGRAM);
+    const QString reference = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     std::printf("CPU of %s per thread, %d s per rate, powered on, nothing on screen\n", qPrintable(path), seconds);
+    if (!reference.isEmpty())
+        std::printf("reference: %s, run before it at each rate\n", qPrintable(reference));
     bool ok = true;
-    for (const Rate& rate : rates)
-        ok = runRate(rate, seconds, path) && ok;
+    QList<QPair<Summary, Summary>> pairs;
+    for (const Rate& rate : rates) {
+        Summary before;
+        Summary after;
+        if (!reference.isEmpty())
+            ok = runRate(rate, seconds, reference, &before) && ok;
+        ok = runRate(rate, seconds, path, &after) && ok;
+        pairs.append({before, after});
+    }
+    if (!reference.isEmpty()) {
+        std::printf("\n%12s  %21s  %21s  %21s\n", "", "% core (ref -> this)", "wakes/s (ref -> this)",
+                    "main thread % core");
+        for (int i = 0; i < pairs.size(); ++i) {
+            const Summary& b = pairs.at(i).first;
+            const Summary& a = pairs.at(i).second;
+            std::printf("%9g Hz  %9.2f -> %8.2f  %9.0f -> %8.0f  %9.2f -> %8.2f\n", rates[i].hz, b.total, a.total,
+                        b.wakes, a.wakes, b.gui, a.gui);
+        }
+    }
     return ok ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 
 #include "BiQuadFilter.h"
 #include "CircularBuffer.h"
+#include "DecimatingFir.h"
 #include "FastFirWFM.h"
 #include "Heterodyne.h"
 #include "IQNotchFilter.h"
@@ -273,8 +274,22 @@ void stages()
                     work[size_t(j)] = work[size_t(8 * j)];
             },
             [&] { firdecim_crcf_execute_block(q, xf.data(), pass / 8, yf.data()); });
-        firdecim_crcf_destroy(q);
         row("decimation by 8 (FastFirWFM 1500)", t.ours / 8.0, "firdecim_crcf (1505)", t.theirs / 8.0);
+        // What the receiver runs: only the samples kept, from the same taps.
+        std::vector<COMPLEX> impulse(fir.taps(), COMPLEX{0.0, 0.0});
+        impulse[0] = {1.0, 0.0};
+        fir.clear();
+        fir.process(impulse.data(), unsigned(impulse.size()));
+        std::vector<double> h(impulse.size());
+        for (size_t k = 0; k < h.size(); ++k)
+            h[k] = impulse[k].re;
+        DecimatingFir decimator;
+        decimator.setTaps(h);
+        decimator.setFactor(8);
+        const Pair d = timePair([&] { fresh(pass); decimator.process(work.data(), unsigned(pass)); },
+                                [&] { firdecim_crcf_execute_block(q, xf.data(), pass / 8, yf.data()); });
+        firdecim_crcf_destroy(q);
+        row("decimation by 8 (DecimatingFir)", d.ours / 8.0, "firdecim_crcf (1505)", d.theirs / 8.0);
     }
     // Band filter: 1500 complex taps at 39062.5 Hz.
     {

@@ -9,11 +9,14 @@
 #include <QPropertyAnimation>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr double pi = 3.141592653589793;
 const QString prefix = QStringLiteral("://resource/ExtMeter/");
+constexpr int dataPeriodMs = 16;
+constexpr int paintPeriodMs = 33;
 } // namespace
 
 // The pictures live in a static library: register them before first use.
@@ -39,8 +42,8 @@ ExtMeter::ExtMeter(SMeter* meter, QWidget* parent)
     m_alarmAnimation->setEndValue(pi);
     m_alarmAnimation->setEasingCurve(QEasingCurve::SineCurve);
     m_alarmAnimation->setLoopCount(1);
-    m_dataTimer.start(16, this);
-    m_paintTimer.start(33, this);
+    // The timers start when the meter is shown.
+    m_hiddenFor.start();
 }
 
 ExtMeter::~ExtMeter()
@@ -171,6 +174,31 @@ void ExtMeter::timerEvent(QTimerEvent* event)
     } else {
         QOpenGLWidget::timerEvent(event);
     }
+}
+
+void ExtMeter::showEvent(QShowEvent* event)
+{
+    QOpenGLWidget::showEvent(event);
+    if (m_dataTimer.isActive())
+        return;
+    // The 16 ms steps missed while hidden, run on the latest reading, so the
+    // needle stands where it would have stood had the meter been shown all
+    // along (after a few seconds the smoothing has settled anyway).
+    constexpr qint64 mostSteps = 500;
+    const qint64 missed = m_hiddenFor.isValid() ? std::min<qint64>(m_hiddenFor.elapsed() / dataPeriodMs, mostSteps) : 0;
+    for (qint64 i = 0; i < missed; ++i)
+        updateData();
+    m_hiddenFor.invalidate();
+    m_dataTimer.start(dataPeriodMs, this);
+    m_paintTimer.start(paintPeriodMs, this);
+}
+
+void ExtMeter::hideEvent(QHideEvent* event)
+{
+    QOpenGLWidget::hideEvent(event);
+    m_dataTimer.stop();
+    m_paintTimer.stop();
+    m_hiddenFor.start();
 }
 
 void ExtMeter::resizeEvent(QResizeEvent* event)

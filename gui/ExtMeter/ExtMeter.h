@@ -3,6 +3,7 @@
 #include "SensorFilter.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QVector>
@@ -15,7 +16,9 @@ class SMeter;
 // power in transmit, and bar images along the SWR and microphone arcs that
 // show through the dial's transparent windows while transmitting. It follows
 // the window's SMeter for the smoothed microphone level and reads the power
-// from PowerMeterProc. GUI thread only.
+// from PowerMeterProc. GUI thread only. Its timers run while it is shown;
+// hidden, it does nothing, and it catches up the smoothing it missed when
+// it is shown again.
 class ExtMeter : public QOpenGLWidget
 {
     Q_OBJECT
@@ -54,6 +57,9 @@ public:
     int swrIndex() const { return m_swrIndex; }
     int micIndex() const { return m_micIndex; }
     bool isDirty() const { return m_dirty; }
+    // Both timers (the 16 ms step and the 33 ms repaint) are running.
+    bool timersActive() const { return m_dataTimer.isActive() && m_paintTimer.isActive(); }
+    bool timersStopped() const { return !m_dataTimer.isActive() && !m_paintTimer.isActive(); }
     const QVector<QImage>& swrImages() const { return m_swrImages; }
     const QVector<QImage>& micImages() const { return m_micImages; }
 
@@ -70,6 +76,8 @@ protected:
     void paintGL() override;
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     SMeter* m_meter;
@@ -93,4 +101,6 @@ private:
     QPropertyAnimation* m_alarmAnimation = nullptr;
     QBasicTimer m_dataTimer;
     QBasicTimer m_paintTimer;
+    // Runs while the meter is hidden (from construction until it is shown).
+    QElapsedTimer m_hiddenFor;
 };

@@ -329,19 +329,22 @@ void SensorsControl::wake()
         return;
     if (QThread::currentThread() == thread())
         arm();
-    else
+    else if (!m_armed.load())
         QMetaObject::invokeMethod(this, &SensorsControl::arm, Qt::QueuedConnection);
 }
 
 void SensorsControl::arm()
 {
-    if (!m_timer && !m_stopped.load())
+    if (!m_timer && !m_stopped.load()) {
         m_timer = startTimer(kPeriodMs, Qt::PreciseTimer);
+        m_armed = true;
+    }
 }
 
 void SensorsControl::stop()
 {
     m_stopped = true;
+    m_armed = false;
     if (m_timer) {
         killTimer(m_timer);
         m_timer = 0;
@@ -428,9 +431,17 @@ void SensorsControl::publish()
     }
     // Nothing written for a whole period and no mean to show: the timer
     // rests until the next write (what this tick still finds is emitted).
+    // A producer that set the flag after the exchange above and saw the
+    // timer still armed posted nothing: the flag is looked at once more
+    // after disarming (one of the two sees the other's write).
     if (!written && !enableU && !enableI && m_timer) {
-        killTimer(m_timer);
-        m_timer = 0;
+        m_armed = false;
+        if (m_woken.load()) {
+            m_armed = true;
+        } else {
+            killTimer(m_timer);
+            m_timer = 0;
+        }
     }
 
     // Only this thread writes the published scalars and their marks, apart

@@ -153,6 +153,10 @@ private:
     // Set by the first write after a tick (a start of the timer is then
     // asked for or under way), cleared by every tick before it looks.
     std::atomic<bool> m_woken{false};
+    // The timer runs (set by arm on the hub's thread, cleared there before
+    // the timer rests): a write from another thread then needs no queued
+    // call, the next tick sees it.
+    std::atomic<bool> m_armed{false};
     std::atomic<bool> m_stopped{false};
 
     QPointer<QWidget> m_widget;

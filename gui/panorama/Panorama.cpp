@@ -284,6 +284,18 @@ RepaintRequest& RepaintRequest::operator=(bool on)
     return *this;
 }
 
+void RepaintRequest::markFrame()
+{
+    m_on = true;
+    m_owner->wakeFrameTimer();
+}
+
+void Panorama::wakeFrameTimer()
+{
+    if (m_hubTimer && !m_frameTimer.isActive())
+        m_frameTimer.start(18, m_frameTimerType, this);
+}
+
 void Panorama::wakeTimers()
 {
     // Null while the constructor has not made them yet; they start there.

@@ -52,6 +52,10 @@ public:
     explicit RepaintRequest(Panorama* owner) : m_owner(owner) {}
     RepaintRequest(const RepaintRequest&) = delete;
     RepaintRequest& operator=(bool on);
+    // Set by a new spectrum frame: wakes only the frame timer, since a frame
+    // gives the tuning hub nothing to send and the hover easing nothing to
+    // ease.
+    void markFrame();
     operator bool() const { return m_on; }
 
 private:
@@ -73,7 +77,8 @@ private:
 // `dirty` into one update(). Each of the three timers rests once a pass
 // finds nothing to do (nothing to send, nothing easing or moving, no frame
 // whose waterfall rows are still due) and is woken again when `dirty` is
-// set or the mouse comes, so a view without new data wakes nobody.
+// set or the mouse comes, so a view without new data wakes nobody; a new
+// spectrum frame wakes only the frame timer.
 // Everything runs on the GUI thread; the waterfall colour converter runs its
 // passes on the global task pool.
 //
@@ -262,6 +267,7 @@ public:
     // Starts whichever of the frame, hub and alpha timers rests (on a
     // repaint request and on mouse events).
     void wakeTimers();
+    void wakeFrameTimer();
 
     // --- immediate settings of the owning window ---
     // Jumps the dBm offset and range (dB) to these values without easing.

@@ -102,7 +102,7 @@ void Panorama::setRxSpectrum(std::tuple<float*, float*, unsigned long> frame)
     if (!m_waterfallHold)
         m_wfConverter->write(m_waterfallLine.data(), m);
     m_wfLinesPending = 3;
-    dirty = true;
+    dirty.markFrame();
 }
 
 void Panorama::setTxEnable(bool on)
@@ -207,7 +207,7 @@ void Panorama::setTxSpectrum(std::tuple<float*, float*, size_t> frame)
     if (feedWaterfall && !m_waterfallHold && !m_wfStop)
         m_wfConverter->write(m_waterfallLine.data(), count);
     m_wfLinesPending = 3;
-    dirty = true;
+    dirty.markFrame();
 }
 
 void Panorama::setRaport(int channel, double dBm)

@@ -144,8 +144,10 @@ PanBandScope::PanBandScope(tarvCommand* command, tarvOptions* options, DeviceFun
     m_alphaTimer->setInterval(30);
     CHECKED_CONNECT(m_alphaTimer, &QTimer::timeout, this, &PanBandScope::updateAlpha);
     CHECKED_CONNECT(m_alphaTimer, &QTimer::timeout, this, &PanBandScope::updateFreq);
-    m_alphaTimer->start();
-    m_frameTimer.start(22, this);
+    CHECKED_CONNECT(m_alphaTimer, &QTimer::timeout, this, &PanBandScope::restIfHidden);
+    // Both timers run while the scope is shown (showEvent); hidden, each
+    // ticks once after a centre was set (the frame tick keeps it within the
+    // limits, the 30 ms tick announces it) and then stops.
 }
 
 PanBandScope::~PanBandScope()
@@ -198,6 +200,8 @@ void PanBandScope::setFunctions(DeviceFunctionsAbstract* functions)
     m_decimation = 0;
     m_amateurBands = functions->listAmatureBands();
     m_upperLimit = m_span = qint64(m_fullWidth * 10.0);
+    // New limits: the next ticks keep the centre within them.
+    wakeAnnouncement();
 }
 
 void PanBandScope::setSampleRate(double hz)
@@ -206,6 +210,8 @@ void PanBandScope::setSampleRate(double hz)
     m_flickSpeed = 0;
     updateDdsGridStep();
     m_dirty = true;
+    // New limits: the next ticks keep the centre within them.
+    wakeAnnouncement();
 }
 
 void PanBandScope::setLimits(double low, double high)
@@ -213,6 +219,8 @@ void PanBandScope::setLimits(double low, double high)
     m_lowerLimit = qint64(low * 10.0);
     m_upperLimit = qint64(high * 10.0);
     m_dirty = true;
+    // New limits: the next ticks keep the centre within them.
+    wakeAnnouncement();
 }
 
 void PanBandScope::stopMoveFreq()
@@ -233,6 +241,7 @@ void PanBandScope::setCenterFreq(double hz, bool stopMove)
         hz = double(m_lowerLimit / 10 + m_span / 20);
     m_ddsTarget = m_ddsCurrent = -qint64(hz * 10.0);
     m_ddsDrag = 0;
+    wakeAnnouncement();
     updateDdsGridStep();
     m_dirty = true;
 }
@@ -255,6 +264,7 @@ void PanBandScope::setCenterFreqStep(int n)
         next = m_span / 2 - m_upperLimit;
     m_ddsTarget = m_ddsCurrent = next;
     m_ddsDrag = 0;
+    wakeAnnouncement();
     m_dirty = true;
 }
 
@@ -289,6 +299,7 @@ void PanBandScope::applyZoom(float total)
         c = std::max(zone + half, std::min(c, zone + u - half));
         m_ddsTarget = m_ddsCurrent = -c;
         m_ddsDrag = 0;
+        wakeAnnouncement();
         m_zoomPosTarget = m_zoomPos = m_ddsCurrent - (d0 - p0);
         m_zoomPosDrag = 0;
     }
@@ -532,9 +543,12 @@ void PanBandScope::setSpectrum(float** traces, int n)
 
 void PanBandScope::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_frameTimer.timerId())
+    if (event->timerId() == m_frameTimer.timerId()) {
         onTimeout();
-    else
+        // Hidden, one tick was enough: it kept the centre within its limits.
+        if (!isVisible())
+            m_frameTimer.stop();
+    } else
         QOpenGLWidget::timerEvent(event);
 }
 
@@ -597,6 +611,37 @@ void PanBandScope::showEvent(QShowEvent* event)
     QOpenGLWidget::showEvent(event);
     updateDbmStep();
     updateDdsGridStep();
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start(22, this);
+    if (!m_alphaTimer->isActive())
+        m_alphaTimer->start();
+}
+
+void PanBandScope::restIfHidden()
+{
+    if (!isVisible())
+        m_alphaTimer->stop();
+}
+
+void PanBandScope::wakeAnnouncement()
+{
+    // Null only during construction, which announces nothing.
+    if (!m_alphaTimer)
+        return;
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start(22, this);
+    if (!m_alphaTimer->isActive())
+        m_alphaTimer->start();
+}
+
+bool PanBandScope::timersActive() const
+{
+    return m_frameTimer.isActive() && m_alphaTimer->isActive();
+}
+
+bool PanBandScope::timersStopped() const
+{
+    return !m_frameTimer.isActive() && !m_alphaTimer->isActive();
 }
 
 // --- colours ---------------------------------------------------------------
@@ -686,6 +731,7 @@ void PanBandScope::readSettings(QSettings* s)
     m_span = std::max<qint64>(50000, s->value(QStringLiteral("SampleRate"), full).toLongLong());
     m_ddsTarget = m_ddsCurrent = s->value(QStringLiteral("ddsOsc"), full / 2).toLongLong();
     m_ddsDrag = 0;
+    wakeAnnouncement();
 
     // Out of range (or not finite) zoom values take their defaults: an
     // infinite zoom would never leave the halving loop.

@@ -201,6 +201,10 @@ public slots:
     void updateAlpha();
     void updateFreq();
     void onTimeout();
+    // The 22 ms frame timer and the 30 ms easing and announcement timer
+    // both run (shown), or neither does (hidden, nothing to announce).
+    bool timersActive() const;
+    bool timersStopped() const;
     void setBigMode() { setBigFontMode(true, false); }
     void setLittleMode() { setBigFontMode(false, false); }
     void updateSubWaterfall();
@@ -225,6 +229,16 @@ protected:
     void paintGL() override;
     void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    // The 30 ms tick stops after its pass while the scope is hidden (so does
+    // the frame tick, in timerEvent).
+    void restIfHidden();
+    // A centre set from outside is kept within the limits by the next frame
+    // tick and announced by the next 30 ms tick, shown or not.
+    void wakeAnnouncement();
+
+protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -33,6 +33,9 @@ public:
         }
     }
 
+    // Takes the lock when it is free; never waits.
+    bool tryLock() noexcept { return !m_flag.exchange(true, std::memory_order_acquire); }
+
     void unlock() noexcept { m_flag.store(false, std::memory_order_release); }
 
 private:

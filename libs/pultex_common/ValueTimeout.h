@@ -5,6 +5,12 @@
 // as often as they come, and at most once per period the latest one is
 // handed on, only when something new was written since the last time.
 //
+// The period's timer runs only while values come: a write that marks the
+// cell starts it (the value leaves one period later), and a period without
+// a write stops it, so an idle cell never wakes its thread. Writes within
+// one period still leave as one value, and two emissions are at least one
+// period apart.
+//
 // After each emission the cell holds the integer 0 again. A write equal to
 // the value held at that moment marks nothing, so 0 written into a fresh
 // cell, or right after an emission, is never handed on; 3 and then 0 within
@@ -27,20 +33,23 @@ public:
     static constexpr int minTimeout = 10;
     static constexpr int maxTimeout = 1000;
 
-    // Starts the timer with the period of 10 ms at once.
+    // Period 10 ms; the timer rests until the first marking write.
     explicit ValueTimeout(QObject* parent = nullptr);
     ~ValueTimeout() override;
 
     // The period in ms.
     int timeout() const { return m_timeout; }
+    // The period's timer runs (a value is pending, or one left in the last
+    // period).
+    bool timerActive() const;
 
 public slots:
     // Stored and marked unless equal (QVariant equality, numbers by value)
-    // to the value held now.
+    // to the value held now; a marking write starts the resting timer.
     void setValue(QVariant value);
     // A period different from the present one is clamped into 10..1000 ms
     // (compared as unsigned: a negative period gives 1000) and the timer
-    // restarted with it; the same period changes nothing.
+    // restarted with it when it runs; the same period changes nothing.
     void setTimeout(int milliseconds);
 
 signals:

@@ -73,9 +73,9 @@ struct Fftw<float>
 
 // The four plans of one length and precision: measured forward and inverse
 // for arrays of the vector alignment, estimated ones for other arrays.
-// Made once, under the planner lock, by the first transform of the length;
-// `made` is set after they are, so a transform that finds it set uses them
-// without the lock.
+// Made once, under the planner lock, by init() or the first transform of
+// the length; `made` is set after they are, so a transform that finds it set
+// uses them without the lock.
 template <typename T>
 struct Fft<T>::Plans
 {
@@ -151,7 +151,48 @@ bool Fft<T>::init(int size)
 {
     if (size < 2 || size > maxSize || (size & (size - 1)) != 0)
         return false;
-    m_plans = plansFor<T>(size);
+    return prepare(size, true);
+}
+
+template <typename T>
+bool Fft<T>::initAtFirstUse(int size)
+{
+    if (size < 2 || size > maxSize || (size & (size - 1)) != 0)
+        return false;
+    return prepare(size, false);
+}
+
+template <typename T>
+bool Fft<T>::isSmooth(int size)
+{
+    if (size < 2 || size > maxSize)
+        return false;
+    for (int f : {2, 3, 5})
+        while (size % f == 0)
+            size /= f;
+    return size == 1;
+}
+
+template <typename T>
+bool Fft<T>::initSmooth(int size)
+{
+    if (!isSmooth(size))
+        return false;
+    return prepare(size, true);
+}
+
+// The table's entry of the length; with `now`, its plans are made before
+// this returns, and a length FFTW cannot plan leaves the object unchanged.
+template <typename T>
+bool Fft<T>::prepare(int size, bool now)
+{
+    Plans* plans = plansFor<T>(size);
+    if (now) {
+        const Plans& made = madePlans<T>(*plans, size);
+        if (!made.forward || !made.inverse || !made.forwardUnaligned || !made.inverseUnaligned)
+            return false;
+    }
+    m_plans = plans;
     m_size = size;
     return true;
 }

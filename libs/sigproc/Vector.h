@@ -128,6 +128,23 @@ void decibels(const double* src, double* dst, double factor, double floor, int n
 void scaledDecibels(const float* src, float* dst, float scale, float floor, float factor, float offset, int n);
 void scaledDecibels(const double* src, double* dst, double scale, double floor, double factor, double offset,
                     int n);
+// power[i] = |src[i]|^2 and db[i] = factor * log10(power[i] + floor), in
+// one pass. With a floor below the smallest normal float, value for value
+// as powerSpectrum and decibels. With a floor of at least that (levels for a
+// display: the spectrum's 1e-17) quicker: the logarithm within 1.3e-6 of
+// ln (5.4e-6 dB at a factor of 10) beside the rounding of the result, and
+// the power within a rounding of |z|^2 (a fused multiply-add).
+void powerDecibels(const cf32* src, float* power, float* db, float factor, float floor, int n);
+// dst[i] = factor * log10(scale * (lines[0][i] + ... + lines[count - 1][i])
+// + floor) + offset, the lines summed in that order, count >= 1: the mean of
+// several power lines as a level in dB in one pass. With a floor below the
+// smallest normal float, value for value as summing the lines with add,
+// scaling the sum and scaledDecibels with a scale of 1. With a floor of at
+// least that and a scale not negative, levels for a display as with
+// powerDecibels; the lines must then hold powers (a negative value gives a
+// number, not NaN). dst is none of the lines.
+void meanDecibels(const float* const* lines, int count, float* dst, float scale, float floor, float factor,
+                  float offset, int n);
 // Sine (radians); src and dst may be the same array.
 void sine(const float* src, float* dst, int n);
 void sine(const double* src, double* dst, int n);

@@ -53,6 +53,16 @@ SIGPROC_INLINE float lnReduced(float m)
     return 2.0f * s * p;
 }
 
+// The same to three terms, for levels on a display: within 1.3e-6 of ln(m)
+// (5.4e-6 dB), the first term left out 2 s (z^3 / 7 + ...) with z <= 0.0295.
+SIGPROC_INLINE float lnReducedLevel(float m)
+{
+    const float s = (m - 1.0f) / (m + 1.0f);
+    const float z = s * s;
+    const float p = 1.0f + z * (1.0f / 3 + z * (1.0f / 5));
+    return 2.0f * s * p;
+}
+
 SIGPROC_INLINE double lnReduced(double m)
 {
     const double s = (m - 1.0) / (m + 1.0);
@@ -75,12 +85,16 @@ SIGPROC_INLINE double lnReduced(double m)
 // factor * log(x) + offset in the base whose ln(2) is split into
 // hi + lo and whose 1/ln(base) is `perLn`: e * ln2 + ln(m) scaled. Zero gives
 // -inf, a negative value or NaN gives NaN, +inf stays +inf.
-template <typename T>
+// Level (float only): a level of power for a display. The caller knows x
+// is at least the smallest normal value (or +inf or NaN), which spares the
+// subnormal scaling and the selects for zero and negative values, and the
+// series is the shorter one of lnReducedLevel.
+template <typename T, bool Level = false>
 SIGPROC_INLINE T logOne(T x, T log2Hi, T log2Lo, T perLn)
 {
     using B = Bits<T>;
     using Int = typename B::Int;
-    const bool tiny = x < B::smallest;
+    const bool tiny = !Level && x < B::smallest;
     const T scaled = tiny ? x * B::denormalScale : x;
     Int bits;
     std::memcpy(&bits, &scaled, sizeof bits);
@@ -93,6 +107,11 @@ SIGPROC_INLINE T logOne(T x, T log2Hi, T log2Lo, T perLn)
     m = high ? m * T(0.5) : m;
     e = high ? e + 1 : e;
     const T fe = static_cast<T>(e);
+    if (Level) {
+        const T r = fe * log2Hi + (T(lnReducedLevel(float(m))) * perLn + fe * log2Lo);
+        // +inf and NaN come out as they went in.
+        return x - x == T(0) ? r : x;
+    }
     T r = fe * log2Hi + (lnReduced(m) * perLn + fe * log2Lo);
     r = x == T(0) ? -std::numeric_limits<T>::infinity() : r;
     r = x == std::numeric_limits<T>::infinity() ? x : r;
@@ -158,6 +177,30 @@ SIGPROC_INLINE void powerDbT(const Kestrova::complex<T>* __restrict src, T* __re
     }
 }
 
+// The library keeps fused multiply-adds off, so that every copy of a loop
+// gives the same values; the levels for a display may take them (GCC
+// contracts a * b + c only when told, clang follows the build's setting).
+#if defined(__GNUC__) && !defined(__clang__)
+#define SIGPROC_LEVEL_FUSED __attribute__((optimize("fp-contract=fast")))
+#else
+#define SIGPROC_LEVEL_FUSED
+#endif
+
+// Exact: with logOne in full, value for value as powerSpectrum and
+// decibels; otherwise levels for a display (see logOne).
+template <bool Exact>
+SIGPROC_INLINE void powerDecibelsT(const Kestrova::complex<float>* __restrict src, float* __restrict power,
+                                   float* __restrict db, float factor, float floor, int n)
+{
+    const float hi = log10_2HiF;
+    const float lo = float(log10_2 - double(hi));
+    for (int i = 0; i < n; ++i) {
+        const float p = src[i].re * src[i].re + src[i].im * src[i].im;
+        power[i] = p;
+        db[i] = factor * logOne<float, !Exact>(p + floor, hi, lo, float(log10e));
+    }
+}
+
 template <typename T>
 SIGPROC_INLINE void mulRealT(const T* __restrict a, const Kestrova::complex<T>* __restrict b, Kestrova::complex<T>* __restrict dst,
               int n)
@@ -220,6 +263,98 @@ SIGPROC_WIDE void scaledDecibels(const double* src, double* dst, double scale, d
                                  double offset, int n)
 {
     scaledDecibelsT(src, dst, scale, floor, factor, offset, n);
+}
+
+namespace {
+
+SIGPROC_LEVEL_FUSED SIGPROC_WIDE void powerLevels(const cf32* src, float* power, float* db, float factor, float floor,
+                                                  int n)
+{
+    powerDecibelsT<false>(src, power, db, factor, floor, n);
+}
+
+} // namespace
+
+SIGPROC_WIDE void powerDecibels(const cf32* src, float* power, float* db, float factor, float floor, int n)
+{
+    // A floor of at least the smallest normal value keeps every argument
+    // there (a power is never negative): levels for a display.
+    if (floor >= Bits<float>::smallest) {
+        powerLevels(src, power, db, factor, floor, n);
+        return;
+    }
+    powerDecibelsT<true>(src, power, db, factor, floor, n);
+}
+
+namespace {
+
+// One block of meanDecibels: len values from `at` on (Level: see logOne).
+template <int Len, bool Level>
+SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, float* dst, float scale, float floor,
+                                      float factor, float offset, int at, int len)
+{
+    const float hi = log10_2HiF;
+    const float lo = float(log10_2 - double(hi));
+    const int m = Len > 0 ? Len : len;
+    alignas(64) float sum[Len > 0 ? Len : 256];
+    const float* __restrict first = lines[0] + at;
+    for (int i = 0; i < m; ++i)
+        sum[i] = first[i];
+    // Eight values at a time, written out: left to the compiler the loop
+    // over the lines and the one over the bins are not vectorised.
+    using Floats = float __attribute__((vector_size(32), aligned(4), may_alias));
+    for (int f = 1; f < count; ++f) {
+        const float* line = lines[f] + at;
+        int i = 0;
+        for (; i + 8 <= m; i += 8)
+            *reinterpret_cast<Floats*>(sum + i) += *reinterpret_cast<const Floats*>(line + i);
+        for (; i < m; ++i)
+            sum[i] += line[i];
+    }
+    float* __restrict out = dst + at;
+    if (Level)
+        for (int i = 0; i < m; ++i)
+            out[i] = factor * logOne<float, true>(sum[i] * scale + floor, hi, lo, float(log10e)) + offset;
+    else
+        for (int i = 0; i < m; ++i)
+            out[i] = factor * logOne<float>(sum[i] * scale + floor, hi, lo, float(log10e)) + offset;
+}
+
+} // namespace
+
+namespace {
+
+SIGPROC_LEVEL_FUSED SIGPROC_WIDE void meanLevels(const float* const* lines, int count, float* dst, float scale,
+                                                 float floor, float factor, float offset, int n)
+{
+    constexpr int block = 256;
+    int at = 0;
+    for (; at + block <= n; at += block)
+        meanDecibelsBlock<block, true>(lines, count, dst, scale, floor, factor, offset, at, block);
+    if (at < n)
+        meanDecibelsBlock<0, true>(lines, count, dst, scale, floor, factor, offset, at, n - at);
+}
+
+} // namespace
+
+// The sum of a block of bins stays in the first-level cache on its way to
+// the logarithm.
+SIGPROC_WIDE void meanDecibels(const float* const* lines, int count, float* dst, float scale, float floor, float factor,
+                               float offset, int n)
+{
+    // Power lines are never negative: with a floor of at least the smallest
+    // normal value, so is every argument of the logarithm; levels for a
+    // display.
+    if (floor >= Bits<float>::smallest && scale >= 0.0f) {
+        meanLevels(lines, count, dst, scale, floor, factor, offset, n);
+        return;
+    }
+    constexpr int block = 256;
+    int at = 0;
+    for (; at + block <= n; at += block)
+        meanDecibelsBlock<block, false>(lines, count, dst, scale, floor, factor, offset, at, block);
+    if (at < n)
+        meanDecibelsBlock<0, false>(lines, count, dst, scale, floor, factor, offset, at, n - at);
 }
 
 } // namespace sigproc

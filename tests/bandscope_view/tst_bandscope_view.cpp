@@ -163,6 +163,7 @@ private slots:
     void mouse();
     void viewsReleaseTheirTextures();
     void dragSendsAtMostOneCommandPer30ms();
+    void timersRestWhileHidden();
     void glFormat_data();
     void glFormat();
     void textWidths();
@@ -662,6 +663,26 @@ void TstBandScopeView::dragSendsAtMostOneCommandPer30ms()
     // The limit, plus the one pending command the release sends.
     QVERIFY2(commands <= elapsed / 30 + 2, qPrintable(QStringLiteral("%1 commands in %2 ms").arg(commands).arg(elapsed)));
     qInfo("%d band-scope commands during a %lld ms drag", commands, elapsed);
+}
+
+// Shown, the frame and easing timers run; hidden, neither does, except for
+// the one tick that announces a centre set meanwhile.
+void TstBandScopeView::timersRestWhileHidden()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    PanBandScope& v = rig.view;
+    v.setSampleRate(1e6);
+    QVERIFY(v.timersActive());
+    rig.dock.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(v.timersStopped(), 60000);
+    QSignalSpy centre(&v, &PanBandScope::changedCenterFreq);
+    v.setCenterFreq(7100000.0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(centre.count(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.timersStopped(), 60000);
+    rig.dock.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.dock, 60000));
+    QVERIFY(v.timersActive());
 }
 
 void TstBandScopeView::glFormat_data()

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -141,6 +142,43 @@ void TestAveragers::linearAndRmsMeans()
     const auto out = readLine(*a, n);
     for (float v : out)
         QVERIFY2(std::fabs(v - expectedDb) < 1e-3, qPrintable(QString::number(v)));
+    // line() is what read copies out.
+    const REAL32* kept = a->line(n);
+    QVERIFY(kept != nullptr);
+    QCOMPARE(std::vector<float>(kept, kept + n), out);
+    // The same lines made in the place the averager offers give the same
+    // line, and leave the lines before them alone.
+    auto b = make(type);
+    b->setSpectrumSize(n);
+    b->setAveragingSize(static_cast<std::size_t>(frames));
+    for (float v : values) {
+        REAL32* place = b->nextLine(n);
+        QVERIFY(place != nullptr);
+        QVERIFY(b->nextLine(n + 1) == nullptr);
+        std::fill_n(place, n, v);
+        b->write(place, n);
+    }
+    QCOMPARE(readLine(*b, n), out);
+    // Written and read in one call, with a correction: the line plus the
+    // correction (to a rounding), and read afterwards the line itself.
+    auto c = make(type);
+    c->setSpectrumSize(n);
+    c->setAveragingSize(static_cast<std::size_t>(frames));
+    std::vector<float> corrected(n, 0.0f);
+    for (float v : values) {
+        auto l = line(n, v);
+        c->writeAndRead(l.data(), corrected.data(), n, -3.25f);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        QVERIFY2(std::fabs(corrected[i] - (out[i] - 3.25f)) < 1e-5f, qPrintable(QString::number(corrected[i])));
+    QCOMPARE(readLine(*c, n), out);
+    // A line of another length is refused: silence with the correction.
+    auto wrong = line(n + 1, 1.0f);
+    std::vector<float> silence(n + 1, 0.0f);
+    c->writeAndRead(wrong.data(), silence.data(), n + 1, -3.25f);
+    for (float v : silence)
+        QCOMPARE(v, -183.25f);
+    QCOMPARE(readLine(*c, n), out);
 }
 
 void TestAveragers::exponentialFirstLineMatchesTable_data()
@@ -212,6 +250,7 @@ void TestAveragers::nothingToReadGivesFloor()
     const auto out = readLine(*a, static_cast<std::size_t>(readLength));
     for (float v : out)
         QCOMPARE(v, -180.0f);
+    QVERIFY(a->line(static_cast<std::size_t>(readLength)) == nullptr);
 }
 
 void TestAveragers::wrongLengthIsRefused_data()

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -153,6 +154,8 @@ private slots:
     void initClampsBand();
     void transformLength_data();
     void transformLength();
+    void blockLayout_data();
+    void blockLayout();
     void refusals();
     void signalLengthUnchanged();
     void unevenBlocksMatchDirectConvolution_data();
@@ -204,6 +207,37 @@ void TestFastFir::transformLength()
         QVERIFY(f.init(0.01, 0.1, unsigned(taps)));
         QCOMPARE(int(f.fftSize()), fftSize);
     }
+}
+
+void TestFastFir::blockLayout_data()
+{
+    QTest::addColumn<int>("signalLength");
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("blockFftSize");
+    // A block and a partition of P need 2P - 1 points: the transform is the
+    // shortest length of factors 2, 3 and 5 that holds them, not the next
+    // power of two.
+    QTest::newRow("band filter, packets of 200") << 200 << 1500 << 200 << 400;
+    QTest::newRow("decimation, passes of 1600") << 1600 << 1500 << 800 << 1600;
+    QTest::newRow("short filter, one partition") << 200 << 100 << 200 << 300;
+    QTest::newRow("calls of 64") << 64 << 501 << 64 << 128;
+    QTest::newRow("no divisor from 32 to 1024") << 1531 << 900 << 256 << 512;
+}
+
+void TestFastFir::blockLayout()
+{
+    QFETCH(int, signalLength);
+    QFETCH(int, taps);
+    QFETCH(int, block);
+    QFETCH(int, blockFftSize);
+    FastFirWFM f;
+    f.setSignalLength(unsigned(signalLength));
+    QVERIFY(f.init(0.01, 0.1, unsigned(taps)));
+    QCOMPARE(int(f.blockLength()), block);
+    QCOMPARE(int(f.blockFftSize()), blockFftSize);
+    QVERIFY(sigproc::Fft<double>::isSmooth(blockFftSize));
+    QVERIFY(blockFftSize >= block + std::min(block, taps) - 1);
 }
 
 void TestFastFir::refusals()

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 using namespace sigtest;
@@ -86,6 +88,10 @@ private slots:
     void biquadQualityFloor();
     void biquadRefusals();
     void biquadGainFlag();
+    void biquadCascadeIsEachInTurn_data();
+    void biquadCascadeIsEachInTurn();
+    void biquadPairIsTwoCascades_data();
+    void biquadPairIsTwoCascades();
 };
 
 void TestIir::levelAtCutoff_data()
@@ -306,6 +312,116 @@ void TestIir::biquadGainFlag()
     QVERIFY(std::fabs(a + 6.0) < 0.01);
     QVERIFY(std::fabs(b) < 0.01);
     QVERIFY(std::fabs(with.lastOutput().re) > 0.0);
+}
+
+void TestIir::biquadCascadeIsEachInTurn_data()
+{
+    QTest::addColumn<int>("sections");
+    QTest::addColumn<int>("disabled"); // -1: none
+    QTest::addColumn<QVector<int>>("calls");
+    QTest::newRow("one section") << 1 << -1 << QVector<int>{200, 1, 57};
+    QTest::newRow("the equaliser's 18") << 18 << -1 << QVector<int>{200, 200, 3};
+    QTest::newRow("18, the fifth off") << 18 << 4 << QVector<int>{200, 1, 199};
+    QTest::newRow("more than one group of sections") << 40 << 33 << QVector<int>{256, 5};
+    QTest::newRow("all off") << 1 << 0 << QVector<int>{100};
+}
+
+// The cascade is the sections one after another, to the last bit: the
+// samples, the state each carries to the next call and its last output.
+void TestIir::biquadCascadeIsEachInTurn()
+{
+    QFETCH(int, sections);
+    QFETCH(int, disabled);
+    QFETCH(QVector<int>, calls);
+    const BiQuadFilter::Type types[] = {BiQuadFilter::LowShelf, BiQuadFilter::Peak, BiQuadFilter::HighShelf,
+                                        BiQuadFilter::Notch, BiQuadFilter::LowPass, BiQuadFilter::BandPass};
+    std::vector<BiQuadFilter> one(static_cast<size_t>(sections)), all(static_cast<size_t>(sections));
+    std::vector<BiQuadFilter*> pointers;
+    for (int k = 0; k < sections; ++k) {
+        for (auto* f : {&one[size_t(k)], &all[size_t(k)]}) {
+            f->init(types[k % 6], 0.002 + 0.45 * k / sections, 0.7 + 0.1 * k, double(k % 13) - 6.0);
+            f->setEnable(k != disabled);
+        }
+        pointers.push_back(&all[size_t(k)]);
+    }
+    std::mt19937 rng(17);
+    std::normal_distribution<double> d(0.0, 0.3);
+    for (int call : calls) {
+        std::vector<COMPLEX> x(static_cast<size_t>(call));
+        for (auto& v : x)
+            v = {d(rng), d(rng)};
+        std::vector<COMPLEX> y = x;
+        for (auto& f : one)
+            f.process(x.data(), call, false);
+        BiQuadFilter::cascade(pointers.data(), sections, y.data(), call);
+        for (int i = 0; i < call; ++i)
+            QVERIFY2(x[size_t(i)].re == y[size_t(i)].re && x[size_t(i)].im == y[size_t(i)].im,
+                     qPrintable(QStringLiteral("sample %1").arg(i)));
+        for (int k = 0; k < sections; ++k) {
+            QCOMPARE(all[size_t(k)].lastOutput().re, one[size_t(k)].lastOutput().re);
+            QCOMPARE(all[size_t(k)].lastOutput().im, one[size_t(k)].lastOutput().im);
+        }
+    }
+    // Nothing for a null buffer or no samples.
+    BiQuadFilter::cascade(pointers.data(), sections, nullptr, 10);
+    COMPLEX untouched{0.25, -0.5};
+    BiQuadFilter::cascade(pointers.data(), sections, &untouched, 0);
+    QCOMPARE(untouched.re, 0.25);
+    QCOMPARE(untouched.im, -0.5);
+}
+
+void TestIir::biquadPairIsTwoCascades_data()
+{
+    QTest::addColumn<int>("sections");
+    QTest::addColumn<int>("differs"); // a section of the second set with other settings, -1: none
+    QTest::addColumn<int>("off");     // a section off in both sets, -1: none
+    QTest::newRow("the equaliser's 18") << 18 << -1 << -1;
+    QTest::newRow("one section off") << 18 << -1 << 7;
+    QTest::newRow("one section differs") << 18 << 3 << -1;
+    QTest::newRow("more than one group") << 40 << -1 << 35;
+}
+
+// Two streams side by side through two sets of sections give, to the last
+// bit, what each set's cascade gives on its own, with the same state after.
+void TestIir::biquadPairIsTwoCascades()
+{
+    QFETCH(int, sections);
+    QFETCH(int, differs);
+    QFETCH(int, off);
+    const size_t count = static_cast<size_t>(sections);
+    std::vector<BiQuadFilter> alone[2] = {std::vector<BiQuadFilter>(count), std::vector<BiQuadFilter>(count)};
+    std::vector<BiQuadFilter> paired[2] = {std::vector<BiQuadFilter>(count), std::vector<BiQuadFilter>(count)};
+    std::vector<BiQuadFilter*> pa[2], pp[2];
+    for (int set = 0; set < 2; ++set)
+        for (int k = 0; k < sections; ++k) {
+            for (auto* f : {&alone[set][size_t(k)], &paired[set][size_t(k)]}) {
+                const double gain = (set == 1 && k == differs) ? 4.0 : double(k % 11) - 5.0;
+                f->init(k == 0 ? BiQuadFilter::LowShelf : BiQuadFilter::Peak, 0.001 + 0.4 * k / sections, 2.0, gain);
+                f->setEnable(k != off);
+            }
+            pa[set].push_back(&alone[set][size_t(k)]);
+            pp[set].push_back(&paired[set][size_t(k)]);
+        }
+    std::mt19937 rng(41);
+    std::normal_distribution<double> d(0.0, 0.3);
+    for (int call : {200, 1, 77, 200}) {
+        std::vector<COMPLEX> x[2], y[2];
+        for (int set = 0; set < 2; ++set) {
+            x[set].resize(size_t(call));
+            for (auto& v : x[set])
+                v = {d(rng), d(rng)};
+            y[set] = x[set];
+            BiQuadFilter::cascade(pa[set].data(), sections, x[set].data(), call);
+        }
+        BiQuadFilter::cascadePair(pp[0].data(), pp[1].data(), sections, y[0].data(), y[1].data(), call);
+        for (int set = 0; set < 2; ++set) {
+            QCOMPARE(std::memcmp(x[set].data(), y[set].data(), x[set].size() * sizeof(COMPLEX)), 0);
+            for (int k = 0; k < sections; ++k) {
+                QCOMPARE(paired[set][size_t(k)].lastOutput().re, alone[set][size_t(k)].lastOutput().re);
+                QCOMPARE(paired[set][size_t(k)].lastOutput().im, alone[set][size_t(k)].lastOutput().im);
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestIir)

@@ -1,5 +1,6 @@
 #include "Anf.h"
 #include "Kalman1D.h"
+#include "LmsPredictor.h"
 #include "Nr.h"
 #include "Nr2.h"
 
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace rxtest;
@@ -94,6 +96,8 @@ private slots:
     void reductionWithoutTapsIsSilent();
     void disabledLeaveBlock();
     void kalmanStep();
+    void predictorFollowsItsFormulas_data();
+    void predictorFollowsItsFormulas();
 };
 
 void TestNoiseReduction::notchRemovesSteadyTone_data()
@@ -234,6 +238,84 @@ void TestNoiseReduction::kalmanStep()
     QVERIFY(std::fabs(gain - 0.2595) < 1e-4);
     QVERIFY(std::fabs(x - gain) < 1e-15);
     QVERIFY(std::fabs(k.covariance() - (1.0 - gain * 0.15) * 0.09) < 1e-15);
+}
+
+void TestNoiseReduction::predictorFollowsItsFormulas_data()
+{
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<bool>("prediction");
+    QTest::addColumn<QVector<int>>("calls");
+    QTest::newRow("defaults, prediction") << 60 << 64 << true << QVector<int>{200, 1, 37};
+    QTest::newRow("defaults, error") << 60 << 64 << false << QVector<int>{200, 2};
+    QTest::newRow("no delay") << 33 << 0 << true << QVector<int>{128, 1, 5};
+    QTest::newRow("no delay, error") << 8 << 0 << false << QVector<int>{64, 3};
+    QTest::newRow("one sample of delay, odd taps") << 7 << 1 << false << QVector<int>{100};
+    QTest::newRow("the whole history") << 512 << 512 << true << QVector<int>{300, 700, 1};
+    QTest::newRow("the whole history, error") << 512 << 512 << false << QVector<int>{256};
+    QTest::newRow("one tap") << 1 << 3 << true << QVector<int>{50, 1};
+    QTest::newRow("no taps") << 0 << 10 << false << QVector<int>{20};
+}
+
+// The predictor against its formulas written out plainly: the regressor r
+// holds the samples delay .. delay + taps - 1 steps older than x,
+// y = sum conj(w[k]) r[k], e = x - y, w = (1 - rate leak) w + rate / P conj(e) r.
+void TestNoiseReduction::predictorFollowsItsFormulas()
+{
+    QFETCH(int, taps);
+    QFETCH(int, delay);
+    QFETCH(bool, prediction);
+    QFETCH(QVector<int>, calls);
+    const double rate = 0.01, leak = 0.001;
+    LmsPredictor lms;
+    lms.setTaps(taps);
+    lms.setDelay(delay);
+    lms.setRate(rate);
+    lms.setLeak(leak);
+
+    std::mt19937 rng(23);
+    std::normal_distribution<double> d(0.0, 0.1);
+    std::vector<cpx> input;
+    std::vector<cpx> w(size_t(taps), cpx{0.0, 0.0});
+    double worst = 0.0;
+    for (int round = 0; round < 3; ++round)
+        for (int call : calls) {
+            std::vector<cpx> x(static_cast<size_t>(call));
+            for (size_t i = 0; i < x.size(); ++i) {
+                const double t = double(input.size() + i);
+                x[i] = {0.3 * std::cos(0.05 * t) + d(rng), 0.3 * std::sin(0.05 * t) + d(rng)};
+            }
+            std::vector<cpx> got = x;
+            lms.run(got.data(), call,
+                    prediction ? LmsPredictor::Output::Prediction : LmsPredictor::Output::Error);
+            for (size_t i = 0; i < x.size(); ++i) {
+                input.push_back(x[i]);
+                const long now = long(input.size()) - 1;
+                std::vector<cpx> r(size_t(taps), cpx{0.0, 0.0});
+                for (int k = 0; k < taps; ++k)
+                    if (now - delay - k >= 0)
+                        r[size_t(k)] = input[size_t(now - delay - k)];
+                double yRe = 0.0, yIm = 0.0, power = 0.0;
+                for (int k = 0; k < taps; ++k) {
+                    const cpx& a = w[size_t(k)];
+                    const cpx& b = r[size_t(k)];
+                    yRe += a.re * b.re + a.im * b.im;
+                    yIm += a.re * b.im - a.im * b.re;
+                    power += b.re * b.re + b.im * b.im;
+                }
+                const double eRe = x[i].re - yRe, eIm = x[i].im - yIm;
+                const double mu = prediction ? rate / (power + 1e-10) : rate / std::max(power, 1e-10);
+                for (int k = 0; k < taps; ++k) {
+                    cpx& a = w[size_t(k)];
+                    const cpx& b = r[size_t(k)];
+                    const double keep = 1.0 - rate * leak;
+                    a = {keep * a.re + mu * (eRe * b.re + eIm * b.im), keep * a.im + mu * (eRe * b.im - eIm * b.re)};
+                }
+                const cpx want = prediction ? cpx{yRe, yIm} : cpx{eRe, eIm};
+                worst = std::max(worst, std::hypot(got[i].re - want.re, got[i].im - want.im));
+            }
+        }
+    QVERIFY2(worst < 1e-12, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
 }
 
 QTEST_APPLESS_MAIN(TestNoiseReduction)

@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 using namespace rxtest;
@@ -70,6 +72,8 @@ class TestRxAgc : public QObject
 {
     Q_OBJECT
 private slots:
+    void linePeakOfTheDelayLine_data();
+    void linePeakOfTheDelayLine();
     void steadyLevel_data();
     void steadyLevel();
     void stepFallsAheadOfPeak();
@@ -382,6 +386,45 @@ void TestRxAgc::switcherPassThrough()
     QCOMPARE(s.activeMode, ModulationSwitcher::Mode(4));
     QCOMPARE(s.step, int(ModulationSwitcher::Processing));
     QCOMPARE(s.gain, 0.2);
+}
+
+void TestRxAgc::linePeakOfTheDelayLine_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("at");       // where the largest part is, -1: all silent
+    QTest::addColumn<double>("value"); // that part (the imaginary one at odd `at`)
+    QTest::addColumn<bool>("notANumber"); // a NaN beside it
+    QTest::newRow("none") << 0 << -1 << 0.0 << false;
+    QTest::newRow("one sample") << 1 << 1 << -0.5 << false;
+    QTest::newRow("three samples, the last") << 3 << 5 << 0.75 << false;
+    QTest::newRow("the 30 attack times of 2.2 ms") << 2578 << 4001 << -0.9 << false;
+    QTest::newRow("the first part") << 2578 << 0 << 0.6 << true;
+    QTest::newRow("in the tail") << 1027 << 2053 << 0.3 << true;
+    QTest::newRow("silence of negative zeros") << 9 << -1 << 0.0 << false;
+    QTest::newRow("infinite") << 64 << 17 << -std::numeric_limits<double>::infinity() << true;
+}
+
+// The vector scan finds what the plain one does: the largest magnitude of
+// any part, a part that is not a number passed over.
+void TestRxAgc::linePeakOfTheDelayLine()
+{
+    QFETCH(int, samples);
+    QFETCH(int, at);
+    QFETCH(double, value);
+    QFETCH(bool, notANumber);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> d(-0.25, 0.25);
+    std::vector<Kestrova::complex<double>> line(static_cast<size_t>(samples));
+    for (auto& s : line)
+        s = at < 0 ? Kestrova::complex<double>{-0.0, -0.0} : Kestrova::complex<double>{d(rng), d(rng)};
+    double* parts = reinterpret_cast<double*>(line.data());
+    if (at >= 0)
+        parts[at] = value;
+    if (notANumber)
+        parts[at > 0 ? at - 1 : at + 1] = std::numeric_limits<double>::quiet_NaN();
+    const double want = at < 0 ? 0.0 : std::fabs(value);
+    QCOMPARE(Agc::linePeak(line.data(), samples), want);
+    QCOMPARE(Agc::linePeak<Kestrova::complex<double>>(line.data(), samples), want);
 }
 
 QTEST_APPLESS_MAIN(TestRxAgc)

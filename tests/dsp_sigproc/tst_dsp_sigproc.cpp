@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <type_traits>
 #include <thread>
 #include <vector>
@@ -28,7 +30,8 @@ double fftErrorAgainstDft(int size, int sign, unsigned seed)
         ref[i] = {double(in[i].re), double(in[i].im)};
     }
     sigproc::Fft<T> fft;
-    if (!fft.init(size))
+    const bool powerOfTwo = (size & (size - 1)) == 0;
+    if (!(powerOfTwo ? fft.init(size) : fft.initSmooth(size)))
         return 1e9;
     if (sign < 0)
         fft.forward(in.data(), out.data());
@@ -176,6 +179,8 @@ private slots:
     void fftPlansMadeAtFirstTransform();
     void fftRefusesSizes_data();
     void fftRefusesSizes();
+    void fftSmoothSizes_data();
+    void fftSmoothSizes();
     void toneContinuesAcrossBlocks_data();
     void toneContinuesAcrossBlocks();
     void iirMatchesAnalyticResponse_data();
@@ -184,6 +189,8 @@ private slots:
     void iirResetClearsHistory();
     void reductionsAndConversions();
     void magnitudePhaseLog();
+    void fusedDecibels_data();
+    void fusedDecibels();
     void wisdomKeptAcrossRuns();
     void badWisdomIgnored_data();
     void badWisdomIgnored();
@@ -203,7 +210,8 @@ void TestSigProc::fftMatchesDft_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("sign");
     QTest::addColumn<bool>("single");
-    for (int size : {2, 16, 64, 512, 2048}) {
+    // Powers of two through init, the others through initSmooth.
+    for (int size : {2, 16, 64, 512, 2048, 6, 400, 1600, 1215}) {
         QTest::addRow("double %d forward", size) << size << -1 << false;
         QTest::addRow("double %d inverse", size) << size << 1 << false;
         QTest::addRow("float %d forward", size) << size << -1 << true;
@@ -288,9 +296,9 @@ void plansMadeAtFirstTransform(int size, bool inverseFirst)
     sigproc::init();
     forgetPlans();
     sigproc::Fft<T> first;
-    QVERIFY(first.init(size));
+    QVERIFY(first.initAtFirstUse(size));
     QCOMPARE(first.size(), size);
-    // init() measured nothing: FFTW knows no plan of the size.
+    // Nothing was measured: FFTW knows no plan of the size.
     const auto measured = [size] {
         std::vector<Kestrova::complex<T>> f, i;
         return wisdomTransforms<T>(size, noise(size, 1), f, i);
@@ -325,7 +333,8 @@ void plansMadeAtFirstTransform(int size, bool inverseFirst)
     const double err = fftErrorAgainstDft<T>(size, -1, 21);
     QVERIFY2(err < (single ? 2e-6 : 1e-13), qPrintable(QString("relative error %1").arg(err)));
 
-    // An object of the same length set up afterwards shares the plans.
+    // An object of the same length set up afterwards (plans made at once)
+    // shares them.
     sigproc::Fft<T> second;
     QVERIFY(second.init(size));
     sigproc::Buffer<C> out2(size), back2(size);
@@ -362,6 +371,36 @@ void TestSigProc::fftRefusesSizes()
     QVERIFY(fft.init(32));
     QVERIFY(!fft.init(size));
     QCOMPARE(fft.size(), 32);
+}
+
+void TestSigProc::fftSmoothSizes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("powerOfTwo"); // taken by init
+    QTest::addColumn<bool>("smooth");     // taken by initSmooth
+    QTest::newRow("1") << 1 << false << false;
+    QTest::newRow("2") << 2 << true << true;
+    QTest::newRow("3") << 3 << false << true;
+    QTest::newRow("7") << 7 << false << false;
+    QTest::newRow("400") << 400 << false << true;
+    QTest::newRow("1000") << 1000 << false << true;
+    QTest::newRow("1400 (factor 7)") << 1400 << false << false;
+    QTest::newRow("16384") << 16384 << true << true;
+    QTest::newRow("20000, above the largest") << 20000 << false << false;
+}
+
+void TestSigProc::fftSmoothSizes()
+{
+    QFETCH(int, size);
+    QFETCH(bool, powerOfTwo);
+    QFETCH(bool, smooth);
+    QCOMPARE(sigproc::Fft<double>::isSmooth(size), smooth);
+    sigproc::Fft<double> a, b;
+    QVERIFY(a.init(32) && b.init(32));
+    QCOMPARE(a.init(size), powerOfTwo);
+    QCOMPARE(a.size(), powerOfTwo ? size : 32);
+    QCOMPARE(b.initSmooth(size), smooth);
+    QCOMPARE(b.size(), smooth ? size : 32);
 }
 
 void TestSigProc::toneContinuesAcrossBlocks_data()
@@ -551,20 +590,106 @@ void TestSigProc::magnitudePhaseLog()
     QCOMPARE(s[1], -1.0);
 }
 
+// Equal as floats, NaN equal to NaN.
+static bool sameValue(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+// As sameValue, or within `absolute` and `relative` of b where both are
+// finite.
+static bool nearValue(float a, float b, double absolute, double relative)
+{
+    if (sameValue(a, b))
+        return true;
+    return std::isfinite(a) && std::isfinite(b)
+           && std::fabs(double(a) - double(b)) <= absolute + relative * std::fabs(double(b));
+}
+
+void TestSigProc::fusedDecibels_data()
+{
+    QTest::addColumn<float>("floor");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("negatives"); // lines with negative values (only below a normal floor)
+    QTest::newRow("spectrum floor, one line") << 1e-17f << 1 << 1000 << false;
+    QTest::newRow("spectrum floor, four lines, 16384") << 1e-17f << 4 << 16384 << false;
+    QTest::newRow("spectrum floor, 30 lines, short") << 1e-17f << 30 << 37 << false;
+    QTest::newRow("no floor, three lines") << 0.0f << 3 << 1000 << true;
+    QTest::newRow("subnormal floor, two lines") << 1e-40f << 2 << 300 << true;
+}
+
+// powerDecibels and meanDecibels give what the passes they stand for give
+// (powerSpectrum and decibels; add, scale and scaledDecibels): value for
+// value below a normal floor, within their stated error above it (levels
+// for a display: 5.4e-6 dB and the rounding of the result, a rounding of
+// the power). Zeros, subnormal and huge values, +inf and NaN included.
+void TestSigProc::fusedDecibels()
+{
+    QFETCH(float, floor);
+    QFETCH(int, lines);
+    QFETCH(int, length);
+    QFETCH(bool, negatives);
+    const std::vector<cpx> x = noise(length, 21);
+    std::vector<Kestrova::complex<float>> z(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        // Levels from about 1e-30 to 1e8.
+        const double level = std::pow(10.0, -15.0 + 19.0 * std::fabs(x[size_t(i)].re));
+        z[size_t(i)] = {float(level * x[size_t(i)].re), float(level * x[size_t(i)].im)};
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Kestrova::complex<float> special[] = {{0.0f, 0.0f}, {1e-25f, 0.0f}, {1e-40f, 1e-41f}, {inf, 0.0f}, {nan, 1.0f}, {3e19f, 0.0f}};
+    for (size_t k = 0; k < std::size(special) && k < z.size(); ++k)
+        z[(k * 7) % z.size()] = special[k];
+
+    const size_t count = static_cast<size_t>(length);
+    std::vector<float> power(count), db(count), refPower(count), refDb(count);
+    sigproc::powerDecibels(z.data(), power.data(), db.data(), 10.0f, floor, length);
+    sigproc::powerSpectrum(z.data(), refPower.data(), length);
+    sigproc::decibels(refPower.data(), refDb.data(), 10.0f, floor, length);
+    const bool levels = floor >= std::numeric_limits<float>::min();
+    // The series' error at a factor of 10, and four roundings of the result.
+    const double dbAbsolute = levels ? 5.5e-6 : 0.0, dbRelative = levels ? 4.8e-7 : 0.0;
+    const double powerRelative = levels ? 1.2e-7 : 0.0;
+    for (int i = 0; i < length; ++i) {
+        QVERIFY2(nearValue(power[size_t(i)], refPower[size_t(i)], 0.0, powerRelative),
+                 qPrintable(QString("%1: %2 against %3").arg(i).arg(power[size_t(i)]).arg(refPower[size_t(i)])));
+        QVERIFY2(nearValue(db[size_t(i)], refDb[size_t(i)], dbAbsolute, dbRelative),
+                 qPrintable(QString("%1: %2 against %3").arg(i).arg(db[size_t(i)]).arg(refDb[size_t(i)])));
+    }
+
+    // Lines of powers: the one above, and others scaled and shifted.
+    std::vector<std::vector<float>> data(size_t(lines), refPower);
+    std::vector<const float*> pointers;
+    for (int f = 0; f < lines; ++f) {
+        for (int i = 0; i < length; ++i)
+            data[size_t(f)][size_t((i + 13 * f) % length)] = refPower[size_t(i)] * float(1 + f);
+        if (negatives && f == lines - 1)
+            for (int i = 0; i < length; i += 11)
+                data[size_t(f)][size_t(i)] = -1e3f * float(i + 1);
+        pointers.push_back(data[size_t(f)].data());
+    }
+    const float scale = 1.0f / float(lines);
+    std::vector<float> mean(count), sum = data[0], ref(count);
+    sigproc::meanDecibels(pointers.data(), lines, mean.data(), scale, floor, 10.0f, 0.7f, length);
+    for (int f = 1; f < lines; ++f)
+        sigproc::add(data[size_t(f)].data(), sum.data(), length);
+    sigproc::scale(sum.data(), scale, length);
+    sigproc::scaledDecibels(sum.data(), ref.data(), 1.0f, floor, 10.0f, 0.7f, length);
+    for (int i = 0; i < length; ++i)
+        QVERIFY2(nearValue(mean[size_t(i)], ref[size_t(i)], dbAbsolute, dbRelative),
+                 qPrintable(QString("%1: %2 against %3").arg(i).arg(mean[size_t(i)]).arg(ref[size_t(i)])));
+}
+
 void TestSigProc::wisdomKeptAcrossRuns()
 {
     sigproc::init();
     forgetPlans();
     sigproc::Fft<double> d;
     sigproc::Fft<float> f;
-    // A size no other test of this program plans, so its plans are made here,
-    // at the first transform of each precision.
+    // A size no other test of this program plans, so its plans are made here.
     QVERIFY(d.init(8192) && f.init(8192));
-    QVERIFY(!knowsPlans(8192));
-    sigproc::Buffer<Kestrova::complex<double>> din(8192), dout(8192);
-    sigproc::Buffer<Kestrova::complex<float>> fin(8192), fout(8192);
-    d.forward(din.data(), dout.data());
-    f.forward(fin.data(), fout.data());
     QVERIFY(knowsPlans(8192));
     QTemporaryDir dir;
     const QString path = dir.filePath("fft-wisdom.txt");

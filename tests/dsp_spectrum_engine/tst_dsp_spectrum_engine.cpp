@@ -3,6 +3,9 @@
 #include "SpectrumInterpolator.h"
 #include "SpectrumRingBuffer.h"
 
+#include <chrono>
+#include <future>
+
 #include "../dsp_support/SignalTools.h"
 
 #include <QtTest>
@@ -89,6 +92,7 @@ private slots:
     void ringWrapsAndReadsOldestFirst();
     void ringReadAllNeedsAFullRing();
     void ringLatestFrame();
+    void ringWriteDuringAReadIsKeptInOrder();
     void ringLongWriteKeepsNewest();
     // Panorama
     void initRefusesBadSizes_data();
@@ -256,6 +260,59 @@ void TestSpectrumEngine::ringLatestFrame()
     ring.clear();
     QVERIFY(!ring.readLatest(out.data(), 20, 3));
     QVERIFY(!ring.readLatest(out.data(), 65, 3)); // longer than the ring
+}
+
+void TestSpectrumEngine::ringWriteDuringAReadIsKeptInOrder()
+{
+    // A write while a reader holds the ring (here: from inside the reader's
+    // piece) returns at once and keeps its block aside; the next write puts
+    // it in first, so the ring holds every sample in order. Of a longer wait
+    // only what the ring would have kept anyway matters.
+    Kestrova::SpectrumRingBuffer<cpx> ring;
+    ring.resize(64);
+    std::vector<cpx> v(200);
+    for (int i = 0; i < 200; ++i)
+        v[size_t(i)] = {double(i), 0.0};
+    ring.write(v.data(), 40);
+    int pieces = 0;
+    bool writerReturned = true;
+    QVERIFY(ring.visitLatest(32, 16, [&](const cpx*, unsigned, unsigned) {
+        if (pieces++ > 0)
+            return;
+        auto done = std::async(std::launch::async, [&] {
+            ring.write(v.data() + 40, 5);
+            ring.write(v.data() + 45, 5);
+        });
+        writerReturned = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    }));
+    QVERIFY(writerReturned);
+    QCOMPARE(ring.keptAside(), 10u);
+    ring.write(v.data() + 50, 10);
+    QCOMPARE(ring.keptAside(), 0u);
+    std::vector<cpx> out(60);
+    QVERIFY(ring.readLatest(out.data(), 60, 7));
+    for (int i = 0; i < 60; ++i)
+        QCOMPARE(out[size_t(i)].re, double(i));
+
+    // More kept aside than the ring holds: the newest come out, in order.
+    QVERIFY(ring.visitLatest(8, 8, [&](const cpx*, unsigned, unsigned) {
+        auto done = std::async(std::launch::async, [&] {
+            for (int i = 60; i < 190; i += 13)
+                ring.write(v.data() + i, 13);
+        });
+        writerReturned = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    }));
+    QVERIFY(writerReturned);
+    ring.write(v.data() + 190, 10);
+    out.resize(64);
+    QVERIFY(ring.readLatest(out.data(), 64, 5));
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(out[size_t(i)].re, double(136 + i));
+    // So does a single block longer than the ring, for the chunked read too.
+    ring.write(v.data(), 100);
+    QVERIFY(ring.readLatest(out.data(), 64, 5));
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(out[size_t(i)].re, double(36 + i));
 }
 
 void TestSpectrumEngine::ringLongWriteKeepsNewest()

@@ -48,6 +48,7 @@ private slots:
     void images();
     void inputs();
     void needle();
+    void restsWhileHidden();
     void alarm();
     void screenshots();
 };
@@ -230,6 +231,36 @@ void tst_extmeter::needle()
     e.setTrx(false);
     shot = e.grabFramebuffer();
     QVERIFY(greenNeedle(shot.pixelColor(on)));
+}
+
+void tst_extmeter::restsWhileHidden()
+{
+    SMeter meter(nullptr, false, nullptr);
+    ExtMeter e(&meter);
+    // Never shown (a closed dock): no timer runs.
+    QVERIFY(e.timersStopped());
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QVERIFY(e.timersActive());
+    // Shown, the needle follows a reading through its own timer.
+    e.setSmeter(-73.0);
+    QTRY_VERIFY_WITH_TIMEOUT(std::fabs(e.sAngle() - 6.4) < 0.1, 60000);
+    e.hide();
+    QVERIFY(e.timersStopped());
+    // Hidden, a reading moves nothing ...
+    e.setSmeter(-113.0);
+    const double hiddenAngle = e.sAngle();
+    QTest::qWait(300);
+    QCOMPARE(e.sAngle(), hiddenAngle);
+    // ... and showing it again catches up the steps it missed (at least 18
+    // of 16 ms in the 300 ms), before any timer tick.
+    e.show();
+    QVERIFY(e.timersActive());
+    const double caughtUp = e.sAngle();
+    QVERIFY2(caughtUp < hiddenAngle - 5.0, qPrintable(QString::number(caughtUp)));
+    steps(e, 300);
+    const double settled = e.sAngle();
+    QVERIFY2(settled <= caughtUp, qPrintable(QString::number(settled)));
 }
 
 void tst_extmeter::alarm()

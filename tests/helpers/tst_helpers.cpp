@@ -73,6 +73,7 @@ private slots:
     void settingsStack();
     void powerMeterSettles();
     void powerMeterHoldAndRelease();
+    void powerMeterRests();
     void powerMeterLimits_data();
     void powerMeterLimits();
     void waits_data();
@@ -319,6 +320,32 @@ void tst_helpers::powerMeterHoldAndRelease()
     const float after = meter.peakValue();
     // With the filter output near 0 the held value falls by 2.3 % per step.
     QVERIFY2(std::abs(after / before - 0.977f) < 0.003f, qPrintable(QString::number(after / before)));
+}
+
+void tst_helpers::powerMeterRests()
+{
+    PowerMeterProc meter;
+    // Nothing to smooth: no timer, also after readings of 0.
+    QVERIFY(!meter.timerActive());
+    meter.setPeak(0.0f);
+    meter.setRms(-3.0f);
+    QVERIFY(!meter.timerActive());
+    // A reading wakes it and the figures follow on the event loop.
+    meter.setMode(true);
+    meter.setPeak(50.0f);
+    QVERIFY(meter.timerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peakValue() > 40.0f, 60000);
+    QVERIFY(meter.timerActive());
+    // Back to 0: it keeps running while the hold falls, then stops at 0.
+    meter.setPeak(0.0f);
+    QVERIFY(meter.timerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!meter.timerActive(), 120000);
+    QCOMPARE(meter.peakValue(), 0.0f);
+    QCOMPARE(meter.rmsValue(), 0.0f);
+    // The next reading starts it again from rest.
+    meter.setRms(10.0f);
+    QVERIFY(meter.timerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(meter.rmsValue() > 5.0f, 60000);
 }
 
 void tst_helpers::powerMeterLimits_data()

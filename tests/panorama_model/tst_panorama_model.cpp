@@ -1378,8 +1378,8 @@ void TestPanoramaModel::timersRestWithoutData()
 
 void TestPanoramaModel::spectrumWakesTheFrameTimer()
 {
-    // A frame wakes the frame timer, which repaints, runs the waterfall's
-    // row clock through the frame's rows and rests again.
+    // A frame wakes the frame timer (and only it), which repaints, runs the
+    // waterfall's row clock through the frame's rows and rests again.
     PanoramaHost h;
     Panorama& p = h.pan();
     QVERIFY(allRest(p));
@@ -1389,6 +1389,9 @@ void TestPanoramaModel::spectrumWakesTheFrameTimer()
         feedRx(p, a, b);
         QVERIFY(p.frameTimerActive());
         QVERIFY(p.isDirty());
+        // A frame has nothing for the tuning hub or the hover easing.
+        QVERIFY(!p.hubTimerActive());
+        QVERIFY(!p.alphaTimerActive());
         QTRY_VERIFY_WITH_TIMEOUT(!p.isDirty(), 20000);
         QVERIFY(allRest(p));
     }

@@ -1,5 +1,6 @@
 // The panels' coalescing value cell on the test's own event loop: what one
-// period of writes hands on, and how the period is set. The period and the
+// period of writes hands on, how the period is set, and that the timer
+// runs only while values come. The period and the
 // timer's restarts are read from the event dispatcher, which registered the
 // cell's timer.
 
@@ -54,9 +55,23 @@ void TstPultexValueTimeout::fresh()
 {
     ValueTimeout cell;
     QCOMPARE(cell.timeout(), 10);
+    // Nothing written: no timer wakes the thread.
+    QCOMPARE(timerOf(cell).timerId, -1);
+    QVERIFY(!cell.timerActive());
+    // A marking write starts the 10 ms period ...
+    QSignalSpy spy(&cell, &ValueTimeout::valueChanged);
+    cell.setValue(1);
     const auto timer = timerOf(cell);
     QVERIFY(timer.timerId > 0);
     QCOMPARE(timer.interval, 10);
+    QVERIFY(spy.wait(waitMs));
+    // ... and a period without a write ends it again.
+    QTRY_VERIFY_WITH_TIMEOUT(!cell.timerActive(), waitMs);
+    QCOMPARE(timerOf(cell).timerId, -1);
+    QCOMPARE(spy.count(), 1);
+    // A write that marks nothing (0 after an emission) starts nothing.
+    cell.setValue(0);
+    QVERIFY(!cell.timerActive());
 }
 
 void TstPultexValueTimeout::lastOfPeriod()
@@ -149,12 +164,14 @@ void TstPultexValueTimeout::timeouts()
     ValueTimeout cell;
     cell.setTimeout(asked);
     QCOMPARE(cell.timeout(), period);
+    // The period is kept while the cell rests, and the next write runs it.
+    QCOMPARE(timerOf(cell).timerId, -1);
+    QSignalSpy spy(&cell, &ValueTimeout::valueChanged);
+    cell.setValue(9);
     const auto timer = timerOf(cell);
     QVERIFY(timer.timerId > 0);
     QCOMPARE(timer.interval, period);
     // The values still come, once per period.
-    QSignalSpy spy(&cell, &ValueTimeout::valueChanged);
-    cell.setValue(9);
     QVERIFY(spy.wait(waitMs));
     QCOMPARE(spy.count(), 1);
 }
@@ -162,6 +179,11 @@ void TstPultexValueTimeout::timeouts()
 void TstPultexValueTimeout::sameTimeoutNoRestart()
 {
     ValueTimeout cell;
+    // A resting cell keeps resting when a period is set.
+    cell.setTimeout(20);
+    QCOMPARE(timerOf(cell).timerId, -1);
+    cell.setTimeout(10);
+    cell.setValue(1);
     const int id = timerOf(cell).timerId;
     QVERIFY(id > 0);
     // No event runs while the thread sleeps: the timer is overdue now.

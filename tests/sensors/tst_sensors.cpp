@@ -61,6 +61,7 @@ private slots:
     void stopEndsPublishing();
     void fourWritersAreCoalesced();
     void restsWithoutNewReadings();
+    void runningTimerTakesForeignWritesWithoutAWake();
 };
 
 void TestSensors::clamps_data()
@@ -499,6 +500,52 @@ void TestSensors::restsWithoutNewReadings()
     QVERIFY(hub.publishing());
     hub.setEnableU(false);
     QTRY_VERIFY_WITH_TIMEOUT(!hub.publishing(), 10000);
+}
+
+namespace {
+// Counts the queued calls that reach an object.
+class MetaCallCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+} // namespace
+
+void TestSensors::runningTimerTakesForeignWritesWithoutAWake()
+{
+    // While the timer runs, a write from another thread posts nothing to the
+    // hub's thread (the next tick takes it); only a write that finds it
+    // resting posts the one call that starts it.
+    SensorsControl hub;
+    MetaCallCounter calls;
+    hub.installEventFilter(&calls);
+    QSignalSpy spy(&hub, &SensorsAbstract::rxDbmChanged);
+    std::thread first([&hub] { hub.setRxDbm(0, 0, -80.0f); });
+    first.join();
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(calls.count, 1);
+    QVERIFY(hub.publishing());
+    // Keep it running with writes on this thread, then write from others
+    // between ticks.
+    for (int round = 0; round < 20; ++round) {
+        hub.setRxDbm(0, 1, -90.0f - float(round));
+        std::thread writer([&hub, round] { hub.setRxDbm(0, 0, -70.0f - float(round)); });
+        writer.join();
+        QTRY_COMPARE_WITH_TIMEOUT(spy.last().at(2).toFloat(), -90.0f - float(round), 10000);
+    }
+    QCOMPARE(calls.count, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!hub.publishing(), 10000);
+    // Resting again: the next foreign write wakes it through one call.
+    std::thread again([&hub] { hub.setRxDbm(0, 0, -60.0f); });
+    again.join();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.last().at(2).toFloat(), -60.0f, 10000);
+    QCOMPARE(calls.count, 2);
 }
 
 QTEST_MAIN(TestSensors)

@@ -208,6 +208,7 @@ private slots:
     void squelchDrag();
     void restsWithoutReadings();
     void readingRepaintsOnce();
+    void oneTickPerReading();
     void unchangedFaceIsNotRepainted_data();
     void unchangedFaceIsNotRepainted();
     void smoothingFollowsTheClock();
@@ -986,7 +987,7 @@ void tst_smeter::readingRepaintsOnce()
         wakes.reset();
         m->SetSMeterVal(-73.0 + round);
         QTRY_VERIFY_WITH_TIMEOUT(wakes.paints >= 1, 10000);
-        // The tick after the repaint finds nothing new and stops the timer.
+        // The tick that repainted stopped the timer: one tick per reading.
         QTest::qWait(200);
         const int timers = wakes.timers;
         QCOMPARE(wakes.paints, 1);
@@ -995,6 +996,25 @@ void tst_smeter::readingRepaintsOnce()
         QCOMPARE(wakes.timers, timers);
         QCOMPARE(wakes.paints, 1);
     }
+}
+
+void tst_smeter::oneTickPerReading()
+{
+    // Readings at a steady rate slower than the throttle: each starts one
+    // repaint tick of its own, 20 ms later, and no tick runs between them
+    // (a free-running 20 ms timer ticked about 1.5 times per reading here).
+    auto m = newMeter();
+    Wakes wakes(*m);
+    QTest::qWait(200);
+    wakes.reset();
+    constexpr int readings = 20;
+    for (int i = 0; i < readings; ++i) {
+        m->SetSMeterVal(-100.0 + 2.0 * i);
+        QTest::qWait(30);
+    }
+    QTest::qWait(200);
+    QVERIFY(wakes.paints >= 1);
+    QVERIFY2(wakes.timers >= 1 && wakes.timers <= readings, qPrintable(QString::number(wakes.timers)));
 }
 
 void tst_smeter::unchangedFaceIsNotRepainted_data()

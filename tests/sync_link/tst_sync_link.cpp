@@ -199,6 +199,7 @@ private slots:
 
     void sendPassOneRecordPerPeriod();
     void sendPassWithoutClientAndBoxOff();
+    void sendTimerRestsWithNothingFlagged();
     void receiveBoxOffOrUnknownReceiver();
     void receiveResendAllBoxedOnly();
     void receiveVfoThatIsNoFrequency();
@@ -536,6 +537,32 @@ void TstSyncLink::sendPassWithoutClientAndBoxOff()
     QCOMPARE(got.size(), 1);
     QCOMPARE(got.at(0).value("receiver").toInt(), 0);
     QCOMPARE(got.at(0).value("vfoB").toDouble(), 1800000.0);
+}
+
+// The send timer runs only while a pass has work: it stops after the pass
+// that dropped or sent the flags, and a change wakes it, with and without a
+// client; the change still leaves in one record.
+void TstSyncLink::sendTimerRestsWithNothingFlagged()
+{
+    m_sync->setReceivers(2);
+    QVERIFY(m_sync->sendPassDue()); // the new records start flagged
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sync->sendPassDue(), WaitMs);
+    QCOMPARE(int(m_sync->record(0).marker), 0);
+    m_sync->setVFOA(1, 10140000.0);
+    QVERIFY(m_sync->sendPassDue());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sync->sendPassDue(), WaitMs);
+    QCOMPARE(int(m_sync->record(1).marker), 0);
+
+    QVERIFY(openLink(2));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sync->sendPassDue(), WaitMs);
+    const int from = m_peer.records().size();
+    m_sync->setVFOA(0, 10150000.0);
+    QVERIFY(m_sync->sendPassDue());
+    QVERIFY(m_peer.waitForRecords(from + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sync->sendPassDue(), WaitMs);
+    const QList<QJsonObject> got = since(from);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.at(0).value("vfoA").toDouble(), 10150000.0);
 }
 
 // A state for a receiver whose box is off, or not below the count, does

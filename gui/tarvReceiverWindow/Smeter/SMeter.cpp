@@ -602,11 +602,13 @@ QString SMeter::shownReadings() const
 
 void SMeter::onTimeout()
 {
-    if (!dirty && !readingDirty) {
-        // Nothing new since the last repaint: rest until something comes.
-        repaintTimer.stop();
+    // One tick per mark: what comes next starts a new 20 ms period, so the
+    // repaints stay at least 20 ms apart and the tick falls together with
+    // the next reading of a receiver that reports every 20 ms instead of
+    // waking the thread at a phase of its own.
+    repaintTimer.stop();
+    if (!dirty && !readingDirty)
         return;
-    }
     catchUp();
     if (!dirty) {
         // Only readings came: a face that would look the same is left.

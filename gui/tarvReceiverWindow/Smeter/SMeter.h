@@ -26,7 +26,8 @@ class SMeterOptions;
 // cursor), 1 the two ADC levels, 2 the microphone level, 3 forward power and
 // SWR. In receive the chosen receive face (0 or 1) shows, in transmit the
 // chosen transmit face (2 or 3). The readings are smoothed every 10 ms of
-// the meter's clock; repaints come from a 20 ms tick, and only when
+// the meter's clock; repaints come from a 20 ms tick that the change
+// starts (one tick per change, at least 20 ms apart), and only when
 // something changed. Without new readings no timer runs: the steps of the
 // smoothing are caught up when a reading comes or the meter repaints. Static
 // scales live in one cached pixmap per face, rendered on construction,
@@ -123,8 +124,8 @@ public slots:
     void setChangeDbmLimits();
     void onStateOverloadChanged(QAbstractAnimation::State newState, QAbstractAnimation::State oldState);
     void setColorParam(SM_PARAM param);
-    // One tick of the 20 ms repaint throttle; a tick with nothing to show
-    // stops the timer until something changes again.
+    // One tick of the 20 ms repaint throttle, 20 ms after the change that
+    // started it; it stops the timer until something changes again.
     void onTimeout();
     // Runs the 10 ms steps that are due by the meter's clock (the 10 ms
     // timer in transmit, a reading or a repaint in receive).

@@ -34,6 +34,17 @@ public:
     bool process(COMPLEX* samples, int count, bool applyGain);
     // Filters one sample in place.
     void filtering(COMPLEX& sample);
+    // Runs count samples in place through the enabled ones of `sections`
+    // in turn, as process(samples, count, false) on each would, but in one
+    // pass: every sample goes through all of them before the next, with the
+    // same arithmetic in each. Nothing for a null buffer or count below 1.
+    static void cascade(BiQuadFilter* const* sections, int number, COMPLEX* samples, int count);
+    // Two cascades of the same design side by side: a through `first`, b
+    // through `second`, each with the arithmetic of cascade(), both in one
+    // pass. When the two differ in a coefficient or a switch, each runs on
+    // its own.
+    static void cascadePair(BiQuadFilter* const* first, BiQuadFilter* const* second, int number, COMPLEX* a,
+                            COMPLEX* b, int count);
     void clear();
 
     void setEnable(bool state) { m_enabled = state; }

@@ -19,12 +19,42 @@ unsigned powerOfTwoAtLeast(unsigned n)
     return p;
 }
 
+// The block transform's length: the smallest from n on (at least 2) whose
+// only prime factors are 2, 3 and 5. A block of P samples and a partition
+// of P taps need 2P - 1 points; a power of two would waste up to half of
+// them (512 for 200), and the products of every partition run over all of
+// them.
+unsigned blockTransformLength(unsigned n)
+{
+    n = std::max(n, 2u);
+    while (!sigproc::Fft<double>::isSmooth(static_cast<int>(n)))
+        ++n;
+    return n;
+}
+
+// A transform pair of length n, in butterflies: n log2 n, and a little more
+// for the radix-3 and radix-5 passes, which cost more per point than the
+// radix-2 ones (measured with FFTW: 400 points take about 1.2 times the
+// time per n log2 n of 512, 1600 about 1.3 times that of 2048).
+double transformPairCost(unsigned n)
+{
+    double log2n = 0.0;
+    for (unsigned v = n; v > 1; v >>= 1)
+        log2n += 1.0;
+    double factor = 1.0;
+    for (unsigned v = n; v % 3 == 0; v /= 3)
+        factor += 0.1;
+    for (unsigned v = n; v % 5 == 0; v /= 5)
+        factor += 0.15;
+    return double(n) * log2n * factor;
+}
+
 // The block length for calls of `length` samples and a filter of `taps`:
 // of the divisors of the length from 32 (or the length, if shorter) to
 // 1024, so that calls of the usual length fill whole blocks, the one of
-// least work per sample, reckoned as a transform pair (N log2 N) and K
-// spectrum products of N bins each, a product about twice a butterfly;
-// 256 where there is no such divisor.
+// least work per sample, reckoned as a transform pair and K spectrum
+// products of N bins each, a product about twice a butterfly; 256 where
+// there is no such divisor.
 unsigned blockLengthFor(unsigned length, unsigned taps)
 {
     const unsigned shortest = std::min(length, 32u);
@@ -34,12 +64,9 @@ unsigned blockLengthFor(unsigned length, unsigned taps)
     for (unsigned p = shortest; p <= longest; ++p) {
         if (length % p != 0)
             continue;
-        const unsigned n = std::max(2u, powerOfTwoAtLeast(p + std::min(p, taps) - 1));
+        const unsigned n = blockTransformLength(p + std::min(p, taps) - 1);
         const unsigned k = (taps + p - 1) / p;
-        double log2n = 0.0;
-        for (unsigned v = n; v > 1; v >>= 1)
-            log2n += 1.0;
-        const double cost = (double(n) * log2n + 2.0 * double(k) * double(n)) / double(p);
+        const double cost = (transformPairCost(n) + 2.0 * double(k) * double(n)) / double(p);
         if (best == 0 || cost < bestCost) {
             best = p;
             bestCost = cost;
@@ -154,6 +181,162 @@ FASTFIR_FUSED SIGPROC_WIDE void sumOfProducts(const double* const* parts, const 
     }
 }
 
+// The sums of two blocks in one pass over the spectra: out (a split slot
+// of n bins) = (or +=, when `add`) the sum over k of parts[k] * spectra[k],
+// and after = (or +=) the sum over k of parts[k + 1] * spectra[k], with
+// parts[terms] null where there is no such partition. Each spectrum and
+// each partition is read once for both, which halves what the products
+// fetch from the cache beyond the first level; eight bins at a time.
+FASTFIR_FUSED SIGPROC_WIDE void sumOfProductsTwiceAny(const double* const* parts, const double* const* spectra,
+                                                      unsigned terms, double* out, double* after, unsigned n,
+                                                      bool add)
+{
+    constexpr size_t chunk = 2 * lanes;
+    double* __restrict zr = out;
+    double* __restrict zi = out + n;
+    double* __restrict wr = after;
+    double* __restrict wi = after + n;
+    const double* last = parts[terms];
+    size_t at = 0;
+    for (; at + chunk <= n; at += chunk) {
+        Lanes r[2] = {}, m[2] = {}, u[2] = {}, v[2] = {};
+        if (add)
+            for (unsigned j = 0; j < 2; ++j) {
+                r[j] = at4(zr + at + lanes * j);
+                m[j] = at4(zi + at + lanes * j);
+                u[j] = at4(wr + at + lanes * j);
+                v[j] = at4(wi + at + lanes * j);
+            }
+        Lanes ar[2], ai[2];
+        for (unsigned j = 0; j < 2; ++j) {
+            ar[j] = at4(parts[0] + at + lanes * j);
+            ai[j] = at4(parts[0] + n + at + lanes * j);
+        }
+        for (unsigned k = 0; k < terms; ++k) {
+            const double* yr = spectra[k] + at;
+            const double* yi = spectra[k] + n + at;
+            const double* next = k + 1 < terms ? parts[k + 1] : last;
+            for (unsigned j = 0; j < 2; ++j) {
+                const Lanes br = at4(yr + lanes * j), bi = at4(yi + lanes * j);
+                r[j] = r[j] + ar[j] * br;
+                m[j] = m[j] + ar[j] * bi;
+                r[j] = r[j] - ai[j] * bi;
+                m[j] = m[j] + ai[j] * br;
+                if (next != nullptr) {
+                    ar[j] = at4(next + at + lanes * j);
+                    ai[j] = at4(next + n + at + lanes * j);
+                    u[j] = u[j] + ar[j] * br;
+                    v[j] = v[j] + ar[j] * bi;
+                    u[j] = u[j] - ai[j] * bi;
+                    v[j] = v[j] + ai[j] * br;
+                }
+            }
+        }
+        for (unsigned j = 0; j < 2; ++j) {
+            at4(zr + at + lanes * j) = r[j];
+            at4(zi + at + lanes * j) = m[j];
+            at4(wr + at + lanes * j) = u[j];
+            at4(wi + at + lanes * j) = v[j];
+        }
+    }
+    // Transforms shorter than a chunk, and the bins past the last chunk.
+    for (; at < n; ++at) {
+        double r = add ? zr[at] : 0.0, m = add ? zi[at] : 0.0;
+        double u = add ? wr[at] : 0.0, v = add ? wi[at] : 0.0;
+        for (unsigned k = 0; k < terms; ++k) {
+            const double br = spectra[k][at], bi = spectra[k][n + at];
+            const double ar = parts[k][at], ai = parts[k][n + at];
+            r += ar * br - ai * bi;
+            m += ar * bi + ai * br;
+            const double* next = k + 1 < terms ? parts[k + 1] : last;
+            if (next != nullptr) {
+                const double cr = next[at], ci = next[n + at];
+                u += cr * br - ci * bi;
+                v += cr * bi + ci * br;
+            }
+        }
+        zr[at] = r;
+        zi[at] = m;
+        wr[at] = u;
+        wi[at] = v;
+    }
+}
+
+#ifdef SIGPROC_CLONES
+// The same with AVX-512, eight bins to a vector: twice the width of the
+// multiply-adds, to which the products are bound once each spectrum is
+// fetched for two blocks. The two halves of each complex product are summed
+// apart, so that eight sums are in flight.
+using Wide = double __attribute__((vector_size(64), aligned(8), may_alias));
+constexpr unsigned wide = 8;
+
+SIGPROC_INLINE const Wide& at8(const double* p)
+{
+    return *reinterpret_cast<const Wide*>(p);
+}
+
+SIGPROC_INLINE Wide& at8(double* p)
+{
+    return *reinterpret_cast<Wide*>(p);
+}
+
+__attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void sumOfProductsTwice512(
+    const double* const* parts, const double* const* spectra, unsigned terms, double* out, double* after, unsigned n,
+    bool add)
+{
+    double* __restrict zr = out;
+    double* __restrict zi = out + n;
+    double* __restrict wr = after;
+    double* __restrict wi = after + n;
+    const double* last = parts[terms];
+    // n is a multiple of the vector.
+    for (size_t at = 0; at < n; at += wide) {
+        Wide r = {}, m = {}, u = {}, v = {}, r2 = {}, m2 = {}, u2 = {}, v2 = {};
+        if (add) {
+            r = at8(zr + at);
+            m = at8(zi + at);
+            u = at8(wr + at);
+            v = at8(wi + at);
+        }
+        Wide ar = at8(parts[0] + at), ai = at8(parts[0] + n + at);
+        for (unsigned k = 0; k < terms; ++k) {
+            const Wide br = at8(spectra[k] + at), bi = at8(spectra[k] + n + at);
+            r = r + ar * br;
+            m = m + ar * bi;
+            r2 = r2 - ai * bi;
+            m2 = m2 + ai * br;
+            const double* next = k + 1 < terms ? parts[k + 1] : last;
+            if (next != nullptr) {
+                ar = at8(next + at);
+                ai = at8(next + n + at);
+                u = u + ar * br;
+                v = v + ar * bi;
+                u2 = u2 - ai * bi;
+                v2 = v2 + ai * br;
+            }
+        }
+        at8(zr + at) = r + r2;
+        at8(zi + at) = m + m2;
+        at8(wr + at) = u + u2;
+        at8(wi + at) = v + v2;
+    }
+}
+#endif
+
+void sumOfProductsTwice(const double* const* parts, const double* const* spectra, unsigned terms, double* out,
+                        double* after, unsigned n, bool add)
+{
+#ifdef SIGPROC_CLONES
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
+                               && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    if (avx512 && n % wide == 0) {
+        sumOfProductsTwice512(parts, spectra, terms, out, after, n, add);
+        return;
+    }
+#endif
+    sumOfProductsTwiceAny(parts, spectra, terms, out, after, n, add);
+}
+
 } // namespace
 
 FastFirWFM::FastFirWFM() = default;
@@ -185,13 +368,15 @@ void FastFirWFM::layout()
     m_fftSize = std::max(16u, powerOfTwoAtLeast(m_taps + m_signalLength - 1));
     const unsigned p = blockLengthFor(m_signalLength, m_taps);
     const unsigned k = (m_taps + p - 1) / p;
-    const unsigned n = std::max(2u, powerOfTwoAtLeast(p + std::min(p, m_taps) - 1));
+    const unsigned n = blockTransformLength(p + std::min(p, m_taps) - 1);
     if (p == m_block && k == m_partitions && n == m_blockSize)
         return;
     // The newest samples move over into the new store (the store starts
     // with silence, so a store that had less passes silence on).
+    // Room for at least 32 blocks beyond what is kept, so that the kept
+    // samples move back to the start seldom.
     const size_t keep = size_t(k - 1) * p + n;
-    sigproc::Buffer<COMPLEX> samples(2 * keep + p);
+    sigproc::Buffer<COMPLEX> samples(keep + std::max(keep + p, 32 * size_t(p)));
     const size_t moved = std::min(keep, m_write);
     if (moved > 0)
         sigproc::copy(m_samples.data() + m_write - moved, samples.data() + keep - moved, static_cast<int>(moved));
@@ -205,8 +390,9 @@ void FastFirWFM::layout()
         m_log2Size = 0;
         while ((2u << m_log2Size) <= n)
             ++m_log2Size;
-        m_fft.init(static_cast<int>(n));
+        m_fft.initSmooth(static_cast<int>(n));
         m_laterSum.reset(2 * size_t(n));
+        m_nextSum.reset(2 * size_t(n));
         m_frame.reset(n);
         m_work.reset(n);
         m_out.reset(n);
@@ -231,6 +417,7 @@ void FastFirWFM::rebuildHistory()
     }
     m_newest = m_partitions - 1;
     m_fill = 0;
+    m_nextSumReady = false;
 }
 
 void FastFirWFM::calculate(double low, double high, unsigned taps)
@@ -294,6 +481,7 @@ void FastFirWFM::calculate(double low, double high, unsigned taps)
         double* part = m_parts.data() + 2 * size_t(k) * n;
         splitBins(m_out.data(), part, part + n, n);
     }
+    m_nextSumReady = false;
     sumLaterPartitions();
 }
 
@@ -301,9 +489,22 @@ void FastFirWFM::sumLaterPartitions()
 {
     const unsigned n = m_blockSize;
     // Partition k of the block being filled meets the input spectrum k - 1
-    // blocks before the newest whole one.
+    // blocks before the newest whole one. Every other block the sum of the
+    // block after it is made in the same pass, less the one term whose
+    // input is still to come (partition 1 with the present block); the
+    // block between adds that term alone.
+    if (m_nextSumReady) {
+        std::swap(m_laterSum, m_nextSum);
+        m_nextSumReady = false;
+        if (m_partitions > 1) {
+            const double* part = m_parts.data() + 2 * size_t(n);
+            const double* spectrum = m_history.data() + 2 * size_t(m_newest) * n;
+            sumOfProducts(&part, &spectrum, 1, m_laterSum.data(), n, true);
+        }
+        return;
+    }
     constexpr unsigned group = 32;
-    const double* parts[group];
+    const double* parts[group + 1];
     const double* spectra[group];
     bool first = true;
     for (unsigned k = 1; k < m_partitions;) {
@@ -313,11 +514,15 @@ void FastFirWFM::sumLaterPartitions()
             parts[terms] = m_parts.data() + 2 * size_t(k) * n;
             spectra[terms] = m_history.data() + 2 * size_t(slot) * n;
         }
-        sumOfProducts(parts, spectra, terms, m_laterSum.data(), n, !first);
+        parts[terms] = k < m_partitions ? m_parts.data() + 2 * size_t(k) * n : nullptr;
+        sumOfProductsTwice(parts, spectra, terms, m_laterSum.data(), m_nextSum.data(), n, !first);
         first = false;
     }
-    if (first)
+    if (first) {
         std::fill_n(m_laterSum.data(), 2 * size_t(n), 0.0);
+        std::fill_n(m_nextSum.data(), 2 * size_t(n), 0.0);
+    }
+    m_nextSumReady = true;
 }
 
 bool FastFirWFM::process(COMPLEX* samples, unsigned count)
@@ -345,14 +550,20 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
     sigproc::copy(samples, m_samples.data() + m_write, static_cast<int>(m));
     m_write += m;
     // The frame: N - P samples before the block, the block so far, and
-    // silence where the rest of the block is still to come.
+    // silence where the rest of the block is still to come. A whole block
+    // is transformed where it lies in the store (every element of an
+    // aligned array of complex doubles has the alignment of the vector
+    // plans).
     const unsigned known = n - p + m_fill + m;
-    sigproc::copy(m_samples.data() + m_write - known, m_frame.data(), static_cast<int>(known));
-    if (known < n)
+    const COMPLEX* frame = m_samples.data() + m_write - known;
+    if (known < n) {
+        sigproc::copy(frame, m_frame.data(), static_cast<int>(known));
         sigproc::zero(m_frame.data() + known, static_cast<int>(n - known));
+        frame = m_frame.data();
+    }
     const unsigned slot = (m_newest + 1) % m_partitions;
     double* spectrum = m_history.data() + 2 * size_t(slot) * n;
-    m_fft.forwardUnscaled(m_frame.data(), m_work.data());
+    m_fft.forwardUnscaled(frame, m_work.data());
     splitBins(m_work.data(), spectrum, spectrum + n, n);
     sumAndProduct(m_laterSum.data(), m_parts.data(), spectrum, m_work.data(), n);
     m_fft.inverse(m_work.data(), m_out.data());
@@ -374,5 +585,6 @@ void FastFirWFM::clear()
         sigproc::zero(m_samples.data(), static_cast<int>(m_samples.size()));
     std::fill_n(m_history.data(), m_history.size(), 0.0);
     std::fill_n(m_laterSum.data(), m_laterSum.size(), 0.0);
+    std::fill_n(m_nextSum.data(), m_nextSum.size(), 0.0);
     m_fill = 0;
 }

@@ -15,7 +15,9 @@
 // block length is the divisor of signalLength from 32 (or signalLength, if
 // shorter) to 1024 that makes the least work per sample for the filter
 // length (256 where there is none): 200 for calls of 200 and 1500 taps, 800
-// for calls of 1600.
+// for calls of 1600. The block transform is the shortest that holds a block
+// and a partition whose length has no prime factor above 5 (400 points for
+// blocks of 200, 1600 for 800).
 // A call may hand in any number of samples: a block that is not yet whole
 // is transformed as far as it goes (the samples still to come count as
 // zero, which the filter, being causal, never looks at for the outputs
@@ -64,8 +66,9 @@ public:
     unsigned signalLength() const { return m_signalLength; }
     // The block (and partition) length, see above.
     unsigned blockLength() const { return m_block; }
-    // The transform length of a block: the smallest power of two that holds
-    // the block and its partition of taps less one.
+    // The transform length of a block: the smallest length with no prime
+    // factor above 5 that holds the block and its partition of taps less
+    // one.
     unsigned blockFftSize() const { return m_blockSize; }
     // The arithmetic process() has done since the filter was made, in
     // complex multiply-adds: a transform pair reckoned at N log2 N (the
@@ -76,7 +79,8 @@ private:
     // Filters m samples of the present block (at most what it still takes).
     void segment(COMPLEX* samples, unsigned m);
     // The sum of partitions 1.. times the input spectra they meet in the
-    // block being filled.
+    // block being filled (and every other block that of the next block but
+    // its newest term).
     void sumLaterPartitions();
     // Sizes the blocks for the present signalLength and taps; on a new
     // layout the input spectra are made again from the samples kept.
@@ -105,6 +109,10 @@ private:
     sigproc::Buffer<double> m_history;   // K input spectra, a ring of slots
     sigproc::Buffer<COMPLEX> m_samples;  // the input, newest at m_write - 1
     sigproc::Buffer<double> m_laterSum;  // partitions 1.. for the present block, one slot
+    // Partitions 2.. for the block after the present one, made with
+    // m_laterSum when m_nextSumReady (see sumLaterPartitions).
+    sigproc::Buffer<double> m_nextSum;
+    bool m_nextSumReady = false;
     sigproc::Buffer<COMPLEX> m_frame;
     sigproc::Buffer<COMPLEX> m_work;
     sigproc::Buffer<COMPLEX> m_out;

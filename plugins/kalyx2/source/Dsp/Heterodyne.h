@@ -2,7 +2,6 @@
 
 #include "Complex.h"
 
-#include <vector>
 
 namespace kalyx2 {
 
@@ -17,7 +16,6 @@ struct Heterodyne
     double phase2 = 0.0; // of the second tone
     double step = 0.0;   // first tone, cycles per sample in [0, 1)
     double step2 = 0.0;  // second tone
-    std::vector<Kestrova::complex<double>> work = std::vector<Kestrova::complex<double>>(maxBlock);
     bool twoTones = false;
 
     // The step that shifts by `hz` at `rate`: hz / rate limited to
@@ -27,11 +25,19 @@ struct Heterodyne
     void setShift(double hz, double rate) { step = stepFor(hz, rate); }
     void setShift2(double hz, double rate) { step2 = stepFor(hz, rate); }
 
-    // Multiplies n samples in place by the tone at `step` (and then by the
-    // one at `step2` when `twoTones` is set), each continuing its phase.
-    // A block above maxBlock is done in pieces, so no call writes past
-    // `work`; n below 1 does nothing.
+    // Multiplies n samples in place by the tone at `step` (and by the one at
+    // `step2` when `twoTones` is set), each continuing its phase. The two
+    // tones are applied as one, at the sum of their phases, in one pass.
+    // A block above maxBlock is done in pieces, each ending with the phases
+    // wrapped to [0, 2 pi); n below 1 does nothing.
     void apply(Kestrova::complex<double>* block, int n);
+
+    // The tone advances from one exact anchor to the next by a table of
+    // turns, made once for each step (radians per sample) it is used with.
+    static constexpr int anchorEvery = 64;
+    double turnStep = -1.0;
+    double turnRe[anchorEvery] = {};
+    double turnIm[anchorEvery] = {};
 };
 
 } // namespace kalyx2

@@ -42,18 +42,20 @@ void LmsPredictor::setLeak(double leak)
 }
 
 namespace {
+namespace lms {
 
 struct Prediction
 {
     double re, im, power;
 };
 
-// Two complex values as four doubles (re, im, re, im).
+// Four complex values as eight doubles (re, im, re, im, ...).
 // The vector type's helpers are always inlined into the wide copies, so
 // the ABI note for the baseline one does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Lanes __attribute__((vector_size(32)));
-typedef long long LaneIndex __attribute__((vector_size(32)));
+typedef double Lanes __attribute__((vector_size(64)));
+typedef long long LaneIndex __attribute__((vector_size(64)));
+constexpr int perVector = 4; // complex values a vector
 
 SIGPROC_INLINE Lanes load(const COMPLEX* p)
 {
@@ -68,63 +70,117 @@ SIGPROC_INLINE void store(COMPLEX* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 SIGPROC_INLINE Lanes swapped(Lanes v)
 {
 #if defined(__clang__)
-    return __builtin_shufflevector(v, v, 1, 0, 3, 2);
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
 #else
-    return __builtin_shuffle(v, LaneIndex{1, 0, 3, 2});
+    return __builtin_shuffle(v, LaneIndex{1, 0, 3, 2, 5, 4, 7, 6});
 #endif
 }
 
-// y = sum conj(w[k]) r[k] and the power of r: re(y) = sum of w.r over the
-// components, im(y) = sum w.re r.im - w.im r.re; eight taps a step in four
-// sums each, so that the additions do not wait on one another.
-SIGPROC_INLINE Prediction predict(const COMPLEX* w, const COMPLEX* r, int taps)
+SIGPROC_INLINE double sumOf(Lanes v)
 {
-    const Lanes sign = {1.0, -1.0, 1.0, -1.0};
-    Lanes sRe[4] = {}, sIm[4] = {}, sP[4] = {};
-    int k = 0;
-    for (; k + 8 <= taps; k += 8)
-        for (int j = 0; j < 4; ++j) {
-            const Lanes x = load(w + k + 2 * j);
-            const Lanes y = load(r + k + 2 * j);
-            sRe[j] += x * y;
-            sP[j] += y * y;
-            sIm[j] += (x * sign) * swapped(y);
-        }
-    for (; k + 2 <= taps; k += 2) {
-        const Lanes x = load(w + k);
-        const Lanes y = load(r + k);
-        sRe[0] += x * y;
-        sP[0] += y * y;
-        sIm[0] += (x * sign) * swapped(y);
+    return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+}
+
+// The sums of a prediction, in two sets so that the additions of one tap
+// do not wait on those of the one before: re(y) = sum of w.r over the
+// components, im(y) = sum w.re r.im - w.im r.re, and the power of r.
+struct Sums
+{
+    Lanes re[2] = {}, im[2] = {}, power[2] = {};
+
+    SIGPROC_INLINE void add(int set, Lanes w, Lanes r)
+    {
+        const Lanes sign = {1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
+        re[set] += w * r;
+        power[set] += r * r;
+        im[set] += (w * sign) * swapped(r);
     }
-    const Lanes tRe = (sRe[0] + sRe[1]) + (sRe[2] + sRe[3]);
-    const Lanes tIm = (sIm[0] + sIm[1]) + (sIm[2] + sIm[3]);
-    const Lanes tP = (sP[0] + sP[1]) + (sP[2] + sP[3]);
-    Prediction p{(tRe[0] + tRe[1]) + (tRe[2] + tRe[3]), (tIm[0] + tIm[1]) + (tIm[2] + tIm[3]),
-                 (tP[0] + tP[1]) + (tP[2] + tP[3])};
-    for (; k < taps; ++k) {
-        p.re += w[k].re * r[k].re + w[k].im * r[k].im;
-        p.im += w[k].re * r[k].im - w[k].im * r[k].re;
-        p.power += r[k].re * r[k].re + r[k].im * r[k].im;
+
+    SIGPROC_INLINE Prediction total() const
+    {
+        return {sumOf(re[0] + re[1]), sumOf(im[0] + im[1]), sumOf(power[0] + power[1])};
     }
-    return p;
+};
+
+SIGPROC_INLINE void addScalar(Prediction& p, const COMPLEX& w, const COMPLEX& r)
+{
+    p.re += w.re * r.re + w.im * r.im;
+    p.im += w.re * r.im - w.im * r.re;
+    p.power += r.re * r.re + r.im * r.im;
 }
 
 // w = keep w + g r with g = conj(e) mu: w.re += gRe r.re + gIm r.im,
 // w.im += gRe r.im - gIm r.re.
-SIGPROC_INLINE void adapt(COMPLEX* w, const COMPLEX* r, int taps, double keep, double gRe, double gIm)
+struct Step
 {
-    const Lanes cross = {gIm, -gIm, gIm, -gIm};
+    double keep, gRe, gIm;
+
+    SIGPROC_INLINE Lanes apply(Lanes w, Lanes r) const
+    {
+        const Lanes cross = {gIm, -gIm, gIm, -gIm, gIm, -gIm, gIm, -gIm};
+        return keep * w + gRe * r + cross * swapped(r);
+    }
+
+    SIGPROC_INLINE void applyScalar(COMPLEX& w, const COMPLEX& r) const
+    {
+        const double rr = r.re, ri = r.im;
+        w.re = keep * w.re + gRe * rr + gIm * ri;
+        w.im = keep * w.im + gRe * ri - gIm * rr;
+    }
+};
+
+// y = sum conj(w[k]) r[k] and the power of r.
+SIGPROC_INLINE Prediction predict(const COMPLEX* w, const COMPLEX* r, int taps)
+{
+    Sums s;
     int k = 0;
-    for (; k + 2 <= taps; k += 2) {
-        const Lanes y = load(r + k);
-        store(w + k, keep * load(w + k) + gRe * y + cross * swapped(y));
+    for (; k + 2 * perVector <= taps; k += 2 * perVector) {
+        s.add(0, load(w + k), load(r + k));
+        s.add(1, load(w + k + perVector), load(r + k + perVector));
     }
+    for (; k + perVector <= taps; k += perVector)
+        s.add(0, load(w + k), load(r + k));
+    Prediction p = s.total();
+    for (; k < taps; ++k)
+        addScalar(p, w[k], r[k]);
+    return p;
+}
+
+// The adaptation of the present sample (regressor r) and, in the same pass
+// over the weights, the prediction of the next one (regressor next) from
+// the weights just made.
+SIGPROC_INLINE Prediction adaptAndPredict(COMPLEX* w, const COMPLEX* r, const COMPLEX* next, int taps, const Step& g)
+{
+    Sums s;
+    int k = 0;
+    for (; k + 2 * perVector <= taps; k += 2 * perVector) {
+        const Lanes w0 = g.apply(load(w + k), load(r + k));
+        const Lanes w1 = g.apply(load(w + k + perVector), load(r + k + perVector));
+        store(w + k, w0);
+        store(w + k + perVector, w1);
+        s.add(0, w0, load(next + k));
+        s.add(1, w1, load(next + k + perVector));
+    }
+    for (; k + perVector <= taps; k += perVector) {
+        const Lanes w0 = g.apply(load(w + k), load(r + k));
+        store(w + k, w0);
+        s.add(0, w0, load(next + k));
+    }
+    Prediction p = s.total();
     for (; k < taps; ++k) {
-        const double rr = r[k].re, ri = r[k].im;
-        w[k].re = keep * w[k].re + gRe * rr + gIm * ri;
-        w[k].im = keep * w[k].im + gRe * ri - gIm * rr;
+        g.applyScalar(w[k], r[k]);
+        addScalar(p, w[k], next[k]);
     }
+    return p;
+}
+
+SIGPROC_INLINE void adapt(COMPLEX* w, const COMPLEX* r, int taps, const Step& g)
+{
+    int k = 0;
+    for (; k + perVector <= taps; k += perVector)
+        store(w + k, g.apply(load(w + k), load(r + k)));
+    for (; k < taps; ++k)
+        g.applyScalar(w[k], r[k]);
 }
 
 struct LmsState
@@ -137,15 +193,17 @@ struct LmsState
 
 SIGPROC_WIDE int runLms(COMPLEX* samples, int count, const LmsState& s, bool predictionOut)
 {
+    constexpr int length = LmsPredictor::ringLength;
     COMPLEX* ring = s.ring;
     COMPLEX* w = s.weights;
     int index = s.index;
+    if (count < 1)
+        return index;
+    ring[index] = ring[index + length] = samples[0];
+    const COMPLEX* r = ring + index + s.delay;
+    Prediction y = predict(w, r, s.taps);
     for (int i = 0; i < count; ++i) {
         const COMPLEX x = samples[i];
-        ring[index] = x;
-        ring[index + LmsPredictor::ringLength] = x;
-        const COMPLEX* r = ring + index + s.delay;
-        const Prediction y = predict(w, r, s.taps);
         const double eRe = x.re - y.re;
         const double eIm = x.im - y.im;
         double mu;
@@ -157,16 +215,34 @@ SIGPROC_WIDE int runLms(COMPLEX* samples, int count, const LmsState& s, bool pre
             mu = s.rate / std::max(y.power, 1e-10);
         }
         // w += mu * conj(e) * r, after the leak.
-        adapt(w, r, s.taps, s.keep, mu * eRe, mu * eIm);
-        index = (index - 1) & (LmsPredictor::ringLength - 1);
+        const Step g{s.keep, mu * eRe, mu * eIm};
+        const int next = (index - 1) & (length - 1);
+        if (i + 1 < count) {
+            // The next sample's regressor starts `delay` steps back: with no
+            // delay it is the next sample itself, which then goes into the
+            // ring first; otherwise it goes in after this adaptation, whose
+            // oldest tap may share its slot.
+            const COMPLEX upcoming = samples[i + 1];
+            if (s.delay == 0)
+                ring[next] = ring[next + length] = upcoming;
+            const COMPLEX* rNext = ring + next + s.delay;
+            y = adaptAndPredict(w, r, rNext, s.taps, g);
+            if (s.delay != 0)
+                ring[next] = ring[next + length] = upcoming;
+            r = rNext;
+        } else {
+            adapt(w, r, s.taps, g);
+        }
+        index = next;
     }
     return index;
 }
 
+} // namespace lms
 } // namespace
 
 void LmsPredictor::run(COMPLEX* samples, int count, Output output)
 {
-    const LmsState state{m_ring.data(), m_weights.data(), m_index, m_delay, m_taps, m_rate, 1.0 - m_rate * m_leak};
-    m_index = runLms(samples, count, state, output == Output::Prediction);
+    const lms::LmsState state{m_ring.data(), m_weights.data(), m_index, m_delay, m_taps, m_rate, 1.0 - m_rate * m_leak};
+    m_index = lms::runLms(samples, count, state, output == Output::Prediction);
 }

@@ -100,28 +100,42 @@ void PanSpectrumKalyx2::process()
     takeFrame(n);
     m_fft.dFftPrepared(m_frame.data(), m_samples32.data(), n);
 
-    // Power per bin with the halves swapped: zero frequency at n / 2.
+    // Power per bin with the halves swapped: zero frequency at n / 2, made
+    // where the spectrum averager keeps its next line when it has such a
+    // place. The waterfall line of each transform alone, 10 log10(power +
+    // 1e-17), comes out of the same pass.
     const int half = n / 2;
-    sigproc::powerSpectrum(m_samples32.data() + half, m_powerLine.data(), n - half);
-    sigproc::powerSpectrum(m_samples32.data(), m_powerLine.data() + (n - half), half);
-
-    m_averager.write(m_powerLine.data(), static_cast<std::size_t>(n));
-    m_averager.read(m_spectrumWork.data(), static_cast<std::size_t>(n));
-
-    if (m_keyClickFilter) {
-        m_waterfallAverager.write(m_powerLine.data(), static_cast<std::size_t>(n));
+    const bool keyClickFilter = m_keyClickFilter;
+    REAL32* power = m_averager.nextLine(static_cast<std::size_t>(n));
+    if (power == nullptr)
+        power = m_powerLine.data();
+    if (keyClickFilter) {
+        sigproc::powerSpectrum(m_samples32.data() + half, power, n - half);
+        sigproc::powerSpectrum(m_samples32.data(), power + (n - half), half);
+        // Before the spectrum averager, whose RMS form squares its line in
+        // place.
+        m_waterfallAverager.write(power, static_cast<std::size_t>(n));
         m_waterfallAverager.read(m_waterfallWork.data(), static_cast<std::size_t>(n));
     } else {
-        // 10 log10(power + 1e-17) in one pass.
-        sigproc::decibels(m_powerLine.data(), m_waterfallWork.data(), 10.0f, 1e-17f, n);
+        sigproc::powerDecibels(m_samples32.data() + half, power, m_waterfallWork.data(), 10.0f, 1e-17f, n - half);
+        sigproc::powerDecibels(m_samples32.data(), power + (n - half), m_waterfallWork.data() + (n - half), 10.0f,
+                               1e-17f, half);
     }
-
-    if (hideSlopes) {
-        stretch(m_spectrumWork.data(), m_spectrumWork.data(), n);
+    // The spectrum line. Unstretched, the level correction rides on the
+    // averager's own pass into the line.
+    const bool stretched = hideSlopes;
+    const float correction = m_trxMode ? 0.0f : static_cast<float>(m_preampCorrect.load());
+    float* line = m_spectrumWork.data();
+    if (!stretched) {
+        m_averager.writeAndRead(power, line, static_cast<std::size_t>(n), correction);
+    } else {
+        m_averager.write(power, static_cast<std::size_t>(n));
+        m_averager.read(line, static_cast<std::size_t>(n));
+        stretch(line, line, n);
         stretch(m_waterfallWork.data(), m_waterfallWork.data(), n);
+        if (correction != 0.0f)
+            sigproc::addScalar(line, correction, n);
     }
-    if (!m_trxMode)
-        sigproc::addScalar(m_spectrumWork.data(), static_cast<float>(m_preampCorrect.load()), n);
 
     {
         std::lock_guard<std::mutex> lines(m_linesMutex);

@@ -53,8 +53,10 @@ bool ParametricEqualizer::process(COMPLEX* samples, int count)
 {
     if (!m_enabled || samples == nullptr || count < 1)
         return true;
-    for (auto& filter : m_filters)
-        filter->process(samples, count, false);
+    BiQuadFilter* sections[bands];
+    for (int i = 0; i < bands; ++i)
+        sections[i] = m_filters[static_cast<size_t>(i)].get();
+    BiQuadFilter::cascade(sections, bands, samples, count);
     return true;
 }
 
@@ -62,4 +64,21 @@ void ParametricEqualizer::clear()
 {
     for (auto& filter : m_filters)
         filter->clear();
+}
+
+void ParametricEqualizer::processPair(ParametricEqualizer& first, COMPLEX* a, ParametricEqualizer& second, COMPLEX* b,
+                                      int count)
+{
+    if (!(first.m_enabled && second.m_enabled) || a == nullptr || b == nullptr || count < 1) {
+        first.process(a, count);
+        second.process(b, count);
+        return;
+    }
+    BiQuadFilter* one[bands];
+    BiQuadFilter* two[bands];
+    for (int i = 0; i < bands; ++i) {
+        one[i] = first.m_filters[static_cast<size_t>(i)].get();
+        two[i] = second.m_filters[static_cast<size_t>(i)].get();
+    }
+    BiQuadFilter::cascadePair(one, two, bands, a, b, count);
 }

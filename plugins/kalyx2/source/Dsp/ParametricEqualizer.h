@@ -29,6 +29,11 @@ public:
     // Runs the block through the 18 sections in band order when enabled;
     // always true.
     bool process(COMPLEX* samples, int count);
+    // a through `first` and b through `second` as process would, in one
+    // pass when both are enabled with the same design (the receiver's two
+    // channels share their gains).
+    static void processPair(ParametricEqualizer& first, COMPLEX* a, ParametricEqualizer& second, COMPLEX* b,
+                            int count);
     // Clears the history of every section.
     void clear();
 

@@ -52,6 +52,21 @@ void SpectrumAverager::write(REAL32* data, std::size_t len)
     m_averagers[static_cast<std::size_t>(m_type)]->write(data, len);
 }
 
+void SpectrumAverager::writeAndRead(REAL32* data, REAL32* dst, std::size_t len, float offset)
+{
+    m_averagers[static_cast<std::size_t>(m_type)]->writeAndRead(data, dst, len, offset);
+}
+
+REAL32* SpectrumAverager::nextLine(std::size_t len)
+{
+    return m_averagers[static_cast<std::size_t>(m_type)]->nextLine(len);
+}
+
+const REAL32* SpectrumAverager::line(std::size_t len) const
+{
+    return m_averagers[static_cast<std::size_t>(m_type)]->line(len);
+}
+
 void SpectrumAverager::read(REAL32* dst, std::size_t len)
 {
     m_averagers[static_cast<std::size_t>(m_type)]->read(dst, len);

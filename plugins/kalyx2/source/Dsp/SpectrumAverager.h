@@ -32,6 +32,10 @@ public:
     // Forwarded to the chosen averager only.
     void write(REAL32* data, std::size_t len);
     void read(REAL32* dst, std::size_t len);
+    // The chosen averager's line in place (see SpectrumAveragerAbstract).
+    const REAL32* line(std::size_t len) const;
+    REAL32* nextLine(std::size_t len);
+    void writeAndRead(REAL32* data, REAL32* dst, std::size_t len, float offset);
 
 private:
     Type m_type = Linear;

@@ -28,6 +28,18 @@ public:
     // The averaged line in dB; -180 everywhere for a wrong length or while
     // there is nothing to give.
     virtual void read(REAL32* dst, std::size_t len) = 0;
+    // The line read would copy out (len values), in place; null where read
+    // would give silence. Valid until the next write or setting.
+    virtual const REAL32* line(std::size_t len) const = 0;
+    // Where the next line of len values may be made in place, so that a
+    // write of that array stores it without a copy; null where the averager
+    // keeps no such place (or for a wrong length). Asked for only to be
+    // written next: the place counts among the lines averaged from then on.
+    virtual REAL32* nextLine(std::size_t len) { (void)len; return nullptr; }
+    // write, then read into dst with `offset` dB added to every value (the
+    // silence of a refused line too); where the averager can, in one pass
+    // to dst (the offset then joins the line's own before the rounding).
+    virtual void writeAndRead(REAL32* data, REAL32* dst, std::size_t len, float offset);
 
 protected:
     static std::size_t clampAveraging(std::size_t n) { return n < 1 ? 1 : (n > 30 ? 30 : n); }

@@ -74,6 +74,11 @@ void SpectrumExpAverager::write(REAL32* data, std::size_t len)
     sigproc::scaledDecibels(result, result, 1.0f, 1e-17f, 10.0f, c, count);
 }
 
+const REAL32* SpectrumExpAverager::line(std::size_t len) const
+{
+    return len == m_spectrumSize && !m_result.empty() ? m_result.data() : nullptr;
+}
+
 void SpectrumExpAverager::read(REAL32* dst, std::size_t len)
 {
     if (dst == nullptr)

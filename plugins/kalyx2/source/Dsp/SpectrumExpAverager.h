@@ -29,6 +29,7 @@ public:
     void reset() override;
     void write(REAL32* data, std::size_t len) override;
     void read(REAL32* dst, std::size_t len) override;
+    const REAL32* line(std::size_t len) const override;
 
     // 0.0449 x + (0.005 x^2 - 0.0002 x^3) - 0.01, in single precision.
     float correct(float x) const;

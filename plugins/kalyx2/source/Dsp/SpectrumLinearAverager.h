@@ -21,6 +21,9 @@ public:
     void reset() override;
     void write(REAL32* data, std::size_t len) override;
     void read(REAL32* dst, std::size_t len) override;
+    const REAL32* line(std::size_t len) const override;
+    REAL32* nextLine(std::size_t len) override;
+    void writeAndRead(REAL32* data, REAL32* dst, std::size_t len, float offset) override;
 
 protected:
     // Stores one line into the frame slot; the RMS averager stores squares.
@@ -28,13 +31,27 @@ protected:
     // Turns count means of the stored frames, in place, into the line's
     // power.
     virtual void finish(REAL32* means, int count);
+    // True where finish changes the means (the plain mean then takes the
+    // one-pass path from the frames to the line).
+    virtual bool finishes() const { return false; }
     virtual const char* writeSignature() const;
 
     std::size_t m_spectrumSize = 4096;
     std::size_t m_averagingSize = 0;
     std::size_t m_index = 0;
     std::vector<std::vector<float>> m_frames;
-    std::vector<float> m_result;
+    // The line of the frames; made again from them when a line went
+    // straight to a caller (writeAndRead).
+    mutable std::vector<float> m_result;
+    mutable bool m_resultStale = false;
+
+private:
+    // Stores data as the newest frame; false (with the debug message) for
+    // a refused line.
+    bool storeLine(REAL32* data, std::size_t len);
+    // The mean of the frames in dB with `offset` beside the fixed one, into
+    // dst (the plain mean only).
+    void meanInto(REAL32* dst, float offset) const;
 };
 
 } // namespace kalyx2

@@ -8,14 +8,19 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace Kestrova {
 
 // The newest samples of a stream for a spectrum: a power-of-two ring that a
-// write never blocks on and that overwrites its oldest samples. Every
-// operation holds the ring's spin lock only for its own copy.
+// write never waits on and that overwrites its oldest samples. Every
+// operation holds the ring's spin lock only for its own copy. A write that
+// finds the lock taken (a reader copying its frame, or a reader that lost
+// its processor in the middle of a chunk) does not spin: it keeps the block
+// aside, and the next write that gets the lock puts the kept blocks into the
+// ring first, in their order. A reader then sees those samples one block
+// later; nothing is lost but what the ring would have overwritten anyway.
 template <typename T>
 class SpectrumRingBuffer
 {
@@ -54,19 +59,76 @@ public:
     // and the capacity are 0.
     bool write(const T* data, unsigned int len)
     {
-        // A chunked reader lets a waiting writer in before its next chunk.
-        m_writerWaiting.store(true, std::memory_order_release);
-        SpinLocker locker(m_lock);
-        m_writerWaiting.store(false, std::memory_order_release);
+        if (!m_lock.tryLock()) {
+            keepAside(data, len);
+            return true;
+        }
+        {
+            SpinLocker kept(m_keptLock);
+            if (m_keptCount > 0 || m_keptDropped > 0) {
+                put(m_kept.data(), m_keptCount, m_keptDropped);
+                m_keptCount = 0;
+                m_keptDropped = 0;
+            }
+        }
+        const bool written = put(data, len, 0);
+        m_lock.unlock();
+        return written;
+    }
+
+    // Samples a write kept aside because a reader held the ring, not yet in
+    // the ring.
+    unsigned int keptAside() const
+    {
+        SpinLocker kept(m_keptLock);
+        return m_keptCount;
+    }
+
+private:
+    // The block goes after the ones kept before it; of more than keptLimit
+    // samples only the newest stay, the others count as written and
+    // overwritten.
+    void keepAside(const T* data, unsigned int len)
+    {
+        if (len == 0)
+            return;
+        SpinLocker kept(m_keptLock);
+        if (m_kept.size() < keptLimit)
+            m_kept.resize(keptLimit); // once, on the first collision
+        if (len >= keptLimit) {
+            m_keptDropped += m_keptCount + (len - keptLimit);
+            std::memcpy(m_kept.data(), data + (len - keptLimit), keptLimit * sizeof(T));
+            m_keptCount = keptLimit;
+            return;
+        }
+        if (m_keptCount + len > keptLimit) {
+            const unsigned int drop = m_keptCount + len - keptLimit;
+            std::memmove(m_kept.data(), m_kept.data() + drop, (m_keptCount - drop) * sizeof(T));
+            m_keptCount -= drop;
+            m_keptDropped += drop;
+        }
+        std::memcpy(m_kept.data() + m_keptCount, data, len * sizeof(T));
+        m_keptCount += len;
+    }
+
+    // The write proper, under the ring's lock; `skipped` samples came before
+    // data and were overwritten while kept aside.
+    bool put(const T* data, unsigned int len, std::uint64_t skipped)
+    {
         if (len == 0 && m_size == 0)
             return false;
-        if (m_size == 0 || len == 0)
-            return true;
+        m_written += skipped;
         if (len > m_size) {
             data += len - m_size;
             m_written += len - m_size;
             len = m_size;
         }
+        // The sample written as the k-th since the last resize or clear lies
+        // at k & mask, which the chunked reads rely on: samples passed over
+        // move the write position too.
+        m_writePos = static_cast<unsigned int>(m_written) & m_mask;
+        if (m_size == 0 || len == 0)
+            return true;
         const unsigned int first = std::min(len, m_size - m_writePos);
         std::memcpy(m_data.data() + m_writePos, data, first * sizeof(T));
         if (len > first)
@@ -78,6 +140,8 @@ public:
         m_full = c == m_size;
         return true;
     }
+
+public:
 
     // Copies the whole ring, oldest sample first, when n equals the capacity
     // and the ring was written full since the last readAll.
@@ -95,9 +159,9 @@ public:
     }
 
     // Copies the newest n samples, oldest first, holding the lock for at most
-    // `chunk` samples at a time and letting a waiting writer go first between
-    // chunks, so that a writer never waits longer than one chunk copy however
-    // long the frame is. False when fewer than n samples are held, or when
+    // `chunk` samples at a time, so that a write between two chunks finds the
+    // lock free and a block kept aside is short, however long the frame is.
+    // False when fewer than n samples are held, or when
     // the writer overwrote part of the frame (or the ring was emptied) during
     // the copy; dst may then be partly written.
     bool readLatest(T* dst, unsigned int n, unsigned int chunk = 512)
@@ -112,8 +176,8 @@ public:
     // under the lock instead of being copied (offset counts from the frame's
     // oldest sample; at most `chunk` samples per lock, in two pieces where
     // the ring wraps), so a reader can convert the samples on the way out.
-    // take must be as short as a copy of its piece: the writer may be
-    // waiting. The answer is that of readLatest; on false, take may have seen
+    // take must be as short as a copy of its piece: a write meanwhile keeps
+    // its block aside. The answer is that of readLatest; on false, take may have seen
     // part of the frame.
     template <typename Take>
     bool visitLatest(unsigned int n, unsigned int chunk, Take&& take)
@@ -130,8 +194,6 @@ public:
             generation = m_generation;
         }
         for (unsigned int done = 0; done < n;) {
-            while (m_writerWaiting.load(std::memory_order_acquire))
-                std::this_thread::yield();
             const unsigned int len = std::min(chunk, n - done);
             const std::uint64_t from = start + done;
             SpinLocker locker(m_lock);
@@ -185,7 +247,12 @@ private:
     // events, so that a chunked read notices when its frame was overwritten.
     std::uint64_t m_written = 0;
     std::uint64_t m_generation = 0;
-    std::atomic<bool> m_writerWaiting{false};
+    // Blocks kept aside by writes that found the lock taken (keepAside).
+    static constexpr unsigned int keptLimit = 1u << 15;
+    mutable SpinLock m_keptLock;
+    std::vector<T> m_kept;
+    unsigned int m_keptCount = 0;
+    std::uint64_t m_keptDropped = 0;
 };
 
 } // namespace Kestrova

@@ -11,6 +11,7 @@ class SpectrumRmsAverager : public SpectrumLinearAverager
 protected:
     void store(const REAL32* data, std::vector<float>& frame) override;
     void finish(REAL32* means, int count) override;
+    bool finishes() const override { return true; }
     const char* writeSignature() const override;
 };
 

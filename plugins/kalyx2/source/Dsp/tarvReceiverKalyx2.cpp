@@ -4,6 +4,7 @@
 #include "AudioServerAbstract.h"
 #include "BiQuadFilter.h"
 #include "CircularBuffer.h"
+#include "DecimatingFir.h"
 #include "DemodSAM.h"
 #include "FastFirWFM.h"
 #include "FmDecoder.h"
@@ -87,7 +88,7 @@ tarvReceiverKalyx2::tarvReceiverKalyx2(unsigned int id, QObject* parent)
         m_volume[ch] = 1.0f;
         m_balanceLeft[ch] = 1.0f;
         m_balanceRight[ch] = 1.0f;
-        m_decimationFilter[ch] = std::make_unique<FastFirWFM>();
+        m_decimationFilter[ch] = std::make_unique<DecimatingFir>();
         m_bandFilter[ch] = std::make_unique<FastFirWFM>();
         m_rxMeter[ch] = std::make_unique<tarvRxMeter>();
         m_anf[ch] = std::make_unique<Anf>();
@@ -111,7 +112,6 @@ tarvReceiverKalyx2::tarvReceiverKalyx2(unsigned int id, QObject* parent)
 
     for (int ch = 0; ch < 2; ++ch) {
         m_drmShift[ch].setShift(5200.0, internalRate);
-        m_decimationFilter[ch]->init(m_wideLow, m_wideHigh, m_bandFilterTaps);
         m_bandFilter[ch]->init(m_filterLow / internalRate, m_filterHigh / internalRate, m_bandFilterTaps);
         m_binaural[ch]->setSampleRate(internalRate);
         m_binaural[ch]->setDelay(10.0);
@@ -269,6 +269,37 @@ void tarvReceiverKalyx2::clearLocked()
     m_switcher.clear();
 }
 
+void tarvReceiverKalyx2::designDecimation()
+{
+    // The response is that of the fast band filter designed for the wide
+    // band at the input rate, for passes of `d` packets: its impulse
+    // response. Only the samples kept are computed from it.
+    const int d = m_decimation.load();
+    std::vector<double> taps;
+    if (d >= 2) {
+        FastFirWFM design;
+        design.setSignalLength(static_cast<unsigned>(d * packet));
+        design.init(m_wideLow, m_wideHigh, decimationTaps);
+        std::vector<COMPLEX> impulse(design.taps(), COMPLEX{0.0, 0.0});
+        if (!impulse.empty()) {
+            impulse[0] = {1.0, 0.0};
+            design.process(impulse.data(), static_cast<unsigned>(impulse.size()));
+        }
+        // A band symmetric about zero has real taps.
+        taps.resize(impulse.size());
+        for (size_t k = 0; k < impulse.size(); ++k)
+            taps[k] = impulse[k].re;
+    }
+    // The transforms of the usual pass and of the longest one are made
+    // here, not in the first pass that needs them.
+    for (int ch = 0; ch < 2; ++ch) {
+        m_decimationFilter[ch]->setTaps(taps);
+        m_decimationFilter[ch]->setFactor(static_cast<unsigned>(d));
+        m_decimationFilter[ch]->prepare(static_cast<unsigned>(d * packet));
+        m_decimationFilter[ch]->prepare(static_cast<unsigned>(maxPass));
+    }
+}
+
 // --- settings --------------------------------------------------------------------
 
 void tarvReceiverKalyx2::setAudioServer(AudioServerAbstract* server)
@@ -294,9 +325,8 @@ bool tarvReceiverKalyx2::setSampleRate(double hz)
     const unsigned length = static_cast<unsigned>(decimation * packet);
     m_wideLow = -0.48 * internalRate / hz;
     m_wideHigh = -m_wideLow;
+    designDecimation();
     for (int ch = 0; ch < 2; ++ch) {
-        m_decimationFilter[ch]->setSignalLength(length);
-        m_decimationFilter[ch]->init(m_wideLow, m_wideHigh, decimationTaps);
         m_nco[ch].setShift(-m_downConvert[ch], m_inputRate);
         m_diglShift[ch].setShift(m_diglOffset, m_inputRate);
         m_diguShift[ch].setShift(m_diguOffset, m_inputRate);
@@ -774,13 +804,8 @@ bool tarvReceiverKalyx2::dspProcess()
     } else {
         const int d = m_decimation.load();
         if (d >= 2) {
-            m_decimationFilter[0]->process(a, static_cast<unsigned>(count));
+            n = static_cast<int>(m_decimationFilter[0]->process(a, static_cast<unsigned>(count)));
             m_decimationFilter[1]->process(b, static_cast<unsigned>(count));
-            n = count / d;
-            for (int j = 0; j < n; ++j) {
-                a[j] = a[j * d];
-                b[j] = b[j * d];
-            }
         }
         m_bandFilter[0]->process(a, static_cast<unsigned>(n));
         m_bandFilter[1]->process(b, static_cast<unsigned>(n));
@@ -831,13 +856,13 @@ bool tarvReceiverKalyx2::dspProcess()
 
     COMPLEX* buffers[2] = {a, b};
     if (n > 0) {
-        // 7. Audio clean-up.
+        // 7. Audio clean-up (the two channels' equalisers in one pass).
+        if (mode != M::CW)
+            ParametricEqualizer::processPair(*m_equalizer[0], a, *m_equalizer[1], b, n);
         for (int ch = 0; ch < 2; ++ch) {
             COMPLEX* x = buffers[ch];
-            if (mode != M::CW) {
-                m_equalizer[ch]->process(x, n);
+            if (mode != M::CW)
                 m_anf[ch]->process(x, n);
-            }
             m_nr[ch]->process(x, n);
             if (mode == M::CW)
                 m_surroundCw[ch]->process(x, n);

@@ -24,6 +24,7 @@ class AudioServerAbstract;
 class SensorsAbstract;
 class Anf;
 class BiQuadFilter;
+class DecimatingFir;
 class DemodSAM;
 class FastFirWFM;
 class FmDecoder;
@@ -284,6 +285,8 @@ private:
     void recomputeApfQ();
     void buildFmDecoder();
     void clearLocked();
+    // The decimation filters for the present input rate.
+    void designDecimation();
     // The pass's meters: kept as the newest, and a report asked for when
     // none is under way (receiver thread).
     void storeMeters(double adc1, double adc2, double dBmA, double dBmB);
@@ -327,7 +330,7 @@ private:
     std::atomic<AudioServerAbstract*> m_audioServer{nullptr};
     DeviceFunctionsAbstract::Mode m_mode = DeviceFunctionsAbstract::AM;
 
-    std::unique_ptr<FastFirWFM> m_decimationFilter[2];
+    std::unique_ptr<DecimatingFir> m_decimationFilter[2];
     std::unique_ptr<FastFirWFM> m_bandFilter[2];
     std::unique_ptr<FastFirWFM> m_wfmFilter;
     std::unique_ptr<tarvRxMeter> m_rxMeter[2];
