@@ -282,8 +282,12 @@ int main(int argc, char** argv)
         armPowerSeams(window);
 
         result = app.exec();
+        // From the first events on: the session, then the close (settings
+        // written, devices and servers closed).
+        steps.step("event loop ended");
         if (!sigproc::saveWisdom(wisdomFile))
             spdlog::warn("FFT plans not kept: {} cannot be written", wisdomFile);
+        steps.step("FFT plans kept");
         spdlog::shutdown();
     } catch (const spdlog::spdlog_ex& e) {
         std::printf("any failed: %s\n", e.what());

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
+#include <QVariant>
 
 #include <array>
 
@@ -353,9 +354,17 @@ void AmateurRegion::saveSettings()
 {
     QSettings s(ituFile(), QSettings::IniFormat);
     s.beginGroup(QStringLiteral("ITU"));
-    s.setValue(QStringLiteral("Band11M"), m_11M);
-    s.setValue(QStringLiteral("Band60M"), m_stored60M);
-    s.setValue(QStringLiteral("Country"), static_cast<int>(m_country));
+    // A file that already holds these values is left as it is: every start
+    // saves what it has just read, and rewriting the file waits for the disk
+    // (the settings file's lock and the new file are synced).
+    const auto keep = [&s](const QString& key, const QVariant& value) {
+        const QVariant stored = s.value(key);
+        if (!stored.isValid() || stored.toString() != value.toString())
+            s.setValue(key, value);
+    };
+    keep(QStringLiteral("Band11M"), m_11M);
+    keep(QStringLiteral("Band60M"), m_stored60M);
+    keep(QStringLiteral("Country"), static_cast<int>(m_country));
     s.endGroup();
 }
 

@@ -137,6 +137,12 @@ void ManagerLanguages::writeSettings()
 {
     QSettings s(langFile(), QSettings::IniFormat);
     s.beginGroup(languageGroup());
-    s.setValue(QStringLiteral("current"), static_cast<int>(m_current));
+    // A file that already holds the language is left as it is: the close
+    // saves it every time, and a rewrite waits for the disk (the lock file
+    // and the new file are synced).
+    const QVariant stored = s.value(QStringLiteral("current"));
+    const int current = static_cast<int>(m_current);
+    if (!stored.isValid() || stored.toString() != QString::number(current))
+        s.setValue(QStringLiteral("current"), current);
     s.endGroup();
 }

@@ -3,11 +3,14 @@
 #include "FftPlanner.h"
 #include "Vector.h"
 
+#include "SigProc.h"
+
 #include <fftw3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
-#include <tuple>
 
 namespace sigproc {
 
@@ -66,18 +69,31 @@ struct Fftw<float>
     static int alignmentOf(const void* p) { return fftwf_alignment_of(reinterpret_cast<float*>(const_cast<void*>(p))); }
 };
 
-// The process-wide plans of one precision, kept until the process ends.
-// Must be called with the planner lock held. The table is never destroyed:
-// an Fft of static storage may still run its plans while the process exits.
+} // namespace
+
+// The four plans of one length and precision: measured forward and inverse
+// for arrays of the vector alignment, estimated ones for other arrays.
+// Made once, under the planner lock, by init() or the first transform of
+// the length; `made` is set after they are, so a transform that finds it set
+// uses them without the lock.
 template <typename T>
-const void* planFor(int size, int sign, bool unaligned)
+struct Fft<T>::Plans
+{
+    std::atomic<bool> made{false};
+    typename Fftw<T>::plan forward = nullptr;
+    typename Fftw<T>::plan inverse = nullptr;
+    typename Fftw<T>::plan forwardUnaligned = nullptr;
+    typename Fftw<T>::plan inverseUnaligned = nullptr;
+};
+
+namespace {
+
+// One plan, or null when FFTW cannot make it. Must be called with the
+// planner lock held.
+template <typename T>
+typename Fftw<T>::plan makePlan(int size, int sign, bool unaligned)
 {
     using F = Fftw<T>;
-    static auto& plans = *new std::map<std::tuple<int, int, bool>, typename F::plan>;
-    const auto key = std::make_tuple(size, sign, unaligned);
-    auto it = plans.find(key);
-    if (it != plans.end())
-        return it->second;
     // Measuring overwrites the arrays: plan on scratch memory of FFTW's own
     // alignment, which arrays of sigproc::allocate share.
     auto* in = static_cast<typename F::cpx*>(F::alloc(size));
@@ -94,9 +110,38 @@ const void* planFor(int size, int sign, bool unaligned)
     typename F::plan p = F::make(size, in, out, sign, flags);
     F::release(in);
     F::release(out);
-    if (p)
-        plans.emplace(key, p);
     return p;
+}
+
+// The process-wide entry of one length and precision, made empty the first
+// time the length is asked for. The table is never destroyed: an Fft of
+// static storage may still run its plans while the process exits.
+template <typename T>
+typename Fft<T>::Plans* plansFor(int size)
+{
+    static auto& table = *new std::map<int, typename Fft<T>::Plans>;
+    std::lock_guard<std::mutex> guard(fftPlannerLock());
+    return &table[size];
+}
+
+// The plans of an entry, made now when no transform has made them yet.
+template <typename T>
+const typename Fft<T>::Plans& madePlans(typename Fft<T>::Plans& plans, int size)
+{
+    if (plans.made.load(std::memory_order_acquire))
+        return plans;
+    // Planners of other copies of this layer in the process (a plug-in
+    // carries its own) take FFTW's lock as well once init() has run.
+    init();
+    std::lock_guard<std::mutex> guard(fftPlannerLock());
+    if (!plans.made.load(std::memory_order_relaxed)) {
+        plans.forward = makePlan<T>(size, FFTW_FORWARD, false);
+        plans.inverse = makePlan<T>(size, FFTW_BACKWARD, false);
+        plans.forwardUnaligned = makePlan<T>(size, FFTW_FORWARD, true);
+        plans.inverseUnaligned = makePlan<T>(size, FFTW_BACKWARD, true);
+        plans.made.store(true, std::memory_order_release);
+    }
+    return plans;
 }
 
 } // namespace
@@ -106,7 +151,15 @@ bool Fft<T>::init(int size)
 {
     if (size < 2 || size > maxSize || (size & (size - 1)) != 0)
         return false;
-    return prepare(size);
+    return prepare(size, true);
+}
+
+template <typename T>
+bool Fft<T>::initAtFirstUse(int size)
+{
+    if (size < 2 || size > maxSize || (size & (size - 1)) != 0)
+        return false;
+    return prepare(size, false);
 }
 
 template <typename T>
@@ -125,34 +178,37 @@ bool Fft<T>::initSmooth(int size)
 {
     if (!isSmooth(size))
         return false;
-    return prepare(size);
+    return prepare(size, true);
 }
 
+// The table's entry of the length; with `now`, its plans are made before
+// this returns, and a length FFTW cannot plan leaves the object unchanged.
 template <typename T>
-bool Fft<T>::prepare(int size)
+bool Fft<T>::prepare(int size, bool now)
 {
-    std::lock_guard<std::mutex> guard(fftPlannerLock());
-    const void* fwd = planFor<T>(size, FFTW_FORWARD, false);
-    const void* inv = planFor<T>(size, FFTW_BACKWARD, false);
-    const void* fwdU = planFor<T>(size, FFTW_FORWARD, true);
-    const void* invU = planFor<T>(size, FFTW_BACKWARD, true);
-    if (!fwd || !inv || !fwdU || !invU)
-        return false;
-    m_forward = fwd;
-    m_inverse = inv;
-    m_forwardUnaligned = fwdU;
-    m_inverseUnaligned = invU;
+    Plans* plans = plansFor<T>(size);
+    if (now) {
+        const Plans& made = madePlans<T>(*plans, size);
+        if (!made.forward || !made.inverse || !made.forwardUnaligned || !made.inverseUnaligned)
+            return false;
+    }
+    m_plans = plans;
     m_size = size;
     return true;
 }
 
 template <typename T>
-void Fft<T>::execute(const void* plan, const void* unalignedPlan, const Kestrova::complex<T>* in,
-                     Kestrova::complex<T>* out) const
+void Fft<T>::execute(bool forward, const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const
 {
     using F = Fftw<T>;
+    const Plans& plans = madePlans<T>(*m_plans, m_size);
     const bool aligned = F::alignmentOf(in) == 0 && F::alignmentOf(out) == 0;
-    auto p = static_cast<typename F::plan>(const_cast<void*>(aligned ? plan : unalignedPlan));
+    typename F::plan p = forward ? (aligned ? plans.forward : plans.forwardUnaligned)
+                                 : (aligned ? plans.inverse : plans.inverseUnaligned);
+    if (!p) {
+        std::fill_n(out, m_size, Kestrova::complex<T>{});
+        return;
+    }
     F::run(p, reinterpret_cast<typename F::cpx*>(const_cast<Kestrova::complex<T>*>(in)),
            reinterpret_cast<typename F::cpx*>(out));
 }
@@ -162,7 +218,7 @@ void Fft<T>::forward(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) 
 {
     if (m_size == 0)
         return;
-    execute(m_forward, m_forwardUnaligned, in, out);
+    execute(true, in, out);
     scale(out, static_cast<T>(1.0 / m_size), m_size);
 }
 
@@ -177,7 +233,7 @@ void Fft<T>::forwardUnscaled(const Kestrova::complex<T>* in, Kestrova::complex<T
 {
     if (m_size == 0)
         return;
-    execute(m_forward, m_forwardUnaligned, in, out);
+    execute(true, in, out);
 }
 
 template <typename T>
@@ -185,7 +241,7 @@ void Fft<T>::inverse(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) 
 {
     if (m_size == 0)
         return;
-    execute(m_inverse, m_inverseUnaligned, in, out);
+    execute(false, in, out);
 }
 
 template class Fft<float>;

@@ -9,7 +9,12 @@ namespace sigproc {
 // so inverse(forward(x)) returns x. Plans are made once per length and
 // direction for the whole process (under one lock, because FFTW's planner is
 // not thread-safe) and shared by every object of that length; executing them
-// is thread-safe, so one object may serve several threads at once.
+// is thread-safe, so one object may serve several threads at once. Measuring
+// a length's plans takes up to a few tenths of a second: init() makes them
+// at once, for objects that transform right away or must not plan later on
+// a thread that keeps time; initAtFirstUse() leaves them to the length's
+// first transform, for an object set up at start that is used only once the
+// radio runs.
 template <typename T>
 class Fft
 {
@@ -19,6 +24,9 @@ public:
     // size: a power of two from 2 to maxSize; false, with the object
     // unchanged, for anything else. May block while a plan is made.
     bool init(int size);
+    // As init, but makes no plan: the first transform of the length makes
+    // them (measured, or taken from the wisdom read at start).
+    bool initAtFirstUse(int size);
     // As init, for any size from 2 to maxSize whose only prime factors are
     // 2, 3 and 5, the lengths FFTW transforms about as fast as powers of two
     // per point; false, with the object unchanged, for any other.
@@ -28,7 +36,10 @@ public:
     int size() const { return m_size; }
 
     // in and out: size() elements each, two different arrays; arrays from
-    // sigproc::allocate run the vector code, others a slower plan.
+    // sigproc::allocate run the vector code, others a slower plan. After
+    // initAtFirstUse, the first transform of a length in the process may
+    // block while its plans are made, and a plan FFTW cannot make then
+    // leaves zeros in `out`.
     void forward(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const;
     void inverse(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const;
     // True when `p` has the alignment of the vector plans.
@@ -37,15 +48,16 @@ public:
     // caller that folds 1/size into a pass it makes anyway (a window).
     void forwardUnscaled(const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const;
 
-private:
-    bool prepare(int size);
-    void execute(const void* plan, const void* unalignedPlan, const Kestrova::complex<T>* in,
-                 Kestrova::complex<T>* out) const;
+    // The plans of this length from the process-wide table (made by init or
+    // at the first transform; shared by every object of the length); opaque
+    // to callers.
+    struct Plans;
 
-    const void* m_forward = nullptr;
-    const void* m_inverse = nullptr;
-    const void* m_forwardUnaligned = nullptr;
-    const void* m_inverseUnaligned = nullptr;
+private:
+    bool prepare(int size, bool now);
+    void execute(bool forward, const Kestrova::complex<T>* in, Kestrova::complex<T>* out) const;
+
+    Plans* m_plans = nullptr;
     int m_size = 0;
 };
 

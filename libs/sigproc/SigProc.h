@@ -12,8 +12,10 @@
 namespace sigproc {
 
 // Prepares the layer once per process (safe to call again, from any thread):
-// loads the system's FFT planning knowledge when it has any. The primitives
-// also work without it; a program calls it at start, before the first block.
+// makes FFTW's planner safe to call from several threads and loads the
+// system's FFT planning knowledge when it has any. The primitives also work
+// without it (the first transform of a length calls it); a program calls it
+// at start, before the first block.
 void init();
 
 // The FFT plans measured on this machine, kept in a file between runs so

@@ -43,6 +43,8 @@ private slots:
     void segments60M();
     void bandListAndLookup();
     void switchesAreSaved();
+    void unchangedFileLeftAlone_data();
+    void unchangedFileLeftAlone();
     void infoText_data();
     void infoText();
     void countriesList();
@@ -252,6 +254,49 @@ void tst_bandplan::switchesAreSaved()
     QCOMPARE(next.country(), QLocale::Japan);
     QCOMPARE(int(next.current()), int(AR::Region3));
     QVERIFY(!next.enable60M());
+}
+
+void tst_bandplan::unchangedFileLeftAlone_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("a start") << "start";
+    QTest::newRow("the stored country chosen again") << "same country";
+    QTest::newRow("another country chosen") << "other country";
+}
+
+// A save that would write what the file holds leaves the file alone; a
+// change is written. The file is laid out as QSettings would never write it,
+// so any rewrite shows.
+void tst_bandplan::unchangedFileLeftAlone()
+{
+    QFETCH(QString, action);
+    const QByteArray text = "; kept as written\n[ITU]\nCountry = 224\nBand60M = false\nBand11M = true\n";
+    {
+        QFile f(ituFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(text), qint64(text.size()));
+    }
+    {
+        AR plan;
+        QCOMPARE(int(plan.country()), 224);
+        QVERIFY(plan.enable11M());
+        if (action == "same country")
+            plan.setCountry(QLocale::UnitedKingdom);
+        else if (action == "other country")
+            plan.setCountry(QLocale::Japan);
+    }
+    QFile f(ituFile());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray now = f.readAll();
+    if (action == "other country") {
+        QVERIFY(now != text);
+        QSettings s(ituFile(), QSettings::IniFormat);
+        QCOMPARE(s.value("ITU/Country").toInt(), int(QLocale::Japan));
+        QCOMPARE(s.value("ITU/Band11M").toBool(), true);
+        QCOMPARE(s.value("ITU/Band60M").toBool(), false);
+    } else {
+        QCOMPARE(now, text);
+    }
 }
 
 void tst_bandplan::infoText_data()

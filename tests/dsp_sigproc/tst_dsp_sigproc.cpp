@@ -7,8 +7,10 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 #include <thread>
 #include <vector>
 
@@ -84,6 +86,55 @@ bool knowsPlans(int size, unsigned flags = FFTW_MEASURE | FFTW_WISDOM_ONLY)
     return known;
 }
 
+// One precision's measured forward and inverse plans of `size`, from wisdom
+// only, run on `x` (unscaled): what a plan FFTW measured for that size gives.
+template <typename T>
+bool wisdomTransforms(int size, const std::vector<cpx>& x, std::vector<Kestrova::complex<T>>& forward,
+                      std::vector<Kestrova::complex<T>>& inverse)
+{
+    using C = Kestrova::complex<T>;
+    sigproc::Buffer<C> a(size), b(size);
+    forward.assign(size_t(size), C{});
+    inverse.assign(size_t(size), C{});
+    bool ok = true;
+    for (int sign : {FFTW_FORWARD, FFTW_BACKWARD}) {
+        for (int i = 0; i < size; ++i)
+            a[i] = {static_cast<T>(x[i].re), static_cast<T>(x[i].im)};
+        auto& into = sign == FFTW_FORWARD ? forward : inverse;
+        if constexpr (std::is_same_v<T, double>) {
+            fftw_set_timelimit(10.0);
+            fftw_plan p = fftw_plan_dft_1d(size, reinterpret_cast<fftw_complex*>(a.data()),
+                                           reinterpret_cast<fftw_complex*>(b.data()), sign,
+                                           FFTW_MEASURE | FFTW_WISDOM_ONLY);
+            if (!p) {
+                ok = false;
+                continue;
+            }
+            // Planning from wisdom leaves the arrays alone; set them again all
+            // the same.
+            for (int i = 0; i < size; ++i)
+                a[i] = {x[i].re, x[i].im};
+            fftw_execute(p);
+            fftw_destroy_plan(p);
+        } else {
+            fftwf_set_timelimit(10.0);
+            fftwf_plan p = fftwf_plan_dft_1d(size, reinterpret_cast<fftwf_complex*>(a.data()),
+                                             reinterpret_cast<fftwf_complex*>(b.data()), sign,
+                                             FFTW_MEASURE | FFTW_WISDOM_ONLY);
+            if (!p) {
+                ok = false;
+                continue;
+            }
+            for (int i = 0; i < size; ++i)
+                a[i] = {static_cast<float>(x[i].re), static_cast<float>(x[i].im)};
+            fftwf_execute(p);
+            fftwf_destroy_plan(p);
+        }
+        std::copy(b.data(), b.data() + size, into.begin());
+    }
+    return ok;
+}
+
 void forgetPlans()
 {
     fftw_forget_wisdom();
@@ -124,6 +175,8 @@ private slots:
     void fftMatchesDft_data();
     void fftMatchesDft();
     void fftRoundTripAndSharedPlans();
+    void fftPlansMadeAtFirstTransform_data();
+    void fftPlansMadeAtFirstTransform();
     void fftRefusesSizes_data();
     void fftRefusesSizes();
     void fftSmoothSizes_data();
@@ -212,6 +265,94 @@ void TestSigProc::fftRoundTripAndSharedPlans()
     fft.forward(a.data(), b.data());
     for (int i = 0; i < n; ++i)
         QVERIFY(std::hypot(out[i + 1].re - b[i].re, out[i + 1].im - b[i].im) < 1e-15);
+}
+
+void TestSigProc::fftPlansMadeAtFirstTransform_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<bool>("inverseFirst");
+    // Sizes no other test of this program plans, one per row, so that each
+    // row finds its length without plans.
+    QTest::addColumn<int>("size");
+    QTest::newRow("double, forward first") << false << false << 4096;
+    QTest::newRow("double, inverse first") << false << true << 256;
+    QTest::newRow("float, forward first") << true << false << 4096;
+    QTest::newRow("float, inverse first") << true << true << 256;
+}
+
+template <typename T>
+void plansMadeAtFirstTransform(int size, bool inverseFirst)
+{
+    using C = Kestrova::complex<T>;
+    const bool single = std::is_same_v<T, float>;
+    // The first bin that differs in any bit, or -1.
+    const auto firstDifference = [size](const C* a, const C* b) {
+        for (int k = 0; k < size; ++k) {
+            if (std::memcmp(&a[k], &b[k], sizeof(C)) != 0)
+                return k;
+        }
+        return -1;
+    };
+    sigproc::init();
+    forgetPlans();
+    sigproc::Fft<T> first;
+    QVERIFY(first.initAtFirstUse(size));
+    QCOMPARE(first.size(), size);
+    // Nothing was measured: FFTW knows no plan of the size.
+    const auto measured = [size] {
+        std::vector<Kestrova::complex<T>> f, i;
+        return wisdomTransforms<T>(size, noise(size, 1), f, i);
+    };
+    QVERIFY(!measured());
+
+    const std::vector<cpx> x = noise(size, 21);
+    sigproc::Buffer<C> in(size), out(size), back(size);
+    for (int i = 0; i < size; ++i)
+        in[i] = {static_cast<T>(x[i].re), static_cast<T>(x[i].im)};
+    // The first transform makes the plans: measured, so FFTW knows them now.
+    if (inverseFirst)
+        first.inverse(in.data(), back.data());
+    else
+        first.forward(in.data(), out.data());
+    QVERIFY(measured());
+    if (inverseFirst)
+        first.forward(in.data(), out.data());
+    else
+        first.inverse(in.data(), back.data());
+
+    // What they give is what FFTW's measured plans of the size give (the
+    // forward divided by the length, a power of two: exact), bit for bit.
+    std::vector<C> forward, inverse;
+    QVERIFY(wisdomTransforms<T>(size, x, forward, inverse));
+    const T by = static_cast<T>(1.0 / size);
+    for (C& c : forward)
+        c = {c.re * by, c.im * by};
+    QCOMPARE(firstDifference(out.data(), forward.data()), -1);
+    QCOMPARE(firstDifference(back.data(), inverse.data()), -1);
+    // And the direct sum, within the precision's rounding.
+    const double err = fftErrorAgainstDft<T>(size, -1, 21);
+    QVERIFY2(err < (single ? 2e-6 : 1e-13), qPrintable(QString("relative error %1").arg(err)));
+
+    // An object of the same length set up afterwards (plans made at once)
+    // shares them.
+    sigproc::Fft<T> second;
+    QVERIFY(second.init(size));
+    sigproc::Buffer<C> out2(size), back2(size);
+    second.forward(in.data(), out2.data());
+    second.inverse(in.data(), back2.data());
+    QCOMPARE(firstDifference(out2.data(), out.data()), -1);
+    QCOMPARE(firstDifference(back2.data(), back.data()), -1);
+}
+
+void TestSigProc::fftPlansMadeAtFirstTransform()
+{
+    QFETCH(bool, single);
+    QFETCH(bool, inverseFirst);
+    QFETCH(int, size);
+    if (single)
+        plansMadeAtFirstTransform<float>(size, inverseFirst);
+    else
+        plansMadeAtFirstTransform<double>(size, inverseFirst);
 }
 
 void TestSigProc::fftRefusesSizes_data()

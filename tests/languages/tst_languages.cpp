@@ -81,6 +81,8 @@ private slots:
     void storedEnglishWinsOverSystem();
     void storedLanguageWithoutFiles();
     void switchAtRunTime();
+    void unchangedFileLeftAlone_data();
+    void unchangedFileLeftAlone();
     void severalFilesOfOneLanguage();
 };
 
@@ -181,6 +183,45 @@ void tst_languages::switchAtRunTime()
     // The next start restores the choice.
     ManagerLanguages next;
     QCOMPARE(next.current(), QLocale::German);
+}
+
+void tst_languages::unchangedFileLeftAlone_data()
+{
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("the stored language saved again") << false;
+    QTest::newRow("another language saved") << true;
+}
+
+// Saving the language the file holds leaves the file alone; another one is
+// written. The file is laid out as QSettings would never write it, so any
+// rewrite shows.
+void tst_languages::unchangedFileLeftAlone()
+{
+    QFETCH(bool, switched);
+    QVERIFY(addTranslation("Tarvos2_ru.qm", "ru_RU", "Hello", "Привет"));
+    QVERIFY(addTranslation("Tarvos2_de.qm", "de_DE", "Hello", "Hallo"));
+    const QByteArray text = "; kept as written\n[Tarvos2_language]\ncurrent = " + QByteArray::number(int(QLocale::German))
+                            + "\n";
+    {
+        QFile f(langIni());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(text), qint64(text.size()));
+    }
+    {
+        ManagerLanguages m;
+        QCOMPARE(m.current(), QLocale::German);
+        if (switched)
+            QVERIFY(m.setCurrent(QLocale::Russian));
+        m.writeSettings();
+    }
+    QFile f(langIni());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    if (switched) {
+        QVERIFY(f.readAll() != text);
+        QCOMPARE(storedLanguage(), int(QLocale::Russian));
+    } else {
+        QCOMPARE(f.readAll(), text);
+    }
 }
 
 void tst_languages::severalFilesOfOneLanguage()

@@ -169,8 +169,8 @@ void tst_startup::commandLine()
     if (started) {
         const QString line = QStringLiteral("started: debug %1, administrator mode %2").arg(debug, admin);
         QVERIFY2(log.contains(line.toUtf8()), log.constData());
-        // With "debug", one timed line for each start-up step, in order;
-        // without it, none.
+        // With "debug", one timed line for each start-up step, in order, and
+        // for the steps of the close; without it, none.
         QStringList steps;
         const QRegularExpression stepLine(R"(start-up: (.+) (\d+\.\d) ms, (\d+\.\d) ms since the start$)");
         double last = 0.0;
@@ -187,7 +187,8 @@ void tst_startup::commandLine()
         const QStringList expected = debug == "on"
             ? QStringList{"application, arguments and log", "signal processing and FFT plans", "thread pools and timer",
                           "fonts and languages", "splash screen", "shared objects and style sheet", "plug-ins",
-                          "main window built", "style sheet applied", "main window shown", "first events handled"}
+                          "main window built", "style sheet applied", "main window shown", "first events handled",
+                          "event loop ended", "FFT plans kept"}
             : QStringList{};
         QCOMPARE(steps, expected);
     } else {

@@ -18,7 +18,10 @@ bool Spectrum32f::init(int size, bool useWindow, Window::WINDOW type)
         m_fftSize = 0;
         return false;
     }
-    if (!m_fft.init(size)) {
+    // The panorama's spectrum is set up with the device, at start, and
+    // transforms only once the radio runs (on the task pool): its plans are
+    // made then, so that measuring them does not hold up the start.
+    if (!m_fft.initAtFirstUse(size)) {
         qWarning() << "bool Spectrum32f::init(int, bool, Window::WINDOW)" << "(" << size << "): "
                    << "FFT plan failed";
         m_fftSize = 0;
