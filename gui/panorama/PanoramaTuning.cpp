@@ -605,9 +605,15 @@ void Panorama::updateFreq()
         tci.setIfFreq(m_trx, 0, hz(m_filterA.sentFreq));
     if (block3 && !block1)
         tci.setIfFreq(m_trx, 1, hz(m_ddsPos.value + m_filterB.sentFreq));
-    if (block1 || block2)
+    // The state refuses a centre below 0 Hz (limits narrower than the span
+    // put it there) and keeps its old DDS. A VFO worked out from that DDS
+    // and this view's IF is no VFO of this view: the window would tune to it,
+    // this pass would announce the next one, and so on without end. So VFOs
+    // are announced only while the state holds the centre sent.
+    const bool ddsHeld = static_cast<long long>(tci.ddsFreq(m_trx)) == static_cast<long long>(hz(-m_ddsSent));
+    if ((block1 || block2) && ddsHeld)
         tci.emitVfo(m_trx, 0);
-    if (block1 || block3)
+    if ((block1 || block3) && ddsHeld)
         tci.emitVfo(m_trx, 1);
     if ((block1 || block2 || toggled) && !m_txEnabled)
         emit changedVfoA(hz(m_filterA.sentFreq - m_ddsSent));

@@ -589,6 +589,9 @@ void tst_main_window_parts::refusedOpenOrStartStops()
             seen = settling.messages.size();
             QTest::qWait(300);
         }
+        // They come to an end: a window that keeps tuning (its VFO B fed
+        // back from the TCI state, say) never falls quiet.
+        QCOMPARE(settling.messages.size(), seen);
     }
     BusRecorder bus(window.command());
     auto* power = child<QPushButton>(window, "ButtonPower");

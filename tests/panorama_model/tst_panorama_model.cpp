@@ -79,6 +79,8 @@ enum Scenario {
     NotchOutsideTable,
     CentreAndNotch,
     NotchMarkedWhileReporting,
+    CentreBelowZero,
+    ChannelBAfterCentreBelowZero,
     NothingChanged
 };
 
@@ -143,6 +145,18 @@ void act(PanoramaHost& h, int scenario)
                 p.markNotchChanged(6);
         });
         p.markNotchChanged(1);
+        break;
+    case CentreBelowZero:
+        // Limits narrower than the span put the centre at -24 kHz.
+        p.setLimits(0, 0);
+        p.setCenterFreq(1500000);
+        break;
+    case ChannelBAfterCentreBelowZero:
+        p.setLimits(0, 0);
+        p.setCenterFreq(1500000);
+        p.updateFreq();
+        h.clear();
+        p.setVfoB(7007000);
         break;
     case NothingChanged: break;
     }
@@ -316,6 +330,15 @@ void TestPanoramaModel::hub_data()
         << QStringList{"skimmer 0 7010000", "vfoA 7011000", "notch 1 0 7003000 2"};
     QTest::newRow("notch marked while reporting: same pass") << int(NotchMarkedWhileReporting)
         << QStringList{} << QStringList{} << QStringList{} << QStringList{"notch 1 0 0 2", "notch 6 0 0 2"};
+    // The state refuses a centre below 0 Hz and keeps 7.000 MHz: a VFO of
+    // that DDS and this view's IF is none of this view's, so none is
+    // announced (the window would tune channel B to it, and round again).
+    QTest::newRow("centre below 0 Hz: no VFO from the refused DDS") << int(CentreBelowZero)
+        << QStringList{"20 0 -24000", "27 0 1 7029000"} << QStringList{"osc 0 -24000"}
+        << QStringList{"if 0 1 7029000"} << QStringList{"skimmer 0 -24000", "vfoA -23000"};
+    QTest::newRow("channel B after a centre below 0 Hz: no VFO B") << int(ChannelBAfterCentreBelowZero)
+        << QStringList{"27 0 1 7031000"} << QStringList{} << QStringList{"if 0 1 7031000"}
+        << QStringList{"vfoB 7007000"};
     QTest::newRow("nothing changed") << int(NothingChanged) << QStringList{} << QStringList{}
         << QStringList{} << QStringList{};
 }
