@@ -19,17 +19,39 @@ fi
 # A network namespace of the script's own, inside the caller's, so scripts
 # that run side by side can each make the same private link to their radio
 # (the program's command port and the link's addresses are the same in all).
-# The display server stays outside, beside the other tests' servers: they
-# pick a free display by the sockets they can bind, and one in a namespace
-# of its own would take over another's display. The program reaches it
-# through its socket file.
+# The display server stays outside, beside the other tests' servers, and is
+# reached through its socket file. Its number is taken explicitly: a server
+# given one takes the display's lock file before it makes any socket, while
+# one that picks a number itself (-displayfd) makes the sockets first; from
+# another network namespace (a second suite run on the same machine) that
+# replaces the socket file of a display in use, and the capture tools of
+# the script that had it can no longer connect. The scripts of this suite
+# take turns choosing a number (flock), and each tries the next free one
+# while a server of someone else's takes it first.
 if [ "${AS_USER_OWN_NET:-}" != 1 ]; then
   export AS_USER_OWN_NET=1
   mkdir -p "$(dirname "$work")"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work.display" >"$work.xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 600); do grep -Eq '^[0-9]+$' "$work.display" 2>/dev/null && break; sleep 0.2; done
-  grep -Eq '^[0-9]+$' "$work.display" || { cat "$work.xvfb.log"; echo "0 passed, 1 failed"; kill $xvfb; exit 1; }
+  xvfb=
+  exec 6>/tmp/.tarvos-as-user-display.lock
+  flock 6
+  for n in $(seq 20 89); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$work.xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 600); do
+      [ -S "/tmp/.X11-unix/X$n" ] && [ "$(cat "/tmp/.X$n-lock" 2>/dev/null | tr -d ' ')" = "$xvfb" ] && break
+      kill -0 $xvfb 2>/dev/null || break
+      sleep 0.2
+    done
+    if kill -0 $xvfb 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
+      echo "$n" >"$work.display"
+      break
+    fi
+    kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; xvfb=
+  done
+  flock -u 6
+  exec 6>&-
+  [ -n "$xvfb" ] || { cat "$work.xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
   export DISPLAY=:$(head -1 "$work.display")
   unshare --net -- sh -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
   rc=$?
