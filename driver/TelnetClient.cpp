@@ -66,7 +66,8 @@ TelnetClient::Line TelnetClient::parse(const QString& data)
     if (words.size() == 9 || words.size() == 10) {
         bool ok = false;
         const double khz = words.last().toDouble(&ok);
-        if (ok && std::isfinite(khz)) {
+        // A number that is finite in kHz can still overflow in Hz.
+        if (ok && std::isfinite(khz) && std::isfinite(khz * 1000.0)) {
             line.kind = Line::Retune;
             line.hz = khz * 1000.0;
         }

@@ -100,6 +100,8 @@ void tst_skimmer_telnet::parse_data()
     QTest::newRow("retune, 11 words") << "a b c d e f g h i j 7025.10" << L::Text << "" << qulonglong(0) << 0.0;
     QTest::newRow("retune, no number") << "a b c d e f g h i j" << L::Text << "" << qulonglong(0) << 0.0;
     QTest::newRow("retune, not finite") << "a b c d e f g h i nan" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune, overflows in Hz") << "a b c d e f g h 407025.=1e300" << L::Text << "" << qulonglong(0)
+                                             << 0.0;
     QTest::newRow("plain text") << "Hello DL1ABC, this is CW Skimmer" << L::Text << "" << qulonglong(0) << 0.0;
 }
 

@@ -83,6 +83,9 @@ PultexOptions::PultexOptions(QWidget* parent) : QWidget(parent), m_mapper(new QS
     ui.setupUi(this);
     for (int dial = 0; dial < 4; ++dial) {
         auto* timer = new QTimer;
+        // A button is let go DialReleaseMs after the last step, not at a
+        // coarse timer's rounding of it.
+        timer->setTimerType(Qt::PreciseTimer);
         m_timers << timer;
         connect(timer, &QTimer::timeout, m_mapper, qOverload<>(&QSignalMapper::map));
         m_mapper->setMapping(timer, dial);
