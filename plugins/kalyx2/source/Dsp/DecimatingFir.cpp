@@ -132,9 +132,15 @@ void DecimatingFir::setTaps(const std::vector<double>& h)
     m_taps = taps;
     m_padded = padded;
     m_h.assign(h.begin(), h.begin() + taps);
+    reshaped();
+}
+
+// Taps or factor changed: the transforms are made again at their next use,
+// and the longer history the filter now reads is silence.
+void DecimatingFir::reshaped()
+{
     for (auto& d : m_designs)
         d.length = 0;
-    // The longer history this filter reads is silence.
     const size_t need = kept();
     if (need > m_known) {
         sigproc::zero(m_line.data() + m_write - need, static_cast<int>(need - m_known));
@@ -145,13 +151,7 @@ void DecimatingFir::setTaps(const std::vector<double>& h)
 void DecimatingFir::setFactor(unsigned factor)
 {
     m_factor = std::clamp(factor, 1u, 64u);
-    for (auto& d : m_designs)
-        d.length = 0;
-    const size_t need = kept();
-    if (need > m_known) {
-        sigproc::zero(m_line.data() + m_write - need, static_cast<int>(need - m_known));
-        m_known = need;
-    }
+    reshaped();
 }
 
 size_t DecimatingFir::kept() const

@@ -72,6 +72,7 @@ private:
     bool transformed(const COMPLEX* first, unsigned count, COMPLEX* out);
     // The history the line keeps: the taps' and up to a factor more.
     size_t kept() const;
+    void reshaped();
 
     static constexpr unsigned chunk = 4096; // inputs filtered at a time
     unsigned m_taps = 0;
