@@ -37,10 +37,12 @@
 #include <QTextStream>
 #include <QThreadPool>
 #include <QAbstractButton>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <spdlog/spdlog.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
@@ -118,6 +120,22 @@ void showIncorrectPassword(bool automated)
 
 // The power button as a user would press it; after each press, and when
 // the device closed itself, the main window's status line is reported.
+// The window closes when standard input ends; whatever is written to it
+// before that is read and ignored.
+void armQuitOnEndOfInput(QWidget* window)
+{
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, window);
+    QObject::connect(input, &QSocketNotifier::activated, window, [window, input] {
+        char discard[256];
+        const ssize_t n = ::read(STDIN_FILENO, discard, sizeof discard);
+        if (n > 0 || (n < 0 && errno == EINTR))
+            return;
+        input->setEnabled(false);
+        TestSeam::report(QStringLiteral("standard input ended"));
+        window->close();
+    });
+}
+
 void armPowerSeams(tarvMainWindow* window)
 {
     auto* power = window->findChild<QAbstractButton*>(QStringLiteral("ButtonPower"));
@@ -279,6 +297,8 @@ int main(int argc, char** argv)
             TestSeam::report(QStringLiteral("main window shown"));
             QTimer::singleShot(quitAfter, window, &QWidget::close);
         }
+        if (TestSeam::quitOnEndOfInput())
+            armQuitOnEndOfInput(window);
         armPowerSeams(window);
 
         result = app.exec();

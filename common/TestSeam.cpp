@@ -34,6 +34,11 @@ int TestSeam::quitAfterMs()
     return milliseconds("TARVOS2_TEST_QUIT_AFTER_MS");
 }
 
+bool TestSeam::quitOnEndOfInput()
+{
+    return qEnvironmentVariableIsSet("TARVOS2_TEST_QUIT_ON_EOF");
+}
+
 int TestSeam::powerOnAfterMs()
 {
     return milliseconds("TARVOS2_TEST_POWER_ON_MS");

@@ -15,6 +15,9 @@
 //                                   about another running instance
 //   TARVOS2_TEST_QUIT_AFTER_MS      closes the main window that many ms after
 //                                   it is shown
+//   TARVOS2_TEST_QUIT_ON_EOF        any value: closes the main window when its
+//                                   standard input ends (the test closes its
+//                                   end once it has what it waited for)
 //   TARVOS2_TEST_POWER_ON_MS        presses the power button that many ms after
 //                                   the main window is shown
 //   TARVOS2_TEST_POWER_OFF_MS       releases it that many ms after the window
@@ -65,6 +68,7 @@ public:
     static bool secondInstanceAnswer(bool* yes);
     // Milliseconds after which the main window closes itself; -1 when unset.
     static int quitAfterMs();
+    static bool quitOnEndOfInput();
     // Milliseconds after which the power button is pressed or released; -1
     // when unset.
     static int powerOnAfterMs();

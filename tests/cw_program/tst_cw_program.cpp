@@ -373,11 +373,14 @@ void TestCwProgram::macroKeyedAndStopped()
     // headphones. The recording stamps a frame with the moment the JACK
     // cycle that carried it out of the program reached the recorder, which
     // a sound card would play one period (2.7 ms) later; that period is not
-    // in the figure.
+    // in the figure. The request's own way to the keyer comes on top: about
+    // 2 ms here, and up to 10 ms in a sanitized program on a loaded machine
+    // (the radio's key change, stamped on the same clock, shows it). So the
+    // element may not begin before 90 ms, and comes within 20 ms of it.
     const double delay = double(wallNs(first.front().from) - firstNs) / 1e6;
     qInfo("the element began %.1f ms after the request and lasted %.1f ms", delay, width);
     QVERIFY2(std::abs(width - 40.0) <= 3.0, qPrintable(QString::number(width)));
-    QVERIFY2(std::abs(delay - 90.0) <= 10.0, qPrintable(QString("%1 ms").arg(delay)));
+    QVERIFY2(delay >= 90.0 && delay <= 110.0, qPrintable(QString("%1 ms").arg(delay)));
     // The second macro: at most C's first dash, begun before the stop and
     // cut by it (whole, it is 120 ms); nothing after it.
     QVERIFY(second.size() <= 1);
@@ -387,5 +390,5 @@ void TestCwProgram::macroKeyedAndStopped()
     }
 }
 
-QTEST_GUILESS_MAIN(TestCwProgram)
+NETTEST_GUILESS_MAIN(TestCwProgram)
 #include "tst_cw_program.moc"

@@ -19,7 +19,7 @@ bool TestStreamEngine::processRx(Samples* rx, Samples& audio, unsigned int, unsi
     rxThread.store(threadId());
     std::unique_lock<std::mutex> lock(m_mutex);
     m_gateCond.wait(lock, [this] { return !m_gateClosed; });
-    ++rxCalls;
+    rxCallsSeen.store(++rxCalls);
     lastCount = count;
     for (unsigned r = 0; r < count && r < 2; ++r)
         lastRx[r] = rx[r];

@@ -49,6 +49,12 @@ public:
     bool throwOnRx = false, throwOnBs = false;
     std::vector<Samples> frames;
 
+    // rxCalls, for readers that must not take the mutex: a waiting loop of
+    // an ordinary thread that holds it while a real-time process elsewhere
+    // on the machine keeps its processor would stall the real-time receive
+    // worker behind it.
+    std::atomic<int> rxCallsSeen{0};
+
     // Kernel thread ids of the threads that last called in (0: none yet).
     std::atomic<long> rxThread{0}, txThread{0}, bsThread{0};
 

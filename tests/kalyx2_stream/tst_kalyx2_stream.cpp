@@ -183,7 +183,7 @@ struct Rig
     {
         return sim.exchange(sim.makePacket(type, seq, channels, rx), replyMs);
     }
-    int rxCalls() { return dsp.with([](TestStreamEngine& d) { return d.rxCalls; }); }
+    int rxCalls() const { return dsp.rxCallsSeen.load(); }
     bool waitRxCalls(int n, int ms = 10000)
     {
         QElapsedTimer t;
@@ -308,16 +308,29 @@ void TstKalyx2Stream::streamAtRate()
             ++blockErrors;
         return ok && imOk;
     });
+    QElapsedTimer clock;
+    clock.start();
+    qint64 closedAt = -1;
+    connect(&rig.stream, &StreamKalyx2::forceClose, this, [&] { closedAt = clock.elapsed(); });
     rig.sim.start(rateIndex, receivers);
     QVERIFY2(QTest::qWaitFor([&] { return rig.sim.stats().rxSent >= packets; }, 240000),
              qPrintable(QString("sent %1 of %2").arg(rig.sim.stats().rxSent).arg(packets)));
     rig.sim.stop();
+    const qint64 stoppedAt = clock.elapsed();
     // The content check may hold the simulator's thread up to 10 s per reply
     // while the engine catches up, so the last replies get a minute.
     QTRY_COMPARE_WITH_TIMEOUT(rig.sim.stats().outstanding, 0ull, 60000);
     // Every packet reached the engine (with two receivers it is called once
     // per pair, on receiver 1's packet).
-    QTRY_COMPARE_WITH_TIMEOUT(quint64(rig.rxCalls()) * quint64(receivers), rig.sim.stats().rxSent, 60000);
+    if (!QTest::qWaitFor([&] { return quint64(rig.rxCalls()) * quint64(receivers) == rig.sim.stats().rxSent; }, 60000))
+        QFAIL(qPrintable(QString("the engine had %1 of %2 packets; the simulator stopped at %3 ms, the stream closed "
+                                 "itself at %4 ms; %5 dropped as queue full, %6 for want of a buffer")
+                             .arg(quint64(rig.rxCalls()) * quint64(receivers))
+                             .arg(rig.sim.stats().rxSent)
+                             .arg(stoppedAt)
+                             .arg(closedAt)
+                             .arg(rig.stream.counters().rxQueueFull.load())
+                             .arg(rig.stream.counters().poolBusy.load())));
     QCOMPARE(rig.stream.counters().rxQueueFull.load() + rig.stream.counters().poolBusy.load(), 0ull);
 
     const SimStream::Stats s = rig.sim.stats();

@@ -192,7 +192,8 @@ private slots:
         QVERIFY(startProgram(program, app, watch,
                              {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
                               {"TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS", "1500"},
-                              {"TARVOS2_TEST_QUIT_AFTER_MS", "25000"}}));
+                              {"TARVOS2_TEST_QUIT_ON_EOF", "1"},
+                              {"TARVOS2_TEST_QUIT_AFTER_MS", "1200000"}}));
         const auto said = [&](const char* text) { return [&watch, &program, text] { return watch.err(program).contains(text); }; };
         const auto starts = [&](int count) {
             return [&watch, &sim, count] { return loggedCommands(watch.out(sim)).count(startCommand) == count; };
@@ -237,6 +238,7 @@ private slots:
                  qPrintable(QString::number(again.descriptors)));
 
         // The device closed itself once only, and the program ends cleanly.
+        program.closeWriteChannel();
         QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
         QCOMPARE(watch.err(program).count("device closed itself"), 1);
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, watch.describe("the program's end"));

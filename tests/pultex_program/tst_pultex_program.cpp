@@ -196,5 +196,5 @@ void TstPultexProgram::twoPanels()
     radio.waitForFinished(30000);
 }
 
-QTEST_GUILESS_MAIN(TstPultexProgram)
+NETTEST_GUILESS_MAIN(TstPultexProgram)
 #include "tst_pultex_program.moc"

@@ -12,6 +12,7 @@
 #include "SoundTestRig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -167,16 +168,23 @@ void TestSkimmerProgram::iqOutputPlaysTheReceiver()
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
     env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
-    env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "30000");
+    // The test ends the program once the IQ has come; the timer is a last
+    // resort.
+    env.insert("TARVOS2_TEST_QUIT_ON_EOF", "1");
+    env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "1200000");
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
     watch.watch(program, QStringLiteral("the program"), true);
     QVERIFY2(watch.waitForSeam(program, "power on", programStartMs), watch.failure());
+    QElapsedTimer sincePowerOn;
+    sincePowerOn.start();
     // Half a second of the receiver's IQ, and some more for the start.
     const size_t skip = 8192, n = 16384;
     QVERIFY2(watch.waitFor(QStringLiteral("the skimmer's IQ on the headphones"),
                            [&] { return reader.kept() >= skip + n + 24000; }, programStepMs),
              watch.failure());
+    qInfo("the IQ had come %.1f s after power on", double(sincePowerOn.elapsed()) / 1000.0);
+    program.closeWriteChannel();
     QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
     const QByteArray err = watch.err(program);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -203,5 +211,5 @@ void TestSkimmerProgram::iqOutputPlaysTheReceiver()
     QVERIFY2(iq::db(elsewhere / tone) < -30.0, qPrintable(QString::number(iq::db(elsewhere / tone))));
 }
 
-QTEST_GUILESS_MAIN(TestSkimmerProgram)
+NETTEST_GUILESS_MAIN(TestSkimmerProgram)
 #include "tst_skimmer_program.moc"

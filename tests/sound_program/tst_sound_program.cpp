@@ -127,7 +127,10 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
     env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
-    env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "12000"); // well after the recording ends
+    // The test ends the program once the recording is over; the timer is a
+    // last resort.
+    env.insert("TARVOS2_TEST_QUIT_ON_EOF", "1");
+    env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "1200000");
     // The hand-over's account, held against the recording below.
     const QString tracePath = rig.path("sound-trace.txt");
     env.insert("TARVOS2_SOUND_TRACE", tracePath);
@@ -153,6 +156,7 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
     QVERIFY(rec.waitForFinished(programStepMs));
     const qint64 recEndNs = monotonicNs();
     const QByteArray recErr = rec.readAllStandardError() + rec.readAllStandardOutput();
+    program.closeWriteChannel();
 
     QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
     const QByteArray err = watch.err(program);
@@ -277,5 +281,5 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
                         faults.join(QStringLiteral("; "))));
 }
 
-QTEST_GUILESS_MAIN(TestSoundProgram)
+NETTEST_GUILESS_MAIN(TestSoundProgram)
 #include "tst_sound_program.moc"
