@@ -297,19 +297,24 @@ SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, floa
     const float lo = float(log10_2 - double(hi));
     const int m = Len > 0 ? Len : len;
     alignas(64) float sum[Len > 0 ? Len : 256];
-    const float* __restrict first = lines[0] + at;
-    for (int i = 0; i < m; ++i)
-        sum[i] = first[i];
-    // Eight values at a time, written out: left to the compiler the loop
-    // over the lines and the one over the bins are not vectorised.
-    using Floats = float __attribute__((vector_size(32), aligned(4), may_alias));
-    for (int f = 1; f < count; ++f) {
-        const float* line = lines[f] + at;
-        int i = 0;
-        for (; i + 8 <= m; i += 8)
-            *reinterpret_cast<Floats*>(sum + i) += *reinterpret_cast<const Floats*>(line + i);
-        for (; i < m; ++i)
-            sum[i] += line[i];
+    // Sixteen values at a time, summed over all the lines in registers and
+    // stored once (a pass over the sum per line took as long as the
+    // logarithms), written out: left to the compiler the loop over the
+    // lines and the one over the bins are not vectorised. The order of the
+    // additions is that of the lines, as in one pass per line.
+    using Floats = float __attribute__((vector_size(64), aligned(4), may_alias));
+    int i = 0;
+    for (; i + 16 <= m; i += 16) {
+        Floats v = *reinterpret_cast<const Floats*>(lines[0] + at + i);
+        for (int f = 1; f < count; ++f)
+            v += *reinterpret_cast<const Floats*>(lines[f] + at + i);
+        *reinterpret_cast<Floats*>(sum + i) = v;
+    }
+    for (; i < m; ++i) {
+        float v = lines[0][at + i];
+        for (int f = 1; f < count; ++f)
+            v += lines[f][at + i];
+        sum[i] = v;
     }
     float* __restrict out = dst + at;
     if (Level)
