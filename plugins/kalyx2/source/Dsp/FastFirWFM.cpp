@@ -520,10 +520,10 @@ void FastFirWFM::sumLaterPartitions()
     // Partition k of the block being filled meets the input spectrum k - 1
     // blocks before the newest whole one. Every other block the sum of the
     // block after it is made in the same pass, less the one term whose
-    // input is still to come (partition 1 with the present block); the
-    // block between adds that term alone.
-    // That term is left to the block's products (m_termPending), which
-    // fold it in on their pass when the block comes in one piece.
+    // input is still to come (partition 1 with the present block). The
+    // block between adds that term (m_termPending): its products take it on
+    // their pass when the block comes in one piece, its first piece adds it
+    // to the sum otherwise.
     if (m_nextSumReady) {
         std::swap(m_laterSum, m_nextSum);
         m_nextSumReady = false;
