@@ -131,8 +131,8 @@ void scaledDecibels(const double* src, double* dst, double scale, double floor, 
 // power[i] = |src[i]|^2 and db[i] = factor * log10(power[i] + floor), in
 // one pass. With a floor below the smallest normal float, value for value
 // as powerSpectrum and decibels. With a floor of at least that (levels for a
-// display: the spectrum's 1e-17) quicker: the logarithm within 1.3e-6 of
-// ln (5.4e-6 dB at a factor of 10) beside the rounding of the result, and
+// display: the spectrum's 1e-17) quicker: the logarithm within 4.5e-7 of
+// ln (2e-6 dB at a factor of 10) beside the rounding of the result, and
 // the power within a rounding of |z|^2 (a fused multiply-add).
 void powerDecibels(const cf32* src, float* power, float* db, float factor, float floor, int n);
 // dst[i] = factor * log10(scale * (lines[0][i] + ... + lines[count - 1][i])

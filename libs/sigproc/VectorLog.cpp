@@ -1,5 +1,5 @@
 // Logarithms and one-pass forms over whole vectors, written as straight-line code (bit
-// operations, one division and a short polynomial, special values chosen
+// operations, a division (none for levels) and a short polynomial, special values chosen
 // with selects) so that the compiler vectorises the loops. Accuracy against
 // the correctly rounded result: within 1e-6 relative for float and 1e-12
 // for double (a few units in the last place in both).
@@ -53,14 +53,22 @@ SIGPROC_INLINE float lnReduced(float m)
     return 2.0f * s * p;
 }
 
-// The same to three terms, for levels on a display: within 1.3e-6 of ln(m)
-// (5.4e-6 dB), the first term left out 2 s (z^3 / 7 + ...) with z <= 0.0295.
+// ln(m) for levels on a display, without the division: t q(t) with t =
+// m - 1 and q a polynomial of degree 6 fitted to ln(1 + t) / t at the
+// Chebyshev nodes of the range (near the least largest error), within
+// 4.5e-7 of ln(m) (2e-6 dB) as evaluated in float; the division of the
+// series above took half of the time of a logarithm.
 SIGPROC_INLINE float lnReducedLevel(float m)
 {
-    const float s = (m - 1.0f) / (m + 1.0f);
-    const float z = s * s;
-    const float p = 1.0f + z * (1.0f / 3 + z * (1.0f / 5));
-    return 2.0f * s * p;
+    const float t = m - 1.0f;
+    float q = 1.165780649e-01f;
+    q = -1.857383996e-01f + t * q;
+    q = 2.052544355e-01f + t * q;
+    q = -2.492033690e-01f + t * q;
+    q = 3.331356347e-01f + t * q;
+    q = -5.000087619e-01f + t * q;
+    q = 1.000001073e+00f + t * q;
+    return t * q;
 }
 
 SIGPROC_INLINE double lnReduced(double m)
@@ -88,7 +96,7 @@ SIGPROC_INLINE double lnReduced(double m)
 // Level (float only): a level of power for a display. The caller knows x
 // is at least the smallest normal value (or +inf or NaN), which spares the
 // subnormal scaling and the selects for zero and negative values, and the
-// series is the shorter one of lnReducedLevel.
+// logarithm of the mantissa is the polynomial of lnReducedLevel.
 template <typename T, bool Level = false>
 SIGPROC_INLINE T logOne(T x, T log2Hi, T log2Lo, T perLn)
 {
@@ -297,19 +305,28 @@ SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, floa
     const float lo = float(log10_2 - double(hi));
     const int m = Len > 0 ? Len : len;
     alignas(64) float sum[Len > 0 ? Len : 256];
-    const float* __restrict first = lines[0] + at;
-    for (int i = 0; i < m; ++i)
-        sum[i] = first[i];
-    // Eight values at a time, written out: left to the compiler the loop
-    // over the lines and the one over the bins are not vectorised.
-    using Floats = float __attribute__((vector_size(32), aligned(4), may_alias));
-    for (int f = 1; f < count; ++f) {
-        const float* line = lines[f] + at;
-        int i = 0;
-        for (; i + 8 <= m; i += 8)
-            *reinterpret_cast<Floats*>(sum + i) += *reinterpret_cast<const Floats*>(line + i);
-        for (; i < m; ++i)
-            sum[i] += line[i];
+    // Sixteen values at a time, summed over all the lines in registers and
+    // stored once (a pass over the sum per line took as long as the
+    // logarithms), written out: left to the compiler the loop over the
+    // lines and the one over the bins are not vectorised. The order of the
+    // additions is that of the lines, as in one pass per line.
+    // The lines have only a float's alignment: loaded through memcpy.
+    using Floats = float __attribute__((vector_size(64)));
+    int i = 0;
+    for (; i + 16 <= m; i += 16) {
+        Floats v, w;
+        std::memcpy(&v, lines[0] + at + i, sizeof v);
+        for (int f = 1; f < count; ++f) {
+            std::memcpy(&w, lines[f] + at + i, sizeof w);
+            v += w;
+        }
+        std::memcpy(sum + i, &v, sizeof v);
+    }
+    for (; i < m; ++i) {
+        float v = lines[0][at + i];
+        for (int f = 1; f < count; ++f)
+            v += lines[f][at + i];
+        sum[i] = v;
     }
     float* __restrict out = dst + at;
     if (Level)

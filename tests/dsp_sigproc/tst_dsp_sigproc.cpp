@@ -622,7 +622,7 @@ void TestSigProc::fusedDecibels_data()
 // powerDecibels and meanDecibels give what the passes they stand for give
 // (powerSpectrum and decibels; add, scale and scaledDecibels): value for
 // value below a normal floor, within their stated error above it (levels
-// for a display: 5.4e-6 dB and the rounding of the result, a rounding of
+// for a display: 2e-6 dB and the rounding of the result, a rounding of
 // the power). Zeros, subnormal and huge values, +inf and NaN included.
 void TestSigProc::fusedDecibels()
 {
@@ -649,8 +649,8 @@ void TestSigProc::fusedDecibels()
     sigproc::powerSpectrum(z.data(), refPower.data(), length);
     sigproc::decibels(refPower.data(), refDb.data(), 10.0f, floor, length);
     const bool levels = floor >= std::numeric_limits<float>::min();
-    // The series' error at a factor of 10, and four roundings of the result.
-    const double dbAbsolute = levels ? 5.5e-6 : 0.0, dbRelative = levels ? 4.8e-7 : 0.0;
+    // The polynomial's error at a factor of 10, and four roundings of the result.
+    const double dbAbsolute = levels ? 2.0e-6 : 0.0, dbRelative = levels ? 4.8e-7 : 0.0;
     const double powerRelative = levels ? 1.2e-7 : 0.0;
     for (int i = 0; i < length; ++i) {
         QVERIFY2(nearValue(power[size_t(i)], refPower[size_t(i)], 0.0, powerRelative),

@@ -113,22 +113,51 @@ SIGPROC_WIDE void splitBins(const COMPLEX* in, double* __restrict re, double* __
     }
 }
 
-// out (interleaved) = sum + a * b, bin by bin; sum, a and b split slots of
-// n bins (no array overlaps another).
-FASTFIR_FUSED SIGPROC_WIDE void sumAndProduct(const double* sum, const double* a, const double* b, COMPLEX* out,
-                                              unsigned n)
+// The bin products of a block as its transform comes out: the n
+// interleaved bins of `in` stored split into re and im (the block's
+// spectrum for the history), and out (interleaved) = sum + a * that
+// spectrum, and + c * d where c is not null (a term left over from the
+// last block, see FastFirWFM::sumLaterPartitions); sum, a, c and d split
+// slots of n bins. One pass, so the spectrum is not read back, nor the sum
+// written and read again for the term.
+template <bool Term>
+SIGPROC_INLINE void blockProductsT(const COMPLEX* in, double* __restrict re, double* __restrict im,
+                                   const double* sum, const double* a, const double* c, const double* d,
+                                   COMPLEX* out, unsigned n)
 {
+    const double* __restrict x = reinterpret_cast<const double*>(in);
     const double* __restrict sr = sum;
     const double* __restrict si = sum + n;
-    const double* __restrict xr = a;
-    const double* __restrict xi = a + n;
-    const double* __restrict yr = b;
-    const double* __restrict yi = b + n;
+    const double* __restrict ar = a;
+    const double* __restrict ai = a + n;
+    const double* __restrict cr = c;
+    const double* __restrict ci = Term ? c + n : c;
+    const double* __restrict dr = d;
+    const double* __restrict di = Term ? d + n : d;
     double* __restrict z = reinterpret_cast<double*>(out);
     for (size_t i = 0; i < size_t(n); ++i) {
-        z[2 * i] = sr[i] + xr[i] * yr[i] - xi[i] * yi[i];
-        z[2 * i + 1] = si[i] + xr[i] * yi[i] + xi[i] * yr[i];
+        const double br = x[2 * i], bi = x[2 * i + 1];
+        re[i] = br;
+        im[i] = bi;
+        double r = sr[i] + ar[i] * br - ai[i] * bi;
+        double m = si[i] + ar[i] * bi + ai[i] * br;
+        if (Term) {
+            r = r + cr[i] * dr[i] - ci[i] * di[i];
+            m = m + cr[i] * di[i] + ci[i] * dr[i];
+        }
+        z[2 * i] = r;
+        z[2 * i + 1] = m;
     }
+}
+
+FASTFIR_FUSED SIGPROC_WIDE void blockProducts(const COMPLEX* in, double* re, double* im, const double* sum,
+                                              const double* a, const double* c, const double* d, COMPLEX* out,
+                                              unsigned n)
+{
+    if (c != nullptr)
+        blockProductsT<true>(in, re, im, sum, a, c, d, out, n);
+    else
+        blockProductsT<false>(in, re, im, sum, a, nullptr, nullptr, out, n);
 }
 
 // out (a split slot of n bins) = (or +=, when `add`) the sum over k of
@@ -491,18 +520,17 @@ void FastFirWFM::sumLaterPartitions()
     // Partition k of the block being filled meets the input spectrum k - 1
     // blocks before the newest whole one. Every other block the sum of the
     // block after it is made in the same pass, less the one term whose
-    // input is still to come (partition 1 with the present block); the
-    // block between adds that term alone.
+    // input is still to come (partition 1 with the present block). The
+    // block between adds that term (m_termPending): its products take it on
+    // their pass when the block comes in one piece, its first piece adds it
+    // to the sum otherwise.
     if (m_nextSumReady) {
         std::swap(m_laterSum, m_nextSum);
         m_nextSumReady = false;
-        if (m_partitions > 1) {
-            const double* part = m_parts.data() + 2 * size_t(n);
-            const double* spectrum = m_history.data() + 2 * size_t(m_newest) * n;
-            sumOfProducts(&part, &spectrum, 1, m_laterSum.data(), n, true);
-        }
+        m_termPending = m_partitions > 1;
         return;
     }
+    m_termPending = false;
     constexpr unsigned group = 32;
     const double* parts[group + 1];
     const double* spectra[group];
@@ -563,11 +591,23 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
     }
     const unsigned slot = (m_newest + 1) % m_partitions;
     double* spectrum = m_history.data() + 2 * size_t(slot) * n;
+    const double* termPart = nullptr;
+    const double* termSpectrum = nullptr;
+    if (m_termPending) {
+        termPart = m_parts.data() + 2 * size_t(n);
+        termSpectrum = m_history.data() + 2 * size_t(m_newest) * n;
+        if (m_fill + m < p) {
+            // The block comes in pieces: the term joins the sum once.
+            sumOfProducts(&termPart, &termSpectrum, 1, m_laterSum.data(), n, true);
+            termPart = termSpectrum = nullptr;
+        }
+        m_termPending = false;
+    }
     m_fft.forwardUnscaled(frame, m_work.data());
-    splitBins(m_work.data(), spectrum, spectrum + n, n);
-    sumAndProduct(m_laterSum.data(), m_parts.data(), spectrum, m_work.data(), n);
-    m_fft.inverse(m_work.data(), m_out.data());
-    sigproc::copy(m_out.data() + (n - p + m_fill), samples, static_cast<int>(m));
+    blockProducts(m_work.data(), spectrum, spectrum + n, m_laterSum.data(), m_parts.data(), termPart, termSpectrum,
+                  m_out.data(), n);
+    m_fft.inverse(m_out.data(), m_work.data());
+    sigproc::copy(m_work.data() + (n - p + m_fill), samples, static_cast<int>(m));
     m_multiplyAdds += (m_log2Size + 1ull) * n;
     m_fill += m;
     if (m_fill == p) {
@@ -586,5 +626,6 @@ void FastFirWFM::clear()
     std::fill_n(m_history.data(), m_history.size(), 0.0);
     std::fill_n(m_laterSum.data(), m_laterSum.size(), 0.0);
     std::fill_n(m_nextSum.data(), m_nextSum.size(), 0.0);
+    m_termPending = false;
     m_fill = 0;
 }

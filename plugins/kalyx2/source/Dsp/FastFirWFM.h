@@ -113,6 +113,9 @@ private:
     // m_laterSum when m_nextSumReady (see sumLaterPartitions).
     sigproc::Buffer<double> m_nextSum;
     bool m_nextSumReady = false;
+    // m_laterSum still lacks partition 1 times the newest whole block's
+    // spectrum, which the next block's products add.
+    bool m_termPending = false;
     sigproc::Buffer<COMPLEX> m_frame;
     sigproc::Buffer<COMPLEX> m_work;
     sigproc::Buffer<COMPLEX> m_out;
