@@ -300,6 +300,14 @@ int main(int argc, char** argv)
         if (TestSeam::quitOnEndOfInput())
             armQuitOnEndOfInput(window);
         armPowerSeams(window);
+        const int minimiseAfter = TestSeam::minimiseAfterMs();
+        if (minimiseAfter >= 0) {
+            QTimer::singleShot(minimiseAfter, window, [window] {
+                window->showMinimized();
+                TestSeam::report(window->isMinimized() ? QStringLiteral("main window minimised")
+                                                       : QStringLiteral("main window not minimised"));
+            });
+        }
 
         result = app.exec();
         // From the first events on: the session, then the close (settings

@@ -54,6 +54,11 @@ int TestSeam::powerOnAfterCloseMs()
     return milliseconds("TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS");
 }
 
+int TestSeam::minimiseAfterMs()
+{
+    return milliseconds("TARVOS2_TEST_MINIMISE_AFTER_MS");
+}
+
 bool TestSeam::confirmAnswer(bool* yes)
 {
     if (!qEnvironmentVariableIsSet("TARVOS2_TEST_CONFIRM"))

@@ -76,6 +76,9 @@ public:
     // Milliseconds after a close of the device's own to press power again;
     // -1 when unset.
     static int powerOnAfterCloseMs();
+    // Milliseconds after which the main window is minimised, as its window
+    // button would; -1 when unset.
+    static int minimiseAfterMs();
     // The device rate index to start at (the device Options page's list);
     // -1 when unset.
     static int sampleRateIndex();

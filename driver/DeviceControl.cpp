@@ -288,6 +288,9 @@ void DeviceControl::linkDevice(DeviceAbstract* device)
     connect(device, &DeviceAbstract::rxSpectrum, this, &DeviceControl::rxSpectrum);
     connect(device, &DeviceAbstract::txSpectrum, this, &DeviceControl::txSpectrum);
     connect(device, &DeviceAbstract::bsSpectrum, this, &DeviceControl::bsSpectrum);
+    // Devices start with their spectra shown.
+    if (!m_receiveSpectraShown)
+        device->setReceiveSpectraShown(false);
     m_linked = device;
 }
 
@@ -390,6 +393,15 @@ DeviceAbstract::SpectrumFrame DeviceControl::receiverSpectrum(unsigned long rece
 {
     DeviceAbstract* device = current();
     return device ? device->receiverSpectrum(receiver) : DeviceAbstract::SpectrumFrame{nullptr, nullptr, 0};
+}
+
+void DeviceControl::setReceiveSpectraShown(bool shown)
+{
+    if (shown == m_receiveSpectraShown)
+        return;
+    m_receiveSpectraShown = shown;
+    if (m_linked)
+        m_linked->setReceiveSpectraShown(shown);
 }
 
 DeviceAbstract::SpectrumFrame DeviceControl::transmitterSpectrum(unsigned long transmitter)

@@ -55,6 +55,10 @@ public:
     DeviceAbstract::SpectrumFrame receiverSpectrum(unsigned long receiver);
     DeviceAbstract::SpectrumFrame transmitterSpectrum(unsigned long transmitter);
     DeviceAbstract::SpectrumFrame bandscopeSpectrum();
+    // Whether a receive spectrum can be seen; told to the device in use now
+    // and, while false, to each device linked later.
+    void setReceiveSpectraShown(bool shown);
+    bool receiveSpectraShown() const { return m_receiveSpectraShown; }
     void writeSettings(QSettings* settings);
     void readSettings(QSettings* settings);
     void writeProfile(QSettings* settings);
@@ -209,4 +213,5 @@ private:
     ManagerLoader* m_managerLoader = nullptr;
     // The device the link set is made for; null before the first switch.
     DeviceAbstract* m_linked = nullptr;
+    bool m_receiveSpectraShown = true;
 };

@@ -127,6 +127,11 @@ public:
     virtual SpectrumFrame receiverSpectrum(size_t receiver) = 0;
     virtual SpectrumFrame transmitterSpectrum(size_t transmitter) = 0;
     virtual SpectrumFrame bandscopeSpectrum() = 0;
+    // Whether any receive spectrum can be seen. While it cannot (the main
+    // window minimised or hidden), a device may stop making receive
+    // spectrum frames; it makes them again, at its next interval, once told
+    // they can be seen. Called from the GUI thread.
+    virtual void setReceiveSpectraShown(bool shown) { Q_UNUSED(shown) }
     // Receiver centre (oscillator) frequency, Hz.
     virtual bool setRxFreq(int receiver, double freq)
     {

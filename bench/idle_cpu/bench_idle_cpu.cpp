@@ -1,5 +1,9 @@
 // The real program (build/app/Tarvos2), powered on against the simulated
-// radio and streaming with nothing on screen (offscreen platform): its CPU
+// radio and streaming with nothing on screen: the main window minimised half
+// a second after start, as by its window button (the test seam
+// TARVOS2_TEST_MINIMISE_AFTER_MS; a build without that seam stays shown),
+// under the offscreen platform. With --shown first the window stays shown
+// normal, which under the offscreen platform still draws. Its CPU
 // per thread over a measuring window, and the process total, for each device
 // rate the program can be started at. Per thread it reads comm, the on-CPU
 // time of schedstat (nanoseconds: it also counts the many short wake-ups a
@@ -10,7 +14,7 @@
 // The radio is the sim_radio program as a host of its own at the radio's
 // default address behind a private link, so this must run inside a fresh
 // network namespace:
-//   scripts/netns-run build/bench/bench_idle_cpu [seconds [program [reference]]]
+//   scripts/netns-run build/bench/bench_idle_cpu [--shown] [seconds [program [reference]]]
 // (default 15 s per rate, after 3 s of settling once the stream runs; the
 // program of this build unless another one is named). With a reference
 // program (an earlier build's app/Tarvos2) each rate runs the reference and
@@ -131,6 +135,8 @@ struct Summary
     double guiWakes = 0.0;  // a second
 };
 
+bool minimise = true; // false with --shown
+
 bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summary = nullptr)
 {
     std::printf("\n== %g Hz: %s ==\n", rate.hz, qPrintable(path));
@@ -155,6 +161,8 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
     env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
     env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
     env.insert("TARVOS2_TEST_SAMPLE_RATE_INDEX", QString::number(rate.index));
+    if (minimise)
+        env.insert("TARVOS2_TEST_MINIMISE_AFTER_MS", "500");
     QDir().mkpath(home.filePath("runtime"));
     QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     program.setProcessEnvironment(env);
@@ -217,6 +225,9 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
         wakeSum += wakes;
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.cpu != b.cpu ? a.cpu > b.cpu : a.tid < b.tid; });
+    if (minimise)
+        std::printf("main window: %s\n", readFile(programLog).contains("test seam: main window minimised")
+                                               ? "minimised" : "not minimised (a build without the seam)");
     std::printf("stream: %.0f packets/s from the radio = %.1f Hz per receiver, over %.1f s\n",
                 (packets1 - packets0) / elapsed, (packets1 - packets0) * double(samplesPerPacket) / elapsed, elapsed);
     std::printf("%8s  %-16s %8s %8s %8s\n", "thread", "name", "% core", "(stat)", "wakes/s");
@@ -260,10 +271,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "run it inside scripts/netns-run: %s\n", qPrintable(why));
         return 2;
     }
-    const int seconds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 15;
-    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(TARVOS2_PROGRAM);
-    const QString reference = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    std::printf("CPU of %s per thread, %d s per rate, powered on, nothing on screen\n", qPrintable(path), seconds);
+    QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args.first() == QLatin1String("--shown")) {
+        minimise = false;
+        args.removeFirst();
+    }
+    const int seconds = args.size() > 0 ? std::max(1, args.at(0).toInt()) : 15;
+    const QString path = args.size() > 1 ? args.at(1) : QStringLiteral(TARVOS2_PROGRAM);
+    const QString reference = args.size() > 2 ? args.at(2) : QString();
+    std::printf("CPU of %s per thread, %d s per rate, powered on, %s\n", qPrintable(path), seconds,
+                minimise ? "main window minimised (nothing on screen)" : "main window shown (offscreen platform)");
     if (!reference.isEmpty())
         std::printf("reference: %s, run before it at each rate\n", qPrintable(reference));
     bool ok = true;

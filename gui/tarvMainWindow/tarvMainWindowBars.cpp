@@ -771,6 +771,10 @@ void tarvMainWindow::changeEvent(QEvent* event)
             KeySequence::instance()->setMainWindow(this);
         TciManager::instance().trxState().setAppFocus(isActiveWindow());
     }
+    // Minimised, no receive panorama can be seen: the device makes no
+    // spectrum frames until the window is shown again.
+    if (event->type() == QEvent::WindowStateChange && m_deviceControl)
+        m_deviceControl->setReceiveSpectraShown(!isMinimized());
     QMainWindow::changeEvent(event);
 }
 

@@ -513,6 +513,8 @@ void TestContractTypes::deviceSettersIgnored()
     d.setEnableTxCTCSS(0, true);
     d.setToneTxCTCSS(0, 5);
     d.setBandScope(true, 14000000, 4);
+    d.setReceiveSpectraShown(false);
+    d.setReceiveSpectraShown(true);
     d.receiverEnabled(1, true);
     d.receiverChannelEnable(0, 1, true);
     d.setTrxMode(0, 1, true);

@@ -83,6 +83,7 @@ private slots:
     void closeFromDeviceAndFromBus();
     void switchMovesTheLinks();
     void setDeviceOutOfRangeDoesNothing();
+    void receiveSpectraShownReachesTheDeviceInUse();
 };
 
 void tst_hosts_device::callOrderOfOneStart()
@@ -377,6 +378,31 @@ void tst_hosts_device::setDeviceOutOfRangeDoesNothing()
     QCOMPARE(changed, 0);
     QVERIFY(takeLog().isEmpty());
     QCOMPARE(host.control->currentDevice(), 0);
+}
+
+// Whether a receive spectrum can be seen goes to the device in use only; a
+// device switched to while none can be seen is told so as it is linked, and
+// one switched to while they can be seen is told nothing (devices start with
+// their spectra shown).
+void tst_hosts_device::receiveSpectraShownReachesTheDeviceInUse()
+{
+    Host host;
+    QVERIFY(host.control->receiveSpectraShown());
+    takeLog();
+    host.control->setReceiveSpectraShown(false);
+    QVERIFY(!host.control->receiveSpectraShown());
+    QCOMPARE(takeLog(), QStringList{"A:setReceiveSpectraShown(0)"});
+
+    host.chooser()->setCurrentIndex(1);
+    QStringList log = takeLog();
+    QCOMPARE(log.count("B:setReceiveSpectraShown(0)"), 1);
+    QVERIFY(!log.join(' ').contains("A:setReceiveSpectraShown"));
+
+    host.control->setReceiveSpectraShown(true);
+    QCOMPARE(takeLog(), QStringList{"B:setReceiveSpectraShown(1)"});
+    host.control->setDevice(0);
+    log = takeLog();
+    QVERIFY2(!log.join(' ').contains("setReceiveSpectraShown"), qPrintable(log.join(' ')));
 }
 
 QTEST_MAIN(tst_hosts_device)

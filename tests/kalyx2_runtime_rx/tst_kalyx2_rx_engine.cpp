@@ -1,6 +1,7 @@
 // The engine's receive path driven directly: receive sets that name more
 // receivers than the engine has, spectrum jobs that run while the spectrum's
-// holder is locked, and the sound-card callback with any channel counts.
+// holder is locked, receive spectra that make nothing while no panorama can
+// show them, and the sound-card callback with any channel counts.
 #include "Bridge.h"
 #include "Common.h"
 #include "DspKalyx2.h"
@@ -14,12 +15,14 @@
 #include "voiceRecorder.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <mutex>
@@ -144,6 +147,59 @@ private slots:
             announced = direct.count();
         }
         QVERIFY2(announced > 0, "no spectrum job finished while the holder was locked");
+        QCOMPARE(dsp->droppedSpectra(), 0ul);
+        dsp->Start(false);
+    }
+
+    // While the receive spectra cannot be seen they take no block and post no
+    // job, over many update intervals and more samples than a transform
+    // needs, while the audio still flows; told they can be seen, the next
+    // sets make lines again, for every receiver.
+    void receiveSpectraRestWhileHidden()
+    {
+        auto dsp = engine(2);
+        dsp->setSpectrumUpdateTime(10);
+        QVERIFY(dsp->receiveSpectraShown());
+        std::vector<zq::memory::safe_ptr<PanSpectrumKalyx2>> holders{dsp->rxSpectrumObject(0), dsp->rxSpectrumObject(1)};
+        std::vector<std::unique_ptr<QSignalSpy>> lines;
+        for (auto& holder : holders) {
+            QVERIFY(holder.get() != nullptr);
+            lines.push_back(std::make_unique<QSignalSpy>(holder.get(), &PanSpectrumKalyx2::spectrum));
+        }
+
+        dsp->setReceiveSpectraShown(false);
+        QVERIFY(!dsp->receiveSpectraShown());
+        QVector<COMPLEX> audio(packet);
+        const int fftSize = holders[0].get()->getFftSize();
+        int sets = 0;
+        bool heard = false;
+        QElapsedTimer clock;
+        clock.start();
+        // At least three transforms' worth of samples and ten intervals.
+        while (sets * packet < 3 * fftSize || clock.elapsed() < 100) {
+            heard = feed(*dsp, 2, audio) || heard;
+            ++sets;
+            QThread::msleep(1);
+        }
+        QVERIFY2(heard, "no audio reached the radio while the spectra rested");
+        for (size_t r = 0; r < holders.size(); ++r) {
+            // A block taken leaves new data, a job running or a line announced.
+            PanSpectrumKalyx2* spectrum = holders[r].get();
+            QVERIFY2(!spectrum->hasNewData(), qPrintable(QStringLiteral("receiver %1 took blocks").arg(r)));
+            QVERIFY2(!spectrum->isBusy(), qPrintable(QStringLiteral("receiver %1 runs a job").arg(r)));
+            QCOMPARE(lines[r]->count(), 0);
+        }
+
+        dsp->setReceiveSpectraShown(true);
+        QDeadlineTimer deadline(60000);
+        const auto allLines = [&lines] {
+            return std::all_of(lines.begin(), lines.end(), [](const auto& spy) { return spy->count() > 0; });
+        };
+        while (!allLines() && !deadline.hasExpired()) {
+            feed(*dsp, 2, audio);
+            QThread::msleep(2);
+        }
+        QVERIFY2(allLines(), "the spectra made no line once shown again");
         QCOMPARE(dsp->droppedSpectra(), 0ul);
         dsp->Start(false);
     }

@@ -138,6 +138,7 @@ private slots:
     void syncDriveKeptInTheSettings();
     void secondReceiverToolTips();
     void languageSwitchReachesTheBus();
+    void minimisedWindowRestsTheReceiveSpectra();
 };
 
 void tst_main_window_switches::init()
@@ -356,6 +357,43 @@ void tst_main_window_switches::languageSwitchReachesTheBus()
     QCOMPARE(child<QPushButton>(window, "ButtonBandScope")->toolTip(), QStringLiteral("On/Off wide Band Scope"));
     emit ManagerLanguages::instance()->retranslate();
     QCOMPARE(bus.of(168).size(), 2);
+}
+
+// Minimised, the main window shows no receive panorama: the device in use
+// is told once to make no receive spectra, and told again as soon as the
+// window is shown normal or maximised; a change between shown states tells
+// it nothing.
+void tst_main_window_switches::minimisedWindowRestsTheReceiveSpectra()
+{
+    tarvMainWindow window;
+    useDevice(window, "Fake A");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* power = child<QPushButton>(window, "ButtonPower");
+    QVERIFY(power);
+    QTest::mouseClick(power, Qt::LeftButton);
+    QVERIFY(power->isChecked());
+    QVERIFY(window.deviceControl()->receiveSpectraShown());
+    clearHostsLog();
+
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    QCOMPARE(hostsLog("A:setReceiveSpectra"), QStringList{"A:setReceiveSpectraShown(0)"});
+    QVERIFY(!window.deviceControl()->receiveSpectraShown());
+
+    window.showNormal();
+    QCOMPARE(hostsLog("A:setReceiveSpectra"),
+             (QStringList{"A:setReceiveSpectraShown(0)", "A:setReceiveSpectraShown(1)"}));
+    QVERIFY(window.deviceControl()->receiveSpectraShown());
+    window.showMaximized();
+    QCOMPARE(hostsLog("A:setReceiveSpectra").size(), 2);
+
+    window.showMinimized();
+    window.showMaximized();
+    QCOMPARE(hostsLog("A:setReceiveSpectra"),
+             (QStringList{"A:setReceiveSpectraShown(0)", "A:setReceiveSpectraShown(1)", "A:setReceiveSpectraShown(0)",
+                          "A:setReceiveSpectraShown(1)"}));
+    power->setChecked(false);
 }
 
 QTEST_MAIN(tst_main_window_switches)

@@ -714,6 +714,7 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
             return; // a malformed set: every receiver needs a whole packet
     }
 
+    const bool spectraShown = receiveSpectraShown();
     for (unsigned int i = 0; i < count; ++i) {
         COMPLEX* block = rx[i].data();
         m_noiseBlankers[i]->process(block, n);
@@ -722,7 +723,7 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
             m_iqServer->writeIQ(i, block, static_cast<uint>(n));
         if (m_iqRings[i]->space() >= static_cast<unsigned>(n))
             m_iqRings[i]->write(block, n);
-        if (m_rxSpectra[i]->addBuffer(block, n))
+        if (spectraShown && m_rxSpectra[i]->addBuffer(block, n))
             postSpectrum(m_rxSpectra[i]);
         if (m_receivers[i]->process(block, m_audioBlock.data(), n)) {
             voiceRecorder* voice = i < m_voices.size() ? m_voices[i].get() : nullptr;

@@ -253,6 +253,11 @@ public:
     unsigned audioRingStored(unsigned int receiver) const;
     // Spectrum jobs the task pool refused since construction.
     unsigned long droppedSpectra() const { return m_droppedSpectra; }
+    // While no receive spectrum can be seen the receivers' spectra take no
+    // blocks and post no jobs; shown again, each posts at its next interval.
+    // Any thread.
+    void setReceiveSpectraShown(bool shown) { m_rxSpectraShown.store(shown, std::memory_order_relaxed); }
+    bool receiveSpectraShown() const { return m_rxSpectraShown.load(std::memory_order_relaxed); }
 
     // --- switching ----------------------------------------------------------
     // Nothing when `transmit` equals the state and `forced` is false.
@@ -672,6 +677,7 @@ private:
     bool m_waterfallFilter = false;
     bool m_hideSlopes = false;
     std::atomic<unsigned long> m_droppedSpectra{0};
+    std::atomic<bool> m_rxSpectraShown{true};
     // The microphone meter: the stream thread stores the transmitter's
     // newest reading here and a GUI-thread timer (running while the engine
     // is started) passes it on as micMeter, as a queued signal from the

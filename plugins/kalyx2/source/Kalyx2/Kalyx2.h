@@ -105,6 +105,7 @@ public:
     SpectrumFrame receiverSpectrum(size_t receiver) override;
     SpectrumFrame transmitterSpectrum(size_t transmitter) override;
     SpectrumFrame bandscopeSpectrum() override;
+    void setReceiveSpectraShown(bool shown) override;
     bool setRxFreq(int receiver, double freq) override;
     bool setPreamp(uint step) override;
     bool setDrive(uint transmitter, uint value) override;

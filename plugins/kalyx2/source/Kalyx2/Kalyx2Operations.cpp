@@ -209,6 +209,12 @@ DeviceAbstract::SpectrumFrame Kalyx2::bandscopeSpectrum()
     return SpectrumFrame(m_bsSpectrum1.data(), m_bsSpectrum2.data(), m_bsSpectrum2.size());
 }
 
+void Kalyx2::setReceiveSpectraShown(bool shown)
+{
+    if (m_dsp)
+        m_dsp->setReceiveSpectraShown(shown);
+}
+
 // --- receivers ---------------------------------------------------------
 
 bool Kalyx2::setRxFreq(int receiver, double freq)
