@@ -3,6 +3,7 @@
 #include "MathConstants.h"
 #include "Tone.h"
 #include "Vector.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,35 @@ namespace kalyx2 {
 namespace {
 using sigproc::pi;
 using sigproc::twoPi;
+
+// The samples between the anchors: each anchor (cos, sin) turned by the
+// kept rotations, with the products and sums in tone()'s order and none
+// fused into one rounding (the copies for processors with fused
+// multiply-adds would otherwise contract them), so every copy gives the
+// plain loop's tone bit for bit.
+#if defined(__GNUC__) && !defined(__clang__)
+#define NOTCH_UNFUSED __attribute__((optimize("fp-contract=off")))
+#else
+#define NOTCH_UNFUSED
+#endif
+NOTCH_UNFUSED SIGPROC_WIDE void turnAnchors(COMPLEX* dst, int n, const double* anchorRe, const double* anchorIm,
+                                             const double* re, const double* im, int every)
+{
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+    for (int i0 = 0, j = 0; i0 < n; i0 += every, ++j) {
+        const double c = anchorRe[j];
+        const double s = anchorIm[j];
+        const int m = std::min(every, n - i0);
+        COMPLEX* out = dst + i0;
+        for (int k = 0; k < m; ++k) {
+            out[k].re = c * re[k] - s * im[k];
+            out[k].im = c * im[k] + s * re[k];
+        }
+    }
 }
+} // namespace
 
 TrackingNotchFilter::TrackingNotchFilter() : m_downTone(maxBlock), m_upTone(maxBlock)
 {
@@ -83,17 +112,16 @@ void TrackingNotchFilter::tone(COMPLEX* dst, int n, const Rotation& r, double& p
             dst[i].im = std::sin(p);
         }
     } else {
-        for (int i0 = 0; i0 < n; i0 += anchorEvery) {
+        // The anchors first, then the samples between them in one pass.
+        double anchorRe[maxBlock / anchorEvery];
+        double anchorIm[maxBlock / anchorEvery];
+        int anchors = 0;
+        for (int i0 = 0; i0 < n; i0 += anchorEvery, ++anchors) {
             const double p = start + step * i0;
-            const double c = std::cos(p);
-            const double s = std::sin(p);
-            const int m = std::min(anchorEvery, n - i0);
-            COMPLEX* out = dst + i0;
-            for (int k = 0; k < m; ++k) {
-                out[k].re = c * r.re[k] - s * r.im[k];
-                out[k].im = c * r.im[k] + s * r.re[k];
-            }
+            anchorRe[anchors] = std::cos(p);
+            anchorIm[anchors] = std::sin(p);
         }
+        turnAnchors(dst, n, anchorRe, anchorIm, r.re, r.im, anchorEvery);
     }
     double next = std::fmod(start + step * n, twoPi);
     if (next < 0.0)
