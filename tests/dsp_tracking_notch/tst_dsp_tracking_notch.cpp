@@ -193,6 +193,9 @@ void TestTrackingNotch::shiftsAreTheSharedTones_data()
     QTest::newRow("blocks of 64 (tones sample by sample)") << 64;
     QTest::newRow("blocks of 65") << 65;
     QTest::newRow("blocks of 7") << 7;
+    QTest::newRow("blocks of 97 (a short last stretch)") << 97;
+    QTest::newRow("blocks of 2048 (many anchors)") << 2048;
+    QTest::newRow("one block of 6000") << 6000;
 }
 
 // The shifts are sigproc::tone's, bit for bit, across blocks and across a
