@@ -9,6 +9,7 @@
 #include "CwKeyControl.h"
 #include "DriveControl.h"
 #include "EqSync.h"
+#include "ExtMeter.h"
 #include "FontManager.h"
 #include "GlobalThreadPool.h"
 #include "HighResTimer.h"
@@ -246,6 +247,9 @@ int main(int argc, char** argv)
         languages = ManagerLanguages::instance();
         steps.step("fonts and languages");
 
+        // The meter's pictures are decoded on a thread of their own while
+        // the splash screen fades in (the GUI thread waits for it).
+        ExtMeter::preparePictures();
         splash = new SplashScreen(nullptr);
         splash->show();
         steps.step("splash screen");

@@ -52,8 +52,13 @@ AntSwitcher::~AntSwitcher()
         disconnect(c);
     // The panel stays with the layout that took it; one never placed goes
     // with the switcher.
-    if (m_widget && !m_widget->parent())
+    if (m_widget && !m_widget->parent()) {
+        // The menus' panels go with their actions, before the menus, which
+        // would otherwise hand each back as a window of its own (styled again
+        // under the application's style sheet) for the action to delete.
+        qDeleteAll(m_widget->findChildren<QWidgetAction*>());
         delete m_widget.data();
+    }
 }
 
 QWidget* AntSwitcher::makeRow(const QString& label, QComboBox* box, const QMargins& margins, QLabel** labelOut)

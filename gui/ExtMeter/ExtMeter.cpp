@@ -5,18 +5,49 @@
 #include "PowerMeterProc.h"
 #include "SMeter.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace {
 constexpr double pi = 3.141592653589793;
 const QString prefix = QStringLiteral("://resource/ExtMeter/");
 constexpr int dataPeriodMs = 16;
 constexpr int paintPeriodMs = 33;
+
+const char* const swrNames[] = {"SMeterSwr_1_5", "SMeterSwr_2", "SMeterSwr_2_5", "SMeterSwr_3", "SMeterSwr_3_5",
+                                "SMeterSwr_4", "SMeterSwr_5", "SMeterSwr_10", "SMeterSwr_limit"};
+const char* const micNames[] = {"SMeterMic_m30", "SMeterMic_m25", "SMeterMic_m20", "SMeterMic_m15", "SMeterMic_m10",
+                                "SMeterMic_m5", "SMeterMic_0", "SMeterMic_p5", "SMeterMic_p10"};
+const char* const dialNames[] = {"SMeterBackground", "SMeterBackground_red", "SMeterBackgroundRX"};
+
+using Pictures = QHash<QString, QImage>;
+
+// The pictures decoded by preparePictures(), by file name; written once by
+// its thread, read only after that (the future orders the two).
+std::shared_future<Pictures>& prepared()
+{
+    static std::shared_future<Pictures> pictures;
+    return pictures;
+}
+
+QImage picture(const QString& name)
+{
+    const QString file = prefix + name + QStringLiteral(".png");
+    const std::shared_future<Pictures>& ready = prepared();
+    if (ready.valid()) {
+        const Pictures& pictures = ready.get();
+        const auto it = pictures.constFind(file);
+        if (it != pictures.constEnd())
+            return *it;
+    }
+    return QImage(file);
+}
 } // namespace
 
 // The pictures live in a static library: register them before first use.
@@ -32,8 +63,8 @@ ExtMeter::ExtMeter(SMeter* meter, QWidget* parent)
     initMeterPictures();
     Q_ASSERT_X(meter != nullptr, "gui/ExtMeter/ExtMeter", "pSmeter != nullptr");
     setFixedSize(350, 160);
-    m_dial = QImage(prefix + QStringLiteral("SMeterBackground.png"));
-    m_alarm = QImage(prefix + QStringLiteral("SMeterBackground_red.png"));
+    m_dial = picture(QStringLiteral("SMeterBackground"));
+    m_alarm = picture(QStringLiteral("SMeterBackground_red"));
     loadSwrImages();
     loadMicImages();
     m_alarmAnimation = new QPropertyAnimation(this, "protectionOpacity", this);
@@ -55,17 +86,38 @@ ExtMeter::~ExtMeter()
 void ExtMeter::loadSwrImages()
 {
     m_swrImages.clear();
-    for (const char* name : {"SMeterSwr_1_5", "SMeterSwr_2", "SMeterSwr_2_5", "SMeterSwr_3", "SMeterSwr_3_5",
-                             "SMeterSwr_4", "SMeterSwr_5", "SMeterSwr_10", "SMeterSwr_limit"})
-        m_swrImages.append(QImage(prefix + QLatin1String(name) + QStringLiteral(".png")));
+    for (const char* name : swrNames)
+        m_swrImages.append(picture(QLatin1String(name)));
 }
 
 void ExtMeter::loadMicImages()
 {
     m_micImages.clear();
-    for (const char* name : {"SMeterMic_m30", "SMeterMic_m25", "SMeterMic_m20", "SMeterMic_m15", "SMeterMic_m10",
-                             "SMeterMic_m5", "SMeterMic_0", "SMeterMic_p5", "SMeterMic_p10"})
-        m_micImages.append(QImage(prefix + QLatin1String(name) + QStringLiteral(".png")));
+    for (const char* name : micNames)
+        m_micImages.append(picture(QLatin1String(name)));
+}
+
+void ExtMeter::preparePictures()
+{
+    std::shared_future<Pictures>& pictures = prepared();
+    if (pictures.valid())
+        return;
+    // The resources are registered here, on the GUI thread; the thread only
+    // reads them.
+    initMeterPictures();
+    pictures = std::async(std::launch::async, [] {
+                   Pictures decoded;
+                   for (const auto* names : {&swrNames, &micNames})
+                       for (const char* name : *names) {
+                           const QString file = prefix + QLatin1String(name) + QStringLiteral(".png");
+                           decoded.insert(file, QImage(file));
+                       }
+                   for (const char* name : dialNames) {
+                       const QString file = prefix + QLatin1String(name) + QStringLiteral(".png");
+                       decoded.insert(file, QImage(file));
+                   }
+                   return decoded;
+               }).share();
 }
 
 void ExtMeter::setSmeter(double dBm)
@@ -105,7 +157,7 @@ void ExtMeter::SetVHF(bool state)
 
 void ExtMeter::setRxOnly(bool state)
 {
-    m_dial = QImage(prefix + (state ? QStringLiteral("SMeterBackgroundRX.png") : QStringLiteral("SMeterBackground.png")));
+    m_dial = picture(state ? QStringLiteral("SMeterBackgroundRX") : QStringLiteral("SMeterBackground"));
 }
 
 void ExtMeter::showBothPowerMeters(bool state)

@@ -46,6 +46,12 @@ public:
     void loadSwrImages();
     void loadMicImages();
 
+    // Decodes the meter's pictures on a thread of its own, so that the first
+    // meter takes them ready-made; call it on the GUI thread, early in the
+    // start (the pictures a meter asks for before they are ready are waited
+    // for, any other it decodes itself).
+    static void preparePictures();
+
     double getProtectionOpacity() const { return m_protectionOpacity; }
     void setProtectionOpacity(double value);
 

@@ -20,6 +20,7 @@
 
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QWidgetAction>
 
 // Construction order: the members (timers, CW record, lists, mediators),
 // then the device, name, font and size, the settings stack and the view
@@ -104,6 +105,11 @@ tarvReceiverWindow::~tarvReceiverWindow()
         disconnect(c);
     m_sharedConnections.clear();
     disconnect(m_syncMuteConnection);
+    // The panels shown in the menus go with their actions, before the menus:
+    // a menu that goes first hands its panel back as a window of its own,
+    // styled again under the application's style sheet, only for the action
+    // to delete it.
+    qDeleteAll(findChildren<QWidgetAction*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void tarvReceiverWindow::resizeEvent(QResizeEvent* event)

@@ -45,6 +45,7 @@ private slots:
     void swrIndex();
     void micIndex_data();
     void micIndex();
+    void images_data();
     void images();
     void inputs();
     void needle();
@@ -142,8 +143,20 @@ void tst_extmeter::micIndex()
     QCOMPARE(ExtMeter::getIndexFromMic(dB), index);
 }
 
+void tst_extmeter::images_data()
+{
+    // The meter decodes its pictures itself, or takes those decoded on a
+    // thread of their own at start (from then on, for the rest of the run).
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("decoded by the meter") << false;
+    QTest::newRow("prepared at start") << true;
+}
+
 void tst_extmeter::images()
 {
+    QFETCH(bool, prepared);
+    if (prepared)
+        ExtMeter::preparePictures();
     SMeter meter(nullptr, false, nullptr);
     ExtMeter e(&meter);
     QCOMPARE(e.swrImages().size(), 9);
@@ -167,6 +180,15 @@ void tst_extmeter::images()
     for (int i = 1; i < 9; ++i) {
         QVERIFY(lit(e.swrImages().at(i)) > lit(e.swrImages().at(i - 1)));
         QVERIFY(lit(e.micImages().at(i)) > lit(e.micImages().at(i - 1)));
+    }
+    // Every picture, in its place, as the file holds it.
+    const char* const swr[] = {"SMeterSwr_1_5", "SMeterSwr_2", "SMeterSwr_2_5", "SMeterSwr_3", "SMeterSwr_3_5",
+                               "SMeterSwr_4", "SMeterSwr_5", "SMeterSwr_10", "SMeterSwr_limit"};
+    const char* const mic[] = {"SMeterMic_m30", "SMeterMic_m25", "SMeterMic_m20", "SMeterMic_m15", "SMeterMic_m10",
+                               "SMeterMic_m5", "SMeterMic_0", "SMeterMic_p5", "SMeterMic_p10"};
+    for (int i = 0; i < 9; ++i) {
+        QCOMPARE(e.swrImages().at(i), QImage(QStringLiteral("://resource/ExtMeter/%1.png").arg(swr[i])));
+        QCOMPARE(e.micImages().at(i), QImage(QStringLiteral("://resource/ExtMeter/%1.png").arg(mic[i])));
     }
 }
 

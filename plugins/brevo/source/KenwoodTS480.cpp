@@ -59,10 +59,9 @@ KenwoodTS480::~KenwoodTS480()
         old.swap(m_shared->channels);
     }
     old.clear();
-    if (m_tabs) {
-        m_tabs->setParent(nullptr);
-        delete m_tabs.data();
-    }
+    // Deleted where it sits: a widget taken out of its parent is styled
+    // again under the application's style sheet.
+    delete m_tabs.data();
 }
 
 QString KenwoodTS480::name()

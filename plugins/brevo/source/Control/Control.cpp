@@ -222,10 +222,10 @@ void Control::removeObjects()
     m_ports.clear();
     m_pttOpen.store(false);
     m_footOpen.store(false);
-    if (m_page) {
+    // The page is deleted where it sits (the destructor, next): taken out of
+    // its parent first, it would only be styled again as a window of its own.
+    if (m_page)
         m_page->hide();
-        m_page->setParent(nullptr);
-    }
 }
 
 QWidget* Control::gui() const

@@ -336,10 +336,10 @@ void Kalyx2::deinit()
     m_iqFiles.clear();
     m_voices.clear();
 
-    if (m_options) {
-        m_options->setParent(nullptr);
-        m_options.reset();
-    }
+    // The page goes from where it sits: taken out of its parent first, it
+    // would be styled once more as a window of its own under the
+    // application's style sheet, only to be deleted.
+    m_options.reset();
 }
 
 void Kalyx2::releaseWorkers()
