@@ -41,10 +41,6 @@
 // line number and reason, and the program ends with status 2.
 // With --link the radio becomes a host of its own: a new network namespace
 // joined to the caller's by a tap pair (see nettest::TapLink).
-// With --pace-by-audio N the stream is sent at the radio's rate but held back
-// while N packets or more were sent that the audio come back does not yet
-// account for (SimStream::Pacing::Audio): for tests of what a host makes of
-// the stream rather than of how fast it keeps up.
 #include "NetTestTools.h"
 #include "SimRadio.h"
 #include "SimStream.h"
@@ -201,12 +197,8 @@ int main(int argc, char** argv)
     const QCommandLineOption bandScopeMs("bandscope-ms", "Band-scope frame interval, ms (0: none).", "ms", "0");
     const QCommandLineOption sensorMs("sensor-ms", "Sensor packet interval, ms (0: none).", "ms", "0");
     const QCommandLineOption bandFile("band", "Stations and noise the receivers hear (a band file).", "file");
-    const QCommandLineOption paceByAudio("pace-by-audio",
-                                         "Hold the stream back while this many packets wait for their audio (0: "
-                                         "the radio's rate alone).",
-                                         "packets", "0");
     parser.addOptions({address, port, discovery, reported, wrong, serial, model, version, bootRev, boot, keyFile, busy,
-                       link, stream, toneOffset, toneLevel, noiseLevel, bandScopeMs, sensorMs, bandFile, paceByAudio});
+                       link, stream, toneOffset, toneLevel, noiseLevel, bandScopeMs, sensorMs, bandFile});
     parser.process(app);
 
     SimRadio::Config c;
@@ -275,16 +267,6 @@ int main(int argc, char** argv)
         sc.noiseLevel = parser.value(noiseLevel).toDouble();
         sc.bandScopeIntervalMs = parser.value(bandScopeMs).toInt();
         sc.sensorIntervalMs = parser.value(sensorMs).toInt();
-        bool paceOk = false;
-        const int paceWindow = parser.value(paceByAudio).toInt(&paceOk);
-        if (!paceOk || paceWindow < 0) {
-            std::fprintf(stderr, "sim_radio: --pace-by-audio needs a count of packets\n");
-            return 2;
-        }
-        if (paceWindow > 0) {
-            sc.pacing = SimStream::Pacing::Audio;
-            sc.window = paceWindow;
-        }
         sc.band = band;
         streamSide = std::make_unique<SimStream>(sc);
         if (!streamSide->bind()) {

@@ -94,14 +94,9 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     sim.setProcessChannelMode(QProcess::SeparateChannels);
     // The simulated radio as a host of its own at the radio's default
     // address, behind a private link inside this test's namespace, as
-    // scripts/try runs it. What is checked is what reaches the TCI client of
-    // what the radio sent, not the speed of the receive chain: the radio
-    // holds back while the audio come back lags more than 128 packets, so a
-    // sanitized program on a busy two-core machine, slower than the radio's
-    // rate, is never handed more than its queue takes (the real-time pace is
-    // the benchmarks').
+    // scripts/try runs it.
     sim.start(QStringLiteral(SIM_RADIO_PROGRAM), {"--stream", "--tone-offset", "10000", "--tone-level", "0.5",
-                                                  "--pace-by-audio", "128", "--address", "0.0.0.0", "--link",
+                                                  "--address", "0.0.0.0", "--link",
                                                   "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
     QVERIFY(sim.waitForStarted(helperReadyMs));
     ProgramWatch watch;
