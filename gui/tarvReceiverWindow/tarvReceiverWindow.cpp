@@ -88,7 +88,18 @@ tarvReceiverWindow::tarvReceiverWindow(DeviceFunctionsAbstract* functions, tarvC
     on4K(false);
     QTimer::singleShot(200, this, &tarvReceiverWindow::onUpdateControls);
     CHECKED_CONNECT(StyleSheetControl::instance(), SIGNAL(updateGuiControls()), this, SLOT(onUpdateControls()));
-    m_txInfoTimer.start(100);
+    // The transmit power and SWR go to the TCI state every 100 ms while
+    // MOX or the tone is on; in receive the timer rests.
+    for (QPushButton* button : {m_buttonMox, m_buttonTone})
+        CHECKED_CONNECT(button, &QPushButton::toggled, this, [this] {
+            if (m_buttonMox->isChecked() || m_buttonTone->isChecked()) {
+                if (!m_txInfoTimer.isActive())
+                    m_txInfoTimer.start(100);
+            } else {
+                m_txInfoTimer.stop();
+            }
+        });
+    m_txInfoTimer.setInterval(100);
     tci.setDrive(m_sliderDrive->value());
     tci.setTuneDrive(m_sliderToneDrive->value());
     tci.setRxMute(m_trx, m_buttonMute->isChecked());

@@ -519,15 +519,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 10000);
         QCOMPARE(spy.last().at(0).toDouble(), expected);
         QCOMPARE(foreign.load(), 0);
-        // No new reading, no new signal; a new block brings one again.
+        // No new reading, no new signal, and the timer rests; a new block
+        // brings one again and starts it.
         QTest::qWait(200);
         spy.clear();
         QTest::qWait(200);
         QCOMPARE(spy.count(), 0);
+        QVERIFY(!dsp.micMeterTicking());
         std::thread again([&] { run(dsp, 1, 0.0); });
         again.join();
         QVERIFY(spy.wait(10000));
+        {
+            auto transmitter = dsp.transmitter();
+            std::lock_guard<zq::memory::safe_ptr<tarvTransmitter>> lock(transmitter);
+            expected = transmitter.get()->meter().dBm();
+        }
+        QCOMPARE(spy.last().at(0).toDouble(), expected);
+        // Readings that keep coming keep it running, one signal a tick at
+        // most.
+        spy.clear();
+        std::atomic<bool> stop{false};
+        std::thread steady([&] {
+            while (!stop.load()) {
+                run(dsp, 1, 0.0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        QTest::qWait(400);
+        const bool ticking = dsp.micMeterTicking();
+        stop.store(true);
+        steady.join();
+        QVERIFY(ticking);
+        QVERIFY2(spy.count() >= 2 && spy.count() <= 20, qPrintable(QString::number(spy.count())));
         dsp.Start(false);
+        QVERIFY(!dsp.micMeterTicking());
     }
 
     // A switch to transmit made while the stream thread is inside a block

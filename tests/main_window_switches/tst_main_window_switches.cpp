@@ -11,6 +11,7 @@
 #include "ManagerLanguages.h"
 #include "ManagerLoader.h"
 #include "PanBandScope.h"
+#include "SMeter.h"
 #include "SettingsBackup.h"
 #include "Tarvos2.h"
 #include "TarvDockWidget.h"
@@ -139,6 +140,7 @@ private slots:
     void secondReceiverToolTips();
     void languageSwitchReachesTheBus();
     void minimisedWindowRestsTheReceiveSpectra();
+    void minimisedWindowRestsTheSMeter();
 };
 
 void tst_main_window_switches::init()
@@ -394,6 +396,64 @@ void tst_main_window_switches::minimisedWindowRestsTheReceiveSpectra()
              (QStringList{"A:setReceiveSpectraShown(0)", "A:setReceiveSpectraShown(1)", "A:setReceiveSpectraShown(0)",
                           "A:setReceiveSpectraShown(1)"}));
     power->setChecked(false);
+}
+
+// Counts the timer and paint events that reach a widget.
+struct WidgetWakes : QObject
+{
+    int timers = 0;
+    int paints = 0;
+    explicit WidgetWakes(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++timers;
+        else if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Minimised, the main window's receive S-meter runs no repaint tick while
+// the receiver's reports keep coming; what outside programs read of them
+// (the state hub's S-meter reading: CAT, TCI, the panels) goes on as
+// before. Shown again, the meter repaints at once.
+void tst_main_window_switches::minimisedWindowRestsTheSMeter()
+{
+    tarvMainWindow window;
+    useDevice(window, "Fake A");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.receiverWindows().isEmpty());
+    tarvReceiverWindow* rx = window.receiverWindows().at(0);
+    SMeter* meter = rx->smeter();
+    QVERIFY(meter);
+    DeviceManagerAbstract* hub = window.managerLoader()->getManager();
+    QVERIFY(hub);
+    // Shown, a report repaints the meter through its tick.
+    WidgetWakes wakes(meter);
+    rx->setDbmMeter(rx->trx(), 0, -90.0);
+    QTRY_VERIFY_WITH_TIMEOUT(wakes.paints >= 1 && wakes.timers >= 1, 10000);
+    QCOMPARE(hub->sensorSMeter(rx->trx(), 0), -90.0);
+
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    QTest::qWait(100);
+    wakes.timers = wakes.paints = 0;
+    for (int i = 0; i < 20; ++i) {
+        const double dBm = -80.0 + i;
+        rx->setDbmMeter(rx->trx(), 0, dBm);
+        QCOMPARE(hub->sensorSMeter(rx->trx(), 0), dBm);
+        QCOMPARE(meter->dbmReading(), float(dBm));
+        QTest::qWait(20);
+    }
+    QTest::qWait(100);
+    QCOMPARE(wakes.timers, 0);
+    QCOMPARE(wakes.paints, 0);
+
+    window.showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(wakes.paints >= 1, 10000);
+    QCOMPARE(wakes.timers, 0);
 }
 
 QTEST_MAIN(tst_main_window_switches)

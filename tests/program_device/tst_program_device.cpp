@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QtEndian>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -56,6 +57,18 @@ bool startProgram(QProcess& program, ProgramRun::AppFolder& app, ProgramWatch& w
     program.start(app.program(), QStringList());
     watch.watch(program, QStringLiteral("the program"), true);
     return true;
+}
+
+// The payload of the radio's first logged start command, empty if none.
+QByteArray startPayload(const QByteArray& log)
+{
+    static const QRegularExpression re(QStringLiteral("^REQ .* target=1 cmd=0x1 .* payload=([0-9a-fA-F]*)"));
+    for (const QByteArray& line : log.split('\n')) {
+        const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
+        if (m.hasMatch())
+            return QByteArray::fromHex(m.captured(1).toLatin1());
+    }
+    return {};
 }
 
 // The radio's STREAM lines ("stats"), in order: packets sent, answered and
@@ -242,6 +255,56 @@ private slots:
         QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
         QCOMPARE(watch.err(program).count("device closed itself"), 1);
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, watch.describe("the program's end"));
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+
+    void seamsRateReachesTheRadio_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("78125 Hz") << 1 << QStringLiteral("78125");
+        QTest::newRow("312500 Hz") << 3 << QStringLiteral("312500");
+    }
+
+    // The device rate the test seam asks for (the benchmarks' rows) is the
+    // one the radio is started at, over the rate of the stored settings
+    // (the first one when none is stored), which are read after the seam's
+    // first say.
+    void seamsRateReachesTheRadio()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, rate);
+        QString why;
+        if (!nettest::insidePrivateNamespace(&why))
+            QSKIP(qPrintable("needs a private network namespace: " + why));
+        QProcess sim;
+        ProgramWatch watch;
+        QVERIFY2(startRadio(sim, watch), watch.failure());
+        QProcess program;
+        ProgramRun::AppFolder app;
+        QVERIFY(startProgram(program, app, watch,
+                             {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
+                              {"TARVOS2_TEST_SAMPLE_RATE_INDEX", QString::number(index)},
+                              {"TARVOS2_TEST_QUIT_ON_EOF", "1"},
+                              {"TARVOS2_TEST_QUIT_AFTER_MS", "1200000"}}));
+        QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
+        QVERIFY2(watch.waitFor(QStringLiteral("the radio's start command"),
+                               [&] { return loggedCommands(watch.out(sim)).contains(startCommand); }, programStepMs),
+                 watch.failure());
+        // The start block: receivers at 36, the rate's decimation code
+        // (the rate's index) at 38 and 40.
+        const QByteArray block = startPayload(watch.out(sim));
+        QVERIFY2(block.size() >= 42, block.toHex().constData());
+        QCOMPARE(qFromLittleEndian<quint16>(block.constData() + 38), quint16(index));
+        QCOMPARE(qFromLittleEndian<quint16>(block.constData() + 40), quint16(index));
+        QVERIFY2(watch.err(program).contains(("test seam: sample rate " + rate).toUtf8()),
+                 watch.describe("no sample rate"));
+        // And the radio streams at it, answered.
+        QVERIFY2(waitForAnswered(watch, sim, 100, programStepMs), watch.failure());
+
+        program.closeWriteChannel();
+        QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
         sim.terminate();
         sim.waitForFinished(5000);
     }

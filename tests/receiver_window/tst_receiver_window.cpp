@@ -537,8 +537,21 @@ void tst_receiver_window::construction()
     Host h;
     QCOMPARE(h.w().objectName(), QStringLiteral("tarvReceiverWindow"));
     QCOMPARE(h.w().size(), QSize(1200, 600));
+    // The transmit figures' 100 ms timer runs only while MOX or the tone
+    // is on.
+    QVERIFY(!h.w().txInfoTimer()->isActive());
+    QCOMPARE(h.w().txInfoTimer()->interval(), 100);
+    auto* mox = h.w().findChild<QPushButton*>(QStringLiteral("ButtonMox"));
+    auto* tone = h.w().findChild<QPushButton*>(QStringLiteral("ButtonTone"));
+    QVERIFY(mox && tone);
+    mox->setChecked(true);
     QVERIFY(h.w().txInfoTimer()->isActive());
     QCOMPARE(h.w().txInfoTimer()->interval(), 100);
+    tone->setChecked(true);
+    mox->setChecked(false);
+    QVERIFY(h.w().txInfoTimer()->isActive());
+    tone->setChecked(false);
+    QVERIFY(!h.w().txInfoTimer()->isActive());
     QVERIFY(!h.w().guiTimer()->isActive());
     QCOMPARE(h.w().bandStackTimer()->interval(), 200);
     QVERIFY(h.w().cwParam() == SDR::CwParam());

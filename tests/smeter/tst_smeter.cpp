@@ -212,6 +212,8 @@ private slots:
     void unchangedFaceIsNotRepainted_data();
     void unchangedFaceIsNotRepainted();
     void smoothingFollowsTheClock();
+    void minimisedMeterRests_data();
+    void minimisedMeterRests();
     void overloadFlash();
     void options_data();
     void options();
@@ -1067,6 +1069,57 @@ void tst_smeter::smoothingFollowsTheClock()
     m->SetMicMeterVal(-8.0);
     QTest::qWait(1100);
     QVERIFY2(std::fabs(float(m->currentMicValue()) + 8.0f) < 0.1f, qPrintable(QString::number(m->currentMicValue())));
+}
+
+void tst_smeter::minimisedMeterRests_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("shown normal again") << false;
+    QTest::newRow("shown maximised again") << true;
+}
+
+void tst_smeter::minimisedMeterRests()
+{
+    // While its window is minimised readings keep coming at the report rate
+    // but nothing can be seen: no repaint tick, no repaint. Shown again, the
+    // meter repaints at once, before any new reading, with the smoothing
+    // brought up to the clock (the level of the last reading, settled).
+    QFETCH(bool, maximised);
+    auto m = newMeter();
+    m->SetSMeterVal(-100.0);
+    QTest::qWait(200);
+    m->showMinimized();
+    QVERIFY(m->isMinimized());
+    QTest::qWait(100);
+    Wakes wakes(*m);
+    QElapsedTimer clock;
+    clock.start();
+    int readings = 0;
+    while (clock.elapsed() < 400) {
+        m->SetSMeterVal(-100.0 + readings);
+        ++readings;
+        QTest::qWait(20);
+    }
+    m->SetSMeterVal(-60.0);
+    QTest::qWait(1100);
+    QVERIFY(readings >= 10);
+    QCOMPARE(wakes.timers, 0);
+    QCOMPARE(wakes.paints, 0);
+    // The readings themselves were all taken.
+    QCOMPARE(m->dbmReading(), -60.0f);
+
+    if (maximised)
+        m->showMaximized();
+    else
+        m->showNormal();
+    QVERIFY(!m->isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(wakes.paints >= 1, 10000);
+    QVERIFY2(std::fabs(m->dbmSmoothedReading() + 60.0f) < 0.1f, qPrintable(QString::number(m->dbmSmoothedReading())));
+    // Shown, readings are repainted by the throttle's tick as before.
+    wakes.reset();
+    m->SetSMeterVal(-30.0);
+    QTRY_VERIFY_WITH_TIMEOUT(wakes.paints >= 1, 10000);
+    QVERIFY(wakes.timers >= 1);
 }
 
 QTEST_MAIN(tst_smeter)

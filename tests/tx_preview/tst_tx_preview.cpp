@@ -120,6 +120,7 @@ private slots:
     void equalizerRange_data();
     void equalizerRange();
     void equalizerReplotsOncePerTick();
+    void equalizerTimerRestsWithoutChanges();
 
     void dialDrag_data();
     void dialDrag();
@@ -415,6 +416,28 @@ void TestTxPreview::equalizerRange()
     // The master gain moves the sum only.
     QVERIFY(std::fabs(valueAt(plot, 10, 1000.0) - (master + band5)) < 1e-9);
     QVERIFY(std::fabs(valueAt(plot, 4, 1000.0) - band5) < 1e-9);
+}
+
+void TestTxPreview::equalizerTimerRestsWithoutChanges()
+{
+    // The replot timer runs from a change to its replot only: after the
+    // first plot, and after the replot of a burst of changes, it rests.
+    Manager hub;
+    Transmitter panel(&hub, 1);
+    QSignalSpy replots(Access::plot(panel, "eq"), &QCustomPlot::afterReplot);
+    QTRY_VERIFY_WITH_TIMEOUT(!Access::replotTimer(panel).isActive(), 10000);
+    const int first = replots.count();
+    QTest::qWait(200);
+    QCOMPARE(replots.count(), first);
+    QVERIFY(!Access::replotTimer(panel).isActive());
+    auto* gain = child<QSlider>(panel, "slParametricEqBand_2");
+    for (int i = 0; i < 10; ++i)
+        gain->setValue(i % 2 ? 6 : -6);
+    QVERIFY(Access::replotTimer(panel).isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(replots.count(), first + 1, 10000);
+    QVERIFY(!Access::replotTimer(panel).isActive());
+    QTest::qWait(200);
+    QCOMPARE(replots.count(), first + 1);
 }
 
 void TestTxPreview::equalizerReplotsOncePerTick()

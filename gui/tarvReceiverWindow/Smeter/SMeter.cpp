@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -564,17 +565,39 @@ void SMeter::catchUp()
     }
 }
 
+bool SMeter::windowShown()
+{
+    QWidget* top = window();
+    if (top != watchedWindow) {
+        if (watchedWindow)
+            watchedWindow->removeEventFilter(this);
+        watchedWindow = top;
+        top->installEventFilter(this);
+    }
+    return !top->isMinimized();
+}
+
+bool SMeter::eventFilter(QObject* watched, QEvent* event)
+{
+    // Shown normal or maximised again: what came meanwhile is shown now,
+    // with the smoothing brought up to the clock, not at the next reading.
+    if (watched == watchedWindow && event->type() == QEvent::WindowStateChange && !watchedWindow->isMinimized()
+        && (dirty || readingDirty))
+        onTimeout();
+    return QWidget::eventFilter(watched, event);
+}
+
 void SMeter::markDirty()
 {
     dirty = true;
-    if (!repaintTimer.isActive())
+    if (!repaintTimer.isActive() && windowShown())
         repaintTimer.start(20, this);
 }
 
 void SMeter::markReadingDirty()
 {
     readingDirty = true;
-    if (!repaintTimer.isActive())
+    if (!repaintTimer.isActive() && windowShown())
         repaintTimer.start(20, this);
 }
 

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPen>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 class QPainter;
@@ -32,7 +33,10 @@ class SMeterOptions;
 // smoothing are caught up when a reading comes or the meter repaints. Static
 // scales live in one cached pixmap per face, rendered on construction,
 // resize, high-density switch, VHF switch (signal face) and power-scale
-// change (power face). GUI thread only.
+// change (power face). While the meter's window is minimised nothing can
+// be seen: readings are taken (the smoothing keeps its clock) but no repaint
+// tick runs; shown again, the meter repaints at once with the current
+// values. GUI thread only.
 class SMeter : public QWidget
 {
     Q_OBJECT
@@ -137,6 +141,8 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    // The meter's window: shown again after being minimised.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -199,8 +205,13 @@ private:
     PowerMeterMode m_powerMode = Power30W;
     bool bothPowerMeters = false;
     bool dirty = false;
-    // Sets dirty and starts the repaint timer unless it runs.
+    // Sets dirty and starts the repaint timer unless it runs or the meter's
+    // window is minimised.
     void markDirty();
+    // Whether a repaint tick may start: not while the window is minimised.
+    // Follows the meter into whichever window holds it now.
+    bool windowShown();
+    QPointer<QWidget> watchedWindow;
     // A reading came: the next tick repaints only when the face would look
     // different (the figures, the marker or the limit band moved).
     bool readingDirty = false;

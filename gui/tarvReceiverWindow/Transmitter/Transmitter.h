@@ -377,7 +377,7 @@ private:
     bool m_replotEqualizer = true;
     quint32 m_transceiver;
     DeviceManagerAbstract* m_manager;
-    QTimer m_replotTimer;
+    QTimer m_replotTimer; // runs from an equalizer change to its replot
     QTimer micProfileTimer;
     QString m_lastProfileDir;
     QMap<int, TxProcProfileItem> micProfiles;

@@ -392,10 +392,15 @@ void Transmitter::updateEqualizer(int)
 {
     m_replotEqualizer = true;
     micProfileDirty = true;
+    // The replot follows 35 ms later, once for all changes until then; with
+    // no change the timer does not run.
+    if (!m_replotTimer.isActive())
+        m_replotTimer.start(35);
 }
 
 void Transmitter::replotEqualizer()
 {
+    m_replotTimer.stop();
     if (!m_replotEqualizer)
         return;
     m_replotEqualizer = false;

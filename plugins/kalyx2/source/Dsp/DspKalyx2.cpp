@@ -210,14 +210,25 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
         m_transmitter.get(), &tarvTransmitter::micMeter, this,
         [this](double level) {
             m_micLevel.store(level, std::memory_order_relaxed);
-            m_micLevelFresh.store(true, std::memory_order_release);
+            m_micLevelFresh.store(true);
+            if (m_micMeterResting.load() && m_micMeterResting.exchange(false))
+                QMetaObject::invokeMethod(m_micMeterTimer, "start", Qt::QueuedConnection);
         },
         Qt::DirectConnection);
     m_micMeterTimer = new QTimer(this);
     m_micMeterTimer->setInterval(micMeterIntervalMs);
     connect(m_micMeterTimer, &QTimer::timeout, this, [this] {
-        if (m_micLevelFresh.exchange(false, std::memory_order_acquire))
+        if (m_micLevelFresh.exchange(false)) {
             emit micMeter(m_micLevel.load(std::memory_order_relaxed));
+            return;
+        }
+        // Nothing new for a whole interval: rest until a reading comes. A
+        // reading stored meanwhile either sees the rest and starts the
+        // timer, or is seen here.
+        m_micMeterTimer->stop();
+        m_micMeterResting.store(true);
+        if (m_micLevelFresh.load() && m_micMeterResting.exchange(false))
+            m_micMeterTimer->start();
     });
     m_tone = zq::memory::make_safe_ptr<zq::Kalyx2::tarvTone>();
     // The two-tone generator starts as the options page shows it; later
@@ -667,8 +678,14 @@ void DspKalyx2::Start(bool start)
     MicrophoneKalyx2::instance()->reset();
 }
 
+bool DspKalyx2::micMeterTicking() const
+{
+    return m_micMeterTimer->isActive();
+}
+
 void DspKalyx2::runMicMeterTimer(bool on)
 {
+    m_micMeterResting.store(false);
     if (QThread::currentThread() == m_micMeterTimer->thread()) {
         if (on)
             m_micMeterTimer->start();

@@ -258,6 +258,8 @@ public:
     // Any thread.
     void setReceiveSpectraShown(bool shown) { m_rxSpectraShown.store(shown, std::memory_order_relaxed); }
     bool receiveSpectraShown() const { return m_rxSpectraShown.load(std::memory_order_relaxed); }
+    // Whether the microphone meter's timer runs (GUI thread).
+    bool micMeterTicking() const;
 
     // --- switching ----------------------------------------------------------
     // Nothing when `transmit` equals the state and `forced` is false.
@@ -680,10 +682,13 @@ private:
     std::atomic<bool> m_rxSpectraShown{true};
     // The microphone meter: the stream thread stores the transmitter's
     // newest reading here and a GUI-thread timer (running while the engine
-    // is started) passes it on as micMeter, as a queued signal from the
-    // stream thread would allocate for every block.
+    // is started and readings come) passes it on as micMeter, as a queued
+    // signal from the stream thread would allocate for every block. A tick
+    // without a new reading stops the timer and leaves it resting; the next
+    // reading starts it again with one queued call.
     std::atomic<double> m_micLevel{0.0};
     std::atomic<bool> m_micLevelFresh{false};
+    std::atomic<bool> m_micMeterResting{false};
     QTimer* m_micMeterTimer = nullptr;
     static constexpr int micMeterIntervalMs = 40;
     void runMicMeterTimer(bool on);

@@ -271,11 +271,16 @@ void Kalyx2::initControl(QWidget* parent)
     m_cbSampleRate = m_options->cbSampleRate;
     m_chbTermostat = m_options->chbTermostat;
     connectOptionsControl();
+    applySeamSampleRate();
+}
+
+void Kalyx2::applySeamSampleRate()
+{
     const int seamRate = TestSeam::sampleRateIndex();
-    if (seamRate >= 0 && seamRate < m_cbSampleRate->count()) {
-        m_cbSampleRate->setCurrentIndex(seamRate);
-        TestSeam::report(QStringLiteral("sample rate %1").arg(m_cbSampleRate->currentText()));
-    }
+    if (!m_cbSampleRate || seamRate < 0 || seamRate >= m_cbSampleRate->count())
+        return;
+    m_cbSampleRate->setCurrentIndex(seamRate);
+    TestSeam::report(QStringLiteral("sample rate %1").arg(m_cbSampleRate->currentText()));
 }
 
 void Kalyx2::attachHostAudio()

@@ -212,6 +212,9 @@ private:
     // host is told, so that the next power on is a first one.
     void closedByControl();
     void initControl(QWidget* parent);
+    // The device rate the test seam asks for, if any, on the Options page;
+    // again after the stored settings, which hold a rate of their own.
+    void applySeamSampleRate();
     void setupLogger();
     // Automatic or manual LPF choice into the capability tables.
     void refreshLpf();

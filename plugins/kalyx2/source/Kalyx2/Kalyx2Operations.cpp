@@ -715,6 +715,9 @@ void Kalyx2::writeSettings(QSettings* settings)
 void Kalyx2::readSettings(QSettings* settings)
 {
     m_options->readSettings(settings);
+    // The settings' rate ("sample_rate", the first one when none is stored)
+    // would undo the seam's.
+    applySeamSampleRate();
     m_control->readSettings(settings);
     m_trxControl->setDigLOffset(m_sbDiglOffset->value());
     m_trxControl->setDigUOffset(m_sbDiguOffset->value());
