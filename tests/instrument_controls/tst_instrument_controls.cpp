@@ -360,6 +360,10 @@ void TestInstrumentControls::notchStoreThreads()
     // The engine reads from its own threads while the GUI thread resizes and
     // writes: every filter read is one that was written whole.
     RadioNotchFilterControl* store = RadioNotchFilterControl::instance();
+    // From filters all reset (a change of the band count resets them): the
+    // store is shared, and a filter the tests before left set (7123456.9 Hz
+    // wide 250.7) counted as torn when the reader came first.
+    store->setBands(1);
     store->setBands(2);
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
