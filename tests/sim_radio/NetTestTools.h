@@ -66,24 +66,16 @@ int openTap(const QString& name, QString* error = nullptr);
 
 // The main function of a test that talks to simulated radios: the test moves
 // into a network namespace of its own before any thread exists, so tests that
-// run side by side can each make the same private network.
-#define NETTEST_MAIN(TestObject)                                                                   \
+// run side by side can each make the same private network. App is the
+// application class (QApplication, or QCoreApplication without widgets).
+#define NETTEST_MAIN_OF(App, TestObject)                                                           \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         nettest::enterOwnNamespace();                                                              \
-        QApplication app(argc, argv);                                                              \
+        App app(argc, argv);                                                                       \
         TestObject test;                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
-
-// The same for a test without widgets.
-#define NETTEST_GUILESS_MAIN(TestObject)                                                           \
-    int main(int argc, char** argv)                                                                \
-    {                                                                                              \
-        nettest::enterOwnNamespace();                                                              \
-        QCoreApplication app(argc, argv);                                                          \
-        TestObject test;                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                    \
-    }
+#define NETTEST_MAIN(TestObject) NETTEST_MAIN_OF(QApplication, TestObject)
+#define NETTEST_GUILESS_MAIN(TestObject) NETTEST_MAIN_OF(QCoreApplication, TestObject)
