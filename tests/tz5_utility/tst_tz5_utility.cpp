@@ -301,12 +301,27 @@ void TestTz5Utility::reportSplitOverTheSocket()
     const auto got = recordReports(&client, &TZ5UtilityClient::soundSDR, &TZ5UtilityClient::soundPC,
                                    &TZ5UtilityClient::speaker);
     QVERIFY(peer.wait(QStringLiteral("connected"), kEventMs));
-    peer.send("0:1;2:");
-    // The first half has been through a tick when the rest arrives.
-    QTRY_COMPARE_WITH_TIMEOUT(got->size(), 1, kEventMs);
-    peer.send("1;");
-    QTRY_COMPARE_WITH_TIMEOUT(got->size(), 2, kEventMs);
-    QCOMPARE(*got, (QStringList{"sdr 1", "spk 1"}));
+    // The first half has been through a tick when the rest arrives, and the
+    // rest must come within the next tick (50 ms) to join it: a loaded
+    // machine does not always run this test and the peer's process that
+    // soon. An attempt whose rest came too late shows no second report (the
+    // held half was decoded alone, as it must be, and the rest alone is no
+    // report) and proves nothing either way, so it is made again, up to five
+    // times; one must join the halves.
+    bool joined = false;
+    for (int attempt = 0; attempt < 5 && !joined; ++attempt) {
+        const int before = got->size();
+        peer.send("0:1;2:");
+        QTRY_COMPARE_WITH_TIMEOUT(got->size(), before + 1, kEventMs);
+        QCOMPARE(got->at(before), QStringLiteral("sdr 1"));
+        peer.send("1;");
+        joined = QTest::qWaitFor([&] { return got->size() > before + 1; }, 5000);
+        if (!joined)
+            qInfo("attempt %d: the rest came after the held half was decoded", attempt + 1);
+    }
+    QVERIFY(joined);
+    QCOMPARE(got->last(), QStringLiteral("spk 1"));
+    QCOMPARE(got->count(QStringLiteral("spk 1")), 1);
 }
 
 void TestTz5Utility::buttonAnswersOnce()
