@@ -284,6 +284,18 @@ void tst_equalizer::readSettings_data()
                    "RxEqPresets\\preset0\\Level1=1\nRxEqPresets\\preset1\\Name=@ByteArray(Only)\n"
                    "RxEqPresets\\preset1\\Level2=2\n")
         << QStringList{"Custom", "Only"} << 1 << levels({{1, 1}}) << levels({{2, 2}});
+    // A group numbered as high as an int goes lies past any count.
+    QTest::newRow("a group preset2147483647")
+        << QString("[Receiver0]\nRxEqPresets\\Presets=2147483647\nRxEqPresets\\CurrentPresets=1\n"
+                   "RxEqPresets\\preset0\\Level1=1\nRxEqPresets\\preset1\\Name=@ByteArray(Only)\n"
+                   "RxEqPresets\\preset2147483647\\Name=@ByteArray(Far)\n")
+        << QStringList{"Custom", "Only"} << 1 << levels({{1, 1}}) << flat();
+    // Nor does one numbered in the millions make that many presets.
+    QTest::newRow("a group preset2147483646")
+        << QString("[Receiver0]\nRxEqPresets\\Presets=2147483647\nRxEqPresets\\CurrentPresets=1\n"
+                   "RxEqPresets\\preset0\\Level1=1\nRxEqPresets\\preset1\\Name=@ByteArray(Only)\n"
+                   "RxEqPresets\\preset2147483646\\Name=@ByteArray(Far)\n")
+        << QStringList{"Custom", "Only"} << 1 << levels({{1, 1}}) << flat();
 }
 
 void tst_equalizer::readSettings()

@@ -235,7 +235,13 @@ Equalizer::StoredPresets Equalizer::readStoredPresets(QSettings* settings)
     StoredPresets stored;
     settings->beginGroup(group);
     int count = storedCount(settings->value(QStringLiteral("Presets")));
-    // A damaged count cannot run past the preset groups the file holds.
+    // A damaged count cannot run past the preset groups the file holds
+    // (groups at or past the count are never read, so they do not count:
+    // one numbered as high as an int goes cannot overflow the bound), nor
+    // past maxStoredPresets, more than anybody keeps: a damaged file that
+    // numbers a group in the millions would otherwise make that many presets.
+    constexpr int maxStoredPresets = 1024;
+    count = qMin(count, maxStoredPresets);
     int highest = -1;
     const QStringList groups = settings->childGroups();
     for (const QString& name : groups) {
@@ -243,10 +249,10 @@ Equalizer::StoredPresets Equalizer::readStoredPresets(QSettings* settings)
             continue;
         bool ok = false;
         const int i = name.midRef(presetPrefix.size()).toInt(&ok);
-        if (ok && i >= 0 && QString::number(i) == name.mid(presetPrefix.size()))
+        if (ok && i >= 0 && i < count && QString::number(i) == name.mid(presetPrefix.size()))
             highest = qMax(highest, i);
     }
-    count = qMin(count, highest + 1);
+    count = highest + 1;
 
     for (int i = 0; i < count; ++i) {
         settings->beginGroup(presetPrefix + QString::number(i));
