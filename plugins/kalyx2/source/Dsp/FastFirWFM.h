@@ -86,6 +86,8 @@ private:
     // layout the input spectra are made again from the samples kept.
     void layout();
     void rebuildHistory();
+    // The doubles from one chunk of a bank slot to the next (see the .cpp).
+    size_t bankStride() const { return 16 * size_t(m_partitions); }
 
     unsigned m_signalLength = 200;
     Window m_window;
@@ -103,8 +105,8 @@ private:
     unsigned long long m_multiplyAdds = 0;
     unsigned m_log2Size = 0;
     sigproc::Fft<double> m_fft;
-    // Spectra are kept split: a slot of N bins is N real parts, then N
-    // imaginary parts.
+    // Spectra are kept split, in chunks of eight bins (see the .cpp); the
+    // K partitions and the K input spectra each make one bank.
     sigproc::Buffer<double> m_parts;     // K slots
     sigproc::Buffer<double> m_history;   // K input spectra, a ring of slots
     sigproc::Buffer<COMPLEX> m_samples;  // the input, newest at m_write - 1
