@@ -5,6 +5,7 @@
 #include "VectorClones.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -373,12 +374,14 @@ __attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void completeProducts512
 }
 #endif
 
+std::atomic<bool> wideAllowed{true};
+
 bool hasAvx512()
 {
 #ifdef SIGPROC_CLONES
     static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
                                && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
-    return avx512;
+    return avx512 && wideAllowed.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
@@ -412,6 +415,11 @@ void sumOfProductsTwice(const double* const* parts, const double* const* spectra
 } // namespace
 
 FastFirWFM::FastFirWFM() = default;
+
+void FastFirWFM::allowWideProducts(bool allow)
+{
+    wideAllowed.store(allow, std::memory_order_relaxed);
+}
 
 bool FastFirWFM::init(double low, double high, unsigned taps)
 {
