@@ -76,21 +76,22 @@ unsigned blockLengthFor(unsigned length, unsigned taps)
     return best != 0 ? best : 256u;
 }
 
-// The spectra of the partitions and of the input blocks are kept split in
-// chunks of eight bins: eight real parts, then their eight imaginary parts,
-// so that the bin products are plain vertical multiply-adds with no
-// shuffling of interleaved pairs. The K partition spectra are kept as one
+// The spectra of the partitions are kept split in chunks of eight bins:
+// eight real parts, then their eight imaginary parts, so that the bin
+// products are plain vertical multiply-adds. The K partitions make one
 // bank, chunk by chunk: chunk c of partition k lies at (c K + k) chunks from
-// the start, so the products of one chunk read the K partitions (and, in
-// the history bank of the same layout, the K input spectra) from one
-// contiguous run of memory, a single stream that the processor's prefetch
-// follows, where slots of N bins each made 4 K streams at once. A sum of
-// products is one plain run of chunks. The bins past N in the last chunk
-// are zero throughout.
+// the start, so the products of one chunk read the partitions from one
+// contiguous run of memory. The input spectra stay as the transform writes
+// them, interleaved, each in a slot of whole chunks (the transform of a
+// block writes straight into its slot of the history, and nothing copies or
+// splits it): their pairs are split in registers as they are loaded, which
+// costs two shuffles per chunk where a split copy cost a store and a load
+// of every bin. A sum of products is one plain run of split chunks. The
+// bins past N in the last chunk are zero throughout.
 constexpr unsigned chunkBins = 8;
+constexpr size_t chunkDoubles = 2 * chunkBins;
 // The most terms one pass over the banks sums.
 constexpr unsigned sumGroup = 32;
-constexpr size_t chunkDoubles = 2 * chunkBins;
 
 unsigned chunksOf(unsigned bins)
 {
@@ -112,6 +113,21 @@ SIGPROC_INLINE Wide& at8(double* p)
     return *reinterpret_cast<Wide*>(p);
 }
 
+// The eight interleaved bins at p, split.
+SIGPROC_INLINE void loadBins(const double* p, Wide& re, Wide& im)
+{
+    const Wide x0 = at8(p), x1 = at8(p + chunkBins);
+    re = __builtin_shufflevector(x0, x1, 0, 2, 4, 6, 8, 10, 12, 14);
+    im = __builtin_shufflevector(x0, x1, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+// Eight split bins stored interleaved at p.
+SIGPROC_INLINE void storeBins(double* p, const Wide& re, const Wide& im)
+{
+    at8(p) = __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11);
+    at8(p + chunkBins) = __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+
 // GCC contracts a * b + c into one fused instruction only when told (the
 // ISO mode leaves it off); clang does so within an expression by default.
 // Fused, the products are only more exact.
@@ -121,9 +137,10 @@ SIGPROC_INLINE Wide& at8(double* p)
 #define FASTFIR_FUSED
 #endif
 
-// The n interleaved bins of `in` stored into the chunks of a bank slot
-// (`stride` doubles from one chunk to the next), the bins past n zero.
-void storeBins(const COMPLEX* in, double* slot, size_t stride, unsigned n)
+// The n interleaved bins of `in` stored into the chunks of a partition's
+// slot of the bank (`stride` doubles from one chunk to the next), the bins
+// past n zero.
+void storePartition(const COMPLEX* in, double* slot, size_t stride, unsigned n)
 {
     for (unsigned c = 0; c < chunksOf(n); ++c) {
         double* z = slot + c * stride;
@@ -135,28 +152,21 @@ void storeBins(const COMPLEX* in, double* slot, size_t stride, unsigned n)
     }
 }
 
-// The bin products of a block as its transform comes out: the bins of `in`
-// (interleaved, whole chunks, zero past the transform) stored split into
-// the history slot `spectrum`, and out (interleaved) = sum + a * that
-// spectrum, and + c * d where c is not null (a term left over from the last
-// block, see FastFirWFM::sumLaterPartitions); spectrum, a, c and d slots of
-// the banks (`stride` doubles from chunk to chunk), sum a plain run of
-// chunks. One pass, so the spectrum is not read back, nor the sum written
-// and read again for the term.
+// The bin products of a block as its transform comes out: out (interleaved)
+// = sum + a * the block's spectrum x, and + c * d where c is not null (a
+// term left over from the last block, see FastFirWFM::sumLaterPartitions);
+// x and d input spectra, a and c slots of the partition bank (`stride`
+// doubles from chunk to chunk), sum a run of split chunks. One pass, so the
+// sum is not written and read again for the term.
 template <bool Term>
-SIGPROC_INLINE void blockProductsT(const COMPLEX* in, double* spectrum, size_t stride, const double* sum,
-                                   const double* a, const double* c, const double* d, COMPLEX* out, unsigned chunks)
+SIGPROC_INLINE void blockProductsT(const double* x, size_t stride, const double* sum, const double* a,
+                                   const double* c, const double* d, double* out, unsigned chunks)
 {
-    const double* x = reinterpret_cast<const double*>(in);
-    double* z = reinterpret_cast<double*>(out);
     for (size_t k = 0; k < chunks; ++k) {
         const size_t at = k * stride;
         const size_t here = k * chunkDoubles;
-        const Wide x0 = at8(x + here), x1 = at8(x + here + chunkBins);
-        const Wide br = __builtin_shufflevector(x0, x1, 0, 2, 4, 6, 8, 10, 12, 14);
-        const Wide bi = __builtin_shufflevector(x0, x1, 1, 3, 5, 7, 9, 11, 13, 15);
-        at8(spectrum + at) = br;
-        at8(spectrum + at + chunkBins) = bi;
+        Wide br, bi;
+        loadBins(x + here, br, bi);
         const Wide ar = at8(a + at), ai = at8(a + at + chunkBins);
         Wide r = at8(sum + here) + ar * br;
         Wide m = at8(sum + here + chunkBins) + ar * bi;
@@ -164,41 +174,43 @@ SIGPROC_INLINE void blockProductsT(const COMPLEX* in, double* spectrum, size_t s
         Wide m2 = ai * br;
         if (Term) {
             const Wide cr = at8(c + at), ci = at8(c + at + chunkBins);
-            const Wide dr = at8(d + at), di = at8(d + at + chunkBins);
+            Wide dr, di;
+            loadBins(d + here, dr, di);
             r = r + cr * dr;
             m = m + cr * di;
             r2 = r2 - ci * di;
             m2 = m2 + ci * dr;
         }
-        r = r + r2;
-        m = m + m2;
-        at8(z + here) = __builtin_shufflevector(r, m, 0, 8, 1, 9, 2, 10, 3, 11);
-        at8(z + here + chunkBins) = __builtin_shufflevector(r, m, 4, 12, 5, 13, 6, 14, 7, 15);
+        storeBins(out + here, r + r2, m + m2);
     }
 }
 
-FASTFIR_FUSED SIGPROC_WIDE void blockProducts(const COMPLEX* in, double* spectrum, size_t stride, const double* sum,
-                                              const double* a, const double* c, const double* d, COMPLEX* out,
-                                              unsigned chunks)
+FASTFIR_FUSED SIGPROC_WIDE void blockProducts(const COMPLEX* x, size_t stride, const double* sum, const double* a,
+                                              const double* c, const COMPLEX* d, COMPLEX* out, unsigned chunks)
 {
+    const double* in = reinterpret_cast<const double*>(x);
+    double* z = reinterpret_cast<double*>(out);
     if (c != nullptr)
-        blockProductsT<true>(in, spectrum, stride, sum, a, c, d, out, chunks);
+        blockProductsT<true>(in, stride, sum, a, c, reinterpret_cast<const double*>(d), z, chunks);
     else
-        blockProductsT<false>(in, spectrum, stride, sum, a, nullptr, nullptr, out, chunks);
+        blockProductsT<false>(in, stride, sum, a, nullptr, nullptr, z, chunks);
 }
 
-// out (a run of chunks) += the sum over k of parts[k] * spectra[k], slots
-// of the banks (`stride` doubles from chunk to chunk).
+// out (a run of split chunks) += the sum over k of parts[k] * spectra[k]:
+// slots of the partition bank (`stride` doubles from chunk to chunk) and
+// input spectra.
 FASTFIR_FUSED SIGPROC_WIDE void addProducts(const double* const* parts, const double* const* spectra, unsigned terms,
                                             size_t stride, double* out, unsigned chunks)
 {
     for (size_t c = 0; c < chunks; ++c) {
         const size_t at = c * stride;
-        double* z = out + c * chunkDoubles;
+        const size_t here = c * chunkDoubles;
+        double* z = out + here;
         Wide r = at8(z), m = at8(z + chunkBins);
         for (unsigned k = 0; k < terms; ++k) {
             const Wide ar = at8(parts[k] + at), ai = at8(parts[k] + at + chunkBins);
-            const Wide br = at8(spectra[k] + at), bi = at8(spectra[k] + at + chunkBins);
+            Wide br, bi;
+            loadBins(spectra[k] + here, br, bi);
             r = r + ar * br;
             m = m + ar * bi;
             r = r - ai * bi;
@@ -209,9 +221,9 @@ FASTFIR_FUSED SIGPROC_WIDE void addProducts(const double* const* parts, const do
     }
 }
 
-// The sums of two blocks in one pass over the banks: out (a run of chunks)
-// = (or +=, when `add`) the sum over k of parts[k] * spectra[k], and after
-// = (or +=) the sum over k of parts[k + 1] * spectra[k], with
+// The sums of two blocks in one pass over the spectra: out (a run of split
+// chunks) = (or +=, when `add`) the sum over k of parts[k] * spectra[k], and
+// after = (or +=) the sum over k of parts[k + 1] * spectra[k], with
 // parts[terms] null where there is no such partition. Each spectrum and
 // each partition is read once for both, which halves what the products
 // fetch from the cache beyond the first level. With `Halves` the two halves
@@ -271,48 +283,43 @@ SIGPROC_INLINE void sumTwiceT(const double* const* parts, const double* const* s
 {
     for (size_t c = 0; c < chunks; ++c) {
         const size_t at = c * stride;
-        double* z = out + c * chunkDoubles;
-        double* w = after + c * chunkDoubles;
+        const size_t here = c * chunkDoubles;
         TwoSums<Halves> sums;
         if (add) {
-            sums.r = at8(z);
-            sums.m = at8(z + chunkBins);
-            sums.u = at8(w);
-            sums.v = at8(w + chunkBins);
+            sums.r = at8(out + here);
+            sums.m = at8(out + here + chunkBins);
+            sums.u = at8(after + here);
+            sums.v = at8(after + here + chunkBins);
         }
         Wide ar = at8(parts[0] + at), ai = at8(parts[0] + at + chunkBins);
         for (unsigned k = 0; k < terms; ++k) {
-            const Wide br = at8(spectra[k] + at), bi = at8(spectra[k] + at + chunkBins);
+            Wide br, bi;
+            loadBins(spectra[k] + here, br, bi);
             sums.term(ar, ai, br, bi, offset(parts[k + 1], at));
         }
-        sums.store(z, w);
+        sums.store(out + here, after + here);
     }
 }
 
 // A block that completes a pair, in one pass: its products as
 // blockProductsT makes them with the term left over (out = sum + parts0 *
-// its spectrum + parts[0] * last, where last is the spectrum of the block
+// its spectrum x + parts[0] * last, where last is the spectrum of the block
 // before), and the sums of the next two blocks as sumTwiceT makes them,
-// with the block's own spectrum, still in registers, as spectra[0]: sum =
-// the sum over k of parts[k] * spectra[k] (in place: each chunk of sum is
-// read for out before it is written), after = that of parts[k + 1] *
-// spectra[k]. The pass that made the sums apart read every partition and
-// spectrum again, and the sum once more.
+// with x, still in registers, as spectra[0]: sum = the sum over k of
+// parts[k] * spectra[k] (in place: each chunk of sum is read for out before
+// it is written), after = that of parts[k + 1] * spectra[k]. A pass that
+// made the sums apart would read every partition and spectrum again, and
+// the sum once more.
 template <bool Halves>
-SIGPROC_INLINE void completeProductsT(const COMPLEX* in, double* spectrum, size_t stride, double* sum, double* after,
-                                      const double* parts0, const double* last, const double* const* parts,
-                                      const double* const* spectra, unsigned terms, COMPLEX* out, unsigned chunks)
+SIGPROC_INLINE void completeProductsT(const double* x, size_t stride, double* sum, double* after, const double* parts0,
+                                      const double* last, const double* const* parts, const double* const* spectra,
+                                      unsigned terms, double* out, unsigned chunks)
 {
-    const double* x = reinterpret_cast<const double*>(in);
-    double* z = reinterpret_cast<double*>(out);
     for (size_t c = 0; c < chunks; ++c) {
         const size_t at = c * stride;
         const size_t here = c * chunkDoubles;
-        const Wide x0 = at8(x + here), x1 = at8(x + here + chunkBins);
-        const Wide br = __builtin_shufflevector(x0, x1, 0, 2, 4, 6, 8, 10, 12, 14);
-        const Wide bi = __builtin_shufflevector(x0, x1, 1, 3, 5, 7, 9, 11, 13, 15);
-        at8(spectrum + at) = br;
-        at8(spectrum + at + chunkBins) = bi;
+        Wide br, bi;
+        loadBins(x + here, br, bi);
         Wide ar = at8(parts0 + at), ai = at8(parts0 + at + chunkBins);
         Wide r = at8(sum + here) + ar * br;
         Wide m = at8(sum + here + chunkBins) + ar * bi;
@@ -320,31 +327,30 @@ SIGPROC_INLINE void completeProductsT(const COMPLEX* in, double* spectrum, size_
         Wide m2 = ai * br;
         ar = at8(parts[0] + at);
         ai = at8(parts[0] + at + chunkBins);
-        const Wide dr = at8(last + at), di = at8(last + at + chunkBins);
+        Wide dr, di;
+        loadBins(last + here, dr, di);
         r = r + ar * dr;
         m = m + ar * di;
         r2 = r2 - ai * di;
         m2 = m2 + ai * dr;
-        r = r + r2;
-        m = m + m2;
-        at8(z + here) = __builtin_shufflevector(r, m, 0, 8, 1, 9, 2, 10, 3, 11);
-        at8(z + here + chunkBins) = __builtin_shufflevector(r, m, 4, 12, 5, 13, 6, 14, 7, 15);
+        storeBins(out + here, r + r2, m + m2);
         TwoSums<Halves> sums;
         sums.term(ar, ai, br, bi, offset(parts[1], at));
         for (unsigned k = 1; k < terms; ++k) {
-            const Wide yr = at8(spectra[k] + at), yi = at8(spectra[k] + at + chunkBins);
+            Wide yr, yi;
+            loadBins(spectra[k] + here, yr, yi);
             sums.term(ar, ai, yr, yi, offset(parts[k + 1], at));
         }
         sums.store(sum + here, after + here);
     }
 }
 
-FASTFIR_FUSED SIGPROC_WIDE void completeProductsAny(const COMPLEX* in, double* spectrum, size_t stride, double* sum,
-                                                    double* after, const double* parts0, const double* last,
+FASTFIR_FUSED SIGPROC_WIDE void completeProductsAny(const double* x, size_t stride, double* sum, double* after,
+                                                    const double* parts0, const double* last,
                                                     const double* const* parts, const double* const* spectra,
-                                                    unsigned terms, COMPLEX* out, unsigned chunks)
+                                                    unsigned terms, double* out, unsigned chunks)
 {
-    completeProductsT<false>(in, spectrum, stride, sum, after, parts0, last, parts, spectra, terms, out, chunks);
+    completeProductsT<false>(x, stride, sum, after, parts0, last, parts, spectra, terms, out, chunks);
 }
 
 FASTFIR_FUSED SIGPROC_WIDE void sumOfProductsTwiceAny(const double* const* parts, const double* const* spectra,
@@ -362,15 +368,12 @@ __attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void sumOfProductsTwice5
 {
     sumTwiceT<true>(parts, spectra, terms, stride, out, after, chunks, add);
 }
-#endif
 
-#ifdef SIGPROC_CLONES
 __attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void completeProducts512(
-    const COMPLEX* in, double* spectrum, size_t stride, double* sum, double* after, const double* parts0,
-    const double* last, const double* const* parts, const double* const* spectra, unsigned terms, COMPLEX* out,
-    unsigned chunks)
+    const double* x, size_t stride, double* sum, double* after, const double* parts0, const double* last,
+    const double* const* parts, const double* const* spectra, unsigned terms, double* out, unsigned chunks)
 {
-    completeProductsT<true>(in, spectrum, stride, sum, after, parts0, last, parts, spectra, terms, out, chunks);
+    completeProductsT<true>(x, stride, sum, after, parts0, last, parts, spectra, terms, out, chunks);
 }
 #endif
 
@@ -387,17 +390,20 @@ bool hasAvx512()
 #endif
 }
 
-void completeProducts(const COMPLEX* in, double* spectrum, size_t stride, double* sum, double* after,
-                      const double* parts0, const double* last, const double* const* parts,
-                      const double* const* spectra, unsigned terms, COMPLEX* out, unsigned chunks)
+void completeProducts(const COMPLEX* x, size_t stride, double* sum, double* after, const double* parts0,
+                      const COMPLEX* last, const double* const* parts, const double* const* spectra, unsigned terms,
+                      COMPLEX* out, unsigned chunks)
 {
+    const double* in = reinterpret_cast<const double*>(x);
+    const double* d = reinterpret_cast<const double*>(last);
+    double* z = reinterpret_cast<double*>(out);
 #ifdef SIGPROC_CLONES
     if (hasAvx512()) {
-        completeProducts512(in, spectrum, stride, sum, after, parts0, last, parts, spectra, terms, out, chunks);
+        completeProducts512(in, stride, sum, after, parts0, d, parts, spectra, terms, z, chunks);
         return;
     }
 #endif
-    completeProductsAny(in, spectrum, stride, sum, after, parts0, last, parts, spectra, terms, out, chunks);
+    completeProductsAny(in, stride, sum, after, parts0, d, parts, spectra, terms, z, chunks);
 }
 
 void sumOfProductsTwice(const double* const* parts, const double* const* spectra, unsigned terms, size_t stride,
@@ -471,8 +477,8 @@ void FastFirWFM::layout()
         while ((2u << m_log2Size) <= n)
             ++m_log2Size;
         m_fft.initSmooth(static_cast<int>(n));
-        // Whole chunks; the bins past n stay zero in m_work, which the
-        // transforms write only up to n.
+        // Whole chunks; the bins past n stay zero in the sums and the
+        // history slots, which the transforms write only up to n.
         const size_t bins = size_t(chunksOf(n)) * chunkBins;
         m_laterSum.reset(2 * bins);
         m_nextSum.reset(2 * bins);
@@ -481,7 +487,7 @@ void FastFirWFM::layout()
         m_out.reset(bins);
     }
     m_parts.reset(2 * size_t(k) * chunksOf(n) * chunkBins);
-    m_history.reset(2 * size_t(k) * chunksOf(n) * chunkBins);
+    m_history.reset(size_t(k) * chunksOf(n) * chunkBins);
     rebuildHistory();
 }
 
@@ -494,8 +500,7 @@ void FastFirWFM::rebuildHistory()
         const size_t end = m_write - size_t(i) * m_block;
         const unsigned slot = m_partitions - 1 - i;
         sigproc::copy(m_samples.data() + end - n, m_frame.data(), static_cast<int>(n));
-        m_fft.forwardUnscaled(m_frame.data(), m_work.data());
-        storeBins(m_work.data(), m_history.data() + slot * chunkDoubles, bankStride(), n);
+        m_fft.forwardUnscaled(m_frame.data(), historySlot(slot));
     }
     m_newest = m_partitions - 1;
     m_fill = 0;
@@ -560,7 +565,7 @@ void FastFirWFM::calculate(double low, double high, unsigned taps)
         if (from < taps)
             sigproc::copy(h.data() + from, m_work.data(), static_cast<int>(std::min(p, taps - from)));
         m_fft.forward(m_work.data(), m_out.data());
-        storeBins(m_out.data(), m_parts.data() + k * chunkDoubles, bankStride(), n);
+        storePartition(m_out.data(), m_parts.data() + k * chunkDoubles, bankStride(), n);
     }
     m_nextSumReady = false;
     sumLaterPartitions();
@@ -592,7 +597,7 @@ void FastFirWFM::sumLaterPartitions()
         for (; k < m_partitions && terms < group; ++k, ++terms) {
             const unsigned slot = (m_newest + m_partitions - (k - 1)) % m_partitions;
             parts[terms] = m_parts.data() + k * chunkDoubles;
-            spectra[terms] = m_history.data() + slot * chunkDoubles;
+            spectra[terms] = reinterpret_cast<const double*>(historySlot(slot));
         }
         parts[terms] = k < m_partitions ? m_parts.data() + k * chunkDoubles : nullptr;
         sumOfProductsTwice(parts, spectra, terms, bankStride(), m_laterSum.data(), m_nextSum.data(), chunksOf(n),
@@ -645,23 +650,25 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
     const unsigned slot = (m_newest + 1) % m_partitions;
     const size_t stride = bankStride();
     const unsigned chunks = chunksOf(n);
-    double* spectrum = m_history.data() + slot * chunkDoubles;
+    COMPLEX* spectrum = historySlot(slot);
     const double* termPart = nullptr;
-    const double* termSpectrum = nullptr;
+    const COMPLEX* termSpectrum = nullptr;
     // A block that comes whole while the term is pending completes a pair:
     // its products make the sums of the next two blocks in the same pass.
     const bool completes = m_termPending && m_fill + m == p && m_partitions - 1 <= sumGroup;
     if (m_termPending) {
         termPart = m_parts.data() + chunkDoubles;
-        termSpectrum = m_history.data() + m_newest * chunkDoubles;
+        termSpectrum = historySlot(m_newest);
         if (m_fill + m < p) {
             // The block comes in pieces: the term joins the sum once.
-            addProducts(&termPart, &termSpectrum, 1, stride, m_laterSum.data(), chunks);
-            termPart = termSpectrum = nullptr;
+            const double* spectra[1] = {reinterpret_cast<const double*>(termSpectrum)};
+            addProducts(&termPart, spectra, 1, stride, m_laterSum.data(), chunks);
+            termPart = nullptr;
+            termSpectrum = nullptr;
         }
         m_termPending = false;
     }
-    m_fft.forwardUnscaled(frame, m_work.data());
+    m_fft.forwardUnscaled(frame, spectrum);
     if (completes) {
         // Partition k + 1 meets the spectrum k blocks back from this one
         // (for the block after it), k + 2 the same (for the one after
@@ -672,14 +679,15 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
         for (unsigned k = 0; k < terms; ++k) {
             parts[k] = m_parts.data() + (k + 1) * chunkDoubles;
             spectra[k] = k == 0 ? nullptr
-                                : m_history.data() + ((slot + m_partitions - k) % m_partitions) * chunkDoubles;
+                                : reinterpret_cast<const double*>(
+                                      historySlot((slot + m_partitions - k) % m_partitions));
         }
         parts[terms] = nullptr;
-        completeProducts(m_work.data(), spectrum, stride, m_laterSum.data(), m_nextSum.data(), m_parts.data(),
-                         termSpectrum, parts, spectra, terms, m_out.data(), chunks);
+        completeProducts(spectrum, stride, m_laterSum.data(), m_nextSum.data(), m_parts.data(), termSpectrum, parts,
+                         spectra, terms, m_out.data(), chunks);
     } else {
-        blockProducts(m_work.data(), spectrum, stride, m_laterSum.data(), m_parts.data(), termPart, termSpectrum,
-                      m_out.data(), chunks);
+        blockProducts(spectrum, stride, m_laterSum.data(), m_parts.data(), termPart, termSpectrum, m_out.data(),
+                      chunks);
     }
     m_fft.inverse(m_out.data(), m_work.data());
     sigproc::copy(m_work.data() + (n - p + m_fill), samples, static_cast<int>(m));
@@ -701,7 +709,7 @@ void FastFirWFM::clear()
 {
     if (m_samples.size() > 0)
         sigproc::zero(m_samples.data(), static_cast<int>(m_samples.size()));
-    std::fill_n(m_history.data(), m_history.size(), 0.0);
+    std::fill_n(m_history.data(), m_history.size(), COMPLEX{0.0, 0.0});
     std::fill_n(m_laterSum.data(), m_laterSum.size(), 0.0);
     std::fill_n(m_nextSum.data(), m_nextSum.size(), 0.0);
     m_termPending = false;
