@@ -617,6 +617,11 @@ void TestFastFir::wideAndPlainProducts()
     const std::vector<cpx> x = noise(n, 31);
     const auto h = referenceTaps(Wfm, f1, f2, taps, signalLength);
     std::vector<cpx> y[2];
+    // The default comes back however the test ends.
+    struct Restore
+    {
+        ~Restore() { FastFirWFM::allowWideProducts(true); }
+    } restore;
     for (int wide = 0; wide < 2; ++wide) {
         FastFirWFM::allowWideProducts(wide != 0);
         FastFirWFM f;
@@ -630,7 +635,6 @@ void TestFastFir::wideAndPlainProducts()
             done += m;
         }
     }
-    FastFirWFM::allowWideProducts(true);
     double worst[2] = {0.0, 0.0}, apart = 0.0;
     for (int i = 0; i < n; ++i) {
         std::complex<double> acc = 0.0;
