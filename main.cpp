@@ -17,6 +17,7 @@
 #include "ManagerLanguages.h"
 #include "MicSync.h"
 #include "PluginLoader.h"
+#include "SerialPortNames.h"
 #include "SigProc.h"
 #include "SignalAnalyzerManager.h"
 #include "SingleInstanceApplication.h"
@@ -247,9 +248,11 @@ int main(int argc, char** argv)
         languages = ManagerLanguages::instance();
         steps.step("fonts and languages");
 
-        // The meter's pictures are decoded on a thread of their own while
-        // the splash screen fades in (the GUI thread waits for it).
+        // The meter's pictures are decoded, and the serial ports listed for
+        // every port list of the start-up, on threads of their own while the
+        // splash screen fades in (the GUI thread waits for it).
         ExtMeter::preparePictures();
+        SerialPortNames::prepare();
         splash = new SplashScreen(nullptr);
         splash->show();
         steps.step("splash screen");
@@ -292,6 +295,8 @@ int main(int argc, char** argv)
         splash->hide();
         delete splash;
         splash = nullptr;
+        // Port lists filled from now on list the ports again.
+        SerialPortNames::release();
         steps.step("main window shown");
         // The first pass of the event loop lays out and paints the window.
         QTimer::singleShot(0, window, [&steps] { steps.step("first events handled"); });

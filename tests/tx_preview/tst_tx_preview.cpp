@@ -318,7 +318,7 @@ void TestTxPreview::preprocessorCurve()
 }
 
 // A curve changed before its plot was ever shown is drawn when the plot is
-// first shown, and the picture shown is that of the current curve; once
+// first shown, not before (nor by the events of the panel's making), and the picture shown is that of the current curve; once
 // the plot has been shown, a change draws it at once, hidden or not.
 void TestTxPreview::previewDrawnWhenShown_data()
 {
@@ -363,6 +363,7 @@ void TestTxPreview::previewDrawnWhenShown()
             pages->setCurrentWidget(w);
     QSignalSpy draws(p, &QCustomPlot::afterReplot);
     set(first);
+    QCoreApplication::processEvents();
     QCOMPARE(draws.count(), 0);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));

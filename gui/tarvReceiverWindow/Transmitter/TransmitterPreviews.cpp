@@ -57,6 +57,10 @@ void styleAxis(QCPAxis* axis)
 QCustomPlot* makePlot(int graphs)
 {
     auto* plot = new QCustomPlot(nullptr);
+    // A new plot posts a replot of itself, the one event posted to it so
+    // far; it is dropped: the plot is drawn as its curve changes once shown,
+    // and the resize it gets at its first show draws it anyway.
+    QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);
     for (int i = 0; i < graphs; ++i)
         plot->addGraph();
     plot->setBackground(QBrush(QColor(80, 80, 80)));
