@@ -7,6 +7,7 @@
 #include "CheckedConnect.h"
 #include "Common.h"
 #include "CwKeyControl.h"
+#include "DeferredPolish.h"
 #include "DriveControl.h"
 #include "EqSync.h"
 #include "ExtMeter.h"
@@ -49,6 +50,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -287,6 +289,9 @@ int main(int argc, char** argv)
         StyleSheetControl::instance()->reapplyStyle();
         steps.step("style sheet applied");
         window->show();
+        // The windows still hidden are polished when first shown, not by the
+        // first pass of the event loop.
+        auto deferredPolish = std::make_unique<DeferredPolish>();
         // The platform places the window as it shows it and reports the
         // place through its event queue: taken in before anything else runs,
         // so that a close at once saves where the window is, not where it
@@ -299,7 +304,10 @@ int main(int argc, char** argv)
         SerialPortNames::release();
         steps.step("main window shown");
         // The first pass of the event loop lays out and paints the window.
-        QTimer::singleShot(0, window, [&steps] { steps.step("first events handled"); });
+        QTimer::singleShot(0, window, [&steps, &deferredPolish] {
+            deferredPolish.reset();
+            steps.step("first events handled");
+        });
 
         const int quitAfter = TestSeam::quitAfterMs();
         if (quitAfter >= 0) {
