@@ -7,6 +7,7 @@
 #include "CheckedConnect.h"
 #include "Common.h"
 #include "CwKeyControl.h"
+#include "DeferredPolish.h"
 #include "DriveControl.h"
 #include "EqSync.h"
 #include "ExtMeter.h"
@@ -17,6 +18,7 @@
 #include "ManagerLanguages.h"
 #include "MicSync.h"
 #include "PluginLoader.h"
+#include "SerialPortNames.h"
 #include "SigProc.h"
 #include "SignalAnalyzerManager.h"
 #include "SingleInstanceApplication.h"
@@ -48,6 +50,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -247,9 +250,11 @@ int main(int argc, char** argv)
         languages = ManagerLanguages::instance();
         steps.step("fonts and languages");
 
-        // The meter's pictures are decoded on a thread of their own while
-        // the splash screen fades in (the GUI thread waits for it).
+        // The meter's pictures are decoded, and the serial ports listed for
+        // every port list of the start-up, on threads of their own while the
+        // splash screen fades in (the GUI thread waits for it).
         ExtMeter::preparePictures();
+        SerialPortNames::prepare();
         splash = new SplashScreen(nullptr);
         splash->show();
         steps.step("splash screen");
@@ -284,6 +289,9 @@ int main(int argc, char** argv)
         StyleSheetControl::instance()->reapplyStyle();
         steps.step("style sheet applied");
         window->show();
+        // The windows still hidden are polished when first shown, not by the
+        // first pass of the event loop.
+        auto deferredPolish = std::make_unique<DeferredPolish>();
         // The platform places the window as it shows it and reports the
         // place through its event queue: taken in before anything else runs,
         // so that a close at once saves where the window is, not where it
@@ -292,9 +300,14 @@ int main(int argc, char** argv)
         splash->hide();
         delete splash;
         splash = nullptr;
+        // Port lists filled from now on list the ports again.
+        SerialPortNames::release();
         steps.step("main window shown");
         // The first pass of the event loop lays out and paints the window.
-        QTimer::singleShot(0, window, [&steps] { steps.step("first events handled"); });
+        QTimer::singleShot(0, window, [&steps, &deferredPolish] {
+            deferredPolish.reset();
+            steps.step("first events handled");
+        });
 
         const int quitAfter = TestSeam::quitAfterMs();
         if (quitAfter >= 0) {

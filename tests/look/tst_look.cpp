@@ -1,3 +1,4 @@
+#include "DeferredPolish.h"
 #include "FontManager.h"
 #include "SplashScreen.h"
 #include "StyleSheetControl.h"
@@ -163,6 +164,7 @@ private slots:
     void heldSheetWaitsForReapply_data();
     void heldSheetWaitsForReapply();
     void heldSheetGivesTheSameLook();
+    void deferredPolishGivesTheSameLook();
     void fitToHeight_data();
     void fitToHeight();
     void fitEndsForAFaceThatDoesNotScale_data();
@@ -489,6 +491,67 @@ void tst_look::heldSheetGivesTheSameLook()
     // The sheet does show in the sample: the comparison could fail.
     QVERIFY(unstyled.picture != built.picture);
     QVERIFY(unstyled.widgets != built.widgets);
+    QTest::qWait(300);
+}
+
+// A hidden window whose polish waits for its first show looks, once shown,
+// as one polished by the first pass of the event loop, a widget added under
+// an already polished parent included; the pass leaves it unpolished, and a
+// window shown already or polished already is polished as usual.
+void tst_look::deferredPolishGivesTheSameLook()
+{
+    StyleSheetControl::setDefaultStyle();
+    // The sample window with a widget added after its parent was polished
+    // and a font set on a widget while it is built.
+    const auto build = [] {
+        auto* window = buildSampleWindow();
+        auto* inputs = window->findChild<QSpinBox*>(QStringLiteral("SpinSample"))->parentWidget();
+        inputs->ensurePolished();
+        auto* late = new QLabel(QStringLiteral("late"));
+        late->setObjectName(QStringLiteral("LabelLate"));
+        inputs->layout()->addWidget(late);
+        QFont bold = late->font();
+        bold.setBold(true);
+        window->findChild<QLabel*>(QStringLiteral("LabelSample"))->setFont(bold);
+        return window;
+    };
+    std::unique_ptr<QWidget> usual(build());
+    QCoreApplication::processEvents();
+    QVERIFY(usual->testAttribute(Qt::WA_WState_Polished));
+    const Look polished = lookOf(usual.get());
+    usual.reset();
+
+    // Shown first: waiting for it to show takes in the events.
+    std::unique_ptr<QWidget> shown(build());
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    std::unique_ptr<QWidget> waiting(build());
+    std::unique_ptr<QWidget> polishedAlready(build());
+    polishedAlready->ensurePolished();
+    auto* late = waiting->findChild<QLabel*>(QStringLiteral("LabelLate"));
+    auto* tabs = waiting->findChild<QTabWidget*>(QStringLiteral("TabsSample"));
+    {
+        DeferredPolish deferred;
+        QCOMPARE(deferred.windowsDeferred(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!waiting->testAttribute(Qt::WA_WState_Polished));
+        QVERIFY(!late->testAttribute(Qt::WA_WState_Polished));
+        QVERIFY(!tabs->testAttribute(Qt::WA_WState_Polished));
+        // The others' widgets took their polish.
+        for (QWidget* w : polishedAlready->findChildren<QWidget*>())
+            QVERIFY2(w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));
+        for (QWidget* w : shown->findChildren<QWidget*>())
+            QVERIFY2(w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));
+    }
+    // Polishing the window (as showing it does before it lays it out)
+    // polishes every widget in it.
+    waiting->ensurePolished();
+    for (QWidget* w : waiting->findChildren<QWidget*>())
+        QVERIFY2(w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));
+    const Look later = lookOf(waiting.get());
+    QVERIFY(!polished.picture.isNull());
+    QCOMPARE(later.widgets, polished.widgets);
+    QVERIFY(later.picture == polished.picture);
     QTest::qWait(300);
 }
 

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QWidgetAction>
 #include <QtTest>
 #include <qcustomplot.h>
@@ -113,6 +114,8 @@ private slots:
     void clipperCurves();
     void preprocessorCurve_data();
     void preprocessorCurve();
+    void previewDrawnWhenShown_data();
+    void previewDrawnWhenShown();
 
     void freqz2MatchesComplexResponse();
     void frequencyGrid();
@@ -312,6 +315,69 @@ void TestTxPreview::preprocessorCurve()
                                   : (mode == 1 ? 1.4f * x / std::sqrt(x * x + 1.0f) : 3.0f * x / (std::fabs(x) + 2.0f));
         QCOMPARE(float(it->value), y);
     }
+}
+
+// A curve changed before its plot was ever shown is drawn when the plot is
+// first shown, not before (nor by the events of the panel's making), and the picture shown is that of the current curve; once
+// the plot has been shown, a change draws it at once, hidden or not.
+void TestTxPreview::previewDrawnWhenShown_data()
+{
+    QTest::addColumn<QString>("plot");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("noise gate") << "gate" << "sbNoiseGateThreshold" << -20 << -35;
+    QTest::newRow("compressor") << "comp" << "sbCompressorThreshold" << -20 << -45;
+    QTest::newRow("clipper") << "clip" << "sbClipperThreshold" << -12 << -3;
+    QTest::newRow("clipper level") << "clipdb" << "sbClipperThreshold" << -12 << -3;
+    QTest::newRow("filters") << "filters" << "sbFilterFreq_1" << 2000 << 300;
+    QTest::newRow("pre-processor") << "pre" << "cbPreProcType" << 2 << 0;
+}
+
+void TestTxPreview::previewDrawnWhenShown()
+{
+    QFETCH(QString, plot);
+    QFETCH(QString, control);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    Manager hub;
+    Transmitter panel(&hub, 1);
+    panel.resize(900, 700);
+    QCustomPlot* p = Access::plot(panel, plot);
+    QWidget* c = child<QWidget>(panel, qPrintable(control));
+    const auto set = [c](int value) {
+        if (auto* spin = qobject_cast<QSpinBox*>(c))
+            spin->setValue(value);
+        else
+            qobject_cast<QComboBox*>(c)->setCurrentIndex(value);
+    };
+    // What the plot shows is what it draws from its curve right now.
+    const auto showsCurrentCurve = [p] {
+        const QImage shown = p->grab().toImage();
+        p->replot(QCustomPlot::rpImmediateRefresh);
+        return shown == p->grab().toImage();
+    };
+    // The page that holds the plot is the one on top.
+    for (QWidget* w = p; w->parentWidget(); w = w->parentWidget())
+        if (auto* pages = qobject_cast<QStackedWidget*>(w->parentWidget()))
+            pages->setCurrentWidget(w);
+    QSignalSpy draws(p, &QCustomPlot::afterReplot);
+    set(first);
+    QCoreApplication::processEvents();
+    QCOMPARE(draws.count(), 0);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(p->isVisible());
+    QVERIFY(draws.count() >= 1);
+    QVERIFY(showsCurrentCurve());
+    // Shown once, hidden now: drawn at the change all the same.
+    panel.hide();
+    const int before = draws.count();
+    set(second);
+    QCOMPARE(draws.count(), before + 1);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(showsCurrentCurve());
 }
 
 // ------------------------------------------------------------ responses

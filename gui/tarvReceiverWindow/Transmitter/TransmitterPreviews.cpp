@@ -30,6 +30,18 @@ QPen whitePen(Qt::PenStyle style = Qt::SolidLine)
     return QPen(QBrush(QColor(255, 255, 255)), 1, style, Qt::SquareCap, Qt::BevelJoin);
 }
 
+// Draws a curve that has just changed. A plot that has not been shown yet
+// is left undrawn: the size it was given while hidden reaches it as a resize
+// event before it is first shown (or grabbed), and the plot draws itself
+// anew on every resize, so drawing it now is work nobody sees (a start-up
+// sets each control of a hidden panel, one redraw each).
+void redraw(QCustomPlot* plot)
+{
+    if (!plot->isVisible() && plot->testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    plot->replot(QCustomPlot::rpRefreshHint);
+}
+
 void styleAxis(QCPAxis* axis)
 {
     axis->setBasePen(whitePen());
@@ -45,6 +57,10 @@ void styleAxis(QCPAxis* axis)
 QCustomPlot* makePlot(int graphs)
 {
     auto* plot = new QCustomPlot(nullptr);
+    // A new plot posts a replot of itself, the one event posted to it so
+    // far; it is dropped: the plot is drawn as its curve changes once shown,
+    // and the resize it gets at its first show draws it anyway.
+    QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);
     for (int i = 0; i < graphs; ++i)
         plot->addGraph();
     plot->setBackground(QBrush(QColor(80, 80, 80)));
@@ -268,7 +284,7 @@ void Transmitter::updateNoiseGate(int)
     gate.setRatio(sbNoiseGateRatio->value());
     gate.setThreshold(sbNoiseGateThreshold->value());
     m_noiseGatePlot->graph(0)->setData(keysFrom(-80, 85), gate.diagramm());
-    m_noiseGatePlot->replot(QCustomPlot::rpRefreshHint);
+    redraw(m_noiseGatePlot);
     micProfileDirty = true;
 }
 
@@ -286,7 +302,7 @@ void Transmitter::updateCompressor(int)
     comp.setType(type <= 0 ? 0 : 1);
     comp.setKneeSize(sbCompressorKnee->value());
     m_compressorPlot->graph(0)->setData(keysFrom(-80, 85), comp.diagramm());
-    m_compressorPlot->replot(QCustomPlot::rpRefreshHint);
+    redraw(m_compressorPlot);
     const bool soft = type != 0;
     sbCompressorKnee->setVisible(soft);
     label_19->setVisible(soft);
@@ -313,9 +329,9 @@ void Transmitter::updateClipper(int)
     clip.setThreshold(sbClipperThreshold->value());
     clip.setOutputGain(0.0);
     m_clipperPlot->graph(0)->setData(keysFrom(0, 100), clip.diagramm());
-    m_clipperPlot->replot(QCustomPlot::rpRefreshHint);
+    redraw(m_clipperPlot);
     m_clipperLevelPlot->graph(0)->setData(keysFrom(-20, 25), clip.diagrammDb());
-    m_clipperLevelPlot->replot(QCustomPlot::rpRefreshHint);
+    redraw(m_clipperLevelPlot);
     micProfileDirty = true;
 }
 
@@ -343,7 +359,7 @@ void Transmitter::updatePreprocGraphics()
         values.append(static_cast<double>(y));
     }
     m_preprocPlot->graph(0)->setData(keys, values);
-    m_preprocPlot->replot(QCustomPlot::rpRefreshHint);
+    redraw(m_preprocPlot);
 }
 
 void Transmitter::updateFilters(bool)
@@ -369,7 +385,7 @@ void Transmitter::updateFilters(bool)
         response.fill(-100.0);
     }
     m_filtersPlot->graph(5)->setData(grid, sum);
-    m_filtersPlot->replot(QCustomPlot::rpRefreshHint);
+    redraw(m_filtersPlot);
     micProfileDirty = true;
 }
 

@@ -1,8 +1,9 @@
 #include "QtSerialPortControl.h"
 
+#include "SerialPortNames.h"
+
 #include <QDebug>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QTimerEvent>
 
 namespace {
@@ -35,11 +36,7 @@ QString QtSerialPortControl::errorText()
 
 QStringList QtSerialPortControl::devices() const
 {
-    QStringList names;
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& info : ports)
-        names << info.portName();
-    return names;
+    return SerialPortNames::names();
 }
 
 void QtSerialPortControl::setPort(const QString& name)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+
+class QWidget;
+
+// Qt polishes every new widget at the next pass of the event loop (each
+// widget asks for it when it is made), under the application's style sheet
+// some 30 microseconds a widget. A start-up makes windows that stay hidden
+// until asked for, the options window's 2000 widgets among them; while a
+// DeferredPolish exists, the widgets of such a window whose window itself is
+// not polished yet are left unpolished by that pass. The first time the
+// window is polished (as it is shown, grabbed or sized), it is polished and
+// then every widget in it, parents before children, before it is laid out
+// for the show: as the pass would have done, later.
+class DeferredPolish : public QObject
+{
+public:
+    // Defers the windows hidden now: top-level windows (plain, dialog or
+    // tool) that are not shown and not polished.
+    DeferredPolish();
+    ~DeferredPolish() override;
+
+    // The windows whose polish waits.
+    int windowsDeferred() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QVector<QPointer<QWidget>> m_windows;
+};
