@@ -50,6 +50,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -251,10 +252,13 @@ int main(int argc, char** argv)
         steps.step("fonts and languages");
 
         // The meter's pictures are decoded, and the serial ports listed for
-        // every port list of the start-up, on threads of their own while the
+        // every port list of the start-up, by jobs of the task pool while the
         // splash screen fades in (the GUI thread waits for it).
-        ExtMeter::preparePictures();
-        SerialPortNames::prepare();
+        const auto toPool = [](std::function<void()> job) {
+            return TP::GlobalThreadPool::postOrDrop(std::move(job));
+        };
+        ExtMeter::preparePictures(toPool);
+        SerialPortNames::prepare(toPool);
         splash = new SplashScreen(nullptr);
         splash->show();
         steps.step("splash screen");

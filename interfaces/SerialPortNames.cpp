@@ -2,7 +2,9 @@
 
 #include <QSerialPortInfo>
 
+#include <exception>
 #include <future>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -32,13 +34,24 @@ State& state()
 
 } // namespace
 
-void SerialPortNames::prepare()
+void SerialPortNames::prepare(const Post& post)
 {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.prepared.valid())
+    if (s.prepared.valid() || !post)
         return;
-    s.prepared = std::async(std::launch::async, s.enumerate).share();
+    auto promise = std::make_shared<std::promise<QStringList>>();
+    std::shared_future<QStringList> list = promise->get_future().share();
+    std::function<QStringList()> enumerate = s.enumerate;
+    const bool posted = post([promise, enumerate] {
+        try {
+            promise->set_value(enumerate());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    if (posted)
+        s.prepared = std::move(list);
 }
 
 void SerialPortNames::release()

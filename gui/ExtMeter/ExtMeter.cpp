@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <memory>
 
 namespace {
 constexpr double pi = 3.141592653589793;
@@ -97,27 +98,31 @@ void ExtMeter::loadMicImages()
         m_micImages.append(picture(QLatin1String(name)));
 }
 
-void ExtMeter::preparePictures()
+void ExtMeter::preparePictures(const std::function<bool(std::function<void()>)>& post)
 {
     std::shared_future<Pictures>& pictures = prepared();
-    if (pictures.valid())
+    if (pictures.valid() || !post)
         return;
-    // The resources are registered here, on the GUI thread; the thread only
+    // The resources are registered here, on the GUI thread; the job only
     // reads them.
     initMeterPictures();
-    pictures = std::async(std::launch::async, [] {
-                   Pictures decoded;
-                   for (const auto* names : {&swrNames, &micNames})
-                       for (const char* name : *names) {
-                           const QString file = prefix + QLatin1String(name) + QStringLiteral(".png");
-                           decoded.insert(file, QImage(file));
-                       }
-                   for (const char* name : dialNames) {
-                       const QString file = prefix + QLatin1String(name) + QStringLiteral(".png");
-                       decoded.insert(file, QImage(file));
-                   }
-                   return decoded;
-               }).share();
+    auto promise = std::make_shared<std::promise<Pictures>>();
+    std::shared_future<Pictures> decoded = promise->get_future().share();
+    const bool posted = post([promise] {
+        Pictures images;
+        for (const auto* names : {&swrNames, &micNames})
+            for (const char* name : *names) {
+                const QString file = prefix + QLatin1String(name) + QStringLiteral(".png");
+                images.insert(file, QImage(file));
+            }
+        for (const char* name : dialNames) {
+            const QString file = prefix + QLatin1String(name) + QStringLiteral(".png");
+            images.insert(file, QImage(file));
+        }
+        promise->set_value(std::move(images));
+    });
+    if (posted)
+        pictures = std::move(decoded);
 }
 
 void ExtMeter::setSmeter(double dBm)

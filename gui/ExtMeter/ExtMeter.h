@@ -8,6 +8,8 @@
 #include <QOpenGLWidget>
 #include <QVector>
 
+#include <functional>
+
 class QPropertyAnimation;
 class SMeter;
 
@@ -46,11 +48,13 @@ public:
     void loadSwrImages();
     void loadMicImages();
 
-    // Decodes the meter's pictures on a thread of its own, so that the first
-    // meter takes them ready-made; call it on the GUI thread, early in the
-    // start (the pictures a meter asks for before they are ready are waited
-    // for, any other it decodes itself).
-    static void preparePictures();
+    // Decodes the meter's pictures in a job handed to `post` (another
+    // thread, e.g. the task pool), so that the first meter takes them
+    // ready-made; call it on the GUI thread, early in the start (the
+    // pictures a meter asks for before they are ready are waited for, any
+    // other it decodes itself, as it does all of them when `post` refuses
+    // the job).
+    static void preparePictures(const std::function<bool(std::function<void()>)>& post);
 
     double getProtectionOpacity() const { return m_protectionOpacity; }
     void setProtectionOpacity(double value);

@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+#include <thread>
+
 #include <cmath>
 #include <limits>
 
@@ -156,7 +159,10 @@ void tst_extmeter::images()
 {
     QFETCH(bool, prepared);
     if (prepared)
-        ExtMeter::preparePictures();
+        ExtMeter::preparePictures([](std::function<void()> job) {
+            std::thread(std::move(job)).detach();
+            return true;
+        });
     SMeter meter(nullptr, false, nullptr);
     ExtMeter e(&meter);
     QCOMPARE(e.swrImages().size(), 9);

@@ -1,6 +1,7 @@
 // The serial port names: the system's list by default; a prepared
-// enumeration, made on a thread of its own, answers every request until it
-// is released, and each request after that enumerates again.
+// enumeration, made by a job on another thread, answers every request until
+// it is released, and each request after that enumerates again; a job the
+// poster refuses prepares nothing.
 
 #include "SerialPortNames.h"
 
@@ -19,6 +20,7 @@ private slots:
     void systemListByDefault();
     void preparedListServesUntilReleased_data();
     void preparedListServesUntilReleased();
+    void refusedJobPreparesNothing();
 };
 
 namespace {
@@ -39,6 +41,13 @@ struct Counting
     }
 };
 
+// Runs each job on a thread of its own, as the task pool would on a worker.
+bool onThread(std::function<void()> job)
+{
+    std::thread(std::move(job)).detach();
+    return true;
+}
+
 } // namespace
 
 void TestSerialPortNames::cleanup()
@@ -53,7 +62,7 @@ void TestSerialPortNames::systemListByDefault()
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         system << info.portName();
     QCOMPARE(SerialPortNames::names(), system);
-    SerialPortNames::prepare();
+    SerialPortNames::prepare(onThread);
     QCOMPARE(SerialPortNames::names(), system);
 }
 
@@ -78,9 +87,9 @@ void TestSerialPortNames::preparedListServesUntilReleased()
     QCOMPARE(counting.calls.load(), 1);
     QCOMPARE(counting.thread.load(), std::this_thread::get_id());
 
-    SerialPortNames::prepare();
+    SerialPortNames::prepare(onThread);
     if (prepareTwice)
-        SerialPortNames::prepare();
+        SerialPortNames::prepare(onThread);
     for (int i = 0; i < requests; ++i)
         QCOMPARE(SerialPortNames::names(), QStringList({"tty2", "ttyUSB0"}));
     QCOMPARE(counting.calls.load(), 2);
@@ -91,6 +100,27 @@ void TestSerialPortNames::preparedListServesUntilReleased()
     QCOMPARE(SerialPortNames::names(), QStringList({"tty4", "ttyUSB0"}));
     QCOMPARE(counting.calls.load(), 4);
     QCOMPARE(counting.thread.load(), std::this_thread::get_id());
+}
+
+void TestSerialPortNames::refusedJobPreparesNothing()
+{
+    Counting counting;
+    SerialPortNames::setEnumerator(counting.enumerator());
+    int offered = 0;
+    SerialPortNames::prepare([&offered](std::function<void()>) {
+        ++offered;
+        return false; // a full queue
+    });
+    QCOMPARE(offered, 1);
+    // Nothing waits for a job that never runs: each request enumerates.
+    QCOMPARE(SerialPortNames::names(), QStringList({"tty1", "ttyUSB0"}));
+    QCOMPARE(SerialPortNames::names(), QStringList({"tty2", "ttyUSB0"}));
+    QCOMPARE(counting.thread.load(), std::this_thread::get_id());
+    // And a later prepare is not blocked by the refused one.
+    SerialPortNames::prepare(onThread);
+    QCOMPARE(SerialPortNames::names(), QStringList({"tty3", "ttyUSB0"}));
+    QCOMPARE(SerialPortNames::names(), QStringList({"tty3", "ttyUSB0"}));
+    QVERIFY(counting.thread.load() != std::this_thread::get_id());
 }
 
 QTEST_GUILESS_MAIN(TestSerialPortNames)
