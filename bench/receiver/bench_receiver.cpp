@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -375,9 +376,10 @@ void stages()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    chainLoad(10.0);
-    stages();
+    chainLoad(argc > 1 ? std::atof(argv[1]) : 10.0);
+    if (argc <= 2)
+        stages();
     return 0;
 }
