@@ -87,6 +87,9 @@ void TestDecimation::matchesThePlainFilter_data()
     QTest::addColumn<int>("samples");
     QTest::newRow("1500 taps by 8, passes of 1600") << 1500 << 8 << QVector<int>{1600} << 20000;
     QTest::newRow("1500 taps by 8, uneven passes") << 1500 << 8 << QVector<int>{1600, 1601, 7, 2048, 5000, 1} << 30000;
+    // Frames of 2880 (360 steps of 8) and of 6400 (400 steps of 16) points.
+    QTest::newRow("1500 taps by 8, passes of 1200") << 1500 << 8 << QVector<int>{1200} << 20000;
+    QTest::newRow("3000 taps by 16, passes of 3200") << 3000 << 16 << QVector<int>{3200} << 30000;
     QTest::newRow("1500 taps by 4, passes of 800") << 1500 << 4 << QVector<int>{800} << 12000;
     QTest::newRow("1500 taps by 2") << 1500 << 2 << QVector<int>{400, 399, 2} << 6000;
     QTest::newRow("1501 taps by 3") << 1501 << 3 << QVector<int>{600, 601, 5} << 8000;

@@ -4,6 +4,7 @@
 #include "VectorClones.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -102,10 +103,7 @@ SIGPROC_WIDE void fold(const COMPLEX* bins, const COMPLEX* response, unsigned pa
 // about four times over (1500 taps, 1600 samples by 8: 15 us against 22).
 double transformCost(unsigned n)
 {
-    double log2n = 0.0;
-    for (unsigned v = n; v > 1; v >>= 1)
-        log2n += 1.0;
-    return 4.0 * double(n) * log2n;
+    return 4.0 * double(n) * std::log2(double(n));
 }
 
 } // namespace decimating
@@ -213,12 +211,18 @@ unsigned DecimatingFir::frameLength(unsigned count, size_t& history) const
     // The frame: the history the taps reach, rounded up to whole steps of
     // the factor so that the kept samples fall on every d-th bin's grid,
     // then the call's samples, then silence.
+    // Its length is the shortest whole number of steps whose count has no
+    // prime factors but 2, 3 and 5 (the lengths the transforms take about as
+    // fast per point as powers of two): 1500 taps and 1600 samples by 8 take
+    // 3200 points instead of the 4096 of the next power of two.
     history = (size_t(m_taps) - 1 + d - 1) / d * d;
-    size_t n = 2;
-    while (n < history + count)
-        n <<= 1;
-    if (n > size_t(sigproc::Fft<double>::maxSize) || n / d < 2)
+    size_t steps = std::max<size_t>(2, (history + count + d - 1) / d);
+    const size_t most = size_t(sigproc::Fft<double>::maxSize) / d;
+    while (steps <= most && !sigproc::Fft<double>::isSmooth(static_cast<int>(steps)))
+        ++steps;
+    if (steps > most)
         return 0;
+    const size_t n = steps * d;
     if (double(count / d) * double(m_padded) < decimating::transformCost(unsigned(n)))
         return 0;
     return static_cast<unsigned>(n);
@@ -231,7 +235,7 @@ const DecimatingFir::Design* DecimatingFir::design(unsigned length)
             return &d;
     Design& d = m_designs[m_older];
     d.length = 0;
-    if (!d.full.init(static_cast<int>(length)) || !d.part.init(static_cast<int>(length / m_factor)))
+    if (!d.full.initSmooth(static_cast<int>(length)) || !d.part.initSmooth(static_cast<int>(length / m_factor)))
         return nullptr;
     if (m_frame.size() < length) {
         m_frame = sigproc::Buffer<COMPLEX>(length);

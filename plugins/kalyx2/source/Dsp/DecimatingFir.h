@@ -9,7 +9,8 @@
 // A low-pass with real taps followed by keeping every factor-th sample,
 // computed as one: only the outputs kept are made. A call with many outputs
 // and a power-of-two factor is filtered in one transform of its samples and
-// the history before them; the product with the filter's spectrum is folded
+// the history before them (of a length with no prime factors but 2, 3 and
+// 5); the product with the filter's spectrum is folded
 // onto the factor-th part of the bins (the spectrum of the kept samples)
 // and transformed back at that length. Other calls make each output as a
 // direct sum of the taps against the input, several outputs at a time so
