@@ -84,21 +84,25 @@ SIGPROC_INLINE double sumOf(Lanes v)
 // The sums of a prediction, in two sets so that the additions of one tap
 // do not wait on those of the one before: re(y) = sum of w.r over the
 // components, im(y) = sum w.re r.im - w.im r.re, and the power of r.
+// The odd lanes of the imaginary sums gather w.im r.re with the sign
+// turned, which comes back exactly at the end (each rounding of a sum with
+// its terms' signs turned is the rounding of the sum itself, turned), so
+// the taps need no multiplication by the signs.
 struct Sums
 {
     Lanes re[2] = {}, im[2] = {}, power[2] = {};
 
     SIGPROC_INLINE void add(int set, Lanes w, Lanes r)
     {
-        const Lanes sign = {1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
         re[set] += w * r;
         power[set] += r * r;
-        im[set] += (w * sign) * swapped(r);
+        im[set] += w * swapped(r);
     }
 
     SIGPROC_INLINE Prediction total() const
     {
-        return {sumOf(re[0] + re[1]), sumOf(im[0] + im[1]), sumOf(power[0] + power[1])};
+        const Lanes sign = {1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
+        return {sumOf(re[0] + re[1]), sumOf((im[0] + im[1]) * sign), sumOf(power[0] + power[1])};
     }
 };
 
