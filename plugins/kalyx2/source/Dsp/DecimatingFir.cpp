@@ -211,18 +211,25 @@ unsigned DecimatingFir::frameLength(unsigned count, size_t& history) const
     // The frame: the history the taps reach, rounded up to whole steps of
     // the factor so that the kept samples fall on every d-th bin's grid,
     // then the call's samples, then silence.
-    // Its length is the shortest whole number of steps whose count has no
-    // prime factors but 2, 3 and 5 (the lengths the transforms take about as
-    // fast per point as powers of two): 1500 taps and 1600 samples by 8 take
-    // 3200 points instead of the 4096 of the next power of two.
+    // Its length is the next power of two, unless the shortest whole number
+    // of steps whose count has no prime factors but 2, 3 and 5 is at least a
+    // fifth shorter (the transforms take such lengths about as fast per
+    // point, but their plans take longer to measure): 1500 taps and 1600
+    // samples by 8 take 3200 points instead of 4096, 2048 samples 4096 (not
+    // 3600).
     history = (size_t(m_taps) - 1 + d - 1) / d * d;
-    size_t steps = std::max<size_t>(2, (history + count + d - 1) / d);
+    const size_t need = history + count;
+    size_t n = 2;
+    while (n < need)
+        n <<= 1;
     const size_t most = size_t(sigproc::Fft<double>::maxSize) / d;
+    size_t steps = std::max<size_t>(2, (need + d - 1) / d);
     while (steps <= most && !sigproc::Fft<double>::isSmooth(static_cast<int>(steps)))
         ++steps;
-    if (steps > most)
+    if (steps <= most && 5 * steps * d <= 4 * n)
+        n = steps * d;
+    if (n > size_t(sigproc::Fft<double>::maxSize) || n / d < 2)
         return 0;
-    const size_t n = steps * d;
     if (double(count / d) * double(m_padded) < decimating::transformCost(unsigned(n)))
         return 0;
     return static_cast<unsigned>(n);
