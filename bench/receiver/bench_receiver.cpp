@@ -152,12 +152,14 @@ void chainLoad(double seconds)
             for (int r = 0; r < 2; ++r)
                 signal[r].fill(iq[r]);
             const double t0 = threadCpu();
-            for (int r = 0; r < 2; ++r)
-                for (int k = 0; k < batch; ++k) {
-                    // Packet by packet, as they arrive.
-                    blankers[r].process(iq[r].data() + k * packet, packet);
-                    notches[r]->process(iq[r].data() + k * packet, packet);
-                }
+            for (int k = 0; k < batch; ++k) {
+                // Packet by packet, as they arrive, the two receivers' side
+                // by side as the receive worker runs them.
+                COMPLEX* a = iq[0].data() + k * packet;
+                COMPLEX* b = iq[1].data() + k * packet;
+                NoiseBlanker::processPair(blankers[0], a, blankers[1], b, packet);
+                IQNotchFilter::processPair(*notches[0], a, *notches[1], b, packet);
+            }
             front += threadCpu() - t0;
         }
         for (int r = 0; r < 2; ++r)
