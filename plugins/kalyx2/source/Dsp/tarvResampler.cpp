@@ -205,6 +205,8 @@ SIGPROC_WIDE int runPolyPhase(const COMPLEX* in, COMPLEX* out, int count, const 
     constexpr int chunk = tarvResampler::chunk;
     constexpr int group = 4;
     const int t = s.t;
+    // Each output's phase is M after the one before (modulo L).
+    const int ahead = static_cast<int>((static_cast<long long>(group) * s.M) % s.L);
     int produced = 0;
     for (int start = 0; start < count; start += chunk) {
         const int m = std::min(chunk, count - start);
@@ -222,6 +224,11 @@ SIGPROC_WIDE int runPolyPhase(const COMPLEX* in, COMPLEX* out, int count, const 
         for (int n = 0; n < m; ++n) {
             // The window of input n: the t inputs up to it, oldest first.
             while (phase < s.L) {
+                // The taps of the output a group later, from the level-2 cache
+                // (the phases of a large ratio do not fit the first level).
+                const float* later = s.taps + static_cast<size_t>((phase + ahead) % s.L) * t;
+                for (int k = 0; k < t; k += 16)
+                    __builtin_prefetch(later + k);
                 c[waiting] = s.taps + static_cast<size_t>(phase) * t;
                 wi[waiting] = s.lineI + n + 1;
                 wq[waiting] = s.lineQ + n + 1;
