@@ -156,9 +156,21 @@ SIGPROC_INLINE Lanes load(const float* p)
     return v;
 }
 
+// ((v0 + v4) + (v1 + v5)) + ((v2 + v6) + (v3 + v7)), each level of the
+// tree in one vector addition.
 SIGPROC_INLINE float sumOf(Lanes v)
 {
-    return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+#if defined(__clang__)
+    const Lanes a = v + __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+    const Lanes b = a + __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
+    const Lanes c = b + __builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5);
+#else
+    typedef int LaneIndex __attribute__((vector_size(32)));
+    const Lanes a = v + __builtin_shuffle(v, LaneIndex{4, 5, 6, 7, 0, 1, 2, 3});
+    const Lanes b = a + __builtin_shuffle(a, LaneIndex{1, 0, 3, 2, 5, 4, 7, 6});
+    const Lanes c = b + __builtin_shuffle(b, LaneIndex{2, 3, 0, 1, 6, 7, 4, 5});
+#endif
+    return c[0];
 }
 
 // Both components of `group` outputs, each from its phase's taps c[g]
