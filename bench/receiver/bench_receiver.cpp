@@ -292,6 +292,7 @@ void stages()
         DecimatingFir decimator;
         decimator.setTaps(h);
         decimator.setFactor(8);
+        decimator.prepare(unsigned(pass)); // as the receiver does
         const Pair d = timePair([&] { fresh(pass); decimator.process(work.data(), unsigned(pass)); },
                                 [&] { firdecim_crcf_execute_block(q, xf.data(), pass / 8, yf.data()); });
         firdecim_crcf_destroy(q);

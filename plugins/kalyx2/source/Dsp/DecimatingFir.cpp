@@ -203,7 +203,7 @@ unsigned DecimatingFir::run(const COMPLEX* in, unsigned count, COMPLEX* out)
     return kept;
 }
 
-unsigned DecimatingFir::frameLength(unsigned count, size_t& history) const
+unsigned DecimatingFir::frameLength(unsigned count, size_t& history, bool preparing) const
 {
     const unsigned d = m_factor;
     if (m_taps == 0 || d < 2 || (d & (d - 1)) != 0)
@@ -211,23 +211,31 @@ unsigned DecimatingFir::frameLength(unsigned count, size_t& history) const
     // The frame: the history the taps reach, rounded up to whole steps of
     // the factor so that the kept samples fall on every d-th bin's grid,
     // then the call's samples, then silence.
-    // Its length is the next power of two, unless the shortest whole number
-    // of steps whose count has no prime factors but 2, 3 and 5 is at least a
-    // fifth shorter (the transforms take such lengths about as fast per
-    // point, but their plans take longer to measure): 1500 taps and 1600
-    // samples by 8 take 3200 points instead of 4096, 2048 samples 4096 (not
-    // 3600).
     history = (size_t(m_taps) - 1 + d - 1) / d * d;
     const size_t need = history + count;
-    size_t n = 2;
-    while (n < need)
-        n <<= 1;
-    const size_t most = size_t(sigproc::Fft<double>::maxSize) / d;
-    size_t steps = std::max<size_t>(2, (need + d - 1) / d);
-    while (steps <= most && !sigproc::Fft<double>::isSmooth(static_cast<int>(steps)))
-        ++steps;
-    if (steps <= most && 5 * steps * d <= 4 * n)
-        n = steps * d;
+    // The shortest length already made that holds the call serves it, so
+    // that calls of other lengths than those prepared make no new plans.
+    size_t n = 0;
+    for (const auto& design : m_designs)
+        if (design.length >= need && (n == 0 || design.length < n))
+            n = design.length;
+    if (n == 0) {
+        // Otherwise the next power of two; for a length being prepared, the
+        // shortest whole number of steps whose count has no prime factors
+        // but 2, 3 and 5 when that is at least a fifth shorter (the
+        // transforms take such lengths about as fast per point, but their
+        // plans take longer to measure): 1500 taps and passes of 1600 by 8
+        // take 3200 points instead of 4096, passes of 2048 4096 (not 3600).
+        n = 2;
+        while (n < need)
+            n <<= 1;
+        const size_t most = size_t(sigproc::Fft<double>::maxSize) / d;
+        size_t steps = std::max<size_t>(2, (need + d - 1) / d);
+        while (preparing && steps <= most && !sigproc::Fft<double>::isSmooth(static_cast<int>(steps)))
+            ++steps;
+        if (preparing && steps <= most && 5 * steps * d <= 4 * n)
+            n = steps * d;
+    }
     if (n > size_t(sigproc::Fft<double>::maxSize) || n / d < 2)
         return 0;
     if (double(count / d) * double(m_padded) < decimating::transformCost(unsigned(n)))
@@ -259,13 +267,14 @@ const DecimatingFir::Design* DecimatingFir::design(unsigned length)
     d.full.forward(m_frame.data(), d.spectrum.data());
     d.length = length;
     m_older = 1 - m_older;
+    ++m_designsMade;
     return &d;
 }
 
 void DecimatingFir::prepare(unsigned count)
 {
     size_t history = 0;
-    const unsigned length = frameLength(std::min(count, chunk), history);
+    const unsigned length = frameLength(std::min(count, chunk), history, true);
     if (length != 0)
         design(length);
 }
@@ -273,7 +282,7 @@ void DecimatingFir::prepare(unsigned count)
 bool DecimatingFir::transformed(const COMPLEX* first, unsigned count, COMPLEX* out)
 {
     size_t history = 0;
-    const unsigned length = frameLength(count, history);
+    const unsigned length = frameLength(count, history, false);
     if (length == 0)
         return false;
     const Design* d = design(length);
