@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -45,7 +46,10 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +113,33 @@ void setUpReceiver(tarvReceiverKalyx2& rx)
     rx.setEnableBIN(true);
 }
 
+// Times the threads of this process other than the calling one went to
+// sleep and were woken (voluntary context switches), in all.
+long long otherThreadsWakeUps()
+{
+    long long total = 0;
+    const long self = long(syscall(SYS_gettid));
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr)
+        return -1;
+    while (dirent* entry = readdir(dir)) {
+        const long tid = std::strtol(entry->d_name, nullptr, 10);
+        if (tid <= 0 || tid == self)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%ld/status", tid);
+        if (FILE* f = std::fopen(path, "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                if (std::strncmp(line, "voluntary_ctxt_switches:", 24) == 0)
+                    total += std::atoll(line + 24);
+            std::fclose(f);
+        }
+    }
+    closedir(dir);
+    return total;
+}
+
 void chainLoad(double seconds)
 {
     tarvReceiverKalyx2 rx0(0), rx1(1);
@@ -144,6 +175,7 @@ void chainLoad(double seconds)
     const long packets = long(seconds * deviceRate / packet);
     double front = 0.0; // blankers and notches, on this thread
     double vacDue = 0.0, lineDue = 0.0; // frames the audio routes are owed
+    const long long wakes0 = otherThreadsWakeUps();
     const double cpu0 = processCpu(), self0 = threadCpu();
     const auto wall0 = std::chrono::steady_clock::now();
     for (long p = 0; p < packets; ++p) {
@@ -181,6 +213,7 @@ void chainLoad(double seconds)
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     const double cpu = processCpu() - cpu0;
     const double self = threadCpu() - self0;
+    const long long wakes = otherThreadsWakeUps() - wakes0;
     for (auto* rx : rxs) {
         rx->vacClose();
         rx->lineoutClose();
@@ -190,8 +223,10 @@ void chainLoad(double seconds)
     std::printf("two receivers at 312500 Hz, every function on, %.1f s of signal in %.2f s\n", seconds, wall);
     std::printf("  chain threads: %.3f s CPU = %.1f %% of one core per second of signal (goal <= 10 %%)\n", chain,
                 100.0 * chain / seconds);
-    std::printf("  of which blankers and notches: %.1f %%; receiver passes: %lu + %lu\n\n", 100.0 * front / seconds,
+    std::printf("  of which blankers and notches: %.1f %%; receiver passes: %lu + %lu\n", 100.0 * front / seconds,
                 rx0.passes(), rx1.passes());
+    std::printf("  wake-ups of the receiver and resampler threads: %.0f per second of signal\n\n",
+                double(wakes) / seconds);
 }
 
 // Seconds per call of ours and of theirs: short rounds of each in turn

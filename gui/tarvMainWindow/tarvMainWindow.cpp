@@ -165,7 +165,7 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
             h->setPostInit();
         AntSwitcher::instance()->postInit();
     });
-    m_statusTimer.start(500, this);
+    m_statusTimer.start(statusTickMs, this);
     updateStatusTexts();
     m_options->setMinimumWidth(850);
     m_options->resize(980, 500);

@@ -338,6 +338,9 @@ private:
     // Index of the device whose group the settings live in; -1 without device.
     int m_currentDevice = -1;
     QMetaObject::Connection m_powerConnection;
+    // The status bar's clock and processor load, every statusTickMs while
+    // the window is not minimised.
+    static constexpr int statusTickMs = 500;
     QBasicTimer m_statusTimer;
 
     QScopedPointer<EiBiControl> m_eibi;

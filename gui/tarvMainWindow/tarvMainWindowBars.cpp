@@ -775,6 +775,17 @@ void tarvMainWindow::changeEvent(QEvent* event)
     // spectrum frames until the window is shown again.
     if (event->type() == QEvent::WindowStateChange && m_deviceControl)
         m_deviceControl->setReceiveSpectraShown(!isMinimized());
+    // Nor can the clock and processor load of the status bar: their 500 ms
+    // tick rests, and shown again they are brought up to date at once (the
+    // load then covers the whole time since the last reading).
+    if (event->type() == QEvent::WindowStateChange && !m_closing) {
+        if (isMinimized()) {
+            m_statusTimer.stop();
+        } else if (!m_statusTimer.isActive()) {
+            updateStatusTexts();
+            m_statusTimer.start(statusTickMs, this);
+        }
+    }
     QMainWindow::changeEvent(event);
 }
 

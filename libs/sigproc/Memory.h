@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <utility>
+#include <vector>
 
 namespace sigproc {
 
@@ -60,5 +62,43 @@ private:
     T* m_data = nullptr;
     std::size_t m_size = 0;
 };
+
+// An allocator of such blocks, for standard containers of values that go
+// through the vector routines.
+template <typename T>
+struct AlignedAllocator
+{
+    using value_type = T;
+
+    AlignedAllocator() noexcept = default;
+    template <typename U>
+    AlignedAllocator(const AlignedAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        T* p = sigproc::allocate<T>(count);
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return p;
+    }
+    void deallocate(T* p, std::size_t) noexcept { release(p); }
+
+    template <typename U>
+    bool operator==(const AlignedAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const AlignedAllocator<U>&) const noexcept
+    {
+        return false;
+    }
+};
+
+// A std::vector whose values start on the alignment boundary.
+template <typename T>
+using AlignedVector = std::vector<T, AlignedAllocator<T>>;
 
 } // namespace sigproc

@@ -314,6 +314,14 @@ SIGPROC_WIDE void convertScaled(const cf64* src, const float* factors, cf32* dst
 {
     convertScaledT(src, factors, dst, n);
 }
+SIGPROC_WIDE void convertScaledParts(const cf64* src, const float* factors, cf32* dst, int n)
+{
+    const double* __restrict from = reinterpret_cast<const double*>(src);
+    float* __restrict to = reinterpret_cast<float*>(dst);
+    const float* __restrict by = factors;
+    for (int i = 0; i < 2 * n; ++i)
+        to[i] = static_cast<float>(from[i]) * by[i];
+}
 SIGPROC_WIDE void convertScaled(const cf64* src, float factor, cf32* dst, int n)
 {
     for (int i = 0; i < n; ++i) {

@@ -90,6 +90,11 @@ void convert(const cf32* src, cf64* dst, int n);
 // times factor: the conversion and the scaling in one pass.
 void convertScaled(const cf64* src, const float* factors, cf32* dst, int n);
 void convertScaled(const cf64* src, float factor, cf32* dst, int n);
+// The same with a factor for each part: factors[2 i] times the real part of
+// sample i, factors[2 i + 1] times its imaginary part (a window with every
+// value twice), which spares the loop the shuffles that give one factor to
+// two parts.
+void convertScaledParts(const cf64* src, const float* factors, cf32* dst, int n);
 void split(const cf32* src, float* re, float* im, int n);
 void split(const cf64* src, double* re, double* im, int n);
 void join(const float* re, const float* im, cf32* dst, int n);

@@ -55,21 +55,12 @@ SIGPROC_INLINE float lnReduced(float m)
 
 // ln(m) for levels on a display, without the division: t q(t) with t =
 // m - 1 and q a polynomial of degree 6 fitted to ln(1 + t) / t at the
-// Chebyshev nodes of the range (near the least largest error), within
-// 4.5e-7 of ln(m) (2e-6 dB) as evaluated in float; the division of the
-// series above took half of the time of a logarithm.
-SIGPROC_INLINE float lnReducedLevel(float m)
-{
-    const float t = m - 1.0f;
-    float q = 1.165780649e-01f;
-    q = -1.857383996e-01f + t * q;
-    q = 2.052544355e-01f + t * q;
-    q = -2.492033690e-01f + t * q;
-    q = 3.331356347e-01f + t * q;
-    q = -5.000087619e-01f + t * q;
-    q = 1.000001073e+00f + t * q;
-    return t * q;
-}
+// Chebyshev nodes of the range [sqrt(1/2), sqrt(2)) (near the least largest
+// error), within 4.5e-7 of ln(m) (2e-6 dB) as evaluated in float; the
+// division of the series above took half of the time of a logarithm.
+// Lowest power first.
+constexpr double levelPolynomial[7] = {1.000001073e+00, -5.000087619e-01, 3.331356347e-01, -2.492033690e-01,
+                                       2.052544355e-01, -1.857383996e-01, 1.165780649e-01};
 
 SIGPROC_INLINE double lnReduced(double m)
 {
@@ -90,19 +81,15 @@ SIGPROC_INLINE double lnReduced(double m)
     return 2.0 * s * p;
 }
 
-// factor * log(x) + offset in the base whose ln(2) is split into
-// hi + lo and whose 1/ln(base) is `perLn`: e * ln2 + ln(m) scaled. Zero gives
-// -inf, a negative value or NaN gives NaN, +inf stays +inf.
-// Level (float only): a level of power for a display. The caller knows x
-// is at least the smallest normal value (or +inf or NaN), which spares the
-// subnormal scaling and the selects for zero and negative values, and the
-// logarithm of the mantissa is the polynomial of lnReducedLevel.
-template <typename T, bool Level = false>
+// log(x) in the base whose ln(2) is split into hi + lo and whose
+// 1/ln(base) is `perLn`: e * ln2 + ln(m) scaled. Zero gives -inf, a
+// negative value or NaN gives NaN, +inf stays +inf.
+template <typename T>
 SIGPROC_INLINE T logOne(T x, T log2Hi, T log2Lo, T perLn)
 {
     using B = Bits<T>;
     using Int = typename B::Int;
-    const bool tiny = !Level && x < B::smallest;
+    const bool tiny = x < B::smallest;
     const T scaled = tiny ? x * B::denormalScale : x;
     Int bits;
     std::memcpy(&bits, &scaled, sizeof bits);
@@ -115,11 +102,6 @@ SIGPROC_INLINE T logOne(T x, T log2Hi, T log2Lo, T perLn)
     m = high ? m * T(0.5) : m;
     e = high ? e + 1 : e;
     const T fe = static_cast<T>(e);
-    if (Level) {
-        const T r = fe * log2Hi + (T(lnReducedLevel(float(m))) * perLn + fe * log2Lo);
-        // +inf and NaN come out as they went in.
-        return x - x == T(0) ? r : x;
-    }
     T r = fe * log2Hi + (lnReduced(m) * perLn + fe * log2Lo);
     r = x == T(0) ? -std::numeric_limits<T>::infinity() : r;
     r = x == std::numeric_limits<T>::infinity() ? x : r;
@@ -135,6 +117,52 @@ constexpr float ln2HiF = 0.693115234375f;
 constexpr double log10e = 0.43429448190325182765;
 constexpr double ln2 = 0.69314718055994530942;
 constexpr double log10_2 = 0.30102999566398119521;
+
+// factor * log10(x) + offset as a level of power for a display. The caller
+// knows that x is at least the smallest normal value (or +inf or NaN),
+// which spares the subnormal scaling and the selects for zero and negative
+// values. The mantissa is taken into [sqrt(1/2), sqrt(2)) by integer
+// arithmetic alone: the bits of sqrt(1/2) taken from those of x leave the
+// exponent of that form in the exponent's field and the mantissa's offset
+// from sqrt(1/2) below it, with no compare and select. factor / ln(10) is
+// in the polynomial's coefficients, and factor log10(2) is split into hi +
+// lo, hi exact times any exponent for the factors of 10 and 20 used.
+struct LevelLog
+{
+    float hi, lo, offset, factor;
+    float q[7];
+
+    LevelLog(float scale, float add) : offset(add), factor(scale)
+    {
+        hi = scale * log10_2HiF;
+        lo = float(double(scale) * log10_2 - double(hi));
+        for (int k = 0; k < 7; ++k)
+            q[k] = float(levelPolynomial[k] * double(scale) * log10e);
+    }
+
+    SIGPROC_INLINE float operator()(float x) const
+    {
+        constexpr std::int32_t rootHalf = 0x3f3504f3; // sqrt(1/2)
+        std::int32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        const std::int32_t shifted = bits - rootHalf;
+        const float e = static_cast<float>(shifted >> Bits<float>::mantissa);
+        const std::int32_t mbits = (shifted & Bits<float>::mantissaMask) + rootHalf;
+        float m;
+        std::memcpy(&m, &mbits, sizeof m);
+        const float t = m - 1.0f;
+        float p = q[6];
+        p = q[5] + t * p;
+        p = q[4] + t * p;
+        p = q[3] + t * p;
+        p = q[2] + t * p;
+        p = q[1] + t * p;
+        p = q[0] + t * p;
+        const float r = e * hi + (t * p + (e * lo + offset));
+        // +inf and NaN come out as factor times what went in.
+        return x < std::numeric_limits<float>::infinity() ? r : x * factor;
+    }
+};
 
 template <typename T>
 SIGPROC_INLINE void log10T(const T* src, T* dst, int n, T factor, T add)
@@ -195,17 +223,18 @@ SIGPROC_INLINE void powerDbT(const Kestrova::complex<T>* __restrict src, T* __re
 #endif
 
 // Exact: with logOne in full, value for value as powerSpectrum and
-// decibels; otherwise levels for a display (see logOne).
+// decibels; otherwise levels for a display (see LevelLog).
 template <bool Exact>
 SIGPROC_INLINE void powerDecibelsT(const Kestrova::complex<float>* __restrict src, float* __restrict power,
                                    float* __restrict db, float factor, float floor, int n)
 {
     const float hi = log10_2HiF;
     const float lo = float(log10_2 - double(hi));
+    const LevelLog level(factor, 0.0f);
     for (int i = 0; i < n; ++i) {
         const float p = src[i].re * src[i].re + src[i].im * src[i].im;
         power[i] = p;
-        db[i] = factor * logOne<float, !Exact>(p + floor, hi, lo, float(log10e));
+        db[i] = Exact ? factor * logOne<float>(p + floor, hi, lo, float(log10e)) : level(p + floor);
     }
 }
 
@@ -296,7 +325,7 @@ SIGPROC_WIDE void powerDecibels(const cf32* src, float* power, float* db, float 
 
 namespace {
 
-// One block of meanDecibels: len values from `at` on (Level: see logOne).
+// One block of meanDecibels: len values from `at` on (Level: see LevelLog).
 template <int Len, bool Level>
 SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, float* dst, float scale, float floor,
                                       float factor, float offset, int at, int len)
@@ -329,10 +358,11 @@ SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, floa
         sum[i] = v;
     }
     float* __restrict out = dst + at;
-    if (Level)
+    if (Level) {
+        const LevelLog level(factor, offset);
         for (int i = 0; i < m; ++i)
-            out[i] = factor * logOne<float, true>(sum[i] * scale + floor, hi, lo, float(log10e)) + offset;
-    else
+            out[i] = level(sum[i] * scale + floor);
+    } else
         for (int i = 0; i < m; ++i)
             out[i] = factor * logOne<float>(sum[i] * scale + floor, hi, lo, float(log10e)) + offset;
 }

@@ -1,3 +1,4 @@
+#include "Memory.h"
 #include "SpectrumAverager.h"
 #include "SpectrumExpAverager.h"
 #include "SpectrumLinearAverager.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -154,6 +156,8 @@ void TestAveragers::linearAndRmsMeans()
     for (float v : values) {
         REAL32* place = b->nextLine(n);
         QVERIFY(place != nullptr);
+        // On a cache-line boundary, as the vector routines want it.
+        QCOMPARE(reinterpret_cast<std::uintptr_t>(place) % sigproc::alignment, std::uintptr_t(0));
         QVERIFY(b->nextLine(n + 1) == nullptr);
         std::fill_n(place, n, v);
         b->write(place, n);

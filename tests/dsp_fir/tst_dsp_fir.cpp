@@ -169,6 +169,8 @@ private slots:
     void receiverCallsAndChanges_data();
     void receiverCallsAndChanges();
     void unknownTypeLeavesSamples();
+    void wideAndPlainProducts_data();
+    void wideAndPlainProducts();
 };
 
 void TestFastFir::initClampsBand()
@@ -587,6 +589,64 @@ void TestFastFir::unknownTypeLeavesSamples()
         return m;
     }());
     QCOMPARE(tarvFastFir::absMax(before.data(), 0), 0.0);
+}
+
+void TestFastFir::wideAndPlainProducts_data()
+{
+    QTest::addColumn<int>("signalLength");
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<QVector<int>>("calls"); // call lengths, repeated
+    QTest::newRow("packets of 200, 1500 taps") << 200 << 1500 << QVector<int>{200};
+    QTest::newRow("packets of 200, two partitions") << 200 << 300 << QVector<int>{200};
+    QTest::newRow("one partition") << 200 << 150 << QVector<int>{200};
+    QTest::newRow("blocks in pieces") << 64 << 501 << QVector<int>{1, 3, 7, 1, 60, 64, 64, 128};
+    QTest::newRow("odd transform length") << 1531 << 900 << QVector<int>{1531, 2048, 700};
+    // More partitions than one pass over the banks sums.
+    QTest::newRow("7000 taps, packets of 200") << 200 << 7000 << QVector<int>{200, 200, 137, 63};
+}
+
+// The products with AVX-512 (where the processor has it) and their plain
+// copy: both the direct convolution, and each other to rounding.
+void TestFastFir::wideAndPlainProducts()
+{
+    QFETCH(int, signalLength);
+    QFETCH(int, taps);
+    QFETCH(QVector<int>, calls);
+    const double f1 = 100.0 / 39062.5, f2 = 2900.0 / 39062.5;
+    const int n = 9000;
+    const std::vector<cpx> x = noise(n, 31);
+    const auto h = referenceTaps(Wfm, f1, f2, taps, signalLength);
+    std::vector<cpx> y[2];
+    // The default comes back however the test ends.
+    struct Restore
+    {
+        ~Restore() { FastFirWFM::allowWideProducts(true); }
+    } restore;
+    for (int wide = 0; wide < 2; ++wide) {
+        FastFirWFM::allowWideProducts(wide != 0);
+        FastFirWFM f;
+        f.setSignalLength(unsigned(signalLength));
+        QVERIFY(f.init(f1, f2, unsigned(taps)));
+        y[wide] = x;
+        int done = 0;
+        for (size_t c = 0; done < n; ++c) {
+            const int m = std::min(calls[int(c % size_t(calls.size()))], n - done);
+            QVERIFY(f.process(y[wide].data() + done, unsigned(m)));
+            done += m;
+        }
+    }
+    double worst[2] = {0.0, 0.0}, apart = 0.0;
+    for (int i = 0; i < n; ++i) {
+        std::complex<double> acc = 0.0;
+        for (int k = 0; k < taps && k <= i; ++k)
+            acc += h[size_t(k)] * toStd(x[size_t(i - k)]);
+        for (int wide = 0; wide < 2; ++wide)
+            worst[wide] = std::max(worst[wide], std::abs(acc - toStd(y[wide][size_t(i)])));
+        apart = std::max(apart, std::abs(toStd(y[0][size_t(i)]) - toStd(y[1][size_t(i)])));
+    }
+    QVERIFY2(worst[0] < 1e-9, qPrintable(QString("plain: largest difference %1").arg(worst[0])));
+    QVERIFY2(worst[1] < 1e-9, qPrintable(QString("wide: largest difference %1").arg(worst[1])));
+    QVERIFY2(apart < 1e-12, qPrintable(QString("wide and plain %1 apart").arg(apart)));
 }
 
 QTEST_APPLESS_MAIN(TestFastFir)

@@ -105,6 +105,13 @@ void TestNfmLoop::loopMatchesPlainForm_data()
     // Jumps of 16 kHz throw the loop out of lock: phase steps above 2 rad.
     QTest::newRow("frequency jumps, fading") << int(Steps) << 39062.5 << 0.0 << 16000.0 << 97;
     QTest::newRow("tone with silent gaps") << int(Gaps) << 39062.5 << 300.0 << 3000.0 << 1000;
+    // A gap that starts a block, and one that starts within a round of the
+    // steps found ahead of the loop.
+    QTest::newRow("tone with silent gaps, blocks of 100") << int(Gaps) << 39062.5 << 300.0 << 3000.0 << 100;
+    QTest::newRow("tone with silent gaps, blocks of 13") << int(Gaps) << 39062.5 << 300.0 << 3000.0 << 13;
+    QTest::newRow("1 kHz tone, blocks of 1") << int(Tone) << 39062.5 << 0.0 << 3000.0 << 1;
+    // Far beyond the loop's reach: it slips cycles all along.
+    QTest::newRow("carrier 15 kHz off, one long block") << int(Carrier) << 39062.5 << 15000.0 << 0.0 << 40000;
 }
 
 void TestNfmLoop::loopMatchesPlainForm()

@@ -85,6 +85,8 @@ private slots:
     void wrongCountLeavesBlock();
     void magnitudeCentresZeroFrequency_data();
     void magnitudeCentresZeroFrequency();
+    void doubleInputMatchesSingle_data();
+    void doubleInputMatchesSingle();
 };
 
 void TestSpectrum::initRefusals()
@@ -230,6 +232,42 @@ void TestSpectrum::magnitudeCentresZeroFrequency()
             QVERIFY2(std::fabs(out[k]) < 1e-5, qPrintable(QString::number(out[k])));
         else
             QVERIFY2(out[k] < (single ? -120.0 : -190.0), qPrintable(QString("%1: %2").arg(k).arg(out[k])));
+    }
+}
+
+void TestSpectrum::doubleInputMatchesSingle_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("window");
+    QTest::newRow("64, Blackman-Nuttall") << 64 << int(Window::BLACKMAN_NUTTALL);
+    QTest::newRow("4096, Blackman-Nuttall") << 4096 << int(Window::BLACKMAN_NUTTALL);
+    QTest::newRow("1024, rectangular") << 1024 << int(Window::RECTANGULAR);
+}
+
+// The transform of double samples (converted, windowed and scaled in one
+// pass with the window for each part) gives exactly what the transform of
+// the same samples in single precision gives (windowed as one factor per
+// sample), and the window for each part is the window with every value
+// twice.
+void TestSpectrum::doubleInputMatchesSingle()
+{
+    QFETCH(int, size);
+    QFETCH(int, window);
+    Spectrum32f s;
+    QVERIFY(s.init(size, true, Window::WINDOW(window)));
+    for (int i = 0; i < size; ++i) {
+        QCOMPARE(s.scaledWindowParts()[2 * i], s.scaledWindow()[i]);
+        QCOMPARE(s.scaledWindowParts()[2 * i + 1], s.scaledWindow()[i]);
+    }
+    const std::vector<cpx> x = noise(size, 77);
+    std::vector<COMPLEX32> single(static_cast<size_t>(size)), fromDouble(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i)
+        single[size_t(i)] = {float(x[size_t(i)].re), float(x[size_t(i)].im)};
+    QVERIFY(s.dFft(single.data(), size));
+    QVERIFY(s.dFft(x.data(), fromDouble.data(), size));
+    for (int k = 0; k < size; ++k) {
+        QCOMPARE(fromDouble[size_t(k)].re, single[size_t(k)].re);
+        QCOMPARE(fromDouble[size_t(k)].im, single[size_t(k)].im);
     }
 }
 

@@ -141,6 +141,7 @@ private slots:
     void languageSwitchReachesTheBus();
     void minimisedWindowRestsTheReceiveSpectra();
     void minimisedWindowRestsTheSMeter();
+    void minimisedWindowRestsTheStatusTick();
 };
 
 void tst_main_window_switches::init()
@@ -454,6 +455,36 @@ void tst_main_window_switches::minimisedWindowRestsTheSMeter()
     window.showNormal();
     QTRY_VERIFY_WITH_TIMEOUT(wakes.paints >= 1, 10000);
     QCOMPARE(wakes.timers, 0);
+}
+
+// Minimised, the status bar's clock and processor load cannot be seen: the
+// window's own 500 ms tick rests (no timer event reaches it), and shown
+// again the clock is brought up to date at once and the tick goes on.
+void tst_main_window_switches::minimisedWindowRestsTheStatusTick()
+{
+    tarvMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WidgetWakes wakes(&window);
+    QTRY_VERIFY_WITH_TIMEOUT(wakes.timers >= 2, 10000); // shown: it ticks
+
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    QTest::qWait(50);
+    wakes.timers = 0;
+    QTest::qWait(1200); // more than two ticks
+    QCOMPARE(wakes.timers, 0);
+
+    // A stale clock text, to see that showing the window renews it.
+    QLabel* clock = nullptr;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral(" UTC")))
+            clock = label;
+    QVERIFY(clock);
+    clock->setText(QStringLiteral("stale"));
+    window.showNormal();
+    QVERIFY2(clock->text().contains(QStringLiteral(" UTC")), qPrintable(clock->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(wakes.timers >= 1, 10000);
 }
 
 QTEST_MAIN(tst_main_window_switches)

@@ -256,10 +256,14 @@ void TestSigprocMath::convertScaledIsConvertThenScale_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("window");
-    QTest::newRow("window, whole vectors") << 1024 << true;
-    QTest::newRow("window, odd length") << 37 << true;
-    QTest::newRow("scalar, odd length") << 19 << false;
-    QTest::newRow("one sample") << 1 << true;
+    QTest::addColumn<bool>("parts"); // the window given twice, for each part
+    QTest::newRow("window, whole vectors") << 1024 << true << false;
+    QTest::newRow("window, odd length") << 37 << true << false;
+    QTest::newRow("scalar, odd length") << 19 << false << false;
+    QTest::newRow("one sample") << 1 << true << false;
+    QTest::newRow("window for each part, whole vectors") << 1024 << true << true;
+    QTest::newRow("window for each part, odd length") << 37 << true << true;
+    QTest::newRow("window for each part, one sample") << 1 << true << true;
 }
 
 // The panorama's input pass (double samples to single precision times the
@@ -268,20 +272,27 @@ void TestSigprocMath::convertScaledIsConvertThenScale()
 {
     QFETCH(int, count);
     QFETCH(bool, window);
+    QFETCH(bool, parts);
     std::mt19937 rng(5);
     std::normal_distribution<double> d(0.0, 3.0);
     std::vector<sigproc::cf64> x(size_t(count) + 1);
     std::vector<float> w(static_cast<size_t>(count));
+    std::vector<float> w2(2 * static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         x[size_t(i)] = {d(rng), d(rng)};
         w[size_t(i)] = 0.5f - 0.5f * std::cos(float(i) * 0.01f);
+        w2[2 * size_t(i)] = w[size_t(i)];
+        w2[2 * size_t(i) + 1] = w[size_t(i)];
     }
     const float factor = 1.0f / 1024.0f;
     std::vector<sigproc::cf32> got(size_t(count) + 1, {-7.0f, -7.0f});
     std::vector<sigproc::cf32> want(static_cast<size_t>(count));
     sigproc::convert(x.data(), want.data(), count);
     if (window) {
-        sigproc::convertScaled(x.data(), w.data(), got.data(), count);
+        if (parts)
+            sigproc::convertScaledParts(x.data(), w2.data(), got.data(), count);
+        else
+            sigproc::convertScaled(x.data(), w.data(), got.data(), count);
         sigproc::mul(w.data(), want.data(), count);
     } else {
         sigproc::convertScaled(x.data(), factor, got.data(), count);

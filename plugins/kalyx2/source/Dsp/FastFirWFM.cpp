@@ -5,6 +5,7 @@
 #include "VectorClones.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -75,229 +76,32 @@ unsigned blockLengthFor(unsigned length, unsigned taps)
     return best != 0 ? best : 256u;
 }
 
-// The spectra of the partitions and of the input blocks are kept split,
-// each slot as N real parts followed by N imaginary parts, so that the bin
-// products are plain vertical multiply-adds over four bins at a time, with
-// no shuffling of interleaved pairs.
-// Four doubles at any address of a double (loads and stores go through
-// the type itself, never through a function taking or returning it).
-using Lanes = double __attribute__((vector_size(32), aligned(8), may_alias));
-constexpr unsigned lanes = 4;
+// The spectra of the partitions are kept split in chunks of eight bins:
+// eight real parts, then their eight imaginary parts, so that the bin
+// products are plain vertical multiply-adds. The K partitions make one
+// bank, chunk by chunk: chunk c of partition k lies at (c K + k) chunks from
+// the start, so the products of one chunk read the partitions from one
+// contiguous run of memory. The input spectra stay as the transform writes
+// them, interleaved, each in a slot of whole chunks (the transform of a
+// block writes straight into its slot of the history, and nothing copies or
+// splits it): their pairs are split in registers as they are loaded, which
+// costs two shuffles per chunk where a split copy cost a store and a load
+// of every bin. A sum of products is one plain run of split chunks. The
+// bins past N in the last chunk are zero throughout.
+constexpr unsigned chunkBins = 8;
+constexpr size_t chunkDoubles = 2 * chunkBins;
+// The most terms one pass over the banks sums.
+constexpr unsigned sumGroup = 32;
 
-SIGPROC_INLINE const Lanes& at4(const double* p)
+unsigned chunksOf(unsigned bins)
 {
-    return *reinterpret_cast<const Lanes*>(p);
+    return (bins + chunkBins - 1) / chunkBins;
 }
 
-SIGPROC_INLINE Lanes& at4(double* p)
-{
-    return *reinterpret_cast<Lanes*>(p);
-}
-
-// GCC contracts a * b + c into one fused instruction only when told (the
-// ISO mode leaves it off); clang does so within an expression by default.
-// Fused, the products are only more exact.
-#if defined(__GNUC__) && !defined(__clang__)
-#define FASTFIR_FUSED __attribute__((optimize("fp-contract=fast")))
-#else
-#define FASTFIR_FUSED
-#endif
-
-// re and im = the n interleaved bins of `in`, split.
-SIGPROC_WIDE void splitBins(const COMPLEX* in, double* __restrict re, double* __restrict im, unsigned n)
-{
-    const double* __restrict x = reinterpret_cast<const double*>(in);
-    for (size_t i = 0; i < size_t(n); ++i) {
-        re[i] = x[2 * i];
-        im[i] = x[2 * i + 1];
-    }
-}
-
-// The bin products of a block as its transform comes out: the n
-// interleaved bins of `in` stored split into re and im (the block's
-// spectrum for the history), and out (interleaved) = sum + a * that
-// spectrum, and + c * d where c is not null (a term left over from the
-// last block, see FastFirWFM::sumLaterPartitions); sum, a, c and d split
-// slots of n bins. One pass, so the spectrum is not read back, nor the sum
-// written and read again for the term.
-template <bool Term>
-SIGPROC_INLINE void blockProductsT(const COMPLEX* in, double* __restrict re, double* __restrict im,
-                                   const double* sum, const double* a, const double* c, const double* d,
-                                   COMPLEX* out, unsigned n)
-{
-    const double* __restrict x = reinterpret_cast<const double*>(in);
-    const double* __restrict sr = sum;
-    const double* __restrict si = sum + n;
-    const double* __restrict ar = a;
-    const double* __restrict ai = a + n;
-    const double* __restrict cr = c;
-    const double* __restrict ci = Term ? c + n : c;
-    const double* __restrict dr = d;
-    const double* __restrict di = Term ? d + n : d;
-    double* __restrict z = reinterpret_cast<double*>(out);
-    for (size_t i = 0; i < size_t(n); ++i) {
-        const double br = x[2 * i], bi = x[2 * i + 1];
-        re[i] = br;
-        im[i] = bi;
-        double r = sr[i] + ar[i] * br - ai[i] * bi;
-        double m = si[i] + ar[i] * bi + ai[i] * br;
-        if (Term) {
-            r = r + cr[i] * dr[i] - ci[i] * di[i];
-            m = m + cr[i] * di[i] + ci[i] * dr[i];
-        }
-        z[2 * i] = r;
-        z[2 * i + 1] = m;
-    }
-}
-
-FASTFIR_FUSED SIGPROC_WIDE void blockProducts(const COMPLEX* in, double* re, double* im, const double* sum,
-                                              const double* a, const double* c, const double* d, COMPLEX* out,
-                                              unsigned n)
-{
-    if (c != nullptr)
-        blockProductsT<true>(in, re, im, sum, a, c, d, out, n);
-    else
-        blockProductsT<false>(in, re, im, sum, a, nullptr, nullptr, out, n);
-}
-
-// out (a split slot of n bins) = (or +=, when `add`) the sum over k of
-// parts[k] * spectra[k], split slots of n bins each: sixteen bins at a time,
-// whose sums stay in registers across all the terms.
-FASTFIR_FUSED SIGPROC_WIDE void sumOfProducts(const double* const* parts, const double* const* spectra,
-                                              unsigned terms, double* out, unsigned n, bool add)
-{
-    constexpr size_t chunk = 4 * lanes;
-    double* __restrict zr = out;
-    double* __restrict zi = out + n;
-    size_t at = 0;
-    for (; at + chunk <= n; at += chunk) {
-        Lanes r[4] = {}, m[4] = {};
-        if (add)
-            for (unsigned j = 0; j < 4; ++j) {
-                r[j] = at4(zr + at + lanes * j);
-                m[j] = at4(zi + at + lanes * j);
-            }
-        for (unsigned k = 0; k < terms; ++k) {
-            const double* xr = parts[k] + at;
-            const double* xi = parts[k] + n + at;
-            const double* yr = spectra[k] + at;
-            const double* yi = spectra[k] + n + at;
-            for (unsigned j = 0; j < 4; ++j) {
-                const Lanes ar = at4(xr + lanes * j), ai = at4(xi + lanes * j);
-                const Lanes br = at4(yr + lanes * j), bi = at4(yi + lanes * j);
-                r[j] = r[j] + ar * br;
-                m[j] = m[j] + ar * bi;
-                r[j] = r[j] - ai * bi;
-                m[j] = m[j] + ai * br;
-            }
-        }
-        for (unsigned j = 0; j < 4; ++j) {
-            at4(zr + at + lanes * j) = r[j];
-            at4(zi + at + lanes * j) = m[j];
-        }
-    }
-    // Transforms shorter than a chunk.
-    for (; at < n; ++at) {
-        double r = add ? zr[at] : 0.0, m = add ? zi[at] : 0.0;
-        for (unsigned k = 0; k < terms; ++k) {
-            const double ar = parts[k][at], ai = parts[k][n + at];
-            const double br = spectra[k][at], bi = spectra[k][n + at];
-            r += ar * br - ai * bi;
-            m += ar * bi + ai * br;
-        }
-        zr[at] = r;
-        zi[at] = m;
-    }
-}
-
-// The sums of two blocks in one pass over the spectra: out (a split slot
-// of n bins) = (or +=, when `add`) the sum over k of parts[k] * spectra[k],
-// and after = (or +=) the sum over k of parts[k + 1] * spectra[k], with
-// parts[terms] null where there is no such partition. Each spectrum and
-// each partition is read once for both, which halves what the products
-// fetch from the cache beyond the first level; eight bins at a time.
-FASTFIR_FUSED SIGPROC_WIDE void sumOfProductsTwiceAny(const double* const* parts, const double* const* spectra,
-                                                      unsigned terms, double* out, double* after, unsigned n,
-                                                      bool add)
-{
-    constexpr size_t chunk = 2 * lanes;
-    double* __restrict zr = out;
-    double* __restrict zi = out + n;
-    double* __restrict wr = after;
-    double* __restrict wi = after + n;
-    const double* last = parts[terms];
-    size_t at = 0;
-    for (; at + chunk <= n; at += chunk) {
-        Lanes r[2] = {}, m[2] = {}, u[2] = {}, v[2] = {};
-        if (add)
-            for (unsigned j = 0; j < 2; ++j) {
-                r[j] = at4(zr + at + lanes * j);
-                m[j] = at4(zi + at + lanes * j);
-                u[j] = at4(wr + at + lanes * j);
-                v[j] = at4(wi + at + lanes * j);
-            }
-        Lanes ar[2], ai[2];
-        for (unsigned j = 0; j < 2; ++j) {
-            ar[j] = at4(parts[0] + at + lanes * j);
-            ai[j] = at4(parts[0] + n + at + lanes * j);
-        }
-        for (unsigned k = 0; k < terms; ++k) {
-            const double* yr = spectra[k] + at;
-            const double* yi = spectra[k] + n + at;
-            const double* next = k + 1 < terms ? parts[k + 1] : last;
-            for (unsigned j = 0; j < 2; ++j) {
-                const Lanes br = at4(yr + lanes * j), bi = at4(yi + lanes * j);
-                r[j] = r[j] + ar[j] * br;
-                m[j] = m[j] + ar[j] * bi;
-                r[j] = r[j] - ai[j] * bi;
-                m[j] = m[j] + ai[j] * br;
-                if (next != nullptr) {
-                    ar[j] = at4(next + at + lanes * j);
-                    ai[j] = at4(next + n + at + lanes * j);
-                    u[j] = u[j] + ar[j] * br;
-                    v[j] = v[j] + ar[j] * bi;
-                    u[j] = u[j] - ai[j] * bi;
-                    v[j] = v[j] + ai[j] * br;
-                }
-            }
-        }
-        for (unsigned j = 0; j < 2; ++j) {
-            at4(zr + at + lanes * j) = r[j];
-            at4(zi + at + lanes * j) = m[j];
-            at4(wr + at + lanes * j) = u[j];
-            at4(wi + at + lanes * j) = v[j];
-        }
-    }
-    // Transforms shorter than a chunk, and the bins past the last chunk.
-    for (; at < n; ++at) {
-        double r = add ? zr[at] : 0.0, m = add ? zi[at] : 0.0;
-        double u = add ? wr[at] : 0.0, v = add ? wi[at] : 0.0;
-        for (unsigned k = 0; k < terms; ++k) {
-            const double br = spectra[k][at], bi = spectra[k][n + at];
-            const double ar = parts[k][at], ai = parts[k][n + at];
-            r += ar * br - ai * bi;
-            m += ar * bi + ai * br;
-            const double* next = k + 1 < terms ? parts[k + 1] : last;
-            if (next != nullptr) {
-                const double cr = next[at], ci = next[n + at];
-                u += cr * br - ci * bi;
-                v += cr * bi + ci * br;
-            }
-        }
-        zr[at] = r;
-        zi[at] = m;
-        wr[at] = u;
-        wi[at] = v;
-    }
-}
-
-#ifdef SIGPROC_CLONES
-// The same with AVX-512, eight bins to a vector: twice the width of the
-// multiply-adds, to which the products are bound once each spectrum is
-// fetched for two blocks. The two halves of each complex product are summed
-// apart, so that eight sums are in flight.
+// Eight doubles at any address of a double (loads and stores go through the
+// type itself, never through a function taking or returning it); for the
+// narrower processors the compiler splits each operation in two or four.
 using Wide = double __attribute__((vector_size(64), aligned(8), may_alias));
-constexpr unsigned wide = 8;
 
 SIGPROC_INLINE const Wide& at8(const double* p)
 {
@@ -309,66 +113,319 @@ SIGPROC_INLINE Wide& at8(double* p)
     return *reinterpret_cast<Wide*>(p);
 }
 
-__attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void sumOfProductsTwice512(
-    const double* const* parts, const double* const* spectra, unsigned terms, double* out, double* after, unsigned n,
-    bool add)
+// The eight interleaved bins at p, split.
+SIGPROC_INLINE void loadBins(const double* p, Wide& re, Wide& im)
 {
-    double* __restrict zr = out;
-    double* __restrict zi = out + n;
-    double* __restrict wr = after;
-    double* __restrict wi = after + n;
-    const double* last = parts[terms];
-    // n is a multiple of the vector.
-    for (size_t at = 0; at < n; at += wide) {
-        Wide r = {}, m = {}, u = {}, v = {}, r2 = {}, m2 = {}, u2 = {}, v2 = {};
-        if (add) {
-            r = at8(zr + at);
-            m = at8(zi + at);
-            u = at8(wr + at);
-            v = at8(wi + at);
+    const Wide x0 = at8(p), x1 = at8(p + chunkBins);
+    re = __builtin_shufflevector(x0, x1, 0, 2, 4, 6, 8, 10, 12, 14);
+    im = __builtin_shufflevector(x0, x1, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+// Eight split bins stored interleaved at p.
+SIGPROC_INLINE void storeBins(double* p, const Wide& re, const Wide& im)
+{
+    at8(p) = __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11);
+    at8(p + chunkBins) = __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+
+// GCC contracts a * b + c into one fused instruction only when told (the
+// ISO mode leaves it off); clang does so within an expression by default.
+// Fused, the products are only more exact.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FASTFIR_FUSED __attribute__((optimize("fp-contract=fast")))
+#else
+#define FASTFIR_FUSED
+#endif
+
+// The n interleaved bins of `in` stored into the chunks of a partition's
+// slot of the bank (`stride` doubles from one chunk to the next), the bins
+// past n zero.
+void storePartition(const COMPLEX* in, double* slot, size_t stride, unsigned n)
+{
+    for (unsigned c = 0; c < chunksOf(n); ++c) {
+        double* z = slot + c * stride;
+        for (unsigned i = 0; i < chunkBins; ++i) {
+            const unsigned b = c * chunkBins + i;
+            z[i] = b < n ? in[b].re : 0.0;
+            z[chunkBins + i] = b < n ? in[b].im : 0.0;
         }
-        Wide ar = at8(parts[0] + at), ai = at8(parts[0] + n + at);
+    }
+}
+
+// The bin products of a block as its transform comes out: out (interleaved)
+// = sum + a * the block's spectrum x, and + c * d where c is not null (a
+// term left over from the last block, see FastFirWFM::sumLaterPartitions);
+// x and d input spectra, a and c slots of the partition bank (`stride`
+// doubles from chunk to chunk), sum a run of split chunks. One pass, so the
+// sum is not written and read again for the term.
+template <bool Term>
+SIGPROC_INLINE void blockProductsT(const double* x, size_t stride, const double* sum, const double* a,
+                                   const double* c, const double* d, double* out, unsigned chunks)
+{
+    for (size_t k = 0; k < chunks; ++k) {
+        const size_t at = k * stride;
+        const size_t here = k * chunkDoubles;
+        Wide br, bi;
+        loadBins(x + here, br, bi);
+        const Wide ar = at8(a + at), ai = at8(a + at + chunkBins);
+        Wide r = at8(sum + here) + ar * br;
+        Wide m = at8(sum + here + chunkBins) + ar * bi;
+        Wide r2 = -(ai * bi);
+        Wide m2 = ai * br;
+        if (Term) {
+            const Wide cr = at8(c + at), ci = at8(c + at + chunkBins);
+            Wide dr, di;
+            loadBins(d + here, dr, di);
+            r = r + cr * dr;
+            m = m + cr * di;
+            r2 = r2 - ci * di;
+            m2 = m2 + ci * dr;
+        }
+        storeBins(out + here, r + r2, m + m2);
+    }
+}
+
+FASTFIR_FUSED SIGPROC_WIDE void blockProducts(const COMPLEX* x, size_t stride, const double* sum, const double* a,
+                                              const double* c, const COMPLEX* d, COMPLEX* out, unsigned chunks)
+{
+    const double* in = reinterpret_cast<const double*>(x);
+    double* z = reinterpret_cast<double*>(out);
+    if (c != nullptr)
+        blockProductsT<true>(in, stride, sum, a, c, reinterpret_cast<const double*>(d), z, chunks);
+    else
+        blockProductsT<false>(in, stride, sum, a, nullptr, nullptr, z, chunks);
+}
+
+// out (a run of split chunks) += the sum over k of parts[k] * spectra[k]:
+// slots of the partition bank (`stride` doubles from chunk to chunk) and
+// input spectra.
+FASTFIR_FUSED SIGPROC_WIDE void addProducts(const double* const* parts, const double* const* spectra, unsigned terms,
+                                            size_t stride, double* out, unsigned chunks)
+{
+    for (size_t c = 0; c < chunks; ++c) {
+        const size_t at = c * stride;
+        const size_t here = c * chunkDoubles;
+        double* z = out + here;
+        Wide r = at8(z), m = at8(z + chunkBins);
         for (unsigned k = 0; k < terms; ++k) {
-            const Wide br = at8(spectra[k] + at), bi = at8(spectra[k] + n + at);
+            const Wide ar = at8(parts[k] + at), ai = at8(parts[k] + at + chunkBins);
+            Wide br, bi;
+            loadBins(spectra[k] + here, br, bi);
             r = r + ar * br;
             m = m + ar * bi;
+            r = r - ai * bi;
+            m = m + ai * br;
+        }
+        at8(z) = r;
+        at8(z + chunkBins) = m;
+    }
+}
+
+// The sums of two blocks in one pass over the spectra: out (a run of split
+// chunks) = (or +=, when `add`) the sum over k of parts[k] * spectra[k], and
+// after = (or +=) the sum over k of parts[k + 1] * spectra[k], with
+// parts[terms] null where there is no such partition. Each spectrum and
+// each partition is read once for both, which halves what the products
+// fetch from the cache beyond the first level. With `Halves` the two halves
+// of each complex product are summed apart, so that eight sums are in
+// flight (for processors with registers for them).
+template <bool Halves>
+struct TwoSums
+{
+    Wide r = {}, m = {}, u = {}, v = {}, r2 = {}, m2 = {}, u2 = {}, v2 = {};
+
+    // One term: (ar, ai) * (br, bi) into the first sum, then the next
+    // partition (when there is one) into (ar, ai) and times (br, bi) into
+    // the second.
+    SIGPROC_INLINE void term(Wide& ar, Wide& ai, const Wide& br, const Wide& bi, const double* next)
+    {
+        r = r + ar * br;
+        m = m + ar * bi;
+        if (Halves) {
             r2 = r2 - ai * bi;
             m2 = m2 + ai * br;
-            const double* next = k + 1 < terms ? parts[k + 1] : last;
-            if (next != nullptr) {
-                ar = at8(next + at);
-                ai = at8(next + n + at);
-                u = u + ar * br;
-                v = v + ar * bi;
-                u2 = u2 - ai * bi;
-                v2 = v2 + ai * br;
-            }
+        } else {
+            r = r - ai * bi;
+            m = m + ai * br;
         }
-        at8(zr + at) = r + r2;
-        at8(zi + at) = m + m2;
-        at8(wr + at) = u + u2;
-        at8(wi + at) = v + v2;
+        if (next == nullptr)
+            return;
+        ar = at8(next);
+        ai = at8(next + chunkBins);
+        u = u + ar * br;
+        v = v + ar * bi;
+        if (Halves) {
+            u2 = u2 - ai * bi;
+            v2 = v2 + ai * br;
+        } else {
+            u = u - ai * bi;
+            v = v + ai * br;
+        }
     }
+
+    SIGPROC_INLINE void store(double* out, double* after) const
+    {
+        at8(out) = r + r2;
+        at8(out + chunkBins) = m + m2;
+        at8(after) = u + u2;
+        at8(after + chunkBins) = v + v2;
+    }
+};
+
+SIGPROC_INLINE const double* offset(const double* p, size_t at)
+{
+    return p != nullptr ? p + at : nullptr;
+}
+
+template <bool Halves>
+SIGPROC_INLINE void sumTwiceT(const double* const* parts, const double* const* spectra, unsigned terms, size_t stride,
+                              double* out, double* after, unsigned chunks, bool add)
+{
+    for (size_t c = 0; c < chunks; ++c) {
+        const size_t at = c * stride;
+        const size_t here = c * chunkDoubles;
+        TwoSums<Halves> sums;
+        if (add) {
+            sums.r = at8(out + here);
+            sums.m = at8(out + here + chunkBins);
+            sums.u = at8(after + here);
+            sums.v = at8(after + here + chunkBins);
+        }
+        Wide ar = at8(parts[0] + at), ai = at8(parts[0] + at + chunkBins);
+        for (unsigned k = 0; k < terms; ++k) {
+            Wide br, bi;
+            loadBins(spectra[k] + here, br, bi);
+            sums.term(ar, ai, br, bi, offset(parts[k + 1], at));
+        }
+        sums.store(out + here, after + here);
+    }
+}
+
+// A block that completes a pair, in one pass: its products as
+// blockProductsT makes them with the term left over (out = sum + parts0 *
+// its spectrum x + parts[0] * last, where last is the spectrum of the block
+// before), and the sums of the next two blocks as sumTwiceT makes them,
+// with x, still in registers, as spectra[0]: sum = the sum over k of
+// parts[k] * spectra[k] (in place: each chunk of sum is read for out before
+// it is written), after = that of parts[k + 1] * spectra[k]. A pass that
+// made the sums apart would read every partition and spectrum again, and
+// the sum once more.
+template <bool Halves>
+SIGPROC_INLINE void completeProductsT(const double* x, size_t stride, double* sum, double* after, const double* parts0,
+                                      const double* last, const double* const* parts, const double* const* spectra,
+                                      unsigned terms, double* out, unsigned chunks)
+{
+    for (size_t c = 0; c < chunks; ++c) {
+        const size_t at = c * stride;
+        const size_t here = c * chunkDoubles;
+        Wide br, bi;
+        loadBins(x + here, br, bi);
+        Wide ar = at8(parts0 + at), ai = at8(parts0 + at + chunkBins);
+        Wide r = at8(sum + here) + ar * br;
+        Wide m = at8(sum + here + chunkBins) + ar * bi;
+        Wide r2 = -(ai * bi);
+        Wide m2 = ai * br;
+        ar = at8(parts[0] + at);
+        ai = at8(parts[0] + at + chunkBins);
+        Wide dr, di;
+        loadBins(last + here, dr, di);
+        r = r + ar * dr;
+        m = m + ar * di;
+        r2 = r2 - ai * di;
+        m2 = m2 + ai * dr;
+        storeBins(out + here, r + r2, m + m2);
+        TwoSums<Halves> sums;
+        sums.term(ar, ai, br, bi, offset(parts[1], at));
+        for (unsigned k = 1; k < terms; ++k) {
+            Wide yr, yi;
+            loadBins(spectra[k] + here, yr, yi);
+            sums.term(ar, ai, yr, yi, offset(parts[k + 1], at));
+        }
+        sums.store(sum + here, after + here);
+    }
+}
+
+FASTFIR_FUSED SIGPROC_WIDE void completeProductsAny(const double* x, size_t stride, double* sum, double* after,
+                                                    const double* parts0, const double* last,
+                                                    const double* const* parts, const double* const* spectra,
+                                                    unsigned terms, double* out, unsigned chunks)
+{
+    completeProductsT<false>(x, stride, sum, after, parts0, last, parts, spectra, terms, out, chunks);
+}
+
+FASTFIR_FUSED SIGPROC_WIDE void sumOfProductsTwiceAny(const double* const* parts, const double* const* spectra,
+                                                      unsigned terms, size_t stride, double* out, double* after,
+                                                      unsigned chunks, bool add)
+{
+    sumTwiceT<false>(parts, spectra, terms, stride, out, after, chunks, add);
+}
+
+#ifdef SIGPROC_CLONES
+// AVX-512: a chunk to a vector, and 32 registers for the eight sums.
+__attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void sumOfProductsTwice512(
+    const double* const* parts, const double* const* spectra, unsigned terms, size_t stride, double* out,
+    double* after, unsigned chunks, bool add)
+{
+    sumTwiceT<true>(parts, spectra, terms, stride, out, after, chunks, add);
+}
+
+__attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void completeProducts512(
+    const double* x, size_t stride, double* sum, double* after, const double* parts0, const double* last,
+    const double* const* parts, const double* const* spectra, unsigned terms, double* out, unsigned chunks)
+{
+    completeProductsT<true>(x, stride, sum, after, parts0, last, parts, spectra, terms, out, chunks);
 }
 #endif
 
-void sumOfProductsTwice(const double* const* parts, const double* const* spectra, unsigned terms, double* out,
-                        double* after, unsigned n, bool add)
+std::atomic<bool> wideAllowed{true};
+
+bool hasAvx512()
 {
 #ifdef SIGPROC_CLONES
     static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
                                && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
-    if (avx512 && n % wide == 0) {
-        sumOfProductsTwice512(parts, spectra, terms, out, after, n, add);
+    return avx512 && wideAllowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void completeProducts(const COMPLEX* x, size_t stride, double* sum, double* after, const double* parts0,
+                      const COMPLEX* last, const double* const* parts, const double* const* spectra, unsigned terms,
+                      COMPLEX* out, unsigned chunks)
+{
+    const double* in = reinterpret_cast<const double*>(x);
+    const double* d = reinterpret_cast<const double*>(last);
+    double* z = reinterpret_cast<double*>(out);
+#ifdef SIGPROC_CLONES
+    if (hasAvx512()) {
+        completeProducts512(in, stride, sum, after, parts0, d, parts, spectra, terms, z, chunks);
         return;
     }
 #endif
-    sumOfProductsTwiceAny(parts, spectra, terms, out, after, n, add);
+    completeProductsAny(in, stride, sum, after, parts0, d, parts, spectra, terms, z, chunks);
+}
+
+void sumOfProductsTwice(const double* const* parts, const double* const* spectra, unsigned terms, size_t stride,
+                        double* out, double* after, unsigned chunks, bool add)
+{
+#ifdef SIGPROC_CLONES
+    if (hasAvx512()) {
+        sumOfProductsTwice512(parts, spectra, terms, stride, out, after, chunks, add);
+        return;
+    }
+#endif
+    sumOfProductsTwiceAny(parts, spectra, terms, stride, out, after, chunks, add);
 }
 
 } // namespace
 
 FastFirWFM::FastFirWFM() = default;
+
+void FastFirWFM::allowWideProducts(bool allow)
+{
+    wideAllowed.store(allow, std::memory_order_relaxed);
+}
 
 bool FastFirWFM::init(double low, double high, unsigned taps)
 {
@@ -420,14 +477,17 @@ void FastFirWFM::layout()
         while ((2u << m_log2Size) <= n)
             ++m_log2Size;
         m_fft.initSmooth(static_cast<int>(n));
-        m_laterSum.reset(2 * size_t(n));
-        m_nextSum.reset(2 * size_t(n));
+        // Whole chunks; the bins past n stay zero in the sums and the
+        // history slots, which the transforms write only up to n.
+        const size_t bins = size_t(chunksOf(n)) * chunkBins;
+        m_laterSum.reset(2 * bins);
+        m_nextSum.reset(2 * bins);
         m_frame.reset(n);
-        m_work.reset(n);
-        m_out.reset(n);
+        m_work.reset(bins);
+        m_out.reset(bins);
     }
-    m_parts.reset(2 * size_t(k) * n);
-    m_history.reset(2 * size_t(k) * n);
+    m_parts.reset(2 * size_t(k) * chunksOf(n) * chunkBins);
+    m_history.reset(size_t(k) * chunksOf(n) * chunkBins);
     rebuildHistory();
 }
 
@@ -440,9 +500,7 @@ void FastFirWFM::rebuildHistory()
         const size_t end = m_write - size_t(i) * m_block;
         const unsigned slot = m_partitions - 1 - i;
         sigproc::copy(m_samples.data() + end - n, m_frame.data(), static_cast<int>(n));
-        m_fft.forwardUnscaled(m_frame.data(), m_work.data());
-        double* spectrum = m_history.data() + 2 * size_t(slot) * n;
-        splitBins(m_work.data(), spectrum, spectrum + n, n);
+        m_fft.forwardUnscaled(m_frame.data(), historySlot(slot));
     }
     m_newest = m_partitions - 1;
     m_fill = 0;
@@ -507,8 +565,7 @@ void FastFirWFM::calculate(double low, double high, unsigned taps)
         if (from < taps)
             sigproc::copy(h.data() + from, m_work.data(), static_cast<int>(std::min(p, taps - from)));
         m_fft.forward(m_work.data(), m_out.data());
-        double* part = m_parts.data() + 2 * size_t(k) * n;
-        splitBins(m_out.data(), part, part + n, n);
+        storePartition(m_out.data(), m_parts.data() + k * chunkDoubles, bankStride(), n);
     }
     m_nextSumReady = false;
     sumLaterPartitions();
@@ -531,7 +588,7 @@ void FastFirWFM::sumLaterPartitions()
         return;
     }
     m_termPending = false;
-    constexpr unsigned group = 32;
+    constexpr unsigned group = sumGroup;
     const double* parts[group + 1];
     const double* spectra[group];
     bool first = true;
@@ -539,16 +596,17 @@ void FastFirWFM::sumLaterPartitions()
         unsigned terms = 0;
         for (; k < m_partitions && terms < group; ++k, ++terms) {
             const unsigned slot = (m_newest + m_partitions - (k - 1)) % m_partitions;
-            parts[terms] = m_parts.data() + 2 * size_t(k) * n;
-            spectra[terms] = m_history.data() + 2 * size_t(slot) * n;
+            parts[terms] = m_parts.data() + k * chunkDoubles;
+            spectra[terms] = reinterpret_cast<const double*>(historySlot(slot));
         }
-        parts[terms] = k < m_partitions ? m_parts.data() + 2 * size_t(k) * n : nullptr;
-        sumOfProductsTwice(parts, spectra, terms, m_laterSum.data(), m_nextSum.data(), n, !first);
+        parts[terms] = k < m_partitions ? m_parts.data() + k * chunkDoubles : nullptr;
+        sumOfProductsTwice(parts, spectra, terms, bankStride(), m_laterSum.data(), m_nextSum.data(), chunksOf(n),
+                           !first);
         first = false;
     }
     if (first) {
-        std::fill_n(m_laterSum.data(), 2 * size_t(n), 0.0);
-        std::fill_n(m_nextSum.data(), 2 * size_t(n), 0.0);
+        std::fill_n(m_laterSum.data(), m_laterSum.size(), 0.0);
+        std::fill_n(m_nextSum.data(), m_nextSum.size(), 0.0);
     }
     m_nextSumReady = true;
 }
@@ -590,22 +648,47 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
         frame = m_frame.data();
     }
     const unsigned slot = (m_newest + 1) % m_partitions;
-    double* spectrum = m_history.data() + 2 * size_t(slot) * n;
+    const size_t stride = bankStride();
+    const unsigned chunks = chunksOf(n);
+    COMPLEX* spectrum = historySlot(slot);
     const double* termPart = nullptr;
-    const double* termSpectrum = nullptr;
+    const COMPLEX* termSpectrum = nullptr;
+    // A block that comes whole while the term is pending completes a pair:
+    // its products make the sums of the next two blocks in the same pass.
+    const bool completes = m_termPending && m_fill + m == p && m_partitions - 1 <= sumGroup;
     if (m_termPending) {
-        termPart = m_parts.data() + 2 * size_t(n);
-        termSpectrum = m_history.data() + 2 * size_t(m_newest) * n;
+        termPart = m_parts.data() + chunkDoubles;
+        termSpectrum = historySlot(m_newest);
         if (m_fill + m < p) {
             // The block comes in pieces: the term joins the sum once.
-            sumOfProducts(&termPart, &termSpectrum, 1, m_laterSum.data(), n, true);
-            termPart = termSpectrum = nullptr;
+            const double* spectra[1] = {reinterpret_cast<const double*>(termSpectrum)};
+            addProducts(&termPart, spectra, 1, stride, m_laterSum.data(), chunks);
+            termPart = nullptr;
+            termSpectrum = nullptr;
         }
         m_termPending = false;
     }
-    m_fft.forwardUnscaled(frame, m_work.data());
-    blockProducts(m_work.data(), spectrum, spectrum + n, m_laterSum.data(), m_parts.data(), termPart, termSpectrum,
-                  m_out.data(), n);
+    m_fft.forwardUnscaled(frame, spectrum);
+    if (completes) {
+        // Partition k + 1 meets the spectrum k blocks back from this one
+        // (for the block after it), k + 2 the same (for the one after
+        // that, less the term of the block between).
+        const double* parts[sumGroup + 1];
+        const double* spectra[sumGroup];
+        const unsigned terms = m_partitions - 1;
+        for (unsigned k = 0; k < terms; ++k) {
+            parts[k] = m_parts.data() + (k + 1) * chunkDoubles;
+            spectra[k] = k == 0 ? nullptr
+                                : reinterpret_cast<const double*>(
+                                      historySlot((slot + m_partitions - k) % m_partitions));
+        }
+        parts[terms] = nullptr;
+        completeProducts(spectrum, stride, m_laterSum.data(), m_nextSum.data(), m_parts.data(), termSpectrum, parts,
+                         spectra, terms, m_out.data(), chunks);
+    } else {
+        blockProducts(spectrum, stride, m_laterSum.data(), m_parts.data(), termPart, termSpectrum, m_out.data(),
+                      chunks);
+    }
     m_fft.inverse(m_out.data(), m_work.data());
     sigproc::copy(m_work.data() + (n - p + m_fill), samples, static_cast<int>(m));
     m_multiplyAdds += (m_log2Size + 1ull) * n;
@@ -614,7 +697,10 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
         // The block is whole: its spectrum joins the history.
         m_newest = slot;
         m_fill = 0;
-        sumLaterPartitions();
+        if (completes)
+            m_nextSumReady = true;
+        else
+            sumLaterPartitions();
         m_multiplyAdds += (m_partitions - 1ull) * n;
     }
 }
@@ -623,7 +709,7 @@ void FastFirWFM::clear()
 {
     if (m_samples.size() > 0)
         sigproc::zero(m_samples.data(), static_cast<int>(m_samples.size()));
-    std::fill_n(m_history.data(), m_history.size(), 0.0);
+    std::fill_n(m_history.data(), m_history.size(), COMPLEX{0.0, 0.0});
     std::fill_n(m_laterSum.data(), m_laterSum.size(), 0.0);
     std::fill_n(m_nextSum.data(), m_nextSum.size(), 0.0);
     m_termPending = false;

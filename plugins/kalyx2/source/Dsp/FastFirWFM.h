@@ -74,6 +74,10 @@ public:
     // complex multiply-adds: a transform pair reckoned at N log2 N (the
     // butterflies of two radix-2 transforms), each bin product as one.
     unsigned long long multiplyAdds() const { return m_multiplyAdds; }
+    // For tests: false makes every filter of the process run the products'
+    // plain copy even on a processor with AVX-512; true (the default) picks
+    // by the processor.
+    static void allowWideProducts(bool allow);
 
 private:
     // Filters m samples of the present block (at most what it still takes).
@@ -86,6 +90,10 @@ private:
     // layout the input spectra are made again from the samples kept.
     void layout();
     void rebuildHistory();
+    // The doubles from one chunk of the partition bank to the next, and an
+    // input spectrum's slot (see the .cpp).
+    size_t bankStride() const { return 16 * size_t(m_partitions); }
+    COMPLEX* historySlot(unsigned slot) { return m_history.data() + size_t(slot) * ((m_blockSize + 7) / 8 * 8); }
 
     unsigned m_signalLength = 200;
     Window m_window;
@@ -103,10 +111,10 @@ private:
     unsigned long long m_multiplyAdds = 0;
     unsigned m_log2Size = 0;
     sigproc::Fft<double> m_fft;
-    // Spectra are kept split: a slot of N bins is N real parts, then N
-    // imaginary parts.
+    // The partition spectra are kept split, in chunks of eight bins, as one
+    // bank; the input spectra as the transform makes them (see the .cpp).
     sigproc::Buffer<double> m_parts;     // K slots
-    sigproc::Buffer<double> m_history;   // K input spectra, a ring of slots
+    sigproc::Buffer<COMPLEX> m_history;  // K input spectra, a ring of slots
     sigproc::Buffer<COMPLEX> m_samples;  // the input, newest at m_write - 1
     sigproc::Buffer<double> m_laterSum;  // partitions 1.. for the present block, one slot
     // Partitions 2.. for the block after the present one, made with

@@ -28,7 +28,7 @@ PanSpectrumKalyx2::PanSpectrumKalyx2(unsigned int id, tp::ThreadPoolImpl& pool, 
       m_incoming(capacity, COMPLEX{0.0, 0.0}),
       m_frame(capacity),
       m_nextFrame(capacity),
-      m_samples32(capacity, COMPLEX32{0.0f, 0.0f})
+      m_samples32(capacity)
 {
     // Twice the largest frame: a job copies its frame while the producer
     // goes on writing into the other half.
@@ -152,15 +152,15 @@ void PanSpectrumKalyx2::takeFrame(int n)
     if (m_fft.size() != n)
         return; // the transform refused its set-up, and refuses the frame
     const auto count = static_cast<unsigned>(n);
-    const REAL32* window = m_fft.scaledWindow();
+    const REAL32* window = m_fft.scaledWindowParts();
     if (m_trxMode || (!m_noiseBlanker.nb1() && !m_noiseBlanker.nb2())) {
         // Conversion to single precision, window and scale in one pass, on
         // the way out of the ring.
         COMPLEX32* next = m_nextFrame.data();
         const bool whole = m_ring.visitLatest(count, frameChunk,
                                               [next, window](const COMPLEX* piece, unsigned offset, unsigned len) {
-                                                  sigproc::convertScaled(piece, window + offset, next + offset,
-                                                                         static_cast<int>(len));
+                                                  sigproc::convertScaledParts(piece, window + 2 * offset,
+                                                                              next + offset, static_cast<int>(len));
                                               });
         if (whole) {
             std::swap(m_frame, m_nextFrame);
@@ -180,7 +180,7 @@ void PanSpectrumKalyx2::takeFrame(int n)
         return;
     m_frameFromSamples = true;
     m_noiseBlanker.process(m_samples.data(), n);
-    sigproc::convertScaled(m_samples.data(), window, m_frame.data(), n);
+    sigproc::convertScaledParts(m_samples.data(), window, m_frame.data(), n);
 }
 
 void PanSpectrumKalyx2::getSpectrum(std::vector<float>& spectrum, std::vector<float>& waterfall)

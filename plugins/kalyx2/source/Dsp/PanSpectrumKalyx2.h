@@ -148,11 +148,12 @@ private:
 
     SpectrumInterpolator m_interpolator;
     Kestrova::SpectrumRingBuffer<COMPLEX> m_ring;
-    std::vector<float> m_powerLine;
-    std::vector<float> m_spectrumLine;   // published
-    std::vector<float> m_waterfallLine;  // published
-    std::vector<float> m_spectrumWork;   // being built by the job
-    std::vector<float> m_waterfallWork;
+    // The lines on cache-line boundaries, as the transform's output.
+    sigproc::AlignedVector<float> m_powerLine;
+    sigproc::AlignedVector<float> m_spectrumLine;   // published
+    sigproc::AlignedVector<float> m_waterfallLine;  // published
+    sigproc::AlignedVector<float> m_spectrumWork;   // being built by the job
+    sigproc::AlignedVector<float> m_waterfallWork;
     // The frame in double precision, only while a blanker is on (it works
     // on doubles): read from the ring, blanked in place, then converted.
     std::vector<COMPLEX> m_samples;
@@ -167,7 +168,10 @@ private:
     // m_samples holds the frame behind m_frame (the last one came through
     // the blanker).
     bool m_frameFromSamples = true;
-    std::vector<COMPLEX32> m_samples32;
+    // The transform's output, on a cache-line boundary as its input: from
+    // a plain vector (16 bytes) the transform took up to a sixth longer at
+    // 16384 points.
+    sigproc::Buffer<COMPLEX32> m_samples32;
     Spectrum32f m_fft;
     NoiseBlanker m_noiseBlanker;
     kalyx2::SpectrumAverager m_averager;

@@ -31,6 +31,12 @@ bool Spectrum32f::init(int size, bool useWindow, Window::WINDOW type)
         m_scaledWindow.reset(static_cast<size_t>(size));
     sigproc::copy(m_window.values32f(), m_scaledWindow.data(), size);
     sigproc::scale(m_scaledWindow.data(), 1.0f / size, size);
+    if (m_scaledWindowParts.size() < 2 * static_cast<size_t>(size))
+        m_scaledWindowParts.reset(2 * static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        m_scaledWindowParts.data()[2 * i] = m_scaledWindow.data()[i];
+        m_scaledWindowParts.data()[2 * i + 1] = m_scaledWindow.data()[i];
+    }
     return true;
 }
 
@@ -71,7 +77,7 @@ bool Spectrum32f::dFft(const COMPLEX* in, COMPLEX32* out, int count)
     }
     COMPLEX32* work = m_input.data();
     if (m_useWindow)
-        sigproc::convertScaled(in, m_scaledWindow.data(), work, count);
+        sigproc::convertScaledParts(in, m_scaledWindowParts.data(), work, count);
     else
         sigproc::convertScaled(in, 1.0f / count, work, count);
     if (m_fft.isAligned(out)) {

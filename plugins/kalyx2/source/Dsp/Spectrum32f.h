@@ -35,6 +35,9 @@ public:
     // The window divided by the length, fftSize values: what dFft
     // multiplies its input by when the window is on.
     const REAL32* scaledWindow() const { return m_scaledWindow.data(); }
+    // The same with every value twice (2 fftSize values), a factor for
+    // each part of a complex sample (see sigproc::convertScaledParts).
+    const REAL32* scaledWindowParts() const { return m_scaledWindowParts.data(); }
     // Inverse transform in place, unscaled; count must equal fftSize.
     bool iFft(COMPLEX32* data, int count);
     // Windowed magnitude spectrum in dB, 20*log10(|X| + 1e-10), into out,
@@ -54,5 +57,6 @@ private:
     // The window divided by the length: the forward transform's scale
     // rides on the window pass.
     sigproc::Buffer<REAL32> m_scaledWindow;
+    sigproc::Buffer<REAL32> m_scaledWindowParts;
     Window m_window;
 };

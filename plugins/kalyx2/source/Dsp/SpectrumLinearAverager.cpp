@@ -39,7 +39,7 @@ void SpectrumLinearAverager::reset()
     m_resultStale = false;
 }
 
-void SpectrumLinearAverager::store(const REAL32* data, std::vector<float>& frame)
+void SpectrumLinearAverager::store(const REAL32* data, sigproc::AlignedVector<float>& frame)
 {
     if (data == frame.data())
         return; // made in place (nextLine)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Memory.h"
 #include "SpectrumAveragerAbstract.h"
 
 #include <vector>
@@ -27,7 +28,7 @@ public:
 
 protected:
     // Stores one line into the frame slot; the RMS averager stores squares.
-    virtual void store(const REAL32* data, std::vector<float>& frame);
+    virtual void store(const REAL32* data, sigproc::AlignedVector<float>& frame);
     // Turns count means of the stored frames, in place, into the line's
     // power.
     virtual void finish(REAL32* means, int count);
@@ -39,10 +40,13 @@ protected:
     std::size_t m_spectrumSize = 4096;
     std::size_t m_averagingSize = 0;
     std::size_t m_index = 0;
-    std::vector<std::vector<float>> m_frames;
+    // On cache-line boundaries, as every line the mean reads and writes:
+    // the mean of four lines of 16384 took a fifth longer from plain
+    // vectors (16 bytes), its loads split across lines.
+    std::vector<sigproc::AlignedVector<float>> m_frames;
     // The line of the frames; made again from them when a line went
     // straight to a caller (writeAndRead).
-    mutable std::vector<float> m_result;
+    mutable sigproc::AlignedVector<float> m_result;
     mutable bool m_resultStale = false;
 
 private:

@@ -4,7 +4,7 @@
 
 namespace kalyx2 {
 
-void SpectrumRmsAverager::store(const REAL32* data, std::vector<float>& frame)
+void SpectrumRmsAverager::store(const REAL32* data, sigproc::AlignedVector<float>& frame)
 {
     for (std::size_t i = 0; i < m_spectrumSize; ++i)
         frame[i] = data[i] * data[i];

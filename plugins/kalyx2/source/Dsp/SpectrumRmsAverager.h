@@ -9,7 +9,7 @@ namespace kalyx2 {
 class SpectrumRmsAverager : public SpectrumLinearAverager
 {
 protected:
-    void store(const REAL32* data, std::vector<float>& frame) override;
+    void store(const REAL32* data, sigproc::AlignedVector<float>& frame) override;
     void finish(REAL32* means, int count) override;
     bool finishes() const override { return true; }
     const char* writeSignature() const override;

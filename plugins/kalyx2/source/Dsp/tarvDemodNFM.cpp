@@ -1,8 +1,9 @@
 #include "tarvDemodNFM.h"
 
 #include "MathConstants.h"
-#include "VectorClones.h"
+#include "PhaseStep.h"
 #include "Vector.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,18 +167,23 @@ SIGPROC_WIDE void runLoop(COMPLEX* block, unsigned count, LoopState& state, cons
 
 // The loop's error e = atan2Fast of the sample turned back by the
 // oscillator, as a function of the true angle a (-pi..pi) between them:
-// e = a + err(a), err(a) at most 0.005 rad and smooth between the points
-// where atan2Fast changes its branch (multiples of pi/4). The table holds
-// err as a straight line over each of 2048 equal cells, whose edges include
-// those points; a line through the two Chebyshev points of its cell is
-// within 7e-7 rad of err.
+// a + err(a), err(a) at most 0.005 rad and smooth between the points where
+// atan2Fast changes its branch (multiples of pi/4). The table holds e as a
+// straight line over each of 2048 equal cells, whose edges include those
+// points and +-pi; a line through the two Chebyshev points of its cell is
+// within 7e-7 rad of e. Positions are in cells: u = a cells / 2 pi + cells
+// / 2 - 0.5 is the cell number at a cell's centre, and any whole number of
+// turns more or less gives the same cell and the same e, so the angle is
+// never wrapped.
 class ErrorTable
 {
 public:
     static constexpr int cells = 2048;
-    // Angles up to this size (a thousand turns) keep the cell position
-    // exact to about 1e-12 rad.
-    static constexpr double limit = 1000.0 * twoPi;
+    static constexpr double perRadian = cells / twoPi;
+    static constexpr double offset = cells / 2 - 0.5;
+    // Positions up to this far from 0 (a thousand turns) keep the place
+    // within a cell exact to about 1e-12 rad.
+    static constexpr double limit = 1000.0 * cells;
 
     ErrorTable()
     {
@@ -186,36 +192,28 @@ public:
         for (int c = 0; c < cells; ++c) {
             const double a1 = -pi + (c + 0.5 - q) * width;
             const double a2 = -pi + (c + 0.5 + q) * width;
-            const double v1 = atan2Fast(std::sin(a1), std::cos(a1)) - a1;
-            const double v2 = atan2Fast(std::sin(a2), std::cos(a2)) - a2;
+            const double v1 = atan2Fast(std::sin(a1), std::cos(a1));
+            const double v2 = atan2Fast(std::sin(a2), std::cos(a2));
             const double slope = (v2 - v1) / (2.0 * q); // per cell
-            m_value[c] = v1 + slope * q; // at the centre
+            m_value[c] = v1 + slope * q;                // at the centre
             m_slope[c] = slope;
         }
     }
 
-    // An angle d of any size below `limit`, split into the nearest whole
-    // turns and the rest a (-pi..pi), and err(a).
-    struct Split
-    {
-        double a, err;
-    };
-    SIGPROC_INLINE Split split(double d) const
+    // e at the position u (|u| below `limit`).
+    SIGPROC_INLINE double error(double u) const
     {
         // Adding 1.5 * 2^52 rounds to a whole number, which is then the low
-        // bits of the sum: the cell number (mod cells) and the turns with
-        // no conversion to an integer register and back.
+        // bits of the sum: the cell number (mod cells) with no conversion
+        // to an integer register and back. The values and slopes are apart,
+        // so that the cell number indexes both with no further arithmetic.
         constexpr double round = 6755399441055744.0;
-        const double u = d * (cells / twoPi) + (cells / 2 - 0.5);
         const double nearest = u + round;
         std::uint64_t bits;
         std::memcpy(&bits, &nearest, sizeof bits);
         const std::uint64_t cell = bits & (cells - 1);
         const double frac = u - (nearest - round); // -0.5..0.5 of a cell
-        const double turns = (d * (1.0 / twoPi) + round) - round;
-        // Near a = +-pi the cell and the turns may round to different
-        // sides; err is 9e-8 there on both, so e is still right.
-        return {d - turns * twoPi, m_value[cell] + m_slope[cell] * frac};
+        return m_value[cell] + m_slope[cell] * frac;
     }
 
 private:
@@ -225,38 +223,102 @@ private:
 
 const ErrorTable errorTable;
 
-// The loop over one piece in its phase-difference form: d, the angle of the
-// sample against the oscillator, starts exact (from the phase) and then
-// follows d += (phase step of the signal) - (step of the oscillator), so
-// that a sample costs no sine, cosine or division, and the chain from one
-// error to the next is the table and two multiply-adds.
-// steps[i] is the phase step of the signal into sample i (i >= 1).
-SIGPROC_WIDE void runSteps(COMPLEX* block, const double* steps, unsigned count, LoopState& state,
-                           const LoopConstants& k)
+// Samples per round of the phase-difference form: the signal's steps into
+// the next round's samples are found (a vector's worth of divisions and
+// polynomials) while this round's samples go through the loop.
+constexpr unsigned roundLength = 8;
+
+// dst[m] = the phase step from x[m] to x[m + 1], m < n; returns how many
+// have no angle (see sigproc::stepAngle).
+SIGPROC_INLINE unsigned stepsOf(const COMPLEX* x, double* dst, unsigned n)
 {
+    unsigned undefined = 0;
+    for (unsigned m = 0; m < n; ++m) {
+        bool ok;
+        dst[m] = sigproc::stepAngle(x[m + 1].re, x[m + 1].im, x[m].re, x[m].im, ok);
+        undefined += ok ? 0 : 1;
+    }
+    return undefined;
+}
+
+// The steps into the samples of the round from `from` to dst (see
+// runSteps); where one has no angle, end becomes the sample it goes into.
+SIGPROC_INLINE void prepareRound(const COMPLEX* block, unsigned from, unsigned count, unsigned& end, double* dst)
+{
+    const unsigned n = std::min(roundLength, end - from);
+    const unsigned have = from + n < count ? n : n - 1;
+    // A whole round has a fixed length, which the compiler turns into
+    // vectors with no remainder.
+    const unsigned undefined
+        = have == roundLength ? stepsOf(block + from, dst, roundLength) : stepsOf(block + from, dst, have);
+    if (undefined != 0) {
+        for (unsigned m = 0; m < have; ++m) {
+            bool ok;
+            sigproc::stepAngle(block[from + m + 1].re, block[from + m + 1].im, block[from + m].re, block[from + m].im,
+                               ok);
+            if (!ok) {
+                end = from + m + 1;
+                break;
+            }
+        }
+    }
+    if (have < n)
+        dst[have] = 0.0;
+}
+
+// The loop over at most one piece in its phase-difference form: the angle
+// of the sample against the oscillator (as a position u in cells) starts
+// exact (from the phase) and then follows the phase step of the signal less
+// the step of the oscillator, so that a sample costs no sine or cosine, and
+// the chain from one error to the next is the table and two multiply-adds.
+// The steps of the signal (a division and a polynomial each) do not wait on
+// that chain: they are found a round ahead, so that the processor works on
+// them in between. Returns how many samples it took: all of them, or fewer
+// where u ran away (to be started again from the phase) or where a sample
+// has no phase (noPhase set: that sample, 0 or not finite, is next, or its
+// product with the one before under- or overflows).
+SIGPROC_WIDE unsigned runSteps(COMPLEX* block, unsigned count, LoopState& state, const LoopConstants& k,
+                               bool& noPhase)
+{
+    constexpr double perRadian = ErrorTable::perRadian;
+    const double size = block[0].re * block[0].re + block[0].im * block[0].im;
+    noPhase = !(size > 0.0 && std::isfinite(size));
+    if (noPhase)
+        return 0;
     double phase = state.phase;
     double freq = state.freq;
     double mean = state.mean;
-    // With the frequency inside its limits (it practically always is),
-    // d' = d + step - freq - (alpha + beta) e.
-    const double turn = k.alpha + k.beta;
+    // With the frequency inside its limits (it practically always is), the
+    // oscillator turns by freq + (alpha + beta) e.
+    const double turn = (k.alpha + k.beta) * perRadian;
+    const double s = std::sin(phase);
+    const double c = std::cos(phase);
+    double u = std::atan2(block[0].im * c - block[0].re * s, block[0].re * c + block[0].im * s) * perRadian
+               + ErrorTable::offset;
+    // steps[r][m]: the step into sample m + 1 of the round using buffer r;
+    // the last sample's "step" is 0 (it turns nothing that is used).
+    double steps[2][roundLength];
+    // Samples [from, end) take their steps from steps[r]; end is moved back
+    // to the first sample without a phase.
+    unsigned end = count;
+    unsigned r = 0;
+    prepareRound(block, 0, count, end, steps[0]);
     unsigned i = 0;
-    while (i < count) {
-        // block[i] is still the input here.
-        const double s = std::sin(phase);
-        const double c = std::cos(phase);
-        double d = std::atan2(block[i].im * c - block[i].re * s, block[i].re * c + block[i].im * s);
-        while (i < count) {
-            const ErrorTable::Split part = errorTable.split(d);
-            const double e = part.a + part.err;
-            const double next = i + 1 < count ? steps[i + 1] : 0.0;
+    while (i < end) {
+        const unsigned roundEnd = std::min(i + roundLength, end);
+        if (roundEnd < end)
+            prepareRound(block, roundEnd, count, end, steps[r ^ 1]);
+        const double* step = steps[r];
+        for (unsigned m = 0; i < roundEnd; ++m) {
+            const double e = errorTable.error(u);
+            const double next = step[m];
             const double f = freq + k.beta * e;
             if (f > k.maxFreq || f < k.minFreq) {
                 const double clamped = std::min(k.maxFreq, std::max(k.minFreq, f));
-                d = d + next - clamped - k.alpha * e;
+                u = (u + (next - clamped) * perRadian) - (k.alpha * perRadian) * e;
                 freq = clamped;
             } else {
-                d = ((d + next - freq) - turn * part.a) - turn * part.err;
+                u = (u + (next - freq) * perRadian) - turn * e;
                 freq = f;
             }
             mean = freq * 0.0001 + mean * 0.9999;
@@ -264,13 +326,18 @@ SIGPROC_WIDE void runSteps(COMPLEX* block, const double* steps, unsigned count, 
             block[i] = {audio, audio};
             phase += e * k.alpha + freq;
             ++i;
-            // Far out of lock d may run away (it is never wrapped): start
+            // Far out of lock u may run away (it is never wrapped): start
             // it again from the phase.
-            if (!(std::fabs(d) < ErrorTable::limit))
-                break;
+            if (!(std::fabs(u) < ErrorTable::limit)) {
+                state = {phase, freq, mean};
+                return i;
+            }
         }
+        r ^= 1;
     }
     state = {phase, freq, mean};
+    noPhase = end < count;
+    return i;
 }
 
 } // namespace
@@ -281,20 +348,18 @@ double tarvDemodNFM::demod(COMPLEX* block, unsigned count)
         count = 0;
     LoopState state{m_phase, m_freq, m_freqMean};
     const LoopConstants k{m_gain, m_alpha, m_beta, m_minFreq, m_maxFreq};
-    // steps[i]: the phase step into sample i of the piece (steps[0] unused).
-    double steps[pieceLength];
-    for (unsigned at = 0; at < count; at += pieceLength) {
-        COMPLEX* x = block + at;
-        const unsigned n = std::min(pieceLength, count - at);
-        // A sample that is 0 or not finite has no phase: such a piece goes
-        // through the oscillator form, which takes its error as 0.
-        const double size = x[0].re * x[0].re + x[0].im * x[0].im;
-        const bool defined = size > 0.0 && std::isfinite(size)
-                             && (n < 2 || sigproc::phaseSteps(x + 1, x[0], steps + 1, int(n - 1)) == 0);
-        if (defined)
-            runSteps(x, steps, n, state, k);
-        else
-            runLoop(x, n, state, k);
+    // The phase-difference form wherever the samples have a phase, its
+    // start taken exactly from the phase at least once a piece; from a
+    // sample that has none to the end of its piece, the oscillator form,
+    // which takes its error as 0.
+    for (unsigned at = 0; at < count;) {
+        bool noPhase;
+        at += runSteps(block + at, std::min(pieceLength, count - at), state, k, noPhase);
+        if (noPhase) {
+            const unsigned n = std::min(pieceLength, count - at);
+            runLoop(block + at, n, state, k);
+            at += n;
+        }
     }
     m_phase = std::fmod(state.phase, twoPi);
     m_freq = state.freq;

@@ -16,7 +16,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 
 #include <cmath>
@@ -354,27 +356,35 @@ void StreamKalyx2::run()
     const RealTimeThread realTime(streamPriority, std::move(touched), stackPrefaultBytes);
 
     // The socket is read and written directly: the Qt datagram calls build
-    // address objects on the heap for every datagram.
-    pollfd waiter{fd, POLLIN, 0};
+    // address objects on the heap for every datagram. The thread waits for
+    // a datagram in the receive call itself, with the 100 ms time-out, so a
+    // datagram costs one system call where a wait for readiness and a last
+    // empty read took three. Where the time-out cannot be set, the socket
+    // stays non-blocking and each read waits for readiness first, so close()
+    // is never kept waiting.
+    const timeval wait{0, socketWaitMs * 1000};
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool timed = flags >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0
+                       && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     while (m_open.load()) {
-        waiter.revents = 0;
-        if (::poll(&waiter, 1, 100) <= 0)
-            continue;
-        for (;;) {
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(fd, m_datagram.data(), static_cast<size_t>(m_datagram.size()), MSG_DONTWAIT,
-                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n < 0)
-                break;
-            if (from.sin_family != AF_INET || ntohl(from.sin_addr.s_addr) != m_address4.load()) {
-                m_counters.foreign.fetch_add(1, std::memory_order_relaxed);
+        if (!timed) {
+            pollfd waiter{fd, POLLIN, 0};
+            if (::poll(&waiter, 1, socketWaitMs) <= 0)
                 continue;
-            }
-            if (const _STRHDR* reply = handleDatagram(m_datagram.constData(), static_cast<int>(n))) {
-                sendReply(fd, reply);
-                m_alive.store(true);
-            }
+        }
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(fd, m_datagram.data(), static_cast<size_t>(m_datagram.size()),
+                                     timed ? 0 : MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0)
+            continue; // nothing for a whole wait, or a signal
+        if (from.sin_family != AF_INET || ntohl(from.sin_addr.s_addr) != m_address4.load()) {
+            m_counters.foreign.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        if (const _STRHDR* reply = handleDatagram(m_datagram.constData(), static_cast<int>(n))) {
+            sendReply(fd, reply);
+            m_alive.store(true);
         }
     }
     socket.close();

@@ -62,6 +62,7 @@ public:
     static constexpr int audioRingBytes = 16384;
     static constexpr int socketReadBufferBytes = 38976;
     static constexpr int watchdogMs = 500;
+    static constexpr int socketWaitMs = 100; // longest wait of the stream thread for a datagram
     static constexpr int maxReceivers = 2;
 
     // What the stream refused or could not do, for diagnostics.
