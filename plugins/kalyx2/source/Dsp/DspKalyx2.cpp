@@ -737,11 +737,15 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
     for (; cleaned + 2 <= count; cleaned += 2) {
         const unsigned int a = cleaned, b = cleaned + 1;
         {
-            const std::lock_guard<zq::memory::safe_ptr<NoiseBlanker>> lockA(m_noiseBlankers[a]), lockB(m_noiseBlankers[b]);
-            NoiseBlanker::processPair(*m_noiseBlankers[a].get(), rx[a].data(), *m_noiseBlankers[b].get(), rx[b].data(), n);
+            using Held = std::lock_guard<zq::memory::safe_ptr<NoiseBlanker>>;
+            const Held lockA(m_noiseBlankers[a]), lockB(m_noiseBlankers[b]);
+            NoiseBlanker::processPair(*m_noiseBlankers[a].get(), rx[a].data(), *m_noiseBlankers[b].get(),
+                                      rx[b].data(), n);
         }
-        const std::lock_guard<zq::memory::safe_ptr<IQNotchFilter>> lockA(m_iqNotchFilters[a]), lockB(m_iqNotchFilters[b]);
-        IQNotchFilter::processPair(*m_iqNotchFilters[a].get(), rx[a].data(), *m_iqNotchFilters[b].get(), rx[b].data(), n);
+        using Held = std::lock_guard<zq::memory::safe_ptr<IQNotchFilter>>;
+        const Held lockA(m_iqNotchFilters[a]), lockB(m_iqNotchFilters[b]);
+        IQNotchFilter::processPair(*m_iqNotchFilters[a].get(), rx[a].data(), *m_iqNotchFilters[b].get(),
+                                   rx[b].data(), n);
     }
     for (; cleaned < count; ++cleaned) {
         m_noiseBlankers[cleaned]->process(rx[cleaned].data(), n);
