@@ -8,8 +8,9 @@
 //    core. The feeding thread's own work (making the signal, waiting) is
 //    left out.
 // 2. Each stage per 200-sample packet beside liquid-dsp's block for the same
-//    operation, in the same run; ratio = our time / theirs (below 1: ours
-//    is faster). liquid-dsp computes in single precision, ours in double.
+//    operation (or the nearest it has), in the same run; ratio = our time /
+//    theirs (below 1: ours is faster). liquid-dsp computes in single
+//    precision, ours in double (the resampler: both single).
 //    Each figure is the fastest of many short rounds, ours and theirs taken
 //    in turn.
 
@@ -20,11 +21,13 @@
 #include "Heterodyne.h"
 #include "IQNotchFilter.h"
 #include "Ks_Agc.h"
+#include "LmsPredictor.h"
 #include "MathConstants.h"
 #include "NoiseBlanker.h"
 #include "tarvDemodAM.h"
 #include "tarvDemodNFM.h"
 #include "tarvReceiverKalyx2.h"
+#include "tarvResampler.h"
 
 #include <complex>
 
@@ -181,12 +184,14 @@ void chainLoad(double seconds)
             for (int r = 0; r < 2; ++r)
                 signal[r].fill(iq[r]);
             const double t0 = threadCpu();
-            for (int r = 0; r < 2; ++r)
-                for (int k = 0; k < batch; ++k) {
-                    // Packet by packet, as they arrive.
-                    blankers[r].process(iq[r].data() + k * packet, packet);
-                    notches[r]->process(iq[r].data() + k * packet, packet);
-                }
+            for (int k = 0; k < batch; ++k) {
+                // Packet by packet, as they arrive, the two receivers' side
+                // by side as the receive worker runs them.
+                COMPLEX* a = iq[0].data() + k * packet;
+                COMPLEX* b = iq[1].data() + k * packet;
+                NoiseBlanker::processPair(blankers[0], a, blankers[1], b, packet);
+                IQNotchFilter::processPair(*notches[0], a, *notches[1], b, packet);
+            }
             front += threadCpu() - t0;
         }
         for (int r = 0; r < 2; ++r)
@@ -322,6 +327,7 @@ void stages()
         DecimatingFir decimator;
         decimator.setTaps(h);
         decimator.setFactor(8);
+        decimator.prepare(unsigned(pass)); // as the receiver does
         const Pair d = timePair([&] { fresh(pass); decimator.process(work.data(), unsigned(pass)); },
                                 [&] { firdecim_crcf_execute_block(q, xf.data(), pass / 8, yf.data()); });
         firdecim_crcf_destroy(q);
@@ -359,6 +365,55 @@ void stages()
                                 [&] { agc_crcf_execute_block(q, xf.data(), packet, yf.data()); });
         agc_crcf_destroy(q);
         row("AGC (Ks_Agc)", t.ours, "agc_crcf", t.theirs);
+    }
+    // The linear predictor of NR and ANF (60 taps), both channels of a
+    // receiver, beside two of liquid's LMS equalisers of as many taps, each
+    // sample pushed, predicted and a training step taken.
+    {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        LmsPredictor lms[2];
+        eqlms_cccf q[2];
+        for (int ch = 0; ch < 2; ++ch) {
+            lms[ch].setTaps(60);
+            lms[ch].setDelay(64);
+            q[ch] = eqlms_cccf_create(nullptr, 60);
+        }
+        std::vector<COMPLEX> second(packet);
+        const Pair t = timePair(
+            [&] {
+                fresh(packet);
+                std::copy(x.begin() + packet, x.begin() + 2 * packet, second.begin());
+                lms[0].run(work.data(), packet, LmsPredictor::Output::Prediction);
+                lms[1].run(second.data(), packet, LmsPredictor::Output::Prediction);
+            },
+            [&] {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < packet; ++i) {
+                        cf y;
+                        eqlms_cccf_push(q[ch], xf[size_t(i)]);
+                        eqlms_cccf_execute(q[ch], &y);
+                        eqlms_cccf_step(q[ch], xf[size_t(i + 1)], y);
+                    }
+            });
+        for (auto e : q)
+            eqlms_cccf_destroy(e);
+#pragma GCC diagnostic pop
+        row("2 predictors (LmsPredictor 60)", t.ours, "2 eqlms_cccf (60)", t.theirs);
+    }
+    // The virtual cable's and line out's rate conversion, 39062.5 to 48000 Hz
+    // (64 taps per phase), beside liquid's arbitrary-rate resampler of 65.
+    {
+        tarvResampler r;
+        r.init(39062.5, 48000.0);
+        resamp_crcf q = resamp_crcf_create(float(48000.0 / 39062.5), 32, 0.45f, 60.0f, 64);
+        std::vector<COMPLEX> y(size_t(r.outputsFor(packet)));
+        unsigned made = 0;
+        int produced = 0;
+        const Pair t = timePair([&] { r.process(x.data(), y.data(), packet, produced); },
+                                [&] { resamp_crcf_execute_block(q, xf.data(), packet, yf.data(), &made); });
+        resamp_crcf_destroy(q);
+        row("resampler to 48000 (tarvResampler)", t.ours, "resamp_crcf (65)", t.theirs);
     }
     // FM: the discriminator alone beside liquid's bare one, then the whole
     // detector (discriminator, DC blocker, 500-tap low-pass; its compressor
@@ -411,9 +466,10 @@ void stages()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    chainLoad(10.0);
-    stages();
+    chainLoad(argc > 1 ? std::atof(argv[1]) : 10.0);
+    if (argc <= 2)
+        stages();
     return 0;
 }

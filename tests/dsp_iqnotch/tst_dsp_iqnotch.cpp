@@ -60,6 +60,8 @@ class TestIqNotch : public QObject
     Q_OBJECT
 
 private slots:
+    void pairMatchesAlone_data();
+    void pairMatchesAlone();
     void construction();
     void cutFollowsDds_data();
     void cutFollowsDds();
@@ -198,6 +200,61 @@ void TestIqNotch::otherBandPasses()
     const auto before = v;
     bank.process(v.data(), int(v.size()));
     QCOMPARE(std::memcmp(v.data(), before.data(), v.size() * sizeof(C)), 0);
+}
+
+void TestIqNotch::pairMatchesAlone_data()
+{
+    QTest::addColumn<int>("sizeB");
+    QTest::addColumn<bool>("activeB");
+    QTest::addColumn<int>("block");
+    for (int block : {1, 7, 200, 2048})
+        QTest::addRow("banks of eight, blocks of %d", block) << 8 << true << block;
+    QTest::newRow("a bank of three beside eight") << 3 << true << 200;
+    QTest::newRow("a bank of eleven beside eight") << 11 << true << 200;
+    QTest::newRow("the second bank inactive") << 8 << false << 200;
+}
+
+// Two receivers' banks run side by side give what each gives alone, bit for
+// bit, across blocks, with notches on and off, of another band and of other
+// widths in each bank.
+void TestIqNotch::pairMatchesAlone()
+{
+    QFETCH(int, sizeB);
+    QFETCH(bool, activeB);
+    QFETCH(int, block);
+    IQNotchFilter pairA(8), aloneA(8), pairB(static_cast<size_t>(sizeB)), aloneB(static_cast<size_t>(sizeB));
+    for (IQNotchFilter* bank : {&pairA, &aloneA, &pairB, &aloneB}) {
+        const bool second = bank == &pairB || bank == &aloneB;
+        bank->setSampleRate(312500.0);
+        bank->setDds(7100000.0);
+        for (size_t i = 0; i < bank->size(); ++i) {
+            // Every fourth of another band, every third of the second bank off.
+            const double hz = i % 4 == 3 ? 14100000.0 : 7100000.0 - 60000.0 + (second ? 9000.0 : 15000.0) * double(i);
+            bank->setFrequency(i, hz);
+            bank->setWidth(i, second ? 300.0 : 100.0);
+            bank->setEnable(i, !(second && i % 3 == 1));
+        }
+        bank->setActive(!second || activeB);
+    }
+    const size_t n = 6000;
+    std::vector<C> xa = tone(1000.0, n), xb = tone(-2500.0, n, 0.3);
+    for (size_t i = 0; i < n; ++i) {
+        xa[i].re += 0.01 * std::sin(0.37 * double(i));
+        xb[i].im += 0.02 * std::cos(0.11 * double(i));
+    }
+    std::vector<C> ya = xa, yb = xb;
+    const std::vector<C> before = xa;
+    for (size_t at = 0; at < n; at += size_t(block)) {
+        const int m = int(std::min(size_t(block), n - at));
+        IQNotchFilter::processPair(pairA, xa.data() + at, pairB, xb.data() + at, m);
+        aloneA.process(ya.data() + at, m);
+        aloneB.process(yb.data() + at, m);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        QCOMPARE(std::memcmp(&xa[i], &ya[i], sizeof(C)), 0);
+        QCOMPARE(std::memcmp(&xb[i], &yb[i], sizeof(C)), 0);
+    }
+    QVERIFY(std::memcmp(xa.data(), before.data(), n * sizeof(C)) != 0);
 }
 
 QTEST_GUILESS_MAIN(TestIqNotch)

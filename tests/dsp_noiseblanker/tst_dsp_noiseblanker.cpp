@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -40,6 +41,8 @@ private slots:
     void removesIgnitionNoise_data();
     void removesIgnitionNoise();
     void offOrEmpty();
+    void pairMatchesAlone_data();
+    void pairMatchesAlone();
 };
 
 void TestNoiseBlanker::nb1DelaysCleanSignal()
@@ -219,6 +222,60 @@ void TestNoiseBlanker::offOrEmpty()
     nb.onNb1(true);
     QVERIFY(!nb.process(nullptr, 10));
     QVERIFY(!nb.process(x.data(), 0));
+}
+
+void TestNoiseBlanker::pairMatchesAlone_data()
+{
+    QTest::addColumn<bool>("nb1A");
+    QTest::addColumn<bool>("nb2A");
+    QTest::addColumn<bool>("nb1B");
+    QTest::addColumn<bool>("nb2B");
+    QTest::addColumn<int>("block");
+    for (int block : {1, 200, NoiseBlanker::powerLength + 5}) {
+        QTest::addRow("both methods, blocks of %d", block) << true << true << true << true << block;
+        QTest::addRow("NB1, blocks of %d", block) << true << false << true << false << block;
+        QTest::addRow("NB2, blocks of %d", block) << false << true << false << true << block;
+    }
+    QTest::newRow("other methods in each") << true << false << false << true << 200;
+    QTest::newRow("one of them off") << true << true << false << false << 200;
+}
+
+// Two blankers run side by side give what each gives alone, bit for bit,
+// over blocks (the delay lines, means and smoothed samples run on), with
+// other thresholds and signals in each.
+void TestNoiseBlanker::pairMatchesAlone()
+{
+    QFETCH(bool, nb1A);
+    QFETCH(bool, nb2A);
+    QFETCH(bool, nb1B);
+    QFETCH(bool, nb2B);
+    QFETCH(int, block);
+    NoiseBlanker pairA, pairB, aloneA, aloneB;
+    pairA.init(nb1A, nb2A, 4.0, 3.0);
+    aloneA.init(nb1A, nb2A, 4.0, 3.0);
+    pairB.init(nb1B, nb2B, 6.0, 2.0);
+    aloneB.init(nb1B, nb2B, 6.0, 2.0);
+    const size_t n = 3 * size_t(NoiseBlanker::powerLength);
+    std::vector<cpx> xa = quietWithImpulses(n, {quietStart, quietStart + 3, quietStart + 900, n - 2});
+    std::vector<cpx> xb = sigtest::noise(int(n), 5, 0.02);
+    for (size_t k = quietStart + 50; k < n; k += 1777)
+        xb[k] = {-0.5, 0.7};
+    std::vector<cpx> ya = xa, yb = xb;
+    for (size_t at = 0; at < n; at += size_t(block)) {
+        const int m = int(std::min(size_t(block), n - at));
+        NoiseBlanker::processPair(pairA, xa.data() + at, pairB, xb.data() + at, m);
+        aloneA.process(ya.data() + at, m);
+        aloneB.process(yb.data() + at, m);
+    }
+    QCOMPARE(std::memcmp(xa.data(), ya.data(), n * sizeof(cpx)), 0);
+    QCOMPARE(std::memcmp(xb.data(), yb.data(), n * sizeof(cpx)), 0);
+    QCOMPARE(pairA.meanPower(), aloneA.meanPower());
+    QCOMPARE(pairB.meanPower(), aloneB.meanPower());
+    // The blankers did act (the comparison is not between copies of the
+    // input): an impulse is gone from both streams that blank at all.
+    QVERIFY(xa[quietStart + 900].re != 0.8);
+    if (nb1B || nb2B)
+        QVERIFY(xb[quietStart + 50 + 1777].re != -0.5);
 }
 
 QTEST_APPLESS_MAIN(TestNoiseBlanker)

@@ -51,6 +51,8 @@ private slots:
     void noFoldingWhenLowering();
     void blockLengthsDoNotMatter_data();
     void blockLengthsDoNotMatter();
+    void outputsMatchDirectSums_data();
+    void outputsMatchDirectSums();
     void clearZeroesHistory();
     void refusesRates();
 
@@ -219,6 +221,73 @@ void TestResampler::blockLengthsDoNotMatter()
     for (size_t i = 0; i < ya.size(); ++i)
         worst = std::max(worst, std::hypot(ya[i].re - yb[i].re, ya[i].im - yb[i].im));
     QVERIFY2(worst < 1e-4, qPrintable(QString::number(worst)));
+}
+
+void TestResampler::outputsMatchDirectSums_data()
+{
+    QTest::addColumn<double>("in");
+    QTest::addColumn<double>("out");
+    QTest::addColumn<int>("block");
+    const int blocks[] = {2, 7, tarvResampler::chunk - 1, tarvResampler::chunk, tarvResampler::chunk + 1, 1000};
+    for (int b : blocks) {
+        QTest::addRow("up %d", b) << 39062.5 << 48000.0 << b;
+        QTest::addRow("down %d", b) << 48000.0 << 39062.5 << b;
+        QTest::addRow("up by 6, %d", b) << 8000.0 << 48000.0 << b;
+    }
+}
+
+// Whatever the blocks, each output is the same sum as made input by input,
+// bit for bit, and the direct sum of the prototype's taps against the inputs
+// (in double precision).
+void TestResampler::outputsMatchDirectSums()
+{
+    QFETCH(double, in);
+    QFETCH(double, out);
+    QFETCH(int, block);
+    const std::vector<cpx> x = noise(3000, 7);
+    tarvResampler blocks, single;
+    QVERIFY(blocks.init(in, out));
+    QVERIFY(single.init(in, out));
+    std::vector<cpx> yb, ys;
+    std::vector<cpx> buffer(size_t(blocks.outputsFor(block)));
+    for (size_t done = 0; done < x.size(); done += size_t(block)) {
+        const int n = int(std::min<size_t>(size_t(block), x.size() - done));
+        int produced = 0;
+        QVERIFY(blocks.process(x.data() + done, buffer.data(), n, produced));
+        yb.insert(yb.end(), buffer.begin(), buffer.begin() + produced);
+    }
+    std::vector<cpx> one(size_t(single.outputsFor(1)));
+    for (const cpx& v : x) {
+        int produced = 0;
+        QVERIFY(single.process(&v, one.data(), 1, produced));
+        ys.insert(ys.end(), one.begin(), one.begin() + produced);
+    }
+    QCOMPARE(yb.size(), ys.size());
+    for (size_t i = 0; i < yb.size(); ++i) {
+        QCOMPARE(yb[i].re, ys[i].re);
+        QCOMPARE(yb[i].im, ys[i].im);
+    }
+    // Output j of phase p at input n: L * sum h[p + kL] x[n - k].
+    const int L = blocks.interpolation(), M = blocks.decimation(), t = blocks.tapsPerPhase();
+    const std::vector<float>& h = *blocks.filter();
+    size_t j = 0;
+    double worst = 0.0;
+    int phase = 0;
+    for (int n = 0; n < int(x.size()); ++n) {
+        for (; phase < L; phase += M, ++j) {
+            QVERIFY(j < yb.size());
+            double re = 0.0, im = 0.0;
+            for (int k = 0; k < t && k <= n; ++k) {
+                const double c = double(L) * double(h[size_t(phase + k * L)]);
+                re += c * double(float(x[size_t(n - k)].re));
+                im += c * double(float(x[size_t(n - k)].im));
+            }
+            worst = std::max(worst, std::hypot(yb[j].re - re, yb[j].im - im));
+        }
+        phase -= L;
+    }
+    QCOMPARE(j, yb.size());
+    QVERIFY2(worst < 1e-5, qPrintable(QString::number(worst)));
 }
 
 void TestResampler::clearZeroesHistory()

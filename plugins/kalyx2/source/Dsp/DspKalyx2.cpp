@@ -731,11 +731,30 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
             return; // a malformed set: every receiver needs a whole packet
     }
 
+    // The blankers and notches first, two receivers' side by side: each
+    // blanker's and notch's recursion then overlaps the other receiver's.
+    unsigned int cleaned = 0;
+    for (; cleaned + 2 <= count; cleaned += 2) {
+        const unsigned int a = cleaned, b = cleaned + 1;
+        {
+            using Held = std::lock_guard<zq::memory::safe_ptr<NoiseBlanker>>;
+            const Held lockA(m_noiseBlankers[a]), lockB(m_noiseBlankers[b]);
+            NoiseBlanker::processPair(*m_noiseBlankers[a].get(), rx[a].data(), *m_noiseBlankers[b].get(),
+                                      rx[b].data(), n);
+        }
+        using Held = std::lock_guard<zq::memory::safe_ptr<IQNotchFilter>>;
+        const Held lockA(m_iqNotchFilters[a]), lockB(m_iqNotchFilters[b]);
+        IQNotchFilter::processPair(*m_iqNotchFilters[a].get(), rx[a].data(), *m_iqNotchFilters[b].get(),
+                                   rx[b].data(), n);
+    }
+    for (; cleaned < count; ++cleaned) {
+        m_noiseBlankers[cleaned]->process(rx[cleaned].data(), n);
+        m_iqNotchFilters[cleaned]->process(rx[cleaned].data(), n);
+    }
+
     const bool spectraShown = receiveSpectraShown();
     for (unsigned int i = 0; i < count; ++i) {
         COMPLEX* block = rx[i].data();
-        m_noiseBlankers[i]->process(block, n);
-        m_iqNotchFilters[i]->process(block, n);
         if (m_iqServer)
             m_iqServer->writeIQ(i, block, static_cast<uint>(n));
         if (m_iqRings[i]->space() >= static_cast<unsigned>(n))

@@ -76,6 +76,24 @@ void IQNotchFilter::process(COMPLEX* samples, int count)
         notch.process(samples, count);
 }
 
+void IQNotchFilter::processPair(IQNotchFilter& a, COMPLEX* samplesA, IQNotchFilter& b, COMPLEX* samplesB, int count)
+{
+    if (&a == &b || !a.m_active || !b.m_active || samplesA == nullptr || samplesB == nullptr || count < 1) {
+        a.process(samplesA, count);
+        b.process(samplesB, count);
+        return;
+    }
+    // Each bank's blocks stay in index order; the two banks' blocks of the
+    // same index run side by side.
+    const size_t both = std::min(a.m_notches.size(), b.m_notches.size());
+    for (size_t i = 0; i < both; ++i)
+        kalyx2::TrackingNotchFilter::processPair(a.m_notches[i], samplesA, b.m_notches[i], samplesB, count);
+    for (size_t i = both; i < a.m_notches.size(); ++i)
+        a.m_notches[i].process(samplesA, count);
+    for (size_t i = both; i < b.m_notches.size(); ++i)
+        b.m_notches[i].process(samplesB, count);
+}
+
 double IQNotchFilter::frequency(size_t id) const
 {
     return id < m_frequencies.size() ? m_frequencies[id] : 0.0;

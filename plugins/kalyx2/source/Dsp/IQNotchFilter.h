@@ -40,6 +40,10 @@ public:
     // Runs every block in index order over count samples in place while
     // active; nothing otherwise.
     void process(COMPLEX* samples, int count);
+    // a.process(samplesA, count) and b.process(samplesB, count), with the
+    // same results, the two banks' blocks side by side. The blocks of
+    // samples do not overlap.
+    static void processPair(IQNotchFilter& a, COMPLEX* samplesA, IQNotchFilter& b, COMPLEX* samplesB, int count);
 
     bool active() const { return m_active; }
     double sampleRate() const { return m_sampleRate; }

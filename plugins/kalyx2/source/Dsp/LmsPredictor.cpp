@@ -76,29 +76,44 @@ SIGPROC_INLINE Lanes swapped(Lanes v)
 #endif
 }
 
+// ((v0 + v1) + (v2 + v3)) + ((v4 + v5) + (v6 + v7)), each level of the
+// tree in one vector addition.
 SIGPROC_INLINE double sumOf(Lanes v)
 {
-    return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+#if defined(__clang__)
+    const Lanes a = v + __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+    const Lanes b = a + __builtin_shufflevector(a, a, 2, 3, 0, 1, 6, 7, 4, 5);
+    const Lanes c = b + __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
+#else
+    const Lanes a = v + __builtin_shuffle(v, LaneIndex{1, 0, 3, 2, 5, 4, 7, 6});
+    const Lanes b = a + __builtin_shuffle(a, LaneIndex{2, 3, 0, 1, 6, 7, 4, 5});
+    const Lanes c = b + __builtin_shuffle(b, LaneIndex{4, 5, 6, 7, 0, 1, 2, 3});
+#endif
+    return c[0];
 }
 
 // The sums of a prediction, in two sets so that the additions of one tap
 // do not wait on those of the one before: re(y) = sum of w.r over the
 // components, im(y) = sum w.re r.im - w.im r.re, and the power of r.
+// The odd lanes of the imaginary sums gather w.im r.re with the sign
+// turned, which comes back exactly at the end (each rounding of a sum with
+// its terms' signs turned is the rounding of the sum itself, turned), so
+// the taps need no multiplication by the signs.
 struct Sums
 {
     Lanes re[2] = {}, im[2] = {}, power[2] = {};
 
     SIGPROC_INLINE void add(int set, Lanes w, Lanes r)
     {
-        const Lanes sign = {1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
         re[set] += w * r;
         power[set] += r * r;
-        im[set] += (w * sign) * swapped(r);
+        im[set] += w * swapped(r);
     }
 
     SIGPROC_INLINE Prediction total() const
     {
-        return {sumOf(re[0] + re[1]), sumOf(im[0] + im[1]), sumOf(power[0] + power[1])};
+        const Lanes sign = {1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
+        return {sumOf(re[0] + re[1]), sumOf((im[0] + im[1]) * sign), sumOf(power[0] + power[1])};
     }
 };
 

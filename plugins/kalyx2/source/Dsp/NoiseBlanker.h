@@ -40,6 +40,10 @@ public:
     // Blanks count samples in place; false for a null block or a count below
     // 1, true otherwise (also with both methods off: nothing changes).
     bool process(COMPLEX* samples, int count);
+    // a.process(samplesA, count) and b.process(samplesB, count), with the
+    // same results; two blankers with the same methods on run side by side.
+    // The blocks do not overlap.
+    static void processPair(NoiseBlanker& a, COMPLEX* samplesA, NoiseBlanker& b, COMPLEX* samplesB, int count);
 
     bool nb1() const { return m_nb1; }
     bool nb2() const { return m_nb2; }
@@ -49,7 +53,8 @@ public:
     double meanPower() const { return m_meanPower; }
 
 private:
-    void pass(COMPLEX* samples, int count);
+    template <int ways>
+    static void passes(NoiseBlanker* const* blankers, COMPLEX* const* blocks, int count);
 
     double m_thresholdNb1 = 1.65;
     double m_thresholdNb2 = 2.48;

@@ -129,28 +129,74 @@ void TrackingNotchFilter::tone(COMPLEX* dst, int n, const Rotation& r, double& p
     phase = next;
 }
 
+void TrackingNotchFilter::shift(COMPLEX* tone, const Rotation& r, double& phase, COMPLEX* samples, int n)
+{
+    TrackingNotchFilter::tone(tone, n, r, phase);
+    sigproc::mul(tone, samples, n);
+}
+
+// The DC blockers of `ways` filters over their blocks, the filters' steps in
+// turn sample by sample: each one's arithmetic is that of a filter alone,
+// but one's recursion need not wait for another's.
+template <int ways>
+void TrackingNotchFilter::block(TrackingNotchFilter* const* filters, COMPLEX* const* blocks, int n)
+{
+    COMPLEX px[ways], py[ways];
+    double p[ways];
+    for (int w = 0; w < ways; ++w) {
+        px[w] = filters[w]->m_previousInput;
+        py[w] = filters[w]->m_previousOutput;
+        p[w] = filters[w]->m_pole;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int w = 0; w < ways; ++w) {
+            const COMPLEX x = blocks[w][i];
+            const COMPLEX y{x.re - px[w].re + p[w] * py[w].re, x.im - px[w].im + p[w] * py[w].im};
+            px[w] = x;
+            py[w] = y;
+            blocks[w][i] = y;
+        }
+    for (int w = 0; w < ways; ++w) {
+        filters[w]->m_previousInput = px[w];
+        filters[w]->m_previousOutput = py[w];
+    }
+}
+
 void TrackingNotchFilter::process(COMPLEX* samples, int count)
 {
     if (!m_valid || !m_enabled || samples == nullptr || count < 1)
         return;
     const int n = std::min(count, maxBlock);
-    tone(m_downTone.data(), n, m_downRotation, m_downPhase);
-    sigproc::mul(m_downTone.data(), samples, n);
+    shift(m_downTone.data(), m_downRotation, m_downPhase, samples, n);
     if (m_highPass) {
-        COMPLEX px = m_previousInput, py = m_previousOutput;
-        const double p = m_pole;
-        for (int i = 0; i < n; ++i) {
-            const COMPLEX x = samples[i];
-            const COMPLEX y{x.re - px.re + p * py.re, x.im - px.im + p * py.im};
-            px = x;
-            py = y;
-            samples[i] = y;
-        }
-        m_previousInput = px;
-        m_previousOutput = py;
+        TrackingNotchFilter* self[1] = {this};
+        COMPLEX* blocks[1] = {samples};
+        block<1>(self, blocks, n);
     }
-    tone(m_upTone.data(), n, m_upRotation, m_upPhase);
-    sigproc::mul(m_upTone.data(), samples, n);
+    shift(m_upTone.data(), m_upRotation, m_upPhase, samples, n);
+}
+
+void TrackingNotchFilter::processPair(TrackingNotchFilter& a, COMPLEX* samplesA, TrackingNotchFilter& b,
+                                      COMPLEX* samplesB, int count)
+{
+    const auto runs = [count](const TrackingNotchFilter& f, const COMPLEX* x) {
+        return f.m_valid && f.m_enabled && x != nullptr && count >= 1;
+    };
+    if (&a == &b || !runs(a, samplesA) || !runs(b, samplesB) || a.m_highPass != b.m_highPass) {
+        a.process(samplesA, count);
+        b.process(samplesB, count);
+        return;
+    }
+    const int n = std::min(count, maxBlock);
+    a.shift(a.m_downTone.data(), a.m_downRotation, a.m_downPhase, samplesA, n);
+    b.shift(b.m_downTone.data(), b.m_downRotation, b.m_downPhase, samplesB, n);
+    if (a.m_highPass) {
+        TrackingNotchFilter* pair[2] = {&a, &b};
+        COMPLEX* blocks[2] = {samplesA, samplesB};
+        block<2>(pair, blocks, n);
+    }
+    a.shift(a.m_upTone.data(), a.m_upRotation, a.m_upPhase, samplesA, n);
+    b.shift(b.m_upTone.data(), b.m_upRotation, b.m_upPhase, samplesB, n);
 }
 
 } // namespace kalyx2

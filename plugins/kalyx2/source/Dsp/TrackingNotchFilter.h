@@ -41,6 +41,11 @@ public:
     void update();
     // Filters count (at most 16384) samples in place while enabled and valid.
     void process(COMPLEX* samples, int count);
+    // a.process(samplesA, count) and b.process(samplesB, count), with the
+    // same results; two running filters' blockers run side by side. The
+    // blocks do not overlap.
+    static void processPair(TrackingNotchFilter& a, COMPLEX* samplesA, TrackingNotchFilter& b, COMPLEX* samplesB,
+                            int count);
 
 private:
     static double step(double cyclesPerSample);
@@ -58,6 +63,10 @@ private:
     static void makeRotation(Rotation& r, double cyclesPerSample);
     // The tone of sigproc::tone (magnitude 1) from a kept rotation.
     static void tone(COMPLEX* dst, int n, const Rotation& r, double& phase);
+    // Multiplies n samples by the tone of r (made into `tone`).
+    static void shift(COMPLEX* tone, const Rotation& r, double& phase, COMPLEX* samples, int n);
+    template <int ways>
+    static void block(TrackingNotchFilter* const* filters, COMPLEX* const* blocks, int n);
 
     double m_sampleRate = 39062.5;
     double m_width = 100.0;

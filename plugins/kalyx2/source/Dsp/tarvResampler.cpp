@@ -77,6 +77,7 @@ std::unique_ptr<tarvResampler::resampleF_state> tarvResampler::newPolyPhaseFIRF(
     const double cutoff = rising ? cutoffUp : cutoffDown * L / M;
     s->design = design(L, M, s->tapsPerPhase, static_cast<float>(cutoff));
     s->history.assign(2 * static_cast<size_t>(s->tapsPerPhase), 0.0f);
+    s->line.assign(2 * static_cast<size_t>(s->tapsPerPhase + chunk), 0.0f);
     return s;
 }
 
@@ -155,61 +156,113 @@ SIGPROC_INLINE Lanes load(const float* p)
     return v;
 }
 
+// ((v0 + v4) + (v1 + v5)) + ((v2 + v6) + (v3 + v7)), each level of the
+// tree in one vector addition.
 SIGPROC_INLINE float sumOf(Lanes v)
 {
-    return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+#if defined(__clang__)
+    const Lanes a = v + __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+    const Lanes b = a + __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
+    const Lanes c = b + __builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5);
+#else
+    typedef int LaneIndex __attribute__((vector_size(32)));
+    const Lanes a = v + __builtin_shuffle(v, LaneIndex{4, 5, 6, 7, 0, 1, 2, 3});
+    const Lanes b = a + __builtin_shuffle(a, LaneIndex{1, 0, 3, 2, 5, 4, 7, 6});
+    const Lanes c = b + __builtin_shuffle(b, LaneIndex{2, 3, 0, 1, 6, 7, 4, 5});
+#endif
+    return c[0];
 }
 
-SIGPROC_INLINE void dotPair(const float* c, const float* wi, const float* wq, int t, float& re, float& im)
+// Both components of `group` outputs, each from its phase's taps c[g]
+// against its I and Q windows: every output's sums are made exactly as they
+// would be alone (eight lanes at a time, then across the lanes), the outputs
+// only side by side, so that the additions of one do not wait on another's.
+template <int group>
+SIGPROC_INLINE void dotPairs(const float* const* c, const float* const* wi, const float* const* wq, int t, COMPLEX* out)
 {
-    Lanes si = {}, sq = {};
+    Lanes si[group] = {}, sq[group] = {};
     int k = 0;
-    for (; k + 8 <= t; k += 8) {
-        const Lanes h = load(c + k);
-        si += h * load(wi + k);
-        sq += h * load(wq + k);
+    for (; k + 8 <= t; k += 8)
+        for (int g = 0; g < group; ++g) {
+            const Lanes h = load(c[g] + k);
+            si[g] += h * load(wi[g] + k);
+            sq[g] += h * load(wq[g] + k);
+        }
+    for (int g = 0; g < group; ++g) {
+        float a = sumOf(si[g]), b = sumOf(sq[g]);
+        for (int j = k; j < t; ++j) {
+            a += c[g][j] * wi[g][j];
+            b += c[g][j] * wq[g][j];
+        }
+        out[g] = {a, b};
     }
-    float a = sumOf(si), b = sumOf(sq);
-    for (; k < t; ++k) {
-        a += c[k] * wi[k];
-        b += c[k] * wq[k];
-    }
-    re = a;
-    im = b;
 }
 
 struct PolyPhase
 {
     float* histI;
     float* histQ;
+    float* lineI; // t + chunk values each
+    float* lineQ;
     const float* taps;
     int t, L, M;
 };
 
 // The resampler's loop; returns the outputs made and leaves the history
-// position and phase in index and phase.
+// position and phase in index and phase. A chunk of inputs at a time goes
+// behind the last t inputs in one line, where every output of the chunk
+// finds its window, so that the outputs can be made four at a time.
 SIGPROC_WIDE int runPolyPhase(const COMPLEX* in, COMPLEX* out, int count, const PolyPhase& s, int& index, int& phase)
 {
+    constexpr int chunk = tarvResampler::chunk;
+    constexpr int group = 4;
     const int t = s.t;
+    // Each output's phase is M after the one before (modulo L).
+    const int ahead = static_cast<int>((static_cast<long long>(group) * s.M) % s.L);
     int produced = 0;
-    for (int n = 0; n < count; ++n) {
-        // The newest input goes to both copies; the window of the last t
-        // inputs, oldest first, then starts right after it.
-        index = index + 1 == t ? 0 : index + 1;
-        const float xi = static_cast<float>(in[n].re);
-        const float xq = static_cast<float>(in[n].im);
-        s.histI[index] = s.histI[index + t] = xi;
-        s.histQ[index] = s.histQ[index + t] = xq;
-        const float* wi = s.histI + index + 1;
-        const float* wq = s.histQ + index + 1;
-        while (phase < s.L) {
-            float re, im;
-            dotPair(s.taps + static_cast<size_t>(phase) * t, wi, wq, t, re, im);
-            out[produced] = {re, im};
-            ++produced;
-            phase += s.M;
+    for (int start = 0; start < count; start += chunk) {
+        const int m = std::min(chunk, count - start);
+        // The window of the last input so far (oldest first), then the chunk.
+        std::memcpy(s.lineI, s.histI + index + 1, sizeof(float) * static_cast<size_t>(t));
+        std::memcpy(s.lineQ, s.histQ + index + 1, sizeof(float) * static_cast<size_t>(t));
+        for (int n = 0; n < m; ++n) {
+            s.lineI[t + n] = static_cast<float>(in[start + n].re);
+            s.lineQ[t + n] = static_cast<float>(in[start + n].im);
         }
-        phase -= s.L;
+        const float* c[group];
+        const float* wi[group];
+        const float* wq[group];
+        int waiting = 0;
+        for (int n = 0; n < m; ++n) {
+            // The window of input n: the t inputs up to it, oldest first.
+            while (phase < s.L) {
+                // The taps of the output a group later, from the level-2 cache
+                // (the phases of a large ratio do not fit the first level).
+                const float* later = s.taps + static_cast<size_t>((phase + ahead) % s.L) * t;
+                for (int k = 0; k < t; k += 16)
+                    __builtin_prefetch(later + k);
+                c[waiting] = s.taps + static_cast<size_t>(phase) * t;
+                wi[waiting] = s.lineI + n + 1;
+                wq[waiting] = s.lineQ + n + 1;
+                if (++waiting == group) {
+                    dotPairs<group>(c, wi, wq, t, out + produced);
+                    produced += group;
+                    waiting = 0;
+                }
+                phase += s.M;
+            }
+            phase -= s.L;
+        }
+        for (int g = 0; g < waiting; ++g, ++produced)
+            dotPairs<1>(c + g, wi + g, wq + g, t, out + produced);
+        // The history as input by input would leave it: the newest at the
+        // position, in both copies, the window starting right after it.
+        index = (index + m) % t;
+        for (int j = 0; j < t; ++j) {
+            const int at = (index + 1 + j) % t;
+            s.histI[at] = s.histI[at + t] = s.lineI[m + j];
+            s.histQ[at] = s.histQ[at + t] = s.lineQ[m + j];
+        }
     }
     return produced;
 }
@@ -222,8 +275,14 @@ bool tarvResampler::process(const COMPLEX* in, COMPLEX* out, int count, int& out
     if (!m_i || in == nullptr || out == nullptr || count < 1)
         return true;
     resampleF_state& s = *m_i;
-    const PolyPhase p{s.history.data(), m_qHistory.data(), s.design->phaseTaps.data(), s.tapsPerPhase,
-                      s.interpolation, s.decimation};
+    const PolyPhase p{s.history.data(),
+                      m_qHistory.data(),
+                      s.line.data(),
+                      s.line.data() + s.tapsPerPhase + chunk,
+                      s.design->phaseTaps.data(),
+                      s.tapsPerPhase,
+                      s.interpolation,
+                      s.decimation};
     int index = s.historyIndex;
     int phase = s.phase;
     const int produced = runPolyPhase(in, out, count, p, index, phase);

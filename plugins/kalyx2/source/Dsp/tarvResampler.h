@@ -22,6 +22,8 @@ class tarvResampler
 {
 public:
     static constexpr int maxInterpolation = 16384;
+    // Inputs converted per step of a block (their outputs are made together).
+    static constexpr int chunk = 256;
 
     // The design for one reduced ratio L / M. It never changes once made,
     // and every resampler of that ratio shares it (a design of tens of
@@ -42,6 +44,9 @@ public:
         // The last tapsPerPhase inputs, stored twice in a row so that the
         // newest tapsPerPhase of them are always contiguous.
         std::vector<float> history;
+        // Room for the I, then the Q line of one step: the tapsPerPhase
+        // inputs before it and its chunk of inputs.
+        std::vector<float> line;
         int taps = 0;
         int tapsPerPhase = 0;
         int historyIndex = 0;
