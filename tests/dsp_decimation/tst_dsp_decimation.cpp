@@ -76,7 +76,6 @@ private slots:
     void newTapsApplyToTheInputSeen();
     void clearForgetsTheHistory();
     void preparedLengthsGiveTheSameOutput();
-    void preparedLengthsServeOtherCalls();
     void refusesWhatItCannotFilter();
 };
 
@@ -88,9 +87,6 @@ void TestDecimation::matchesThePlainFilter_data()
     QTest::addColumn<int>("samples");
     QTest::newRow("1500 taps by 8, passes of 1600") << 1500 << 8 << QVector<int>{1600} << 20000;
     QTest::newRow("1500 taps by 8, uneven passes") << 1500 << 8 << QVector<int>{1600, 1601, 7, 2048, 5000, 1} << 30000;
-    // Frames of 2880 (360 steps of 8) and of 6400 (400 steps of 16) points.
-    QTest::newRow("1500 taps by 8, passes of 1200") << 1500 << 8 << QVector<int>{1200} << 20000;
-    QTest::newRow("3000 taps by 16, passes of 3200") << 3000 << 16 << QVector<int>{3200} << 30000;
     QTest::newRow("1500 taps by 4, passes of 800") << 1500 << 4 << QVector<int>{800} << 12000;
     QTest::newRow("1500 taps by 2") << 1500 << 2 << QVector<int>{400, 399, 2} << 6000;
     QTest::newRow("1501 taps by 3") << 1501 << 3 << QVector<int>{600, 601, 5} << 8000;
@@ -177,30 +173,6 @@ void TestDecimation::preparedLengthsGiveTheSameOutput()
     other.prepare(1600);
     other.setFactor(4);
     compare(other, x, {1600, 800}, h, 4);
-}
-
-// The receiver's preparation (passes of 1600 and of at most 2048 by 8):
-// passes of any length up to 2048 then make no new transform design, since
-// a design is measured at length while the receiver's thread waits.
-void TestDecimation::preparedLengthsServeOtherCalls()
-{
-    const std::vector<COMPLEX> x = noise(60000, 9);
-    const std::vector<double> h = randomTaps(1500, 7);
-    DecimatingFir fir;
-    fir.setTaps(h);
-    fir.setFactor(8);
-    fir.prepare(1600);
-    fir.prepare(2048);
-    QCOMPARE(fir.designsMade(), 2ul);
-    compare(fir, x, {1600, 1696, 1697, 1736, 2048, 1200, 1601, 1999, 8}, h, 8);
-    QCOMPARE(fir.designsMade(), 2ul);
-    // Without preparation a call makes its design at once, and one of a
-    // length that fits it makes no other.
-    DecimatingFir plain;
-    plain.setTaps(h);
-    plain.setFactor(8);
-    compare(plain, x, {2048, 1600, 1700}, h, 8);
-    QCOMPARE(plain.designsMade(), 1ul);
 }
 
 void TestDecimation::refusesWhatItCannotFilter()

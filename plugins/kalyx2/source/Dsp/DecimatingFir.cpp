@@ -4,7 +4,6 @@
 #include "VectorClones.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -103,7 +102,10 @@ SIGPROC_WIDE void fold(const COMPLEX* bins, const COMPLEX* response, unsigned pa
 // about four times over (1500 taps, 1600 samples by 8: 15 us against 22).
 double transformCost(unsigned n)
 {
-    return 4.0 * double(n) * std::log2(double(n));
+    double log2n = 0.0;
+    for (unsigned v = n; v > 1; v >>= 1)
+        log2n += 1.0;
+    return 4.0 * double(n) * log2n;
 }
 
 } // namespace decimating
@@ -203,7 +205,7 @@ unsigned DecimatingFir::run(const COMPLEX* in, unsigned count, COMPLEX* out)
     return kept;
 }
 
-unsigned DecimatingFir::frameLength(unsigned count, size_t& history, bool preparing) const
+unsigned DecimatingFir::frameLength(unsigned count, size_t& history) const
 {
     const unsigned d = m_factor;
     if (m_taps == 0 || d < 2 || (d & (d - 1)) != 0)
@@ -212,30 +214,9 @@ unsigned DecimatingFir::frameLength(unsigned count, size_t& history, bool prepar
     // the factor so that the kept samples fall on every d-th bin's grid,
     // then the call's samples, then silence.
     history = (size_t(m_taps) - 1 + d - 1) / d * d;
-    const size_t need = history + count;
-    // The shortest length already made that holds the call serves it, so
-    // that calls of other lengths than those prepared make no new plans.
-    size_t n = 0;
-    for (const auto& design : m_designs)
-        if (design.length >= need && (n == 0 || design.length < n))
-            n = design.length;
-    if (n == 0) {
-        // Otherwise the next power of two; for a length being prepared, the
-        // shortest whole number of steps whose count has no prime factors
-        // but 2, 3 and 5 when that is at least a fifth shorter (the
-        // transforms take such lengths about as fast per point, but their
-        // plans take longer to measure): 1500 taps and passes of 1600 by 8
-        // take 3200 points instead of 4096, passes of 2048 4096 (not 3600).
-        n = 2;
-        while (n < need)
-            n <<= 1;
-        const size_t most = size_t(sigproc::Fft<double>::maxSize) / d;
-        size_t steps = std::max<size_t>(2, (need + d - 1) / d);
-        while (preparing && steps <= most && !sigproc::Fft<double>::isSmooth(static_cast<int>(steps)))
-            ++steps;
-        if (preparing && steps <= most && 5 * steps * d <= 4 * n)
-            n = steps * d;
-    }
+    size_t n = 2;
+    while (n < history + count)
+        n <<= 1;
     if (n > size_t(sigproc::Fft<double>::maxSize) || n / d < 2)
         return 0;
     if (double(count / d) * double(m_padded) < decimating::transformCost(unsigned(n)))
@@ -250,7 +231,7 @@ const DecimatingFir::Design* DecimatingFir::design(unsigned length)
             return &d;
     Design& d = m_designs[m_older];
     d.length = 0;
-    if (!d.full.initSmooth(static_cast<int>(length)) || !d.part.initSmooth(static_cast<int>(length / m_factor)))
+    if (!d.full.init(static_cast<int>(length)) || !d.part.init(static_cast<int>(length / m_factor)))
         return nullptr;
     if (m_frame.size() < length) {
         m_frame = sigproc::Buffer<COMPLEX>(length);
@@ -267,14 +248,13 @@ const DecimatingFir::Design* DecimatingFir::design(unsigned length)
     d.full.forward(m_frame.data(), d.spectrum.data());
     d.length = length;
     m_older = 1 - m_older;
-    ++m_designsMade;
     return &d;
 }
 
 void DecimatingFir::prepare(unsigned count)
 {
     size_t history = 0;
-    const unsigned length = frameLength(std::min(count, chunk), history, true);
+    const unsigned length = frameLength(std::min(count, chunk), history);
     if (length != 0)
         design(length);
 }
@@ -282,7 +262,7 @@ void DecimatingFir::prepare(unsigned count)
 bool DecimatingFir::transformed(const COMPLEX* first, unsigned count, COMPLEX* out)
 {
     size_t history = 0;
-    const unsigned length = frameLength(count, history, false);
+    const unsigned length = frameLength(count, history);
     if (length == 0)
         return false;
     const Design* d = design(length);

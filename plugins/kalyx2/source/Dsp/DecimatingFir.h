@@ -9,8 +9,7 @@
 // A low-pass with real taps followed by keeping every factor-th sample,
 // computed as one: only the outputs kept are made. A call with many outputs
 // and a power-of-two factor is filtered in one transform of its samples and
-// the history before them (of a power-of-two length, or, for the lengths of
-// calls prepared, one with no prime factors but 2, 3 and 5); the product with the filter's spectrum is folded
+// the history before them; the product with the filter's spectrum is folded
 // onto the factor-th part of the bins (the spectrum of the kept samples)
 // and transformed back at that length. Other calls make each output as a
 // direct sum of the taps against the input, several outputs at a time so
@@ -42,11 +41,8 @@ public:
     // Makes ready beforehand what calls of `count` samples will use (the
     // transforms and the filter's spectrum for their length), so that the
     // first such call does no design. Two lengths are kept at a time; new
-    // taps or a new factor forget them. A call of another length takes the
-    // shortest length made that holds it, and makes no design.
+    // taps or a new factor forget them.
     void prepare(unsigned count);
-    // The transform designs made so far.
-    unsigned long designsMade() const { return m_designsMade; }
     // Forgets the history.
     void clear();
 
@@ -67,9 +63,8 @@ private:
     };
     // The frame length for calls of count samples and the history before
     // them (the taps' reach, rounded up to whole steps of the factor); 0
-    // when such calls are better done by the direct sums. `preparing`: for
-    // prepare(), which may choose lengths other than powers of two.
-    unsigned frameLength(unsigned count, size_t& history, bool preparing) const;
+    // when such calls are better done by the direct sums.
+    unsigned frameLength(unsigned count, size_t& history) const;
     // The design for a frame length, made when missing (null on failure).
     const Design* design(unsigned length);
     // The outputs of the count samples at `first` (in the line) by way of
@@ -98,7 +93,6 @@ private:
     std::vector<double> m_h;
     Design m_designs[2];
     unsigned m_older = 0; // the slot a new design takes
-    unsigned long m_designsMade = 0;
     sigproc::Buffer<COMPLEX> m_frame;
     sigproc::Buffer<COMPLEX> m_bins;
     sigproc::Buffer<COMPLEX> m_folded;
