@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -492,15 +493,31 @@ void SensorsControl::publish()
     }
 }
 
+namespace {
+
+// True when value is, bit for bit, the one last shown (then recorded).
+bool sameAsShown(float value, quint32& shownBits, bool& shownValid)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (shownValid && bits == shownBits)
+        return true;
+    shownBits = bits;
+    shownValid = true;
+    return false;
+}
+
+} // namespace
+
 void SensorsControl::showU(float value)
 {
-    if (m_widget)
+    if (m_widget && !sameAsShown(value, m_shownUBits, m_shownUValid))
         m_labelU->setText(QStringLiteral(" U:%1V").arg(double(value), 0, 'f', 1));
 }
 
 void SensorsControl::showI(float value)
 {
-    if (m_widget)
+    if (m_widget && !sameAsShown(value, m_shownIBits, m_shownIValid))
         m_labelI->setText(QStringLiteral(" I:%1A").arg(double(value), 0, 'f', 1));
 }
 

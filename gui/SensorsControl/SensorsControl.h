@@ -162,6 +162,13 @@ private:
     QPointer<QWidget> m_widget;
     QLabel* m_labelU = nullptr;
     QLabel* m_labelI = nullptr;
+    // The values the U and I labels were last given, bit for bit (a mean
+    // is emitted at every tick while shown, mostly the same as the last):
+    // the same value is not formatted again.
+    quint32 m_shownUBits = 0;
+    quint32 m_shownIBits = 0;
+    bool m_shownUValid = false;
+    bool m_shownIValid = false;
     QLabel* m_labelIcon = nullptr;
     QLabel* m_labelTemperature = nullptr;
 };

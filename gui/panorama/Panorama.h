@@ -221,7 +221,7 @@ public:
     bool txEnabled() const { return m_txEnabled; }
     double smeterLevel(int channel) const { return m_smeterLevel[channel & 1]; }
     double smeterAverage(int channel) const { return m_smeterAverage[channel & 1]; }
-    QString smeterText(int channel) const { return m_smeterText[channel & 1]; }
+    QString smeterText(int channel) const { return shownSmeterText(channel & 1); }
     const std::vector<NotchFilter>& notches() const { return m_notches; }
     int selectedNotch() const { return m_selectedNotch; }
     bool notchFiltersEnabled() const { return m_notchFiltersOn; }
@@ -740,7 +740,14 @@ private:
     float m_instantLevel = -80.0f;
     std::array<double, 2> m_smeterLevel{{-120.0, -120.0}};
     std::array<double, 2> m_smeterAverage{{-80.0, -80.0}};
-    std::array<QString, 2> m_smeterText;
+    // The S-unit text of each channel's average, made when it is read (a
+    // paint, smeterText()) from the average and the VHF scale of the last
+    // reading: the readings come 50 times a second or more, paints far less
+    // often and none while the window is minimised.
+    const QString& shownSmeterText(int channel) const;
+    mutable std::array<QString, 2> m_smeterText;
+    std::array<bool, 2> m_smeterVhf{{false, false}};
+    mutable std::array<bool, 2> m_smeterTextStale{{false, false}};
 
     // Tick and waterfall clock.
     QBasicTimer m_frameTimer;

@@ -403,7 +403,7 @@ void Panorama::renderLabelsA(bool full)
             labelText(0, text, at(xitLine), y, z, xitLine);
             y += adv;
         }
-        labelText(0, text, at(m_smeterText[0]), y, z, m_smeterText[0]);
+        labelText(0, text, at(shownSmeterText(0)), y, z, shownSmeterText(0));
         if (m_smeterAvailable) {
             const int xb = left ? xi - 120 : xi + 5;
             renderSmeter(0, xb, int(10 + y), -13.95f);
@@ -426,7 +426,7 @@ void Panorama::renderLabelsA(bool full)
     int e = 0;
     if (m_smeterAvailable) {
         e = std::max(0, text->getWidth(freqLine));
-        const QString& s = m_smeterText[0];
+        const QString& s = shownSmeterText(0);
         const bool left = (bShown && e < xg && P < bOffset) || W < xi + e;
         const int tx = left ? xi - text->getWidth(s) - 5 : xg;
         const int xb = left ? xi - 120 : xg;
@@ -511,7 +511,7 @@ void Panorama::renderLabelsB(bool full)
         auto at = [&](const QString& s) { return left ? xi - 5 - text->getWidth(s) : xg; };
         labelText(1, text, at(freqLine), y, z, freqLine);
         y += adv;
-        labelText(1, text, at(m_smeterText[1]), y, z, m_smeterText[1]);
+        labelText(1, text, at(shownSmeterText(1)), y, z, shownSmeterText(1));
         if (m_smeterAvailable) {
             const int xb = left ? xi - 120 : xg;
             renderSmeter(1, xb, int(10 + y), -13.95f);
@@ -530,7 +530,7 @@ void Panorama::renderLabelsB(bool full)
     }
 
     if (m_smeterAvailable) {
-        const QString& s = m_smeterText[1];
+        const QString& s = shownSmeterText(1);
         const bool left = (w < xg && P >= Fb - C) || W < w + xi;
         const int tx0 = left ? xi - text->getWidth(s) - 5 : xg;
         const int xb = left ? xi - 120 : xg;

@@ -218,8 +218,19 @@ void Panorama::setRaport(int channel, double dBm)
     const double weight = channel == 0 ? 0.02 : 0.05;
     m_smeterLevel[size_t(channel)] = dBm;
     m_smeterAverage[size_t(channel)] = weight * dBm + (1.0 - weight) * m_smeterAverage[size_t(channel)];
-    m_smeterText[size_t(channel)] = SMeter::dBmToString(m_smeterAverage[size_t(channel)], vhf);
+    m_smeterVhf[size_t(channel)] = vhf;
+    m_smeterTextStale[size_t(channel)] = true;
     TciManager::instance().trxState().setSmeter(m_trx, unsigned(channel), float(dBm));
+}
+
+const QString& Panorama::shownSmeterText(int channel) const
+{
+    const size_t c = size_t(channel);
+    if (m_smeterTextStale[c]) {
+        m_smeterText[c] = SMeter::dBmToString(m_smeterAverage[c], m_smeterVhf[c]);
+        m_smeterTextStale[c] = false;
+    }
+    return m_smeterText[c];
 }
 
 int Panorama::indexExtremum() const

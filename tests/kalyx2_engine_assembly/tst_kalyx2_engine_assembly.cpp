@@ -515,6 +515,19 @@ private slots:
         QCOMPARE(stereo.at(0).at(0).toUInt(), receiver);
         QVERIFY(QMetaObject::invokeMethod(&dsp, "setDBmMeter", Q_ARG(uint, channel), Q_ARG(double, value)));
         QCOMPARE(dbm.count(), 1);
+        QVERIFY(QMetaObject::invokeMethod(&dsp, "setAdcMeter", Q_ARG(uint, channel), Q_ARG(double, value),
+                                          Q_ARG(double, value)));
+        QCOMPARE(adc.count(), 1);
+        // The other receiver's report carries its own index.
+        tarvReceiverKalyx2* other = dsp.receiver(1 - receiver).get();
+        emit other->dBmMeter(channel, value + 1.0);
+        emit other->adcMeter(channel, value + 1.0, value);
+        QCOMPARE(dbm.count(), 2);
+        QCOMPARE(dbm.at(1).at(0).toUInt(), 1 - receiver);
+        QCOMPARE(dbm.at(1).at(2).toDouble(), value + 1.0);
+        QCOMPARE(adc.count(), 2);
+        QCOMPARE(adc.at(1).at(0).toUInt(), 1 - receiver);
+        QCOMPARE(adc.at(1).at(2).toDouble(), value + 1.0);
     }
 
     // A new analyzer FFT size starts only the analyser spectrum over.

@@ -203,6 +203,8 @@ private slots:
     void raportSmoothing();
     void raportVhf_data();
     void raportVhf();
+    void raportTextOfReading_data();
+    void raportTextOfReading();
     void raportOtherChannel();
 
     void dbmGlide_data();
@@ -864,6 +866,55 @@ void TestPanoramaModel::raportVhf()
     QCOMPARE(h.pan().smeterText(0), SMeter::dBmToString(h.pan().smeterAverage(0), vhf));
     QCOMPARE(h.pan().smeterText(1), SMeter::dBmToString(h.pan().smeterAverage(1), vhf));
     QVERIFY(SMeter::dBmToString(-100.0, true) != SMeter::dBmToString(-100.0, false));
+}
+
+// The S-unit text is the one of the last reading's average and scale,
+// however often or late it is read: a tuning across the VHF boundary after
+// the reading leaves it, a text read between readings does not hold back
+// the next one, and each channel keeps its own.
+void TestPanoramaModel::raportTextOfReading_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    QTest::addColumn<bool>("readBetween");
+    QTest::newRow("HF, then VHF, read between") << 7100000.0 << 144300000.0 << true;
+    QTest::newRow("HF, then VHF, read at the end") << 7100000.0 << 144300000.0 << false;
+    QTest::newRow("VHF, then HF, read between") << 144300000.0 << 7100000.0 << true;
+    QTest::newRow("HF, then HF, read between") << 7100000.0 << 3600000.0 << true;
+}
+
+void TestPanoramaModel::raportTextOfReading()
+{
+    QFETCH(double, first);
+    QFETCH(double, second);
+    QFETCH(bool, readBetween);
+    const bool vhfFirst = first >= 60000000.0;
+    const bool vhfSecond = second >= 60000000.0;
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    p.setCenterFreq(first);
+    for (int i = 0; i < 200; ++i)
+        p.setRaport(0, -60.0);
+    p.setRaport(1, -110.0);
+    if (readBetween) {
+        QCOMPARE(p.smeterText(0), SMeter::dBmToString(p.smeterAverage(0), vhfFirst));
+        QCOMPARE(p.smeterText(1), SMeter::dBmToString(p.smeterAverage(1), vhfFirst));
+    }
+    // Tuned after the readings: the texts stay those of the readings.
+    p.setCenterFreq(second);
+    QCOMPARE(p.smeterText(0), SMeter::dBmToString(p.smeterAverage(0), vhfFirst));
+    QCOMPARE(p.smeterText(1), SMeter::dBmToString(p.smeterAverage(1), vhfFirst));
+    // The next reading of channel 0 brings its text to the new average and
+    // scale; channel 1, without one, keeps its own.
+    const double beforeA = p.smeterAverage(0);
+    for (int i = 0; i < 150; ++i)
+        p.setRaport(0, -120.0);
+    QVERIFY(p.smeterAverage(0) < beforeA - 20.0);
+    QCOMPARE(p.smeterText(0), SMeter::dBmToString(p.smeterAverage(0), vhfSecond));
+    QVERIFY(p.smeterText(0) != SMeter::dBmToString(beforeA, vhfFirst));
+    QCOMPARE(p.smeterText(1), SMeter::dBmToString(p.smeterAverage(1), vhfFirst));
+    p.setRaport(1, -110.0);
+    QCOMPARE(p.smeterText(1), SMeter::dBmToString(p.smeterAverage(1), vhfSecond));
 }
 
 void TestPanoramaModel::raportOtherChannel()

@@ -52,6 +52,8 @@ private slots:
     void swrCoefficientRepublishes();
     void voltageMeanFollowsStep();
     void currentMeanAndDisabledReadings();
+    void voltageAndCurrentLabelsFollowEachValue_data();
+    void voltageAndCurrentLabelsFollowEachValue();
     void temperatureLabel_data();
     void temperatureLabel();
     void stereoAndAdcSignals();
@@ -264,6 +266,38 @@ void TestSensors::currentMeanAndDisabledReadings()
     QCOMPARE(u.count(), 0);
     QVector<float> none;
     QCOMPARE(SensorsControl::mean(none), 0.0f);
+}
+
+// The U and I labels show the last value emitted, whatever came before it:
+// repeats, a value coming back after another, signed zeros and values that
+// round alike.
+void TestSensors::voltageAndCurrentLabelsFollowEachValue_data()
+{
+    QTest::addColumn<bool>("voltage");
+    QTest::addColumn<QVector<float>>("values");
+    const QVector<float> values{13.8f, 13.8f, 12.0f, 13.8f, 13.8f, 0.0f, -0.0f, -0.0f, 0.0f,
+                                13.84f, 13.76f, 13.84f, 1.05f, 1.05f, 99.95f};
+    QTest::newRow("U") << true << values;
+    QTest::newRow("I") << false << values;
+}
+
+void TestSensors::voltageAndCurrentLabelsFollowEachValue()
+{
+    QFETCH(bool, voltage);
+    QFETCH(QVector<float>, values);
+    ManualHub m;
+    QLabel* l = label(m.hub, voltage ? "LabelUpit" : "LabelIpit");
+    QVERIFY(l);
+    const QString pattern = voltage ? QStringLiteral(" U:%1V") : QStringLiteral(" I:%1A");
+    for (int k = 0; k < values.size(); ++k) {
+        const float v = values.at(k);
+        if (voltage)
+            emit m.hub.uChanged(v);
+        else
+            emit m.hub.iChanged(v);
+        QVERIFY2(l->text() == pattern.arg(double(v), 0, 'f', 1),
+                 qPrintable(QStringLiteral("value %1 (%2): \"%3\"").arg(k).arg(double(v)).arg(l->text())));
+    }
 }
 
 void TestSensors::temperatureLabel_data()

@@ -587,18 +587,27 @@ void DspKalyx2::onFftSizeTxAnalyzeSpectrum(int value)
     m_txAnalyzeSpectrum->init(value, Window::BLACKMAN_NUTTALL);
 }
 
+// The meter reports come 50 times a second per receiver: the sender is
+// looked up once per report (each look-up takes the object's lock), not
+// twice per receiver.
 void DspKalyx2::setDBmMeter(uint channel, REAL value)
 {
+    const QObject* from = sender();
+    if (from == nullptr)
+        return;
     for (size_t i = 0; i < m_receivers.size(); ++i) {
-        if (sender() != nullptr && sender() == m_receivers[i].get())
+        if (from == m_receivers[i].get())
             emit dBmMeter(static_cast<uint>(i), channel, value);
     }
 }
 
 void DspKalyx2::setAdcMeter(uint channel, REAL i, REAL q)
 {
+    const QObject* from = sender();
+    if (from == nullptr)
+        return;
     for (size_t k = 0; k < m_receivers.size(); ++k) {
-        if (sender() != nullptr && sender() == m_receivers[k].get())
+        if (from == m_receivers[k].get())
             emit adcMeter(static_cast<uint>(k), channel, i, q);
     }
 }
