@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -124,7 +125,17 @@ private slots:
         QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
         QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
         const QByteArray programErr = watch.err(program);
-        QVERIFY2(program.exitStatus() == QProcess::NormalExit, programErr.right(3000).constData());
+        if (program.exitStatus() != QProcess::NormalExit) {
+            // The offscreen platform's paint warnings would fill the tail,
+            // and the test log cuts a long message short: the end of what
+            // the program wrote, without them, goes to the error output.
+            QByteArray tail;
+            for (const QByteArray& line : programErr.split('\n'))
+                if (!line.contains("composeAndFlush: makeCurrent() failed"))
+                    tail += line + '\n';
+            std::fprintf(stderr, "--- the program's last output:\n%s\n---\n", tail.right(6000).constData());
+            QFAIL("the program did not end normally (its last output above)");
+        }
         // What the radio logged up to the program's end, the stop command of
         // the power off included (its output may come a moment after).
         watch.waitFor(QStringLiteral("the radio's log of the stop command"),
