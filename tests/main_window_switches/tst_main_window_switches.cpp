@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -439,7 +440,15 @@ void tst_main_window_switches::minimisedWindowRestsTheSMeter()
 
     window.showMinimized();
     QVERIFY(window.isMinimized());
-    QTest::qWait(100);
+    // What was under way as it was minimised (a repaint already asked for,
+    // a tick already due) may still reach the meter on a loaded machine:
+    // wait for 100 ms without either, up to 10 s.
+    QElapsedTimer settling;
+    settling.start();
+    do {
+        wakes.timers = wakes.paints = 0;
+        QTest::qWait(100);
+    } while ((wakes.timers != 0 || wakes.paints != 0) && settling.elapsed() < 10000);
     wakes.timers = wakes.paints = 0;
     for (int i = 0; i < 20; ++i) {
         const double dBm = -80.0 + i;
