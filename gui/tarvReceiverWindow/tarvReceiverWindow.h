@@ -654,7 +654,8 @@ public:
     float panOffsetTx() const { return m_panOffsetTx; }
     float panScaleTx() const { return m_panScaleTx; }
     unsigned preampLpfValue() const { return unsigned(m_preampLpf); }
-    // How many single shots reading left for each delay (ms), for the tests.
+    // How many of the single shots reading left are still to run, for each
+    // delay (ms), for the tests.
     const QMap<int, int>& readSteps() const { return m_readSteps; }
 
 private:

@@ -512,7 +512,10 @@ void tarvReceiverWindow::readSettings(QSettings* s)
     m_readSteps.clear();
     auto later = [this](int ms, auto step) {
         ++m_readSteps[ms];
-        QTimer::singleShot(ms, this, step);
+        QTimer::singleShot(ms, this, [this, ms, step] {
+            --m_readSteps[ms];
+            step();
+        });
     };
     const int band = m_currentBand;
     m_settingsBand = band;

@@ -437,6 +437,9 @@ void tst_main_window_switches::minimisedWindowRestsTheSMeter()
     rx->setDbmMeter(rx->trx(), 0, -90.0);
     QTRY_VERIFY_WITH_TIMEOUT(wakes.paints >= 1 && wakes.timers >= 1, 10000);
     QCOMPARE(hub->sensorSMeter(rx->trx(), 0), -90.0);
+    // The receiver window's timed steps after reading its settings (the
+    // squelch switch among them, which redraws the meter) have run.
+    QTRY_VERIFY_WITH_TIMEOUT(rx->readSteps().value(1100) == 0, 20000);
 
     window.showMinimized();
     QVERIFY(window.isMinimized());
