@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -301,26 +302,49 @@ void TstBandScopeDock::fullQueueDropsTheRow()
         std::mutex m;
         std::condition_variable cv;
         bool open = false;
+        std::atomic<int> started{0};
         std::atomic<int> done{0};
     };
     auto gate = std::make_shared<Gate>();
+    auto openGate = [gate] {
+        {
+            std::lock_guard<std::mutex> lock(gate->m);
+            gate->open = true;
+        }
+        gate->cv.notify_all();
+    };
+    // The workers go free however the test ends.
+    struct Opener
+    {
+        std::function<void()> open;
+        ~Opener() { open(); }
+    } opener{openGate};
     // Block every worker, then fill the queues to the brim.
     // Jobs go round the workers' queues: once every queue refused one in a
-    // row, all are full.
+    // row, all are full. A worker that had not yet taken its first job when
+    // the queues filled takes it later and frees a cell: fill again once
+    // every worker waits in a job.
     int blocked = 0;
-    int refusedInARow = 0;
-    while (blocked < 1000000 && refusedInARow < 256) {
-        if (TP::GlobalThreadPool::postOrDrop([gate] {
-                std::unique_lock<std::mutex> lock(gate->m);
-                gate->cv.wait(lock, [&] { return gate->open; });
-                ++gate->done;
-            })) {
-            ++blocked;
-            refusedInARow = 0;
-        } else {
-            ++refusedInARow;
+    auto fill = [&] {
+        int refusedInARow = 0;
+        while (blocked < 1000000 && refusedInARow < 256) {
+            if (TP::GlobalThreadPool::postOrDrop([gate] {
+                    ++gate->started;
+                    std::unique_lock<std::mutex> lock(gate->m);
+                    gate->cv.wait(lock, [&] { return gate->open; });
+                    ++gate->done;
+                })) {
+                ++blocked;
+                refusedInARow = 0;
+            } else {
+                ++refusedInARow;
+            }
         }
-    }
+    };
+    fill();
+    const int workers = int(TP::GlobalThreadPool::instance().size());
+    QTRY_VERIFY_WITH_TIMEOUT(gate->started.load() >= workers, 60000);
+    fill();
     const auto before = TP::GlobalThreadPool::droppedJobs();
     std::vector<float> a(4096, -80.0f), b(4096, -80.0f);
     bool threw = false;
@@ -330,11 +354,7 @@ void TstBandScopeDock::fullQueueDropsTheRow()
         threw = true;
     }
     const auto after = TP::GlobalThreadPool::droppedJobs();
-    {
-        std::lock_guard<std::mutex> lock(gate->m);
-        gate->open = true;
-    }
-    gate->cv.notify_all();
+    openGate();
     QVERIFY(!threw);
     QVERIFY(after > before);
     QCOMPARE(rig.dock.view()->pointCount(), 2048);
