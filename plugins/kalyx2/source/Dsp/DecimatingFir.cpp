@@ -98,17 +98,45 @@ SIGPROC_WIDE void fold(const COMPLEX* bins, const COMPLEX* response, unsigned pa
 }
 
 // branches[p L + j] = x[j factor + p] (silence from `filled` on), for
-// p < factor and j < L: the frame's samples branch by branch.
+// p < factor and j < L: the frame's samples branch by branch. The frame is
+// read in order, a factor of samples at a time, each going to its branch.
+template <unsigned factor>
+SIGPROC_INLINE void splitWhole(const COMPLEX* x, size_t whole, size_t length, COMPLEX* branches)
+{
+    for (size_t j = 0; j < whole; ++j)
+        for (unsigned p = 0; p < factor; ++p)
+            branches[p * length + j] = x[j * factor + p];
+}
+
 void split(const COMPLEX* x, size_t filled, unsigned factor, unsigned length, COMPLEX* branches)
 {
+    // Whole steps of the factor below `filled`, then the part step, then
+    // silence.
+    const size_t whole = std::min<size_t>(filled / factor, length);
+    switch (factor) {
+    case 2:
+        splitWhole<2>(x, whole, length, branches);
+        break;
+    case 4:
+        splitWhole<4>(x, whole, length, branches);
+        break;
+    case 8:
+        splitWhole<8>(x, whole, length, branches);
+        break;
+    default:
+        for (size_t j = 0; j < whole; ++j)
+            for (unsigned p = 0; p < factor; ++p)
+                branches[size_t(p) * length + j] = x[j * factor + p];
+        break;
+    }
     for (unsigned p = 0; p < factor; ++p) {
         COMPLEX* b = branches + size_t(p) * length;
-        const COMPLEX* from = x + p;
-        // The branch's samples below `filled`: j factor + p < filled.
-        const size_t known = filled > p ? std::min<size_t>((filled - p + factor - 1) / factor, length) : 0;
-        for (size_t j = 0; j < known; ++j)
-            b[j] = from[j * factor];
-        for (size_t j = known; j < length; ++j)
+        size_t j = whole;
+        if (j < length && j * factor + p < filled) {
+            b[j] = x[j * factor + p];
+            ++j;
+        }
+        for (; j < length; ++j)
             b[j] = {0.0, 0.0};
     }
 }
