@@ -96,6 +96,9 @@ void TestDecimation::matchesThePlainFilter_data()
     QTest::newRow("factor 1 keeps every sample") << 100 << 1 << QVector<int>{200, 17} << 3000;
     QTest::newRow("the longest filter, by 8") << int(DecimatingFir::maxTaps) << 8 << QVector<int>{1600, 3000} << 40000;
     QTest::newRow("calls longer than a line's worth") << 1500 << 8 << QVector<int>{12000, 70000} << 100000;
+    QTest::newRow("3000 taps by 16, passes of 4096") << 3000 << 16 << QVector<int>{4096, 4095, 4097} << 40000;
+    QTest::newRow("1500 taps by 16, long calls") << 1500 << 16 << QVector<int>{12000, 4000} << 48000;
+    QTest::newRow("600 taps by 2, passes of 1600") << 600 << 2 << QVector<int>{1600, 1599} << 16000;
 }
 
 void TestDecimation::matchesThePlainFilter()

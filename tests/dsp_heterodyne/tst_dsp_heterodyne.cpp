@@ -21,6 +21,8 @@ private slots:
     void shiftsUpByItsFrequency();
     void twoTonesAddTheirShifts();
     void longBlockIsOneTone();
+    void intoAnotherBlockAsInPlace_data();
+    void intoAnotherBlockAsInPlace();
 };
 
 void TestHeterodyne::stepFor_data()
@@ -115,6 +117,51 @@ void TestHeterodyne::longBlockIsOneTone()
     QVERIFY(std::abs(whole.phase - pieces.phase) < 1e-6);
     whole.apply(a.data(), 0);
     whole.apply(a.data(), -5);
+}
+
+void TestHeterodyne::intoAnotherBlockAsInPlace_data()
+{
+    QTest::addColumn<QVector<int>>("blocks");
+    QTest::addColumn<bool>("twoTones");
+    QTest::newRow("a pass of 1600, one tone") << QVector<int>{1600} << false;
+    QTest::newRow("passes of 1600, two tones") << QVector<int>{1600, 1600, 1600} << true;
+    QTest::newRow("short and uneven blocks") << QVector<int>{1, 63, 64, 65, 7} << true;
+    QTest::newRow("above the scratch") << QVector<int>{kalyx2::Heterodyne::maxBlock + 3, 100} << true;
+}
+
+// Mixing from one block into another gives, sample for sample and bit for
+// bit, what mixing the same samples in place gives, and the oscillator runs
+// on alike; the input stays as it was.
+void TestHeterodyne::intoAnotherBlockAsInPlace()
+{
+    QFETCH(QVector<int>, blocks);
+    QFETCH(bool, twoTones);
+    kalyx2::Heterodyne inPlace, apart;
+    for (auto* h : {&inPlace, &apart}) {
+        h->setShift(-5123.0, 312500.0);
+        h->setShift2(37.0, 312500.0);
+        h->twoTones = twoTones;
+    }
+    int seed = 0;
+    for (int n : blocks) {
+        std::vector<C> x(static_cast<size_t>(n)), y, z(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            x[size_t(i)] = {std::sin(0.37 * (i + seed)), std::cos(0.11 * (i + seed)) - 0.2};
+        seed += n;
+        const std::vector<C> input = x;
+        apart.apply(x.data(), z.data(), n);
+        y = x;
+        inPlace.apply(y.data(), n);
+        int differ = 0, changed = 0;
+        for (int i = 0; i < n; ++i) {
+            changed += x[size_t(i)].re != input[size_t(i)].re || x[size_t(i)].im != input[size_t(i)].im;
+            differ += z[size_t(i)].re != y[size_t(i)].re || z[size_t(i)].im != y[size_t(i)].im;
+        }
+        QCOMPARE(changed, 0);
+        QCOMPARE(differ, 0);
+        QVERIFY(apart.phase == inPlace.phase);
+        QVERIFY(apart.phase2 == inPlace.phase2);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestHeterodyne)

@@ -6,8 +6,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 using cpx = Kestrova::complex<double>;
@@ -33,6 +35,8 @@ private slots:
     void channelLevelRisesAndFalls();
     void silenceReadsMinus100();
     void adcLevels();
+    void adcLevelsOfTheScan_data();
+    void adcLevelsOfTheScan();
     void peakLevels_data();
     void peakLevels();
     void squelch_data();
@@ -114,6 +118,66 @@ void TestMeters::adcLevels()
     meter.getAdc(&i, &q);
     QVERIFY2(std::fabs(i + 6.0206) < 0.01, qPrintable(QString::number(i)));
     QVERIFY2(std::fabs(q + 12.0412) < 0.01, qPrintable(QString::number(q)));
+}
+
+void TestMeters::adcLevelsOfTheScan_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("at");    // a part set to `value` (the imaginary one at odd `at`), -1: none
+    QTest::addColumn<double>("value");
+    QTest::newRow("one sample") << 1 << 1 << -0.5;
+    QTest::newRow("seven samples, the last") << 7 << 13 << 0.75;
+    QTest::newRow("eight samples, a trough") << 8 << 4 << -0.9;
+    QTest::newRow("nine samples, in the tail") << 9 << 16 << 0.8;
+    QTest::newRow("a pass of 1600") << 1600 << 2001 << -0.6;
+    QTest::newRow("4096, the last part") << 4096 << 8191 << 0.95;
+    QTest::newRow("a part that is not a number") << 1600 << 333 << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("the first part not a number") << 1600 << 0 << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("infinite") << 300 << 41 << -std::numeric_limits<double>::infinity();
+    QTest::newRow("zeros of both signs") << 40 << -1 << 0.0;
+}
+
+// The ADC levels are those of the smallest and largest parts as a scan in
+// order finds them (std::min and std::max from the first sample on), bit
+// for bit, whatever the length.
+void TestMeters::adcLevelsOfTheScan()
+{
+    QFETCH(int, samples);
+    QFETCH(int, at);
+    QFETCH(double, value);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> d(-0.3, 0.3);
+    std::vector<cpx> block(static_cast<size_t>(samples));
+    for (size_t k = 0; k < block.size(); ++k)
+        block[k] = at < 0 ? cpx{(k & 1) ? -0.0 : 0.0, (k & 2) ? -0.0 : 0.0} : cpx{d(rng), d(rng)};
+    if (at >= 0)
+        reinterpret_cast<double*>(block.data())[at] = value;
+    double minRe = block[0].re, maxRe = block[0].re, minIm = block[0].im, maxIm = block[0].im;
+    for (const cpx& s : block) {
+        minRe = std::min(minRe, s.re);
+        maxRe = std::max(maxRe, s.re);
+        minIm = std::min(minIm, s.im);
+        maxIm = std::max(maxIm, s.im);
+    }
+    auto level = [](double low, double high) {
+        const double l = 20.0 * std::log10(std::max(std::max(std::fabs(low), std::fabs(high)), 3.162277660168379e-8));
+        return tarvRxMeter::isValidDouble(l) ? l : -100.0;
+    };
+    tarvRxMeter meter, again;
+    meter.processADC(block.data(), samples);
+    again.processADC(block.data(), samples);
+    again.processADC(block.data(), samples);
+    double i = 0.0, q = 0.0, i2 = 0.0, q2 = 0.0;
+    meter.getAdc(&i, &q);
+    again.getAdc(&i2, &q2);
+    // From the first level of -120 dB, 0.5 % of the way per block.
+    const double alpha = 0.005, keep = 1.0 - alpha;
+    const double wantI = keep * -120.0 + alpha * level(minRe, maxRe);
+    const double wantQ = keep * -120.0 + alpha * level(minIm, maxIm);
+    QVERIFY2(i == wantI, qPrintable(QStringLiteral("%1 against %2").arg(i, 0, 'g', 17).arg(wantI, 0, 'g', 17)));
+    QVERIFY2(q == wantQ, qPrintable(QStringLiteral("%1 against %2").arg(q, 0, 'g', 17).arg(wantQ, 0, 'g', 17)));
+    QVERIFY(i2 == keep * wantI + alpha * level(minRe, maxRe));
+    QVERIFY(q2 == keep * wantQ + alpha * level(minIm, maxIm));
 }
 
 void TestMeters::peakLevels_data()

@@ -402,6 +402,10 @@ void TestRxAgc::linePeakOfTheDelayLine_data()
     QTest::newRow("in the tail") << 1027 << 2053 << 0.3 << true;
     QTest::newRow("silence of negative zeros") << 9 << -1 << 0.0 << false;
     QTest::newRow("infinite") << 64 << 17 << -std::numeric_limits<double>::infinity() << true;
+    QTest::newRow("a vector's worth and one") << 5 << 9 << 0.4 << true;
+    QTest::newRow("sixteen samples, the last part") << 16 << 31 << -0.7 << false;
+    QTest::newRow("seventeen samples, in the last") << 17 << 33 << 0.8 << true;
+    QTest::newRow("a line of 2579, past the last group") << 2579 << 5150 << 0.5 << true;
 }
 
 // The vector scan finds what the plain one does: the largest magnitude of

@@ -97,6 +97,50 @@ SIGPROC_WIDE void fold(const COMPLEX* bins, const COMPLEX* response, unsigned pa
     }
 }
 
+// branches[p L + j] = x[j factor + p] (silence from `filled` on), for
+// p < factor and j < L: the frame's samples branch by branch. The frame is
+// read in order, a factor of samples at a time, each going to its branch.
+template <unsigned factor>
+SIGPROC_INLINE void splitWhole(const COMPLEX* x, size_t whole, size_t length, COMPLEX* branches)
+{
+    for (size_t j = 0; j < whole; ++j)
+        for (unsigned p = 0; p < factor; ++p)
+            branches[p * length + j] = x[j * factor + p];
+}
+
+void split(const COMPLEX* x, size_t filled, unsigned factor, unsigned length, COMPLEX* branches)
+{
+    // Whole steps of the factor below `filled`, then the part step, then
+    // silence.
+    const size_t whole = std::min<size_t>(filled / factor, length);
+    switch (factor) {
+    case 2:
+        splitWhole<2>(x, whole, length, branches);
+        break;
+    case 4:
+        splitWhole<4>(x, whole, length, branches);
+        break;
+    case 8:
+        splitWhole<8>(x, whole, length, branches);
+        break;
+    default:
+        for (size_t j = 0; j < whole; ++j)
+            for (unsigned p = 0; p < factor; ++p)
+                branches[size_t(p) * length + j] = x[j * factor + p];
+        break;
+    }
+    for (unsigned p = 0; p < factor; ++p) {
+        COMPLEX* b = branches + size_t(p) * length;
+        size_t j = whole;
+        if (j < length && j * factor + p < filled) {
+            b[j] = x[j * factor + p];
+            ++j;
+        }
+        for (; j < length; ++j)
+            b[j] = {0.0, 0.0};
+    }
+}
+
 // The time of the transform path for a frame of n samples in units of one
 // tap of the direct sums for one output, as measured: n log2 n of them
 // about four times over (1500 taps, 1600 samples by 8: 15 us against 22).
@@ -231,7 +275,9 @@ const DecimatingFir::Design* DecimatingFir::design(unsigned length)
             return &d;
     Design& d = m_designs[m_older];
     d.length = 0;
-    if (!d.full.init(static_cast<int>(length)) || !d.part.init(static_cast<int>(length / m_factor)))
+    const unsigned factor = m_factor;
+    const unsigned part = length / factor;
+    if (!d.part.init(static_cast<int>(part)))
         return nullptr;
     if (m_frame.size() < length) {
         m_frame = sigproc::Buffer<COMPLEX>(length);
@@ -239,13 +285,20 @@ const DecimatingFir::Design* DecimatingFir::design(unsigned length)
         m_folded = sigproc::Buffer<COMPLEX>(length);
         m_out = sigproc::Buffer<COMPLEX>(length);
     }
+    // The response of branch p, divided by the part's length: the
+    // transform of h[factor j - p] (j = 0 .. part - 1, indices taken modulo
+    // the frame length, where h is silence beyond its taps). Folding the
+    // branches' transforms with these gives the same bins as folding the
+    // frame's whole transform with the filter's spectrum.
     d.spectrum = sigproc::Buffer<COMPLEX>(length);
-    sigproc::zero(m_frame.data(), static_cast<int>(length));
-    for (size_t k = 0; k < m_h.size(); ++k)
-        m_frame[k] = {m_h[k], 0.0};
-    // Divided by the length: the unscaled inverse of the folded bins then
-    // gives the samples themselves.
-    d.full.forward(m_frame.data(), d.spectrum.data());
+    for (unsigned p = 0; p < factor; ++p) {
+        COMPLEX* g = m_frame.data();
+        for (unsigned j = 0; j < part; ++j) {
+            const size_t at = (size_t(factor) * j + length - p) % length;
+            g[j] = {at < m_h.size() ? m_h[at] : 0.0, 0.0};
+        }
+        d.part.forward(g, d.spectrum.data() + size_t(p) * part);
+    }
     d.length = length;
     m_older = 1 - m_older;
     return &d;
@@ -270,9 +323,13 @@ bool DecimatingFir::transformed(const COMPLEX* first, unsigned count, COMPLEX* o
         return false;
     const unsigned part = length / m_factor;
     const size_t filled = history + count;
-    sigproc::copy(first - history, m_frame.data(), static_cast<int>(filled));
-    sigproc::zero(m_frame.data() + filled, static_cast<int>(length - filled));
-    d->full.forwardUnscaled(m_frame.data(), m_bins.data());
+    // The frame (the history, the call's samples, then silence) split into
+    // its factor branches of every factor-th sample, each transformed at
+    // the part's length: the first steps of the frame's whole transform,
+    // whose last step the fold then takes on with the branch responses.
+    decimating::split(first - history, filled, m_factor, part, m_frame.data());
+    for (unsigned p = 0; p < m_factor; ++p)
+        d->part.forwardUnscaled(m_frame.data() + size_t(p) * part, m_bins.data() + size_t(p) * part);
     decimating::fold(m_bins.data(), d->spectrum.data(), m_factor, part, m_folded.data());
     d->part.inverse(m_folded.data(), m_out.data());
     sigproc::copy(m_out.data() + history / m_factor, out, static_cast<int>(count / m_factor));

@@ -8,9 +8,12 @@
 
 // A low-pass with real taps followed by keeping every factor-th sample,
 // computed as one: only the outputs kept are made. A call with many outputs
-// and a power-of-two factor is filtered in one transform of its samples and
-// the history before them; the product with the filter's spectrum is folded
-// onto the factor-th part of the bins (the spectrum of the kept samples)
+// and a power-of-two factor is filtered by transforms of its samples and
+// the history before them: the frame is split into its factor branches of
+// every factor-th sample, each transformed at the factor-th part of the
+// frame's length; the products with the branches' responses are summed
+// (the spectrum of the kept samples, what folding the frame's whole
+// transform times the filter's spectrum onto that part of the bins gives)
 // and transformed back at that length. Other calls make each output as a
 // direct sum of the taps against the input, several outputs at a time so
 // that each load of the taps serves all of them. The outputs of a call are the filtered
@@ -53,12 +56,13 @@ private:
     // The input of `count` samples (at most `chunk`) joins the line and its
     // outputs go to out.
     unsigned run(const COMPLEX* in, unsigned count, COMPLEX* out);
-    // The transform path for one frame length: the transforms and the
-    // filter's spectrum divided by the length.
+    // The transform path for one frame length: the transform at the
+    // length of one branch (every factor-th sample of the frame) and the
+    // branches' responses, factor of them one after the other.
     struct Design
     {
         unsigned length = 0; // 0: none
-        sigproc::Fft<double> full, part;
+        sigproc::Fft<double> part;
         sigproc::Buffer<COMPLEX> spectrum;
     };
     // The frame length for calls of count samples and the history before

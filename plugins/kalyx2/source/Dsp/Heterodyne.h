@@ -31,6 +31,9 @@ struct Heterodyne
     // A block above maxBlock is done in pieces, each ending with the phases
     // wrapped to [0, 2 pi); n below 1 does nothing.
     void apply(Kestrova::complex<double>* block, int n);
+    // The same from `in` into `out`, which is either `in` itself or a block
+    // that does not overlap it; the same arithmetic as in place.
+    void apply(const Kestrova::complex<double>* in, Kestrova::complex<double>* out, int n);
 
     // The tone advances from one exact anchor to the next by a table of
     // turns, made once for each step (radians per sample) it is used with.

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <vector>
 
 namespace Kestrova {
 namespace CppDsp {
+
+// Ks_Agc<T>::linePeak for double samples (Ks_Agc.cpp).
+double agcLinePeak(const Kestrova::complex<double>* line, int32_t n);
 
 // Look-ahead automatic gain control for complex blocks, in place.
 // The input passes a delay line of 30 attack times; the gain is steered by
@@ -182,37 +182,12 @@ public:
             peak = std::max({peak, double(std::fabs(line[k].re)), double(std::fabs(line[k].im))});
         return peak;
     }
-#if defined(__SSE2__)
-    // The same for double samples, two parts at a time in two sums (the
-    // line holds 30 attack times, thousands of samples, scanned once per
-    // block). The maximum does not depend on the order of the comparisons;
-    // max(v, m) keeps m where v is not a number, as the plain scan does.
-    static double linePeak(const Kestrova::complex<double>* line, int32_t n)
-    {
-        const double* p = reinterpret_cast<const double*>(line);
-        const size_t count = 2 * static_cast<size_t>(std::max<int32_t>(n, 0));
-        const __m128d sign = _mm_set1_pd(-0.0);
-        __m128d m0 = _mm_setzero_pd(), m1 = _mm_setzero_pd();
-        size_t k = 0;
-        for (; k + 4 <= count; k += 4) {
-            m0 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(p + k)), m0);
-            m1 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(p + k + 2)), m1);
-        }
-        for (; k + 2 <= count; k += 2)
-            m0 = _mm_max_pd(_mm_andnot_pd(sign, _mm_loadu_pd(p + k)), m0);
-        double lanes[4];
-        _mm_storeu_pd(lanes, m0);
-        _mm_storeu_pd(lanes + 2, m1);
-        double peak = 0.0;
-        for (double v : lanes)
-            peak = peak < v ? v : peak;
-        for (; k < count; ++k) {
-            const double v = std::fabs(p[k]);
-            peak = peak < v ? v : peak;
-        }
-        return peak;
-    }
-#endif
+    // The same for double samples, eight parts at a time in four sums where
+    // the processor has the vectors (the line holds 30 attack times,
+    // thousands of samples, scanned once per block). The maximum does not
+    // depend on the order of the comparisons; a part that is not a number
+    // keeps the maximum so far, as in the plain scan.
+    static double linePeak(const Kestrova::complex<double>* line, int32_t n) { return agcLinePeak(line, n); }
 
 private:
     bool m_enabled = true;

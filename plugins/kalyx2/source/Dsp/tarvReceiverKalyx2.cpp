@@ -736,9 +736,9 @@ bool tarvReceiverKalyx2::dspProcess()
         return false;
     int n = count;
 
-    // 2. Mode of this pass; channel B starts from the same IQ.
+    // 2. Mode of this pass; channel B starts from the same IQ (its tuning
+    // below reads it from channel A's block before that is tuned).
     const auto mode = static_cast<DeviceFunctionsAbstract::Mode>(m_switcher.activeMode);
-    sigproc::copy(a, b, count);
 
     // 3. Reset at a switch.
     if (m_switcher.resetPending) {
@@ -759,9 +759,9 @@ bool tarvReceiverKalyx2::dspProcess()
         }
     }
 
-    // 4. Tuning.
+    // 4. Tuning (channel B from the untuned IQ in channel A's block).
+    m_nco[1].apply(a, b, count);
     m_nco[0].apply(a, count);
-    m_nco[1].apply(b, count);
     if (mode == M::DIGU) {
         m_diguShift[0].apply(a, count);
         m_diguShift[1].apply(b, count);

@@ -1,7 +1,10 @@
 #include "tarvRxMeter.h"
 
+#include "VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -25,20 +28,88 @@ bool tarvRxMeter::isValidDouble(double value)
     return std::isfinite(value) && value >= -200.0 && value <= 100.0;
 }
 
+namespace {
+namespace rxmeter {
+
+struct Extremes
+{
+    double minRe, maxRe, minIm, maxIm;
+};
+
+// Eight parts (four samples, real and imaginary alternating). The vector
+// type's helpers are always inlined into the wide copies, so the ABI note
+// for the baseline one does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Lanes __attribute__((vector_size(64)));
+typedef long long Mask __attribute__((vector_size(64)));
+
+SIGPROC_INLINE Lanes load(const double* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+SIGPROC_INLINE Lanes select(Mask take, Lanes a, Lanes b)
+{
+    Mask ai, bi;
+    std::memcpy(&ai, &a, sizeof a);
+    std::memcpy(&bi, &b, sizeof b);
+    const Mask r = (ai & take) | (bi & ~take);
+    Lanes out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+}
+
+// The smallest and largest real and imaginary parts, each lane of the
+// vectors a running minimum or maximum from the first sample on with the
+// comparisons of std::min and std::max (a part that is not a number never
+// replaces one; a first sample that is not a number stays). Which of two
+// equal zeros a lane keeps may differ from one scan in order, which the
+// levels, taken from the magnitudes, do not see.
+SIGPROC_WIDE Extremes extremes(const COMPLEX* samples, int count)
+{
+    const double* p = reinterpret_cast<const double*>(samples);
+    const size_t parts = 2 * static_cast<size_t>(count);
+    const Lanes first = {samples[0].re, samples[0].im, samples[0].re, samples[0].im,
+                         samples[0].re, samples[0].im, samples[0].re, samples[0].im};
+    Lanes low0 = first, high0 = first, low1 = first, high1 = first;
+    size_t k = 0;
+    for (; k + 16 <= parts; k += 16) {
+        const Lanes a = load(p + k), b = load(p + k + 8);
+        low0 = select(a < low0, a, low0);
+        high0 = select(high0 < a, a, high0);
+        low1 = select(b < low1, b, low1);
+        high1 = select(high1 < b, b, high1);
+    }
+    Extremes e{samples[0].re, samples[0].re, samples[0].im, samples[0].im};
+    for (int j = 0; j < 8; ++j) {
+        double& low = (j & 1) ? e.minIm : e.minRe;
+        double& high = (j & 1) ? e.maxIm : e.maxRe;
+        low = std::min(low, low0[j]);
+        low = std::min(low, low1[j]);
+        high = std::max(high, high0[j]);
+        high = std::max(high, high1[j]);
+    }
+    for (size_t i = k / 2; i < static_cast<size_t>(count); ++i) {
+        e.minRe = std::min(e.minRe, samples[i].re);
+        e.maxRe = std::max(e.maxRe, samples[i].re);
+        e.minIm = std::min(e.minIm, samples[i].im);
+        e.maxIm = std::max(e.maxIm, samples[i].im);
+    }
+    return e;
+}
+
+} // namespace rxmeter
+} // namespace
+
 void tarvRxMeter::processADC(const COMPLEX* samples, int count)
 {
     if (samples == nullptr || count < 1)
         return;
-    double minRe = samples[0].re, maxRe = samples[0].re;
-    double minIm = samples[0].im, maxIm = samples[0].im;
-    for (int i = 1; i < count; ++i) {
-        minRe = std::min(minRe, samples[i].re);
-        maxRe = std::max(maxRe, samples[i].re);
-        minIm = std::min(minIm, samples[i].im);
-        maxIm = std::max(maxIm, samples[i].im);
-    }
-    const double levelI = peakLevel(std::max(std::fabs(minRe), std::fabs(maxRe)));
-    const double levelQ = peakLevel(std::max(std::fabs(minIm), std::fabs(maxIm)));
+    const rxmeter::Extremes e = rxmeter::extremes(samples, count);
+    const double levelI = peakLevel(std::max(std::fabs(e.minRe), std::fabs(e.maxRe)));
+    const double levelQ = peakLevel(std::max(std::fabs(e.minIm), std::fabs(e.maxIm)));
     m_adcI = (1.0 - m_alphaAdc) * valid(m_adcI) + m_alphaAdc * levelI;
     m_adcQ = (1.0 - m_alphaAdc) * valid(m_adcQ) + m_alphaAdc * levelQ;
 }
