@@ -171,7 +171,8 @@ constexpr unsigned sumsAhead = 4;
 // spectra[0] the block's own spectrum; with S non-zero, for j < S, sums[j] =
 // the sum over m of part(m + j + 1) * spectra[m], m + j + 1 < partitions:
 // the sum of the block j + 1 after spectra[0] less the terms whose inputs
-// are still to come. sum may be one of sums (each chunk of it is read for
+// are still to come (stored only for j < partitions - 1: the others have no
+// terms, and a group holds no more blocks than that, see groupLength). sum may be one of sums (each chunk of it is read for
 // out before sums are written). spectra[m] are input spectra
 // (interleaved), given for m up to the larger of pend and partitions - 2;
 // sums and sum runs of split chunks. With Halves the two halves of each
@@ -250,6 +251,8 @@ SIGPROC_INLINE void groupPassT(const double* const* spectra, const double* bank,
         if constexpr (S > 0) {
 #pragma GCC unroll 8
             for (unsigned j = 0; j < S; ++j) {
+                if (j + 1 >= partitions)
+                    break;
                 at8(sums[j] + here) = r[j] + r2[j];
                 at8(sums[j] + here + chunkBins) = m[j] + m2[j];
             }
@@ -504,6 +507,14 @@ void FastFirWFM::calculate(double low, double high, unsigned taps)
     sumLaterPartitions();
 }
 
+// The blocks of a group: sumsAhead, or as many as there are partitions
+// after the first, when fewer (a block further on has no sum: all its later
+// partitions meet inputs that come after the pass).
+unsigned FastFirWFM::groupLength() const
+{
+    return std::max(1u, std::min(sumsAhead, m_partitions - 1));
+}
+
 double* FastFirWFM::sumSlot(unsigned j)
 {
     return m_sums.data() + size_t(j) * 2 * chunksOf(m_blockSize) * chunkBins;
@@ -592,7 +603,7 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
     m_fft.forwardUnscaled(frame, spectrum);
     // The last block of a group that comes whole makes the sums of the next
     // group in the same pass.
-    const bool group = whole && m_ahead + 1 == sumsAhead && m_partitions > 1;
+    const bool group = whole && m_ahead + 1 == groupLength() && m_partitions > 1;
     const double* const* spectra = spectraBack(slot, std::max(terms + 1, group ? m_partitions - 1 : 1u));
     double* sums[sumsAhead];
     for (unsigned j = 0; j < sumsAhead; ++j)
@@ -608,10 +619,14 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
         m_newest = slot;
         m_fill = 0;
         m_pendingAdded = false;
-        if (group)
+        if (group) {
             m_ahead = 0;
-        else if (++m_ahead == sumsAhead)
-            sumLaterPartitions();
+        } else if (++m_ahead == groupLength()) {
+            if (m_partitions > 1)
+                sumLaterPartitions();
+            else
+                m_ahead = 0; // no later partitions: the sums stay zero
+        }
         m_multiplyAdds += (m_partitions - 1ull) * n;
     }
 }

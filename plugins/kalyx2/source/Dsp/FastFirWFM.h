@@ -88,6 +88,7 @@ private:
     // block of the group after the newest whole one, less the terms whose
     // inputs are still to come (see the .cpp).
     void sumLaterPartitions();
+    unsigned groupLength() const;
     // The sum of the j-th block of the group (j from 0).
     double* sumSlot(unsigned j);
     // The input spectra of `count` blocks from the one in slot `newest`
