@@ -349,8 +349,15 @@ void stages()
         fftfilt_cccf q = fftfilt_cccf_create(h.data(), unsigned(h.size()), block);
         const Pair t = timePair([&] { fresh(packet); fir.process(work.data(), packet); },
                                 [&] { fftfilt_cccf_execute(q, xf.data(), yf.data()); });
+        // The copy of the packet into place alone (liquid's side filters out
+        // of place and copies nothing), timed the same way beside the same
+        // reference; the second row is the filter alone: the first row's
+        // time less this copy's.
+        const Pair c = timePair([&] { fresh(packet); }, [&] { fftfilt_cccf_execute(q, xf.data(), yf.data()); });
         fftfilt_cccf_destroy(q);
         row("band filter (FastFirWFM 1500)", t.ours, "fftfilt_cccf (1500, n 2048)", t.theirs * packet / block);
+        row("band filter less the copy", t.ours - c.ours, "fftfilt_cccf (1500, n 2048)", t.theirs * packet / block);
+        std::printf("  (the copy of the packet into place alone: %.3f us)\n", 1e6 * c.ours);
     }
     // AGC.
     {

@@ -469,6 +469,14 @@ void TestFastFir::receiverCallsAndChanges_data()
     QTest::newRow("rate lowered: passes of 1600 to 200") << 1600 << 1500 << -wide << wide << ring << "length"
                                                          << 200;
     QTest::newRow("cleared inside a block") << 1600 << 1500 << -wide << wide << ring << "clear" << 0;
+    // The sums of later partitions are made for four blocks at a time:
+    // fewer partitions than that, one more, and a change of length between.
+    QTest::newRow("three partitions, short calls") << 200 << 500 << 100.0 / r << 2900.0 / r << decimated << "none"
+                                                   << 0;
+    QTest::newRow("five partitions, packets of 200") << 200 << 900 << 100.0 / r << 2900.0 / r << QVector<int>{200}
+                                                     << "band" << 0;
+    QTest::newRow("eight partitions shortened to three") << 200 << 1500 << 100.0 / r << 2900.0 / r
+                                                         << QVector<int>{200, 200, 200, 25, 175} << "taps" << 500;
 }
 
 // The filter in the ways the receiver calls it: the output is the direct

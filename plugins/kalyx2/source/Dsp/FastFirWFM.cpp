@@ -5,6 +5,7 @@
 #include "VectorClones.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <atomic>
 #include <cmath>
 
@@ -90,8 +91,6 @@ unsigned blockLengthFor(unsigned length, unsigned taps)
 // bins past N in the last chunk are zero throughout.
 constexpr unsigned chunkBins = 8;
 constexpr size_t chunkDoubles = 2 * chunkBins;
-// The most terms one pass over the banks sums.
-constexpr unsigned sumGroup = 32;
 
 unsigned chunksOf(unsigned bins)
 {
@@ -136,6 +135,8 @@ SIGPROC_INLINE void storeBins(double* p, const Wide& re, const Wide& im)
 #else
 #define FASTFIR_FUSED
 #endif
+// The steps of a pass, a lambda, inline in it like the helpers above.
+#define FASTFIR_INLINE_LAMBDA __attribute__((always_inline))
 
 // The n interleaved bins of `in` stored into the chunks of a partition's
 // slot of the bank (`stride` doubles from one chunk to the next), the bins
@@ -152,49 +153,158 @@ void storePartition(const COMPLEX* in, double* slot, size_t stride, unsigned n)
     }
 }
 
-// The bin products of a block as its transform comes out: out (interleaved)
-// = sum + a * the block's spectrum x, and + c * d where c is not null (a
-// term left over from the last block, see FastFirWFM::sumLaterPartitions);
-// x and d input spectra, a and c slots of the partition bank (`stride`
-// doubles from chunk to chunk), sum a run of split chunks. One pass, so the
-// sum is not written and read again for the term.
-template <bool Term>
-SIGPROC_INLINE void blockProductsT(const double* x, size_t stride, const double* sum, const double* a,
-                                   const double* c, const double* d, double* out, unsigned chunks)
+// How many blocks ahead one pass over the history and the bank makes the
+// sums of partitions 1.. for (a group of blocks). Each spectrum and each
+// partition is fetched once for all of them: for 1500 taps in blocks of 200
+// the bank and the history are about 100 KB, more than the first-level
+// cache holds, and a pass of sums for every block or every other block
+// fetched all of it that often. The terms of a block whose inputs came
+// after the pass (partition k with the k-th whole block before it, k less
+// than the block's place in its group) the block's own pass adds, from the
+// newest spectra and the first partitions. Four measured best for 1500 taps
+// (three and five were no faster, two slower).
+constexpr unsigned sumsAhead = 4;
+
+// One pass of the products, chunk by chunk: with Out, a block's output
+// out = sum + the sum over k <= pend of part(k) * spectra[k], part(k) being
+// partition k of the bank (`stride` doubles from chunk to chunk) and
+// spectra[0] the block's own spectrum; with S non-zero, for j < S, sums[j] =
+// the sum over m of part(m + j + 1) * spectra[m], m + j + 1 < partitions:
+// the sum of the block j + 1 after spectra[0] less the terms whose inputs
+// are still to come (stored only for j < partitions - 1: the others have no
+// terms, and a group holds no more blocks than that, see groupLength). sum may be one of sums (each chunk of it is read for
+// out before sums are written). spectra[m] are input spectra
+// (interleaved), given for m up to the larger of pend and partitions - 2;
+// sums and sum runs of split chunks. With Halves the two halves of each
+// complex product are summed apart, so that twice the sums are in flight
+// (for processors with the registers for them).
+template <unsigned S, bool Out, bool Halves>
+SIGPROC_INLINE void groupPassT(const double* const* spectra, const double* bank, size_t stride, unsigned partitions,
+                               double* const* sums, const double* sum, unsigned pend, double* out, unsigned chunks)
 {
-    for (size_t k = 0; k < chunks; ++k) {
-        const size_t at = k * stride;
-        const size_t here = k * chunkDoubles;
-        Wide br, bi;
-        loadBins(x + here, br, bi);
-        const Wide ar = at8(a + at), ai = at8(a + at + chunkBins);
-        Wide r = at8(sum + here) + ar * br;
-        Wide m = at8(sum + here + chunkBins) + ar * bi;
-        Wide r2 = -(ai * bi);
-        Wide m2 = ai * br;
-        if (Term) {
-            const Wide cr = at8(c + at), ci = at8(c + at + chunkBins);
-            Wide dr, di;
-            loadBins(d + here, dr, di);
-            r = r + cr * dr;
-            m = m + cr * di;
-            r2 = r2 - ci * di;
-            m2 = m2 + ci * dr;
+    // Partition q meets spectra[q] for the output and spectra[q - j - 1]
+    // for sums[j]: the newest S + 1 spectra stay in registers (w[0] the
+    // newest), so that each spectrum and each partition is loaded once.
+    const unsigned steps = std::max(Out ? pend + 1 : 0u, S > 0 ? partitions : 0u);
+    const unsigned known = std::max(Out ? pend + 1 : 0u, S > 0 ? partitions - 1 : 0u);
+    // Every step is an edge without sums (the output's terms); with them,
+    // the first S (the output's terms, and sums that do not start yet) and
+    // the last (which loads no spectrum).
+    const unsigned lead = S > 0 ? std::min(S, steps) : steps;
+    const unsigned inner = S > 0 ? std::max(lead, steps - 1) : steps;
+    for (size_t c = 0; c < chunks; ++c) {
+        const size_t here = c * chunkDoubles;
+        const double* chunk = bank + c * stride;
+        Wide wr[S + 1] = {}, wi[S + 1] = {};
+        Wide o = {}, p = {}, o2 = {}, p2 = {};
+        if (Out) {
+            o = at8(sum + here);
+            p = at8(sum + here + chunkBins);
         }
-        storeBins(out + here, r + r2, m + m2);
+        [[maybe_unused]] Wide r[S > 0 ? S : 1] = {}, m[S > 0 ? S : 1] = {}, r2[S > 0 ? S : 1] = {},
+                              m2[S > 0 ? S : 1] = {};
+        auto step = [&](unsigned q, auto atEdge) FASTFIR_INLINE_LAMBDA {
+            constexpr bool edge = decltype(atEdge)::value;
+#pragma GCC unroll 8
+            for (unsigned j = S; j > 0; --j) {
+                wr[j] = wr[j - 1];
+                wi[j] = wi[j - 1];
+            }
+            if (!edge || q < known)
+                loadBins(spectra[q] + here, wr[0], wi[0]);
+            const double* h = chunk + q * chunkDoubles;
+            const Wide ar = at8(h), ai = at8(h + chunkBins);
+            if (Out && edge && q <= pend) {
+                o = o + ar * wr[0];
+                p = p + ar * wi[0];
+                o2 = o2 - ai * wi[0];
+                p2 = p2 + ai * wr[0];
+            }
+            if constexpr (S > 0) {
+                if (edge && q >= partitions)
+                    return;
+#pragma GCC unroll 8
+                for (unsigned j = 0; j < S; ++j) {
+                    if (edge && q < j + 1)
+                        continue;
+                    r[j] = r[j] + ar * wr[j + 1];
+                    m[j] = m[j] + ar * wi[j + 1];
+                    if (Halves) {
+                        r2[j] = r2[j] - ai * wi[j + 1];
+                        m2[j] = m2[j] + ai * wr[j + 1];
+                    } else {
+                        r[j] = r[j] - ai * wi[j + 1];
+                        m[j] = m[j] + ai * wr[j + 1];
+                    }
+                }
+            }
+        };
+        unsigned q = 0;
+        for (; q < lead; ++q)
+            step(q, std::true_type{});
+        for (; q < inner; ++q)
+            step(q, std::false_type{});
+        for (; q < steps; ++q)
+            step(q, std::true_type{});
+        if (Out)
+            storeBins(out + here, o + o2, p + p2);
+        if constexpr (S > 0) {
+#pragma GCC unroll 8
+            for (unsigned j = 0; j < S; ++j) {
+                if (j + 1 >= partitions)
+                    break;
+                at8(sums[j] + here) = r[j] + r2[j];
+                at8(sums[j] + here + chunkBins) = m[j] + m2[j];
+            }
+        }
     }
 }
 
-FASTFIR_FUSED SIGPROC_WIDE void blockProducts(const COMPLEX* x, size_t stride, const double* sum, const double* a,
-                                              const double* c, const COMPLEX* d, COMPLEX* out, unsigned chunks)
+// The kinds of pass: a block's output alone, a block's output and the sums
+// of the group after it, the sums alone.
+enum class Pass
 {
-    const double* in = reinterpret_cast<const double*>(x);
-    double* z = reinterpret_cast<double*>(out);
-    if (c != nullptr)
-        blockProductsT<true>(in, stride, sum, a, c, reinterpret_cast<const double*>(d), z, chunks);
-    else
-        blockProductsT<false>(in, stride, sum, a, nullptr, nullptr, z, chunks);
+    Block,
+    Group,
+    Sums
+};
+
+template <bool Halves>
+SIGPROC_INLINE void groupPass(Pass pass, const double* const* spectra, const double* bank, size_t stride,
+                              unsigned partitions, double* const* sums, const double* sum, unsigned pend, double* out,
+                              unsigned chunks)
+{
+    switch (pass) {
+    case Pass::Block:
+        groupPassT<0, true, Halves>(spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+        break;
+    case Pass::Group:
+        groupPassT<sumsAhead, true, Halves>(spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+        break;
+    case Pass::Sums:
+        groupPassT<sumsAhead, false, Halves>(spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+        break;
+    }
 }
+
+FASTFIR_FUSED SIGPROC_WIDE void groupPassAny(Pass pass, const double* const* spectra, const double* bank,
+                                             size_t stride, unsigned partitions, double* const* sums,
+                                             const double* sum, unsigned pend, double* out, unsigned chunks)
+{
+    groupPass<false>(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+}
+
+#ifdef SIGPROC_CLONES
+// AVX-512: a chunk to a vector. The four sums apart (eight chains of
+// multiply-adds, the newest five spectra and a partition in registers) were
+// as fast as with their halves apart as well.
+__attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void groupPass512(
+    Pass pass, const double* const* spectra, const double* bank, size_t stride, unsigned partitions,
+    double* const* sums, const double* sum, unsigned pend, double* out, unsigned chunks)
+{
+    groupPass<false>(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+}
+#endif
 
 // out (a run of split chunks) += the sum over k of parts[k] * spectra[k]:
 // slots of the partition bank (`stride` doubles from chunk to chunk) and
@@ -220,166 +330,9 @@ FASTFIR_FUSED SIGPROC_WIDE void addProducts(const double* const* parts, const do
         at8(z + chunkBins) = m;
     }
 }
-
-// The sums of two blocks in one pass over the spectra: out (a run of split
-// chunks) = (or +=, when `add`) the sum over k of parts[k] * spectra[k], and
-// after = (or +=) the sum over k of parts[k + 1] * spectra[k], with
-// parts[terms] null where there is no such partition. Each spectrum and
-// each partition is read once for both, which halves what the products
-// fetch from the cache beyond the first level. With `Halves` the two halves
-// of each complex product are summed apart, so that eight sums are in
-// flight (for processors with registers for them).
-template <bool Halves>
-struct TwoSums
-{
-    Wide r = {}, m = {}, u = {}, v = {}, r2 = {}, m2 = {}, u2 = {}, v2 = {};
-
-    // One term: (ar, ai) * (br, bi) into the first sum, then the next
-    // partition (when there is one) into (ar, ai) and times (br, bi) into
-    // the second.
-    SIGPROC_INLINE void term(Wide& ar, Wide& ai, const Wide& br, const Wide& bi, const double* next)
-    {
-        r = r + ar * br;
-        m = m + ar * bi;
-        if (Halves) {
-            r2 = r2 - ai * bi;
-            m2 = m2 + ai * br;
-        } else {
-            r = r - ai * bi;
-            m = m + ai * br;
-        }
-        if (next == nullptr)
-            return;
-        ar = at8(next);
-        ai = at8(next + chunkBins);
-        u = u + ar * br;
-        v = v + ar * bi;
-        if (Halves) {
-            u2 = u2 - ai * bi;
-            v2 = v2 + ai * br;
-        } else {
-            u = u - ai * bi;
-            v = v + ai * br;
-        }
-    }
-
-    SIGPROC_INLINE void store(double* out, double* after) const
-    {
-        at8(out) = r + r2;
-        at8(out + chunkBins) = m + m2;
-        at8(after) = u + u2;
-        at8(after + chunkBins) = v + v2;
-    }
-};
-
-SIGPROC_INLINE const double* offset(const double* p, size_t at)
-{
-    return p != nullptr ? p + at : nullptr;
-}
-
-template <bool Halves>
-SIGPROC_INLINE void sumTwiceT(const double* const* parts, const double* const* spectra, unsigned terms, size_t stride,
-                              double* out, double* after, unsigned chunks, bool add)
-{
-    for (size_t c = 0; c < chunks; ++c) {
-        const size_t at = c * stride;
-        const size_t here = c * chunkDoubles;
-        TwoSums<Halves> sums;
-        if (add) {
-            sums.r = at8(out + here);
-            sums.m = at8(out + here + chunkBins);
-            sums.u = at8(after + here);
-            sums.v = at8(after + here + chunkBins);
-        }
-        Wide ar = at8(parts[0] + at), ai = at8(parts[0] + at + chunkBins);
-        for (unsigned k = 0; k < terms; ++k) {
-            Wide br, bi;
-            loadBins(spectra[k] + here, br, bi);
-            sums.term(ar, ai, br, bi, offset(parts[k + 1], at));
-        }
-        sums.store(out + here, after + here);
-    }
-}
-
-// A block that completes a pair, in one pass: its products as
-// blockProductsT makes them with the term left over (out = sum + parts0 *
-// its spectrum x + parts[0] * last, where last is the spectrum of the block
-// before), and the sums of the next two blocks as sumTwiceT makes them,
-// with x, still in registers, as spectra[0]: sum = the sum over k of
-// parts[k] * spectra[k] (in place: each chunk of sum is read for out before
-// it is written), after = that of parts[k + 1] * spectra[k]. A pass that
-// made the sums apart would read every partition and spectrum again, and
-// the sum once more.
-template <bool Halves>
-SIGPROC_INLINE void completeProductsT(const double* x, size_t stride, double* sum, double* after, const double* parts0,
-                                      const double* last, const double* const* parts, const double* const* spectra,
-                                      unsigned terms, double* out, unsigned chunks)
-{
-    for (size_t c = 0; c < chunks; ++c) {
-        const size_t at = c * stride;
-        const size_t here = c * chunkDoubles;
-        Wide br, bi;
-        loadBins(x + here, br, bi);
-        Wide ar = at8(parts0 + at), ai = at8(parts0 + at + chunkBins);
-        Wide r = at8(sum + here) + ar * br;
-        Wide m = at8(sum + here + chunkBins) + ar * bi;
-        Wide r2 = -(ai * bi);
-        Wide m2 = ai * br;
-        ar = at8(parts[0] + at);
-        ai = at8(parts[0] + at + chunkBins);
-        Wide dr, di;
-        loadBins(last + here, dr, di);
-        r = r + ar * dr;
-        m = m + ar * di;
-        r2 = r2 - ai * di;
-        m2 = m2 + ai * dr;
-        storeBins(out + here, r + r2, m + m2);
-        TwoSums<Halves> sums;
-        sums.term(ar, ai, br, bi, offset(parts[1], at));
-        for (unsigned k = 1; k < terms; ++k) {
-            Wide yr, yi;
-            loadBins(spectra[k] + here, yr, yi);
-            sums.term(ar, ai, yr, yi, offset(parts[k + 1], at));
-        }
-        sums.store(sum + here, after + here);
-    }
-}
-
-FASTFIR_FUSED SIGPROC_WIDE void completeProductsAny(const double* x, size_t stride, double* sum, double* after,
-                                                    const double* parts0, const double* last,
-                                                    const double* const* parts, const double* const* spectra,
-                                                    unsigned terms, double* out, unsigned chunks)
-{
-    completeProductsT<false>(x, stride, sum, after, parts0, last, parts, spectra, terms, out, chunks);
-}
-
-FASTFIR_FUSED SIGPROC_WIDE void sumOfProductsTwiceAny(const double* const* parts, const double* const* spectra,
-                                                      unsigned terms, size_t stride, double* out, double* after,
-                                                      unsigned chunks, bool add)
-{
-    sumTwiceT<false>(parts, spectra, terms, stride, out, after, chunks, add);
-}
-
-#ifdef SIGPROC_CLONES
-// AVX-512: a chunk to a vector, and 32 registers for the eight sums.
-__attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void sumOfProductsTwice512(
-    const double* const* parts, const double* const* spectra, unsigned terms, size_t stride, double* out,
-    double* after, unsigned chunks, bool add)
-{
-    sumTwiceT<true>(parts, spectra, terms, stride, out, after, chunks, add);
-}
-
-__attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void completeProducts512(
-    const double* x, size_t stride, double* sum, double* after, const double* parts0, const double* last,
-    const double* const* parts, const double* const* spectra, unsigned terms, double* out, unsigned chunks)
-{
-    completeProductsT<true>(x, stride, sum, after, parts0, last, parts, spectra, terms, out, chunks);
-}
-#endif
-
 std::atomic<bool> wideAllowed{true};
 
-bool hasAvx512()
+[[maybe_unused]] bool hasAvx512()
 {
 #ifdef SIGPROC_CLONES
     static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
@@ -390,32 +343,17 @@ bool hasAvx512()
 #endif
 }
 
-void completeProducts(const COMPLEX* x, size_t stride, double* sum, double* after, const double* parts0,
-                      const COMPLEX* last, const double* const* parts, const double* const* spectra, unsigned terms,
-                      COMPLEX* out, unsigned chunks)
+void runPass(Pass pass, const double* const* spectra, const double* bank, size_t stride, unsigned partitions,
+             double* const* sums, const double* sum, unsigned pend, COMPLEX* out, unsigned chunks)
 {
-    const double* in = reinterpret_cast<const double*>(x);
-    const double* d = reinterpret_cast<const double*>(last);
     double* z = reinterpret_cast<double*>(out);
 #ifdef SIGPROC_CLONES
     if (hasAvx512()) {
-        completeProducts512(in, stride, sum, after, parts0, d, parts, spectra, terms, z, chunks);
+        groupPass512(pass, spectra, bank, stride, partitions, sums, sum, pend, z, chunks);
         return;
     }
 #endif
-    completeProductsAny(in, stride, sum, after, parts0, d, parts, spectra, terms, z, chunks);
-}
-
-void sumOfProductsTwice(const double* const* parts, const double* const* spectra, unsigned terms, size_t stride,
-                        double* out, double* after, unsigned chunks, bool add)
-{
-#ifdef SIGPROC_CLONES
-    if (hasAvx512()) {
-        sumOfProductsTwice512(parts, spectra, terms, stride, out, after, chunks, add);
-        return;
-    }
-#endif
-    sumOfProductsTwiceAny(parts, spectra, terms, stride, out, after, chunks, add);
+    groupPassAny(pass, spectra, bank, stride, partitions, sums, sum, pend, z, chunks);
 }
 
 } // namespace
@@ -480,14 +418,14 @@ void FastFirWFM::layout()
         // Whole chunks; the bins past n stay zero in the sums and the
         // history slots, which the transforms write only up to n.
         const size_t bins = size_t(chunksOf(n)) * chunkBins;
-        m_laterSum.reset(2 * bins);
-        m_nextSum.reset(2 * bins);
+        m_sums.reset(2 * bins * sumsAhead);
         m_frame.reset(n);
         m_work.reset(bins);
         m_out.reset(bins);
     }
     m_parts.reset(2 * size_t(k) * chunksOf(n) * chunkBins);
     m_history.reset(size_t(k) * chunksOf(n) * chunkBins);
+    m_spectra.assign(std::max(k, sumsAhead), nullptr);
     rebuildHistory();
 }
 
@@ -504,7 +442,6 @@ void FastFirWFM::rebuildHistory()
     }
     m_newest = m_partitions - 1;
     m_fill = 0;
-    m_nextSumReady = false;
 }
 
 void FastFirWFM::calculate(double low, double high, unsigned taps)
@@ -567,48 +504,46 @@ void FastFirWFM::calculate(double low, double high, unsigned taps)
         m_fft.forward(m_work.data(), m_out.data());
         storePartition(m_out.data(), m_parts.data() + k * chunkDoubles, bankStride(), n);
     }
-    m_nextSumReady = false;
     sumLaterPartitions();
+}
+
+// The blocks of a group: sumsAhead, or as many as there are partitions
+// after the first, when fewer (a block further on has no sum: all its later
+// partitions meet inputs that come after the pass).
+unsigned FastFirWFM::groupLength() const
+{
+    return std::max(1u, std::min(sumsAhead, m_partitions - 1));
+}
+
+double* FastFirWFM::sumSlot(unsigned j)
+{
+    return m_sums.data() + size_t(j) * 2 * chunksOf(m_blockSize) * chunkBins;
+}
+
+const double* const* FastFirWFM::spectraBack(unsigned newest, unsigned count)
+{
+    for (unsigned m = 0; m < count; ++m)
+        m_spectra[m] = reinterpret_cast<const double*>(historySlot((newest + m_partitions - m) % m_partitions));
+    return m_spectra.data();
 }
 
 void FastFirWFM::sumLaterPartitions()
 {
-    const unsigned n = m_blockSize;
-    // Partition k of the block being filled meets the input spectrum k - 1
-    // blocks before the newest whole one. Every other block the sum of the
-    // block after it is made in the same pass, less the one term whose
-    // input is still to come (partition 1 with the present block). The
-    // block between adds that term (m_termPending): its products take it on
-    // their pass when the block comes in one piece, its first piece adds it
-    // to the sum otherwise.
-    if (m_nextSumReady) {
-        std::swap(m_laterSum, m_nextSum);
-        m_nextSumReady = false;
-        m_termPending = m_partitions > 1;
+    // Partition k of the block j + 1 after the newest whole one meets the
+    // input spectrum k - j - 1 blocks before the newest; the terms with
+    // k <= j meet blocks still to come, which those blocks add (see
+    // segment).
+    double* sums[sumsAhead];
+    for (unsigned j = 0; j < sumsAhead; ++j)
+        sums[j] = sumSlot(j);
+    m_ahead = 0;
+    m_pendingAdded = false;
+    if (m_partitions < 2) {
+        std::fill_n(m_sums.data(), m_sums.size(), 0.0);
         return;
     }
-    m_termPending = false;
-    constexpr unsigned group = sumGroup;
-    const double* parts[group + 1];
-    const double* spectra[group];
-    bool first = true;
-    for (unsigned k = 1; k < m_partitions;) {
-        unsigned terms = 0;
-        for (; k < m_partitions && terms < group; ++k, ++terms) {
-            const unsigned slot = (m_newest + m_partitions - (k - 1)) % m_partitions;
-            parts[terms] = m_parts.data() + k * chunkDoubles;
-            spectra[terms] = reinterpret_cast<const double*>(historySlot(slot));
-        }
-        parts[terms] = k < m_partitions ? m_parts.data() + k * chunkDoubles : nullptr;
-        sumOfProductsTwice(parts, spectra, terms, bankStride(), m_laterSum.data(), m_nextSum.data(), chunksOf(n),
-                           !first);
-        first = false;
-    }
-    if (first) {
-        std::fill_n(m_laterSum.data(), m_laterSum.size(), 0.0);
-        std::fill_n(m_nextSum.data(), m_nextSum.size(), 0.0);
-    }
-    m_nextSumReady = true;
+    runPass(Pass::Sums, spectraBack(m_newest, m_partitions - 1), m_parts.data(), bankStride(), m_partitions, sums,
+            nullptr, 0, nullptr, chunksOf(m_blockSize));
 }
 
 bool FastFirWFM::process(COMPLEX* samples, unsigned count)
@@ -651,44 +586,30 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
     const size_t stride = bankStride();
     const unsigned chunks = chunksOf(n);
     COMPLEX* spectrum = historySlot(slot);
-    const double* termPart = nullptr;
-    const COMPLEX* termSpectrum = nullptr;
-    // A block that comes whole while the term is pending completes a pair:
-    // its products make the sums of the next two blocks in the same pass.
-    const bool completes = m_termPending && m_fill + m == p && m_partitions - 1 <= sumGroup;
-    if (m_termPending) {
-        termPart = m_parts.data() + chunkDoubles;
-        termSpectrum = historySlot(m_newest);
-        if (m_fill + m < p) {
-            // The block comes in pieces: the term joins the sum once.
-            const double* spectra[1] = {reinterpret_cast<const double*>(termSpectrum)};
-            addProducts(&termPart, spectra, 1, stride, m_laterSum.data(), chunks);
-            termPart = nullptr;
-            termSpectrum = nullptr;
-        }
-        m_termPending = false;
-    }
-    m_fft.forwardUnscaled(frame, spectrum);
-    if (completes) {
-        // Partition k + 1 meets the spectrum k blocks back from this one
-        // (for the block after it), k + 2 the same (for the one after
-        // that, less the term of the block between).
-        const double* parts[sumGroup + 1];
-        const double* spectra[sumGroup];
-        const unsigned terms = m_partitions - 1;
-        for (unsigned k = 0; k < terms; ++k) {
+    // The terms of this block whose inputs came after the last pass of sums:
+    // partition k times the k-th whole block before it, k <= m_ahead.
+    const unsigned pend = std::min(m_ahead, m_partitions - 1);
+    double* sum = sumSlot(m_ahead);
+    const bool whole = m_fill == 0 && m == p;
+    if (pend > 0 && !m_pendingAdded && !whole) {
+        // The block comes in pieces: its terms join its sum once.
+        const double* parts[sumsAhead];
+        for (unsigned k = 0; k < pend; ++k)
             parts[k] = m_parts.data() + (k + 1) * chunkDoubles;
-            spectra[k] = k == 0 ? nullptr
-                                : reinterpret_cast<const double*>(
-                                      historySlot((slot + m_partitions - k) % m_partitions));
-        }
-        parts[terms] = nullptr;
-        completeProducts(spectrum, stride, m_laterSum.data(), m_nextSum.data(), m_parts.data(), termSpectrum, parts,
-                         spectra, terms, m_out.data(), chunks);
-    } else {
-        blockProducts(spectrum, stride, m_laterSum.data(), m_parts.data(), termPart, termSpectrum, m_out.data(),
-                      chunks);
+        addProducts(parts, spectraBack(m_newest, pend), pend, stride, sum, chunks);
+        m_pendingAdded = true;
     }
+    const unsigned terms = m_pendingAdded ? 0 : pend;
+    m_fft.forwardUnscaled(frame, spectrum);
+    // The last block of a group that comes whole makes the sums of the next
+    // group in the same pass.
+    const bool group = whole && m_ahead + 1 == groupLength() && m_partitions > 1;
+    const double* const* spectra = spectraBack(slot, std::max(terms + 1, group ? m_partitions - 1 : 1u));
+    double* sums[sumsAhead];
+    for (unsigned j = 0; j < sumsAhead; ++j)
+        sums[j] = sumSlot(j);
+    runPass(group ? Pass::Group : Pass::Block, spectra, m_parts.data(), stride, m_partitions, sums, sum, terms,
+            m_out.data(), chunks);
     m_fft.inverse(m_out.data(), m_work.data());
     sigproc::copy(m_work.data() + (n - p + m_fill), samples, static_cast<int>(m));
     m_multiplyAdds += (m_log2Size + 1ull) * n;
@@ -697,10 +618,15 @@ void FastFirWFM::segment(COMPLEX* samples, unsigned m)
         // The block is whole: its spectrum joins the history.
         m_newest = slot;
         m_fill = 0;
-        if (completes)
-            m_nextSumReady = true;
-        else
-            sumLaterPartitions();
+        m_pendingAdded = false;
+        if (group) {
+            m_ahead = 0;
+        } else if (++m_ahead == groupLength()) {
+            if (m_partitions > 1)
+                sumLaterPartitions();
+            else
+                m_ahead = 0; // no later partitions: the sums stay zero
+        }
         m_multiplyAdds += (m_partitions - 1ull) * n;
     }
 }
@@ -710,8 +636,7 @@ void FastFirWFM::clear()
     if (m_samples.size() > 0)
         sigproc::zero(m_samples.data(), static_cast<int>(m_samples.size()));
     std::fill_n(m_history.data(), m_history.size(), COMPLEX{0.0, 0.0});
-    std::fill_n(m_laterSum.data(), m_laterSum.size(), 0.0);
-    std::fill_n(m_nextSum.data(), m_nextSum.size(), 0.0);
-    m_termPending = false;
+    std::fill_n(m_sums.data(), m_sums.size(), 0.0);
+    m_pendingAdded = false;
     m_fill = 0;
 }

@@ -6,6 +6,8 @@
 #include "Spectrum.h"
 #include "Window.h"
 
+#include <vector>
+
 // Band filter for blocks of complex samples by fast convolution: the taps, a
 // Blackman-Nuttall windowed sinc shifted to the band centre, are cut into
 // partitions of one block length and transformed once; every block of input
@@ -82,10 +84,16 @@ public:
 private:
     // Filters m samples of the present block (at most what it still takes).
     void segment(COMPLEX* samples, unsigned m);
-    // The sum of partitions 1.. times the input spectra they meet in the
-    // block being filled (and every other block that of the next block but
-    // its newest term).
+    // The sums of partitions 1.. times the input spectra they meet for each
+    // block of the group after the newest whole one, less the terms whose
+    // inputs are still to come (see the .cpp).
     void sumLaterPartitions();
+    unsigned groupLength() const;
+    // The sum of the j-th block of the group (j from 0).
+    double* sumSlot(unsigned j);
+    // The input spectra of `count` blocks from the one in slot `newest`
+    // back (at most partitions of them), in m_spectra.
+    const double* const* spectraBack(unsigned newest, unsigned count);
     // Sizes the blocks for the present signalLength and taps; on a new
     // layout the input spectra are made again from the samples kept.
     void layout();
@@ -116,14 +124,12 @@ private:
     sigproc::Buffer<double> m_parts;     // K slots
     sigproc::Buffer<COMPLEX> m_history;  // K input spectra, a ring of slots
     sigproc::Buffer<COMPLEX> m_samples;  // the input, newest at m_write - 1
-    sigproc::Buffer<double> m_laterSum;  // partitions 1.. for the present block, one slot
-    // Partitions 2.. for the block after the present one, made with
-    // m_laterSum when m_nextSumReady (see sumLaterPartitions).
-    sigproc::Buffer<double> m_nextSum;
-    bool m_nextSumReady = false;
-    // m_laterSum still lacks partition 1 times the newest whole block's
-    // spectrum, which the next block's products add.
-    bool m_termPending = false;
+    // The sums of partitions 1.. for the blocks of the present group, a slot
+    // each (see sumLaterPartitions), less the terms each block adds itself.
+    sigproc::Buffer<double> m_sums;
+    unsigned m_ahead = 0;       // whole blocks since the sums were made
+    bool m_pendingAdded = false; // the present block's terms are in its sum
+    std::vector<const double*> m_spectra; // pointers for the passes, made at layout
     sigproc::Buffer<COMPLEX> m_frame;
     sigproc::Buffer<COMPLEX> m_work;
     sigproc::Buffer<COMPLEX> m_out;
