@@ -78,6 +78,7 @@ class Row:
         self.read = {}      # parameter name -> read rule
         self.sends = None   # fixed flag of an argument-less two-way sender
         self.cw_key = False
+        self.often = False  # sent many times a second: messages reused
 
 
 def normalise_type(text):
@@ -135,6 +136,13 @@ def parse_hints(row, text, where):
                 raise TableError(f'{where}: a fixed-flag sender takes no '
                                  f'parameters')
             row.sends = words[1] == 'true'
+        elif words == ['often']:
+            if row.sends is not None or row.cw_key or \
+                    any(p.ctype not in ('uint', 'int', 'bool', 'double')
+                        for p in row.sender_params):
+                raise TableError(f'{where}: an often sent command carries '
+                                 f'only uint, int, bool and double')
+            row.often = True
         elif words == ['cw', 'key']:
             if [p.ctype for p in row.sender_params] != \
                     ['CwKeyControlAbstract*']:
@@ -404,6 +412,31 @@ QVariant packAddressList(const QList<void*>& pointers)
     return QVariant(list);
 }
 
+// A message of n invalid elements, for a sender that fills one in place.
+QVariantList sized(int n)
+{
+    QVariantList list;
+    list.reserve(n);
+    for (int i = 0; i < n; ++i)
+        list.append(QVariant());
+    return list;
+}
+
+// The messages an often sent command reuses on one thread: two, as a
+// listener of the message may send the same command again before the first
+// emission returns (a receiver window hands the device's meter reading on
+// to the CAT bus).
+using Reused = std::array<QVariantList, 2>;
+
+// The first of them that no one else holds, to be filled in place. When
+// both are held (a listener kept one, or the sends nest deeper), the first:
+// filling it then copies it, and whoever holds the old one keeps it as it
+// was.
+QVariantList& freeMessage(Reused& messages)
+{
+    return messages[0].isDetached() || !messages[1].isDetached() ? messages[0] : messages[1];
+}
+
 // Reading: the standard variant conversions; an element that does not
 // convert gives 0, false, 0.0, an empty list or a null pointer.
 uint readUIntBits(const QVariant& v) { return static_cast<uint>(v.toInt()); }
@@ -454,6 +487,8 @@ def generate_source(rows, table_name):
     w('// not this file.')
     w('#include "tarvCommand.h"')
     w('')
+    w('#include <array>')
+    w('')
     w(CPP_HELPERS.rstrip('\n'))
     w('')
     w(f'constexpr uint lastId = {last_id};')
@@ -499,6 +534,19 @@ def generate_source(rows, table_name):
         if row.sends is not None:
             elements.append(f'packBool({"true" if row.sends else "false"})')
         elements += [pack_expr(row, p) for p in row.sender_params]
+        if row.often:
+            # Messages of the thread, filled in place: their elements hold
+            # numbers only, so a fill allocates nothing while no listener
+            # holds the message (see freeMessage).
+            w('    thread_local Reused messages{sized(%d), sized(%d)};'
+              % (len(elements), len(elements)))
+            w('    QVariantList& message = freeMessage(messages);')
+            for i, e in enumerate(elements):
+                w(f'    message[{i}] = {e};')
+            w('    emit sCommand(QVariant(message));')
+            w('}')
+            w('')
+            continue
         line = f'    emit sCommand(QVariant(QVariantList{{{", ".join(elements)}}}));'
         if len(line) <= 80:
             w(line)

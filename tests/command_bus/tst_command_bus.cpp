@@ -409,6 +409,8 @@ private slots:
     void cwKeyStoredAfterEmit();
     void cwKeyObjectOnUnjoinedBus();
     void senderFromAnotherThread();
+    void meterMessagesKeptApart_data();
+    void meterMessagesKeptApart();
 
 private:
     // An argument of the given type, distinct for every position. The
@@ -948,6 +950,107 @@ void TestCommandBus::senderFromAnotherThread()
     QTRY_COMPARE(b.cwKeyControl(), key);
     QCOMPARE(keyDecodedIn, QThread::currentThread());
     QCOMPARE(a.cwKeyControl(), key);
+}
+
+// The meter senders fill messages of their thread in place. Every message
+// still carries its own values, whoever keeps one and however the sends
+// nest: a listener that sends the same command again before the first
+// emission returns (a receiver window hands the device's reading on), three
+// levels deep, a spy that keeps every message, and a message queued from
+// another thread while this one sends.
+void TestCommandBus::meterMessagesKeptApart_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QByteArray>("sender");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addRow("meterDbm") << 99 << QByteArray("meterDbm(uint,uint,double)")
+                              << QByteArray("sMeterDbm(uint,uint,double)");
+    QTest::addRow("meterAdc") << 100 << QByteArray("meterAdc(uint,uint,double,double)")
+                              << QByteArray("sMeterAdc(uint,uint,double,double)");
+    QTest::addRow("meterPower") << 101 << QByteArray("meterPower(uint,uint,double)")
+                                << QByteArray("sMeterPower(uint,uint,double)");
+    QTest::addRow("meterSwr") << 102 << QByteArray("meterSwr(uint,uint,double)")
+                              << QByteArray("sMeterSwr(uint,uint,double)");
+    QTest::addRow("meterMic") << 103 << QByteArray("meterMic(uint,uint,double)")
+                              << QByteArray("sMeterMic(uint,uint,double)");
+}
+
+void TestCommandBus::meterMessagesKeptApart()
+{
+    QFETCH(int, id);
+    QFETCH(QByteArray, sender);
+    QFETCH(QByteArray, signal);
+    const QMetaMethod senderMethod = busMethod(sender);
+    QVERIFY2(senderMethod.isValid(), sender.constData());
+    const int doubles = senderMethod.parameterCount() - 2;
+
+    // The arguments of send k, and the message and typed values they make.
+    const auto args = [&](int k) {
+        QVariantList a{QVariant(uint(k % 2)), QVariant(uint(k % 3))};
+        for (int d = 0; d < doubles; ++d)
+            a << QVariant(-100.0 + 10.0 * k + 0.25 * d);
+        return a;
+    };
+    const auto message = [&](int k) { return QVariantList{QVariant(id)} + args(k); };
+
+    tarvCommand a(false, false);
+    tarvCommand b(false, false);
+    join(a, b);
+    // Sends 1 and 2 are made by a listener of sends 0 and 1: the joined bus
+    // reads each one before the listener runs, the spy connected after it
+    // sees each one only when the sends made from it have returned.
+    int depth = 0;
+    connect(&a, &tarvCommand::sCommand, &a,
+            [&](const QVariant&) {
+                if (depth < 2) {
+                    ++depth;
+                    QVERIFY(invoke(a, senderMethod, args(depth)));
+                }
+            },
+            Qt::DirectConnection);
+    QSignalSpy commands(&a, &tarvCommand::sCommand);
+    QSignalSpy typed(&b, busMethod(signal));
+    QVERIFY(invoke(a, senderMethod, args(0)));
+    QCOMPARE(depth, 2);
+    QCOMPARE(commands.count(), 3);
+    QCOMPARE(typed.count(), 3);
+    for (int k = 0; k < 3; ++k) {
+        const QVariant got = commands.at(k).at(0);
+        QVERIFY2(sameTyped(got, QVariant(message(2 - k))),
+                 qPrintable(QString::number(k) + ": " + describe(got) + " != " + describe(message(2 - k))));
+        QVERIFY2(sameTyped(typed.at(k), args(k)), qPrintable(describe(typed.at(k))));
+    }
+
+    // Further sends leave the kept messages as they were.
+    depth = 2;
+    for (int k = 3; k < 6; ++k)
+        QVERIFY(invoke(a, senderMethod, args(k)));
+    QCOMPARE(commands.count(), 6);
+    for (int k = 0; k < 6; ++k) {
+        const int sent = k < 3 ? 2 - k : k;
+        QVERIFY2(sameTyped(commands.at(k).at(0), QVariant(message(sent))),
+                 qPrintable(QString::number(k) + ": " + describe(commands.at(k).at(0))));
+        QVERIFY2(sameTyped(typed.at(k), args(k)), qPrintable(describe(typed.at(k))));
+    }
+
+    // Queued, a message waits while the same thread (and another one) sends
+    // the command again; then it is read with the values it was sent with.
+    tarvCommand c(false, false);
+    QObject::connect(&c, &tarvCommand::sCommand, &b, &tarvCommand::setCommand, Qt::QueuedConnection);
+    bool sentInWorker = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] { sentInWorker = invoke(c, senderMethod, args(7)); }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QVERIFY(sentInWorker);
+    QVERIFY(invoke(c, senderMethod, args(8)));
+    QVERIFY(invoke(a, senderMethod, args(9)));
+    QVERIFY(invoke(a, senderMethod, args(10)));
+    QCOMPARE(typed.count(), 8);
+    QVERIFY(sameTyped(typed.at(6), args(9)));
+    QVERIFY(sameTyped(typed.at(7), args(10)));
+    QTRY_COMPARE(typed.count(), 10);
+    QVERIFY2(sameTyped(typed.at(8), args(7)), qPrintable(describe(typed.at(8))));
+    QVERIFY2(sameTyped(typed.at(9), args(8)), qPrintable(describe(typed.at(9))));
 }
 
 void TestCommandBus::queuedListsAndPointers()

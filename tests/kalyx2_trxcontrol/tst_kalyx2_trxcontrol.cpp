@@ -17,6 +17,7 @@
 // result; both are always kept.
 
 #include "Control/CwControlAbstract.h"
+#include "Control/FreqTimeout.h"
 #include "Control/TrxControl.h"
 #include "Control/TrxEnableControl.h"
 #include "Control/TxEngineAbstract.h"
@@ -347,6 +348,7 @@ private slots:
     void settingsLimits();
     void voxTransceiver_data();
     void voxTransceiver();
+    void frequencyPacing();
 };
 
 void tst_kalyx2_trxcontrol::script_data()
@@ -653,6 +655,64 @@ void tst_kalyx2_trxcontrol::voxTransceiver()
     Rig rig("");
     rig.run(script);
     QCOMPARE(rig.trx->voxTranceiver(), expected);
+}
+
+// The break-in pacing of the transmit frequency: a change waits for the
+// timer's tick and only the latest of quick changes goes out; the timer
+// runs only while a change waits, so paced with nothing waiting it does not
+// wake the thread.
+void tst_kalyx2_trxcontrol::frequencyPacing()
+{
+    FreqTimeout pacing;
+    QSignalSpy sent(&pacing, &FreqTimeout::frequencyChanged);
+    // Not paced: a change goes out at once, an unchanged one not again.
+    pacing.setFrequency(7000000.0);
+    pacing.setFrequency(7000000.0);
+    QCOMPARE(sent.count(), 1);
+    QVERIFY(!pacing.ticking());
+
+    // Paced with nothing waiting: nothing ticks.
+    pacing.setImmediate(false);
+    pacing.setActive(true);
+    QVERIFY(pacing.isActive());
+    QVERIFY(!pacing.ticking());
+
+    pacing.setFrequency(7000100.0);
+    pacing.setFrequency(7000200.0);
+    QCOMPARE(sent.count(), 1);
+    QVERIFY(pacing.pending());
+    QVERIFY(pacing.ticking());
+    QTRY_COMPARE(sent.count(), 2);
+    QCOMPARE(sent.at(1).at(0).toDouble(), 7000200.0);
+    QVERIFY(!pacing.pending());
+    // The tick that sent it was the last until the next change.
+    QVERIFY(!pacing.ticking());
+    pacing.setFrequency(7000300.0);
+    QVERIFY(pacing.ticking());
+    QTRY_COMPARE(sent.count(), 3);
+    QCOMPARE(sent.at(2).at(0).toDouble(), 7000300.0);
+    QVERIFY(!pacing.ticking());
+
+    // Off while a change waits: the timer stops and the change stays (the
+    // caller sends it at once); on again, it goes out at the tick.
+    pacing.setFrequency(7000400.0);
+    pacing.setActive(false);
+    QVERIFY(!pacing.isActive());
+    QVERIFY(!pacing.ticking());
+    QVERIFY(pacing.pending());
+    pacing.setActive(true);
+    QVERIFY(pacing.ticking());
+    QTRY_COMPARE(sent.count(), 4);
+    QCOMPARE(sent.at(3).at(0).toDouble(), 7000400.0);
+    QVERIFY(!pacing.ticking());
+
+    // Waiting changes go out at once when flushed; the tick then finds none.
+    pacing.setFrequency(7000500.0);
+    pacing.flush();
+    QCOMPARE(sent.count(), 5);
+    QCOMPARE(sent.at(4).at(0).toDouble(), 7000500.0);
+    QTRY_VERIFY(!pacing.ticking());
+    QCOMPARE(sent.count(), 5);
 }
 
 QTEST_GUILESS_MAIN(tst_kalyx2_trxcontrol)

@@ -214,6 +214,8 @@ private slots:
     void smoothingFollowsTheClock();
     void minimisedMeterRests_data();
     void minimisedMeterRests();
+    void restFollowsTheWindow_data();
+    void restFollowsTheWindow();
     void overloadFlash();
     void options_data();
     void options();
@@ -1120,6 +1122,72 @@ void tst_smeter::minimisedMeterRests()
     m->SetSMeterVal(-30.0);
     QTRY_VERIFY_WITH_TIMEOUT(wakes.paints >= 1, 10000);
     QVERIFY(wakes.timers >= 1);
+}
+
+void tst_smeter::restFollowsTheWindow_data()
+{
+    QTest::addColumn<bool>("moveParent");
+    QTest::newRow("its panel moves") << true;
+    QTest::newRow("the meter moves") << false;
+}
+
+void tst_smeter::restFollowsTheWindow()
+{
+    // The rest follows the window that holds the meter now: moved from a
+    // minimised window into a shown one (with its panel, or by itself), a
+    // reading starts the repaint tick again; that window minimised, it
+    // rests again, whatever the first window does.
+    QFETCH(bool, moveParent);
+    QWidget first;
+    QWidget second;
+    auto* panel = new QWidget(&first);
+    auto* m = new SMeter(nullptr, false, panel);
+    m->resize(170, 60);
+    panel->resize(170, 60);
+    first.resize(200, 80);
+    second.resize(200, 80);
+    first.show();
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    m->SetSMeterVal(-100.0);
+    QTest::qWait(200);
+    first.showMinimized();
+    QVERIFY(first.isMinimized());
+    QTest::qWait(100);
+    Wakes wakes(*m);
+    for (int i = 0; i < 5; ++i) {
+        m->SetSMeterVal(-90.0 + i);
+        QTest::qWait(30);
+    }
+    QCOMPARE(wakes.timers, 0);
+    QCOMPARE(wakes.paints, 0);
+
+    if (moveParent) {
+        panel->setParent(&second);
+        panel->show();
+    } else {
+        m->setParent(&second);
+        m->show();
+    }
+    QCOMPARE(m->window(), &second);
+    QTest::qWait(100);
+    wakes.reset();
+    m->SetSMeterVal(-50.0);
+    QTRY_VERIFY_WITH_TIMEOUT(wakes.timers >= 1, 10000);
+
+    second.showMinimized();
+    QVERIFY(second.isMinimized());
+    first.showNormal();
+    QTest::qWait(200);
+    wakes.reset();
+    for (int i = 0; i < 5; ++i) {
+        m->SetSMeterVal(-40.0 + i);
+        QTest::qWait(30);
+    }
+    QCOMPARE(wakes.timers, 0);
+    QCOMPARE(wakes.paints, 0);
+    QCOMPARE(m->dbmReading(), -36.0f);
 }
 
 QTEST_MAIN(tst_smeter)

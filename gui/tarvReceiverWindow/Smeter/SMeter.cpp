@@ -567,14 +567,31 @@ void SMeter::catchUp()
 
 bool SMeter::windowShown()
 {
-    QWidget* top = window();
-    if (top != watchedWindow) {
-        if (watchedWindow)
-            watchedWindow->removeEventFilter(this);
-        watchedWindow = top;
-        top->installEventFilter(this);
+    if (watchedWindowStale || !watchedWindow) {
+        QWidget* top = window();
+        if (top != watchedWindow) {
+            if (watchedWindow)
+                watchedWindow->removeEventFilter(this);
+            watchedWindow = top;
+            top->installEventFilter(this);
+        }
+        watchedWindowStale = false;
     }
-    return !top->isMinimized();
+    return !watchedWindow->isMinimized();
+}
+
+bool SMeter::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        watchedWindowStale = true;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 bool SMeter::eventFilter(QObject* watched, QEvent* event)

@@ -141,6 +141,9 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    // Shown, hidden or given another parent: the window that holds the
+    // meter is looked up again at the next reading.
+    bool event(QEvent* event) override;
     // The meter's window: shown again after being minimised.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -212,6 +215,11 @@ private:
     // Follows the meter into whichever window holds it now.
     bool windowShown();
     QPointer<QWidget> watchedWindow;
+    // The window that holds the meter may have changed since it was looked
+    // up (it changes only with a parent, which hides and shows the meter
+    // when it is visible, or the meter's own parent); readings come 100
+    // times a second and need not walk up the parents each time.
+    bool watchedWindowStale = true;
     // A reading came: the next tick repaints only when the face would look
     // different (the figures, the marker or the limit band moved).
     bool readingDirty = false;

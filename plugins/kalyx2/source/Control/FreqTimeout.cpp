@@ -14,9 +14,12 @@ FreqTimeout::~FreqTimeout() = default;
 
 void FreqTimeout::setActive(bool state)
 {
-    if (state)
+    m_active = state;
+    // The timer ticks only for a change that waits: a tick that finds none
+    // sends nothing, so none is made (the next change starts the timer).
+    if (state && m_pending)
         m_timer.start();
-    else
+    else if (!state)
         m_timer.stop();
 }
 
@@ -52,4 +55,6 @@ void FreqTimeout::flush()
 void FreqTimeout::update()
 {
     flush();
+    // Nothing waits any more: the timer rests until the next change.
+    m_timer.stop();
 }

@@ -6,7 +6,8 @@
 // Paces transmit-frequency updates while CW break-in is on: with `immediate`
 // clear a new frequency waits for the next tick of a 40 ms timer, which is
 // restarted by every change, so changes that follow each other faster are
-// held back and only the latest goes out. GUI thread only.
+// held back and only the latest goes out. The timer runs only while a
+// change waits for its tick. GUI thread only.
 class FreqTimeout : public QObject
 {
     Q_OBJECT
@@ -20,10 +21,13 @@ public:
     double frequency() const { return m_frequency; }
     bool immediate() const { return m_immediate; }
     bool pending() const { return m_pending; }
-    bool isActive() const { return m_timer.isActive(); }
+    // Pacing is on (setActive).
+    bool isActive() const { return m_active; }
+    // The timer runs: a change waits for its tick.
+    bool ticking() const { return m_timer.isActive(); }
 
     void setImmediate(bool state) { m_immediate = state; }
-    // Runs or stops the pacing timer.
+    // Turns the pacing on or off; off stops the timer.
     void setActive(bool state);
 
     // The paced rule: an unchanged frequency (relative tolerance 1e-12) is not
@@ -46,4 +50,5 @@ private:
     double m_frequency = 0.0;
     bool m_immediate = true;
     bool m_pending = false;
+    bool m_active = false;
 };

@@ -137,8 +137,13 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
         m_iqNotchFilters.back()->setSampleRate(m_sampleRate);
 
         tarvReceiverKalyx2* rx = receiver.get();
-        connect(rx, &tarvReceiverKalyx2::dBmMeter, this, &DspKalyx2::setDBmMeter);
-        connect(rx, &tarvReceiverKalyx2::adcMeter, this, &DspKalyx2::setAdcMeter);
+        // The meter reports come 50 times a second per receiver: each one is
+        // handed on with the receiver's index it was joined with, without a
+        // look-up of the sender.
+        connect(rx, &tarvReceiverKalyx2::dBmMeter, this,
+                [this, i](uint channel, REAL value) { emit dBmMeter(i, channel, value); });
+        connect(rx, &tarvReceiverKalyx2::adcMeter, this,
+                [this, i](uint channel, REAL re, REAL im) { emit adcMeter(i, channel, re, im); });
         connect(rx, &tarvReceiverKalyx2::wfmStereo, this, &DspKalyx2::onWfmStereo);
 
         auto rxSpectrum = zq::memory::make_safe_ptr<PanSpectrumKalyx2>(i, m_pool);
@@ -587,9 +592,9 @@ void DspKalyx2::onFftSizeTxAnalyzeSpectrum(int value)
     m_txAnalyzeSpectrum->init(value, Window::BLACKMAN_NUTTALL);
 }
 
-// The meter reports come 50 times a second per receiver: the sender is
-// looked up once per report (each look-up takes the object's lock), not
-// twice per receiver.
+// The receivers' own reports reach the listeners through the connections
+// made with each receiver (above); these slots hand on a report of a
+// receiver that calls them as a sender, and nothing else.
 void DspKalyx2::setDBmMeter(uint channel, REAL value)
 {
     const QObject* from = sender();
