@@ -1,7 +1,7 @@
 #include "DecimatingFir.h"
 
 #include "Vector.h"
-#include "VectorClones.h"
+#include "VectorLanes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,19 +13,13 @@ namespace decimating {
 // type's helpers are always inlined into the wide copies, so the ABI note
 // for the baseline one does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Lanes __attribute__((vector_size(64)));
-constexpr unsigned lanes = 8;
+using sigproc::lanes::Lanes;
+using sigproc::lanes::load;
+constexpr unsigned lanes = sigproc::lanes::width;
 constexpr unsigned tapsPerVector = lanes / 2;
 // The padded taps are a whole number of this many vectors (the sums run
 // over two vectors a step).
 constexpr unsigned step = 2 * tapsPerVector;
-
-SIGPROC_INLINE Lanes load(const double* p)
-{
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 SIGPROC_INLINE COMPLEX pairSum(Lanes v)
 {

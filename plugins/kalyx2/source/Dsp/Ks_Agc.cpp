@@ -1,37 +1,21 @@
 #include "Ks_Agc.h"
 
-#include "VectorClones.h"
+#include "VectorLanes.h"
 
 namespace Kestrova {
 namespace CppDsp {
 
 namespace {
-// Eight parts; the vector type's helpers are always inlined into the wide
-// copies, so the ABI note for the baseline one does not apply.
+// The vector type's helpers are always inlined into the wide copies, so
+// the ABI note for the baseline one does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Lanes __attribute__((vector_size(64)));
-typedef long long Mask __attribute__((vector_size(64)));
-
-SIGPROC_INLINE Lanes load(const double* p)
-{
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using sigproc::lanes::Lanes;
+using sigproc::lanes::load;
+using sigproc::lanes::Mask;
 
 // m where v is not above it (not a number included), otherwise v; each
 // lane is one of the two as it stands.
-SIGPROC_INLINE Lanes larger(Lanes v, Lanes m)
-{
-    const Mask above = v > m;
-    Mask vi, mi;
-    std::memcpy(&vi, &v, sizeof v);
-    std::memcpy(&mi, &m, sizeof m);
-    const Mask r = (vi & above) | (mi & ~above);
-    Lanes out;
-    std::memcpy(&out, &r, sizeof out);
-    return out;
-}
+SIGPROC_INLINE Lanes larger(Lanes v, Lanes m) { return sigproc::lanes::select(v > m, v, m); }
 
 SIGPROC_INLINE Lanes magnitude(Lanes v)
 {

@@ -1,6 +1,6 @@
 #include "tarvRxMeter.h"
 
-#include "VectorClones.h"
+#include "VectorLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,26 +40,9 @@ struct Extremes
 // type's helpers are always inlined into the wide copies, so the ABI note
 // for the baseline one does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Lanes __attribute__((vector_size(64)));
-typedef long long Mask __attribute__((vector_size(64)));
-
-SIGPROC_INLINE Lanes load(const double* p)
-{
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-SIGPROC_INLINE Lanes select(Mask take, Lanes a, Lanes b)
-{
-    Mask ai, bi;
-    std::memcpy(&ai, &a, sizeof a);
-    std::memcpy(&bi, &b, sizeof b);
-    const Mask r = (ai & take) | (bi & ~take);
-    Lanes out;
-    std::memcpy(&out, &r, sizeof out);
-    return out;
-}
+using sigproc::lanes::Lanes;
+using sigproc::lanes::load;
+using sigproc::lanes::select;
 
 // The smallest and largest real and imaginary parts, each lane of the
 // vectors a running minimum or maximum from the first sample on with the
