@@ -137,13 +137,8 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
         m_iqNotchFilters.back()->setSampleRate(m_sampleRate);
 
         tarvReceiverKalyx2* rx = receiver.get();
-        // The meter reports come 50 times a second per receiver: each one is
-        // handed on with the receiver's index it was joined with, without a
-        // look-up of the sender.
-        connect(rx, &tarvReceiverKalyx2::dBmMeter, this,
-                [this, i](uint channel, REAL value) { emit dBmMeter(i, channel, value); });
-        connect(rx, &tarvReceiverKalyx2::adcMeter, this,
-                [this, i](uint channel, REAL re, REAL im) { emit adcMeter(i, channel, re, im); });
+        connect(rx, &tarvReceiverKalyx2::dBmMeter, this, &DspKalyx2::setDBmMeter);
+        connect(rx, &tarvReceiverKalyx2::adcMeter, this, &DspKalyx2::setAdcMeter);
         connect(rx, &tarvReceiverKalyx2::wfmStereo, this, &DspKalyx2::onWfmStereo);
 
         auto rxSpectrum = zq::memory::make_safe_ptr<PanSpectrumKalyx2>(i, m_pool);
@@ -592,9 +587,8 @@ void DspKalyx2::onFftSizeTxAnalyzeSpectrum(int value)
     m_txAnalyzeSpectrum->init(value, Window::BLACKMAN_NUTTALL);
 }
 
-// The receivers' own reports reach the listeners through the connections
-// made with each receiver (above); these slots hand on a report of a
-// receiver that calls them as a sender, and nothing else.
+// A receiver's report goes on with the receiver's index; a call without a
+// receiver as its sender hands on nothing.
 void DspKalyx2::setDBmMeter(uint channel, REAL value)
 {
     const QObject* from = sender();
