@@ -15,8 +15,8 @@ static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t), "a fu
 bool wait(std::atomic<std::uint32_t>& word, std::uint32_t expected, long timeoutNs)
 {
     timespec timeout{timeoutNs / 1000000000L, timeoutNs % 1000000000L};
-    return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, &timeout,
-                   nullptr, 0) == 0
+    return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected,
+                   timeoutNs < 0 ? nullptr : &timeout, nullptr, 0) == 0
         || errno != ETIMEDOUT;
 }
 

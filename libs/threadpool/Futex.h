@@ -10,7 +10,11 @@ namespace tp {
 // somebody sleeps.
 namespace futex {
 
-// Sleeps while `word` holds `expected`, at most `timeoutNs`; returns at once
+// No time limit for wait().
+constexpr long noTimeLimit = -1;
+
+// Sleeps while `word` holds `expected`, at most `timeoutNs` (without limit
+// when it is negative: no timer is armed for the sleep); returns at once
 // when it does not (also on a spurious wake). False when the time ran out.
 bool wait(std::atomic<std::uint32_t>& word, std::uint32_t expected, long timeoutNs);
 // Wakes up to `count` threads sleeping on `word`.

@@ -33,7 +33,7 @@ public:
 
     // From the worker, holding `lock`: true at once when `ready()` holds;
     // otherwise sleeps without the lock until woken or `timeoutNs` ran out
-    // and returns what `ready()` says then.
+    // (tp::futex::noTimeLimit: until woken) and returns what `ready()` says then.
     template <class Ready, class Lock>
     bool sleepUnless(const Ready& ready, Lock& lock, long timeoutNs)
     {

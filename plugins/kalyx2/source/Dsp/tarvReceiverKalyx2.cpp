@@ -33,7 +33,6 @@ namespace {
 
 constexpr int packet = 200;                              // IQ samples per receive packet
 constexpr unsigned decimationTaps = 1500;
-constexpr long receiverSleepTimeoutNs = 500L * 1000 * 1000; // the receiver thread's longest sleep
 
 using M = DeviceFunctionsAbstract;
 
@@ -189,9 +188,9 @@ void tarvReceiverKalyx2::run()
         // audio waits for the next packet. Otherwise the thread sleeps on
         // the wake word without the pass lock; process() takes no lock (the
         // receive worker never waits for the thread). No wake-up is lost, so
-        // no timed look is needed (the long time-out only guards the thread).
+        // it sleeps without a time limit (no timer armed at every sleep).
         const auto woken = [&] { return !m_running.load() || m_wakeUps.load() != m_served; };
-        if (!m_wake.sleepUnless(woken, lock, receiverSleepTimeoutNs))
+        if (!m_wake.sleepUnless(woken, lock, tp::futex::noTimeLimit))
             continue;
         m_served = m_wakeUps.load();
         dspProcess();

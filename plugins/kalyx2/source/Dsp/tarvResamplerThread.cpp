@@ -8,9 +8,6 @@
 #include <chrono>
 
 namespace {
-// The worker's longest sleep: no wake-up is lost (see run()), so this only
-// guards the thread.
-constexpr long workerSleepTimeoutNs = 500L * 1000 * 1000;
 // The worker hands audio to callbacks that wait for no one: real-time where
 // granted (beside the receive worker, below the radio's stream thread), so a
 // busy machine does not hold it up longer than the readers' cushion.
@@ -116,11 +113,13 @@ void tarvResamplerThread::run()
     std::unique_lock<std::mutex> lock(m_mutex);
     while (m_running.load()) {
         // Work starts only once the threshold is reached. The worker sleeps
-        // on the wake word without the mutex.
+        // on the wake word without the mutex and without a time limit: no
+        // wake-up is lost (every write that reaches the threshold, a clear
+        // and a close wake it), and no timer is armed at every sleep.
         const auto ready = [this] {
             return !m_running.load() || (!m_clearPending.load() && m_input.stored() >= m_threshold.load());
         };
-        if (!m_wake.sleepUnless(ready, lock, workerSleepTimeoutNs))
+        if (!m_wake.sleepUnless(ready, lock, tp::futex::noTimeLimit))
             continue;
         // Batches until the ring runs low; a close or a clear ends the loop
         // after the batch in hand.

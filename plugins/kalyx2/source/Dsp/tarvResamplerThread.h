@@ -17,8 +17,8 @@
 // Runs one tarvResampler on its own thread between an input ring and an
 // output ring, so that the thread producing samples at one rate and the one
 // consuming them at another never wait for the filter. The producer calls
-// write; the worker starts once `threshold` samples wait (it also looks
-// every few milliseconds, so a wake-up it missed costs no more) and then
+// write; the worker starts once `threshold` samples wait (it sleeps without
+// a time limit: no wake-up is lost) and then
 // resamples in batches of up to 512 while at least 200 wait; readers take
 // the results from buffer(). Neither ring ever blocks: a block that does
 // not fit is refused (input) or dropped (output).
