@@ -692,10 +692,17 @@ void TestLineOut::openCloseOrder()
     QTRY_VERIFY_WITH_TIMEOUT(m_rig.fileSize(m_rig.headphonesFile()) > played + 48000 * 8, 30000);
     // Some of what the file device gets is the source's audio (the device
     // runs unpaced, so most of it is the silence of an empty ring): look
-    // through what arrives while the sink plays.
+    // through what arrives while the sink plays. The device writes hundreds
+    // of megabytes a second, so the wait also ends once the file has grown
+    // by `growthLimit` (the audio normally shows within about 10 MB): a
+    // loaded machine that holds the source up must not fill the disk.
+    constexpr qint64 growthLimit = qint64(512) << 20;
     qint64 scanned = played / 8;
+    qint64 grown = 0;
     const auto heardSoFar = [&] {
-        const qint64 end = m_rig.fileSize(m_rig.headphonesFile()) / 8;
+        const qint64 size = m_rig.fileSize(m_rig.headphonesFile());
+        grown = size - played;
+        const qint64 end = size / 8;
         for (; scanned < end; scanned += 1000000) {
             const std::vector<float> left =
                 m_rig.leftChannel(m_rig.headphonesFile(), size_t(scanned), size_t(std::min<qint64>(1000000, end - scanned)));
@@ -704,7 +711,10 @@ void TestLineOut::openCloseOrder()
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(heardSoFar(), 30000);
+    bool heard = false;
+    QTRY_VERIFY_WITH_TIMEOUT((heard = heardSoFar()) || grown > growthLimit, 30000);
+    QVERIFY2(heard, qPrintable(QStringLiteral("the source's audio was not among the first %1 MB the device played")
+                                   .arg(grown >> 20)));
     channel->openWave();
     channel->closeSC();
     QVERIFY(!page->ui().chbEnableSoundCard->isChecked());
