@@ -37,25 +37,105 @@ SIGPROC_INLINE void mulRealT(const T* __restrict src, T* __restrict srcDst, int 
         srcDst[i] *= src[i];
 }
 
+// The complex products a vector of parts at a time. From the plain loop
+// GCC's vectoriser makes fused multiply-add-subtracts in the wide copies,
+// whatever -ffp-contract says; spelt out as two vector products and a sum
+// with the signs of one turned (exact), every part rounds as
+// a.re b.re - a.im b.im and a.re b.im + a.im b.re do term by term, the same
+// in every copy.
+// The vector helpers are always inlined into the wide copies, so the ABI
+// note for the baseline one does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 template <typename T>
-SIGPROC_INLINE void mulComplexT(const Kestrova::complex<T>* __restrict src, Kestrova::complex<T>* __restrict srcDst, int n)
+struct PartLanes;
+
+template <>
+struct PartLanes<double>
 {
-    for (int i = 0; i < n; ++i) {
-        const T re = srcDst[i].re * src[i].re - srcDst[i].im * src[i].im;
-        const T im = srcDst[i].re * src[i].im + srcDst[i].im * src[i].re;
-        srcDst[i].re = re;
-        srcDst[i].im = im;
+    typedef double V __attribute__((vector_size(64)));
+    typedef long long Index __attribute__((vector_size(64)));
+    static constexpr int complexes = 4;
+#if defined(__clang__)
+    static SIGPROC_INLINE V res(V v) { return __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6); }
+    static SIGPROC_INLINE V ims(V v) { return __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7); }
+    static SIGPROC_INLINE V swapped(V v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6); }
+#else
+    static SIGPROC_INLINE V res(V v) { return __builtin_shuffle(v, Index{0, 0, 2, 2, 4, 4, 6, 6}); }
+    static SIGPROC_INLINE V ims(V v) { return __builtin_shuffle(v, Index{1, 1, 3, 3, 5, 5, 7, 7}); }
+    static SIGPROC_INLINE V swapped(V v) { return __builtin_shuffle(v, Index{1, 0, 3, 2, 5, 4, 7, 6}); }
+#endif
+    static SIGPROC_INLINE V signs() { return V{-1, 1, -1, 1, -1, 1, -1, 1}; }
+};
+
+template <>
+struct PartLanes<float>
+{
+    typedef float V __attribute__((vector_size(64)));
+    typedef int Index __attribute__((vector_size(64)));
+    static constexpr int complexes = 8;
+#if defined(__clang__)
+    static SIGPROC_INLINE V res(V v)
+    {
+        return __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
     }
+    static SIGPROC_INLINE V ims(V v)
+    {
+        return __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15);
+    }
+    static SIGPROC_INLINE V swapped(V v)
+    {
+        return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    }
+#else
+    static SIGPROC_INLINE V res(V v)
+    {
+        return __builtin_shuffle(v, Index{0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14});
+    }
+    static SIGPROC_INLINE V ims(V v)
+    {
+        return __builtin_shuffle(v, Index{1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15});
+    }
+    static SIGPROC_INLINE V swapped(V v)
+    {
+        return __builtin_shuffle(v, Index{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14});
+    }
+#endif
+    static SIGPROC_INLINE V signs() { return V{-1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1}; }
+};
+
+// dst = a b for `count` complex values (at most a vector's worth); dst may
+// be a or b.
+template <typename T>
+SIGPROC_INLINE void complexProducts(const Kestrova::complex<T>* a, const Kestrova::complex<T>* b,
+                                    Kestrova::complex<T>* dst, int count)
+{
+    using L = PartLanes<T>;
+    typename L::V x{}, y{};
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(Kestrova::complex<T>);
+    std::memcpy(&x, a, bytes);
+    std::memcpy(&y, b, bytes);
+    const typename L::V p = x * L::res(y);
+    const typename L::V q = L::swapped(x) * L::ims(y);
+    const typename L::V product = p + q * L::signs();
+    std::memcpy(dst, &product, bytes);
 }
 
 template <typename T>
-SIGPROC_INLINE void mulComplexOutT(const Kestrova::complex<T>* __restrict a, const Kestrova::complex<T>* __restrict b,
-                    Kestrova::complex<T>* __restrict dst, int n)
+SIGPROC_INLINE void mulComplexOutT(const Kestrova::complex<T>* a, const Kestrova::complex<T>* b,
+                                   Kestrova::complex<T>* dst, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        dst[i].re = a[i].re * b[i].re - a[i].im * b[i].im;
-        dst[i].im = a[i].re * b[i].im + a[i].im * b[i].re;
-    }
+    constexpr int step = PartLanes<T>::complexes;
+    int i = 0;
+    for (; i + step <= n; i += step)
+        complexProducts(a + i, b + i, dst + i, step);
+    if (i < n)
+        complexProducts(a + i, b + i, dst + i, n - i);
+}
+
+template <typename T>
+SIGPROC_INLINE void mulComplexT(const Kestrova::complex<T>* src, Kestrova::complex<T>* srcDst, int n)
+{
+    mulComplexOutT(srcDst, src, srcDst, n);
 }
 
 template <typename T>

@@ -18,6 +18,49 @@ using namespace sigtest;
 
 namespace {
 
+// a b with each product rounded on its own and then summed, as the
+// library's plain loops do (the volatile steps keep this compiler from
+// fusing them here).
+template <typename T>
+Kestrova::complex<T> productTermByTerm(const Kestrova::complex<T>& a, const Kestrova::complex<T>& b)
+{
+    volatile T rr = a.re * b.re, ii = a.im * b.im, ri = a.re * b.im, ir = a.im * b.re;
+    return {rr - ii, ri + ir};
+}
+
+template <typename T>
+QString productsDiffer(int n, unsigned seed)
+{
+    using C = Kestrova::complex<T>;
+    const std::vector<cpx> x = noise(2 * n + 1, seed);
+    std::vector<C> a(n), b(n), out(n + 1), inPlace(n + 1);
+    for (int i = 0; i < n; ++i) {
+        // Parts of unlike sizes, so that a fused step would round otherwise.
+        a[i] = {T(x[i].re * 3.7), T(x[i].im * 1e-3)};
+        b[i] = {T(x[n + i].re), T(x[n + i].im * 251.0)};
+    }
+    const C guard{T(12.5), T(-7.25)};
+    out[n] = inPlace[n] = guard;
+    sigproc::mul(a.data(), b.data(), out.data(), n);
+    std::copy(a.begin(), a.end(), inPlace.begin());
+    sigproc::mul(b.data(), inPlace.data(), n);
+    for (int i = 0; i < n; ++i) {
+        const C want = productTermByTerm(a[i], b[i]);
+        if (std::memcmp(&out[i], &want, sizeof want) != 0 || std::memcmp(&inPlace[i], &want, sizeof want) != 0)
+            return QString("value %1: (%2, %3) out of place, (%4, %5) in place, (%6, %7) wanted")
+                .arg(i)
+                .arg(double(out[i].re), 0, 'g', 17)
+                .arg(double(out[i].im), 0, 'g', 17)
+                .arg(double(inPlace[i].re), 0, 'g', 17)
+                .arg(double(inPlace[i].im), 0, 'g', 17)
+                .arg(double(want.re), 0, 'g', 17)
+                .arg(double(want.im), 0, 'g', 17);
+    }
+    if (std::memcmp(&out[n], &guard, sizeof guard) != 0 || std::memcmp(&inPlace[n], &guard, sizeof guard) != 0)
+        return QStringLiteral("the value after the last was written");
+    return {};
+}
+
 template <typename T>
 double fftErrorAgainstDft(int size, int sign, unsigned seed)
 {
@@ -188,6 +231,8 @@ private slots:
     void iirLowCutoffIsStable();
     void iirResetClearsHistory();
     void reductionsAndConversions();
+    void complexProductsTermByTerm_data();
+    void complexProductsTermByTerm();
     void magnitudePhaseLog();
     void fusedDecibels_data();
     void fusedDecibels();
@@ -565,6 +610,28 @@ void TestSigProc::reductionsAndConversions()
     QCOMPARE(p[1].im, 0.0);
     QCOMPARE(r[0].re, p[0].re);
     QCOMPARE(r[1].im, p[1].im);
+}
+
+void TestSigProc::complexProductsTermByTerm_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("single");
+    // Whole vectors, the rest of one, and both.
+    for (int n : {0, 1, 3, 4, 7, 8, 9, 17, 200}) {
+        QTest::addRow("double %d", n) << n << false;
+        QTest::addRow("float %d", n) << n << true;
+    }
+}
+
+// Every copy of the complex products (the wide ones this processor runs
+// included) rounds each product on its own, as the plain loop does: the
+// same result on every machine.
+void TestSigProc::complexProductsTermByTerm()
+{
+    QFETCH(int, length);
+    QFETCH(bool, single);
+    const QString fault = single ? productsDiffer<float>(length, 23) : productsDiffer<double>(length, 23);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestSigProc::magnitudePhaseLog()
