@@ -285,6 +285,7 @@ void stages()
         xf[i] = cf(float(x[i].re), float(x[i].im));
     }
     auto fresh = [&](int n) { std::copy(x.begin(), x.begin() + n, work.begin()); };
+    double copyTime = 0.0; // the copy of a packet into place, timed with the band filter
 
     std::printf("per 200-sample packet          ours                      liquid-dsp                    ratio\n");
 
@@ -358,6 +359,7 @@ void stages()
         row("band filter (FastFirWFM 1500)", t.ours, "fftfilt_cccf (1500, n 2048)", t.theirs * packet / block);
         row("band filter less the copy", t.ours - c.ours, "fftfilt_cccf (1500, n 2048)", t.theirs * packet / block);
         std::printf("  (the copy of the packet into place alone: %.3f us)\n", 1e6 * c.ours);
+        copyTime = c.ours;
     }
     // AGC.
     {
@@ -468,7 +470,8 @@ void stages()
         ampmodem_destroy(q);
         row("AM (tarvDemodAM)", t.ours, "ampmodem (DSB, carrier)", t.theirs);
     }
-    std::printf("  (our times include copying the packet into place, about 0.1 us)\n");
+    std::printf("  (our times include copying the packet into place, %.3f us as timed beside the band filter)\n",
+                1e6 * copyTime);
 }
 
 } // namespace
