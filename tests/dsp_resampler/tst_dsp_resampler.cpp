@@ -456,7 +456,8 @@ void TestResampler::threadClosesUnderLoad()
         }
     });
     // A liveness bound, not a speed target: a worker that keeps its mutex
-    // while the input stays full would hold each close for a second or more.
+    // while the input stays full would hold each close for a second or more
+    // (20 s in all); a loaded machine took over 5 s for the rounds once.
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 20; ++i) {
@@ -470,7 +471,7 @@ void TestResampler::threadClosesUnderLoad()
         t->clear();
         t->close();
     }
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString("%1 ms").arg(timer.elapsed())));
     t->open();
     stop = true;
     producer.join();
