@@ -16,6 +16,7 @@
 
 #include "BiQuadFilter.h"
 #include "CircularBuffer.h"
+#include "Control/driver/Stream/RealTimeThread.h"
 #include "DecimatingFir.h"
 #include "FastFirWFM.h"
 #include "Heterodyne.h"
@@ -24,6 +25,7 @@
 #include "LmsPredictor.h"
 #include "MathConstants.h"
 #include "NoiseBlanker.h"
+#include "WakeWord.h"
 #include "tarvDemodAM.h"
 #include "tarvDemodNFM.h"
 #include "tarvReceiverKalyx2.h"
@@ -34,7 +36,9 @@
 #include <liquid/liquid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +46,13 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -140,6 +146,125 @@ long long otherThreadsWakeUps()
     return total;
 }
 
+// What the chain's threads cost for their wake-ups alone: a thread that
+// sleeps on a wake word until it is woken, then answers, doing no work.
+class Sleeper
+{
+public:
+    // Real-time at `priority` where granted (0: normal scheduling);
+    // `onWake` runs on the sleeper's thread each time it is woken.
+    Sleeper(int priority, std::function<void()> onWake)
+        : m_onWake(std::move(onWake)), m_thread([this, priority] { run(priority); })
+    {
+    }
+    ~Sleeper()
+    {
+        m_stop = true;
+        m_wake.wakeAlways();
+        m_thread.join();
+    }
+    void wake()
+    {
+        m_sent.fetch_add(1);
+        m_wake.wake();
+    }
+    bool idle() const { return m_answered.load() == m_sent.load(); }
+    // The thread's CPU clock, read from any thread.
+    double cpu()
+    {
+        clockid_t clock;
+        timespec t{};
+        if (pthread_getcpuclockid(m_thread.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0)
+            return 0.0;
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    }
+
+private:
+    void run(int priority)
+    {
+        std::unique_ptr<kalyx2::stream::RealTimeThread> realTime;
+        if (priority > 0)
+            realTime = std::make_unique<kalyx2::stream::RealTimeThread>(
+                priority, std::vector<kalyx2::stream::RealTimeThread::Range>{}, 64 * 1024, "Resampler");
+        std::mutex mutex;
+        std::unique_lock<std::mutex> lock(mutex);
+        unsigned long served = 0;
+        while (!m_stop.load()) {
+            const auto woken = [&] { return m_stop.load() || m_sent.load() != served; };
+            if (!m_wake.sleepUnless(woken, lock, tp::futex::noTimeLimit))
+                continue;
+            served = m_sent.load();
+            if (m_onWake)
+                m_onWake();
+            m_answered = served;
+        }
+    }
+
+    WakeWord m_wake{INT_MAX};
+    std::atomic<bool> m_stop{false};
+    std::atomic<unsigned long> m_sent{0}, m_answered{0};
+    const std::function<void()> m_onWake;
+    std::thread m_thread;
+};
+
+// The chain's wake-ups without its work, in the same run: two threads at
+// normal scheduling as the receivers, each woken every pass of
+// `decimation` packets, which wakes two real-time threads (its virtual
+// cable's and line out's resamplers), and per receiver one more real-time
+// thread woken at the virtual cable's pace, as its input resampler is by
+// the cable's callback; the packets paced to the wall time the chain took.
+// The CPU of those threads per second of signal, as a share of one core,
+// and their wake-ups per second of signal.
+std::pair<double, double> wakeUpsAlone(double seconds, double chainWall, int decimation)
+{
+    const long packets = long(seconds * deviceRate / packet);
+    std::vector<std::unique_ptr<Sleeper>> resamplers, receivers;
+    for (int i = 0; i < 6; ++i)
+        resamplers.push_back(std::make_unique<Sleeper>(7, nullptr));
+    for (int r = 0; r < 2; ++r) {
+        Sleeper* a = resamplers[size_t(3 * r)].get();
+        Sleeper* b = resamplers[size_t(3 * r + 1)].get();
+        receivers.push_back(std::make_unique<Sleeper>(0, [a, b] {
+            a->wake();
+            b->wake();
+        }));
+    }
+    std::vector<Sleeper*> all;
+    for (auto* group : {&receivers, &resamplers})
+        for (auto& s : *group)
+            all.push_back(s.get());
+    const auto allIdle = [&] { return std::all_of(all.begin(), all.end(), [](Sleeper* s) { return s->idle(); }); };
+    const auto cpuOfAll = [&] {
+        double sum = 0.0;
+        for (Sleeper* s : all)
+            sum += s->cpu();
+        return sum;
+    };
+    // Each thread has started and taken its scheduling before the count.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const long long wakes0 = otherThreadsWakeUps();
+    const double cpu0 = cpuOfAll();
+    const auto start = std::chrono::steady_clock::now();
+    double vacDue = 0.0;
+    for (long p = 0; p < packets; ++p) {
+        const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(chainWall * double(p) / double(packets)));
+        while (std::chrono::steady_clock::now() < due)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        if ((p + 1) % decimation == 0)
+            for (const auto& s : receivers)
+                s->wake();
+        for (vacDue += packet * 48000.0 / deviceRate; vacDue >= 256.0; vacDue -= 256.0)
+            for (int r = 0; r < 2; ++r)
+                resamplers[size_t(3 * r + 2)]->wake();
+        while (!allIdle())
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    const double cpu = cpuOfAll() - cpu0;
+    const long long wakes = otherThreadsWakeUps() - wakes0;
+    return {100.0 * cpu / seconds, double(wakes) / seconds};
+}
+
 void chainLoad(double seconds)
 {
     tarvReceiverKalyx2 rx0(0), rx1(1);
@@ -225,8 +350,12 @@ void chainLoad(double seconds)
                 100.0 * chain / seconds);
     std::printf("  of which blankers and notches: %.1f %%; receiver passes: %lu + %lu\n", 100.0 * front / seconds,
                 rx0.passes(), rx1.passes());
-    std::printf("  wake-ups of the receiver and resampler threads: %.0f per second of signal\n\n",
+    std::printf("  wake-ups of the receiver and resampler threads: %.0f per second of signal\n",
                 double(wakes) / seconds);
+    const auto alone = wakeUpsAlone(seconds, wall, int(std::lround(deviceRate / tarvReceiverKalyx2::internalRate)));
+    std::printf("  the same wake-ups alone: %.1f %% of one core per second of signal (%.0f wake-ups per second;\n"
+                "    the chain's threads woken as often at its pace, doing no work)\n\n",
+                alone.first, alone.second);
 }
 
 // Seconds per call of ours and of theirs: short rounds of each in turn
