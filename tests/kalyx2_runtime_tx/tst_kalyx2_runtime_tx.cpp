@@ -385,6 +385,42 @@ private slots:
     }
 
     // Which source the next transmit block takes.
+    // A transmission from the cable starts with the cable's audio of now:
+    // what its transmit resampler made while receiving (kept unread, the
+    // oldest once the ring was full) is not sent.
+    void cableStartsFresh()
+    {
+        std::vector<COMPLEX> sent[2];
+        for (int stale = 0; stale < 2; ++stale) {
+            DspKalyx2& dsp = transmitting(DeviceFunctionsAbstract::USB);
+            dsp.setRxTxMode(false, false);
+            auto receiver = dsp.receiver(0);
+            auto ring = receiver->vacTxBuffer();
+            receiver->vacOpen();
+            dsp.setVacPtt(true);
+            if (stale)
+                for (int i = 0; i < 20; ++i)
+                    QVERIFY(ring->write(std::vector<COMPLEX>(200, COMPLEX{0.9, -0.9})));
+            QCOMPARE(ring->stored(), stale ? 4000u : 0u);
+            dsp.setRxTxMode(true, false);
+            QCOMPARE(ring->stored(), 0u);
+            QCOMPARE(dsp.txAudioSource(), DspKalyx2::TxVac);
+            double phase = 0.0;
+            std::vector<COMPLEX> cable(200);
+            for (int b = 0; b < 20; ++b) {
+                fillTone(cable, 1000.0, 0.05, phase);
+                ring->write(cable);
+                const auto x = run(dsp, 1);
+                sent[stale].insert(sent[stale].end(), x.begin(), x.end());
+            }
+            receiver->vacClose();
+        }
+        QVERIFY(peakOf(sent[0]) > 0.01);
+        QCOMPARE(sent[1].size(), sent[0].size());
+        for (size_t i = 0; i < sent[0].size(); ++i)
+            QVERIFY2(sent[1][i].re == sent[0][i].re && sent[1][i].im == sent[0][i].im, qPrintable(QString::number(i)));
+    }
+
     void source_data()
     {
         QTest::addColumn<uint>("micId");

@@ -118,6 +118,13 @@ void DspKalyx2::setRxTxMode(bool transmit, bool forced)
             clearTx();
             m_rxToTxDelayCount = 0;
             m_txFadeGain = 0.0;
+            // What the virtual cables' transmit resamplers made while
+            // receiving waited unread, the oldest kept once their rings were
+            // full: the transmission starts from the cable's audio as of now,
+            // not from seconds ago.
+            for (auto& receiver : m_receivers)
+                if (const auto ring = receiver->vacTxBuffer())
+                    ring->clear();
             // The stream thread takes the same reset at its next block.
             m_txResetPending = true;
             const unsigned int active = static_cast<unsigned int>(m_activeTransmitter.load());
