@@ -21,6 +21,10 @@
 // then the program, one after the other in the same run, and a last table
 // puts their totals, busiest threads and wake-ups side by side.
 // The program's own messages go to a log file, named when it fails.
+// After the program, each rate also times its threads' wake-ups alone in
+// this process: threads that wait as the program's busy threads do and are
+// woken as often, at its pace, doing no work (see wakeUpsAlone below). That
+// is the least the program's layout of threads can cost on this machine.
 #include "NetTestTools.h"
 
 #include <QCoreApplication>
@@ -33,9 +37,26 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimerEvent>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <linux/futex.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -261,6 +282,218 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
     return true;
 }
 
+// --- the same wake-ups alone ---------------------------------------------------
+
+// The waits of the program's busy threads, as they wait:
+// - the stream thread in its receive call, with the 100 ms receive time-out,
+//   real-time at priority 8 where granted; it queues each datagram for the
+//   worker and answers the sender at once with a datagram of the same size;
+// - the receive worker on its queue's condition variable, with the 10 ms
+//   time-out, real-time at priority 7 where granted; every `decimation`-th
+//   packet it wakes the receiver;
+// - the receiver on a futex word, with no time limit, at normal scheduling;
+// - the GUI thread in its event loop, with the two timers that a minimised
+//   program keeps running while it streams: the sensor hub's 16 ms tick and
+//   the receiver's 20 ms meter report.
+// The radio is a thread here that sends a 1210-byte datagram on 127.0.0.1 at
+// the packet rate of `rate` and reads each answer; it is not counted.
+constexpr int datagramBytes = 1210;
+constexpr int streamWaitMs = 100;
+constexpr int workerWaitMs = 10;
+
+long threadId()
+{
+    return long(syscall(SYS_gettid));
+}
+
+void realTime(int priority)
+{
+    sched_param p{};
+    p.sched_priority = priority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &p); // refused: normal scheduling
+}
+
+class TimersThread : public QThread
+{
+public:
+    std::atomic<long> tid{0};
+
+protected:
+    void run() override
+    {
+        tid = threadId();
+        Ticker ticker;
+        exec();
+    }
+
+private:
+    class Ticker : public QObject
+    {
+    public:
+        Ticker()
+        {
+            startTimer(16, Qt::PreciseTimer);
+            startTimer(20, Qt::PreciseTimer);
+        }
+
+    protected:
+        void timerEvent(QTimerEvent*) override {}
+    };
+};
+
+struct Floor
+{
+    double cpu = 0.0;   // % of a core
+    double wakes = 0.0; // a second
+    bool ok = false;
+};
+
+Floor wakeUpsAlone(const Rate& rate, int seconds)
+{
+    const int decimation = int(std::lround(rate.hz / 39062.5));
+    const auto period = std::chrono::duration<double>(double(samplesPerPacket) / rate.hz);
+    Floor result;
+
+    const int streamSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int radioSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in streamAddress{};
+    streamAddress.sin_family = AF_INET;
+    streamAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in radioAddress = streamAddress;
+    socklen_t length = sizeof streamAddress;
+    const timeval streamWait{0, streamWaitMs * 1000};
+    const timeval radioWait{0, 100 * 1000};
+    if (streamSocket < 0 || radioSocket < 0
+        || ::bind(streamSocket, reinterpret_cast<sockaddr*>(&streamAddress), sizeof streamAddress) != 0
+        || ::getsockname(streamSocket, reinterpret_cast<sockaddr*>(&streamAddress), &length) != 0
+        || ::bind(radioSocket, reinterpret_cast<sockaddr*>(&radioAddress), sizeof radioAddress) != 0
+        || ::setsockopt(streamSocket, SOL_SOCKET, SO_RCVTIMEO, &streamWait, sizeof streamWait) != 0
+        || ::setsockopt(radioSocket, SOL_SOCKET, SO_RCVTIMEO, &radioWait, sizeof radioWait) != 0) {
+        std::fprintf(stderr, "the wake-ups alone: no sockets on 127.0.0.1\n");
+        if (streamSocket >= 0)
+            ::close(streamSocket);
+        if (radioSocket >= 0)
+            ::close(radioSocket);
+        return result;
+    }
+
+    std::atomic<bool> stop{false};
+    std::mutex queueLock;
+    std::condition_variable queued;
+    std::deque<int> queue;
+    std::atomic<int> word{0}; // the receiver's futex word: bumped for each wake
+    std::atomic<long> streamTid{0}, workerTid{0}, receiverTid{0};
+
+    std::thread receiver([&] {
+        receiverTid = threadId();
+        int seen = word.load();
+        while (!stop.load()) {
+            if (word.load() == seen)
+                syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+            seen = word.load();
+        }
+    });
+    std::thread worker([&] {
+        workerTid = threadId();
+        realTime(7);
+        long packets = 0;
+        std::unique_lock<std::mutex> lock(queueLock);
+        while (!stop.load()) {
+            if (!queued.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(workerWaitMs),
+                                   [&] { return !queue.empty() || stop.load(); }))
+                continue;
+            while (!queue.empty()) {
+                queue.pop_front();
+                if (++packets % decimation == 0) {
+                    word.fetch_add(1);
+                    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+                }
+            }
+        }
+    });
+    std::thread stream([&] {
+        streamTid = threadId();
+        realTime(8);
+        char datagram[datagramBytes + 1];
+        while (!stop.load()) {
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = ::recvfrom(streamSocket, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from),
+                                         &fromLength);
+            if (n <= 0)
+                continue;
+            {
+                std::lock_guard<std::mutex> guard(queueLock);
+                queue.push_back(1);
+            }
+            queued.notify_one();
+            ::sendto(streamSocket, datagram, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+        }
+    });
+    TimersThread timers;
+    timers.start();
+
+    std::atomic<long> sent{0};
+    std::thread radio([&] {
+        char datagram[datagramBytes] = {};
+        auto due = std::chrono::steady_clock::now();
+        while (!stop.load()) {
+            due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+            std::this_thread::sleep_until(due);
+            ::sendto(radioSocket, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&streamAddress),
+                     sizeof streamAddress);
+            sent.fetch_add(1);
+            ::recv(radioSocket, datagram, sizeof datagram, 0);
+        }
+    });
+
+    // Every thread has started, taken its scheduling and settled.
+    QThread::msleep(500);
+    const QList<long> counted{streamTid.load(), workerTid.load(), receiverTid.load(), timers.tid.load()};
+    const auto sum = [&](const QMap<qint64, ThreadTimes>& times, bool ns) {
+        double total = 0.0;
+        for (long tid : counted)
+            total += double(ns ? times.value(tid).ns : times.value(tid).wakes);
+        return total;
+    };
+    const QMap<qint64, ThreadTimes> before = threadTimes(getpid());
+    const long sent0 = sent.load();
+    QElapsedTimer clock;
+    clock.start();
+    QThread::msleep(unsigned(seconds) * 1000u);
+    const QMap<qint64, ThreadTimes> after = threadTimes(getpid());
+    const double elapsed = clock.elapsed() / 1000.0;
+    const long packets = sent.load() - sent0;
+
+    stop = true;
+    timers.quit();
+    timers.wait();
+    radio.join();
+    queued.notify_all();
+    stream.join();
+    worker.join();
+    word.fetch_add(1);
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    receiver.join();
+    ::close(streamSocket);
+    ::close(radioSocket);
+
+    result.cpu = 100.0 * (sum(after, true) - sum(before, true)) / 1e9 / elapsed;
+    result.wakes = (sum(after, false) - sum(before, false)) / elapsed;
+    result.ok = !counted.contains(0);
+    std::printf("the same wake-ups alone: %.2f %% of one core, %.0f wake-ups a second (%.0f packets a second; a stream,\n"
+                "  a worker, a receiver and a GUI thread that wait as the program's do, woken as often, doing no work)\n",
+                result.cpu, result.wakes, packets / elapsed);
+    const char* names[] = {"stream", "worker", "receiver", "GUI"};
+    std::printf(" ");
+    for (int k = 0; k < counted.size(); ++k) {
+        const long tid = counted.at(k);
+        std::printf(" %s %.2f %% (%.0f/s)%s", names[k], 100.0 * double(after.value(tid).ns - before.value(tid).ns) / 1e9 / elapsed,
+                    double(after.value(tid).wakes - before.value(tid).wakes) / elapsed, k + 1 < counted.size() ? "," : "\n");
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -291,6 +524,7 @@ int main(int argc, char** argv)
         if (!reference.isEmpty())
             ok = runRate(rate, seconds, reference, &before) && ok;
         ok = runRate(rate, seconds, path, &after) && ok;
+        ok = wakeUpsAlone(rate, seconds).ok && ok;
         pairs.append({before, after});
     }
     if (!reference.isEmpty()) {

@@ -13,6 +13,11 @@
 //    precision, ours in double (the resampler: both single).
 //    Each figure is the fastest of many short rounds, ours and theirs taken
 //    in turn.
+// Between the two: one receiver at 39062.5 Hz as it is built (LSB), its
+// thread's CPU per pass by how long the thread sleeps between passes: back
+// to back, every 1 ms, and every 5.12 ms, the packet pace of that rate,
+// which is how the program runs it. The same work then costs what waking a
+// processor that has rested costs on this machine.
 
 #include "BiQuadFilter.h"
 #include "CircularBuffer.h"
@@ -358,6 +363,74 @@ void chainLoad(double seconds)
                 alone.first, alone.second);
 }
 
+// The CPU of this process's receiver threads, in seconds (their schedstat:
+// a thread's CPU clock is not readable once its QThread is gone).
+double receiverThreadsCpu()
+{
+    double total = 0.0;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr)
+        return 0.0;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char path[300];
+        char name[32] = {};
+        std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
+        if (FILE* f = std::fopen(path, "r")) {
+            if (!std::fgets(name, sizeof name, f))
+                name[0] = '\0';
+            std::fclose(f);
+        }
+        if (std::strncmp(name, "tarvReceiverKal", 15) != 0)
+            continue;
+        std::snprintf(path, sizeof path, "/proc/self/task/%s/schedstat", entry->d_name);
+        unsigned long long ns = 0;
+        if (FILE* f = std::fopen(path, "r")) {
+            if (std::fscanf(f, "%llu", &ns) != 1)
+                ns = 0;
+            std::fclose(f);
+        }
+        total += 1e-9 * double(ns);
+    }
+    closedir(dir);
+    return total;
+}
+
+// One receiver at 39062.5 Hz as built, a packet per pass: its thread's CPU
+// per pass (wake-up included) with the feeding thread resting `gap` after
+// each pass has ended.
+double passAtPace(tarvReceiverKalyx2& rx, std::chrono::microseconds gap, int passes)
+{
+    Signal signal;
+    std::vector<COMPLEX> iq(packet), audio(packet);
+    const double cpu0 = receiverThreadsCpu();
+    for (int p = 0; p < passes; ++p) {
+        signal.fill(iq);
+        rx.process(iq.data(), audio.data(), packet);
+        while (!rx.idle())
+            std::this_thread::sleep_for(std::chrono::microseconds(10));
+        if (gap.count() > 0)
+            std::this_thread::sleep_for(gap);
+    }
+    return 1e6 * (receiverThreadsCpu() - cpu0) / passes;
+}
+
+void passesByPace()
+{
+    tarvReceiverKalyx2 rx(0);
+    rx.setSampleRate(tarvReceiverKalyx2::internalRate);
+    rx.Start();
+    passAtPace(rx, std::chrono::microseconds(0), 200); // designs and first touches
+    const double backToBack = passAtPace(rx, std::chrono::microseconds(0), 1000);
+    const double everyMs = passAtPace(rx, std::chrono::microseconds(1000), 1000);
+    const double packetPace = passAtPace(rx, std::chrono::microseconds(5120), 600);
+    rx.Stop();
+    std::printf("one receiver at 39062.5 Hz as built, its thread's CPU per pass by its rest between passes:\n"
+                "  back to back %.1f us, every 1 ms %.1f us, every 5.12 ms (the packet pace) %.1f us\n\n",
+                backToBack, everyMs, packetPace);
+}
+
 // Seconds per call of ours and of theirs: short rounds of each in turn
 // (about 2 ms apiece) for `seconds` in all, and of each the fastest round.
 // On a loaded machine the fastest round is the figure that repeats from run
@@ -608,6 +681,7 @@ void stages()
 int main(int argc, char** argv)
 {
     chainLoad(argc > 1 ? std::atof(argv[1]) : 10.0);
+    passesByPace();
     if (argc <= 2)
         stages();
     return 0;
