@@ -288,8 +288,8 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
 // - the stream thread in its receive call, with the 100 ms receive time-out,
 //   real-time at priority 8 where granted; it queues each datagram for the
 //   worker and answers the sender at once with a datagram of the same size;
-// - the receive worker on its queue's condition variable, with the 10 ms
-//   time-out, real-time at priority 7 where granted; every `decimation`-th
+// - the receive worker on its queue's condition variable, with no time
+//   limit, real-time at priority 7 where granted; every `decimation`-th
 //   packet it wakes the receiver;
 // - the receiver on a futex word, with no time limit, at normal scheduling;
 // - the GUI thread in its event loop, with the two timers that a minimised
@@ -299,7 +299,6 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
 // the packet rate of `rate` and reads each answer; it is not counted.
 constexpr int datagramBytes = 1210;
 constexpr int streamWaitMs = 100;
-constexpr int workerWaitMs = 10;
 
 long threadId()
 {
@@ -399,9 +398,7 @@ Floor wakeUpsAlone(const Rate& rate, int seconds)
         long packets = 0;
         std::unique_lock<std::mutex> lock(queueLock);
         while (!stop.load()) {
-            if (!queued.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(workerWaitMs),
-                                   [&] { return !queue.empty() || stop.load(); }))
-                continue;
+            queued.wait(lock, [&] { return !queue.empty() || stop.load(); });
             while (!queue.empty()) {
                 queue.pop_front();
                 if (++packets % decimation == 0) {
@@ -465,11 +462,16 @@ Floor wakeUpsAlone(const Rate& rate, int seconds)
     const double elapsed = clock.elapsed() / 1000.0;
     const long packets = sent.load() - sent0;
 
-    stop = true;
+    {
+        // Under the queue's lock, so the worker cannot miss it between its
+        // look at the queue and its wait.
+        std::lock_guard<std::mutex> guard(queueLock);
+        stop = true;
+    }
+    queued.notify_all();
     timers.quit();
     timers.wait();
     radio.join();
-    queued.notify_all();
     stream.join();
     worker.join();
     word.fetch_add(1);
