@@ -124,19 +124,30 @@ void setUpReceiver(tarvReceiverKalyx2& rx)
     rx.setEnableBIN(true);
 }
 
+// Calls visit(tid) for each thread of this process but the calling one;
+// false when the thread list cannot be read.
+template <class Visit>
+bool forEachOtherThread(const Visit& visit)
+{
+    const long self = long(syscall(SYS_gettid));
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr)
+        return false;
+    while (dirent* entry = readdir(dir)) {
+        const long tid = std::strtol(entry->d_name, nullptr, 10);
+        if (tid > 0 && tid != self)
+            visit(tid);
+    }
+    closedir(dir);
+    return true;
+}
+
 // Times the threads of this process other than the calling one went to
 // sleep and were woken (voluntary context switches), in all.
 long long otherThreadsWakeUps()
 {
     long long total = 0;
-    const long self = long(syscall(SYS_gettid));
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr)
-        return -1;
-    while (dirent* entry = readdir(dir)) {
-        const long tid = std::strtol(entry->d_name, nullptr, 10);
-        if (tid <= 0 || tid == self)
-            continue;
+    const bool listed = forEachOtherThread([&](long tid) {
         char path[64];
         std::snprintf(path, sizeof path, "/proc/self/task/%ld/status", tid);
         if (FILE* f = std::fopen(path, "r")) {
@@ -146,9 +157,8 @@ long long otherThreadsWakeUps()
                     total += std::atoll(line + 24);
             std::fclose(f);
         }
-    }
-    closedir(dir);
-    return total;
+    });
+    return listed ? total : -1;
 }
 
 // What the chain's threads cost for their wake-ups alone: a thread that
@@ -363,28 +373,23 @@ void chainLoad(double seconds)
                 alone.first, alone.second);
 }
 
-// The CPU of this process's receiver threads, in seconds (their schedstat:
-// a thread's CPU clock is not readable once its QThread is gone).
+// The CPU of this process's receiver threads, in seconds, from their
+// schedstat (a QThread gives no handle for its CPU clock).
 double receiverThreadsCpu()
 {
     double total = 0.0;
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr)
-        return 0.0;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        char path[300];
+    forEachOtherThread([&](long tid) {
+        char path[64];
         char name[32] = {};
-        std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
+        std::snprintf(path, sizeof path, "/proc/self/task/%ld/comm", tid);
         if (FILE* f = std::fopen(path, "r")) {
             if (!std::fgets(name, sizeof name, f))
                 name[0] = '\0';
             std::fclose(f);
         }
         if (std::strncmp(name, "tarvReceiverKal", 15) != 0)
-            continue;
-        std::snprintf(path, sizeof path, "/proc/self/task/%s/schedstat", entry->d_name);
+            return;
+        std::snprintf(path, sizeof path, "/proc/self/task/%ld/schedstat", tid);
         unsigned long long ns = 0;
         if (FILE* f = std::fopen(path, "r")) {
             if (std::fscanf(f, "%llu", &ns) != 1)
@@ -392,8 +397,7 @@ double receiverThreadsCpu()
             std::fclose(f);
         }
         total += 1e-9 * double(ns);
-    }
-    closedir(dir);
+    });
     return total;
 }
 
