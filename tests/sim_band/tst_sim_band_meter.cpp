@@ -1,7 +1,9 @@
 // The band's levels through the plug-in's own receive chain: the simulated
 // radio's 24-bit packets, read as the stream reads them, into the device
 // engine at 39062.5 Hz; its S-meter (the value TCI's rx_smeter reports)
-// reads each station's level in dBm.
+// reads each station's level in dBm. The reading is taken after every
+// pass from what the pass hands the sensor hub, so it does not depend on
+// when the receiver's 20 ms meter reports fall on an unpaced stream.
 #include "Bridge.h"
 #include "Common.h"
 #include "DspKalyx2.h"
@@ -10,11 +12,11 @@
 #include "Options/Options.h"
 #include "SimBand.h"
 #include "SimStream.h"
+#include "TestSensors.h"
 #include "ThreadPoolImpl.h"
 #include "tarvReceiverKalyx2.h"
 
 #include <QDeadlineTimer>
-#include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
@@ -31,6 +33,19 @@ double in24(const char* b)
     const quint32 u = (quint32(quint8(b[0])) << 8) | (quint32(quint8(b[1])) << 16) | (quint32(quint8(b[2])) << 24);
     return double(qint32(u)) * 4.656613428188971e-10;
 }
+
+// The sensor hub as the receiver's pass sees it: the newest S-meter value
+// of receiver 0, channel A.
+class PassMeter : public TestSensors
+{
+public:
+    void setRxDbm(uint receiver, uint channel, float dBm) override
+    {
+        if (receiver == 0 && channel == 0)
+            latest = dBm;
+    }
+    std::atomic<float> latest{0};
+};
 
 } // namespace
 
@@ -97,18 +112,19 @@ private slots:
         SimStream stream(c);
         stream.setReceiverFrequency(0, centre);
 
+        PassMeter sensors; // outlives the engine, which writes to it
         Options options;
         options.cbSampleRate->setCurrentIndex(kalyx2::sampleRateList.indexOf(rate));
         m_functions->setCurrentSampleRateRX(rate);
         DspKalyx2 dsp(1, *m_pool, Bridge::instance()->signalAnalyzer(), *Bridge::instance(), &options, m_functions);
         dsp.setMode(0, 0, DeviceFunctionsAbstract::Mode(mode), true);
         dsp.setBandFilter(0, 0, low, high);
+        dsp.setSensors(&sensors);
         dsp.Start(true);
-        QSignalSpy meter(&dsp, &DspKalyx2::dBmMeter);
 
         // Ten seconds of stream (the meter rises by 5 % of the difference
-        // per block); the reading is the mean of the last eight seconds'
-        // values (two loops of the speech).
+        // per block); the reading is the mean of every pass's value over
+        // the last eight seconds (two loops of the speech).
         QVector<COMPLEX> audio(200);
         std::vector<QVector<COMPLEX>> rx(1, QVector<COMPLEX>(200));
         const int packets = int(10 * rate / 200);
@@ -121,11 +137,8 @@ private slots:
             QDeadlineTimer deadline(20000);
             while (!dsp.receiver(0).get()->idle() && !deadline.hasExpired())
                 QThread::usleep(50);
-            QCoreApplication::processEvents();
-            for (const QList<QVariant>& m : meter)
-                if (m.at(0).toUInt() == 0 && m.at(1).toUInt() == 0 && p > packets / 5)
-                    last.push_back(m.at(2).toDouble());
-            meter.clear();
+            if (p > packets / 5)
+                last.push_back(sensors.latest.load());
         }
         dsp.Start(false);
         QVERIFY(!last.empty());
