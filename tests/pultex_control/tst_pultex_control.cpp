@@ -178,6 +178,8 @@ private slots:
     void pttComPortNotEnabled();
     void releaseFollowsPress();
     void unplugWhileHeld();
+    void unplugAndPlugBack();
+    void lostPanelLeavesOthers();
     void paddles();
 
     void unusedKeyLights();
@@ -878,6 +880,84 @@ void TstPultexControl::unplugWhileHeld()
     QCOMPARE(keys.lines().last(), QStringLiteral("key 0 1 0 0"));
     ui().chbEnable->setChecked(false);
     QCOMPARE(keys.lines().size(), 4);
+}
+
+void TstPultexControl::unplugAndPlugBack()
+{
+    m_sim->addPanel("/sim/a");
+    make();
+    QVERIFY(openPanel());
+    m_control->buttonGroup(13)->actions().at(1)->trigger(); // key 14: "Band Up"
+    KeyRecorder keys(CwKeyControl::instance());
+    m_sim->sendInput(0, bit(14) | bit(PttBit));
+    QTRY_COMPARE_WITH_TIMEOUT(bus(), QStringList{"110 u0"}, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(keys.lines(), QStringList{"trx 0 1 1"}, waitMs);
+    // Unplugged: the controller closes the lost panel (PTT let go) and
+    // looks for it again; "Enable" stays ticked.
+    m_sim->unplug(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_control->isOpen(), waitMs);
+    QCOMPARE(keys.lines(), (QStringList{"trx 0 1 1", "trx 0 1 0"}));
+    QVERIFY(ui().chbEnable->isChecked());
+    const std::size_t lists = m_sim->lists().size();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->lists().size() >= lists + 2, waitMs);
+    QVERIFY(!m_control->isOpen());
+    // Plugged back: opened at the next try, with its LEDs set again, and
+    // its keys act as before.
+    m_sim->clearWrites();
+    m_sim->plug(0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->isOpen(), waitMs);
+    QCOMPARE(m_sim->openCount(0), 1);
+    QVERIFY(m_sim->waitForWrites(1, waitMs));
+    QVERIFY(m_sim->waitIdle(waitMs));
+    m_sim->sendInput(0, 0);
+    m_sim->sendInput(0, bit(14));
+    QTRY_COMPARE_WITH_TIMEOUT(bus(), (QStringList{"110 u0", "110 u0"}), waitMs);
+    m_sim->sendInput(0, bit(PttBit));
+    QTRY_COMPARE_WITH_TIMEOUT(keys.lines().size(), 3, waitMs);
+    QCOMPARE(keys.lines().last(), QStringLiteral("trx 0 1 1"));
+    // Found again, the search stops.
+    const std::size_t found = m_sim->lists().size();
+    QTest::qWait(2500);
+    QCOMPARE(m_sim->lists().size(), found);
+}
+
+void TstPultexControl::lostPanelLeavesOthers()
+{
+    // Two panels, one controller each. The first is unplugged: the second
+    // panel is now the first listed, and its own controller holds it, so
+    // the first controller waits for a panel of its own.
+    m_sim->addPanel("/sim/a");
+    m_sim->addPanel("/sim/b");
+    make();
+    QVERIFY(openPanel());
+    QStringList secondBus;
+    auto second = std::make_unique<PultexControl>(nullptr);
+    second->setPanelNumber(1);
+    second->options()->ui.chbEnable->setChecked(true);
+    QVERIFY(second->isOpen());
+    m_control->buttonGroup(0)->actions().at(1)->trigger(); // key 1: "Band Up"
+    second->buttonGroup(0)->actions().at(2)->trigger();    // key 1: "Band Down"
+    connect(second->bus(), &tarvCommand::sCommand, second->bus(), [&secondBus](QVariant m) { secondBus << text(m); });
+    m_sim->unplug(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_control->isOpen(), waitMs);
+    const std::size_t lists = m_sim->lists().size();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->lists().size() >= lists + 2, waitMs);
+    QVERIFY(!m_control->isOpen());
+    QCOMPARE(m_sim->openCount(1), 1);
+    // Panel 2's key runs its own controller's function only.
+    m_sim->sendInput(1, bit(1));
+    QTRY_COMPARE_WITH_TIMEOUT(secondBus, QStringList{"111 u0"}, waitMs);
+    QVERIFY(m_sim->waitIdle(waitMs));
+    QTest::qWait(50);
+    QVERIFY(bus().isEmpty());
+    // The first panel back, the first controller takes it.
+    m_sim->plug(0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->isOpen(), waitMs);
+    QCOMPARE(m_sim->openCount(0), 1);
+    QCOMPARE(m_sim->openCount(1), 1);
+    QVERIFY(m_sim->waitIdle(waitMs));
+    m_sim->sendInput(0, bit(1));
+    QTRY_COMPARE_WITH_TIMEOUT(bus(), QStringList{"110 u0"}, waitMs);
 }
 
 void TstPultexControl::paddles()

@@ -1,7 +1,8 @@
 // Pultex against simulated first-generation panels in this process: the
 // input reports it decodes into signals, the LED reports it writes, its
 // result codes, inputs held through a close, the loss of an unplugged panel,
-// and two panels that carry the same serial number.
+// two panels that carry the same serial number, and a panel held by one
+// Pultex that a second may not open.
 
 #include "Pultex.h"
 #include "PultexRecorder.h"
@@ -85,6 +86,7 @@ private slots:
 
     void twoPanelsAlike_data();
     void twoPanelsAlike();
+    void heldPanelNotOpenedTwice();
 
 private:
     std::shared_ptr<SimPultex> m_sim;
@@ -378,6 +380,7 @@ void TstPultexDevice::unplug()
     QVERIFY(m_signals->waitFor(QStringLiteral("lost"), waitMs));
     QCOMPARE(m_signals->lines(), (QStringList{"ptt 0", "dot 0", "lost"}));
     QVERIFY(m_panel->isOpen());
+    QVERIFY(m_panel->lost());
     QVERIFY(m_panel->isRunning());
     // The thread now sleeps until close(): its own CPU clock barely moves
     // (counted from a moment after the loss, once it has settled).
@@ -399,12 +402,14 @@ void TstPultexDevice::unplug()
     QCOMPARE(m_panel->close(), Pultex::Done);
     QVERIFY(m_panel->isFinished());
     QVERIFY(!m_panel->isOpen());
+    QVERIFY(!m_panel->lost());
     QCOMPARE(m_signals->take(), (QStringList{"ptt 0", "dot 0", "lost"})); // released once
     QCOMPARE(m_sim->writeCount(), std::size_t(0));
     // Plugged in again, the panel opens afresh; PTT was forgotten.
     m_sim->plug(0);
     m_panel->scan();
     QCOMPARE(m_panel->open(0), Pultex::Done);
+    QVERIFY(!m_panel->lost());
     settle();
     m_sim->sendInput(0, bit(19) | bit(0));
     settle();
@@ -445,6 +450,36 @@ void TstPultexDevice::twoPanelsAlike()
     QVERIFY(m_sim->waitForWrites(1, waitMs));
     QCOMPARE(bytesOf(m_sim->writes(1)), QList<QByteArray>{led(0x08)});
     QCOMPARE(m_sim->writes(0).size(), std::size_t(0));
+}
+
+
+void TstPultexDevice::heldPanelNotOpenedTwice()
+{
+    // The first listed panel is held by m_panel; a second Pultex may not
+    // open it too (it would see every key), but may open the other one.
+    m_sim->addPanel("sim-pultex/2", L"0002", L"Panel two");
+    openFirst();
+    Pultex second;
+    PultexRecorder secondSignals(second);
+    second.scan();
+    QCOMPARE(second.open(0), Pultex::OpenFailed);
+    QVERIFY(!second.isOpen());
+    QCOMPARE(m_sim->openCount(0), 1);
+    QCOMPARE(second.open(1), Pultex::Done);
+    QCOMPARE(second.close(), Pultex::Done);
+    // Let go (here: lost and closed), it is free for the next.
+    m_sim->unplug(0);
+    QVERIFY(m_signals->waitFor(QStringLiteral("lost"), waitMs));
+    QCOMPARE(second.open(0), Pultex::OpenFailed);
+    QCOMPARE(m_panel->close(), Pultex::Done);
+    m_sim->plug(0);
+    second.scan();
+    QCOMPARE(second.open(0), Pultex::Done);
+    QCOMPARE(m_sim->openCount(0), 1);
+    settle();
+    m_sim->sendInput(0, bit(3));
+    settle();
+    QCOMPARE(secondSignals.take(), QStringList{"button 3 1"});
 }
 
 QTEST_GUILESS_MAIN(TstPultexDevice)

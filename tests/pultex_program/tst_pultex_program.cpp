@@ -5,7 +5,9 @@
 // its own, which opens it; panel 2's key 1, set to "Band Up" in the settings,
 // changes the band once (the radio's receive frequency, 0x08, in its log);
 // "pultex_switch_rx:1,1;" from the TCI peer makes panel 2 select "RX 2" (its
-// receiver LED comes on).
+// receiver LED comes on); panel 2 unplugged and plugged back is opened again
+// by its controller alone (its "Enable" untouched), and its key 1 then
+// changes the band once more.
 
 #include "NetTestTools.h"
 #include "ProgramRun.h"
@@ -134,8 +136,8 @@ void TstPultexProgram::twoPanels()
 
     // Panel 2's key 1, pressed and let go.
     panels.write("input 1 0x2\ninput 1 0\n");
-    auto changes = [&] {
-        // Frequencies logged since, a band away from the last before.
+    // Frequencies logged since `from`, a band away from the last before.
+    auto bandChanges = [&](const QMap<int, QList<qint64>>& before, int from) {
         QMap<int, QList<qint64>> after = receiveFrequencies(watch.out(radio).mid(from));
         QList<QPair<int, qint64>> moved;
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
@@ -147,6 +149,7 @@ void TstPultexProgram::twoPanels()
         }
         return moved;
     };
+    auto changes = [&] { return bandChanges(before, from); };
     QVERIFY2(watch.waitFor(QStringLiteral("a band change in the radio's log"), [&] { return !changes().isEmpty(); },
                            programStepMs),
              watch.failure());
@@ -187,6 +190,38 @@ void TstPultexProgram::twoPanels()
     const QList<int> first = ledReports(watch.out(panels), 0);
     QVERIFY(!first.isEmpty());
     QVERIFY(!(first.last() & Led2));
+
+    // Panel 2 unplugged: its controller lets it go and looks for it again;
+    // plugged back, it is opened without a click on "Enable", gets its LEDs
+    // (the receiver LED still on) and its key 1 acts again.
+    const int opened = watch.out(panels).count("OPEN 1\n");
+    panels.write("unplug 1\n");
+    QVERIFY2(watch.waitForOutput(panels, "UNPLUGGED 1", programStepMs), watch.failure());
+    QTest::qWait(2500); // a few of the controller's tries find no panel
+    watch.take();
+    QCOMPARE(watch.out(panels).count("OPEN 1\n"), opened);
+    const int ledsUnplugged = ledReports(watch.out(panels), 1).size();
+    panels.write("plug 1\n");
+    QVERIFY2(watch.waitFor(QStringLiteral("panel 2 opened again with its receiver LED"),
+                           [&] {
+                               const QList<int> leds = ledReports(watch.out(panels), 1);
+                               return watch.out(panels).count("OPEN 1\n") > opened && leds.size() > ledsUnplugged &&
+                                      (leds.last() & Led2);
+                           },
+                           programStepMs),
+             watch.failure());
+    const QMap<int, QList<qint64>> beforeReplug = receiveFrequencies(watch.out(radio));
+    const int fromReplug = watch.out(radio).size();
+    panels.write("input 1 0x2\ninput 1 0\n");
+    QVERIFY2(watch.waitFor(QStringLiteral("a band change after the panel came back"),
+                           [&] { return !bandChanges(beforeReplug, fromReplug).isEmpty(); }, programStepMs),
+             watch.failure());
+    QTest::qWait(3000);
+    watch.take();
+    const auto movedAgain = bandChanges(beforeReplug, fromReplug);
+    QVERIFY2(movedAgain.size() == 1, qPrintable(QStringLiteral("%1 band changes").arg(movedAgain.size())));
+    // Panel 2 now works on the second receiver.
+    QCOMPARE(movedAgain.first().first, 1);
 
     program.kill();
     program.waitForFinished(30000);

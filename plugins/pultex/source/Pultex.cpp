@@ -5,6 +5,7 @@
 #include <QMetaType>
 
 #include <chrono>
+#include <set>
 
 namespace {
 
@@ -17,6 +18,22 @@ constexpr int DotBit = 21;
 
 // The bit of each LED in byte 1 of the LED report.
 constexpr unsigned char ledBit[5] = {0x01, 0x04, 0x02, 0x08, 0x10};
+
+// The paths of the panels that a Pultex of this program holds open. The
+// system lets a panel be opened twice; two controllers on one panel would
+// run every key twice, so a second open of a held panel is refused (a
+// controller whose own panel went away must not take over another's).
+std::mutex& heldMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::set<std::string>& heldPaths()
+{
+    static std::set<std::string> paths;
+    return paths;
+}
 
 } // namespace
 
@@ -60,9 +77,20 @@ int Pultex::open(unsigned index)
         return OutOfRange;
     if (m_open.load())
         return AlreadyOpen;
-    m_handle = m_backend->openPath(m_devices[index].path);
-    if (!m_handle)
+    const std::string& path = m_devices[index].path;
+    {
+        std::lock_guard<std::mutex> lock(heldMutex());
+        if (!heldPaths().insert(path).second)
+            return OpenFailed;
+    }
+    m_handle = m_backend->openPath(path);
+    if (!m_handle) {
+        std::lock_guard<std::mutex> lock(heldMutex());
+        heldPaths().erase(path);
         return OpenFailed;
+    }
+    m_heldPath = path;
+    m_lost.store(false);
     m_open.exchange(true);
     start(QThread::InheritPriority);
     return Done;
@@ -96,6 +124,12 @@ int Pultex::close()
     m_closing.notify_all();
     wait();
     m_handle.reset();
+    m_lost.store(false);
+    {
+        std::lock_guard<std::mutex> lock(heldMutex());
+        heldPaths().erase(m_heldPath);
+    }
+    m_heldPath.clear();
     // What a lost panel could not take is not kept for the next one.
     QByteArray left;
     while (m_queue.tryPop(left, std::chrono::milliseconds(0))) {
@@ -172,6 +206,7 @@ void Pultex::run()
                 // write. Let go of the keying, say so, and sleep until
                 // close(), which drops what was queued meanwhile.
                 releaseHeld();
+                m_lost.store(true);
                 emit linkLost();
                 std::unique_lock<std::mutex> lock(m_closeMutex);
                 m_closing.wait(lock, [this] { return !m_open.load(); });

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class Pultex : public QThread
@@ -79,10 +80,14 @@ public:
     QStringList devices() const;
     // Opens the listed panel `index` by its path (so panels with equal or no
     // serial numbers stay apart) and starts the panel thread: 0, 1 when
-    // already open, -997 when the panel refused, -998 for an index not
-    // below the number of listed panels.
+    // already open, -997 when the panel refused or another Pultex of this
+    // program holds it, -998 for an index not below the number of listed
+    // panels.
     int open(unsigned index);
     bool isOpen() const { return m_open.load(); }
+    // True from the panel's failed read (linkLost()) until close(): open,
+    // but nothing is read or written any more.
+    bool lost() const { return m_lost.load(); }
     // Sets one LED and queues an LED report with all five: 0, -996 when
     // closed (the LEDs stay as they are), -998 for an LED above 4.
     int setLed(Leds led, bool on);
@@ -106,7 +111,7 @@ signals:
     void dot(bool state);
     // The panel failed a read (it was unplugged): the thread reads no more
     // and has released a held PTT key and paddles. The device stays open
-    // until close().
+    // (lost() is true) until close().
     void linkLost();
 
 protected:
@@ -119,7 +124,9 @@ private:
     std::shared_ptr<pultex_hid::Backend> m_backend; // the one the list came from
     std::vector<pultex_hid::DeviceRecord> m_devices;
     std::unique_ptr<pultex_hid::Port> m_handle;
+    std::string m_heldPath; // of the open panel, empty while closed
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_lost{false};
     std::uint32_t m_lastState = 0;
     std::array<unsigned char, InputReportSize> m_input{};
     std::array<unsigned char, LedReportSize> m_led{};

@@ -66,6 +66,7 @@ PultexControl::PultexControl(QWidget* parent) : QObject(parent), m_options(new P
     connect(&m_device, &Pultex::ptt, this, &PultexControl::onPtt, Qt::DirectConnection);
     connect(&m_device, &Pultex::dash, this, &PultexControl::KeyDash, Qt::DirectConnection);
     connect(&m_device, &Pultex::dot, this, &PultexControl::KeyDot, Qt::DirectConnection);
+    connect(&m_device, &Pultex::linkLost, this, &PultexControl::onLinkLost, Qt::QueuedConnection);
     connect(m_options.data(), &PultexOptions::setLedKey, this, &PultexControl::onLedButtons);
     connect(m_options.data(), &PultexOptions::setLedEncoder, this, &PultexControl::onLedEncoder);
     connect(ui.chbVfoB, &QCheckBox::toggled, this, &PultexControl::onVfoB);
@@ -173,6 +174,9 @@ void PultexControl::open(bool state)
         m_device.close();
         return;
     }
+    // A lost panel is open in name only: let it go and search afresh.
+    if (m_device.isOpen() && m_device.lost())
+        m_device.close();
     // A panel already open stays as it is: asking again is success.
     if (!m_device.isOpen()) {
         m_device.scan();
@@ -188,6 +192,19 @@ void PultexControl::open(bool state)
     setLed(Pultex::Led3, ui.chbEncoderLed->isChecked());
     switchReceivers(ui.cbReceiver->currentIndex());
     setLed(Pultex::Led0, ui.chbVfoB->isChecked());
+}
+
+void PultexControl::onLinkLost()
+{
+    // Only the panel that is open now, and only when it is still lost: a
+    // report from a panel closed or replaced since then is stale.
+    if (!m_device.isOpen() || !m_device.lost())
+        return;
+    // Its held PTT key and paddles were released as it went. Close it and
+    // go back to the search, once a second while "Enable" stays ticked.
+    m_device.close();
+    if (m_options && m_options->ui.chbEnable->isChecked())
+        reopen();
 }
 
 void PultexControl::terminate()

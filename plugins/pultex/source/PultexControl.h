@@ -8,7 +8,9 @@
 // functions, the paddles and the PTT key go to the program's CW key control,
 // to the TCI state or to a serial line, and the panel's LEDs follow the page
 // and the radio. The assignments and the page are kept in the program's
-// settings, in profiles and in the plug-in's own "options.ini".
+// settings, in profiles and in the plug-in's own "options.ini". While
+// "Enable" is ticked a panel that cannot be opened, or that is unplugged
+// while open, is looked for again once a second.
 //
 // Threads: everything runs on the GUI thread except the PTT and paddle
 // handlers, which the panel thread calls directly. Those read only atomic
@@ -207,6 +209,7 @@ private slots:
     void onDialButton(Pultex::DialButtons button, bool state);
     void onDial(Pultex::Dials dial, int value);
     void onPtt(bool state);
+    void onLinkLost();
     void KeyDash(bool state);
     void KeyDot(bool state);
     void KeyPtt(bool state);
