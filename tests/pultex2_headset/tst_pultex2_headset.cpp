@@ -1,8 +1,9 @@
 // Pultex2's headset against the simulated panel in this process, whose
 // headset encodes its microphone tone and decodes the headphone packets
-// with libopus: the microphone reports and their blocks, the headphone
-// reports and what the panel hears, the resynchronisation after a lost
-// report or a close in mid-packet, and the rings.
+// with libopus: the microphone reports and their blocks, each way a panel may
+// split a packet over its reports, the headphone reports and what the panel
+// hears, the resynchronisation after a lost report (of every split) or a
+// close in mid-packet, and the rings.
 
 #include "Pultex2.h"
 #include "SimPultex2.h"
@@ -143,12 +144,16 @@ private slots:
     void micTwoReportsOneBlock();
     void micTone();
     void micLengthBeyondReport();
+    void micSplits_data();
+    void micSplits();
 
     void phoneTones();
     void phoneEmptyRingSilence();
     void phoneRingShortByOne();
 
     void resyncAfterLostReport();
+    void resyncSplitAfterLostReport_data();
+    void resyncSplitAfterLostReport();
     void resyncAfterCloseInPacket();
 
     void ringBufferWholeOrNothing_data();
@@ -245,6 +250,44 @@ void TstPultex2Headset::micLengthBeyondReport()
     QCOMPARE(mic.count(), warmUp + 1);
     const double level = sineLevelDb(realParts(mic.blocks(), warmUp));
     QVERIFY2(std::abs(level + 6.0) <= 1.0, qPrintable(QString::number(level)));
+}
+
+void TstPultex2Headset::micSplits_data()
+{
+    QTest::addColumn<QList<int>>("split"); // payload lengths of one packet's reports
+    QTest::newRow("62 + 18") << QList<int>{62, 18};
+    QTest::newRow("40 + 40") << QList<int>{40, 40};
+    QTest::newRow("20 + 60") << QList<int>{20, 60};
+    QTest::newRow("60 + 20") << QList<int>{60, 20};
+    QTest::newRow("four of 20") << QList<int>{20, 20, 20, 20};
+    QTest::newRow("1 + 62 + 17") << QList<int>{1, 62, 17};
+}
+
+void TstPultex2Headset::micSplits()
+{
+    QFETCH(QList<int>, split);
+    MicBlocks mic(*m_panel);
+    open();
+    m_sim->setMicSplit(std::vector<int>(split.begin(), split.end()));
+    // One packet, report by report: its block comes with the last one.
+    const QList<QByteArray> reports = m_sim->nextMicReports();
+    QCOMPARE(reports.size(), split.size());
+    for (int i = 0; i < reports.size(); ++i) {
+        QCOMPARE(int(quint8(reports[i][1])), split[i]);
+        send(reports[i]);
+        QCOMPARE(mic.count(), std::size_t(i + 1 == reports.size() ? 1 : 0));
+    }
+    // A run of them: one block a packet, the tone as the panel sent it.
+    constexpr int packets = 40;
+    m_sim->sendMic(packets);
+    settle();
+    const auto blocks = mic.blocks();
+    QCOMPARE(blocks.size(), std::size_t(packets + 1));
+    const std::vector<float> x = realParts(blocks, warmUp);
+    const double level = sineLevelDb(x);
+    QVERIFY2(std::abs(level + 6.0) <= 0.5, qPrintable(QString::number(level)));
+    const double hz = toneHz(x, 1000.0);
+    QVERIFY2(std::abs(hz - 1000.0) <= 5.0, qPrintable(QString::number(hz)));
 }
 
 void TstPultex2Headset::phoneTones()
@@ -344,6 +387,68 @@ void TstPultex2Headset::resyncAfterLostReport()
     const double level = sineLevelDb(realParts(mic.blocks(), warmUp + 1));
     QVERIFY2(std::abs(level + 6.0) <= 1.0, qPrintable(QString::number(level)));
     QVERIFY(m_sim->waitForPhoneBlocks(warmUp + 3, waitMs));
+}
+
+void TstPultex2Headset::resyncSplitAfterLostReport_data()
+{
+    QTest::addColumn<QList<int>>("split");
+    QTest::addColumn<int>("lost"); // the report of one packet that never comes
+    QTest::newRow("62 + 18, tail lost") << QList<int>{62, 18} << 1;
+    QTest::newRow("62 + 18, head lost") << QList<int>{62, 18} << 0;
+    QTest::newRow("40 + 40, tail lost") << QList<int>{40, 40} << 1;
+    QTest::newRow("40 + 40, head lost") << QList<int>{40, 40} << 0;
+    QTest::newRow("20 + 60, tail lost") << QList<int>{20, 60} << 1;
+    QTest::newRow("20 + 60, head lost") << QList<int>{20, 60} << 0;
+    QTest::newRow("four of 20, last lost") << QList<int>{20, 20, 20, 20} << 3;
+    QTest::newRow("four of 20, first lost") << QList<int>{20, 20, 20, 20} << 0;
+    QTest::newRow("four of 20, second lost") << QList<int>{20, 20, 20, 20} << 1;
+}
+
+void TstPultex2Headset::resyncSplitAfterLostReport()
+{
+    QFETCH(QList<int>, split);
+    QFETCH(int, lost);
+    MicBlocks mic(*m_panel);
+    open();
+    m_sim->setMicSplit(std::vector<int>(split.begin(), split.end()));
+    m_sim->sendMic(warmUp);
+    settle();
+    QCOMPARE(mic.count(), warmUp);
+    const QList<QByteArray> cut = m_sim->nextMicReports();
+    QCOMPARE(cut.size(), split.size());
+    for (int i = 0; i < cut.size(); ++i) {
+        if (i != lost)
+            send(cut[i]);
+    }
+    // A packet short of one report gives nothing.
+    QCOMPARE(mic.count(), warmUp);
+    // Every later packet gives one block. Where the loss cannot be told at
+    // once (equal reports, or a packet's inside that reads as a packet), the
+    // first of them is made of two packets' bytes and the collection is in
+    // step again from the next; a collection out of step would give noise
+    // for ever.
+    constexpr std::size_t after = 16;
+    m_sim->sendMic(int(after));
+    settle();
+    const auto blocks = mic.blocks();
+    QCOMPARE(blocks.size(), warmUp + after);
+    QStringList levels;
+    for (std::size_t b = warmUp; b < blocks.size(); ++b)
+        levels << QString::number(sineLevelDb(realParts({blocks[b]}, 0)), 'f', 1);
+    qInfo("blocks after the loss: %s dBFS", qPrintable(levels.join(' ')));
+    // The decoder settles within ten blocks; from then on the tone is back,
+    // block by block.
+    const std::size_t settled = warmUp + 10;
+    for (std::size_t b = settled; b < blocks.size(); ++b) {
+        const double level = sineLevelDb(realParts({blocks[b]}, 0));
+        QVERIFY2(std::abs(level + 6.0) <= 1.0, qPrintable(QStringLiteral("block %1: %2 dBFS").arg(b).arg(level)));
+    }
+    const std::vector<float> x = realParts(blocks, settled);
+    const double level = sineLevelDb(x);
+    QVERIFY2(std::abs(level + 6.0) <= 0.5, qPrintable(QString::number(level)));
+    const double hz = toneHz(x, 1000.0);
+    QVERIFY2(std::abs(hz - 1000.0) <= 5.0, qPrintable(QString::number(hz)));
+    QVERIFY(m_sim->waitForPhoneBlocks(warmUp + after, waitMs));
 }
 
 void TstPultex2Headset::resyncAfterCloseInPacket()

@@ -48,8 +48,10 @@ QList<QByteArray> SimHeadset::nextMicReports()
     QList<QByteArray> reports;
     if (n < 1)
         return reports;
-    for (int at = 0; at < n; at += 62) {
-        const int length = std::min(62, n - at);
+    std::size_t part = 0;
+    for (int at = 0, length = 0; at < n; at += length, ++part) {
+        length = part < m_split.size() ? std::clamp(m_split[part], 1, 62) : 62;
+        length = std::min(length, n - at);
         QByteArray r(64, '\0');
         r[0] = char(17);
         r[1] = char(length);

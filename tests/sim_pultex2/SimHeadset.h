@@ -4,7 +4,7 @@
 // libopus. Microphone: a test tone (frequency and level settable, phase
 // running on from packet to packet) encoded at 64000 bit/s, constant rate,
 // 10 ms a packet, so 80 bytes a packet, sent as two reports of 62 and 18
-// bytes with id 17. Headphones: the payload of every report with id 16 is
+// bytes with id 17, or split as a test sets (40 + 40, four of 20, ...). Headphones: the payload of every report with id 16 is
 // collected into packets of the size announced with command 13 (160 bytes
 // by default) and each packet decoded as one 480-sample stereo block.
 //
@@ -38,9 +38,13 @@ public:
 
     // The microphone's tone; 0 Hz is silence at any level.
     void setTone(double hz, double dbfs);
-    // The next 10 ms of the tone as the panel sends it: two 64-byte reports
-    // (id 17, lengths 62 and 18).
+    // The next 10 ms of the tone as the panel sends it: 64-byte reports with
+    // id 17, of lengths 62 and 18 unless a split is set.
     QList<QByteArray> nextMicReports();
+    // The payload lengths of a packet's reports, in order (each 1 to 62);
+    // what they leave over goes in reports of 62 and the rest. Empty: 62 and
+    // the rest.
+    void setMicSplit(const std::vector<int>& lengths) { m_split = lengths; }
 
     // The headphone packet size (command 13's record, bytes 4..5).
     void setPhonePacketBytes(int bytes);
@@ -63,6 +67,7 @@ private:
     double m_amplitude = 0.5011872336272722; // -6 dBFS
     double m_phase = 0.0;
     int m_phoneBytes = 160;
+    std::vector<int> m_split;
     bool m_decode = true;
     std::vector<std::uint8_t> m_packet;
     std::vector<Block> m_blocks;

@@ -383,6 +383,12 @@ QList<QByteArray> SimPultex2::nextMicReports()
     return m_headset.nextMicReports();
 }
 
+void SimPultex2::setMicSplit(const std::vector<int>& lengths)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_headset.setMicSplit(lengths);
+}
+
 void SimPultex2::queueMic()
 {
     const QList<QByteArray> reports = m_headset.nextMicReports();

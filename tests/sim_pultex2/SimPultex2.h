@@ -90,9 +90,11 @@ public:
 
     // The headset. The microphone tone (1000 Hz at -6 dBFS at first).
     void setMicTone(double hz, double dbfs);
-    // The next microphone packet's two reports, not sent (a test sends,
-    // drops or alters them with sendReport).
+    // The next microphone packet's reports (two unless a split is set), not
+    // sent (a test sends, drops or alters them with sendReport).
     QList<QByteArray> nextMicReports();
+    // How the microphone splits a packet over its reports (SimHeadset).
+    void setMicSplit(const std::vector<int>& lengths);
     // Sends `packets` microphone packets now, to every open device.
     void sendMic(int packets = 1);
     // Paced: one microphone packet every 10 ms while a device is open and

@@ -64,9 +64,7 @@ command_mic_stream::command_mic_stream(link_abstract& owner, callback_t callback
         qWarning("Pultex2: microphone decoder: %s", opus_strerror(error));
     m_block.resize(headset::block_samples);
     m_pcm.resize(headset::block_samples);
-    // A packet of 80 bytes, or the 124 that two whole reports make when the
-    // short one between them was lost.
-    m_packet.reserve(2 * payload_max);
+    m_packet.reserve(headset::mic_packet_bytes);
     m_link.add(*this);
 }
 
@@ -80,17 +78,54 @@ command_mic_stream::~command_mic_stream()
 void command_mic_stream::update(const frame& report)
 {
     const std::size_t length = std::min<std::size_t>(report[1], payload_max);
+    if (length == 0)
+        return;
+    // Beyond one packet: what was collected lost its tail.
+    std::size_t gone = 0;
+    while (gone < m_reports && m_packet.size() - m_starts[gone] + length > headset::mic_packet_bytes)
+        ++gone;
+    dropReports(gone);
+    m_starts[m_reports++] = std::uint8_t(m_packet.size());
     m_packet.insert(m_packet.end(), report.begin() + 2, report.begin() + 2 + std::ptrdiff_t(length));
-    if (m_packet.size() < headset::mic_packet_bytes) {
-        // A short report ends the packet: what was collected is a remnant.
-        if (length < payload_max)
-            m_packet.clear();
+    if (m_packet.size() < headset::mic_packet_bytes)
+        return;
+    // A packet begins with its table of contents; bytes from the middle of
+    // one rarely read as a packet of at most one block.
+    const unsigned char* data = m_packet.data();
+    const auto size = opus_int32(m_packet.size());
+    unsigned char toc = 0;
+    const unsigned char* frames[48];
+    opus_int16 sizes[48];
+    const int samples = opus_packet_get_nb_samples(data, size, headset::sample_rate);
+    if (opus_packet_parse(data, size, &toc, frames, sizes, nullptr) < 1 || samples < 1 ||
+        std::size_t(samples) > headset::block_samples) {
+        dropReports(1);
         return;
     }
+    decode();
+}
+
+void command_mic_stream::dropReports(std::size_t count)
+{
+    if (count == 0)
+        return;
+    if (count >= m_reports) {
+        reset();
+        return;
+    }
+    const std::size_t from = m_starts[count];
+    m_packet.erase(m_packet.begin(), m_packet.begin() + std::ptrdiff_t(from));
+    for (std::size_t i = count; i < m_reports; ++i)
+        m_starts[i - count] = std::uint8_t(m_starts[i] - from);
+    m_reports -= count;
+}
+
+void command_mic_stream::decode()
+{
     const int decoded = m_decoder ? opus_decode_float(m_decoder, m_packet.data(), opus_int32(m_packet.size()),
                                                       m_pcm.data(), int(m_pcm.size()), 0)
                                   : OPUS_ALLOC_FAIL;
-    m_packet.clear();
+    reset();
     if (decoded < 1)
         return;
     const std::size_t count = std::min(std::size_t(decoded), m_block.size());

@@ -74,10 +74,22 @@ private:
 // Microphone stream (id 17): collects the reports' payload into packets and
 // hands each decoded block to the callback (on the link thread).
 //
-// A report gives at most 62 bytes, whatever its length byte says. A packet
-// is decoded once 80 bytes are collected; a report with fewer than 62
-// payload bytes ends a packet, so that the bytes of a packet cut short (a
-// lost report) are dropped instead of being joined to the next packet.
+// A report gives at most 62 bytes, whatever its length byte says; one with
+// none is passed over. The panel may split a packet over its reports as it
+// likes (62 + 18, 40 + 40, 20 + 60, four of 20, ...), but a report holds
+// bytes of one packet only. A packet is decoded once 80 bytes are
+// collected. After a lost report the collection finds its step again:
+// - a report that would take it beyond 80 bytes cannot finish the packet
+//   under way (its tail was lost): the oldest reports go until it fits;
+// - 80 bytes that do not read as an Opus packet of at most one block began
+//   inside a packet (its head was lost): the first report goes and the
+//   collection waits for more.
+// With equal reports (40 + 40) the first of those cannot tell a lost tail,
+// and bytes from inside a packet may read as a packet by chance (a few in a
+// hundred): then one block is decoded from two packets' bytes, and the
+// stream is back in step with the packet after it. The decoder predicts
+// each frame from the ones before, so the sound takes a few blocks more to
+// settle.
 class command_mic_stream : public cmd_abstract
 {
 public:
@@ -92,14 +104,26 @@ public:
 
     // Forgets the bytes of a packet under way. Only while the link is
     // stopped (the panel's open).
-    void reset() { m_packet.clear(); }
+    void reset()
+    {
+        m_packet.clear();
+        m_reports = 0;
+    }
 
 private:
+    // Drops the first `count` reports of the collection.
+    void dropReports(std::size_t count);
+    void decode();
+
     callback_t m_callback;
     OpusDecoder* m_decoder = nullptr;
     std::vector<std::complex<float>> m_block;
     std::vector<float> m_pcm;
     std::vector<std::uint8_t> m_packet;
+    // Where each collected report begins in m_packet (every report brings
+    // at least one byte, so a packet has at most 80 of them).
+    std::array<std::uint8_t, headset::mic_packet_bytes> m_starts{};
+    std::size_t m_reports = 0;
 };
 
 } // namespace pultex2

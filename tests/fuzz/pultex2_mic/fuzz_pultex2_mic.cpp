@@ -3,8 +3,9 @@
 // id is always 17), each handed to the stream's update on one thread, as
 // the link thread does. Every block decoded goes to the callback, which
 // checks it and encodes it back through the headphone stream, as the panel
-// device does. Seeds: real packets of a tone (62 + 18 bytes), one with a
-// lost report, lengths beyond the report and empty reports.
+// device does. Seeds: real packets of a tone (62 + 18 bytes, and split 40 +
+// 40, 20 + 60 and four of 20, each also with a lost tail), one with a lost
+// report, lengths beyond the report and empty reports.
 #include "pultex2_stream.h"
 
 #include <cmath>
