@@ -285,6 +285,11 @@ private slots:
         QCOMPARE(host->hub()->m_powerButton, static_cast<QAbstractButton*>(host->find<QPushButton>("pbPower")));
 
         host->destroy();
+        // The memory panel goes on through its own pointer to the table.
+        memory->retranslate();
+        memory->table()->setColumnWidth(0, 120);
+        QCOMPARE(memory->table()->columnWidth(0), 120);
+        memory->selectNext();
         for (const QPointer<QWidget>& w : lent)
             QVERIFY(w);
         QCOMPARE(container->parentWidget(), &home);
@@ -297,11 +302,7 @@ private slots:
         QCOMPARE(txProc->parentWidget(), static_cast<QWidget*>(&standard));
         QVERIFY(!host->hub()->m_powerButton);
 
-        // The owners use them again, the memory panel through its own pointer.
-        memory->retranslate();
-        memory->table()->setColumnWidth(0, 120);
-        QCOMPARE(memory->table()->columnWidth(0), 120);
-        memory->selectNext();
+        // The other owners use theirs again.
         panorama->setCenterFreq(7000000, false);
         QCOMPARE(panorama->centerFreq(), 7000000.0);
         panorama->setBigMode();
