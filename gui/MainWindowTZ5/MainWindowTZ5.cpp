@@ -68,6 +68,10 @@ MainWindowTZ5::~MainWindowTZ5()
     // its parts go (the KeyControlItem base would do it last).
     KeyControl::forgetItem(this);
     KnobControl::forgetItem(this);
+    m_lent.giveBack();
+    DeviceManagerAbstract* hub = m_loader ? m_loader->getManager() : nullptr;
+    if (hub && hub->m_powerButton == pbPower)
+        hub->m_powerButton = nullptr;
     m_panoramaConnections.clear();
     m_settingsControl.reset();
     m_optControl.reset();

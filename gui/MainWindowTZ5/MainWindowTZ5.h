@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeyControlItem.h"
+#include "LentWidgets.h"
 #include "ui_MainWindowTZ5.h"
 
 #include <QList>
@@ -392,6 +393,8 @@ private:
     void showFilterWidth(double low, double high);
     void placeScales();
     void showVhf(double freq);
+    // Whether `widget` lies on the settings page now on screen.
+    bool onShownPage(const QWidget* widget) const;
 
     CentralWidgetTZ5* m_central = nullptr;
     Panorama* m_panorama = nullptr;
@@ -416,4 +419,8 @@ private:
     QScopedPointer<OptControl> m_optControl;
     QScopedPointer<SettingsControlTZ5> m_settingsControl;
     QList<QMetaObject::Connection> m_panoramaConnections;
+    // The panorama (or its container), the memory table, the band scope's
+    // widget and the transmit-processing dock are shown here but never
+    // owned: the destructor hands them back before the window's children go.
+    LentWidgets m_lent{this};
 };

@@ -213,17 +213,23 @@ void MainWindowTZ5::executeFunction(MainWindowTZ5::FunctionID function, bool sta
         if (!transmitting() && state)
             m_central->switchTxAnt();
         break;
+    // A second call on the antenna in use switches back to the one before,
+    // so the release must not undo the press.
     case RxA1:
-        m_central->setRxA1();
+        if (state)
+            m_central->setRxA1();
         break;
     case RxA2:
-        m_central->setRxA2();
+        if (state)
+            m_central->setRxA2();
         break;
     case RxA3:
-        m_central->setRxA3();
+        if (state)
+            m_central->setRxA3();
         break;
     case RxA4:
-        m_central->setRxA4();
+        if (state)
+            m_central->setRxA4();
         break;
     case BandScope:
         if (!state)
@@ -499,6 +505,7 @@ void MainWindowTZ5::setPanorama2(QWidget* widget, Panorama* panorama)
                                      SLOT(changedBandFilter(double, double)))
                           << connect(panorama, SIGNAL(changedRitValue(int)), this, SLOT(changedRitOffset(int)))
                           << connect(panorama, SIGNAL(changedXitValue(int)), this, SLOT(changedXitOffset(int)));
+    m_lent.take(widget);
     m_central->gridLayout_57->addWidget(widget, 2, 0, 1, 1);
     panorama->updateTextures();
     panorama->setBigMode();
@@ -507,6 +514,7 @@ void MainWindowTZ5::setPanorama2(QWidget* widget, Panorama* panorama)
     m_scaleA->setFreq(f);
     showVhf(f);
     QTableWidget* table = MemoryPanel::instance()->table();
+    m_lent.take(table);
     m_central->gridLayout_63->addWidget(table, 0, 0, 1, 1);
     table->setColumnWidth(0, 180);
     table->setColumnWidth(1, 80);
@@ -521,6 +529,7 @@ void MainWindowTZ5::setPanorama(Panorama* panorama)
         for (const QMetaObject::Connection& c : qAsConst(m_panoramaConnections))
             disconnect(c);
         m_panoramaConnections.clear();
+        m_lent.take(panorama);
         m_central->gridLayout_57->addWidget(panorama, 2, 0, 1, 1);
         panorama->updateTextures();
         manager()->m_powerButton = pbPower;
@@ -566,9 +575,19 @@ void MainWindowTZ5::changedXitOffset(int value) { manager()->setXitOffset(0, dou
 // ---------------------------------------------------------------------------
 // Docks, scales and events
 
-void MainWindowTZ5::setTxProc(QDockWidget* dock) { m_central->addDockWidget(Qt::BottomDockWidgetArea, dock); }
+void MainWindowTZ5::setTxProc(QDockWidget* dock)
+{
+    if (!dock)
+        return;
+    m_lent.take(dock);
+    m_central->addDockWidget(Qt::BottomDockWidgetArea, dock);
+}
 
-void MainWindowTZ5::setBandScopeDock(QWidget* widget, QByteArray) { m_bandScopeDock->setWidget(widget); }
+void MainWindowTZ5::setBandScopeDock(QWidget* widget, QByteArray)
+{
+    m_lent.take(widget);
+    m_bandScopeDock->setWidget(widget);
+}
 
 void MainWindowTZ5::removeBandScopeDock() { m_bandScopeDock->setFloating(false); }
 
@@ -602,18 +621,37 @@ void MainWindowTZ5::setSMeter(SMeter* meter) { m_sMeter = meter; }
 // ---------------------------------------------------------------------------
 // Knob steps
 
-void MainWindowTZ5::onStepsVOX(int steps) { m_central->setStepVoxThreshold(steps); }
+bool MainWindowTZ5::onShownPage(const QWidget* widget) const
+{
+    const QStackedWidget* pages = m_central->swFunctions;
+    const QWidget* page = pages->currentWidget();
+    return pages->isVisible() && page && page->isAncestorOf(widget);
+}
 
-void MainWindowTZ5::onStepsCOMP(int steps) { m_central->slCompress->setValue(m_central->slCompress->value() + steps); }
+// A knob step changes a value of a settings page only while that page is
+// on screen: the user sees what the knob turns.
+void MainWindowTZ5::onStepsVOX(int steps)
+{
+    if (onShownPage(m_central->slVoxThrMic1))
+        m_central->setStepVoxThreshold(steps);
+}
+
+void MainWindowTZ5::onStepsCOMP(int steps)
+{
+    if (onShownPage(m_central->slCompress))
+        m_central->slCompress->setValue(m_central->slCompress->value() + steps);
+}
 
 void MainWindowTZ5::onStepsNB1(int steps)
 {
-    m_central->slNb1Threshold->setValue(m_central->slNb1Threshold->value() + 5 * steps);
+    if (onShownPage(m_central->slNb1Threshold))
+        m_central->slNb1Threshold->setValue(m_central->slNb1Threshold->value() + 5 * steps);
 }
 
 void MainWindowTZ5::onStepsNB2(int steps)
 {
-    m_central->slNb2Threshold->setValue(m_central->slNb2Threshold->value() + 5 * steps);
+    if (onShownPage(m_central->slNb2Threshold))
+        m_central->slNb2Threshold->setValue(m_central->slNb2Threshold->value() + 5 * steps);
 }
 
 // ---------------------------------------------------------------------------

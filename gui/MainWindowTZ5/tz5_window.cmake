@@ -11,7 +11,7 @@ target_include_directories(TarvosPanelsTZ5 PRIVATE ${CMAKE_SOURCE_DIR}/plugins/k
 # made here, not by AUTOUIC, so that users of the window's header find it.
 set(tz5_window_sources
   ${tz5}/MainWindowTZ5.h ${tz5}/MainWindowTZ5.cpp ${tz5}/MainWindowTZ5Functions.cpp
-  ${tz5}/MainWindowTZ5Keys.cpp ${tz5}/MainWindowTZ5Display.cpp)
+  ${tz5}/MainWindowTZ5Keys.cpp ${tz5}/MainWindowTZ5Display.cpp ${tz5}/LentWidgets.h ${tz5}/LentWidgets.cpp)
 qt5_wrap_ui(tz5_window_form ${tz5}/MainWindowTZ5.ui)
 set_source_files_properties(${tz5}/MainWindowTZ5.ui ${tz5_window_sources} PROPERTIES SKIP_AUTOUIC ON)
 add_library(TarvosWindowTZ5 STATIC ${tz5_window_sources} ${tz5_window_form}

@@ -3,9 +3,11 @@
 #include "CentralWidgetTZ5.h"
 #include "KeyControl.h"
 #include "KnobControl.h"
+#include "MemoryPanel.h"
 #include "MicSync.h"
 #include "NumPadTZ5.h"
 #include "OptControl.h"
+#include "Panorama.h"
 #include "Scale.h"
 #include "SettingsControlTZ5.h"
 #include "SmeterTZ5.h"
@@ -15,11 +17,15 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,13 +59,46 @@ private:
     void exec(int id, bool state) { host->w().executeFunction(MainWindowTZ5::FunctionID(id), state); }
     QTemporaryDir dir;
 
+    // The rows of these functions share one window (a window takes a good
+    // part of a second to build under the sanitizers): each row sets up
+    // what it looks at.
+    static bool sharesWindow(const QByteArray& function)
+    {
+        static const QList<QByteArray> sharing = {"antennaKeysOnPress", "txAntennaKey", "shortProfileNames",
+                                                  "knobStepsOnShownPage"};
+        return sharing.contains(function);
+    }
+    QByteArray lastFunction;
+    void showWindow()
+    {
+        if (host->w().isVisible())
+            return;
+        host->w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host->w(), 120000));
+    }
+    void click(QAbstractButton* button)
+    {
+        QVERIFY(button->isEnabled());
+        button->click();
+    }
+
 private slots:
     void init()
     {
-        host = std::make_unique<WindowHostTZ5>();
+        const QByteArray function(QTest::currentTestFunction());
+        if (!(host && function == lastFunction && sharesWindow(function))) {
+            host.reset();
+            host = std::make_unique<WindowHostTZ5>();
+        }
         KnobControl::instance()->setShowSettings(false);
     }
-    void cleanup() { host.reset(); }
+    void cleanup()
+    {
+        lastFunction = QTest::currentTestFunction();
+        if (!sharesWindow(lastFunction))
+            host.reset();
+    }
+    void cleanupTestCase() { host.reset(); }
 
     // -- construction ---------------------------------------------------
 
@@ -211,6 +250,67 @@ private slots:
         QCOMPARE(centralGone.count(), 1);
         QVERIFY(!central && !dock && !a && !meter);
         QVERIFY(!menu && !group); // the menus and actions go with the window
+    }
+
+    // What the owner lends the window is never the window's: destroying it
+    // hands the panorama, the memory table, the band scope's widget and the
+    // transmit-processing dock back, where they came from, still usable.
+    void lentWidgetsOutliveWindow()
+    {
+        QWidget home;
+        auto* homeLayout = new QVBoxLayout(&home);
+        homeLayout->addWidget(new QLabel(QStringLiteral("standard")));
+        auto* container = new QWidget;
+        auto* containerLayout = new QVBoxLayout(container);
+        auto* panorama = new Panorama;
+        containerLayout->addWidget(panorama);
+        homeLayout->addWidget(container);
+        auto* bandScope = new QWidget;
+        QMainWindow standard;
+        auto* txProc = new QDockWidget(QStringLiteral("TX"), &standard);
+        standard.addDockWidget(Qt::BottomDockWidgetArea, txProc);
+        MemoryPanel* memory = MemoryPanel::instance();
+        QTableWidget* table = memory->table();
+        const bool tableHidden = table->isHidden();
+        const QList<QPointer<QWidget>> lent = {container, panorama, table, bandScope, txProc};
+
+        host->w().setPanorama2(container, panorama);
+        host->w().setPanorama(panorama); // out of its container, into the window
+        host->w().setBandScopeDock(bandScope, QByteArray());
+        host->w().setTxProc(txProc);
+        for (const QPointer<QWidget>& w : lent)
+            QVERIFY2(host->w().isAncestorOf(w), qPrintable(w->metaObject()->className()));
+        QCOMPARE(host->w().bandScopeDock()->widget(), bandScope);
+        QCOMPARE(c()->dockWidgetArea(txProc), Qt::BottomDockWidgetArea);
+        QCOMPARE(host->hub()->m_powerButton, static_cast<QAbstractButton*>(host->find<QPushButton>("pbPower")));
+
+        host->destroy();
+        // The memory panel goes on through its own pointer to the table.
+        memory->retranslate();
+        memory->table()->setColumnWidth(0, 120);
+        QCOMPARE(memory->table()->columnWidth(0), 120);
+        memory->selectNext();
+        for (const QPointer<QWidget>& w : lent)
+            QVERIFY(w);
+        QCOMPARE(container->parentWidget(), &home);
+        QCOMPARE(homeLayout->indexOf(container), 1);
+        QCOMPARE(panorama->parentWidget(), container);
+        QCOMPARE(containerLayout->indexOf(panorama), 0);
+        QCOMPARE(table->parentWidget(), static_cast<QWidget*>(memory));
+        QCOMPARE(table->isHidden(), tableHidden);
+        QVERIFY(!bandScope->parentWidget());
+        QCOMPARE(txProc->parentWidget(), static_cast<QWidget*>(&standard));
+        QVERIFY(!host->hub()->m_powerButton);
+
+        // The other owners use theirs again.
+        panorama->setCenterFreq(7000000, false);
+        QCOMPARE(panorama->centerFreq(), 7000000.0);
+        panorama->setBigMode();
+        standard.addDockWidget(Qt::TopDockWidgetArea, txProc);
+        QCOMPARE(standard.dockWidgetArea(txProc), Qt::TopDockWidgetArea);
+        bandScope->resize(320, 120);
+        QCOMPARE(bandScope->size(), QSize(320, 120));
+        delete bandScope;
     }
 
     void keyActionAfterDestruction()
@@ -474,6 +574,94 @@ private slots:
         host->panel.setTz5Function(quint32(id), pressed);
         const bool changed = c()->cbAntHfRx->currentIndex() != box || c()->antSwitchControl()->stack() != before;
         QCOMPARE(changed, runs);
+    }
+
+    // An antenna key acts on the press: a second call on the antenna in use
+    // switches back to the one before, so a release must not undo it.
+    void antennaKeysOnPress_data()
+    {
+        QTest::addColumn<int>("function");
+        QTest::addColumn<bool>("viaPanel");
+        QTest::addColumn<bool>("second");
+        QTest::newRow("RX A2 on pbF2, panel press and release") << int(MainWindowTZ5::RxA2) << true << false;
+        QTest::newRow("RX A1 on pbF2, panel press and release") << int(MainWindowTZ5::RxA1) << true << false;
+        QTest::newRow("RX A4 on pbF2, panel long press and release") << int(MainWindowTZ5::RxA4) << true << true;
+        QTest::newRow("RX A3, press and release") << int(MainWindowTZ5::RxA3) << false << false;
+        QTest::newRow("RX A1 second function, press and release") << int(MainWindowTZ5::RxA1) << false << true;
+    }
+    void antennaKeysOnPress()
+    {
+        QFETCH(int, function);
+        QFETCH(bool, viaPanel);
+        QFETCH(bool, second);
+        const int antenna = function - MainWindowTZ5::RxA1;
+        const int before = antenna == 2 ? 0 : 2;
+        QList<QAbstractButton*> rx = {c()->pbHfA1Rx, c()->pbHfA2Rx, c()->pbHfA3Rx, c()->pbHfA4Rx};
+        // The antenna before, then the key's own antenna, in use.
+        click(rx.at(before));
+        click(rx.at(antenna));
+        QCOMPARE(c()->cbAntHfRx->currentIndex(), antenna);
+        const QList<AntSwitchControl::AntID> inUse{AntSwitchControl::AntID(antenna), AntSwitchControl::AntID(before)};
+        QCOMPARE(c()->antSwitchControl()->stack(), inUse);
+        if (viaPanel) {
+            QVERIFY(QMetaObject::invokeMethod(&host->w(), "doFunction", Q_ARG(int, 1),
+                                              Q_ARG(MainWindowTZ5::FunctionID, MainWindowTZ5::FunctionID(function))));
+            QCOMPARE(key(1)->text(), QStringLiteral("RX A%1").arg(antenna + 1));
+            const quint32 id = second ? 22 : 1;
+            host->panel.setTz5Function(id, true);
+            QCOMPARE(c()->cbAntHfRx->currentIndex(), before);
+            host->panel.setTz5Function(id, false);
+        } else {
+            const int id = second ? function + MainWindowTZ5::FunctionCount : function;
+            exec(id, true);
+            QCOMPARE(c()->cbAntHfRx->currentIndex(), before);
+            exec(id, false);
+        }
+        QCOMPARE(c()->cbAntHfRx->currentIndex(), before);
+        const QList<AntSwitchControl::AntID> switched{AntSwitchControl::AntID(before), AntSwitchControl::AntID(antenna)};
+        QCOMPARE(c()->antSwitchControl()->stack(), switched);
+    }
+
+    // The transmit key steps the transmit antenna on, whatever the receive
+    // antenna (receive A3, transmit A1: the next one is A2).
+    void txAntennaKey_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("state");
+        QTest::addColumn<bool>("transmitting");
+        QTest::addColumn<int>("tx");
+        QTest::newRow("TX ANT pressed") << "function" << true << false << 1;
+        QTest::newRow("TX ANT second function") << "second" << true << false << 1;
+        QTest::newRow("TX ANT released") << "function" << false << false << 0;
+        QTest::newRow("TX ANT while transmitting") << "function" << true << true << 0;
+        QTest::newRow("txAntSw") << "slot" << true << false << 1;
+        QTest::newRow("txAntSw while transmitting") << "slot" << true << true << 1;
+        QTest::newRow("txAntSw released") << "slot" << false << false << 0;
+        QTest::newRow("the central widget's key entry") << "central" << true << false << 1;
+    }
+    void txAntennaKey()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, state);
+        QFETCH(bool, transmitting);
+        QFETCH(int, tx);
+        c()->pbRXMode->setChecked(true);
+        click(c()->pbHfA3Rx);
+        click(c()->pbHfA1Tx);
+        QCOMPARE(c()->cbAntHfTx->currentIndex(), 0);
+        if (transmitting)
+            c()->pbTXMode->setChecked(true);
+        if (how == QLatin1String("function"))
+            exec(MainWindowTZ5::TxAntSwitch, state);
+        else if (how == QLatin1String("second"))
+            exec(MainWindowTZ5::TxAntSwitch + MainWindowTZ5::FunctionCount, state);
+        else if (how == QLatin1String("slot"))
+            QVERIFY(QMetaObject::invokeMethod(&host->w(), "txAntSw", Q_ARG(bool, state)));
+        else
+            c()->switchTxAnt();
+        QCOMPARE(c()->cbAntHfTx->currentIndex(), tx);
+        QCOMPARE(c()->cbAntHfRx->currentIndex(), 2); // the receive antenna stays
+        c()->pbRXMode->setChecked(true);
     }
 
     // -- labels ---------------------------------------------------------
@@ -934,6 +1122,8 @@ private slots:
 
     void voxKnob()
     {
+        showWindow();
+        host->w().showVoxCmpOptChanged(); // the knob works the page on screen
         c()->pbMic2Sw->setChecked(true);
         c()->pbMic1Sw->setChecked(false);
         c()->pbMicPCSw->setChecked(false);
@@ -954,8 +1144,66 @@ private slots:
         QCOMPARE(c()->slVoxThrMic1->value(), v1);
         QCOMPARE(c()->slVoxThrMicPc->value(), v3);
         const int nb1 = c()->slNb1Threshold->value();
+        host->w().showDspOptChanged();
         host->w().onStepsNB1(-2);
         QCOMPARE(c()->slNb1Threshold->value(), qMax(nb1 - 10, c()->slNb1Threshold->minimum()));
+    }
+
+    // A knob step changes a settings value only while that value's page is
+    // on screen; the multi-purpose knob works only a shown page.
+    void knobStepsOnShownPage_data()
+    {
+        QTest::addColumn<QString>("knob");
+        QTest::addColumn<int>("page"); // -1: the pages hidden
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("moved");
+        const int vox = SettingsControlTZ5::PageVoxComp, dsp = SettingsControlTZ5::PageDsp;
+        QTest::newRow("VOX, its page shown") << "VOX" << vox << "slVoxThrMic1" << -40 << -38;
+        QTest::newRow("VOX, pages hidden") << "VOX" << -1 << "slVoxThrMic1" << -40 << -40;
+        QTest::newRow("VOX, DSP page shown") << "VOX" << dsp << "slVoxThrMic1" << -40 << -40;
+        QTest::newRow("COMP, its page shown") << "COMP" << vox << "slCompress" << 30 << 32;
+        QTest::newRow("COMP, pages hidden") << "COMP" << -1 << "slCompress" << 30 << 30;
+        QTest::newRow("NB1, its page shown") << "NB1" << dsp << "slNb1Threshold" << 250 << 260;
+        QTest::newRow("NB1, pages hidden") << "NB1" << -1 << "slNb1Threshold" << 250 << 250;
+        QTest::newRow("NB2, its page shown") << "NB2" << dsp << "slNb2Threshold" << 250 << 260;
+        QTest::newRow("NB2, VOX page shown") << "NB2" << vox << "slNb2Threshold" << 250 << 250;
+        QTest::newRow("multi-purpose, mixer shown") << "multi" << int(SettingsControlTZ5::PageMixer)
+                                                    << "slMixerVolumeA" << -30 << -28;
+        QTest::newRow("multi-purpose, pages hidden") << "multi" << -1 << "slMixerVolumeA" << -30 << -30;
+    }
+    void knobStepsOnShownPage()
+    {
+        QFETCH(QString, knob);
+        QFETCH(int, page);
+        QFETCH(QString, slider);
+        QFETCH(int, start);
+        QFETCH(int, moved);
+        showWindow();
+        auto* target = c()->findChild<QSlider*>(slider);
+        QVERIFY(target);
+        target->setValue(start);
+        QCOMPARE(target->value(), start);
+        c()->pbMic1Sw->setChecked(true);
+        QStackedWidget* pages = c()->swFunctions;
+        pages->setCurrentIndex(page < 0 ? int(SettingsControlTZ5::PageMixer) : page);
+        pages->setVisible(page >= 0);
+        host->w().settingsControl()->resetFocus();
+        KnobControl* knobs = KnobControl::instance();
+        if (knob == QLatin1String("VOX"))
+            knobs->setStepsVOX(2);
+        else if (knob == QLatin1String("COMP"))
+            knobs->setStepsCOMP(2);
+        else if (knob == QLatin1String("NB1"))
+            knobs->setStepsNB1(2);
+        else if (knob == QLatin1String("NB2"))
+            knobs->setStepsNB2(2);
+        else {
+            QTest::qWait(SettingsControlTZ5::KnobIntervalMs + 10); // past the knob's rate limit
+            knobs->setMultiStep(3, 2);
+        }
+        QCOMPARE(target->value(), moved);
+        pages->hide();
     }
 
     void compressorPair()
@@ -1038,11 +1286,11 @@ private slots:
         w->addProfile(QStringLiteral("Bravo"));
         w->addProfile(QStringLiteral("* "));
         w->setActiveProfile(QStringLiteral("Bravo"));
-        w->tbProfiles->selectRow(0);
+        w->tbProfiles->selectRow(2); // the whole text is the mark
         for (QPushButton* b : {w->pbProfileApply, w->pbProfileUpdate, w->pbProfileDelete})
             b->click();
         QCOMPARE(changed.count() + updated.count() + removed.count(), 0);
-        w->onNextProfileSelected();
+        w->onPrevProfileSelected();
         QCOMPARE(w->selectedProfile(), QStringLiteral("Bravo"));
         for (QPushButton* b : {w->pbProfileApply, w->pbProfileUpdate, w->pbProfileDelete})
             b->click();
@@ -1054,6 +1302,7 @@ private slots:
         QCOMPARE(changed.last().at(0).toString(), QStringLiteral("Bravo"));
         emit w->tbProfiles->cellDoubleClicked(2, 0); // the whole text is the mark
         QCOMPARE(changed.count(), 2);
+        w->tbProfiles->selectRow(0);
         w->onNextProfileSelected();
         w->onNextProfileSelected();
         QCOMPARE(w->tbProfiles->currentRow(), 2);
@@ -1061,6 +1310,48 @@ private slots:
         w->onPrevProfileSelected();
         w->onPrevProfileSelected();
         QCOMPARE(w->tbProfiles->currentRow(), 0);
+    }
+
+    // ADD takes a name of any length: a short one can be applied, updated
+    // and deleted like any other. Only a row that is nothing but the mark
+    // names no profile.
+    void shortProfileNames_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("one character") << "A" << false << "A";
+        QTest::newRow("two characters") << "AB" << false << "AB";
+        QTest::newRow("two characters, active") << "AB" << true << "AB";
+        QTest::newRow("one character, active") << "7" << true << "7";
+        QTest::newRow("three characters") << "ABC" << false << "ABC";
+        QTest::newRow("only the mark") << "* " << false << "";
+    }
+    void shortProfileNames()
+    {
+        QFETCH(QString, row);
+        QFETCH(bool, active);
+        QFETCH(QString, name);
+        CentralWidgetTZ5* w = c();
+        w->tbProfiles->setRowCount(0);
+        w->addProfile(QStringLiteral("Other"));
+        w->addProfile(row);
+        if (active)
+            w->setActiveProfile(row);
+        QCOMPARE(profileRows(w).last(), active ? QStringLiteral("* ") + row : row);
+        w->tbProfiles->selectRow(1);
+        QCOMPARE(w->selectedProfile(), name);
+        QSignalSpy changed(&host->w(), SIGNAL(profileChanged(QString)));
+        QSignalSpy updated(&host->w(), SIGNAL(profileUpdated(QString)));
+        QSignalSpy removed(&host->w(), SIGNAL(profileRemoved(QString)));
+        for (QPushButton* b : {w->pbProfileApply, w->pbProfileUpdate, w->pbProfileDelete})
+            b->click();
+        const int expected = name.isEmpty() ? 0 : 1;
+        QCOMPARE(changed.count(), expected);
+        QCOMPARE(updated.count(), expected);
+        QCOMPARE(removed.count(), expected);
+        if (expected)
+            QCOMPARE(removed.at(0).at(0).toString(), name);
     }
 
     void profileNameReturn()

@@ -484,7 +484,9 @@ void CentralWidgetTZ5::setConnectSignals() { m_antSwitch->setConnectSignals(); }
 void CentralWidgetTZ5::setDisconnectSignals() { m_antSwitch->setDisconnectSignals(); }
 void CentralWidgetTZ5::switchAnt() { m_antSwitch->switchAnt(); }
 void CentralWidgetTZ5::switchRxAnt() { m_antSwitch->switchRxAnt(); }
-void CentralWidgetTZ5::switchTxAnt() { m_antSwitch->switchTxAnt(); }
+// The transmit key steps the transmit antenna on; switchAnt() is the one
+// that makes it follow the receive antenna.
+void CentralWidgetTZ5::switchTxAnt() { m_antSwitch->switchNextTxAnt(); }
 void CentralWidgetTZ5::setRxA1() { m_antSwitch->setRxA1(); }
 void CentralWidgetTZ5::setRxA2() { m_antSwitch->setRxA2(); }
 void CentralWidgetTZ5::setRxA3() { m_antSwitch->setRxA3(); }
@@ -648,10 +650,10 @@ QString CentralWidgetTZ5::selectedProfile() const
 {
     if (tbProfiles->rowCount() == 0 || tbProfiles->currentRow() < 0)
         return QString();
+    // A name of one or two characters is a name; only a row that holds
+    // nothing but the mark names no profile.
     const QString text = rowText(tbProfiles->currentRow());
-    if (text.size() < 3)
-        return QString();
-    return text.startsWith(kActiveMark) ? text.mid(2) : text;
+    return text.startsWith(kActiveMark) ? text.mid(kActiveMark.size()) : text;
 }
 
 void CentralWidgetTZ5::onProfile(int row, int)

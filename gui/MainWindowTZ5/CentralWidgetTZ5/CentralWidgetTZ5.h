@@ -147,6 +147,7 @@ public:
     void setDisconnectSignals();
     void switchAnt();
     void switchRxAnt();
+    // Steps the transmit antenna on (the control's switchNextTxAnt()).
     void switchTxAnt();
     void setRxA1();
     void setRxA2();

@@ -519,6 +519,10 @@ void SettingsControlTZ5::resetFocus()
 
 void SettingsControlTZ5::setMultiStep(quint32 index, int value)
 {
+    // The knob works a page only while the pages are on screen; a step
+    // while they are hidden is dropped without using up the interval.
+    if (!m_pages->isVisible())
+        return;
     if (m_knobTimer.isValid() && m_knobTimer.elapsed() < KnobIntervalMs)
         return;
     m_knobTimer.restart();

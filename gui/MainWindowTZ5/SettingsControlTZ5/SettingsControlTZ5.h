@@ -123,6 +123,7 @@ public slots:
     void resetFocus();
     // The knob: index 1 moves the focus, index 3 steps the value; at most one
     // call per KnobIntervalMs gets through, any index restarts the interval.
+    // Nothing while "swFunctions" is not on screen.
     void setMultiStep(quint32 index, int value);
     // State-model volume and balance of the chosen mixer receiver.
     void setVolumeChanged(quint32 tranceiver, quint32 channel, double value);
