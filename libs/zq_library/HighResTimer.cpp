@@ -224,9 +224,16 @@ void HighResTimer::run()
     sched_param realtime{};
     realtime.sched_priority = kRealtimePriority;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
+    //
+    // The deadlines lie on whole intervals of the monotonic clock: the
+    // callbacks time their work by the millisecond of that clock (the macro
+    // keyer plays what has come due by the current one), so a tick placed
+    // anywhere else within its millisecond made every key change of a macro
+    // late by that offset, by as much as a whole interval.
     const long long intervalNs = static_cast<long long>(m_interval.load()) * 1000000LL;
+    const auto nextWhole = [intervalNs](long long t) { return (t / intervalNs + 1) * intervalNs; };
     while (waitForDemand()) {
-        long long deadline = monotonicNs() + intervalNs;
+        long long deadline = nextWhole(monotonicNs());
         while (!m_stopTicks.load(std::memory_order_acquire)) {
             const timespec due = toTimespec(deadline);
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
@@ -252,7 +259,7 @@ void HighResTimer::run()
             }
             deadline += intervalNs;
             if (now >= deadline)
-                deadline = now + intervalNs;
+                deadline = nextWhole(now);
         }
     }
 }

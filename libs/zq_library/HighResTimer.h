@@ -15,8 +15,9 @@
 // priority) sleeps to absolute deadlines of the monotonic clock and calls the
 // attached callbacks in the order of attachment, on that thread, never on
 // the GUI thread. A pass that outlasts its interval makes the timer skip the
-// ticks it covered instead of queuing them up: the next pass comes one
-// interval after it ended.
+// ticks it covered instead of queuing them up: the next pass comes on the
+// first deadline after it ended. The deadlines lie on whole intervals of the
+// monotonic clock (whole milliseconds at 1 ms).
 //
 // The timer ticks only while it is asked to. A callback attached with
 // attach() asks for every tick for as long as the timer lives. A callback
@@ -57,7 +58,8 @@ public:
 
     // Asks for ticks until the matching releaseTicks(): the requests are
     // counted. A closed timer keeps the count and ticks once opened. The
-    // first tick after a request from rest comes one interval after it.
+    // first tick after a request from rest comes on the next whole
+    // interval, at most one interval after it.
     // Any thread, from inside a callback too; never waits on a pass.
     void requestTicks();
     // Gives back one request; more releases than requests are ignored.

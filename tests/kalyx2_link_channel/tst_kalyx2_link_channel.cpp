@@ -13,6 +13,10 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const QHostAddress radioAddress(QStringLiteral("10.77.1.2"));
@@ -68,7 +72,11 @@ private slots:
     void receiversDoNotCancelEachOther();
     void bootProbeNotAnsweredByApplication();
     void sameCodeAnswersBoth();
+    void newerSettingEndsOlderResends_data();
     void newerSettingEndsOlderResends();
+    void keyChangeLeavesOnTheCallersThread_data();
+    void keyChangeLeavesOnTheCallersThread();
+    void requestsOfTwoThreadsKeepTheirOrder();
     void waitedRequestCountsFromItsTransmission();
     void badDatagramsDropped_data();
     void badDatagramsDropped();
@@ -362,31 +370,170 @@ void tst_Kalyx2LinkChannel::sameCodeAnswersBoth()
     QCOMPARE(radio->requests(1, 0x17).size(), 2); // neither was resent
 }
 
+void tst_Kalyx2LinkChannel::newerSettingEndsOlderResends_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<quint32>("olderValue");
+    QTest::addColumn<quint32>("newerValue");
+    QTest::newRow("drive") << 0x17 << 10u << 20u;
+    // A key change leaves on the caller's thread, its resends on the
+    // channel thread: a key-down resent after the key-up would key the
+    // radio again.
+    QTest::newRow("key down, then up") << 0x23 << 8u << 0u;
+}
+
 void tst_Kalyx2LinkChannel::newerSettingEndsOlderResends()
 {
-    // Two drive values while no reply comes: once the second is queued, the
-    // first is not resent, so the radio never hears the older value after
-    // the newer one, and it keeps the newer. The second is resent as usual.
+    // Two values of one setting while no reply comes: once the second is
+    // queued, the first is not resent, so the radio never hears the older
+    // value after the newer one, and it keeps the newer. The second is
+    // resent as usual.
+    QFETCH(int, code);
+    QFETCH(quint32, olderValue);
+    QFETCH(quint32, newerValue);
     SimRadioNode radio(1, radioConfig());
     QVERIFY2(radio.isUp(), qPrintable(radio.error()));
     radio->addFault(fault(SimRadio::Fault::Drop));
     UdpCmd2 channel;
     QVERIFY(channel.Open(port, radioAddress));
-    QByteArray older = setter(0x17, 10);
-    QByteArray newer = setter(0x17, 20);
+    QByteArray older = setter(quint16(code), olderValue);
+    QByteArray newer = setter(quint16(code), newerValue);
     QVERIFY(channel.Write(older, false, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(!radio->requests(1, 0x17).isEmpty(), 10000); // the first has left
+    QTRY_VERIFY_WITH_TIMEOUT(!radio->requests(1, code).isEmpty(), 10000); // the first has left
     QVERIFY(channel.Write(newer, false, 40));
     QTRY_COMPARE_WITH_TIMEOUT(channel.queueSize(), 0, 10000);
 
-    QStringList heard; // the drive values in arrival order
-    for (const SimRadio::Request& r : radio->requests(1, 0x17))
+    QStringList heard; // the values in arrival order
+    for (const SimRadio::Request& r : radio->requests(1, code))
         heard << QString::number(qFromLittleEndian<quint32>(r.datagram.constData() + 18));
-    const int firstNewer = heard.indexOf(QStringLiteral("20"));
+    const QString olderText = QString::number(olderValue);
+    const QString newerText = QString::number(newerValue);
+    const int firstNewer = heard.indexOf(newerText);
     QVERIFY2(firstNewer > 0, qPrintable(heard.join(' ')));
-    QVERIFY2(heard.lastIndexOf(QStringLiteral("10")) < firstNewer, qPrintable(heard.join(' ')));
-    QCOMPARE(heard.count(QStringLiteral("20")), 5);
-    QCOMPARE(radio->lastPayload(0x17), QByteArray::fromHex("14000000"));
+    QVERIFY2(heard.lastIndexOf(olderText) < firstNewer, qPrintable(heard.join(' ')));
+    QCOMPARE(heard.count(newerText), 5);
+    QByteArray stored(4, '\0');
+    qToLittleEndian<quint32>(newerValue, stored.data());
+    QCOMPARE(radio->lastPayload(quint16(code)), stored);
+}
+
+void tst_Kalyx2LinkChannel::keyChangeLeavesOnTheCallersThread_data()
+{
+    QTest::addColumn<bool>("setterFirst");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("alone") << false << true;
+    QTest::newRow("behind a setter not yet sent") << true << true;
+    QTest::newRow("handed to the channel thread (reference)") << true << false;
+}
+
+void tst_Kalyx2LinkChannel::keyChangeLeavesOnTheCallersThread()
+{
+    // The channel thread is kept from running (as a busy machine may keep a
+    // thread of ordinary priority): a key change still reaches the radio
+    // from the thread that keys, and a setter queued before it, which only
+    // the channel thread would have sent, goes out first. Handed to the
+    // channel thread instead, nothing leaves until that thread runs, and
+    // then in the same order.
+    QFETCH(bool, setterFirst);
+    QFETCH(bool, atOnce);
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    QSemaphore stalled;
+    QSemaphore release;
+    UdpCmd2 channel;
+    channel.setKeyChangesLeaveAtOnce(atOnce);
+    struct Unstall
+    {
+        QSemaphore& release;
+        ~Unstall() { release.release(); }
+    } unstall{release};
+    QVERIFY(channel.Open(port, radioAddress));
+    auto* stall = new QObject;
+    stall->moveToThread(&channel);
+    connect(&channel, &QThread::finished, stall, &QObject::deleteLater);
+    QMetaObject::invokeMethod(stall, [&] {
+        stalled.release();
+        release.acquire();
+    }, Qt::QueuedConnection);
+    QVERIFY(stalled.tryAcquire(1, 10000));
+
+    QByteArray drive = setter(0x17, 42);
+    if (setterFirst)
+        QVERIFY(channel.Write(drive, false, 2000));
+    bool written = false;
+    std::thread keyer([&] {
+        QByteArray key = setter(0x23, 8);
+        written = channel.Write(key, false, 2000);
+    });
+    keyer.join();
+    QVERIFY(written);
+
+    QList<int> want;
+    if (setterFirst)
+        want << 0x17;
+    want << 0x23;
+    const auto heard = [&] {
+        QList<int> codes;
+        for (const SimRadio::Request& r : radio->requests())
+            codes << r.command;
+        return codes;
+    };
+    if (atOnce) {
+        // The channel thread is still held: all of it left from the callers.
+        QTRY_COMPARE_WITH_TIMEOUT(heard(), want, 10000);
+    } else {
+        QTest::qWait(200);
+        QVERIFY(heard().isEmpty());
+    }
+    release.release();
+    QTRY_COMPARE_WITH_TIMEOUT(channel.queueSize(), 0, 10000); // answered, let go
+    QCOMPARE(heard(), want); // and nothing sent twice
+}
+
+void tst_Kalyx2LinkChannel::requestsOfTwoThreadsKeepTheirOrder()
+{
+    // A keyer thread keys while the caller's thread sends setters: each
+    // thread's requests reach the radio once each and in the order they
+    // were made, whichever thread sent them (the numbers ride in the
+    // header's parameter field, which the radio does not read).
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    constexpr quint32 count = 200;
+    const auto numbered = [](quint16 code, quint32 value, quint32 n) {
+        QByteArray d = setter(code, value);
+        qToLittleEndian<quint32>(n, d.data() + 14);
+        return d;
+    };
+    std::atomic<int> failed{0};
+    std::thread keyer([&] {
+        for (quint32 n = 0; n < count; ++n) {
+            QByteArray key = numbered(0x23, (n & 1) ? 0u : 8u, n);
+            if (!channel.Write(key, false, 5000))
+                ++failed;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    for (quint32 n = 0; n < count; ++n) {
+        QByteArray drive = numbered(0x17, n, n);
+        if (!channel.Write(drive, false, 5000))
+            ++failed;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    keyer.join();
+    QCOMPARE(failed.load(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(radio->requests(1, 0x23).size() >= int(count)
+                                 && radio->requests(1, 0x17).size() >= int(count), 20000);
+    for (int code : {0x23, 0x17}) {
+        QList<quint32> order;
+        for (const SimRadio::Request& r : radio->requests(1, code))
+            order << r.parameter;
+        QList<quint32> want;
+        for (quint32 n = 0; n < count; ++n)
+            want << n;
+        QCOMPARE(order, want);
+    }
 }
 
 void tst_Kalyx2LinkChannel::waitedRequestCountsFromItsTransmission()

@@ -13,7 +13,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <time.h>
 
 namespace {
 
@@ -66,6 +71,32 @@ qint64 nowUs()
         .count();
 }
 
+// Asks the kernel to note the arrival time of every datagram of the socket
+// (the first SIOCGSTAMPNS does; it has no time to tell yet).
+void noteArrivals(QUdpSocket* socket)
+{
+    timespec ts{};
+    ::ioctl(static_cast<int>(socket->socketDescriptor()), SIOCGSTAMPNS, &ts);
+}
+
+// When the kernel received the datagram last read from the socket, on the
+// steady clock in microseconds; 0 when it tells none. The kernel notes it on
+// the realtime clock, as the datagram arrives, however late this thread
+// reads it.
+qint64 arrivalUs(QUdpSocket* socket)
+{
+    timespec ts{};
+    if (::ioctl(static_cast<int>(socket->socketDescriptor()), SIOCGSTAMPNS, &ts) != 0)
+        return 0;
+    timespec real{};
+    timespec mono{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    const qint64 ageNs = (qint64(real.tv_sec) - qint64(ts.tv_sec)) * 1000000000LL + (real.tv_nsec - ts.tv_nsec);
+    const qint64 monoNs = qint64(mono.tv_sec) * 1000000000LL + mono.tv_nsec;
+    return (monoNs - std::max<qint64>(ageNs, 0)) / 1000;
+}
+
 constexpr int headerBytes = 18;
 
 namespace code = kalyx2::code;
@@ -110,6 +141,7 @@ bool SimRadio::startListening()
     m_command = new QUdpSocket(this);
     if (!m_command->bind(c.address, c.port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
         return false;
+    noteArrivals(m_command);
     connect(m_command, &QUdpSocket::readyRead, this, [this] { readPending(m_command); });
     if (!c.discoveryAddress.isNull()) {
         m_discovery = new QUdpSocket(this);
@@ -335,14 +367,17 @@ void SimRadio::readPending(QUdpSocket* socket)
 {
     while (socket && socket->hasPendingDatagrams()) {
         const QNetworkDatagram d = socket->receiveDatagram();
-        handle(socket, d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort()));
+        const qint64 arrived = socket == m_command ? arrivalUs(socket) : 0;
+        handle(socket, d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort()), arrived);
     }
 }
 
-void SimRadio::handle(QUdpSocket*, const QByteArray& datagram, const QHostAddress& sender, quint16 port)
+void SimRadio::handle(QUdpSocket*, const QByteArray& datagram, const QHostAddress& sender, quint16 port,
+                      qint64 arrivedUs)
 {
     Request r;
     r.timeUs = nowUs();
+    r.arrivedUs = arrivedUs;
     r.sender = sender;
     r.senderPort = port;
     r.datagram = datagram;

@@ -69,6 +69,9 @@ public:
     struct Request
     {
         qint64 timeUs = 0; // steady clock, microseconds
+        // When the kernel received it (command socket), steady clock,
+        // microseconds; 0 when the kernel told none.
+        qint64 arrivedUs = 0;
         QHostAddress sender;
         quint16 senderPort = 0;
         QByteArray datagram;
@@ -158,7 +161,8 @@ signals:
 
 private:
     void readPending(QUdpSocket* socket);
-    void handle(QUdpSocket* socket, const QByteArray& datagram, const QHostAddress& sender, quint16 port);
+    void handle(QUdpSocket* socket, const QByteArray& datagram, const QHostAddress& sender, quint16 port,
+                qint64 arrivedUs = 0);
     void handleDiscovery(const QByteArray& datagram, const QHostAddress& sender, quint16 port);
     void announceTransmit(const Request& r);
     // Builds the reply (empty: none) for an application or boot request.

@@ -12,7 +12,9 @@
 // bit 0, dot bit 1) are or were just set, as those:
 //   KEY <time us> <0|1>
 //   PADDLE <time us> <dash 0|1> <dot 0|1>
-// (the time as in the REQ line).
+// (the time on the REQ line's clock, but the kernel's arrival time of the
+// datagram where it tells one: the key's timing as it was on the wire,
+// whenever this radio's thread got round to reading it).
 // Lines on standard input change its behaviour while it runs:
 //   drop <target|-1> <cmd|-1> <count|-1>       drop replies
 //   delay <target|-1> <cmd|-1> <ms>            delay replies
@@ -103,10 +105,11 @@ void printKeyer(const SimRadio::Request& r)
     if (r.boot || !r.hasHeader || r.target != 1 || r.command != 0x23 || r.payloadLength < 4 || r.datagram.size() < 22)
         return;
     const quint32 word = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(r.datagram.constData()) + 18);
-    std::printf("KEY %lld %d\n", static_cast<long long>(r.timeUs), (word >> 3) & 1 ? 1 : 0);
+    const long long at = static_cast<long long>(r.arrivedUs != 0 ? r.arrivedUs : r.timeUs);
+    std::printf("KEY %lld %d\n", at, (word >> 3) & 1 ? 1 : 0);
     const bool now = (word & 3u) != 0;
     if (now || paddles)
-        std::printf("PADDLE %lld %d %d\n", static_cast<long long>(r.timeUs), word & 1u ? 1 : 0, word & 2u ? 1 : 0);
+        std::printf("PADDLE %lld %d %d\n", at, word & 1u ? 1 : 0, word & 2u ? 1 : 0);
     paddles = now;
     std::fflush(stdout);
 }

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace {
 
 namespace code = kalyx2::code;
@@ -75,13 +78,13 @@ UdpCmd2::~UdpCmd2()
 bool UdpCmd2::Open(quint16 port, QHostAddress address)
 {
     if (m_open) {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Lock lock(m_mutex);
         return port == m_port && sameIpv4(address, m_address);
     }
     // A thread whose bind failed may still be winding down.
     wait();
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Lock lock(m_mutex);
         m_port = port;
         m_address = address;
         m_queue.clear();
@@ -113,13 +116,13 @@ void UdpCmd2::waitPortOpen()
 
 quint16 UdpCmd2::port() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Lock lock(m_mutex);
     return m_port;
 }
 
 QHostAddress UdpCmd2::address() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Lock lock(m_mutex);
     return m_address;
 }
 
@@ -131,7 +134,7 @@ void UdpCmd2::run()
     timer.setInterval(1);
     quint16 port;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Lock lock(m_mutex);
         port = m_port;
     }
     const bool bound = socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DefaultForPlatform);
@@ -142,14 +145,23 @@ void UdpCmd2::run()
     if (bound) {
         socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, readBufferBytes);
         socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_socket = &socket;
+        {
+            Lock lock(m_mutex);
+            m_socket = &socket;
+            m_socketFd = static_cast<int>(socket.socketDescriptor());
+        }
         m_checkTimer = &timer;
-        // A caller's new request reaches this thread through sendDataramm, so
-        // the socket is only ever used here. The request's stopwatch restarts
-        // when its first transmission leaves, so the resends keep their
-        // spacing from it; the check timer starts with it.
+        // A caller's new request reaches this thread through sendDataramm:
+        // the first transmission leaves here (a key change has left on the
+        // caller's thread already), and the check timer starts with it. The
+        // request's stopwatch restarts when its first transmission leaves,
+        // so the resends keep their spacing from it.
         toSocket = connect(this, &UdpCmd2::sendDataramm, &socket,
-                           [this](QByteArray, QHostAddress, quint16) { sendFirstTransmissions(); },
+                           [this](QByteArray, QHostAddress, quint16) {
+                               Lock lock(m_mutex);
+                               if (sendFirstTransmissions())
+                                   startCheckTimer();
+                           },
                            Qt::QueuedConnection);
         fromSocket = connect(&socket, &QUdpSocket::readyRead, &socket, [this] { receivePending(); },
                              Qt::DirectConnection);
@@ -167,8 +179,9 @@ void UdpCmd2::run()
     disconnect(fromSocket);
     disconnect(tick);
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Lock lock(m_mutex);
         m_socket = nullptr;
+        m_socketFd = -1;
         m_checkTimer = nullptr;
     }
     socket.close();
@@ -202,21 +215,51 @@ quint64 UdpCmd2::checkCount() const
     return m_checkCount;
 }
 
-void UdpCmd2::sendFirstTransmissions()
+bool UdpCmd2::sendFirstTransmissions()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     bool check = false;
     for (const Item& item : m_queue) {
         if (!item->sent) {
             item->sent = true;
             item->timer.start();
-            if (m_socket)
-                m_socket->send(item->data, m_address, m_port);
+            transmit(item->data);
         }
         check = check || needsCheck(*item);
     }
-    if (check)
-        startCheckTimer();
+    return check;
+}
+
+void UdpCmd2::transmit(const QByteArray& data)
+{
+    // The kernel's send is safe from any thread, the socket object is not:
+    // every datagram goes straight to the bound descriptor, under the queue
+    // lock, so datagrams leave one at a time and in the order they are sent
+    // here. A failed send is not reported (resends and time-outs cover it).
+    if (m_socketFd < 0)
+        return;
+    bool ok = false;
+    const quint32 ipv4 = m_address.toIPv4Address(&ok);
+    if (!ok)
+        return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(m_port);
+    to.sin_addr.s_addr = htonl(ipv4);
+    (void)::sendto(m_socketFd, data.constData(), static_cast<size_t>(data.size()), MSG_DONTWAIT,
+                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+bool UdpCmd2::leavesAtOnce(const QByteArray& request, bool wait)
+{
+    if (wait || request.size() < CommandHeader::size)
+        return false;
+    const CommandHeader h = CommandHeader::read(request.constData());
+    return h.target == CommandHeader::targetApplication && h.command == code::keyer;
+}
+
+void UdpCmd2::setKeyChangesLeaveAtOnce(bool atOnce)
+{
+    m_keyAtOnce = atOnce;
 }
 
 void UdpCmd2::receivePending()
@@ -244,7 +287,7 @@ UdpCmd2::Intake UdpCmd2::processDatagram(const QHostAddress& sender, const QByte
 {
     QHostAddress device;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Lock lock(m_mutex);
         device = m_address;
     }
     if (!sameIpv4(sender, device)) {
@@ -271,7 +314,7 @@ UdpCmd2::Intake UdpCmd2::processDatagram(const QHostAddress& sender, const QByte
 
     bool any = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Lock lock(m_mutex);
         for (const Item& item : m_queue) {
             // A request that has not left yet cannot be answered: a reply to
             // an earlier request with the same code would otherwise replace
@@ -305,13 +348,13 @@ UdpCmd2::Counters UdpCmd2::counters() const
 
 int UdpCmd2::queueSize() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Lock lock(m_mutex);
     return static_cast<int>(m_queue.size());
 }
 
 void UdpCmd2::checkSend()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Lock lock(m_mutex);
     ++m_checkCount;
     // Answered and expired requests that nobody waits for leave the queue;
     // a waited request leaves it when its waiter has seen the outcome.
@@ -329,8 +372,7 @@ void UdpCmd2::checkSend()
         if (item->sent && item->sendCount < neverResent && item->state == Pending
             && elapsedMs(*item) > static_cast<qint64>(item->sendCount + 1) * item->timeout) {
             ++item->sendCount;
-            if (m_socket)
-                m_socket->send(item->data, m_address, m_port);
+            transmit(item->data);
         }
         check = check || needsCheck(*item);
     }
@@ -348,7 +390,6 @@ UdpCmd2::Item UdpCmd2::makeItem(const QByteArray& data, bool wait, int timeoutMs
     item->sendCount = sendCount;
     item->wait = wait;
     item->timeout = static_cast<quint32>(std::max(0, timeoutMs));
-    item->id = m_nextId.fetch_add(1);
     item->state = Pending;
     item->data = data;
     return item;
@@ -361,8 +402,12 @@ UdpCmd2::Item UdpCmd2::queueItem(const Item& item)
     QByteArray data;
     QHostAddress address;
     quint16 port;
+    bool wakeChannel = true;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Lock lock(m_mutex);
+        // The id is given where the item takes its place in the queue, so
+        // ids rise in queue order whichever threads make requests.
+        item->id = m_nextId.fetch_add(1);
         item->timer.start();
         // A setting sent again supersedes what is still queued for it: a
         // resend of the older value must not reach the radio after the new
@@ -378,8 +423,18 @@ UdpCmd2::Item UdpCmd2::queueItem(const Item& item)
         data = item->data;
         address = m_address;
         port = m_port;
+        // A key change leaves now, on this thread: the keyer's tick keys the
+        // radio at its own priority instead of waiting for the channel
+        // thread to be scheduled. What was queued before it and has not left
+        // yet leaves first. The channel thread is only woken to start its
+        // check when the check timer rests.
+        if (m_keyAtOnce && m_socketFd >= 0 && leavesAtOnce(item->data, item->wait)) {
+            sendFirstTransmissions();
+            wakeChannel = !m_checkTimerActive;
+        }
     }
-    emit sendDataramm(data, address, port);
+    if (wakeChannel)
+        emit sendDataramm(data, address, port);
     if (item->wait)
         return waitCmd(item->id);
     return item;
@@ -389,7 +444,7 @@ UdpCmd2::Item UdpCmd2::waitCmd(quint64 id)
 {
     for (;;) {
         {
-            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            Lock lock(m_mutex);
             auto it = std::find_if(m_queue.begin(), m_queue.end(),
                                    [id](const Item& item) { return item->id == id; });
             if (it == m_queue.end())
@@ -426,7 +481,7 @@ bool UdpCmd2::request(QByteArray& data, bool wait, int timeoutMs, quint32 sendCo
         data.clear();
         return false;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Lock lock(m_mutex);
     data = item->data;
     return true;
 }
@@ -449,7 +504,7 @@ bool UdpCmd2::ensureOpen(bool* openedHere)
     quint16 port;
     QHostAddress address;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        Lock lock(m_mutex);
         port = m_port;
         address = m_address;
     }

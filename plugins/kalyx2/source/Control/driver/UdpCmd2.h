@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Control/driver/CommandHeader.h"
+#include "Control/driver/PiMutex.h"
 #include "Control/driver/klx2_header.h"
 
 #include <QByteArray>
@@ -27,7 +28,14 @@ void qwait(std::chrono::milliseconds interval);
 // The request/reply link to one transceiver over UDP: every request goes to
 // the radio's command port P from the local port P. The channel's own thread
 // owns the socket: it sends, receives the replies, marks the matching queued
-// requests as answered and resends unanswered ones from a 1 ms check. The
+// requests as answered and resends unanswered ones from a 1 ms check. A key
+// change (0x23) does not wait for that thread: it leaves at once on the
+// thread that queues it (the keyer's real-time tick), right behind whatever
+// was queued before it and has not left yet, so it never overtakes nor is
+// overtaken by another request's first transmission. Every datagram leaves
+// under the queue lock, so the order on the wire is the queue's order, and
+// ids are given in queue order. The lock lends a waiting real-time thread's
+// priority to its holder. The
 // check runs only while the queue holds a request that has left and still
 // needs it (a resend due, or a request nobody waits for to be let go); an
 // idle channel wakes for nothing but datagrams. A caller
@@ -122,6 +130,13 @@ public:
 
     // Whether a reply with header `reply` answers the request `request`.
     static bool replyMatches(const QByteArray& request, const CommandHeader& reply);
+    // Whether `request` leaves at once on the thread that queues it: a key
+    // change to the application that nobody waits for.
+    static bool leavesAtOnce(const QByteArray& request, bool wait);
+
+    // For the keying benchmark's reference alone: with false, key changes
+    // too are handed to the channel thread like every other request.
+    void setKeyChangesLeaveAtOnce(bool atOnce);
 
 signals:
     void sendDataramm(QByteArray data, QHostAddress host, quint16 port);
@@ -144,8 +159,11 @@ private:
     bool ensureOpen(bool* openedHere);
     void receivePending();
     // Sends the first transmission of every queued request that has none
-    // yet, in queue order (channel thread).
-    void sendFirstTransmissions();
+    // yet, in queue order. Under m_mutex; true when one needs the check.
+    bool sendFirstTransmissions();
+    // One datagram to the radio from the bound socket; under m_mutex, from
+    // any thread.
+    void transmit(const QByteArray& data);
     // Whether a queued item still needs the check: a resend may fall due,
     // or it must leave the queue once answered or expired. Under m_mutex.
     static bool needsCheck(const QueueItem& item);
@@ -153,14 +171,17 @@ private:
     void startCheckTimer();
     static bool statusOk(const QByteArray& reply);
 
-    mutable std::recursive_mutex m_mutex; // the queue, its items, port and address
+    using Lock = std::lock_guard<PiRecursiveMutex>;
+    mutable PiRecursiveMutex m_mutex; // the queue, its items, ids, port, address and socket
     std::list<Item> m_queue;
     std::atomic_bool m_open{false};
     std::atomic_bool m_bindHandover{false};
     quint16 m_port = defaultPort;
     QHostAddress m_address{QStringLiteral("192.168.16.200")};
     std::atomic<quint64> m_nextId{0};
-    SDR::UdpSocket* m_socket = nullptr; // used on the channel thread only
+    SDR::UdpSocket* m_socket = nullptr; // receives on the channel thread only
+    int m_socketFd = -1;                // sends, from any thread, under m_mutex
+    std::atomic_bool m_keyAtOnce{true};
     QTimer* m_checkTimer = nullptr;     // used on the channel thread only
     std::atomic_bool m_checkTimerActive{false};
     std::atomic<quint64> m_checkCount{0};
