@@ -467,6 +467,7 @@ int main(int argc, char** argv)
         QThread::msleep(static_cast<unsigned long>((seconds + 1.0) * 1000));
         voice1->onRec(false);
         dsp.setActiveTransmitter(1, true);
+        dsp.setRxTxMode(true, false); // transceiver 1 transmits: the play is the stream thread's
         voice1->onPlay(true);
         voice0->onRec(true);
         sim.setTransmit(true);

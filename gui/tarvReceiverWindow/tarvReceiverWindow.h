@@ -562,6 +562,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // tarvReceiverWindowTx.cpp: MOX released by hand during an on-air play
+    // stops the play.
+    void stopVoiceOnAir();
     // tarvReceiverWindowTree.cpp
     void initGui();
     void createToolRows();

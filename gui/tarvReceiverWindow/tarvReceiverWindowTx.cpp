@@ -76,6 +76,8 @@ void tarvReceiverWindow::changedTx(bool on)
 {
     if (!m_functions)
         return;
+    if (!on)
+        stopVoiceOnAir();
     m_panorama->setWaterfaldHold(true);
     if (on) {
         const int mic = m_micControl->current();
@@ -132,6 +134,8 @@ void tarvReceiverWindow::setMoxChacked(uint trx, bool on)
     disconnect(m_buttonMox, SIGNAL(toggled(bool)), this, SLOT(changedTx(bool)));
     m_buttonMox->setChecked(on);
     CHECKED_CONNECT(m_buttonMox, SIGNAL(toggled(bool)), this, SLOT(changedTx(bool)));
+    if (!on)
+        stopVoiceOnAir();
     if (on)
         m_command->txMic(m_trx, uint(std::max(m_micControl->current(), 0)));
     if (DeviceManagerAbstract* hub = m_loader->getManager())
@@ -271,6 +275,23 @@ void tarvReceiverWindow::changedTxVoicePlay(bool on)
     m_command->voicePlay(m_trx, on);
     if (DeviceManagerAbstract* hub = m_loader->getManager())
         hub->setVoicePlay(m_trx, on);
+}
+
+// MOX released while an on-air play holds it (the button, CAT, TCI, a
+// panel, the keys or the device): the play ends with the transmission, so
+// the rest of the message never goes out under the next MOX.
+void tarvReceiverWindow::stopVoiceOnAir()
+{
+    if (!m_moxByVoice)
+        return;
+    m_moxByVoice = false;
+    // The play button shows the end at once (its toggled signal has no
+    // receiver); the device's report of the end follows through setVoicePlay.
+    m_buttonVoicePlay->setChecked(false);
+    m_buttonVoiceRec->setDisabled(false);
+    m_command->voicePlay(m_trx, false);
+    if (DeviceManagerAbstract* hub = m_loader->getManager())
+        hub->setVoicePlay(m_trx, false);
 }
 
 void tarvReceiverWindow::setVoicePlay(uint trx, bool on)

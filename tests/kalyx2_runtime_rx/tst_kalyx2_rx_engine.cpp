@@ -310,7 +310,10 @@ private slots:
         QVERIFY(play->onRec(true));
         feedFor(3.0);
         QVERIFY(play->onRec(false));
+        // Transceiver 1 transmits: its message is the stream thread's, not
+        // a local play in receiver 1's audio.
         dsp.setActiveTransmitter(1, true);
+        dsp.setRxTxMode(true, false);
         QVERIFY(play->onPlay(true));
         QCOMPARE(dsp.txAudioSource(), DspKalyx2::TxVoice);
 

@@ -1,6 +1,7 @@
 // Voice messages as the engine and the message file show them: one second of
 // receive audio recorded through DspKalyx2 (the file read back by xxd and
-// od), playback from memory with its fade-in and its end, refused headers,
+// od), a local play heard in the receive audio, playback from memory with
+// its fade-in and its end, refused headers,
 // and state switching on the GUI thread while a stream thread keeps calling
 // process().
 #include "Bridge.h"
@@ -220,6 +221,129 @@ private slots:
         QVERIFY(left.size() > 30000);
         const double ratioDb = 20.0 * std::log10(rms(left) / rms(right));
         QVERIFY2(std::abs(ratioDb - balance) < 1.0, qPrintable(QString::number(ratioDb)));
+    }
+
+    // A local play through the engine: a message recorded from receiver 0's
+    // audio (a 1 kHz tone in USB), then played while the radio sends
+    // silence. While transceiver 0 receives (the other one may transmit)
+    // the radio's audio carries the message, as loud as the tone was heard
+    // while it was recorded, and the play ends with the message's end. While
+    // transceiver 0 itself transmits, its transmit path is the one that
+    // plays the message: the receive audio stays silent and the play goes on.
+    void localPlay_data()
+    {
+        QTest::addColumn<int>("transmitting"); // the transceiver that transmits; -1: none
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("receiving") << -1 << true;
+        QTest::newRow("the other transceiver transmits") << 1 << true;
+        QTest::newRow("its own transceiver transmits") << 0 << false;
+    }
+    void localPlay()
+    {
+        QFETCH(int, transmitting);
+        QFETCH(bool, heard);
+        Options options;
+        options.cbSampleRate->setCurrentIndex(kalyx2::sampleRateList.indexOf(audioRate));
+        m_functions->setCurrentSampleRateRX(audioRate);
+        DspKalyx2 dsp(2, *m_pool, bridge().signalAnalyzer(), bridge(), &options, m_functions);
+        for (unsigned r = 0; r < 2; ++r)
+            dsp.setMode(r, 0, DeviceFunctionsAbstract::USB, true);
+        dsp.setBandFilter(0, 0, 100.0, 2900.0);
+        auto voice = std::make_shared<voiceRecorder>(0);
+        QVERIFY(voice->open());
+        dsp.setVoices({voice, nullptr});
+        dsp.Start(true);
+
+        double phase = 0.0;
+        std::vector<double> out;
+        QVector<COMPLEX> reply(packet);
+        const auto feed = [&](int packets, double level, bool keep) {
+            for (int p = 0; p < packets; ++p) {
+                QVector<COMPLEX> rx[2] = {QVector<COMPLEX>(packet), QVector<COMPLEX>(packet, COMPLEX{0.0, 0.0})};
+                for (int i = 0; i < packet; ++i) {
+                    rx[0][i] = COMPLEX{level * std::cos(phase), level * std::sin(phase)};
+                    phase = std::fmod(phase + twoPi * 1000.0 / audioRate, twoPi);
+                }
+                if (dsp.processRx(rx, reply, 0, 2) && keep) {
+                    for (const COMPLEX& s : reply)
+                        out.push_back(s.re);
+                }
+                for (unsigned r = 0; r < 2; ++r) {
+                    QDeadlineTimer deadline(20000);
+                    while (!dsp.receiver(r).get()->idle() && !deadline.hasExpired())
+                        QThread::usleep(50);
+                }
+            }
+        };
+        feed(100, 0.01, false); // past the start's silence and the AGC's attack
+        QVERIFY(voice->onRec(true));
+        feed(100, 0.01, true);
+        QVERIFY(voice->onRec(false));
+        const std::vector<double> whileRecorded(out.begin() + out.size() / 4, out.end());
+        out.clear();
+        feed(20, 0.0, false); // the receiver's tail dies away
+
+        // The message as recorded.
+        QFile file(voice->fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll().mid(72);
+        std::vector<double> message(size_t(bytes.size() / 16));
+        for (size_t k = 0; k < message.size(); ++k)
+            std::memcpy(&message[k], bytes.constData() + 16 * k, 8);
+        QVERIFY2(message.size() >= 19000, qPrintable(QString::number(message.size())));
+
+        if (transmitting >= 0) {
+            dsp.setActiveTransmitter(unsigned(transmitting), true);
+            dsp.setRxTxMode(true, false);
+        }
+        QSignalSpy play(voice.get(), &voiceRecorder::statePlay);
+        QVERIFY(voice->onPlay(true));
+        const int packets = int(message.size()) / packet + 20;
+        feed(packets, 0.0, true);
+        dsp.Start(false);
+
+        if (!heard) {
+            QVERIFY(voice->isPlay());
+            QCOMPARE(play.count(), 1);
+            QVERIFY2(rms(out) < 1e-3 * rms(whileRecorded), qPrintable(QString::number(rms(out))));
+            return;
+        }
+        // Played to its end: the play reports its end, a new recording can
+        // start.
+        QVERIFY(!voice->isPlay());
+        QCOMPARE(play.count(), 2);
+        QCOMPARE(play.at(1).at(0).toUInt(), 0u);
+        QCOMPARE(play.at(1).at(1).toBool(), false);
+
+        // The radio's audio is the message: the best normalised correlation
+        // over the lags of a few packets, on the message after its fade-in.
+        const size_t length = message.size() - 1000;
+        double best = 0.0;
+        size_t bestLag = 0;
+        for (size_t lag = 0; lag + length + 1000 <= out.size() && lag < 8 * packet; ++lag) {
+            double xy = 0.0, xx = 0.0, yy = 0.0;
+            for (size_t k = 0; k < length; ++k) {
+                const double x = message[1000 + k], y = out[lag + 1000 + k];
+                xy += x * y;
+                xx += x * x;
+                yy += y * y;
+            }
+            const double c = xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+            if (c > best) {
+                best = c;
+                bestLag = lag;
+            }
+        }
+        QVERIFY2(best > 0.95, qPrintable(QStringLiteral("correlation %1").arg(best)));
+        // As loud as the tone was heard while it was recorded.
+        const std::vector<double> played(out.begin() + long(bestLag) + 1000,
+                                         out.begin() + long(bestLag) + 1000 + long(length));
+        const double db = 20.0 * std::log10(rms(played) / rms(whileRecorded));
+        QVERIFY2(std::abs(db) < 1.0, qPrintable(QStringLiteral("%1 dB").arg(db)));
+        // Silent after its end.
+        const std::vector<double> after(out.begin() + long(bestLag) + long(message.size()) + packet, out.end());
+        QVERIFY(!after.empty());
+        QVERIFY2(rms(after) < 1e-3 * rms(played), qPrintable(QString::number(rms(after))));
     }
 
     // Playback takes the message from memory in blocks of 200, faded in; the

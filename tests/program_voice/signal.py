@@ -77,8 +77,33 @@ def median_frequency(x, a, b):
     return found[len(found) // 2] if found else frequency(x, a, b)
 
 
+def heard(message_path, capture_path):
+    import numpy as np
+
+    m = np.array(message(message_path)[1000:])
+    c = np.array(capture(capture_path))
+    if len(m) == 0 or len(c) < len(m) or not np.any(m) or not np.any(c):
+        return 0.0, 0
+    size = 1 << int(np.ceil(np.log2(len(c) + len(m))))
+    # Correlation at every lag where the message lies wholly inside the capture.
+    xy = np.fft.irfft(np.fft.rfft(c, size) * np.conj(np.fft.rfft(m, size)), size)[: len(c) - len(m) + 1]
+    energy = np.concatenate(([0.0], np.cumsum(c * c)))
+    window = energy[len(m):] - energy[: len(c) - len(m) + 1]
+    # Lags where the capture is (nearly) silent say nothing.
+    heard = window > 1e-6 * np.max(window)
+    if not np.any(heard):
+        return 0.0, 0
+    best = float(np.max(xy[heard] / np.sqrt(window[heard] * np.dot(m, m))))
+    a, b = loudest_run(list(c))
+    return best, round((b - a) * 1000 / RATE)
+
+
 def main():
     kind, path = sys.argv[1], sys.argv[2]
+    if kind == "heard":
+        best, loud = heard(path, sys.argv[3])
+        print(f"{best:.3f} {loud}")
+        return
     x = message(path) if kind == "message" else capture(path)
     a, b = loudest_run(x)
     hz = median_frequency(x, a, b)

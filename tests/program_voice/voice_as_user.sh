@@ -5,9 +5,12 @@
 # as scripts/try runs it), on a virtual display, with the pointer where the
 # program says its buttons are: power on, record a message from the radio's
 # receive audio with the record button, play it on the air with a left click
-# on the play button, and play it locally with a right click. What the radio
-# was told is read from its request log (0x06: the transmit switch) and what
-# it was sent from its capture of the transmit replies. Every step prints
+# on the play button, again with MOX released by hand during the play (the
+# next MOX sends the microphone), and play it locally with a right click (the
+# radio's receive audio carries the message, and the button unchecks at its
+# end). What the radio was told is read from its request log (0x06: the
+# transmit switch) and what it was sent from its captures of the transmit
+# and receive replies. Every step prints
 # what it saw; the last line is the plain "N passed, N failed" count.
 set -uo pipefail
 program=$1 sim=$2 work=$3
@@ -83,15 +86,92 @@ check "the radio's transmit capture carries the message's tone" \
 check "the capture carries the whole message" \
   python3 -c "import sys; sys.exit(0 if $message_ms > 0 and float('${loud:-0}') >= 0.8 * $message_ms else 1)"
 
-# Locally: a right click plays the message without keying the radio, a
-# second one stops it.
+# On the air again, and MOX released by hand during the play: the play ends
+# with the transmission, so the next MOX sends the microphone (700 Hz), not
+# the rest of the message, and stays on until it is released.
+from=$(lines)
+click "$log" ButtonVoicePlay 1
+check "a left click on the play button keys the radio again" \
+  wait_after 60 "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=01'
+sleep 0.5
+from=$(lines)
+click "$log" ButtonMox
+check "a click on MOX during the play releases the radio" \
+  wait_after 60 "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=00'
+from=$(lines)
+echo "capture - $work/tx-mic.wav" >&4
+wait_after 10 "$work/sim.log" "$from" '^CAPTURE on' || echo "  the radio did not start its capture"
+from=$(lines)
+click "$log" ButtonMox
+check "the next click on MOX keys the radio" \
+  wait_after 60 "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=01'
+# Longer than the rest of the message: a play still running would have
+# ended the transmission by now.
+sleep $((samples / 39062 + 2))
+check "the radio stays keyed under MOX past the message's length" \
+  bash -c "! tail -n +$((from + 1)) '$work/sim.log' | grep -Eq '^REQ .* cmd=0x6 .* payload=00'"
+click "$log" ButtonMox
+check "a click on MOX releases the radio" \
+  wait_after 60 "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=00'
+from=$(lines)
+echo "capture off" >&4
+wait_after 30 "$work/sim.log" "$from" '^CAPTURE off' || echo "  the radio did not end its capture"
+read -r sent loud <<<"$(python3 "$here/signal.py" capture "$work/tx-mic.wav")"
+echo "  the transmit capture under MOX: ${loud:-0} ms of signal at ${sent:-none} Hz"
+check "MOX after the released play sends the microphone (700 Hz)" \
+  python3 -c "import sys; sys.exit(0 if float('${loud:-0}') > 500 and abs(float('${sent:-nan}') - 700) < 30 else 1)"
+
+# Locally: a right click plays the message in the receive audio without
+# keying the radio, and the play button unchecks when the message ends. The
+# radio's own tone and noise fall silent first, so what its receive audio
+# carries is the message alone.
+from=$(lines)
+echo "tone 0 0" >&4
+wait_after 10 "$work/sim.log" "$from" '^TONE' || echo "  the radio did not take its new levels"
+sleep 3
+# The play button as the screen shows it.
+# The pointer rests on it throughout, as after the click, so its hover look
+# is the same in every picture.
+look() { # look OUT
+  local r out=$1; r=$(rect "$log" ButtonVoicePlay); set -- $r
+  import -window root -crop "${3}x${4}+${1}+${2}" "png:$out" 2>/dev/null
+}
+differ() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
+look_idle=$work/play-idle.png look_now=$work/play-now.png
+r=$(rect "$log" ButtonVoicePlay); set -- $r
+xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2))
+sleep 1
+look "$look_idle"
+from=$(lines)
+echo "capture $work/rx.wav -" >&4
+wait_after 10 "$work/sim.log" "$from" '^CAPTURE on' || echo "  the radio did not start its capture"
 from=$(lines)
 click "$log" ButtonVoicePlay 3
-sleep 3
+played_at=$(date +%s%3N)
+checked() { look "$look_now" && [ "$(differ "$look_idle" "$look_now")" -gt 0 ]; }
+unchecked() { look "$look_now" && [ "$(differ "$look_idle" "$look_now")" -eq 0 ]; }
+check "a right click checks the play button" wait_until 60 "the play button to check" checked
 import -window root "$work/voice-local.png"
-click "$log" ButtonVoicePlay 3
+check "the play button unchecks once the message has played" wait_until $step_s "the play button to uncheck" unchecked
+played_ms=$(($(date +%s%3N) - played_at))
+echo "  unchecked $played_ms ms after the right click (the message lasts $message_ms ms)"
+check "it unchecks no sooner than the message ends" test "$played_ms" -ge $((message_ms * 9 / 10))
 sleep 1
+from=$(lines)
+echo "capture off" >&4
+wait_after 30 "$work/sim.log" "$from" '^CAPTURE off' || echo "  the radio did not end its capture"
+read -r correlation loud <<<"$(/usr/bin/python3 "$here/signal.py" heard "$message" "$work/rx.wav")"
+echo "  the receive audio: correlation ${correlation:-none} with the message, ${loud:-0} ms loud"
+check "the receive audio carries the message (correlation with the recording)" \
+  python3 -c "import sys; sys.exit(0 if float('${correlation:-0}') > 0.9 else 1)"
+check "the receive audio carries it once, as long as it lasts" \
+  python3 -c "import sys; sys.exit(0 if 0.8 * $message_ms <= float('${loud:-0}') <= 1.2 * $message_ms + 200 else 1)"
 check "a right click on the play button leaves the radio unkeyed" \
   bash -c "! tail -n +$((from + 1)) '$work/sim.log' | grep -Eq '^REQ .* cmd=0x6 .* payload=01'"
+# Recording is possible again: the record button starts a new message.
+click "$log" ButtonVoiceRec
+check "the record button records again after the play" \
+  wait_until 60 "a new recording" bash -c "[ \$(stat -c %s '$message') -lt $((72 + 16 * samples)) ]"
+click "$log" ButtonVoiceRec
 check "no message box came up" bash -c "! grep -q 'test seam: message' '$log'"
 finish "$log"

@@ -1341,38 +1341,74 @@ void tst_receiver_window::recordBlink()
     QCOMPARE(key(), idleKey);
 }
 
+// The release inside or outside the button (the press is always inside),
+// with either mouse button, on a checked or an unchecked button: a toggle is
+// reported only when the checked state changed, a click only inside.
 void tst_receiver_window::rightClickButton_data()
 {
     QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("checked"); // before the click
     QTest::addColumn<int>("mouse");
+    QTest::addColumn<bool>("inside"); // where the button is released
     QTest::addColumn<QString>("expected"); // signals in order
-    QTest::newRow("checkable, right") << true << int(Qt::RightButton) << "toggled(1) rightToggled(1)";
-    QTest::newRow("checkable, left") << true << int(Qt::LeftButton) << "toggled(1) clicked leftToggled(1)";
-    QTest::newRow("plain, right") << false << int(Qt::RightButton) << "rightClicked";
-    QTest::newRow("plain, left") << false << int(Qt::LeftButton) << "leftClicked";
-    QTest::newRow("checkable, middle") << true << int(Qt::MiddleButton) << "";
+    QTest::addColumn<bool>("checkedAfter");
+    QTest::newRow("checkable, right") << true << false << int(Qt::RightButton) << true
+                                      << "toggled(1) rightToggled(1)" << true;
+    QTest::newRow("checkable, left") << true << false << int(Qt::LeftButton) << true
+                                     << "toggled(1) clicked leftToggled(1)" << true;
+    QTest::newRow("checked, right") << true << true << int(Qt::RightButton) << true
+                                    << "toggled(0) rightToggled(0)" << false;
+    QTest::newRow("checked, left") << true << true << int(Qt::LeftButton) << true
+                                   << "toggled(0) clicked leftToggled(0)" << false;
+    QTest::newRow("checkable, right, released outside") << true << false << int(Qt::RightButton) << false << ""
+                                                        << false;
+    QTest::newRow("checkable, left, released outside") << true << false << int(Qt::LeftButton) << false << ""
+                                                       << false;
+    QTest::newRow("checked, right, released outside") << true << true << int(Qt::RightButton) << false << ""
+                                                      << true;
+    QTest::newRow("checked, left, released outside") << true << true << int(Qt::LeftButton) << false << ""
+                                                     << true;
+    QTest::newRow("plain, right") << false << false << int(Qt::RightButton) << true << "rightClicked" << false;
+    QTest::newRow("plain, left") << false << false << int(Qt::LeftButton) << true << "leftClicked" << false;
+    QTest::newRow("plain, right, released outside") << false << false << int(Qt::RightButton) << false << ""
+                                                    << false;
+    QTest::newRow("plain, left, released outside") << false << false << int(Qt::LeftButton) << false << ""
+                                                   << false;
+    QTest::newRow("checkable, middle") << true << false << int(Qt::MiddleButton) << true << "" << false;
 }
 
 void tst_receiver_window::rightClickButton()
 {
     QFETCH(bool, checkable);
+    QFETCH(bool, checked);
     QFETCH(int, mouse);
+    QFETCH(bool, inside);
     QFETCH(QString, expected);
-    QRightClickButton b;
-    b.setCheckable(checkable);
-    b.resize(60, 24);
-    b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QFETCH(bool, checkedAfter);
+    QWidget top;
+    top.resize(200, 100);
+    auto* b = new QRightClickButton(&top);
+    b->setCheckable(checkable);
+    b->setChecked(checked);
+    b->setGeometry(10, 10, 60, 24);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
     QStringList seen;
-    connect(&b, &QPushButton::toggled, this, [&](bool on) { seen << QStringLiteral("toggled(%1)").arg(on); });
-    connect(&b, &QPushButton::clicked, this, [&] { seen << "clicked"; });
-    connect(&b, &QRightClickButton::leftToggled, this, [&](bool on) { seen << QStringLiteral("leftToggled(%1)").arg(on); });
-    connect(&b, &QRightClickButton::rightToggled, this,
+    connect(b, &QPushButton::toggled, this, [&](bool on) { seen << QStringLiteral("toggled(%1)").arg(on); });
+    connect(b, &QPushButton::clicked, this, [&] { seen << "clicked"; });
+    connect(b, &QRightClickButton::leftToggled, this, [&](bool on) { seen << QStringLiteral("leftToggled(%1)").arg(on); });
+    connect(b, &QRightClickButton::rightToggled, this,
             [&](bool on) { seen << QStringLiteral("rightToggled(%1)").arg(on); });
-    connect(&b, &QRightClickButton::leftClicked, this, [&] { seen << "leftClicked"; });
-    connect(&b, &QRightClickButton::rightClicked, this, [&] { seen << "rightClicked"; });
-    QTest::mouseClick(&b, Qt::MouseButton(mouse));
+    connect(b, &QRightClickButton::leftClicked, this, [&] { seen << "leftClicked"; });
+    connect(b, &QRightClickButton::rightClicked, this, [&] { seen << "rightClicked"; });
+    const auto button = Qt::MouseButton(mouse);
+    QTest::mousePress(b, button, {}, b->rect().center());
+    // Released below the button, inside the window (the pointer was dragged
+    // off the button while the mouse button was held).
+    const QPoint release = inside ? b->rect().center() : QPoint(b->width() / 2, b->height() + 30);
+    QTest::mouseRelease(b, button, {}, release);
     QCOMPARE(seen.join(' '), expected);
+    QCOMPARE(b->isChecked(), checkedAfter);
 }
 
 void tst_receiver_window::docks()

@@ -1648,6 +1648,20 @@ void tst_receiver_window_tx::voicePlayButton_data()
                                                    << QStringList{"165 0 true"};
     QTest::newRow("MOX, right click, the message ends")
         << "mox right end" << true << false << true << QStringList{"6 0 0 true", "165 0 true"};
+    // MOX released by hand during an on-air play: the play ends before the
+    // transmission does, and the next MOX is the microphone's.
+    const QStringList released{"6 0 0 true", "165 0 true", "165 0 false", "6 0 0 false"};
+    QTest::newRow("left click, MOX button released") << "left moxClick" << false << false << true << released;
+    QTest::newRow("left click, MOX released from a panel") << "left panel" << false << false << true << released;
+    QTest::newRow("left click, MOX released by the state hub") << "left hubOff" << false << false << true
+                                                               << released;
+    QTest::newRow("left click, MOX released through TCI") << "left tciOff" << false << false << true << released;
+    QTest::newRow("left click, the device reports receive (CAT, keys)")
+        << "left deviceOff" << false << false << true << QStringList{"6 0 0 true", "165 0 true", "165 0 false"};
+    QTest::newRow("left click, MOX released, MOX again")
+        << "left moxClick moxClick" << true << false << true << (QStringList(released) << "6 0 0 true");
+    QTest::newRow("left click, MOX released, the device's late report")
+        << "left moxClick end" << false << false << true << released;
 }
 
 void tst_receiver_window_tx::voicePlayButton()
@@ -1682,6 +1696,16 @@ void tst_receiver_window_tx::voicePlayButton()
             w.setMoxEnable(0, false);
         else if (step == "mox")
             mox->setChecked(true);
+        else if (step == "moxClick")
+            QTest::mouseClick(mox, Qt::LeftButton);
+        else if (step == "panel")
+            w.panelMox(0, true);
+        else if (step == "hubOff")
+            w.setTrxFromManager(0, false);
+        else if (step == "tciOff")
+            TciManager::instance().trxState().setTrx(0, false);
+        else if (step == "deviceOff")
+            w.setMoxChacked(0, false);
     }
     QCOMPARE(mox->isChecked(), moxChecked);
     QCOMPARE(play->isChecked(), playChecked);

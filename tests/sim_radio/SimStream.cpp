@@ -66,7 +66,8 @@ sockaddr_in toAddress(const QHostAddress& a, quint16 port)
 } // namespace
 
 SimStream::SimStream(const Config& config, QObject* parent)
-    : QObject(parent), m_config(config), m_rxSent(65536), m_txSent(65536), m_random(config.seed)
+    : QObject(parent), m_config(config), m_rxToneLevel(config.toneLevel), m_rxNoiseLevel(config.noiseLevel),
+      m_rxSent(65536), m_txSent(65536), m_random(config.seed)
 {
     m_latencyUs.reserve(1 << 21);
     makeBandReceivers();
@@ -200,11 +201,19 @@ SimStream::Config SimStream::config() const
     return m_config;
 }
 
+void SimStream::setReceiveLevels(double tone, double noise)
+{
+    m_rxToneLevel = tone;
+    m_rxNoiseLevel = noise;
+}
+
 void SimStream::setConfig(const Config& config)
 {
     QMutexLocker lock(&m_lock);
     const bool newBand = config.band != m_config.band;
     m_config = config;
+    m_rxToneLevel = config.toneLevel;
+    m_rxNoiseLevel = config.noiseLevel;
     m_random.seed(config.seed);
     if (newBand)
         makeBandReceivers();
@@ -337,9 +346,10 @@ void SimStream::fillSignal(quint8* payload, double& phase, double hz, double rat
         return;
     }
     const double step = twoPi * hz / rate;
+    const double tone = m_rxToneLevel.load(), noise = m_rxNoiseLevel.load();
     for (int i = 0; i < 200; ++i, payload += 6) {
-        const double re = m_config.toneLevel * std::cos(phase) + m_config.noiseLevel * m_noise(m_random);
-        const double im = m_config.toneLevel * std::sin(phase) + m_config.noiseLevel * m_noise(m_random);
+        const double re = tone * std::cos(phase) + noise * m_noise(m_random);
+        const double im = tone * std::sin(phase) + noise * m_noise(m_random);
         put24(payload, re);
         put24(payload + 3, im);
         phase = std::fmod(phase + step, twoPi);

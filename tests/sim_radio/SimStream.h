@@ -120,6 +120,9 @@ public:
     Config config() const;
     void setConfig(const Config& config);
     void setContentCheck(ContentCheck check);
+    // The receive tone's level and the noise's RMS from the next packet on,
+    // while the stream runs (the microphone's tone keeps its own).
+    void setReceiveLevels(double tone, double noise);
 
     // Starts sending with the rate and receiver count given (the simulated
     // radio calls this on its start command).
@@ -195,6 +198,9 @@ private:
 
     mutable QMutex m_lock;
     Config m_config;
+    // The receive tone's and noise's levels, read by the sending thread.
+    std::atomic<double> m_rxToneLevel{0.5};
+    std::atomic<double> m_rxNoiseLevel{0.001};
     ContentCheck m_check;
     int m_fd = -1;
     std::thread m_thread;

@@ -26,6 +26,10 @@
 //   pause <ms>                                 stream side: sends nothing for that long, then
 //                                              goes on; prints "PAUSE <ms>" when it begins
 //   stats                                      stream side: prints a STREAM line of counts
+//   tone <level> <noise>                       stream side: the receive tone's level and the
+//                                              noise's RMS from now on (0..1 of full scale; the
+//                                              microphone's tone keeps its level); prints
+//                                              "TONE <level> <noise>"
 //   capture <rx.wav|-> <tx.wav|->              stream side: captures the receive audio and the
 //                                              transmit IQ of the replies ("-": not that one) as
 //                                              24-bit WAVE files; prints "CAPTURE on" or
@@ -153,6 +157,12 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
                     static_cast<unsigned long long>(st.txSent), static_cast<unsigned long long>(st.txAnswered),
                     static_cast<unsigned long long>(st.badLength + st.badHeader + st.unknownSequence
                                                     + st.repeatedReply + st.badContent + st.otherType));
+        std::fflush(stdout);
+    } else if (stream && w.value(0) == "tone" && w.size() >= 3) {
+        const double tone = std::clamp(w.value(1).toDouble(), 0.0, 1.0);
+        const double noise = std::clamp(w.value(2).toDouble(), 0.0, 1.0);
+        stream->setReceiveLevels(tone, noise);
+        std::printf("TONE %g %g\n", tone, noise);
         std::fflush(stdout);
     } else if (stream && w.value(0) == "capture") {
         if (w.value(1) == "off") {

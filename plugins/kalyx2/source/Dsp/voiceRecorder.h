@@ -23,7 +23,9 @@ template <typename T> class CircularBuffer;
 // older files whose field held one block's length still play.
 //
 // The recorder records the blocks the engine hands it and plays the message
-// back into them as a transmit source.
+// back into them: the transmit path takes it while its transceiver
+// transmits (a play on the air), the receive path otherwise (a local play,
+// heard in that transceiver's receive audio).
 //
 // Threads: open, onRec, onPlay, Stop and close run on the GUI thread;
 // process() runs on the stream's threads and never touches the file:
