@@ -18,6 +18,7 @@ A set whose notification has not come 2 s later counts as lost. Only ever
 connects to 127.0.0.1 and stops by itself.
 """
 import asyncio
+import math
 import random
 import sys
 import time
@@ -31,8 +32,9 @@ CONNECT_S = 120.0
 def percentile(values, p):
     if not values:
         return float("nan")
+    # Nearest rank: the smallest value that at least p of them do not exceed.
     ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(p * len(ordered)))]
+    return ordered[max(0, math.ceil(p * len(ordered)) - 1)]
 
 
 async def connect(port):
