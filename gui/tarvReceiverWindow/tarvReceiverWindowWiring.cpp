@@ -456,7 +456,16 @@ void tarvReceiverWindow::connectTciState()
     });
     list << connect(nfm, &NfmSync::ctcssLevelChanged, &tci,
                     [&tci](int trx, int level) { tci.setCtcssLevel(unsigned(trx), level); });
-    list << connect(&tci, &T::modulationChanged, this, &tarvReceiverWindow::onTciModulation);
+    // The window follows a mode set in the shared state after the setter has
+    // returned: its mode change (the per-mode restore, the device's fade and
+    // filter redesign) takes milliseconds, far more on a loaded machine, and
+    // run inside the setter it held up the notification that every TCI
+    // client gets from the same signal. The handler takes the mode the state
+    // holds when it runs, so a change that was announced later and is
+    // already in place is never undone by an earlier one.
+    list << connect(
+        &tci, &T::modulationChanged, this,
+        [this, &tci](uint trx, const QString&) { onTciModulation(trx, tci.modulation(trx)); }, Qt::QueuedConnection);
     // A TCI transmit request keys only while this window lets MOX be keyed,
     // as a tune request does; otherwise the shared state goes back to
     // receive, so TCI clients never see a transmitter the window refused.

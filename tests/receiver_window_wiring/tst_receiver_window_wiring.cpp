@@ -28,7 +28,9 @@
 #include "SyncControl.h"
 #include "eSyncDatagram.h"
 #include "TarvSlider.h"
+#include "TciCommandReceiver.h"
 #include "TciManager.h"
+#include "TciParser.h"
 #include "VacManager.h"
 #include "tarvCommand.h"
 #include "tarvOptions.h"
@@ -247,6 +249,8 @@ private slots:
     void hubIqRecordFollowsState();
     void tciMoxRefusedWhileDisabled();
     void tciMoxFollowedWhileEnabled();
+    void tciModeNotifiedBeforeTheWindowFollows_data();
+    void tciModeNotifiedBeforeTheWindowFollows();
     void syncModeRules_data();
     void syncModeRules();
     void syncRitAndFilter_data();
@@ -1060,6 +1064,95 @@ void tst_receiver_window_wiring::tciMoxFollowedWhileEnabled()
     QVERIFY(tci().trx(0));
     mox0->setChecked(false);
     QVERIFY(!tci().trx(0));
+}
+
+// A mode set through the shared state, as a client's coalescing cell
+// delivers it: every client's notification is built while the setter runs,
+// before the window has done any of its mode change (nothing on the main bus
+// yet: no mode and no filter for the device's fade and filter redesign); the
+// window follows once the setter has returned, and goes straight to the mode
+// the state holds by then.
+void tst_receiver_window_wiring::tciModeNotifiedBeforeTheWindowFollows_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QStringList>("sets");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("usb to cw") << int(Mode::USB) << QStringList{"cw"} << int(Mode::CW);
+    QTest::newRow("lsb to am") << int(Mode::LSB) << QStringList{"am"} << int(Mode::AM);
+    QTest::newRow("cw to wfm") << int(Mode::CW) << QStringList{"wfm"} << int(Mode::WFM);
+    QTest::newRow("wfm to digu") << int(Mode::WFM) << QStringList{"digu"} << int(Mode::DIGU);
+    QTest::newRow("two sets before the window runs: the later one") << int(Mode::USB) << QStringList{"cw", "nfm"}
+                                                                       << int(Mode::NFM);
+    QTest::newRow("there and back before the window runs") << int(Mode::USB) << QStringList{"lsb", "usb"}
+                                                           << int(Mode::USB);
+}
+
+void tst_receiver_window_wiring::tciModeNotifiedBeforeTheWindowFollows()
+{
+    QFETCH(int, from);
+    QFETCH(QStringList, sets);
+    QFETCH(int, shown);
+    Rig rig;
+    // Through another mode, so that the window's mode change runs and the
+    // shared state holds `from` too.
+    rig.w().modulationWidget()->setModulation(from == int(Mode::AM) ? Mode::USB : Mode::AM);
+    rig.w().modulationWidget()->setModulation(Mode(from));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(int(rig.w().modulationWidget()->modulation()), from);
+    QCOMPARE(int(DeviceFunctionsAbstract::modeFromString(tci().modulation(0))), from);
+
+    // A client's connection, made after the window as in the program.
+    Kestrova::TciParser parser;
+    Kestrova::TciCommandModulation command(parser, tci());
+    QSignalSpy bus(&rig.bus, &tarvCommand::sCommand);
+    struct Seen
+    {
+        QString line;
+        int busMessages;
+        int shown;
+    };
+    QList<Seen> seen;
+    connect(&parser, &Kestrova::TciParser::message, this, [&](const QString& line) {
+        seen << Seen{line, int(bus.count()), int(rig.w().modulationWidget()->modulation())};
+    });
+    for (const QString& mode : sets)
+        tci().setModulation(0, mode);
+
+    QCOMPARE(seen.size(), sets.size());
+    for (int i = 0; i < sets.size(); ++i) {
+        QCOMPARE(seen.at(i).line, QStringLiteral("modulation:0,%1;").arg(sets.at(i)));
+        QCOMPARE(seen.at(i).busMessages, 0);
+        QCOMPARE(seen.at(i).shown, from);
+    }
+
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(int(rig.w().modulationWidget()->modulation()), shown);
+    QCOMPARE(tci().modulation(0), sets.last());
+    // The device was told the final mode only (a mode that was already
+    // replaced never reaches it) and the filter of that mode; nothing when
+    // the state came back to the window's mode.
+    QList<uint> modes;
+    int filters = 0;
+    for (const QList<QVariant>& args : qAsConst(bus)) {
+        const QVariantList message = args.at(0).toList();
+        const int id = message.value(0).toInt();
+        if (id == 29 && message.value(1).toUInt() == 0)
+            modes << message.value(3).toUInt();
+        else if (id == 28 && message.value(1).toUInt() == 0)
+            ++filters;
+    }
+    for (uint m : qAsConst(modes))
+        QCOMPARE(int(m), shown);
+    if (shown != from) {
+        QVERIFY(!modes.isEmpty());
+        QVERIFY(filters > 0);
+    } else {
+        QVERIFY(modes.isEmpty());
+    }
+    // Nothing more to follow: the state and the window agree.
+    bus.clear();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(int(rig.w().modulationWidget()->modulation()), shown);
 }
 
 void tst_receiver_window_wiring::syncModeRules_data()
