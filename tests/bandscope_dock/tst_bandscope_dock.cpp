@@ -498,7 +498,10 @@ void TstBandScopeDock::firstShowInWindow()
              qPrintable(rectText(inWindow) + QStringLiteral(", status bar from %1").arg(statusTop)));
     const qint64 rule = view->rulePos(), stripTop = rule - view->axisHeight();
     QVERIFY2(stripTop >= 0 && rule <= view->height(),
-             qPrintable(QStringLiteral("axis strip %1 .. %2 in a view %3 high").arg(stripTop).arg(rule).arg(view->height())));
+             qPrintable(QStringLiteral("axis strip %1 .. %2 in a view %3 high")
+                            .arg(stripTop)
+                            .arg(rule)
+                            .arg(view->height())));
 
     int bands = 0, receivers = 0, dbm = 0, grid = 0;
     for (const PanBandScope::PlacedLabel& label : view->lastFrameLabels()) {
