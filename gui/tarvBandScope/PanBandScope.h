@@ -9,6 +9,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QPoint>
+#include <QRect>
 #include <QVector>
 
 #include <functional>
@@ -155,6 +156,16 @@ public:
     // The dBm levels labelled on the scale for the current state.
     QList<int> dbmLabelLevels() const;
 
+    // Where the last frame put its labels, in widget pixels: the left edge,
+    // the top of the text's line, its width and the line's height.
+    enum class Label { BandName, Receiver, Dbm, Grid, Caption };
+    struct PlacedLabel
+    {
+        Label kind;
+        QRect rect;
+    };
+    const std::vector<PlacedLabel>& lastFrameLabels() const { return m_placedLabels; }
+
     // Textures this view holds now (background, zoom cursor, waterfall
     // tiles and its text objects' glyphs).
     int textureCount() const;
@@ -257,6 +268,11 @@ private:
     qint64 freqAtColumn(double x) const;
     double xOfOffset(double d) const;
     double lineOf(const TextGL2* t) const;
+    // Draws one label and notes where it went (lastFrameLabels).
+    void placeLabel(TextGL2* t, Label kind, int x, int y, double z, const QString& text, bool strip, int width);
+    // The lowest line a frequency label of the axis strip reaches, from the
+    // strip's top.
+    int gridLabelDrop(qint64 gridStep) const;
     bool optionChecked(const char* name) const;
     void makeTextureFromImage(unsigned& id, const QImage& glImage);
     void freeGl();
@@ -400,6 +416,7 @@ private:
     std::vector<float> m_vertexBuffer;
     bool m_glReady = false;
     QMetaObject::Connection m_contextConnection;
+    std::vector<PlacedLabel> m_placedLabels;
 
     bool m_dirty = true;
     QTimer* m_alphaTimer = nullptr;

@@ -89,6 +89,19 @@ double PanBandScope::lineOf(const TextGL2* t) const
     return t ? int(t->lineHeight * TextGL2::scaleFactor()) : 0;
 }
 
+void PanBandScope::placeLabel(TextGL2* t, Label kind, int x, int y, double z, const QString& text, bool strip,
+                              int width)
+{
+    t->drawText(x, y, int(z), text, strip);
+    const int line = int(t->lineHeight * TextGL2::scaleFactor());
+    m_placedLabels.push_back({kind, QRect(x, y - line, width, line)});
+}
+
+int PanBandScope::gridLabelDrop(qint64 gridStep) const
+{
+    return 5 + int(lineOf(m_scaleText.get())) + ((m_bigFontMode && gridStep >= 10000) ? 4 : 0);
+}
+
 void PanBandScope::makeTextureFromImage(unsigned& id, const QImage& glImage)
 {
     m_gl->glGenTextures(1, &id);
@@ -285,9 +298,21 @@ void PanBandScope::setBigFontMode(bool big, bool force)
         r.meterText = large ? r.meterTextLarge : r.meterTextSmall;
         r.meterHighText = large ? r.meterHighTextLarge : r.meterHighTextSmall;
     }
+    // The strips are measured on the text font, the labels in them are drawn
+    // by the text objects, which scale their glyphs by 1.35 / device pixel
+    // ratio: on a screen of ratio 1 the labels come out a third larger than
+    // the font. Each strip therefore also holds its labels as drawn: the
+    // axis strip the frequency labels below its grid dots (with 2 px to
+    // spare), the dBm strip its widest level right-aligned 12 px from its
+    // edge (with the font's 3 px).
     const QFontMetrics metrics(m_textFont);
+    const QString widest = QStringLiteral("-200");
     m_axisHeight = metrics.height() - 1;
-    m_dbmScaleWidth = metrics.horizontalAdvance(QStringLiteral("-200")) + 3;
+    m_dbmScaleWidth = metrics.horizontalAdvance(widest) + 3;
+    if (m_scaleText) {
+        m_axisHeight = std::max(m_axisHeight, gridLabelDrop(10000) + 2);
+        m_dbmScaleWidth = std::max(m_dbmScaleWidth, m_scaleText->getWidth(widest) + 12 + 3);
+    }
     m_digitWidth = QFontMetrics(m_labelFont).horizontalAdvance(QStringLiteral("000 000 000 000 000"));
     updateDbmStep();
     updateDdsGridStep();
@@ -412,6 +437,7 @@ void PanBandScope::paintGL()
     m_objectUnderCursor = numObject(m_mousePos);
     // 3. Frame.
     m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_placedLabels.clear();
     setPixelProjection(false, QPoint());
     // 4. Waterfall row.
     updateSubWaterfall();
@@ -449,8 +475,9 @@ void PanBandScope::renderCaption()
         return;
     const QString text = bandwidthText();
     m_gl->glColor4d(1, 1, 1, 1);
-    m_infoText->drawText(m_viewWidth - m_infoText->getWidth(text), int(lineOf(m_infoText.get())), int(kZCaption),
-                         text, false);
+    const int w = m_infoText->getWidth(text);
+    placeLabel(m_infoText.get(), Label::Caption, m_viewWidth - w, int(lineOf(m_infoText.get())), kZCaption, text, false,
+               w);
 }
 
 void PanBandScope::renderBacground()
@@ -501,8 +528,13 @@ void PanBandScope::renderBacground()
                  kZBands);
             if (text) {
                 const double mid = 10.0 * double((band.begin + band.end) / 2) - c;
-                text->drawText(int(xOfOffset(mid)) - text->getWidth(band.name) / 2 + 2, y, int(kZBandNames),
-                               band.name, false);
+                const int w = text->getWidth(band.name);
+                const int left = int(xOfOffset(mid)) - w / 2 + 2;
+                // A name that does not fit whole is left out rather than
+                // cut at the edge (moved inside, it would run into the next
+                // band's name).
+                if (left >= 0 && left + w <= m_viewWidth)
+                    placeLabel(text, Label::BandName, left, y, kZBandNames, band.name, false, w);
             }
         }
     };
@@ -731,20 +763,24 @@ void PanBandScope::renderReceivers()
         const double lRx = lineOf(rx), lBand = lineOf(m_bandText.get()), lHigh = lineOf(r.meterHighText.get());
         const QString textA = QStringLiteral("A: ") + QStringLiteral("%L3").arg(r.freqA / 10) + QStringLiteral(" Hz");
         const int wA = rx ? rx->getWidth(textA) : 0;
+        const QString name = QStringLiteral("RX ") + QString::number(i + 1);
+        // The labels and the S-meter start 5 px right of their VFO line; a
+        // VFO left of the view shows none of them, as one right of it does,
+        // instead of the tail end of its frequency.
+        const bool shownA = xA + 5 >= 0;
         m_gl->glColor4d(1, 1, 1, 1);
-        if (rx) {
-            rx->drawText(xA + 5, int(1.5 * lRx + lBand), int(z0 + 0.01), QStringLiteral("RX ") + QString::number(i + 1),
-                         false);
-            rx->drawText(xA + 5, int(2.5 * lRx + lBand), int(z0 + 0.01), textA, true);
+        if (rx && shownA) {
+            placeLabel(rx, Label::Receiver, xA + 5, int(1.5 * lRx + lBand), z0 + 0.01, name, false, rx->getWidth(name));
+            placeLabel(rx, Label::Receiver, xA + 5, int(2.5 * lRx + lBand), z0 + 0.01, textA, true, wA);
         }
         const int yMA = int(2.5 * lRx + lBand + 7);
-        if (meters)
+        if (meters && shownA)
             renderSmeter(r.meterText.get(), r.meterHighText.get(), xA + 5, yMA, r.smeterA, z0);
-        if (r.subEnabled) {
+        if (r.subEnabled && xB + 5 >= 0) {
             const QString textB =
                 QStringLiteral("B: ") + QStringLiteral("%L3").arg(r.freqB / 10) + QStringLiteral(" Hz");
             const int wB = rx ? rx->getWidth(textB) : 0;
-            const bool overlap = xA + 5 + wA >= xB + 5 && xB + 5 + wB >= xA + 5;
+            const bool overlap = shownA && xA + 5 + wA >= xB + 5 && xB + 5 + wB >= xA + 5;
             double base, next;
             if (overlap) {
                 base = 2.5 * lRx + int(lRx) / 3 + lBand + 10;
@@ -756,9 +792,8 @@ void PanBandScope::renderReceivers()
             const int q = int(base + next);
             m_gl->glColor4d(1, 1, 1, 1);
             if (rx) {
-                rx->drawText(xB + 5, int(q + lRx), int(z0 + 0.015), QStringLiteral("RX ") + QString::number(i + 1),
-                             false);
-                rx->drawText(xB + 5, int(q + 2 * lRx), int(z0 + 0.015), textB, true);
+                placeLabel(rx, Label::Receiver, xB + 5, int(q + lRx), z0 + 0.015, name, false, rx->getWidth(name));
+                placeLabel(rx, Label::Receiver, xB + 5, int(q + 2 * lRx), z0 + 0.015, textB, true, wB);
             }
             if (meters)
                 renderSmeter(r.meterText.get(), r.meterHighText.get(), xB + 5, int(yMA + q - lRx - 7), r.smeterB, z0);
@@ -811,8 +846,9 @@ void PanBandScope::renderDbm()
     m_gl->glColor4d(1, 1, 1, 1);
     for (int level : dbmLabelLevels()) {
         const QString text = QString::number(level);
-        m_scaleText->drawText(m_dbmScaleWidth - m_scaleText->getWidth(text) - 12,
-                              int(levelToY(float(level)) + int(l) / 2), int(kZRule), text, false);
+        const int w = m_scaleText->getWidth(text);
+        placeLabel(m_scaleText.get(), Label::Dbm, m_dbmScaleWidth - w - 12, int(levelToY(float(level)) + int(l) / 2),
+                   kZRule, text, false, w);
     }
 }
 
@@ -872,8 +908,7 @@ void PanBandScope::renderGrid()
     m_gl->glPointSize(4);
     m_gl->glEnable(GL_POINT_SMOOTH);
     m_gl->glLineWidth(1);
-    const double l = lineOf(m_scaleText.get());
-    const int labelY = int(yS + 5 + l + ((m_bigFontMode && g >= 10000) ? 4 : 0));
+    const int labelY = int(yS) + gridLabelDrop(g);
     auto label = [&](qint64 f) {
         const qint64 hz = f / 10;
         QString text;
@@ -899,9 +934,9 @@ void PanBandScope::renderGrid()
         m_gl->glEnd();
         if (m_scaleText) {
             const QString text = label(f);
+            const int w = m_scaleText->getWidth(text);
             m_gl->glColor4d(1, 1, 1, 1);
-            m_scaleText->drawText(int(x - std::floor(m_scaleText->getWidth(text) / 2.0) + 1), labelY, int(kZTop),
-                                  text, true);
+            placeLabel(m_scaleText.get(), Label::Grid, int(x - std::floor(w / 2.0) + 1), labelY, kZTop, text, true, w);
         }
     };
     for (qint64 k = 0; k < 100000; ++k) {

@@ -5,8 +5,13 @@
 #include "tarvCommand.h"
 #include "tarvScaleTable.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -58,6 +63,98 @@ std::vector<float> ramp(size_t n, float base)
     return v;
 }
 
+DeviceFunctionsAbstract::AmatureBand band(const char* name, quint64 begin, quint64 end)
+{
+    DeviceFunctionsAbstract::AmatureBand b;
+    b.begin = begin;
+    b.end = end;
+    b.name = QString::fromLatin1(name);
+    return b;
+}
+
+// The HF and 6 m bands as the plug-in lists them in region 1.
+QList<DeviceFunctionsAbstract::AmatureBand> hfBands()
+{
+    return {band("160M", 1810000, 2000000),   band("80M", 3500000, 3800000),   band("60M", 5351500, 5366500),
+            band("40M", 7000000, 7200000),    band("30M", 10100000, 10150000), band("20M", 14000000, 14350000),
+            band("17M", 18068000, 18168000),  band("15M", 21000000, 21450000), band("12M", 24890000, 24990000),
+            band("10M", 28000000, 29700000),  band("6M", 50000000, 54000000)};
+}
+
+// The dock as the program shows it: in the bottom dock area of a main window
+// 860 x 800 with a status bar, hidden until switched on, its settings read
+// from an empty folder (so zoom 1.2 about 40 MHz: 6.67 ... 73.3 MHz shown).
+struct WindowRig
+{
+    tarvCommand bus{false, false};
+    QPushButton enable;
+    FunctionsKalyx2 functions{hfBands()};
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("fresh.ini"), QSettings::IniFormat};
+    QMainWindow window;
+    tarvBandScope* dock = new tarvBandScope(&bus, nullptr, &enable, &functions);
+    QDockWidget* area = new QDockWidget(QStringLiteral("Bandscope"), &window);
+    QLabel* status = new QLabel(QStringLiteral("860x800"));
+
+    WindowRig()
+    {
+        enable.setCheckable(true);
+        window.setCentralWidget(new QWidget);
+        window.statusBar()->addWidget(status);
+        area->setWidget(dock);
+        window.addDockWidget(Qt::BottomDockWidgetArea, area);
+        area->hide();
+        dock->readSettings(&settings);
+        window.resize(860, 800);
+    }
+    PanBandScope* view() const { return dock->view(); }
+    // Shows the window, then the dock at the height the program gives it,
+    // and returns once the view has drawn a frame at its final size. Under
+    // xvfb on a loaded machine exposing a window takes seconds.
+    bool showDock()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window, 60000))
+            return false;
+        area->show();
+        window.resizeDocks({area}, {250}, Qt::Vertical);
+        const bool settled = QTest::qWaitFor(
+            [this] {
+                QApplication::processEvents();
+                view()->grabFramebuffer();
+                return area->height() == 250 && view()->viewWidth() == view()->width() &&
+                       !view()->lastFrameLabels().empty();
+            },
+            60000);
+        view()->grabFramebuffer();
+        return settled;
+    }
+    // The view's rectangle in the window.
+    QRect viewInWindow() const { return QRect(view()->mapTo(&window, QPoint(0, 0)), view()->size()); }
+};
+
+QString labelKind(PanBandScope::Label kind)
+{
+    switch (kind) {
+    case PanBandScope::Label::BandName:
+        return QStringLiteral("band name");
+    case PanBandScope::Label::Receiver:
+        return QStringLiteral("receiver label");
+    case PanBandScope::Label::Dbm:
+        return QStringLiteral("dBm label");
+    case PanBandScope::Label::Grid:
+        return QStringLiteral("frequency label");
+    case PanBandScope::Label::Caption:
+        return QStringLiteral("caption");
+    }
+    return QString();
+}
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("(%1, %2) %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 } // namespace
 
 class TstBandScopeDock : public QObject
@@ -78,6 +175,8 @@ private slots:
     void readSettingsZoom_data();
     void readSettingsZoom();
     void fullQueueDropsTheRow();
+    void firstShowInWindow_data();
+    void firstShowInWindow();
 };
 
 void TstBandScopeDock::droopTable_data()
@@ -359,6 +458,83 @@ void TstBandScopeDock::fullQueueDropsTheRow()
     QVERIFY(after > before);
     QCOMPARE(rig.dock.view()->pointCount(), 2048);
     QTRY_COMPARE_WITH_TIMEOUT(gate->done.load(), blocked, 60000);
+}
+
+void TstBandScopeDock::firstShowInWindow_data()
+{
+    QTest::addColumn<double>("vfoHz");
+    QTest::addColumn<bool>("wholeBand");
+    QTest::addColumn<bool>("largeTexts");
+    // The receiver labels are drawn only when their VFO is in the view.
+    QTest::addColumn<int>("receiverLabels");
+    QTest::newRow("fresh settings, VFO on 160 m left of the view") << 1.9e6 << false << false << 0;
+    QTest::newRow("fresh settings, VFO on 40 m at the left edge") << 7.05e6 << false << false << 2;
+    QTest::newRow("whole band, VFO on 160 m") << 1.9e6 << true << false << 2;
+    QTest::newRow("large texts, VFO on 20 m") << 14.1e6 << false << true << 2;
+}
+
+// At the dock's first show the frequency scale with its labels lies inside
+// the view, above the status bar, and no label of the bands, the receivers,
+// the dBm scale or the caption is cut at the view's left or right edge.
+void TstBandScopeDock::firstShowInWindow()
+{
+    QFETCH(double, vfoHz);
+    QFETCH(bool, wholeBand);
+    QFETCH(bool, largeTexts);
+    QFETCH(int, receiverLabels);
+    WindowRig rig;
+    rig.dock->setReceiverFreq(0, 0, vfoHz);
+    if (wholeBand)
+        rig.view()->resetZoom();
+    if (largeTexts)
+        rig.view()->setBigMode();
+    QVERIFY(rig.showDock());
+    PanBandScope* view = rig.view();
+
+    // The view and its scale lie in the visible part of the window.
+    const QRect inWindow = rig.viewInWindow();
+    const int statusTop = rig.window.statusBar()->geometry().top();
+    QVERIFY2(inWindow.top() >= 0 && inWindow.bottom() < statusTop,
+             qPrintable(rectText(inWindow) + QStringLiteral(", status bar from %1").arg(statusTop)));
+    const qint64 rule = view->rulePos(), stripTop = rule - view->axisHeight();
+    QVERIFY2(stripTop >= 0 && rule <= view->height(),
+             qPrintable(QStringLiteral("axis strip %1 .. %2 in a view %3 high")
+                            .arg(stripTop)
+                            .arg(rule)
+                            .arg(view->height())));
+
+    int bands = 0, receivers = 0, dbm = 0, grid = 0;
+    for (const PanBandScope::PlacedLabel& label : view->lastFrameLabels()) {
+        const QString what = labelKind(label.kind) + QStringLiteral(" at ") + rectText(label.rect);
+        switch (label.kind) {
+        case PanBandScope::Label::Grid:
+            // Inside the axis strip, and so in the view.
+            ++grid;
+            QVERIFY2(label.rect.top() >= stripTop && label.rect.top() + label.rect.height() <= rule,
+                     qPrintable(what + QStringLiteral(", strip %1 .. %2").arg(stripTop).arg(rule)));
+            continue;
+        case PanBandScope::Label::BandName:
+            ++bands;
+            break;
+        case PanBandScope::Label::Receiver:
+            ++receivers;
+            break;
+        case PanBandScope::Label::Dbm:
+            ++dbm;
+            QVERIFY2(label.rect.left() + label.rect.width() <= view->dbmScaleWidth(), qPrintable(what));
+            break;
+        case PanBandScope::Label::Caption:
+            break;
+        }
+        QVERIFY2(label.rect.left() >= 0, qPrintable(what));
+        QVERIFY2(label.rect.left() + label.rect.width() <= view->width(), qPrintable(what));
+        QVERIFY2(label.rect.top() >= 0, qPrintable(what));
+    }
+    // Each kind is there to be checked.
+    QVERIFY2(bands >= 5, qPrintable(QString::number(bands)));
+    QVERIFY2(dbm >= 2, qPrintable(QString::number(dbm)));
+    QVERIFY2(grid >= 2, qPrintable(QString::number(grid)));
+    QCOMPARE(receivers, receiverLabels);
 }
 
 QTEST_MAIN(TstBandScopeDock)
