@@ -16,9 +16,16 @@ public:
     enum class Found {
         Secret,  // the entry exists; `secret` holds it
         Nothing, // no entry under that key (nothing was ever stored)
-        Failed   // the store could not be asked; `error` says why
+        NoStore, // there is no store to ask (no Secret Service on this desktop)
+        Failed   // the store is there but did not answer; `error` says why
     };
-    using Stored = std::function<void(bool ok, const QString& error)>;
+    // How keeping (or removing) an entry ended.
+    enum class Kept {
+        Yes,     // done
+        NoStore, // there is no store to keep it in
+        Failed   // the store is there but refused; `error` says why
+    };
+    using Stored = std::function<void(Kept kept, const QString& error)>;
     using Fetched = std::function<void(Found found, const QString& secret, const QString& error)>;
 
     virtual ~SkimmerControlCredentials() = default;

@@ -477,7 +477,16 @@ void SkimmerControlItem::readPassword(QSettings* pS, Source source)
 void SkimmerControlItem::storePassword(const QString& key)
 {
     const QString password = m_ui->lePassword->text();
-    if (m_storedPassword ? *m_storedPassword == password : password.isEmpty())
+    if (!m_storedPassword && password.isEmpty()) {
+        // Nothing to keep and nothing kept: a password refused before is
+        // gone from the field, and so is the word about it.
+        if (m_refusedPassword) {
+            m_refusedPassword.reset();
+            m_ui->lbPasswordStore->hide();
+        }
+        return;
+    }
+    if (m_storedPassword && *m_storedPassword == password)
         return;
     if (m_refusedPassword && *m_refusedPassword == password)
         return;
@@ -485,21 +494,27 @@ void SkimmerControlItem::storePassword(const QString& key)
         return;
     m_storingPassword = password;
     QPointer<SkimmerControlItem> self(this);
-    m_credentials->store(key, password, [self, key, password](bool ok, const QString& error) {
+    m_credentials->store(key, password, [self, key, password](SkimmerControlCredentials::Kept kept,
+                                                              const QString& error) {
         if (!self)
             return;
         if (self->m_storingPassword == password)
             self->m_storingPassword.reset();
-        if (ok) {
+        if (kept == SkimmerControlCredentials::Kept::Yes) {
             self->m_storedPassword = password;
             self->m_refusedPassword.reset();
             self->m_ui->lbPasswordStore->hide();
             return;
         }
         self->m_refusedPassword = password;
-        self->showStoreProblem(tr("The password could not be kept in the system's keyring (%1): it is used "
-                                  "until the program ends and must be entered again at the next start.")
-                                   .arg(error));
+        if (kept == SkimmerControlCredentials::Kept::NoStore)
+            self->showStoreProblem(tr("The desktop's credential store is not available, so the password could "
+                                      "not be kept: it is used until the program ends and must be entered again "
+                                      "at the next start."));
+        else
+            self->showStoreProblem(tr("The password could not be kept in the system's keyring (%1): it is used "
+                                      "until the program ends and must be entered again at the next start.")
+                                       .arg(error));
         qWarning().noquote() << QStringLiteral("CW Skimmer: the password of %1 could not be stored in the "
                                                "credential store (%2); it is kept in memory only and is "
                                                "gone when the program ends")
@@ -517,7 +532,11 @@ void SkimmerControlItem::fetchPassword(const QString& key)
         if (!self)
             return;
         self->m_fetching = false;
-        if (found == SkimmerControlCredentials::Found::Failed) {
+        if (found == SkimmerControlCredentials::Found::NoStore) {
+            // No store on this desktop, so none that keeps a password: the
+            // field stays as it is, and only a password entered there that
+            // cannot be kept is worth a word.
+        } else if (found == SkimmerControlCredentials::Found::Failed) {
             self->showStoreProblem(tr("The password could not be read from the system's keyring (%1): "
                                       "enter it here.")
                                        .arg(error));

@@ -36,8 +36,10 @@ class SkimmerControlItem;
 //
 // The skimmer password never goes into a settings file or profile: it is
 // kept in the platform's credential store under the tab's settings group
-// path ("CwSkimmer/Skimmer0" for the first receiver). When the store cannot
-// be reached the password stays in memory only; the page and the log say so.
+// path ("CwSkimmer/Skimmer0" for the first receiver). On a desktop without
+// a store nothing is said at start; a password entered there stays in memory
+// only, and the page and the log say so when it is to be kept. A store that
+// is there but fails to answer is told at once.
 //
 // The Telnet log shows the server's lines as plain text and keeps the last
 // logLines of them.

@@ -7,10 +7,13 @@
 
 #include <atomic>
 
+class QDBusConnection;
+
 // The skimmer passwords in the desktop's Secret Service (through QtKeychain),
-// under the application's name as the service. There is no fallback: when
-// no secret service answers, a store or look-up fails and says so. GUI
-// thread.
+// under the application's name as the service. There is no fallback: a
+// desktop whose session bus has no secret service (none running and none to
+// be started) answers NoStore without asking the library; a store that is
+// there and fails says why. GUI thread.
 class SkimmerControlKeychain : public SkimmerControlCredentials
 {
 public:
@@ -22,6 +25,13 @@ public:
 
     // Requests not answered yet.
     int pending() const { return m_pending.load(); }
+
+    // Whether the session bus (or `bus`) has a password store: one of the
+    // services the library talks to, running or to be started on demand.
+    static bool storeReachable();
+    static bool storeReachable(const QDBusConnection& bus);
+    // The reason given with NoStore.
+    static QString noStoreReason();
 
 private:
     QString service() const;

@@ -21,14 +21,18 @@ bool isSpotLine(const QString& text)
 
 } // namespace
 
-ClusterConnect::Line ClusterConnect::readLine(const QString& line)
+ClusterConnect::Line ClusterConnect::readLine(const QString& line, bool loggedIn)
 {
     Line result;
-    if (!isSpotLine(line)) {
-        if (SDR::holdsLoginPrompt(line))
-            result.kind = Line::Login;
+    // The prompt words come first: a greeting such as "Welcome to the DX
+    // cluster node, please enter your call:" holds "dx" and "de" as well.
+    // Once the session is logged in they are only words of a spot's comment.
+    if (!loggedIn && SDR::holdsLoginPrompt(line)) {
+        result.kind = Line::Login;
         return result;
     }
+    if (!isSpotLine(line))
+        return result;
     // "DX de <spotter>: <kHz> <callsign> <comment...> <time>"
     result.kind = Line::SpotLike;
     // What stood before "DX de" on the line (the rest of a prompt answered
@@ -70,7 +74,7 @@ QStringList ClusterConnect::takeLines(QString& pending)
 
 bool ClusterConnect::isPrompt(const QString& text)
 {
-    return readLine(text).kind == Line::Login;
+    return readLine(text, false).kind == Line::Login;
 }
 
 ClusterConnect::ClusterConnect(QObject* parent)
@@ -160,13 +164,12 @@ void ClusterConnect::onMessage(const QString& block)
 
 void ClusterConnect::readLineOf(const QString& line)
 {
-    const Line read = readLine(line);
+    const Line read = readLine(line, m_loggedIn);
     switch (read.kind) {
     case Line::Other:
         return;
     case Line::Login:
-        if (!m_loggedIn)
-            logIn();
+        logIn();
         return;
     case Line::SpotLike:
         onConnectStatusChanged(Working);

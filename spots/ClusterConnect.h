@@ -56,7 +56,7 @@ public:
     {
         enum Kind {
             Other,     // neither a prompt nor a spot line
-            Login,     // holds "call", "login" or "please enter", and is no spot line
+            Login,     // holds "call", "login" or "please enter" before the login
             SpotLike,  // holds "dx" and "de" but gives no spot
             Spot,      // a spot: callsign (upper case) and frequency (Hz)
         };
@@ -64,16 +64,19 @@ public:
         QString callsign;
         unsigned long long hz = 0;
     };
-    // Reads one line (without its line end). A line with "dx" and "de" is a
-    // spot line, never a prompt: after its first colon (the first after
-    // "DX de" where the line holds that) come the frequency in kHz (a number of Hz that is finite, not negative and within 64 bits),
-    // the callsign and at least one word more (comment, time; colons
-    // allowed). Otherwise a prompt word makes it a login prompt.
-    static Line readLine(const QString& line);
+    // Reads one line (without its line end) of a session that is `loggedIn`
+    // or not yet. Until the login a prompt word makes any line a login
+    // prompt, whatever else it holds; after it, prompt words mean nothing.
+    // Otherwise a line with "dx" and "de" is a spot line: after its first
+    // colon (the first after "DX de" where the line holds that) come the
+    // frequency in kHz (a number of Hz that is finite, not negative and
+    // within 64 bits), the callsign and at least one word more (comment,
+    // time; colons allowed).
+    static Line readLine(const QString& line, bool loggedIn);
     // Takes the complete lines out of `pending` (non-empty ones, without
     // their ends) and leaves the unfinished rest there.
     static QStringList takeLines(QString& pending);
-    // Whether unfinished text is a login prompt (as readLine).
+    // Whether unfinished text is a login prompt (as readLine before the login).
     static bool isPrompt(const QString& text);
 
     explicit ClusterConnect(QObject* parent = nullptr);

@@ -138,56 +138,79 @@ private slots:
         QCOMPARE(taken, QStringLiteral("late"));
     }
 
-    // One line as the client reads it, its line end taken off.
+    // One line as the client reads it, its line end taken off, before the
+    // session's login and after it.
     void readLine_data()
     {
         using L = ClusterConnect::Line;
         QTest::addColumn<QString>("line");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
         QTest::addColumn<QString>("callsign");
         QTest::addColumn<qulonglong>("hz");
-        QTest::newRow("login prompt") << "Please enter your login: " << int(L::Login) << QString() << 0ULL;
-        QTest::newRow("callsign prompt, any case") << "Your CALL?" << int(L::Login) << QString() << 0ULL;
+        QTest::newRow("login prompt") << "Please enter your login: " << int(L::Login) << int(L::Other) << QString()
+                                      << 0ULL;
+        QTest::newRow("callsign prompt, any case") << "Your CALL?" << int(L::Login) << int(L::Other) << QString()
+                                                   << 0ULL;
+        // "DX" and "de" (in "node") do not hide the prompt.
+        QTest::newRow("prompt naming the DX cluster node")
+            << "Welcome to the DX cluster node, please enter your call:" << int(L::Login) << int(L::SpotLike)
+            << QString() << 0ULL;
+        QTest::newRow("prompt with DX de, any case") << "dx DE LOGIN" << int(L::Login) << int(L::SpotLike)
+                                                     << QString() << 0ULL;
         QTest::newRow("spot, tenth of a kHz, lower-case call")
-            << "DX de W3LPL:     14025.1  k1xyz        CQ                1234Z" << int(L::Spot) << "K1XYZ"
-            << 14025100ULL;
-        QTest::newRow("spot, whole kHz") << "dx DE DL0ABC-#: 7003 dl1abc 599 0123Z" << int(L::Spot) << "DL1ABC"
-                                         << 7003000ULL;
+            << "DX de W3LPL:     14025.1  k1xyz        CQ                1234Z" << int(L::Spot) << int(L::Spot)
+            << "K1XYZ" << 14025100ULL;
+        QTest::newRow("spot, whole kHz") << "dx DE DL0ABC-#: 7003 dl1abc 599 0123Z" << int(L::Spot) << int(L::Spot)
+                                         << "DL1ABC" << 7003000ULL;
         QTest::newRow("frequency no number")
-            << "DX de W3LPL: abc k1xyz cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
-        QTest::newRow("colon in the comment")
-            << "DX de W3LPL: 14025.0 K1XYZ up 12:34 1234Z" << int(L::Spot) << "K1XYZ" << 14025000ULL;
-        QTest::newRow("colons in comment and time")
-            << "DX de W3LPL: 21074.5 ja1xyz ft8: -12 dB 12:34Z" << int(L::Spot) << "JA1XYZ" << 21074500ULL;
+            << "DX de W3LPL: abc k1xyz cq 1234Z" << int(L::SpotLike) << int(L::SpotLike) << QString() << 0ULL;
+        QTest::newRow("colon in the comment") << "DX de W3LPL: 14025.0 K1XYZ up 12:34 1234Z" << int(L::Spot)
+                                              << int(L::Spot) << "K1XYZ" << 14025000ULL;
+        QTest::newRow("colons in comment and time") << "DX de W3LPL: 21074.5 ja1xyz ft8: -12 dB 12:34Z"
+                                                    << int(L::Spot) << int(L::Spot) << "JA1XYZ" << 21074500ULL;
+        // What is left of an answered prompt on the line of the next spot.
         QTest::newRow("the rest of a prompt before DX de")
-            << " your call: DX de W1AW: 14025.5 k1abc cq 1234Z" << int(L::Spot) << "K1ABC" << 14025500ULL;
-        QTest::newRow("no colon") << "DX de W3LPL 14025.0 K1XYZ cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
+            << " your call: DX de W1AW: 14025.5 k1abc cq 1234Z" << int(L::Login) << int(L::Spot) << "K1ABC"
+            << 14025500ULL;
+        QTest::newRow("no colon") << "DX de W3LPL 14025.0 K1XYZ cq 1234Z" << int(L::SpotLike) << int(L::SpotLike)
+                                  << QString() << 0ULL;
         QTest::newRow("two words after the colon")
-            << "DX de W3LPL: 14025.0 K1XYZ" << int(L::SpotLike) << QString() << 0ULL;
-        // A spot line is never a prompt, whatever its comment says.
-        QTest::newRow("call in the comment") << "DX de W3LPL: 14025.0 K1XYZ call me 1234Z" << int(L::Spot)
-                                             << "K1XYZ" << 14025000ULL;
-        QTest::newRow("login in the comment") << "DX de W3LPL: 7010.0 K1XYZ login? 1234Z" << int(L::Spot)
-                                              << "K1XYZ" << 7010000ULL;
-        QTest::newRow("neither") << "Hello, 73!" << int(L::Other) << QString() << 0ULL;
+            << "DX de W3LPL: 14025.0 K1XYZ" << int(L::SpotLike) << int(L::SpotLike) << QString() << 0ULL;
+        // Before the login a prompt word makes a prompt of any line; after
+        // it, a spot line is a spot whatever its comment says.
+        QTest::newRow("call in the comment") << "DX de W3LPL: 14025.0 K1XYZ call me 1234Z" << int(L::Login)
+                                             << int(L::Spot) << "K1XYZ" << 14025000ULL;
+        QTest::newRow("login in the comment") << "DX de W3LPL: 7010.0 K1XYZ login? 1234Z" << int(L::Login)
+                                              << int(L::Spot) << "K1XYZ" << 7010000ULL;
+        QTest::newRow("neither") << "Hello, 73!" << int(L::Other) << int(L::Other) << QString() << 0ULL;
         // Numbers that are no frequency: converting them would be undefined.
-        QTest::newRow("negative") << "DX de W3LPL: -7025.0 K1XYZ cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
-        QTest::newRow("nan") << "DX de W3LPL: nan K1XYZ cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
-        QTest::newRow("inf") << "DX de W3LPL: inf K1XYZ cq 1234Z" << int(L::SpotLike) << QString() << 0ULL;
-        QTest::newRow("beyond 64 bits") << "DX de W3LPL: 1e300 K1XYZ cq 1234Z" << int(L::SpotLike) << QString()
-                                        << 0ULL;
+        QTest::newRow("negative") << "DX de W3LPL: -7025.0 K1XYZ cq 1234Z" << int(L::SpotLike) << int(L::SpotLike)
+                                  << QString() << 0ULL;
+        QTest::newRow("nan") << "DX de W3LPL: nan K1XYZ cq 1234Z" << int(L::SpotLike) << int(L::SpotLike)
+                             << QString() << 0ULL;
+        QTest::newRow("inf") << "DX de W3LPL: inf K1XYZ cq 1234Z" << int(L::SpotLike) << int(L::SpotLike)
+                             << QString() << 0ULL;
+        QTest::newRow("beyond 64 bits") << "DX de W3LPL: 1e300 K1XYZ cq 1234Z" << int(L::SpotLike)
+                                        << int(L::SpotLike) << QString() << 0ULL;
     }
     void readLine()
     {
         QFETCH(QString, line);
-        QFETCH(int, kind);
+        QFETCH(int, before);
+        QFETCH(int, after);
         QFETCH(QString, callsign);
         QFETCH(qulonglong, hz);
-        const ClusterConnect::Line read = ClusterConnect::readLine(line);
-        QCOMPARE(int(read.kind), kind);
-        QCOMPARE(read.callsign, callsign);
-        QCOMPARE(read.hz, hz);
-        QCOMPARE(ClusterConnect::isPrompt(line), kind == int(ClusterConnect::Line::Login));
+        using L = ClusterConnect::Line;
+        for (const bool loggedIn : {false, true}) {
+            const int kind = loggedIn ? after : before;
+            const L read = ClusterConnect::readLine(line, loggedIn);
+            QCOMPARE(int(read.kind), kind);
+            // Only a spot has a callsign and a frequency.
+            QCOMPARE(read.callsign, kind == int(L::Spot) ? callsign : QString());
+            QCOMPARE(read.hz, kind == int(L::Spot) ? hz : 0ULL);
+        }
+        QCOMPARE(ClusterConnect::isPrompt(line), before == int(L::Login));
     }
 
     // Received text into lines: CR, LF or both end one, empty lines are

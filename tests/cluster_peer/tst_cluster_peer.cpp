@@ -191,22 +191,32 @@ class TestClusterPeer : public QObject
 private slots:
     void init() { SpotServer::instance()->clear(); }
 
-    // The prompt and a spot line as the network may cut them: the callsign
-    // goes once, the spot is whole.
+    // A prompt and a spot line as the network may cut them: the callsign
+    // goes once, the spot is whole. A greeting that names the "DX cluster
+    // node" holds "dx" and "de" and is still a prompt.
     void cutAnywhere_data()
     {
+        const QByteArray plain("\xff\xfb\x01Welcome\r\nPlease enter your call: ");
+        const QByteArray node("\xff\xfb\x01Welcome to the DX cluster node, please enter your call: ");
+        QTest::addColumn<QByteArray>("prompt");
         QTest::addColumn<QByteArray>("promptSplit");
         QTest::addColumn<QByteArray>("lineSplit");
-        QTest::newRow("byte by byte") << QByteArray("\"bytes\"") << QByteArray("\"bytes\"");
-        QTest::newRow("pieces of 3 and 7") << QByteArray("[3, 7]") << QByteArray("[3, 7]");
-        QTest::newRow("whole") << QByteArray("\"whole\"") << QByteArray("\"whole\"");
+        QTest::newRow("byte by byte") << plain << QByteArray("\"bytes\"") << QByteArray("\"bytes\"");
+        QTest::newRow("pieces of 3 and 7") << plain << QByteArray("[3, 7]") << QByteArray("[3, 7]");
+        QTest::newRow("whole") << plain << QByteArray("\"whole\"") << QByteArray("\"whole\"");
+        QTest::newRow("DX cluster node prompt, whole") << node << QByteArray("\"whole\"") << QByteArray("\"whole\"");
+        QTest::newRow("DX cluster node prompt, byte by byte")
+            << node << QByteArray("\"bytes\"") << QByteArray("\"bytes\"");
+        QTest::newRow("DX cluster node prompt with its line end")
+            << QByteArray(node.trimmed() + "\r\n") << QByteArray("\"whole\"") << QByteArray("\"whole\"");
     }
     void cutAnywhere()
     {
+        QFETCH(QByteArray, prompt);
         QFETCH(QByteArray, promptSplit);
         QFETCH(QByteArray, lineSplit);
         Peer peer;
-        QVERIFY(peer.start("[[{\"send\": " + json("\xff\xfb\x01Welcome\r\nPlease enter your call: ") +
+        QVERIFY(peer.start("[[{\"send\": " + json(prompt) +
                            ", \"split\": " + promptSplit + "}, {\"expect\": \"K1ABC\\n\"}, {\"send\": " +
                            json("DX de W1AW:  14025.5  k1abc  cq  1234Z\r\n") + ", \"split\": " + lineSplit + "}]]"));
         ClusterConnect connection;

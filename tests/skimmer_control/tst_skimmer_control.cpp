@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusConnection>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -59,12 +60,14 @@ void writeOut(SkimmerControl& skimmer, QSettings& s, bool profile)
         skimmer.writeSettings(&s);
 }
 
-// A password store that answers from memory, later, as the platform's does.
+// A password store that answers from memory, later, as the platform's does:
+// there, not there at all (a desktop without one), or there and failing.
 class MemoryCredentials : public SkimmerControlCredentials
 {
 public:
+    enum class Mode { Present, Absent, Broken };
     QMap<QString, QString> entries;
-    bool available = true;
+    Mode mode = Mode::Present;
     int stores = 0;
     int answered = 0;
 
@@ -72,21 +75,29 @@ public:
     {
         ++stores;
         QTimer::singleShot(0, &m_context, [this, key, secret, done] {
-            if (available) {
-                if (secret.isEmpty())
-                    entries.remove(key);
-                else
-                    entries.insert(key, secret);
+            if (mode == Mode::Absent) {
+                done(Kept::NoStore, QStringLiteral("no store here"));
+                return;
             }
-            done(available, available ? QString() : QStringLiteral("no store here"));
+            if (mode == Mode::Broken) {
+                done(Kept::Failed, QStringLiteral("no answer"));
+                return;
+            }
+            if (secret.isEmpty())
+                entries.remove(key);
+            else
+                entries.insert(key, secret);
+            done(Kept::Yes, QString());
         });
     }
     void fetch(const QString& key, Fetched done) override
     {
         QTimer::singleShot(0, &m_context, [this, key, done] {
             ++answered;
-            if (!available)
-                done(Found::Failed, QString(), QStringLiteral("no store here"));
+            if (mode == Mode::Absent)
+                done(Found::NoStore, QString(), QStringLiteral("no store here"));
+            else if (mode == Mode::Broken)
+                done(Found::Failed, QString(), QStringLiteral("no answer"));
             else if (entries.contains(key))
                 done(Found::Secret, entries.value(key), QString());
             else
@@ -97,6 +108,51 @@ public:
 private:
     // Answers still on their way when the store goes are dropped.
     QObject m_context;
+};
+
+// The messages the program logs while it lives (QtTest's own handling,
+// ignoreMessage() included, goes on as before).
+class LoggedMessages
+{
+public:
+    LoggedMessages()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&LoggedMessages::handle);
+    }
+    ~LoggedMessages()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    LoggedMessages(const LoggedMessages&) = delete;
+    LoggedMessages& operator=(const LoggedMessages&) = delete;
+
+    // The lines that mention the skimmer password or its store.
+    QStringList aboutTheStore() const
+    {
+        QStringList out;
+        for (const QString& line : m_lines)
+            if (line.contains(QLatin1String("credential store"), Qt::CaseInsensitive) ||
+                line.contains(QLatin1String("keyring"), Qt::CaseInsensitive) ||
+                line.contains(QLatin1String("password"), Qt::CaseInsensitive))
+                out << line;
+        return out;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (s_current) {
+            s_current->m_lines << text;
+            if (s_current->m_previous)
+                s_current->m_previous(type, context, text);
+        }
+    }
+
+    static inline LoggedMessages* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_lines;
 };
 
 class NamedOutput : public AudioDeviceInfo
@@ -216,6 +272,12 @@ private slots:
     void passwordComesFromTheStore();
     void typedPasswordWinsOverALateLookUp();
     void unavailableStoreKeepsThePasswordInMemory();
+    void lookUpAtStart_data();
+    void lookUpAtStart();
+    void enteredPasswordThatCannotBeKept_data();
+    void enteredPasswordThatCannotBeKept();
+    void storeFoundOnTheSessionBus_data();
+    void storeFoundOnTheSessionBus();
     void retuneFromTheSkimmer_data();
     void retuneFromTheSkimmer();
     void frequenciesGoToTheSkimmer();
@@ -754,6 +816,7 @@ void tst_skimmer_control::unavailableStoreKeepsThePasswordInMemory()
 {
     // The platform's own store, with no secret service to be reached (the
     // test's session bus address leads nowhere).
+    QVERIFY(!SkimmerControlKeychain::storeReachable());
     QVERIFY(m_dir.isValid());
     const QString file = freshFile(QStringLiteral("nostore.ini"),
                                    {{QStringLiteral("CwSkimmer/Skimmer0/Password"), QStringLiteral("kept in memory")}});
@@ -762,7 +825,8 @@ void tst_skimmer_control::unavailableStoreKeepsThePasswordInMemory()
     skimmer.setCredentials(&keychain);
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^CW Skimmer: the password of CwSkimmer/Skimmer0 could not "
-                                                           "be stored in the credential store .*kept in memory only")));
+                                                           "be stored in the credential store \\(no Secret Service "
+                                                           "on the session bus\\); it is kept in memory only")));
     {
         QSettings s(file, QSettings::IniFormat);
         skimmer.readSettings(&s);
@@ -772,26 +836,219 @@ void tst_skimmer_control::unavailableStoreKeepsThePasswordInMemory()
         QTRY_COMPARE_WITH_TIMEOUT(keychain.pending(), 0, 60000);
     }
     QCOMPARE(in<QLineEdit>(skimmer.item(0), "lePassword")->text(), QStringLiteral("kept in memory"));
-    // The page says so, not only the log.
+    // The page says so, not only the log, and in plain words.
     auto* problem = in<QLabel>(skimmer.item(0), "lbPasswordStore");
     QVERIFY(problem);
     QVERIFY(problem->isVisibleTo(skimmer.item(0)));
     QVERIFY(problem->text().contains(QLatin1String("could not be kept")));
+    QVERIFY2(problem->text().startsWith(QLatin1String("The desktop's credential store is not available")),
+             qPrintable(problem->text()));
     QCOMPARE(passwordKeys(iniKeys(file, QStringLiteral("CwSkimmer"))), QStringList());
     QFile raw(file);
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(!raw.readAll().contains("kept in memory"));
 
-    // A look-up that fails leaves the field as it is and says why.
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^CW Skimmer: the password of CwSkimmer/Skimmer0 could not "
-                                                           "be read from the credential store")));
+    // Reading again asks a store that is not there: the field stays as it
+    // is, the page still says why, and the log has nothing new.
+    LoggedMessages logged;
     QSettings s(file, QSettings::IniFormat);
     skimmer.readSettings(&s);
     QTRY_COMPARE_WITH_TIMEOUT(keychain.pending(), 0, 60000);
     QCOMPARE(in<QLineEdit>(skimmer.item(0), "lePassword")->text(), QStringLiteral("kept in memory"));
     QVERIFY(problem->isVisibleTo(skimmer.item(0)));
-    QVERIFY(problem->text().contains(QLatin1String("could not be read")));
+    QVERIFY(problem->text().contains(QLatin1String("could not be kept")));
+    QCOMPARE(logged.aboutTheStore(), QStringList());
+}
+
+// Reading the settings of two tabs that hold no password looks each tab's
+// up: only a store that is there and fails is worth a word, in the log and
+// on the tab; writing them back offers the store nothing.
+void tst_skimmer_control::lookUpAtStart_data()
+{
+    using Mode = MemoryCredentials::Mode;
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("store with an entry") << int(Mode::Present) << "from the store" << 0 << QString();
+    QTest::newRow("store without an entry") << int(Mode::Present) << QString() << 0 << QString();
+    QTest::newRow("no store on this desktop") << int(Mode::Absent) << QString() << 0 << QString();
+    QTest::newRow("store that fails to answer")
+        << int(Mode::Broken) << QString() << 2
+        << "The password could not be read from the system's keyring (no answer): enter it here.";
+}
+
+void tst_skimmer_control::lookUpAtStart()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, entry);
+    QFETCH(int, warnings);
+    QFETCH(QString, note);
+    QVERIFY(m_dir.isValid());
+    const QString file = freshFile(QStringLiteral("start.ini"));
+    MemoryCredentials store;
+    store.mode = MemoryCredentials::Mode(mode);
+    if (!entry.isEmpty())
+        store.entries.insert(QStringLiteral("CwSkimmer/Skimmer1"), entry);
+    LoggedMessages logged;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    skimmer.setChannels(2);
+    QSettings s(file, QSettings::IniFormat);
+    skimmer.readSettings(&s);
+    QTRY_COMPARE_WITH_TIMEOUT(store.answered, 2, 10000);
+    for (int tab = 0; tab < 2; ++tab) {
+        SkimmerControlItem* item = skimmer.item(tab);
+        QCOMPARE(in<QLineEdit>(item, "lePassword")->text(), tab == 1 ? entry : QString());
+        auto* problem = in<QLabel>(item, "lbPasswordStore");
+        QCOMPARE(problem->isVisibleTo(item), !note.isEmpty());
+        if (!note.isEmpty())
+            QCOMPARE(problem->text(), note);
+    }
+    QCOMPARE(logged.aboutTheStore().size(), warnings);
+    for (const QString& line : logged.aboutTheStore())
+        QVERIFY2(line.contains(QLatin1String("could not be read from the credential store (no answer)")),
+                 qPrintable(line));
+    skimmer.writeSettings(&s);
+    QCoreApplication::processEvents();
+    QCOMPARE(store.stores, 0);
+    QCOMPARE(logged.aboutTheStore().size(), warnings);
+}
+
+// A password entered on a tab that the store cannot keep: the tab says why
+// once it is to be kept, the log says it once, the password is used from
+// memory and is in no file. Emptied again, there is nothing to say.
+void tst_skimmer_control::enteredPasswordThatCannotBeKept_data()
+{
+    using Mode = MemoryCredentials::Mode;
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("no store on this desktop")
+        << int(Mode::Absent)
+        << "The desktop's credential store is not available, so the password could not be kept: it is used until "
+           "the program ends and must be entered again at the next start."
+        << "CW Skimmer: the password of CwSkimmer/Skimmer0 could not be stored in the credential store (no store "
+           "here); it is kept in memory only and is gone when the program ends";
+    QTest::newRow("store that refuses")
+        << int(Mode::Broken)
+        << "The password could not be kept in the system's keyring (no answer): it is used until the program ends "
+           "and must be entered again at the next start."
+        << "CW Skimmer: the password of CwSkimmer/Skimmer0 could not be stored in the credential store (no "
+           "answer); it is kept in memory only and is gone when the program ends";
+}
+
+void tst_skimmer_control::enteredPasswordThatCannotBeKept()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, note);
+    QFETCH(QString, warning);
+    QVERIFY(m_dir.isValid());
+    const QString file = freshFile(QStringLiteral("entered.ini"));
+    MemoryCredentials store;
+    store.mode = MemoryCredentials::Mode(mode);
+    LoggedMessages logged;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&store);
+    SkimmerControlItem* item = skimmer.item(0);
+    auto* problem = in<QLabel>(item, "lbPasswordStore");
+    auto* password = in<QLineEdit>(item, "lePassword");
+    QSettings s(file, QSettings::IniFormat);
+    skimmer.readSettings(&s);
+    QTRY_COMPARE_WITH_TIMEOUT(store.answered, 1, 10000);
+    const int afterStart = logged.aboutTheStore().size();
+    QTest::keyClicks(password, QStringLiteral("typed secret"));
+    skimmer.writeSettings(&s);
+    s.sync();
+    QTRY_COMPARE_WITH_TIMEOUT(problem->text(), note, 10000);
+    QVERIFY(problem->isVisibleTo(item));
+    QCOMPARE(logged.aboutTheStore().mid(afterStart), QStringList{warning});
+    // Written again: the same password is not offered again.
+    skimmer.writeSettings(&s);
+    s.sync();
+    QCoreApplication::processEvents();
+    QCOMPARE(store.stores, 1);
+    QCOMPARE(logged.aboutTheStore().size(), afterStart + 1);
+    QCOMPARE(password->text(), QStringLiteral("typed secret"));
+    QFile raw(file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("typed secret"));
+    raw.close();
+    // Emptied: nothing to keep, nothing to say.
+    password->clear();
+    skimmer.writeSettings(&s);
+    QCoreApplication::processEvents();
+    QVERIFY(!problem->isVisibleTo(item));
+    QCOMPARE(store.stores, 1);
+    QCOMPARE(logged.aboutTheStore().size(), afterStart + 1);
+}
+
+// Whether a session bus has a password store, on a bus of the test's own
+// (dbus-daemon with a configuration of its own): a store's name owned by a
+// running service, or one that the bus would start.
+void tst_skimmer_control::storeFoundOnTheSessionBus_data()
+{
+    QTest::addColumn<QString>("owned");
+    QTest::addColumn<QString>("startable");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("nothing on the bus") << QString() << QString() << false;
+    QTest::newRow("another service") << "org.example.notes" << "org.example.other" << false;
+    QTest::newRow("Secret Service running") << "org.freedesktop.secrets" << QString() << true;
+    QTest::newRow("KWallet running") << "org.kde.kwalletd5" << QString() << true;
+    QTest::newRow("Secret Service started on demand") << QString() << "org.freedesktop.secrets" << true;
+}
+
+void tst_skimmer_control::storeFoundOnTheSessionBus()
+{
+    QFETCH(QString, owned);
+    QFETCH(QString, startable);
+    QFETCH(bool, found);
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    QVERIFY2(!daemon.isEmpty(), "dbus-daemon is not installed (scripts/deps)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("services")));
+    if (!startable.isEmpty()) {
+        QFile service(dir.filePath(QStringLiteral("services/") + startable + QStringLiteral(".service")));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=" + startable.toUtf8() + "\nExec=/bin/false\n");
+    }
+    QFile config(dir.filePath(QStringLiteral("bus.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("<busconfig><type>session</type><listen>unix:path=" + dir.filePath(QStringLiteral("bus")).toUtf8() +
+                 "</listen><servicedir>" + dir.filePath(QStringLiteral("services")).toUtf8() +
+                 "</servicedir><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                 "</policy></busconfig>\n");
+    config.close();
+    QProcess bus;
+    bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bus.start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
+    QVERIFY(bus.waitForStarted(60000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!bus.canReadLine() && waited.elapsed() < 60000 && bus.state() == QProcess::Running)
+        bus.waitForReadyRead(1000);
+    const QString address = QString::fromUtf8(bus.readLine().trimmed());
+    QVERIFY2(!address.isEmpty(), "the test's bus gave no address");
+    {
+        QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("skimmer-test-service"));
+        QDBusConnection asking = QDBusConnection::connectToBus(address, QStringLiteral("skimmer-test-asking"));
+        QVERIFY(service.isConnected());
+        QVERIFY(asking.isConnected());
+        if (!owned.isEmpty())
+            QVERIFY(service.registerService(owned));
+        QCOMPARE(SkimmerControlKeychain::storeReachable(asking), found);
+        // The running service goes: only a store to be started stays.
+        if (!owned.isEmpty()) {
+            QVERIFY(service.unregisterService(owned));
+            QVERIFY(!SkimmerControlKeychain::storeReachable(asking));
+        }
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("skimmer-test-service"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("skimmer-test-asking"));
+    bus.terminate();
+    QVERIFY(bus.waitForFinished(60000));
 }
 
 // ---- retune from the skimmer -----------------------------------------------------

@@ -40,6 +40,50 @@ QString lineDifference(const QByteArray& a, const QByteArray& b)
     return out.join('\n');
 }
 
+// A session bus of the test's own (dbus-daemon with its own configuration,
+// which names no service to be started), for as long as it lives.
+class SessionBus
+{
+public:
+    ~SessionBus()
+    {
+        if (m_daemon.state() == QProcess::NotRunning)
+            return;
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(60000))
+            m_daemon.kill();
+    }
+    // Starts the bus in `dir` and waits for its address.
+    bool start(const QString& dir)
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return false;
+        QFile config(dir + "/bus.conf");
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write("<busconfig><type>session</type><listen>unix:path=" + dir.toUtf8() +
+                     "/bus</listen><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                     "<allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon.start(daemon, {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+        if (!m_daemon.waitForStarted(60000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_daemon.canReadLine() && waited.elapsed() < 60000 && m_daemon.state() == QProcess::Running)
+            m_daemon.waitForReadyRead(1000);
+        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+        return !m_address.isEmpty();
+    }
+    QString address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
 } // namespace
 
 class tst_startup : public QObject
@@ -65,6 +109,8 @@ private slots:
     void secondInstance_data();
     void secondInstance();
     void deadInstanceIsNotRunning();
+    void noCredentialStoreIsNoWarning_data();
+    void noCredentialStoreIsNoWarning();
 
 private:
     bool startFirstInstance();
@@ -459,6 +505,45 @@ void tst_startup::deadInstanceIsNotRunning()
     QCOMPARE(r.exitCode, 0);
     QVERIFY(!r.seamReported("second-instance question answered"));
     QVERIFY(r.seamReported("main window shown"));
+}
+
+// A first start on a desktop without a password store: the skimmer tabs
+// look their passwords up, find no store and, holding none, say nothing, in
+// the log or anywhere else.
+void tst_startup::noCredentialStoreIsNoWarning_data()
+{
+    QTest::addColumn<bool>("bus");
+    QTest::newRow("no session bus") << false;
+    QTest::newRow("a session bus without a Secret Service") << true;
+}
+
+void tst_startup::noCredentialStoreIsNoWarning()
+{
+    QFETCH(bool, bus);
+    Sandbox box;
+    QVERIFY(box.isValid());
+    SessionBus session;
+    QString address = "unix:path=" + box.root() + "/no-bus";
+    if (bus) {
+        QVERIFY2(session.start(box.root()), "no session bus for the test (dbus-daemon, scripts/deps)");
+        address = session.address();
+    }
+    // Long enough on the main window for the look-ups to be answered.
+    const Run r = run(m_app.program(), box, {"--logfile"},
+                      {{"DBUS_SESSION_BUS_ADDRESS", address}, {"TARVOS2_TEST_QUIT_AFTER_MS", "3000"}});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.seamReported("main window shown"));
+    const QString log = QString::fromUtf8(readAll(box.file("logfile.log")));
+    // The log is there and holds the start's own warning lines.
+    QVERIFY2(log.contains("Warning: "), qPrintable(log));
+    for (const QString& text : {log, r.err, r.out}) {
+        for (const QString& line : text.split('\n')) {
+            QVERIFY2(!line.contains("credential store", Qt::CaseInsensitive), qPrintable(line));
+            QVERIFY2(!line.contains("keyring", Qt::CaseInsensitive), qPrintable(line));
+            QVERIFY2(!line.contains("CW Skimmer:"), qPrintable(line));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_startup)

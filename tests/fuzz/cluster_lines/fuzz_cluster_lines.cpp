@@ -2,8 +2,10 @@
 // through the Telnet decoder and the local 8-bit decoding as on the socket,
 // in two pieces cut where the first byte says, then into lines
 // (ClusterConnect::takeLines) and each line through ClusterConnect::readLine.
-// No line holds a line end and the unfinished rest holds none; a spot line
-// ("dx" and "de") is never a prompt; a spot has a non-empty upper-case
+// No line holds a line end and the unfinished rest holds none; before the
+// login a prompt word makes a prompt of any line, after it no line is a
+// prompt; a spot line ("dx" and "de") that is no prompt is read for a spot; a
+// spot has a non-empty upper-case
 // callsign without blanks, comes from a line with a colon, and its frequency
 // is what the kHz word after the first colon (after "DX de" where the line
 // holds it) gives.
@@ -25,19 +27,20 @@ bool holdsLineEnd(const QString& text)
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
-void check(const QString& line)
+void check(const QString& line, bool loggedIn)
 {
-    const ClusterConnect::Line read = ClusterConnect::readLine(line);
+    const ClusterConnect::Line read = ClusterConnect::readLine(line, loggedIn);
     const bool spotLine = line.contains(QLatin1String("dx"), Qt::CaseInsensitive) &&
                           line.contains(QLatin1String("de"), Qt::CaseInsensitive);
     const bool prompt = line.contains(QLatin1String("call"), Qt::CaseInsensitive) ||
                         line.contains(QLatin1String("login"), Qt::CaseInsensitive) ||
                         line.contains(QLatin1String("please enter"), Qt::CaseInsensitive);
-    if ((prompt && !spotLine) != (read.kind == ClusterConnect::Line::Login))
+    const bool login = prompt && !loggedIn;
+    if (login != (read.kind == ClusterConnect::Line::Login))
         std::abort();
-    if (ClusterConnect::isPrompt(line) != (read.kind == ClusterConnect::Line::Login))
+    if (ClusterConnect::isPrompt(line) != prompt)
         std::abort();
-    if (spotLine != (read.kind == ClusterConnect::Line::Spot || read.kind == ClusterConnect::Line::SpotLike))
+    if ((spotLine && !login) != (read.kind == ClusterConnect::Line::Spot || read.kind == ClusterConnect::Line::SpotLike))
         std::abort();
     if (read.kind != ClusterConnect::Line::Spot) {
         if (!read.callsign.isEmpty() || read.hz != 0)
@@ -80,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& line : lines) {
         if (line.isEmpty() || holdsLineEnd(line))
             std::abort();
-        check(line);
+        check(line, false);
+        check(line, true);
     }
-    check(pending);
+    check(pending, false);
+    check(pending, true);
     return 0;
 }
