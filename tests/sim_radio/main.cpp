@@ -78,7 +78,8 @@ QByteArray frequencyField(const SimRadio::Request& r)
 
 void printRequest(const SimRadio::Request& r)
 {
-    QByteArray line = "REQ " + QByteArray::number(r.timeUs) + ' ' + r.sender.toString().toLatin1() + ':'
+    // The kernel's arrival time where it told one, as the KEY lines give.
+    QByteArray line = "REQ " + QByteArray::number(r.arrivedUs != 0 ? r.arrivedUs : r.timeUs) + ' ' + r.sender.toString().toLatin1() + ':'
         + QByteArray::number(r.senderPort) + ' ' + QByteArray::number(r.datagram.size());
     if (r.discovery)
         line += " discovery";
