@@ -317,6 +317,10 @@ int main(int argc, char** argv)
         CHECKED_CONNECT(&app, SIGNAL(commitDataRequest(QSessionManager&)), window,
                         SLOT(endOsSession(QSessionManager&)));
         app.setActivationWindow(window, true);
+        // The windows still hidden (but for the main window, shown next)
+        // are polished when first shown, not by the first pass of the event
+        // loop, and take the style change of the sheet then.
+        auto deferredPolish = std::make_unique<DeferredPolish>(window);
         // The window was built with no sheet in force: one pass over its
         // widgets styles them (reinitStyle would make two, through the
         // other theme and back).
@@ -324,9 +328,6 @@ int main(int argc, char** argv)
         steps.step("style sheet applied");
         FirstFrame firstFrame(window, &steps);
         window->show();
-        // The windows still hidden are polished when first shown, not by the
-        // first pass of the event loop.
-        auto deferredPolish = std::make_unique<DeferredPolish>();
         // The platform places the window as it shows it and reports the
         // place through its event queue: taken in before anything else runs,
         // so that a close at once saves where the window is, not where it
