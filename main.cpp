@@ -175,6 +175,35 @@ void armPowerSeams(tarvMainWindow* window)
     });
 }
 
+// Marks the step "first frame painted" once the first paint of the main
+// window (the window or a widget in it) has been handled: the mark is queued
+// from the first paint event and so runs once that whole paint is over.
+class FirstFrame : public QObject
+{
+public:
+    FirstFrame(QWidget* window, StartupSteps* steps)
+        : m_window(window)
+        , m_steps(steps)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, [this] { m_steps->step("first frame painted"); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    StartupSteps* m_steps;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -284,18 +313,21 @@ int main(int argc, char** argv)
 
         window = new tarvMainWindow(nullptr);
         steps.step("main window built");
+        steps.endMarks();
         CHECKED_CONNECT(&app, SIGNAL(commitDataRequest(QSessionManager&)), window,
                         SLOT(endOsSession(QSessionManager&)));
         app.setActivationWindow(window, true);
+        // The windows still hidden (but for the main window, shown next)
+        // are polished when first shown, not by the first pass of the event
+        // loop, and take the style change of the sheet then.
+        auto deferredPolish = std::make_unique<DeferredPolish>(window);
         // The window was built with no sheet in force: one pass over its
         // widgets styles them (reinitStyle would make two, through the
         // other theme and back).
         StyleSheetControl::instance()->reapplyStyle();
         steps.step("style sheet applied");
+        FirstFrame firstFrame(window, &steps);
         window->show();
-        // The windows still hidden are polished when first shown, not by the
-        // first pass of the event loop.
-        auto deferredPolish = std::make_unique<DeferredPolish>();
         // The platform places the window as it shows it and reports the
         // place through its event queue: taken in before anything else runs,
         // so that a close at once saves where the window is, not where it
@@ -337,6 +369,8 @@ int main(int argc, char** argv)
         if (!sigproc::saveWisdom(wisdomFile))
             spdlog::warn("FFT plans not kept: {} cannot be written", wisdomFile);
         steps.step("FFT plans kept");
+        // From here on the steps are no longer logged, only reported.
+        steps.setEnabled(false);
         spdlog::shutdown();
     } catch (const spdlog::spdlog_ex& e) {
         std::printf("any failed: %s\n", e.what());
@@ -346,9 +380,11 @@ int main(int argc, char** argv)
         result = 1;
     }
 
+    steps.setEnabled(false);
     spdlog::shutdown();
     delete splash;
     delete window;
+    steps.step("main window deleted");
     delete eqSync;
     delete cwKeyControl;
     delete driveControl;
@@ -356,5 +392,6 @@ int main(int argc, char** argv)
     delete amateurRegion;
     delete languages;
     logger.reset();
+    steps.step("shared objects deleted");
     return result;
 }

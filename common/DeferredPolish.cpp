@@ -2,14 +2,35 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
+#include <QPointer>
+#include <QVector>
 #include <QWidget>
 
 namespace {
 
 // Polishes a deferred window and then the widgets in it, when the window is
-// first polished. One object for the process; it outlives every deferral.
+// first polished; the style changes held back for its widgets reach them
+// first, in the order they came. One object for the process; it outlives
+// every deferral.
 class PolishWhenPolished : public QObject
 {
+public:
+    void holdStyleChange(QWidget* window, QWidget* widget)
+    {
+        auto it = m_styleChanged.find(window);
+        if (it == m_styleChanged.end()) {
+            it = m_styleChanged.insert(window, {});
+            connect(window, &QObject::destroyed, this, [this, window] { m_styleChanged.remove(window); });
+        }
+        // One change is as good as several: a widget takes the style in
+        // force when it gets the event.
+        for (const QPointer<QWidget>& w : qAsConst(*it))
+            if (w.data() == widget)
+                return;
+        it->append(widget);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -17,6 +38,14 @@ protected:
             return false;
         auto* window = static_cast<QWidget*>(watched);
         window->removeEventFilter(this);
+        const QVector<QPointer<QWidget>> changed = m_styleChanged.take(window);
+        disconnect(window, &QObject::destroyed, this, nullptr);
+        for (const QPointer<QWidget>& w : changed) {
+            if (!w)
+                continue;
+            QEvent change(QEvent::StyleChange);
+            QCoreApplication::sendEvent(w, &change);
+        }
         QEvent polish(QEvent::Polish);
         QCoreApplication::sendEvent(window, &polish);
         // Parents come before their children in the list.
@@ -26,6 +55,9 @@ protected:
                 w->ensurePolished();
         return true;
     }
+
+private:
+    QHash<QWidget*, QVector<QPointer<QWidget>>> m_styleChanged;
 };
 
 PolishWhenPolished* polishWhenPolished()
@@ -43,11 +75,11 @@ bool deferrable(const QWidget* w)
 
 } // namespace
 
-DeferredPolish::DeferredPolish()
+DeferredPolish::DeferredPolish(const QWidget* shownNext)
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows) {
-        if (!deferrable(w))
+        if (w == shownNext || !deferrable(w))
             continue;
         m_windows.append(w);
         w->installEventFilter(polishWhenPolished());
@@ -68,14 +100,20 @@ int DeferredPolish::windowsDeferred() const
 
 bool DeferredPolish::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::PolishRequest || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::PolishRequest && type != QEvent::StyleChange) || !watched->isWidgetType())
         return false;
-    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    auto* widget = static_cast<QWidget*>(watched);
+    QWidget* window = widget->window();
     if (window->testAttribute(Qt::WA_WState_Polished) || window->isVisible())
         return false;
     // A window still waiting has the filter above on it.
-    for (const QPointer<QWidget>& w : m_windows)
-        if (w.data() == window)
-            return true;
+    for (const QPointer<QWidget>& w : m_windows) {
+        if (w.data() != window)
+            continue;
+        if (type == QEvent::StyleChange)
+            polishWhenPolished()->holdStyleChange(window, widget);
+        return true;
+    }
     return false;
 }

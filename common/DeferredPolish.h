@@ -15,12 +15,23 @@ class QWidget;
 // window is polished (as it is shown, grabbed or sized), it is polished and
 // then every widget in it, parents before children, before it is laid out
 // for the show: as the pass would have done, later.
+//
+// A change of the application's style (a new style sheet put in force)
+// sends every widget a style change event, which for many widgets means
+// work on their hidden parts (a combo box makes its popup list for it).
+// While a DeferredPolish exists, such events for the widgets of a window
+// still waiting are held back too, one per widget, and reach them in the
+// order they came when the window is first polished, just before its
+// polish: the widgets are in the state the change would have left them in
+// before anything looks at them. Start-up applies its style sheet once the
+// main window is built, with the other windows waiting so.
 class DeferredPolish : public QObject
 {
 public:
     // Defers the windows hidden now: top-level windows (plain, dialog or
-    // tool) that are not shown and not polished.
-    DeferredPolish();
+    // tool) that are not shown and not polished, but for shownNext, which
+    // is about to be shown.
+    explicit DeferredPolish(const QWidget* shownNext = nullptr);
     ~DeferredPolish() override;
 
     // The windows whose polish waits.

@@ -55,6 +55,11 @@
 //   TARVOS2_TEST_PRINT_KEYS         any value: the front-panel key hub's
 //                                   second-receiver switch is printed as it
 //                                   changes ("keys rx2 enable <0|1>")
+//   TARVOS2_TEST_PRINT_STARTUP      any value: each step of the start-up and
+//                                   of the close is printed with its wall and
+//                                   processor time ("start-up <step>: wall
+//                                   <ms> ms, processor <ms> ms", see
+//                                   StartupSteps.h)
 //
 // Whatever a seam does is reported on standard error as a line beginning with
 // "test seam: "; after a press of the power button, and after a close of the

@@ -60,6 +60,7 @@
 #include "SkimmerControl.h"
 #include "SoundOut.h"
 #include "SpotServer.h"
+#include "StartupSteps.h"
 #include "Tarvos2.h"
 #include "TciManager.h"
 #include "TciSettings.h"
@@ -118,6 +119,7 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
 
     createObjects();
     lyoutObjects();
+    StartupSteps::mark("window: layout");
 
     setMinimumWidth(m_sizeMediator->minimumWidth());
     // 800 high, or the screen's height when it is lower.
@@ -142,6 +144,7 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
         // Without a device the settings are still read, at the top level.
         readSettings();
     }
+    StartupSteps::mark("window: settings and profiles");
     connectObjects();
     connectControls();
     connectReceivers();
@@ -353,12 +356,14 @@ void tarvMainWindow::createObjects()
     m_eibi.reset(new EiBiControl(EiBiControl::defaultFile()));
     m_catLoader = new CatLoader(false, false, nullptr);
     m_pultexLoader = new PultexLoader(false, false, nullptr);
+    StartupSteps::mark("window: CAT and panel plug-ins");
     m_futures = new Futures(nullptr);
     AtuControl::instance();
     // The DX-cluster client runs from the start; the spot page drives it.
     ClusterServer::instance();
 
     initGui();
+    StartupSteps::mark("window: pages and controls");
 
     // The device plug-in finds the program's shared controls in the hub
     // when the device host hands it over: they are there before.
@@ -374,6 +379,7 @@ void tarvMainWindow::createObjects()
             manager->setMixerControl(MixerControl::instance());
     }
     initDevice();
+    StartupSteps::mark("window: device plug-in");
 
     // The meters read the transmit power the sensor hub publishes.
     CHECKED_CONNECT(SensorsControl::instance(), &SensorsAbstract::powerRmsChanged, PowerMeterProc::instance(),

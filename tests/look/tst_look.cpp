@@ -165,6 +165,7 @@ private slots:
     void heldSheetWaitsForReapply();
     void heldSheetGivesTheSameLook();
     void deferredPolishGivesTheSameLook();
+    void heldStyleChangeGivesTheSameLook();
     void fitToHeight_data();
     void fitToHeight();
     void fitEndsForAFaceThatDoesNotScale_data();
@@ -552,6 +553,68 @@ void tst_look::deferredPolishGivesTheSameLook()
     QVERIFY(!polished.picture.isNull());
     QCOMPARE(later.widgets, polished.widgets);
     QVERIFY(later.picture == polished.picture);
+    QTest::qWait(300);
+}
+
+// Whether a combo box has made its popup list (it does so for a style
+// change, or when first asked for its view).
+static bool hasPopupList(const QComboBox* combo)
+{
+    for (const QObject* child : combo->children())
+        if (qstrcmp(child->metaObject()->className(), "QComboBoxPrivateContainer") == 0)
+            return true;
+    return false;
+}
+
+// The style sheet put in force while windows wait for their first polish:
+// the window to be shown next takes the style change at once, the waiting
+// one when it is first polished, and then looks as one that took it at once;
+// a waiting window deleted before that leaves nothing behind.
+void tst_look::heldStyleChangeGivesTheSameLook()
+{
+    // Built while the sheet is held, some widgets polished by their layouts'
+    // questions, as start-up builds its windows.
+    const auto build = [this] {
+        auto* window = buildSampleWindow();
+        for (QWidget* w : window->findChild<QSpinBox*>(QStringLiteral("SpinSample"))->parentWidget()->findChildren<QWidget*>())
+            w->ensurePolished();
+        return window;
+    };
+    qApp->setStyleSheet(QString());
+    m_style->holdSheet();
+    std::unique_ptr<QWidget> direct(build());
+    m_style->reapplyStyle();
+    QVERIFY(hasPopupList(direct->findChild<QComboBox*>(QStringLiteral("ComboSample"))));
+    const Look reference = lookOf(direct.get());
+    direct.reset();
+
+    qApp->setStyleSheet(QString());
+    m_style->holdSheet();
+    std::unique_ptr<QWidget> next(build());
+    std::unique_ptr<QWidget> waiting(build());
+    std::unique_ptr<QWidget> dropped(build());
+    auto* waitingCombo = waiting->findChild<QComboBox*>(QStringLiteral("ComboSample"));
+    {
+        DeferredPolish deferred(next.get());
+        QCOMPARE(deferred.windowsDeferred(), 2);
+        m_style->reapplyStyle();
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        QVERIFY(hasPopupList(next->findChild<QComboBox*>(QStringLiteral("ComboSample"))));
+        QVERIFY(!hasPopupList(waitingCombo));
+        dropped.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(!hasPopupList(waitingCombo));
+    }
+    const Look nextLook = lookOf(next.get());
+    QCOMPARE(nextLook.widgets, reference.widgets);
+    QVERIFY(nextLook.picture == reference.picture);
+    // The first polish of the waiting window hands it the change.
+    waiting->ensurePolished();
+    QVERIFY(hasPopupList(waitingCombo));
+    const Look later = lookOf(waiting.get());
+    QVERIFY(!reference.picture.isNull());
+    QCOMPARE(later.widgets, reference.widgets);
+    QVERIFY(later.picture == reference.picture);
     QTest::qWait(300);
 }
 

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -84,6 +85,95 @@ private:
     QString m_address;
 };
 
+
+// The steps of a start, as the log (with "debug") and the test seam give
+// them: wall and processor time of each step, and for the log the times
+// since the start.
+struct StepTime
+{
+    QString name;
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+    double sinceMs = 0.0;
+    double cpuInAllMs = 0.0;
+};
+
+// The steps logged with "debug", in order: those of main and of the main
+// window's construction up to the close; spdlog is shut down before the
+// window is deleted. "first frame painted" comes once the window's first
+// paint is over: in this list where a start on the offscreen platform with
+// a device has it, see firstFrameInPlace().
+QStringList loggedStepNames()
+{
+    return {"application, arguments and log", "signal processing and FFT plans", "thread pools and timer",
+            "fonts and languages", "splash screen", "shared objects and style sheet", "plug-ins",
+            "window: CAT and panel plug-ins", "window: pages and controls", "window: device plug-in",
+            "window: layout", "window: settings and profiles", "main window built", "style sheet applied",
+            "first frame painted", "main window shown", "first events handled", "event loop ended",
+            "FFT plans kept"};
+}
+
+// True when "first frame painted" is named once, after the window is
+// styled for its show and before the event loop ends; it is then moved to
+// where loggedStepNames() has it (the paint may end before or after the
+// step of the show, as the platform delivers the window's exposure).
+bool firstFrameInPlace(QStringList* names)
+{
+    const QString frame = QStringLiteral("first frame painted");
+    const int at = names->indexOf(frame);
+    if (names->count(frame) != 1 || at <= names->indexOf("style sheet applied") ||
+        at >= names->indexOf("event loop ended"))
+        return false;
+    names->removeAt(at);
+    names->insert(names->indexOf("style sheet applied") + 1, frame);
+    return true;
+}
+
+// The timed lines of a log; a line that names a step but does not read as
+// one fails the test.
+QList<StepTime> loggedSteps(const QByteArray& log)
+{
+    QList<StepTime> steps;
+    const QRegularExpression stepLine(R"(start-up: (.+) (\d+\.\d) ms, (\d+\.\d) ms since the start, )"
+                                      R"(processor (\d+\.\d) ms, (\d+\.\d) ms in all$)");
+    double lastSince = 0.0;
+    double lastInAll = 0.0;
+    for (const QByteArray& l : log.split('\n')) {
+        if (!l.contains("start-up: "))
+            continue;
+        const QRegularExpressionMatch m = stepLine.match(QString::fromUtf8(l));
+        if (!m.hasMatch()) {
+            QTest::qFail(l.constData(), __FILE__, __LINE__);
+            return {};
+        }
+        StepTime t{m.captured(1), m.captured(2).toDouble(), m.captured(4).toDouble(), m.captured(3).toDouble(),
+                   m.captured(5).toDouble()};
+        // Each figure since the start grows and holds the step's own.
+        if (t.sinceMs < lastSince || t.wallMs > t.sinceMs + 0.05 || t.cpuInAllMs < lastInAll ||
+            t.cpuMs > t.cpuInAllMs + 0.05) {
+            QTest::qFail(l.constData(), __FILE__, __LINE__);
+            return {};
+        }
+        lastSince = t.sinceMs;
+        lastInAll = t.cpuInAllMs;
+        steps << t;
+    }
+    return steps;
+}
+
+// The steps the test seam printed (TARVOS2_TEST_PRINT_STARTUP).
+QList<StepTime> seamSteps(const QString& err)
+{
+    QList<StepTime> steps;
+    const QRegularExpression seamLine(R"(^test seam: start-up (.+): wall (\d+\.\d) ms, processor (\d+\.\d) ms$)");
+    for (const QString& l : err.split('\n')) {
+        const QRegularExpressionMatch m = seamLine.match(l);
+        if (m.hasMatch())
+            steps << StepTime{m.captured(1), m.captured(2).toDouble(), m.captured(3).toDouble()};
+    }
+    return steps;
+}
+
 } // namespace
 
 class tst_startup : public QObject
@@ -100,6 +190,8 @@ private slots:
     void logfileSwitch_data();
     void logfileSwitch();
     void logSetupFailure();
+    void startupTimes_data();
+    void startupTimes();
     void systemLanguage_data();
     void systemLanguage();
     void settingsFileArgument_data();
@@ -217,26 +309,13 @@ void tst_startup::commandLine()
         QVERIFY2(log.contains(line.toUtf8()), log.constData());
         // With "debug", one timed line for each start-up step, in order, and
         // for the steps of the close; without it, none.
+        const QList<StepTime> logged = loggedSteps(log);
         QStringList steps;
-        const QRegularExpression stepLine(R"(start-up: (.+) (\d+\.\d) ms, (\d+\.\d) ms since the start$)");
-        double last = 0.0;
-        for (const QByteArray& l : log.split('\n')) {
-            if (!l.contains("start-up: "))
-                continue;
-            const QRegularExpressionMatch m = stepLine.match(QString::fromUtf8(l));
-            QVERIFY2(m.hasMatch(), l.constData());
-            steps << m.captured(1);
-            const double since = m.captured(3).toDouble();
-            QVERIFY2(since >= last && m.captured(2).toDouble() <= since, l.constData());
-            last = since;
-        }
-        const QStringList expected = debug == "on"
-            ? QStringList{"application, arguments and log", "signal processing and FFT plans", "thread pools and timer",
-                          "fonts and languages", "splash screen", "shared objects and style sheet", "plug-ins",
-                          "main window built", "style sheet applied", "main window shown", "first events handled",
-                          "event loop ended", "FFT plans kept"}
-            : QStringList{};
-        QCOMPARE(steps, expected);
+        for (const StepTime& t : logged)
+            steps << t.name;
+        if (debug == "on")
+            QVERIFY2(firstFrameInPlace(&steps), qPrintable(steps.join(", ")));
+        QCOMPARE(steps, debug == "on" ? loggedStepNames() : QStringList{});
     } else {
         QVERIFY(!QFile::exists(box.file("options.ini.back")));
     }
@@ -303,6 +382,63 @@ void tst_startup::logSetupFailure()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.out.startsWith("any failed: "), qPrintable(r.out));
     QVERIFY(!r.seamReported("main window shown"));
+}
+
+void tst_startup::startupTimes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("debug") << QStringList{"debug"};
+    QTest::newRow("without debug") << QStringList{};
+}
+
+// TARVOS2_TEST_PRINT_STARTUP prints every step from the process's start to
+// the end of main with its wall and processor time, "debug" or not; with
+// "debug" the log has the same steps and figures up to the close, and its
+// processor time in all adds up the steps.
+void tst_startup::startupTimes()
+{
+    QFETCH(QStringList, args);
+
+    Sandbox box;
+    const Run r = run(m_app.program(), box, args, {{"TARVOS2_TEST_PRINT_STARTUP", "1"}});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+
+    const QList<StepTime> printed = seamSteps(r.err);
+    QStringList names;
+    for (const StepTime& t : printed)
+        names << t.name;
+    const QStringList expected = QStringList{"before main"} + loggedStepNames() +
+                                 QStringList{"main window deleted", "shared objects deleted"};
+    QVERIFY2(firstFrameInPlace(&names), qPrintable(names.join(", ")));
+    QCOMPARE(names, expected);
+    // Loading the program and its libraries costs processor time before main.
+    QVERIFY2(printed.first().cpuMs > 0.0, qPrintable(r.err));
+    double cpuMs = 0.0;
+    for (const StepTime& t : printed)
+        cpuMs += t.cpuMs;
+    // No start of this program takes less, nor could the steps add up to
+    // more than the run's whole time on every processor.
+    QVERIFY2(cpuMs >= 50.0 && cpuMs <= double(r.ms) * QThread::idealThreadCount(), qPrintable(r.err));
+
+    const QList<StepTime> logged = loggedSteps(readAll(box.file("logfile.log")));
+    if (args.isEmpty()) {
+        QVERIFY(logged.isEmpty());
+        return;
+    }
+    // The log and the seam name the same steps in the same order.
+    QCOMPARE(logged.size(), loggedStepNames().size());
+    double inAll = printed.first().cpuMs;
+    for (int i = 0; i < logged.size(); ++i) {
+        const StepTime& l = logged.at(i);
+        const StepTime& p = printed.at(i + 1);
+        QCOMPARE(l.name, p.name);
+        QCOMPARE(l.wallMs, p.wallMs);
+        QCOMPARE(l.cpuMs, p.cpuMs);
+        inAll += l.cpuMs;
+        // Each step's figure is rounded to 0.1 ms.
+        QVERIFY2(qAbs(l.cpuInAllMs - inAll) <= 0.05 * (i + 2) + 0.01, qPrintable(l.name));
+    }
 }
 
 void tst_startup::systemLanguage_data()
