@@ -85,7 +85,6 @@ private:
     QString m_address;
 };
 
-
 // The steps of a start, as the log (with "debug") and the test seam give
 // them: wall and processor time of each step, and for the log the times
 // since the start.
