@@ -174,7 +174,10 @@ endfunction()
 #                 [SECONDS s])
 # A libFuzzer target for one parser of outside input. It is built only in the
 # sanitized test tree (TARVOS_SANITIZE); CTest runs it for SECONDS (default 20)
-# on a working copy of the seed corpus in CORPUS, so the seeds in the source
+# where there are eight processors or more, for a share of that in proportion
+# below and on the seeds alone where the share is under a second (see
+# tests/fuzz/run-target.sh; TARVOS_FUZZ_SECONDS sets the time by hand), on a
+# working copy of the seed corpus in CORPUS, so the seeds in the source
 # tree never change. A crash, a sanitizer report or a leak fails the test and
 # leaves the input as crash-* / leak-* in the test's folder, named in the log
 # (the run-time options are the tests' own, TARVOS_SANITIZER_ENV).
@@ -191,14 +194,15 @@ function(tarvos_add_fuzz)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY TARVOS_FUZZ_TARGETS ${F_NAME})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-run)
-  set(args -max_total_time=${F_SECONDS} -print_final_stats=1 -artifact_prefix=${work}/)
+  set(args -print_final_stats=1 -artifact_prefix=${work}/)
   if(F_DICT)
     list(APPEND args -dict=${F_DICT})
   endif()
-  # Fresh working corpus each run: new inputs go there, the seeds stay read-only.
+  # Fresh working corpus each run: new inputs go there, the seeds stay
+  # read-only. The time fits the machine (tests/fuzz/run-target.sh).
   add_test(NAME ${F_NAME}
-           COMMAND sh -c "rm -rf \"$1/corpus\" && mkdir -p \"$1/corpus\" && cd \"$1\" && shift && exec \"$@\""
-                   fuzz ${work} $<TARGET_FILE:${F_NAME}> ${args} ${work}/corpus ${F_CORPUS})
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/fuzz/run-target.sh ${work} ${F_SECONDS} ${F_CORPUS}
+                   $<TARGET_FILE:${F_NAME}> ${args})
   set(home ${CMAKE_BINARY_DIR}/test-home/${F_NAME})
   file(MAKE_DIRECTORY ${home})
   set_tests_properties(${F_NAME} PROPERTIES

@@ -52,6 +52,11 @@
 //                                   window prints their screen rectangles
 //                                   ("rect <name> <x> <y> <w> <h>") after it
 //                                   is shown and after each resize
+//   TARVOS2_TEST_RX_DELAY_US        the device plug-in's receive chain sleeps
+//                                   that many microseconds on every receive
+//                                   packet: a deliberately slow program, for
+//                                   the tests that check it keeps up with the
+//                                   radio (read by the plug-in's engine)
 //   TARVOS2_TEST_PRINT_KEYS         any value: the front-panel key hub's
 //                                   second-receiver switch is printed as it
 //                                   changes ("keys rx2 enable <0|1>")

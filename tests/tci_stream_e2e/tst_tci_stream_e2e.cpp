@@ -57,6 +57,24 @@ int peakBin(const QByteArray& payload)
     return peak;
 }
 
+// The device rates of the Options page's list, by index.
+constexpr double deviceRates[4] = {39062.5, 78125.0, 156250.0, 312500.0};
+
+// True in the sanitized test tree, whose receive chain runs several times
+// slower than the optimised one.
+constexpr bool sanitized =
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
 } // namespace
 
 class TstTciStreamE2e : public QObject
@@ -64,14 +82,41 @@ class TstTciStreamE2e : public QObject
     Q_OBJECT
 
 private slots:
+    void iqStreamFromTheRunningProgram_data();
     void iqStreamFromTheRunningProgram();
 };
 
+void TstTciStreamE2e::iqStreamFromTheRunningProgram_data()
+{
+    QTest::addColumn<int>("rateIndex");
+    QTest::addColumn<int>("iqRate");
+    QTest::addColumn<int>("delayUs");
+    QTest::addColumn<bool>("keepsUp");
+    // The radio's full rate: the optimised program keeps up with it on two
+    // loaded processors; the sanitized one does not (it delivered 89 % of it
+    // on a slow two-core machine), so there it runs in the optimised tree
+    // only, and the stream benchmark times it.
+    QTest::newRow("312500 Hz to 192000") << 3 << 192000 << 0 << true;
+    // A quarter of it, which the sanitized chain holds on two slow cores.
+    QTest::newRow("78125 Hz to 48000") << 1 << 48000 << 0 << true;
+    // The same with a receive chain that sleeps 3.5 ms on each packet (a
+    // packet comes every 2.56 ms): the program passes on three quarters of
+    // the stream at most, and the rate check must say so.
+    QTest::newRow("78125 Hz to 48000, slowed chain") << 1 << 48000 << 3500 << false;
+}
+
 void TstTciStreamE2e::iqStreamFromTheRunningProgram()
 {
+    QFETCH(int, rateIndex);
+    QFETCH(int, iqRate);
+    QFETCH(int, delayUs);
+    QFETCH(bool, keepsUp);
     QString why;
     if (!nettest::insidePrivateNamespace(&why))
         QSKIP(qPrintable("needs a private network namespace: " + why));
+    if (sanitized && rateIndex == 3)
+        QSKIP("the sanitized receive chain does not hold the radio's full rate on a small machine; "
+              "the optimised tree runs this row");
 
     Sandbox box;
     QVERIFY(box.isValid());
@@ -81,10 +126,11 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     const quint16 port = probe.serverPort();
     probe.close();
     {
-        // The device at 312500 Hz with the panorama's slopes hidden (a span
-        // of 288000 Hz, not the rate the IQ comes at); the TCI server on.
+        // The device at its rate with the panorama's slopes hidden (a span
+        // of 0.9216 of it, 288000 Hz at 312500, not the rate the IQ comes
+        // at); the TCI server on.
         QSettings s(box.file("options.ini"), QSettings::IniFormat);
-        s.setValue("Kalyx2/Kalyx2/sample_rate", 3);
+        s.setValue("Kalyx2/Kalyx2/sample_rate", rateIndex);
         s.setValue("Kalyx2/Options/Panorama/HideSpectrumSlopes", true);
         s.setValue("TCI/enable", true);
         s.setValue("TCI/port", port);
@@ -106,10 +152,12 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
              watch.failure());
 
     QProcess program;
-    start(program, builtProgram(), box, {},
-          {{"TARVOS2_TEST_SECOND_INSTANCE", "yes"},
-           {"TARVOS2_TEST_POWER_ON_MS", "1000"},
-           {"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(lastResortMs)}});
+    QMap<QString, QString> seams{{"TARVOS2_TEST_SECOND_INSTANCE", "yes"},
+                                 {"TARVOS2_TEST_POWER_ON_MS", "1000"},
+                                 {"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(lastResortMs)}};
+    if (delayUs > 0)
+        seams.insert("TARVOS2_TEST_RX_DELAY_US", QString::number(delayUs));
+    start(program, builtProgram(), box, {}, seams);
     QVERIFY(program.waitForStarted(programStartMs));
     watch.watch(program, QStringLiteral("the program"), true);
 
@@ -122,27 +170,32 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     peer.setProcessChannelMode(QProcess::SeparateChannels);
     // Debian's interpreter, where python3-websockets is installed.
     peer.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(STREAM_PEER_SCRIPT), "--port", QString::number(port), "--rate", "192000", "--settle",
+               {QStringLiteral(STREAM_PEER_SCRIPT), "--port", QString::number(port), "--rate", QString::number(iqRate), "--settle",
                 "3", "--window", "10", "--dump", dump, "--lifetime",
                 QString::number((programStartMs + 2 * programStepMs) / 1000)});
     QVERIFY(peer.waitForStarted(helperReadyMs));
     watch.watch(peer, QStringLiteral("the peer"));
     QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
 
-    // The radio's own count of receive packets as the window opens and
-    // closes: on a loaded machine it may fall behind its rate, and the
-    // program can only pass on what it got.
-    const auto packetsSent = [&] {
+    // The radio's own counts of receive packets, sent and answered, as the
+    // window opens and closes: on a loaded machine it may fall behind its
+    // rate, and the program can only pass on what it got.
+    struct Counts {
+        qint64 sent = -1, answered = -1;
+    };
+    const auto radioCounts = [&] {
         const int before = watch.out(sim).count("STREAM ");
         sim.write("stats\n");
         if (!watch.waitFor(QStringLiteral("the radio's counts (\"STREAM\")"),
                            [&] { return watch.out(sim).count("STREAM ") > before; }, helperReadyMs))
-            return qint64(-1);
-        static const QRegularExpression sent(QStringLiteral("STREAM rxSent=(\\d+)"));
-        QRegularExpressionMatchIterator it = sent.globalMatch(QString::fromLatin1(watch.out(sim)));
-        qint64 last = -1;
-        while (it.hasNext())
-            last = it.next().captured(1).toLongLong();
+            return Counts{};
+        static const QRegularExpression line(QStringLiteral("STREAM rxSent=(\\d+) rxAnswered=(\\d+)"));
+        QRegularExpressionMatchIterator it = line.globalMatch(QString::fromLatin1(watch.out(sim)));
+        Counts last;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            last = Counts{m.captured(1).toLongLong(), m.captured(2).toLongLong()};
+        }
         return last;
     };
     // What the peer said; a peer that has ended says no more.
@@ -153,19 +206,19 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     QVERIFY2(watch.waitFor(QStringLiteral("the peer's window to open (\"WINDOW start\" or \"RESULT\")"),
                            [&] { return peerSaid("WINDOW start")() || peerSaid("RESULT")(); }, 2 * programStepMs),
              watch.failure());
-    qint64 sentAtStart = -1, sentAtEnd = -1;
+    Counts atStart, atEnd;
     QElapsedTimer window;
     qint64 windowMs = 0;
     if (watch.out(peer).contains("WINDOW start")) {
-        sentAtStart = packetsSent();
-        QVERIFY2(sentAtStart >= 0, watch.failure());
+        atStart = radioCounts();
+        QVERIFY2(atStart.sent >= 0, watch.failure());
         window.start();
         QVERIFY2(watch.waitFor(QStringLiteral("the peer's window to close (\"WINDOW end\" or \"RESULT\")"),
                                [&] { return peerSaid("WINDOW end")() || peerSaid("RESULT")(); }, programStepMs),
                  watch.failure());
         if (watch.out(peer).contains("WINDOW end")) {
-            sentAtEnd = packetsSent();
-            QVERIFY2(sentAtEnd >= 0, watch.failure());
+            atEnd = radioCounts();
+            QVERIFY2(atEnd.sent >= 0, watch.failure());
             windowMs = window.elapsed();
         }
     }
@@ -186,30 +239,52 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     const QRegularExpressionMatch m = re.match(QString::fromLatin1(peerOut));
     QVERIFY2(m.hasMatch(), tailText.constData());
     qInfo("%s", qPrintable(m.captured(0)));
-    // Every frame as the frames row says: 16448 bytes, receiver 0, 192000,
-    // float format, codec and crc 0, length 4096, type IQ, reserved 0.
+    // Every frame as the frames row says: 16448 bytes, receiver 0, the
+    // asked rate, float format, codec and crc 0, length 4096, type IQ,
+    // reserved 0.
     QVERIFY2(m.captured(5).toInt() == 0, qPrintable(m.captured(7)));
     QVERIFY2(m.captured(1).toInt() > 100, tailText.constData());
-    // 192000 / 2048 frames a second, within 2 %, of the samples the radio
-    // sent: 200 a packet per receiver, 1562.5 packets a second each.
+    // iqRate / 2048 frames a second, within 2 %, of the samples the radio
+    // sent in the window: 200 a packet per receiver, rate / 200 packets a
+    // second each. What the radio sent, not what the program answered, is
+    // the measure: a program too slow for the stream misses packets before
+    // it can answer them (in the socket's buffer or its full queue), and
+    // passes on only what it answered. The answered share is shown beside
+    // it, to tell a loss before the chain from one inside it.
     const double rate = m.captured(3).toDouble();
-    QVERIFY(sentAtStart >= 0 && sentAtEnd > sentAtStart && windowMs > 0);
-    const double packetsPerSecond = double(sentAtEnd - sentAtStart) * 1000.0 / double(windowMs);
-    const double receivers = std::max(1.0, std::round(packetsPerSecond / 1562.5));
-    const double radioShare = packetsPerSecond / receivers / 1562.5;
-    const double expected = 93.75 * radioShare;
-    qInfo("radio sent %.1f %% of its rate; %.2f frames/s expected, %.2f received", 100.0 * radioShare, expected, rate);
-    QVERIFY2(std::abs(rate - expected) <= 0.02 * expected, qPrintable(QString::number(rate)));
-    if (radioShare > 0.995)
-        QVERIFY2(std::abs(rate - 93.75) <= 0.02 * 93.75, qPrintable(QString::number(rate)));
+    QVERIFY(atStart.sent >= 0 && atEnd.sent > atStart.sent && windowMs > 0);
+    const double packetRate = deviceRates[rateIndex] / 200.0;
+    const double packetsPerSecond = double(atEnd.sent - atStart.sent) * 1000.0 / double(windowMs);
+    const double receivers = std::max(1.0, std::round(packetsPerSecond / packetRate));
+    const double radioShare = packetsPerSecond / receivers / packetRate;
+    const double answeredShare =
+        double(atEnd.answered - atStart.answered) / double(std::max<qint64>(1, atEnd.sent - atStart.sent));
+    const double full = iqRate / double(IqSamples);
+    const double expected = full * radioShare;
+    qInfo("radio sent %.1f %% of its rate, the program answered %.1f %% of that; %.2f frames/s expected, %.2f "
+          "received",
+          100.0 * radioShare, 100.0 * answeredShare, expected, rate);
+    const bool heldTheRate = std::abs(rate - expected) <= 0.02 * expected
+        && (radioShare <= 0.995 || std::abs(rate - full) <= 0.02 * full);
+    if (!keepsUp) {
+        // The slowed chain: the check above must see the loss.
+        QVERIFY2(!heldTheRate, qPrintable(QStringLiteral("a chain slowed by %1 us a packet passed the rate check "
+                                                         "with %2 frames/s")
+                                              .arg(delayUs)
+                                              .arg(rate)));
+        QVERIFY2(rate < 0.9 * expected, qPrintable(QString::number(rate)));
+        return;
+    }
+    QVERIFY2(heldTheRate, qPrintable(QStringLiteral("%1 frames/s, %2 expected").arg(rate).arg(expected)));
 
-    // The tone at +10 kHz: bin 106.7 of 2048 at 192000 Hz.
+    // The tone at +10 kHz: bin 106.7 of 2048 at 192000 Hz, 426.7 at 48000.
     const QByteArray payload = readAll(dump);
     QCOMPARE(payload.size(), 8 * IqSamples);
     const int peak = peakBin(payload);
-    const double bin = 10000.0 * IqSamples / 192000.0;
+    const double bin = 10000.0 * IqSamples / iqRate;
     // A conversion from a wrong source rate moves it: from the panorama's
-    // span of 288000 Hz (slopes hidden) it lands at bin 98.
+    // span (slopes hidden, 0.9216 of the device rate) it lands at bin 98 at
+    // 192000 and at 393 at 48000.
     QVERIFY2(std::abs(peak - bin) <= 1.0, qPrintable(QString::number(peak)));
 }
 

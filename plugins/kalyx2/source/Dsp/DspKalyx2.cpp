@@ -34,10 +34,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -104,6 +106,13 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
     // The signatures name REAL: string connections and queued or spied
     // arguments resolve it as double.
     qRegisterMetaType<REAL>("REAL");
+
+    bool delaySet = false;
+    const int delayUs = qEnvironmentVariableIntValue("TARVOS2_TEST_RX_DELAY_US", &delaySet);
+    if (delaySet && delayUs > 0) {
+        m_testRxDelayUs = static_cast<unsigned int>(std::min(delayUs, 1000000));
+        std::fprintf(stderr, "test seam: receive chain delayed %u us a packet\n", m_testRxDelayUs);
+    }
 
     // 2. The scalar members hold their table values; two rows of equaliser gains.
     m_eqGains.assign(2, std::vector<int>(18, 0));
@@ -718,6 +727,8 @@ void DspKalyx2::postSpectrum(const zq::memory::safe_ptr<PanSpectrumKalyx2>& spec
 
 bool DspKalyx2::processRx(QVector<COMPLEX>* rx, QVector<COMPLEX>& audio, unsigned int, unsigned int count)
 {
+    if (m_testRxDelayUs != 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(m_testRxDelayUs));
     if (rx != nullptr)
         onRxProcess(rx, static_cast<int>(std::min<unsigned int>(count, receiverCount())));
     const int wanted = audio.size();

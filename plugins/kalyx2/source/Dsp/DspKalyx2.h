@@ -683,6 +683,11 @@ private:
     bool m_hideSlopes = false;
     std::atomic<unsigned long> m_droppedSpectra{0};
     std::atomic<bool> m_rxSpectraShown{true};
+    // TARVOS2_TEST_RX_DELAY_US: a test's deliberately slow receive chain,
+    // which sleeps that long on every receive packet before its work (0, the
+    // default: no delay). The tests that check the program keeps up with the
+    // radio use it to show that their check fails when the chain falls behind.
+    unsigned int m_testRxDelayUs = 0;
     // The microphone meter: the stream thread stores the transmitter's
     // newest reading here and a GUI-thread timer (running while the engine
     // is started and readings come) passes it on as micMeter, as a queued
