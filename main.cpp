@@ -17,6 +17,7 @@
 #include "Logger.h"
 #include "ManagerLanguages.h"
 #include "MicSync.h"
+#include "Panorama.h"
 #include "PluginLoader.h"
 #include "SerialPortNames.h"
 #include "SigProc.h"
@@ -51,7 +52,9 @@
 #include <unistd.h>
 #include <exception>
 #include <functional>
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -173,6 +176,28 @@ void armPowerSeams(tarvMainWindow* window)
         TestSeam::report(QStringLiteral("device closed itself; status ") + statusText());
         QTimer::singleShot(again, power, [press] { press(true, QStringLiteral("power on again")); });
     });
+}
+
+// Once a second: how often the window has been composed on the screen with
+// its panoramas (a panorama's frameSwapped: the window with every OpenGL
+// widget in it, put on the screen) and the frames the panoramas drew.
+void armFrameCount(QWidget* window)
+{
+    // Every shown OpenGL widget of the window hears each composition; a
+    // hidden one none: the busiest count is the window's.
+    const QList<Panorama*> panoramas = window->findChildren<Panorama*>();
+    auto composed = std::make_shared<std::vector<quint64>>(size_t(panoramas.size()), 0);
+    for (int i = 0; i < panoramas.size(); ++i)
+        QObject::connect(panoramas.at(i), &QOpenGLWidget::frameSwapped, window, [composed, i] { ++(*composed)[size_t(i)]; });
+    auto* timer = new QTimer(window);
+    QObject::connect(timer, &QTimer::timeout, window, [panoramas, composed] {
+        quint64 painted = 0;
+        for (const Panorama* p : panoramas)
+            painted += p->framesPainted();
+        const quint64 times = composed->empty() ? 0 : *std::max_element(composed->begin(), composed->end());
+        TestSeam::report(QStringLiteral("frames composed %1 painted %2").arg(times).arg(painted));
+    });
+    timer->start(1000);
 }
 
 // Marks the step "first frame painted" once the first paint of the main
@@ -353,6 +378,8 @@ int main(int argc, char** argv)
         if (TestSeam::quitOnEndOfInput())
             armQuitOnEndOfInput(window);
         armPowerSeams(window);
+        if (TestSeam::printFrames())
+            armFrameCount(window);
         const int minimiseAfter = TestSeam::minimiseAfterMs();
         if (minimiseAfter >= 0) {
             QTimer::singleShot(minimiseAfter, window, [window] {

@@ -67,6 +67,11 @@ bool TestSeam::confirmAnswer(bool* yes)
     return true;
 }
 
+bool TestSeam::printFrames()
+{
+    return qEnvironmentVariableIsSet("TARVOS2_TEST_PRINT_FRAMES");
+}
+
 int TestSeam::sampleRateIndex()
 {
     bool ok = false;

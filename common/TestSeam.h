@@ -57,6 +57,12 @@
 //                                   packet: a deliberately slow program, for
 //                                   the tests that check it keeps up with the
 //                                   radio (read by the plug-in's engine)
+//   TARVOS2_TEST_PRINT_FRAMES       any value: once a second the main window
+//                                   prints how many times it has been
+//                                   composed on the screen with its
+//                                   panoramas and how many frames they have
+//                                   drawn ("frames composed <n> painted <n>",
+//                                   counted from the window's show)
 //   TARVOS2_TEST_PRINT_KEYS         any value: the front-panel key hub's
 //                                   second-receiver switch is printed as it
 //                                   changes ("keys rx2 enable <0|1>")
@@ -101,6 +107,7 @@ public:
     static bool answerMessages();
     // True when confirmation questions are answered from the environment.
     static bool confirmAnswer(bool* yes);
+    static bool printFrames();
 
     static void report(const QString& line);
 };

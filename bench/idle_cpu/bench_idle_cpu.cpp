@@ -3,7 +3,9 @@
 // a second after start, as by its window button (the test seam
 // TARVOS2_TEST_MINIMISE_AFTER_MS; a build without that seam stays shown),
 // under the offscreen platform. With --shown first the window stays shown
-// normal, which under the offscreen platform still draws. Its CPU
+// normal under the offscreen platform, which makes no OpenGL context: the
+// widgets are painted but the panorama and waterfall are not drawn (--drawn
+// draws them, see below). Its CPU
 // per thread over a measuring window, and the process total, for each device
 // rate the program can be started at. Per thread it reads comm, the on-CPU
 // time of schedstat (nanoseconds: it also counts the many short wake-ups a
@@ -14,12 +16,26 @@
 // The radio is the sim_radio program as a host of its own at the radio's
 // default address behind a private link, so this must run inside a fresh
 // network namespace:
-//   scripts/netns-run build/bench/bench_idle_cpu [--shown] [seconds [program [reference]]]
+//   scripts/netns-run build/bench/bench_idle_cpu [--shown | --drawn] [seconds [program [reference]]]
 // (default 15 s per rate, after 3 s of settling once the stream runs; the
 // program of this build unless another one is named). With a reference
 // program (an earlier build's app/Tarvos2) each rate runs the reference and
 // then the program, one after the other in the same run, and a last table
 // puts their totals, busiest threads and wake-ups side by side.
+// With --drawn, each rate runs three rows, each described where it is
+// printed: (1) the program minimised under the offscreen platform, as
+// without it; (2) the program shown on a virtual display (an Xvfb of this
+// bench's own, 1920 x 1080) with Mesa's software OpenGL (llvmpipe), so the
+// panorama and waterfall are drawn and the window is composed as on a
+// machine without a GPU: its threads grouped (the GUI thread, the GL
+// driver's rasteriser threads, the rest) beside the X server's CPU and the
+// frames a second (window compositions with the panorama, and the frames
+// the panoramas drew, from the program's test seam
+// TARVOS2_TEST_PRINT_FRAMES); (3) what Qt's composition of such a window
+// costs alone: bench_compose_floor on the same display, a window of the
+// program's size with an OpenGL widget of its panorama's size that only
+// clears, repainted as often as the program's window was composed. That is
+// the floor a window built around an OpenGL widget pays at that frame rate.
 // The program's own messages go to a log file, named when it fails.
 // After the program, each rate also times its threads' wake-ups alone in
 // this process: threads that wait as the program's busy threads do and are
@@ -35,11 +51,13 @@
 #include <QPair>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -154,13 +172,54 @@ struct Summary
     double wakes = 0.0;     // a second, all threads
     double gui = 0.0;       // % of a core, the main thread
     double guiWakes = 0.0;  // a second
+    double gl = 0.0;        // % of a core, the GL driver's threads (llvmpipe-*)
+    double xServer = 0.0;   // % of a core, the X server (drawn rows)
+    double composed = 0.0;  // window compositions a second (drawn rows)
+    double painted = 0.0;   // panorama frames a second (drawn rows)
+    QSize window;           // the main window's size (drawn rows)
+    QSize panorama;         // the first panorama's size (drawn rows)
 };
 
-bool minimise = true; // false with --shown
+bool minimise = true; // false with --shown or for the drawn row
 
-bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summary = nullptr)
+// The virtual display of --drawn: an X server of the bench's own.
+struct Display
 {
-    std::printf("\n== %g Hz: %s ==\n", rate.hz, qPrintable(path));
+    QString name; // ":<n>"
+    qint64 pid = 0;
+};
+
+// The last "frames composed <n> painted <n>" line of the program's log.
+QPair<quint64, quint64> framesSoFar(const QString& log)
+{
+    static const QRegularExpression line(QStringLiteral("frames composed (\\d+) painted (\\d+)"));
+    QRegularExpressionMatchIterator it = line.globalMatch(QString::fromUtf8(readFile(log)));
+    QPair<quint64, quint64> last{0, 0};
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        last = {m.captured(1).toULongLong(), m.captured(2).toULongLong()};
+    }
+    return last;
+}
+
+QSize rectOf(const QString& log, const QString& name)
+{
+    const QRegularExpression line(QStringLiteral("rect %1 -?\\d+ -?\\d+ (\\d+) (\\d+)").arg(QRegularExpression::escape(name)));
+    QRegularExpressionMatchIterator it = line.globalMatch(QString::fromUtf8(readFile(log)));
+    QSize last;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        last = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return last;
+}
+
+bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summary = nullptr,
+             const Display* display = nullptr)
+{
+    std::printf("\n== %g Hz: %s%s ==\n", rate.hz, qPrintable(path),
+                display ? qPrintable(QStringLiteral(", shown on the virtual display %1 (llvmpipe)").arg(display->name))
+                        : (minimise ? ", minimised" : ""));
     QTemporaryDir home;
     QProcess sim;
     sim.setProcessChannelMode(QProcess::SeparateChannels);
@@ -178,11 +237,19 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (display) {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display->name);
+        env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        env.insert("TARVOS2_TEST_PRINT_FRAMES", "1");
+        env.insert("TARVOS2_TEST_PRINT_RECT", "MainWindow,ReceiverWindow0::Panorama");
+    } else {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
     env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
     env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
     env.insert("TARVOS2_TEST_SAMPLE_RATE_INDEX", QString::number(rate.index));
-    if (minimise)
+    if (minimise && !display)
         env.insert("TARVOS2_TEST_MINIMISE_AFTER_MS", "500");
     QDir().mkpath(home.filePath("runtime"));
     QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -208,6 +275,8 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
     simLog += sim.readAllStandardOutput();
 
     const quint64 packets0 = streamPackets(sim, simLog);
+    const QPair<quint64, quint64> frames0 = display ? framesSoFar(programLog) : QPair<quint64, quint64>();
+    const quint64 x0 = display ? processTicks(display->pid) : 0;
     const QMap<qint64, ThreadTimes> before = threadTimes(pid);
     const quint64 total0 = processTicks(pid);
     QElapsedTimer clock;
@@ -220,7 +289,9 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
     }
     const QMap<qint64, ThreadTimes> after = threadTimes(pid);
     const quint64 total1 = processTicks(pid);
+    const quint64 x1 = display ? processTicks(display->pid) : 0;
     const double elapsed = clock.elapsed() / 1000.0;
+    const QPair<quint64, quint64> frames1 = display ? framesSoFar(programLog) : QPair<quint64, quint64>();
     const quint64 packets1 = streamPackets(sim, simLog);
 
     const double tick = double(sysconf(_SC_CLK_TCK));
@@ -246,7 +317,7 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
         wakeSum += wakes;
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.cpu != b.cpu ? a.cpu > b.cpu : a.tid < b.tid; });
-    if (minimise)
+    if (minimise && !display)
         std::printf("main window: %s\n", readFile(programLog).contains("test seam: main window minimised")
                                                ? "minimised" : "not minimised (a build without the seam)");
     std::printf("stream: %.0f packets/s from the radio = %.1f Hz per receiver, over %.1f s\n",
@@ -257,9 +328,34 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
                     r.sampled, r.wakes);
     std::printf("%8s  %-16s %8.2f %8.2f %8.0f  (%d threads; the stat figure is the whole process)\n", "", "total", sum,
                 percent(total1 - total0), wakeSum, int(rows.size()));
+    double gl = 0.0;
+    double gui = 0.0;
+    for (const Row& r : rows) {
+        if (r.name.startsWith(QLatin1String("llvmpipe")))
+            gl += r.cpu;
+        if (r.tid == pid)
+            gui = r.cpu;
+    }
+    Summary drawn;
+    if (display) {
+        // The counts come once a second: the frames between the two lines
+        // read, over the seconds between them.
+        const double frameSeconds = std::max(1.0, std::round(elapsed));
+        drawn.composed = double(frames1.first - std::min(frames0.first, frames1.first)) / frameSeconds;
+        drawn.painted = double(frames1.second - std::min(frames0.second, frames1.second)) / frameSeconds;
+        drawn.xServer = percent(x1 - std::min(x0, x1));
+        drawn.window = rectOf(programLog, QStringLiteral("MainWindow"));
+        drawn.panorama = rectOf(programLog, QStringLiteral("ReceiverWindow0::Panorama"));
+        std::printf("drawn: GUI thread %.2f %%, GL driver threads %.2f %%, the rest %.2f %%; X server %.2f %%; "
+                    "window %dx%d with a %dx%d panorama, composed %.1f times a second, panorama frames %.1f a second\n",
+                    gui, gl, sum - gui - gl, drawn.xServer, drawn.window.width(), drawn.window.height(),
+                    drawn.panorama.width(), drawn.panorama.height(), drawn.composed, drawn.painted);
+    }
     if (summary) {
+        *summary = drawn;
         summary->total = sum;
         summary->wakes = wakeSum;
+        summary->gl = gl;
         for (const Row& r : rows) {
             if (r.tid == pid) {
                 summary->gui = r.cpu;
@@ -496,6 +592,87 @@ Floor wakeUpsAlone(const Rate& rate, int seconds)
     return result;
 }
 
+// --- what the composition alone costs ----------------------------------------
+
+// bench_compose_floor on the display, at the program's window and panorama
+// sizes and frame rate: its CPU (all threads) and the X server's.
+bool composeFloor(const Display& display, const Summary& drawn, int seconds, Summary* floor)
+{
+    if (!drawn.window.isValid() || !drawn.panorama.isValid() || drawn.composed <= 0.0) {
+        std::fprintf(stderr, "the composition floor needs the program's window and panorama sizes and frame rate\n");
+        return false;
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display.name);
+    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QStringLiteral(COMPOSE_FLOOR_PROGRAM),
+            {QString::number(drawn.window.width()), QString::number(drawn.window.height()),
+             QString::number(drawn.panorama.width()), QString::number(drawn.panorama.height()),
+             QString::number(drawn.composed)});
+    QByteArray out;
+    if (!p.waitForStarted(10000) || waitFor(p, out, QRegularExpression("^READY", QRegularExpression::MultilineOption), 30000).isEmpty()) {
+        std::fprintf(stderr, "the composition floor did not start: %s\n", p.readAllStandardError().constData());
+        p.kill();
+        p.waitForFinished(5000);
+        return false;
+    }
+    QThread::msleep(settleMs);
+    static const QRegularExpression frames(QStringLiteral("^frames (\\d+)"), QRegularExpression::MultilineOption);
+    p.write("?\n");
+    const quint64 f0 = waitFor(p, out, frames, 5000).value(1).toULongLong();
+    const quint64 t0 = processTicks(p.processId());
+    const quint64 x0 = processTicks(display.pid);
+    QElapsedTimer clock;
+    clock.start();
+    QThread::msleep(seconds * 1000);
+    const quint64 t1 = processTicks(p.processId());
+    const quint64 x1 = processTicks(display.pid);
+    const double elapsed = clock.elapsed() / 1000.0;
+    p.write("?\n");
+    const quint64 f1 = waitFor(p, out, frames, 5000).value(1).toULongLong();
+    p.closeWriteChannel();
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    floor->total = 100.0 * double(t1 - t0) / tick / elapsed;
+    floor->xServer = 100.0 * double(x1 - x0) / tick / elapsed;
+    floor->composed = double(f1 - f0) / elapsed;
+    std::printf("composition alone: a %dx%d window with a %dx%d OpenGL widget that only clears, repainted %.1f times a "
+                "second: %.2f %% of a core, X server %.2f %% (composed %.1f times a second)\n",
+                drawn.window.width(), drawn.window.height(), drawn.panorama.width(), drawn.panorama.height(),
+                drawn.composed, floor->total, floor->xServer, floor->composed);
+    return true;
+}
+
+bool startDisplay(QProcess& server, Display* display)
+{
+    for (int n = 90 + int(QCoreApplication::applicationPid() % 40); n < 200; ++n) {
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            continue;
+        display->name = QStringLiteral(":%1").arg(n);
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QStringLiteral("Xvfb"), {display->name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
+        if (!server.waitForStarted(10000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && waited.elapsed() < 30000
+               && server.state() == QProcess::Running)
+            QThread::msleep(50);
+        if (server.state() != QProcess::Running)
+            continue;
+        display->pid = server.processId();
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -507,13 +684,58 @@ int main(int argc, char** argv)
         return 2;
     }
     QStringList args = app.arguments().mid(1);
+    bool drawnRows = false;
     if (!args.isEmpty() && args.first() == QLatin1String("--shown")) {
         minimise = false;
+        args.removeFirst();
+    } else if (!args.isEmpty() && args.first() == QLatin1String("--drawn")) {
+        drawnRows = true;
         args.removeFirst();
     }
     const int seconds = args.size() > 0 ? std::max(1, args.at(0).toInt()) : 15;
     const QString path = args.size() > 1 ? args.at(1) : QStringLiteral(TARVOS2_PROGRAM);
     const QString reference = args.size() > 2 ? args.at(2) : QString();
+    if (drawnRows) {
+        QProcess server;
+        Display display;
+        if (!startDisplay(server, &display)) {
+            std::fprintf(stderr, "no virtual display (Xvfb) could be started\n");
+            return 1;
+        }
+        std::printf("CPU of %s per thread, %d s per row, powered on: minimised (offscreen platform), shown on the "
+                    "virtual display %s with Mesa's software OpenGL, and what composing such a window costs alone\n",
+                    qPrintable(path), seconds, qPrintable(display.name));
+        bool ok = true;
+        QList<std::array<Summary, 4>> rows;
+        for (const Rate& rate : rates) {
+            std::array<Summary, 4> r;
+            // An earlier build, shown as this one is, for the same moment of
+            // the machine (its own frame counts only where it has the seam).
+            if (!reference.isEmpty())
+                ok = runRate(rate, seconds, reference, &r[3], &display) && ok;
+            ok = runRate(rate, seconds, path, &r[0]) && ok;
+            ok = runRate(rate, seconds, path, &r[1], &display) && ok;
+            ok = composeFloor(display, r[1], seconds, &r[2]) && ok;
+            rows.append(r);
+        }
+        server.terminate();
+        if (!server.waitForFinished(10000))
+            server.kill();
+        std::printf("\n%12s  %10s  %10s  %8s  %8s  %8s  %8s  %10s  %10s  %7s  %10s\n", "", "minimised", "shown", "GUI", "GL",
+                    "X", "frames/s", "painted/s", "floor", "ratio", "reference");
+        for (int i = 0; i < rows.size(); ++i) {
+            const auto& r = rows.at(i);
+            std::printf("%9g Hz  %10.2f  %10.2f  %8.2f  %8.2f  %8.2f  %8.1f  %10.1f  %10.2f  %7.2f  %10s\n", rates[i].hz,
+                        r[0].total, r[1].total, r[1].gui, r[1].gl, r[1].xServer, r[1].composed, r[1].painted,
+                        r[2].total + r[2].xServer, r[0].total > 0 ? r[1].total / r[0].total : 0.0,
+                        reference.isEmpty() ? "-" : qPrintable(QString::number(r[3].total, 'f', 2)));
+        }
+        std::printf("(%% of a core. shown: the program's threads on the virtual display, GUI and GL its GUI thread and "
+                    "the GL driver's threads, X the X server beside it; frames/s: window compositions, painted/s: "
+                    "panorama frames; floor: the composition alone at the same sizes and frames/s, with the X server; "
+                    "ratio: shown / minimised; reference: the reference program shown the same way)\n");
+        return ok ? 0 : 1;
+    }
     std::printf("CPU of %s per thread, %d s per rate, powered on, %s\n", qPrintable(path), seconds,
                 minimise ? "main window minimised (nothing on screen)" : "main window shown (offscreen platform)");
     if (!reference.isEmpty())

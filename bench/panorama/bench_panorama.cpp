@@ -1,6 +1,12 @@
 // Frame times of the panorama at 1600 x 600 with a 16384-bin frame every
 // 18 ms, beside a bare QOpenGLWidget that draws one 8192-point line strip and
 // uploads one 8192 x 1 row per frame. Prints figures, never fails.
+//   bench_panorama [seconds]
+//   bench_panorama --save FILE   one frame fed and painted 400 times, the
+//                                frame timer's pass run by hand between,
+//                                then the last picture saved as
+//                                a PNG: two builds' files compare pixel by
+//                                pixel where their drawing should agree
 #include "Panorama.h"
 
 #include <QApplication>
@@ -8,7 +14,9 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_1_5>
 #include <QOpenGLWidget>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +186,34 @@ void row(const char* name, Stats& s)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--save") {
+        std::mt19937 random(11);
+        std::vector<float> frame(bins);
+        Panorama pan;
+        pan.resize(kWidth, kHeight);
+        pan.show();
+        // Until the window is on the screen a repaint draws nothing, and
+        // the waterfall's row clock moves only after a painted frame.
+        QElapsedTimer waited;
+        waited.start();
+        while (!(pan.windowHandle() && pan.windowHandle()->isExposed()) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+        // One frame over and over: the waterfall's rows then agree however
+        // the colour conversion's worker is scheduled.
+        makeFrame(frame, 0, random);
+        // Qt turns a repaint into a later update when the window was composed
+        // less than a screen refresh ago; 20 ms apart, each one paints.
+        for (int n = 0; n < 400; ++n) {
+            pan.setRxSpectrum(std::make_tuple(frame.data(), frame.data(), (unsigned long)bins));
+            pan.tick();
+            QThread::msleep(20);
+            pan.repaint();
+        }
+        const bool saved = pan.grabFramebuffer().save(QString::fromLocal8Bit(argv[2]));
+        std::printf("%s %s\n", saved ? "saved" : "could not save", argv[2]);
+        return saved ? 0 : 1;
+    }
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 20.0;
     std::mt19937 random(11);
     std::vector<float> frame(bins);

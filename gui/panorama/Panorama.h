@@ -335,6 +335,8 @@ public:
     };
     const FrameTimes& frameTimes() const { return m_frameTimes; }
     void setFrameTiming(bool on) { m_frameTiming = on; }
+    // The frames paintGL has drawn since construction.
+    quint64 framesPainted() const { return m_framesPainted; }
 
 public slots:
     // --- frequency state ---
@@ -640,6 +642,7 @@ private:
     int m_appliedCursorShape = -1;
     std::int64_t m_appliedCursorKey = 0;
     bool m_frameTiming = false;
+    quint64 m_framesPainted = 0;
     FrameTimes m_frameTimes;
 
     // ------------------------------------------------------------ model

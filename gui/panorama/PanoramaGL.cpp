@@ -369,6 +369,7 @@ void Panorama::paintGL()
 {
     if (!m_gl)
         return;
+    ++m_framesPainted;
     QElapsedTimer clock;
     QElapsedTimer total;
     // Ends a timed step: waits for the rasteriser, stores the time, restarts.
@@ -389,7 +390,10 @@ void Panorama::paintGL()
         m_highDensity = s >= 2.0;
         setBigFontMode(m_bigFontMode);
     }
-    m_hoverObject = int(numObject(m_mousePos, float(s)));
+    // The selection pass draws every pickable object again; with the
+    // pointer outside the view nothing is under it (as the leave event set),
+    // so the pass is left out there.
+    m_hoverObject = m_mouseInside ? int(numObject(m_mousePos, float(s))) : 0;
     mark(m_frameTimes.pick);
 
     m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -989,6 +989,7 @@ void TestPanoramaScreen::picking_data()
     QTest::newRow("B tunes: overlapping passbands") << "bFirst" << 9;
     QTest::newRow("A tunes: overlapping passbands") << "aFirst" << 5;
     QTest::newRow("B transmits: nothing of A") << "bTransmits" << 3;
+    QTest::newRow("left after the passband: nothing under the pointer") << "left" << 0;
 }
 
 void TestPanoramaScreen::picking()
@@ -1081,6 +1082,17 @@ void TestPanoramaScreen::picking()
         at = QPoint(columnOf(p, 1500), S / 2);
     } else if (where == "bTransmits")
         at = QPoint(columnOf(p, 1500), S / 2);
+    else if (where == "left") {
+        // The last position inside the view is still on the passband; the
+        // frames after the pointer left find nothing there.
+        QCOMPARE(hover(p, QPoint(columnOf(p, 1500), S / 2)), 5);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&p, &leave);
+        p.grabFramebuffer();
+        p.grabFramebuffer();
+        QCOMPARE(p.hoverObject(), name);
+        return;
+    }
     QCOMPARE(hover(p, at), name);
 }
 
