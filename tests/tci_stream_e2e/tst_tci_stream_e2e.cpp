@@ -97,12 +97,15 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram_data()
     // on a slow two-core machine), so there it runs in the optimised tree
     // only, and the stream benchmark times it.
     QTest::newRow("312500 Hz to 192000") << 3 << 192000 << 0 << true;
-    // A quarter of it, which the sanitized chain holds on two slow cores.
-    QTest::newRow("78125 Hz to 48000") << 1 << 48000 << 0 << true;
-    // The same with a receive chain that sleeps 3.5 ms on each packet (a
-    // packet comes every 2.56 ms): the program passes on three quarters of
+    // The radio's lowest rate, resampled up to the client's 48000 Hz: the
+    // sanitized chain holds it on two slow cores shared with other tests
+    // (at 78125 Hz it delivered 96.5 % of the rate beside two other
+    // sanitized tests on two cores).
+    QTest::newRow("39062.5 Hz to 48000") << 0 << 48000 << 0 << true;
+    // The same with a receive chain that sleeps 7 ms on each packet (a
+    // packet comes every 5.12 ms): the program passes on three quarters of
     // the stream at most, and the rate check must say so.
-    QTest::newRow("78125 Hz to 48000, slowed chain") << 1 << 48000 << 3500 << false;
+    QTest::newRow("39062.5 Hz to 48000, slowed chain") << 0 << 48000 << 7000 << false;
 }
 
 void TstTciStreamE2e::iqStreamFromTheRunningProgram()
