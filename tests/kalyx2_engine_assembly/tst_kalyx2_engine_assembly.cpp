@@ -24,6 +24,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -138,7 +139,7 @@ private:
     }
 
     // The microphone keyed on the PC microphone with VOX, the grace over.
-    static bool settledMicrophone()
+    static void settledMicrophone()
     {
         auto* mic = MicrophoneKalyx2::instance();
         mic->setMicrophone(MicrophoneKalyx2::MicPC);
@@ -148,7 +149,6 @@ private:
         since.start();
         while (since.elapsed() < 700)
             QTest::qWait(20);
-        return true;
     }
 
 private slots:
@@ -670,17 +670,31 @@ private slots:
         }
     }
 
-    // Through the threads: resampled silence never keys after a start;
-    // resampled voice keys and passes into the ring; VOX off releases.
+    // Through the threads: resampled silence never keys after a start and
+    // all of it passes into the ring; resampled voice keys; VOX off releases.
+    //
+    // Nobody reads the ring here, and the VOX thread drops a pass that does
+    // not fit whole, so the silence is no more than every ring holds: eight
+    // blocks of 480 (3840 samples in, 3125 out). However the passes fall
+    // (one per block when the VOX thread keeps up, a few large ones when a
+    // busy machine holds it up behind the real-time resampler) they all fit,
+    // and every resampled sample must arrive. Twenty blocks (7812 out) left
+    // what arrived to the scheduler: a late pass larger than the ring's
+    // free space was dropped whole and the count stayed below any bound.
     void voxThread()
     {
         auto* mic = MicrophoneKalyx2::instance();
         QSignalSpy packets(mic, &MicrophoneKalyx2::buttons);
-        QVERIFY(settledMicrophone());
+        settledMicrophone();
         std::vector<COMPLEX> silence(480, COMPLEX{0.0, 0.0});
-        for (int i = 0; i < 20; ++i)
-            mic->write(silence);
-        QTRY_VERIFY_WITH_TIMEOUT(mic->readAvalible() >= 3000, 120000);
+        constexpr int blocks = 8;
+        for (int i = 0; i < blocks; ++i)
+            QVERIFY(mic->write(silence));
+        const auto resampled = static_cast<unsigned>(blocks * silence.size() * MicrophoneKalyx2::outputRate
+                                                     / MicrophoneKalyx2::inputRate);
+        QVERIFY(blocks * silence.size() <= tarvResamplerThread::ringSize
+                && resampled <= std::min(tarvResamplerThread::ringSize, MicrophoneKalyx2::ringSize));
+        QTRY_COMPARE_WITH_TIMEOUT(mic->readAvalible(), resampled, 120000);
         QCOMPARE(packets.count(), 0);
         std::vector<COMPLEX> voice(480);
         for (size_t i = 0; i < voice.size(); ++i)

@@ -15,12 +15,114 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <netinet/ip.h>
+#include <netinet/udp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 const QHostAddress radioAddress(QStringLiteral("10.77.1.2"));
 constexpr quint16 port = 50001;
+
+// The datagrams that leave this host towards the radio's command port, with
+// the time the kernel saw each one go out on the link (taken inside the
+// sending thread's send call). What the simulated radio notes comes behind
+// the link's relay thread and its own thread, each of which a loaded machine
+// may hold up by tens of milliseconds; this is when the channel sent.
+class OutgoingCapture
+{
+public:
+    struct Sent
+    {
+        qint64 timeUs = 0;
+        QByteArray payload;
+    };
+
+    explicit OutgoingCapture(const char* interface)
+    {
+        // Outgoing frames reach only the sockets that take every protocol.
+        m_fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ALL));
+        if (m_fd < 0)
+            return;
+        sockaddr_ll where{};
+        where.sll_family = AF_PACKET;
+        where.sll_protocol = htons(ETH_P_ALL);
+        where.sll_ifindex = static_cast<int>(if_nametoindex(interface));
+        const int on = 1;
+        if (where.sll_ifindex == 0 || ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0
+            || ::bind(m_fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~OutgoingCapture()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OutgoingCapture(const OutgoingCapture&) = delete;
+    OutgoingCapture& operator=(const OutgoingCapture&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Everything captured so far that went out to `to`:`toPort` over UDP.
+    QList<Sent> take(const QHostAddress& to, quint16 toPort)
+    {
+        QList<Sent> sent;
+        char frame[2048];
+        char control[CMSG_SPACE(sizeof(timespec))];
+        for (;;) {
+            sockaddr_ll from{};
+            iovec io{frame, sizeof frame};
+            msghdr message{};
+            message.msg_name = &from;
+            message.msg_namelen = sizeof from;
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(m_fd, &message, 0);
+            if (n < 0)
+                break;
+            if (from.sll_pkttype != PACKET_OUTGOING || from.sll_protocol != htons(ETH_P_IP)
+                || n < static_cast<ssize_t>(sizeof(iphdr)))
+                continue;
+            iphdr ip{};
+            std::memcpy(&ip, frame, sizeof ip);
+            const size_t ipBytes = size_t(ip.ihl) * 4;
+            if (ip.protocol != IPPROTO_UDP || ipBytes < sizeof ip || size_t(n) < ipBytes + sizeof(udphdr)
+                || ntohl(ip.daddr) != to.toIPv4Address())
+                continue;
+            udphdr udp{};
+            std::memcpy(&udp, frame + ipBytes, sizeof udp);
+            const size_t udpBytes = ntohs(udp.len);
+            if (ntohs(udp.dest) != toPort || udpBytes < sizeof udp || ipBytes + udpBytes > size_t(n))
+                continue;
+            Sent s;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec ts{};
+                    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                    s.timeUs = qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+                }
+            }
+            s.payload = QByteArray(frame + ipBytes + sizeof udp, int(udpBytes - sizeof udp));
+            sent.append(s);
+        }
+        return sent;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 SimRadio::Config radioConfig()
 {
@@ -101,6 +203,15 @@ void tst_Kalyx2LinkChannel::unansweredSetterResends()
     SimRadioNode radio(1, radioConfig());
     QVERIFY2(radio.isUp(), qPrintable(radio.error()));
     radio->addFault(fault(SimRadio::Fault::Drop));
+    OutgoingCapture capture("tl1h");
+    QVERIFY(capture.isOpen());
+    // The first datagram to a new neighbour waits in the kernel until the
+    // radio's link address is resolved, behind the relay thread; a datagram
+    // from another socket resolves it before the measured request goes.
+    QUdpSocket primer;
+    const QByteArray primed = setter(0x24, 0);
+    QCOMPARE(primer.writeDatagram(primed, radioAddress, port), qint64(primed.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(radio->requests(1, 0x24).size(), 1, 30000);
     UdpCmd2 channel;
     QVERIFY(channel.Open(port, radioAddress));
 
@@ -108,21 +219,26 @@ void tst_Kalyx2LinkChannel::unansweredSetterResends()
     QVERIFY(channel.Write(data, false, timeoutMs));
     QTest::qWait(6 * timeoutMs + 150);
 
-    const QList<SimRadio::Request> sent = radio->requests(1, code);
+    // The radio heard the request and its four resends, and no more.
+    const QList<SimRadio::Request> heard = radio->requests(1, code);
+    QCOMPARE(heard.size(), 5);
+    // Their spacing is taken where they left this host, so only the
+    // channel thread's own lateness counts: each resend falls just after its
+    // multiple of the time-out (never before it), and within 20 ms after it,
+    // which tells a resend every time-out from one every 1 ms tick or every
+    // second time-out.
+    QList<OutgoingCapture::Sent> sent;
+    for (const OutgoingCapture::Sent& s : capture.take(radioAddress, port)) {
+        if (s.payload != primed)
+            sent.append(s);
+    }
     QCOMPARE(sent.size(), 5);
     for (int i = 1; i < sent.size(); ++i) {
-        QCOMPARE(sent.at(i).datagram, setter(static_cast<quint16>(code), 1));
+        QCOMPARE(sent.at(i).payload, setter(static_cast<quint16>(code), 1));
         const qint64 afterFirstUs = sent.at(i).timeUs - sent.at(0).timeUs;
         const qint64 dueUs = qint64(i) * timeoutMs * 1000;
-        // Times are taken where the simulated radio receives, behind a relay
-        // thread, so each one may be late on a loaded machine, the first one
-        // too, which makes every later one look early by as much. Half a
-        // time-out early or 20 ms late still tells a resend every time-out
-        // from one every 1 ms tick (far too early) or every second time-out
-        // (too late).
-        const qint64 earlyUs = qint64(timeoutMs) * 500;
-        QVERIFY2(afterFirstUs >= dueUs - earlyUs && afterFirstUs <= dueUs + 20000,
-                 qPrintable(QStringLiteral("send %1 came %2 us after the first, due just after %3 us")
+        QVERIFY2(afterFirstUs >= dueUs && afterFirstUs <= dueUs + 20000,
+                 qPrintable(QStringLiteral("send %1 left %2 us after the first, due just after %3 us")
                                 .arg(i).arg(afterFirstUs).arg(dueUs)));
     }
     QCOMPARE(channel.queueSize(), 0);
