@@ -32,6 +32,31 @@ namespace {
 const QHostAddress radioAddress(QStringLiteral("10.77.1.2"));
 constexpr quint16 port = 50001;
 
+// Holds a channel's thread in an event of its own until release(), so that
+// whatever the thread would send waits; however the test ends, the thread
+// runs again before the channel (declared before the stall) is closed.
+class ChannelStall
+{
+public:
+    ~ChannelStall() { m_release.release(); }
+    bool hold(UdpCmd2& channel)
+    {
+        auto* stall = new QObject;
+        stall->moveToThread(&channel);
+        QObject::connect(&channel, &QThread::finished, stall, &QObject::deleteLater);
+        QMetaObject::invokeMethod(stall, [this] {
+            m_stalled.release();
+            m_release.acquire();
+        }, Qt::QueuedConnection);
+        return m_stalled.tryAcquire(1, 10000);
+    }
+    void release() { m_release.release(); }
+
+private:
+    QSemaphore m_stalled;
+    QSemaphore m_release;
+};
+
 // The datagrams that leave this host towards the radio's command port, with
 // the time the kernel saw each one go out on the link (taken inside the
 // sending thread's send call). What the simulated radio notes comes behind
@@ -554,24 +579,11 @@ void tst_Kalyx2LinkChannel::keyChangeLeavesOnTheCallersThread()
     QFETCH(bool, atOnce);
     SimRadioNode radio(1, radioConfig());
     QVERIFY2(radio.isUp(), qPrintable(radio.error()));
-    QSemaphore stalled;
-    QSemaphore release;
     UdpCmd2 channel;
     channel.setKeyChangesLeaveAtOnce(atOnce);
-    struct Unstall
-    {
-        QSemaphore& release;
-        ~Unstall() { release.release(); }
-    } unstall{release};
+    ChannelStall stall;
     QVERIFY(channel.Open(port, radioAddress));
-    auto* stall = new QObject;
-    stall->moveToThread(&channel);
-    connect(&channel, &QThread::finished, stall, &QObject::deleteLater);
-    QMetaObject::invokeMethod(stall, [&] {
-        stalled.release();
-        release.acquire();
-    }, Qt::QueuedConnection);
-    QVERIFY(stalled.tryAcquire(1, 10000));
+    QVERIFY(stall.hold(channel));
 
     QByteArray drive = setter(0x17, 42);
     if (setterFirst)
@@ -601,7 +613,7 @@ void tst_Kalyx2LinkChannel::keyChangeLeavesOnTheCallersThread()
         QTest::qWait(200);
         QVERIFY(heard().isEmpty());
     }
-    release.release();
+    stall.release();
     QTRY_COMPARE_WITH_TIMEOUT(channel.queueSize(), 0, 10000); // answered, let go
     QCOMPARE(heard(), want); // and nothing sent twice
 }
@@ -659,25 +671,11 @@ void tst_Kalyx2LinkChannel::waitedRequestCountsFromItsTransmission()
     // still gets the radio's answer, as the request only leaves then.
     SimRadioNode radio(1, radioConfig());
     QVERIFY2(radio.isUp(), qPrintable(radio.error()));
-    QSemaphore stalled;
-    QSemaphore release;
     UdpCmd2 channel;
-    // However the test ends, the channel thread runs again before it is closed.
-    struct Unstall
-    {
-        QSemaphore& release;
-        ~Unstall() { release.release(); }
-    } unstall{release};
+    ChannelStall stall;
     QVERIFY(channel.Open(port, radioAddress));
-    auto* stall = new QObject;
-    stall->moveToThread(&channel);
-    connect(&channel, &QThread::finished, stall, &QObject::deleteLater);
-    QMetaObject::invokeMethod(stall, [&] {
-        stalled.release();
-        release.acquire();
-    }, Qt::QueuedConnection);
-    QVERIFY(stalled.tryAcquire(1, 10000));
-    QTimer::singleShot(1500, &channel, [&] { release.release(); });
+    QVERIFY(stall.hold(channel));
+    QTimer::singleShot(1500, &channel, [&] { stall.release(); });
     QByteArray data = CommandHeader::application(0x1A).toDatagram();
     QVERIFY(channel.Write(data, true, 500));
     QCOMPARE(data.size(), 50);
