@@ -69,15 +69,58 @@ set(TARVOS_SANITIZER_ENV
 # two processors busy for most of its run (the most, a program start with
 # its panel, uses one and a half), so none claims more than one (PROCESSORS):
 # on two cores that would leave the other one idle beside it.
-file(STRINGS ${CMAKE_SOURCE_DIR}/tests/test-costs.txt _cost_lines REGEX "^[A-Za-z0-9_]+ +[0-9.]+$")
+#
+# Places are not processors: about half of what the tests' places add up to
+# is spent waiting, and a test marked "waits" in that file used a tenth of a
+# processor or less while it ran (a server's timers, a peer's time-outs, a
+# device searched for once a second). So every other test also takes one of
+# the "cpus" that scripts/test declares to CTest (one more than there are
+# processors, tests/cpus.json), and CTest's places are twice that: the tests
+# that use processors run as many at a time as before, and the ones that
+# wait run beside them instead of in their places. A CTest run without the
+# declaration (ctest by hand) counts places only, as before.
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/test-costs.txt _cost_lines REGEX "^[A-Za-z0-9_]+ +[0-9.]+( +waits)?$")
 foreach(_line ${_cost_lines})
-  string(REGEX MATCH "^([A-Za-z0-9_]+) +([0-9.]+)$" _ "${_line}")
+  string(REGEX MATCH "^([A-Za-z0-9_]+) +([0-9.]+)( +waits)?$" _ "${_line}")
   set(TARVOS_COST_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  if(CMAKE_MATCH_3)
+    set(TARVOS_WAITS_${CMAKE_MATCH_1} ON)
+  endif()
 endforeach()
 function(_tarvos_test_cost name)
   if(DEFINED TARVOS_COST_${name})
     set_tests_properties(${name} PROPERTIES COST ${TARVOS_COST_${name}})
   endif()
+  if(NOT TARVOS_WAITS_${name})
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpus:1")
+  endif()
+endfunction()
+
+# tarvos_paced_tests(<test>...)
+# The tests that stream at the radio's pace run the stream and the receive
+# chain on real-time threads; two of them side by side on a two-core machine
+# take the processors from each other's real-time threads, so they take
+# turns (RESOURCE_LOCK paced_stream). In the optimised tree, whose full-rate
+# rows need the processors, each counts as four of CTest's places, so on a
+# machine of up to three processors it runs alone. In the sanitized tree
+# busy with the chain at 312500 Hz, their real-time threads had left a
+# neighbour on two processors next to no time (tst_kalyx2_engine_assembly's
+# own real-time resampler waited out its 120 s beside one, so that test takes
+# turns with them too), and beside two neighbours the chain itself fell
+# behind the radio; there each counts as two places and takes two of the
+# "cpus": one test that uses a processor runs beside it, and the ones that
+# wait. Measured on two cores, such a test used under 0.7 of a processor:
+# run alone at the end of the suite, the six of them had left the machine
+# two thirds idle for four minutes. They start first, one after the other
+# (their chain is the suite's longest), so that the others fill the
+# processors around them.
+function(tarvos_paced_tests)
+  set(places 4)
+  if(TARVOS_SANITIZE)
+    set(places 2)
+  endif()
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK paced_stream PROCESSORS ${places}
+                       RESOURCE_GROUPS "cpus:2" COST 1000)
 endfunction()
 
 # tarvos_add_test(NAME <name> SOURCES ... [LIBS ...] [GUI] [OPENGL] [DEVICE_PLUGIN]

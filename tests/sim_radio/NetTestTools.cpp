@@ -89,9 +89,29 @@ int openTap(const QString& name, QString* error)
 
 namespace {
 
-bool configure(const QString& name, const QStringList& cidrs, QString* error)
+// Each end of a link has a fixed Ethernet address, and each knows the
+// other's from the start (a permanent neighbour entry): no address
+// resolution runs when the first datagram goes out. While it runs, the
+// kernel holds the first datagrams back and sends them when the answer
+// comes, and a datagram sent in that moment could overtake them. The radio's
+// stream numbers its packets, and one packet out of order loses a whole run
+// of them by design, which a test would then count as the program's loss.
+const QString hostMac = QStringLiteral("02:54:00:00:00:01");
+const QString farMac = QStringLiteral("02:54:00:00:00:02");
+
+QString addressOf(const QString& cidr)
+{
+    return cidr.section(QLatin1Char('/'), 0, 0);
+}
+
+bool configure(const QString& name, const QString& mac, const QStringList& cidrs, const QStringList& peerCidrs,
+               const QString& peerMac, QString* error)
 {
     QString out;
+    if (!ip({"link", "set", "dev", name, "address", mac}, &out)) {
+        *error = out;
+        return false;
+    }
     for (int i = 0; i < cidrs.size(); ++i) {
         QStringList args{"addr", "add", cidrs.at(i)};
         if (i == 0)
@@ -105,6 +125,12 @@ bool configure(const QString& name, const QStringList& cidrs, QString* error)
     if (!ip({"link", "set", name, "up"}, &out)) {
         *error = out;
         return false;
+    }
+    for (const QString& peer : peerCidrs) {
+        if (!ip({"neigh", "replace", addressOf(peer), "lladdr", peerMac, "dev", name, "nud", "permanent"}, &out)) {
+            *error = out;
+            return false;
+        }
     }
     return true;
 }
@@ -125,7 +151,8 @@ TapLink::TapLink(const QString& hostInterface, const QString& hostCidr, const QS
     m_hostFd = openTap(hostInterface, &m_error);
     if (m_hostFd < 0)
         return;
-    configure(hostInterface, {hostCidr}, &m_error);
+    m_hostCidr = hostCidr;
+    configure(hostInterface, hostMac, {hostCidr}, farCidrs, farMac, &m_error);
 }
 
 bool TapLink::enterNewNamespace()
@@ -142,7 +169,7 @@ bool TapLink::enterNewNamespace()
         return false;
     }
     m_farFd = openTap(m_farInterface, &m_error);
-    if (m_farFd < 0 || !configure(m_farInterface, m_farCidrs, &m_error))
+    if (m_farFd < 0 || !configure(m_farInterface, farMac, m_farCidrs, {m_hostCidr}, hostMac, &m_error))
         return false;
     if (::pipe2(m_stopPipe, O_CLOEXEC) != 0) {
         m_error = QStringLiteral("pipe failed");

@@ -51,6 +51,7 @@ private:
 
     QString m_hostInterface;
     QString m_farInterface;
+    QString m_hostCidr;
     QStringList m_farCidrs;
     int m_hostFd = -1;
     int m_farFd = -1;
