@@ -64,8 +64,8 @@ bool FrameClock::waiting(const QObject* owner) const
 
 void FrameClock::cancel(const QObject* owner)
 {
-    m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(), [owner](const Waiting& w) { return w.owner == owner; }),
-                    m_waiting.end());
+    const auto of = [owner](const Waiting& w) { return w.owner == owner; };
+    m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(), of), m_waiting.end());
     if (m_waiting.empty())
         m_timer.stop();
 }

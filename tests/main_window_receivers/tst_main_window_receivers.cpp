@@ -89,7 +89,6 @@ public:
             m_painted = true;
         return false;
     }
-    void reset() { withFrame = alone = 0; }
     // Compositions with a paint of the watched widgets, with and without a
     // panorama frame.
     int withFrame = 0;
@@ -615,7 +614,9 @@ void tst_main_window_receivers::statusTextsComeWithPanoramaFrames()
     // The status line's clock changes every second, its processor load as
     // it comes: each new text is painted in the composition of a panorama
     // frame, not in one of its own.
-    CompositionWatch watch(panorama, {child<QLabel>(window, "LabelTimeLoc"), child<QLabel>(window, "LabelCpuUsage")});
+    const QList<QWidget*> texts{child<QLabel>(window, "LabelTimeLoc"), child<QLabel>(window, "LabelCpuUsage")};
+    QVERIFY(texts.at(0) && texts.at(1));
+    CompositionWatch watch(panorama, texts);
     QTest::qWait(3200);
     const QString figures = QStringLiteral("%1 with a panorama frame, %2 alone").arg(watch.withFrame).arg(watch.alone);
     qInfo("status texts painted in %s", qPrintable(figures));

@@ -8,7 +8,6 @@
 #include "SMeter.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QtTest>
 
