@@ -6,6 +6,7 @@
 #include "ColorWgt.h"
 #include "DbmToRgb.h"
 #include "DeviceManagerAbstract.h"
+#include "FrameClock.h"
 #include "Manager.h"
 #include "ManagerLoader.h"
 #include "PanoramaOptions.h"
@@ -152,7 +153,7 @@ Panorama::Panorama(tarvCommand* command, tarvOptions* options, unsigned int trx,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_alphaTimer->start(20);
     m_hubTimer->start(10);
-    m_frameTimer.start(18, m_frameTimerType, this);
+    m_frameTimer.start(FrameClock::tickMs, m_frameTimerType, this);
     m_wfConverter->open();
 
     Kestrova::TciTrxState& tci = TciManager::instance().trxState();
@@ -293,7 +294,7 @@ void RepaintRequest::markFrame()
 void Panorama::wakeFrameTimer()
 {
     if (m_hubTimer && !m_frameTimer.isActive())
-        m_frameTimer.start(18, m_frameTimerType, this);
+        m_frameTimer.start(FrameClock::tickMs, m_frameTimerType, this);
 }
 
 void Panorama::wakeTimers()
@@ -302,7 +303,7 @@ void Panorama::wakeTimers()
     if (!m_hubTimer || !m_alphaTimer)
         return;
     if (!m_frameTimer.isActive())
-        m_frameTimer.start(18, m_frameTimerType, this);
+        m_frameTimer.start(FrameClock::tickMs, m_frameTimerType, this);
     if (!m_hubTimer->isActive())
         m_hubTimer->start();
     if (!m_alphaTimer->isActive())
@@ -391,10 +392,8 @@ void Panorama::tick()
 
     // 5. Fling, pinned at the limits without losing its speed.
     if (m_lockDds) {
-        if (dirty) {
-            update();
-            dirty = false;
-        }
+        if (dirty)
+            issueFrame();
         restIfIdle();
         return;
     }
@@ -423,10 +422,20 @@ void Panorama::tick()
             m_wfAutoTop = 0.9f * m_wfAutoTop + 0.1f * mx;
             m_wfAutoBottom = 0.9f * m_wfAutoBottom + 0.1f * mn;
         }
-        update();
-        dirty = false;
+        issueFrame();
     }
     restIfIdle();
+}
+
+void Panorama::issueFrame()
+{
+    update();
+    dirty = false;
+    // The repaints of the window's other widgets that wait for a frame are
+    // asked for in this same pass, so that Qt composes the window once for
+    // all of them. Hidden, or in a minimised window, the view draws nothing.
+    if (isVisible() && !window()->isMinimized())
+        FrameClock::of(this)->frame();
 }
 
 void Panorama::restIfIdle()
@@ -709,7 +718,7 @@ void Panorama::updateTexturesTimeout()
 void Panorama::restartFrameTimer(Qt::TimerType type)
 {
     m_frameTimerType = type;
-    m_frameTimer.start(18, type, this);
+    m_frameTimer.start(FrameClock::tickMs, type, this);
 }
 
 // ---------------------------------------------------------------- options

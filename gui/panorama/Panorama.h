@@ -74,7 +74,9 @@ private:
 // (updateFreq) sends what changed to the device (command bus ids 20, 27, 54,
 // 57), the state model and the shared TCI state; the 18 ms tick eases the
 // scales and the zoom, moves a fling, runs the waterfall row clock and turns
-// `dirty` into one update(). Each of the three timers rests once a pass
+// `dirty` into one update(), which it reports to the window's FrameClock
+// (while the view is shown), so that the repaints of other widgets waiting
+// there come in the same pass. Each of the three timers rests once a pass
 // finds nothing to do (nothing to send, nothing easing or moving, no frame
 // whose waterfall rows are still due) and is woken again when `dirty` is
 // set or the mouse comes, so a view without new data wakes nobody; a new
@@ -538,6 +540,8 @@ protected:
 private:
     // Stops the frame timer when nothing is due on it (end of a tick).
     void restIfIdle();
+    // The tick's update(), reported to the window's frame clock.
+    void issueFrame();
     // ------------------------------------------------------------ drawing and input
     void initTexts();
     void setBigFontMode(bool big);

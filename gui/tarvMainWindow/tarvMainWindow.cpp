@@ -259,7 +259,7 @@ QString tarvMainWindow::settingsName() const
 
 tarvMainWindow::~tarvMainWindow()
 {
-    m_statusTimer.stop();
+    stopStatusTexts();
     // Panels first, then the devices (the CW key distributor lets go of the
     // first one before), then the CAT and panel hosts; the hub they all
     // point at goes after them.
@@ -869,7 +869,7 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
     CwKeyControl::instance()->deattchDriver();
     KeySequence::instance()->setMainWindow(nullptr);
     HighResTimer::instance()->close();
-    m_statusTimer.stop();
+    stopStatusTexts();
     ManagerLanguages::instance()->writeSettings();
     MemoryPanel::instance()->saveBase();
     m_closing = true;

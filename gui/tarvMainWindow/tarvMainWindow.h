@@ -314,6 +314,9 @@ private:
     void printSeamRects();
     void schedulePrintSeamRects();
     void updateStatusTexts();
+    // The status tick stops, and its texts waiting for a panorama frame are
+    // dropped.
+    void stopStatusTexts();
 
     // ---- Keys and skimmer link (tarvMainWindowReceivers.cpp) ----
     // The keyboard shortcuts' requests, the panel keys' second-receiver
@@ -339,7 +342,8 @@ private:
     int m_currentDevice = -1;
     QMetaObject::Connection m_powerConnection;
     // The status bar's clock and processor load, every statusTickMs while
-    // the window is not minimised.
+    // the window is not minimised (with the next panorama frame while one
+    // of the window draws).
     static constexpr int statusTickMs = 500;
     QBasicTimer m_statusTimer;
 

@@ -18,6 +18,7 @@
 #include "DeviceFunctionsAbstract.h"
 #include "DeviceManagerAbstract.h"
 #include "DriveControl.h"
+#include "FrameClock.h"
 #include "IqRecorder.h"
 #include "LineOutManager.h"
 #include "ManagerLoader.h"
@@ -576,6 +577,13 @@ QString tarvMainWindow::cpuText(double load)
     return QString::number(percent) + QLatin1Char('%');
 }
 
+void tarvMainWindow::stopStatusTexts()
+{
+    m_statusTimer.stop();
+    if (FrameClock* clock = FrameClock::find(this))
+        clock->cancel(this);
+}
+
 void tarvMainWindow::updateStatusTexts()
 {
     m_timeLoc->setText(clockText());
@@ -585,7 +593,9 @@ void tarvMainWindow::updateStatusTexts()
 void tarvMainWindow::timerEvent(QTimerEvent* event)
 {
     Q_UNUSED(event)
-    updateStatusTexts();
+    // While a panorama of the window draws, the new texts come with its
+    // next frame, so that the window is not composed once more for them.
+    FrameClock::of(this)->align(this, [this] { updateStatusTexts(); });
     // A driver of the test seam sees places and tuning as they change
     // (a band button, a panorama's centre after power on).
     if (isVisible() && !qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_RECT"))
@@ -780,7 +790,7 @@ void tarvMainWindow::changeEvent(QEvent* event)
     // load then covers the whole time since the last reading).
     if (event->type() == QEvent::WindowStateChange && !m_closing) {
         if (isMinimized()) {
-            m_statusTimer.stop();
+            stopStatusTexts();
         } else if (!m_statusTimer.isActive()) {
             updateStatusTexts();
             m_statusTimer.start(statusTickMs, this);

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -62,6 +63,43 @@ int deviceIndex(tarvMainWindow& window, const QString& name)
     return window.deviceControl()->devices().indexOf(name);
 }
 
+// Per composition of a window (a frame of one of its panoramas put on the
+// screen): whether any of the watched widgets painted in it, and whether the
+// panorama drew a frame in it too.
+class CompositionWatch : public QObject
+{
+public:
+    CompositionWatch(Panorama* panorama, const QList<QWidget*>& watched)
+        : m_panorama(panorama)
+        , m_lastFrames(panorama->framesPainted())
+    {
+        for (QWidget* w : watched)
+            w->installEventFilter(this);
+        connect(panorama, &QOpenGLWidget::frameSwapped, this, [this] {
+            const quint64 frames = m_panorama->framesPainted();
+            if (m_painted)
+                ++(frames != m_lastFrames ? withFrame : alone);
+            m_painted = false;
+            m_lastFrames = frames;
+        });
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+    // Compositions with a paint of the watched widgets, with and without a
+    // panorama frame.
+    int withFrame = 0;
+    int alone = 0;
+
+private:
+    Panorama* m_panorama;
+    quint64 m_lastFrames;
+    bool m_painted = false;
+};
+
 int memoryReceivers()
 {
     return MemoryPanel::instance()->findChild<QComboBox*>(QStringLiteral("CbMemRxSwitch"))->count();
@@ -92,6 +130,7 @@ private slots:
     void secondReceiverBesideTheFirstWidensTheWindow();
     void firstStartWidthHoldsEveryRow();
     void secondReceiverReachesEveryWindow();
+    void statusTextsComeWithPanoramaFrames();
 };
 
 void tst_main_window_receivers::initTestCase()
@@ -548,3 +587,39 @@ void tst_main_window_receivers::secondReceiverReachesEveryWindow()
     QVERIFY(!KeyControl::instance()->rx2Enable());
 }
 
+void tst_main_window_receivers::statusTextsComeWithPanoramaFrames()
+{
+    tarvMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Panorama* panorama = window.receiverWindows().value(0)->panorama();
+    QVERIFY(panorama);
+    QTRY_VERIFY_WITH_TIMEOUT(panorama->isVisible() && panorama->isValid(), 20000);
+    // Spectrum frames more often than the panorama's tick: it draws at
+    // every tick.
+    std::vector<float> line(1024, -120.0f);
+    int step = 0;
+    QTimer feed;
+    feed.setTimerType(Qt::PreciseTimer);
+    connect(&feed, &QTimer::timeout, this, [&] {
+        ++step;
+        line[size_t(step * 7 % 1024)] = -60.0f - float(step % 20);
+        panorama->setRxSpectrum(std::make_tuple(line.data(), line.data(), (unsigned long)line.size()));
+    });
+    feed.start(10);
+    const quint64 first = panorama->framesPainted();
+    QTRY_VERIFY_WITH_TIMEOUT(panorama->framesPainted() >= first + 5, 30000);
+    QTest::qWait(500);
+
+    // The status line's clock changes every second, its processor load as
+    // it comes: each new text is painted in the composition of a panorama
+    // frame, not in one of its own.
+    const QList<QWidget*> texts{child<QLabel>(window, "LabelTimeLoc"), child<QLabel>(window, "LabelCpuUsage")};
+    QVERIFY(texts.at(0) && texts.at(1));
+    CompositionWatch watch(panorama, texts);
+    QTest::qWait(3200);
+    const QString figures = QStringLiteral("%1 with a panorama frame, %2 alone").arg(watch.withFrame).arg(watch.alone);
+    qInfo("status texts painted in %s", qPrintable(figures));
+    QVERIFY2(watch.withFrame + watch.alone >= 2, qPrintable(figures));
+    QVERIFY2(watch.alone <= (watch.withFrame + watch.alone) / 4, qPrintable(figures));
+}

@@ -2,6 +2,7 @@
 
 #include "CheckedConnect.h"
 #include "FontManager.h"
+#include "FrameClock.h"
 #include "PowerMeterProc.h"
 #include "SMeterOptions.h"
 
@@ -190,6 +191,8 @@ SMeter::~SMeter()
 {
     updateTimer->stop();
     repaintTimer.stop();
+    if (frameClock)
+        frameClock->cancel(this);
     delete optionsPage;
 }
 
@@ -572,8 +575,11 @@ bool SMeter::windowShown()
         if (top != watchedWindow) {
             if (watchedWindow)
                 watchedWindow->removeEventFilter(this);
+            if (frameClock)
+                frameClock->cancel(this);
             watchedWindow = top;
             top->installEventFilter(this);
+            frameClock = FrameClock::of(top);
         }
         watchedWindowStale = false;
     }
@@ -607,15 +613,20 @@ bool SMeter::eventFilter(QObject* watched, QEvent* event)
 void SMeter::markDirty()
 {
     dirty = true;
-    if (!repaintTimer.isActive() && windowShown())
+    if (!repaintTimer.isActive() && windowShown() && !waitingForFrame())
         repaintTimer.start(20, this);
 }
 
 void SMeter::markReadingDirty()
 {
     readingDirty = true;
-    if (!repaintTimer.isActive() && windowShown())
+    if (!repaintTimer.isActive() && windowShown() && !waitingForFrame())
         repaintTimer.start(20, this);
+}
+
+bool SMeter::waitingForFrame() const
+{
+    return frameClock && frameClock->waiting(this);
 }
 
 QString SMeter::shownReadings() const
@@ -647,6 +658,20 @@ void SMeter::onTimeout()
     // the next reading of a receiver that reports every 20 ms instead of
     // waking the thread at a phase of its own.
     repaintTimer.stop();
+    if (!dirty && !readingDirty)
+        return;
+    // While a panorama of the window draws, the repaint comes with its next
+    // frame (one panorama tick later at the most), so that the window is
+    // composed once for both; marks meanwhile start no tick of their own.
+    // Without one drawing it comes now.
+    if (frameClock)
+        frameClock->align(this, [this] { showChanges(); });
+    else
+        showChanges();
+}
+
+void SMeter::showChanges()
+{
     if (!dirty && !readingDirty)
         return;
     catchUp();

@@ -19,6 +19,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QPropertyAnimation;
+class FrameClock;
 class QTimer;
 class SMeterOptions;
 
@@ -36,7 +37,10 @@ class SMeterOptions;
 // change (power face). While the meter's window is minimised nothing can
 // be seen: readings are taken (the smoothing keeps its clock) but no repaint
 // tick runs; shown again, the meter repaints at once with the current
-// values. GUI thread only.
+// values. In a window whose panorama is drawing, each repaint tick hands its
+// repaint to the window's FrameClock, which runs it with the panorama's next
+// frame (one panorama tick later at the most), so that the window, composed
+// through OpenGL as a whole, is composed once for both. GUI thread only.
 class SMeter : public QWidget
 {
     Q_OBJECT
@@ -129,7 +133,9 @@ public slots:
     void onStateOverloadChanged(QAbstractAnimation::State newState, QAbstractAnimation::State oldState);
     void setColorParam(SM_PARAM param);
     // One tick of the 20 ms repaint throttle, 20 ms after the change that
-    // started it; it stops the timer until something changes again.
+    // started it; it stops the timer until something changes again, and
+    // repaints now or, while a panorama of the window draws, with its next
+    // frame.
     void onTimeout();
     // Runs the 10 ms steps that are due by the meter's clock (the 10 ms
     // timer in transmit, a reading or a repaint in receive).
@@ -215,6 +221,13 @@ private:
     // Follows the meter into whichever window holds it now.
     bool windowShown();
     QPointer<QWidget> watchedWindow;
+    // The frame clock of that window.
+    QPointer<FrameClock> frameClock;
+    // A tick's repaint waits there for the panorama's next frame.
+    bool waitingForFrame() const;
+    // The tick's repaint: what changed is shown (a face that would look the
+    // same is left).
+    void showChanges();
     // The window that holds the meter may have changed since it was looked
     // up (it changes only with a parent, which hides and shows the meter
     // when it is visible, or the meter's own parent); readings come 100
