@@ -27,7 +27,6 @@ SkimmerIqPath::SkimmerIqPath()
     , m_out(outputBlock)
 {
     m_output.resize(outputCapacity);
-    m_design = design(m_deviceRate.load(), m_outputRate.load());
 }
 
 SkimmerIqPath::~SkimmerIqPath()
@@ -68,7 +67,7 @@ void SkimmerIqPath::setDeviceRate(double hz)
     if (!usableRate(hz))
         return;
     m_deviceRate = hz;
-    install(design(hz, m_outputRate.load()));
+    redesign();
 }
 
 void SkimmerIqPath::setOutputRate(double hz)
@@ -76,19 +75,43 @@ void SkimmerIqPath::setOutputRate(double hz)
     if (!usableRate(hz))
         return;
     m_outputRate = hz;
-    install(design(m_deviceRate.load(), hz));
+    redesign();
+}
+
+void SkimmerIqPath::redesign()
+{
+    // A running worker takes the new design with its next pass; otherwise
+    // it is made when it is first needed (the start-up sets the rates a few
+    // times over before the path ever runs).
+    if (m_running.load())
+        install(design(m_deviceRate.load(), m_outputRate.load()));
+    else
+        m_stale = true;
+}
+
+SkimmerIqPath::Design& SkimmerIqPath::current() const
+{
+    if (m_stale) {
+        auto next = design(m_deviceRate.load(), m_outputRate.load());
+        SpinLocker locker(m_dspLock);
+        m_design.swap(next);
+        m_stale = false;
+    }
+    return *m_design;
 }
 
 bool SkimmerIqPath::decimating() const
 {
+    const Design& d = current();
     SpinLocker locker(m_dspLock);
-    return m_design->decimating;
+    return d.decimating;
 }
 
 double SkimmerIqPath::bandEdge() const
 {
+    const Design& d = current();
     SpinLocker locker(m_dspLock);
-    return m_design->edge;
+    return d.edge;
 }
 
 std::unique_ptr<SkimmerIqPath::Design> SkimmerIqPath::design(double deviceRate, double outputRate) const
@@ -115,6 +138,7 @@ void SkimmerIqPath::install(std::unique_ptr<Design> next)
     {
         SpinLocker locker(m_dspLock);
         m_design.swap(next);
+        m_stale = false;
     }
     // The old design goes here, on the owner's thread, outside the lock.
 }
@@ -132,8 +156,11 @@ void SkimmerIqPath::prepare()
 
 void SkimmerIqPath::startWorker()
 {
-    if (m_running.exchange(true))
+    if (m_running.load())
         return;
+    // The worker starts with the design for the present rates.
+    current();
+    m_running = true;
     m_worker = std::thread([this] { run(); });
 }
 
@@ -147,6 +174,9 @@ void SkimmerIqPath::stop()
 
 bool SkimmerIqPath::pass()
 {
+    // The owner's pass while no worker runs may come before any design.
+    if (!m_running.load())
+        current();
     unsigned n = 0;
     {
         SpinLocker locker(m_ringLock);

@@ -64,7 +64,9 @@ public:
     IqRing* ring() const;
 
     // The device rate, Hz (44100 until set); rates that are not positive
-    // and finite are refused. Redesigns filter and resampler at once.
+    // and finite are refused. Redesigns filter and resampler: at once while
+    // the worker runs, otherwise when the design is next needed (a pass,
+    // the worker's start, prepare() or a question below).
     void setDeviceRate(double hz);
     double deviceRate() const { return m_deviceRate.load(); }
     // The sound-card rate, Hz (48000 until set), taken the same way.
@@ -115,6 +117,11 @@ private:
     void run();
     std::unique_ptr<Design> design(double deviceRate, double outputRate) const;
     void install(std::unique_ptr<Design> next);
+    // A rate changed: the new design now (worker running) or when needed.
+    void redesign();
+    // The design for the present rates, made first when a rate changed
+    // since the last one (owner's thread, no worker running).
+    Design& current() const;
 
     // The device ring, swapped under m_ringLock, which the worker holds
     // while it reads from it.
@@ -123,7 +130,10 @@ private:
 
     // Filter, resampler and their rates; the worker holds m_dspLock for one
     // pass, a swap holds it for the exchange of two pointers.
-    std::unique_ptr<Design> m_design;
+    // None until first needed, and stale (m_stale) when a rate changed
+    // while no worker ran.
+    mutable std::unique_ptr<Design> m_design;
+    mutable bool m_stale = true;
     mutable SpinLock m_dspLock;
     std::atomic<double> m_deviceRate{44100.0};
     std::atomic<double> m_outputRate{48000.0};

@@ -169,9 +169,72 @@ private slots:
     void receiverCallsAndChanges_data();
     void receiverCallsAndChanges();
     void unknownTypeLeavesSamples();
+    void initAgainTakesEveryParameter_data();
+    void initAgainTakesEveryParameter();
     void wideAndPlainProducts_data();
     void wideAndPlainProducts();
 };
+
+// A filter set again (the receiver sets its filters many times over): each
+// parameter that differs from the design in use gives the new design, as a
+// filter made with it; the same design again keeps filtering as if nothing
+// happened (the history is kept either way).
+void TestFastFir::initAgainTakesEveryParameter_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("f1");
+    QTest::addColumn<double>("f2");
+    QTest::addColumn<int>("taps");
+    // The first design in every row: band-pass 0.01 .. 0.12, 1001 taps.
+    QTest::newRow("the same") << 2 << 0.01 << 0.12 << 1001;
+    QTest::newRow("other type") << 3 << 0.01 << 0.12 << 1001;
+    QTest::newRow("f1 a little higher") << 2 << 0.0100001 << 0.12 << 1001;
+    QTest::newRow("f2 a little lower") << 2 << 0.01 << 0.1199999 << 1001;
+    QTest::newRow("one tap more") << 2 << 0.01 << 0.12 << 1002;
+    QTest::newRow("low-pass, f2 differs only") << 0 << 0.05 << 0.3 << 501;
+}
+
+void TestFastFir::initAgainTakesEveryParameter()
+{
+    QFETCH(int, type);
+    QFETCH(double, f1);
+    QFETCH(double, f2);
+    QFETCH(int, taps);
+    const std::vector<cpx> x = noise(1600, 11);
+    // The filter set twice, 800 samples filtered between.
+    tarvFastFir twice;
+    QVERIFY(twice.init(type == 0 ? tarvFastFir::LowPass : tarvFastFir::BandPass, type == 0 ? 0.05 : 0.01,
+                       type == 0 ? 0.2 : 0.12, type == 0 ? 501 : 1001));
+    std::vector<cpx> a = x;
+    twice.process(a.data(), 800);
+    QVERIFY(twice.init(static_cast<tarvFastFir::FiterType>(type), f1, f2, unsigned(taps)));
+    QCOMPARE(twice.taps(), unsigned(taps));
+    QCOMPARE(int(twice.filterType()), type);
+    twice.process(a.data() + 800, 800);
+    // A filter with the second design from the start: after its history
+    // filled the same way (the first 800 samples through the first design),
+    // the same output.
+    tarvFastFir first;
+    QVERIFY(first.init(type == 0 ? tarvFastFir::LowPass : tarvFastFir::BandPass, type == 0 ? 0.05 : 0.01,
+                       type == 0 ? 0.2 : 0.12, type == 0 ? 501 : 1001));
+    std::vector<cpx> b = x;
+    first.process(b.data(), 800);
+    tarvFastFir second;
+    QVERIFY(second.init(static_cast<tarvFastFir::FiterType>(type), f1, f2, unsigned(taps)));
+    // The history the first design left: its output of silence from here.
+    std::vector<cpx> tail(800, cpx{0.0, 0.0});
+    first.process(tail.data(), 800);
+    std::vector<cpx> c(x.begin() + 800, x.end());
+    second.process(c.data(), 800);
+    for (int i = 0; i < 800; ++i) {
+        const cpx& got = a[size_t(800 + i)];
+        const double re = c[size_t(i)].re + tail[size_t(i)].re;
+        const double im = c[size_t(i)].im + tail[size_t(i)].im;
+        const double scale = std::max(1.0, std::hypot(re, im));
+        if (std::fabs(got.re - re) > 1e-9 * scale || std::fabs(got.im - im) > 1e-9 * scale)
+            QFAIL(qPrintable(QString("sample %1: %2, %3 vs %4, %5").arg(800 + i).arg(got.re).arg(got.im).arg(re).arg(im)));
+    }
+}
 
 void TestFastFir::initClampsBand()
 {

@@ -4,6 +4,7 @@
 
 #include "../dsp_support/SignalTools.h"
 
+#include <QPoint>
 #include <QtTest>
 
 #include <cmath>
@@ -92,6 +93,8 @@ private slots:
     void refusesEmptySizes();
     void matchesFormulas_data();
     void matchesFormulas();
+    void reinitMatchesFormulas_data();
+    void reinitMatchesFormulas();
     void knownValues_data();
     void knownValues();
     void sidelobes_data();
@@ -152,6 +155,49 @@ void TestWindow::matchesFormulas()
         QCOMPARE(w.values32f()[n], static_cast<float>(w.values64f()[n]));
         QCOMPARE(w.values32fc()[n].re, w.values32f()[n]);
         QCOMPARE(w.values32fc()[n].im, 0.0f);
+    }
+}
+
+// Windows are made again and again by many objects (every filter has one):
+// whichever windows came before, in this object or another, each init holds
+// the window asked for.
+void TestWindow::reinitMatchesFormulas_data()
+{
+    QTest::addColumn<QVector<QPoint>>("windows"); // x: type, y: length
+    QTest::newRow("same length, other types") << QVector<QPoint>{{4, 64}, {6, 64}, {9, 64}, {4, 64}};
+    QTest::newRow("same type, other lengths") << QVector<QPoint>{{9, 1501}, {9, 1500}, {9, 2048}, {9, 1501}};
+    QTest::newRow("one sample between") << QVector<QPoint>{{5, 33}, {5, 1}, {5, 33}};
+    QVector<QPoint> many;
+    for (int size = 100; size < 100 + 60; ++size)
+        many.append({7, size});
+    many.append({7, 100});
+    many.append({7, 159});
+    QTest::newRow("more lengths than kept, then the first again") << many;
+    QTest::newRow("longer than kept") << QVector<QPoint>{{4, 20000}, {6, 20000}, {4, 20000}, {4, 16384}};
+}
+
+void TestWindow::reinitMatchesFormulas()
+{
+    QFETCH(QVector<QPoint>, windows);
+    Window reused;
+    for (const QPoint& p : windows) {
+        const int type = p.x(), size = p.y();
+        Window fresh;
+        for (Window* w : {&reused, &fresh}) {
+            QVERIFY(w->init(static_cast<Window::WINDOW>(type), size));
+            QCOMPARE(w->size(), size);
+            QCOMPARE(int(w->type()), type);
+            for (int n = 0; n < size; ++n) {
+                const double expected = reference(type, n, size);
+                if (std::fabs(w->values64f()[n] - expected) > 1e-9 * std::max(1.0, std::fabs(expected)))
+                    QFAIL(qPrintable(QString("type %1 of %2, n=%3: %4 vs %5")
+                                         .arg(type).arg(size).arg(n).arg(w->values64f()[n], 0, 'g', 15)
+                                         .arg(expected, 0, 'g', 15)));
+                if (w->values64fc()[n].re != w->values64f()[n] || w->values32f()[n] != static_cast<float>(w->values64f()[n]) ||
+                    w->values32fc()[n].re != w->values32f()[n])
+                    QFAIL(qPrintable(QString("type %1 of %2, n=%3: the copies differ").arg(type).arg(size).arg(n)));
+            }
+        }
     }
 }
 

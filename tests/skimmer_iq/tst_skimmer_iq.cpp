@@ -177,6 +177,8 @@ private slots:
     void underrunWritesSilence();
     void buffersInterleaveIandQ();
     void blockThatDoesNotFitIsDropped();
+    void passTakesTheRatesSetLast_data();
+    void passTakesTheRatesSetLast();
 
     void playsTheDecimatedTone();
     void playsTheInterpolatedTone();
@@ -305,6 +307,76 @@ void tst_skimmer_iq::blockThatDoesNotFitIsDropped()
     // Too little waiting: no pass.
     QVERIFY(ring.write(ramp(SkimmerIqPath::minimumInput - 1, 0.0)));
     QVERIFY(!path.pass());
+}
+
+// Rates set while no worker runs take effect when the design is next
+// needed: whatever came between (questions, passes, other rates), a pass
+// resamples from the rates set last, as a path made at those rates does.
+void tst_skimmer_iq::passTakesTheRatesSetLast_data()
+{
+    // Steps: "d<Hz>" device rate, "o<Hz>" output rate, "q" the design's
+    // questions, "p" a pass of 1024 samples. Then a pass of 1024 samples
+    // at the rates set last.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<double>("device");
+    QTest::addColumn<double>("output");
+    QTest::newRow("set, no question") << QStringList{"d312500", "o48000"} << 312500.0 << 48000.0;
+    QTest::newRow("question between the rates") << QStringList{"o48000", "q", "d312500"} << 312500.0 << 48000.0;
+    QTest::newRow("device rate changed after a question")
+        << QStringList{"d312500", "o48000", "q", "d78125"} << 78125.0 << 48000.0;
+    QTest::newRow("output rate changed after a pass")
+        << QStringList{"d48000", "o48000", "p", "o96000"} << 48000.0 << 96000.0;
+    QTest::newRow("same rate set again") << QStringList{"d312500", "o48000", "q", "d312500"} << 312500.0 << 48000.0;
+    QTest::newRow("never set") << QStringList{} << 44100.0 << 48000.0;
+}
+
+void tst_skimmer_iq::passTakesTheRatesSetLast()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(double, device);
+    QFETCH(double, output);
+    Ring ring(8192);
+    const auto onePass = [&ring](SkimmerIqPath& path) {
+        path.outputRing().clear();
+        if (!ring.write(ramp(1024, 0.0)) || !path.pass())
+            return std::vector<SkimmerIqPath::Sample>();
+        std::vector<SkimmerIqPath::Sample> made(path.outputRing().stored());
+        path.outputRing().read(made.data(), unsigned(made.size()));
+        return made;
+    };
+    SkimmerIqPath path;
+    path.setRing(&ring);
+    for (const QString& step : steps) {
+        if (step.startsWith('d'))
+            path.setDeviceRate(step.mid(1).toDouble());
+        else if (step.startsWith('o'))
+            path.setOutputRate(step.mid(1).toDouble());
+        else if (step == "q")
+            QVERIFY(path.bandEdge() > 0.0 || path.decimating());
+        else if (step == "p")
+            QVERIFY(!onePass(path).empty());
+    }
+    QCOMPARE(path.decimating(), device > output);
+    QVERIFY(std::fabs(path.bandEdge() - 0.45 * std::min(device, output) / std::max(device, output)) < 1e-12);
+    // A path made at those rates alone, its history as empty: the same
+    // samples (the path above had its filters emptied by prepare()).
+    path.prepare();
+    const auto made = onePass(path);
+    Ring freshRing(8192);
+    SkimmerIqPath fresh;
+    fresh.setDeviceRate(device);
+    fresh.setOutputRate(output);
+    fresh.setRing(&freshRing);
+    QVERIFY(freshRing.write(ramp(1024, 0.0)));
+    QVERIFY(fresh.pass());
+    std::vector<SkimmerIqPath::Sample> expected(fresh.outputRing().stored());
+    fresh.outputRing().read(expected.data(), unsigned(expected.size()));
+    QVERIFY(!expected.empty());
+    QCOMPARE(made.size(), expected.size());
+    for (size_t i = 0; i < made.size(); ++i)
+        QVERIFY2(made[i].re == expected[i].re && made[i].im == expected[i].im, qPrintable(QString::number(i)));
+    // About 1024 * output / device samples of the 1024.
+    QVERIFY(std::fabs(double(made.size()) - 1024.0 * output / device) < 3.0);
 }
 
 // ---- played through the sound-device plug-in ------------------------------------

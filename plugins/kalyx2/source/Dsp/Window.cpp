@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -147,12 +151,56 @@ void compute(Window::WINDOW type, int size, std::vector<double>& w)
 
 } // namespace
 
+namespace {
+
+// The windows computed so far, by type and length: the filters of both
+// receivers and of the transmitter ask for the same few windows again and
+// again (at start-up hundreds of times), and each costs a cosine or more per
+// sample. The most recently computed ones are kept, up to the length of
+// the largest filter's transform; a window not among them is computed
+// again.
+std::shared_ptr<const std::vector<double>> computed(Window::WINDOW type, int size)
+{
+    constexpr size_t kept = 48;
+    constexpr int longestKept = 16384;
+    if (size > longestKept) {
+        auto w = std::make_shared<std::vector<double>>();
+        compute(type, size, *w);
+        return w;
+    }
+    using Key = std::pair<int, int>;
+    static std::mutex lock;
+    static std::list<std::pair<Key, std::shared_ptr<const std::vector<double>>>> tables;
+    const Key key{static_cast<int>(type), size};
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        for (auto it = tables.begin(); it != tables.end(); ++it) {
+            if (it->first == key) {
+                tables.splice(tables.begin(), tables, it);
+                return tables.front().second;
+            }
+        }
+    }
+    auto w = std::make_shared<std::vector<double>>();
+    compute(type, size, *w);
+    const std::lock_guard<std::mutex> guard(lock);
+    tables.emplace_front(key, w);
+    if (tables.size() > kept)
+        tables.pop_back();
+    return w;
+}
+
+} // namespace
+
 bool Window::init(WINDOW type, int size)
 {
     if (size < 1)
         return false;
-    std::vector<double> w;
-    compute(type, size, w);
+    // The same window again: the values are in place.
+    if (type == m_type && size == m_size)
+        return true;
+    const std::shared_ptr<const std::vector<double>> table = computed(type, size);
+    const std::vector<double>& w = *table;
 
     m_type = type;
     m_size = size;

@@ -24,10 +24,16 @@ tarvFastFir::tarvFastFir() : m_filterSpectrum(capacity), m_overlap(capacity), m_
 
 bool tarvFastFir::init(FiterType type, double f1, double f2, unsigned taps)
 {
+    // The filter in use already: its taps and spectrum would come out the
+    // same (start-up and every settings pass set each filter many times
+    // over with what it has).
+    const unsigned clamped = std::clamp(taps, 1u, capacity - blockLength + 1);
+    if (m_ready && type == m_filterType && f1 == m_f1 && f2 == m_f2 && clamped == m_taps)
+        return true;
     m_filterType = type;
     m_f1 = f1;
     m_f2 = f2;
-    m_taps = std::clamp(taps, 1u, capacity - blockLength + 1);
+    m_taps = clamped;
     m_ready = false;
     m_fftSize = std::max(16u, powerOfTwoAtLeast(m_taps + blockLength - 1));
     sigproc::zero(m_filterSpectrum.data(), static_cast<int>(capacity));
