@@ -336,6 +336,9 @@ int main(int argc, char** argv)
         }
         steps.step("plug-ins");
 
+        // What showing or measuring a widget polishes while the window is
+        // built waits for the sheet.
+        PolishHold polishHold;
         window = new tarvMainWindow(nullptr);
         steps.step("main window built");
         steps.endMarks();
@@ -346,10 +349,11 @@ int main(int argc, char** argv)
         // are polished when first shown, not by the first pass of the event
         // loop, and take the style change of the sheet then.
         auto deferredPolish = std::make_unique<DeferredPolish>(window);
-        // The window was built with no sheet in force: one pass over its
-        // widgets styles them (reinitStyle would make two, through the
-        // other theme and back).
+        // The window was built with no sheet in force: one pass puts it in
+        // force (reinitStyle would make two, through the other theme and
+        // back), and then the widgets held are polished under it, once each.
         StyleSheetControl::instance()->reapplyStyle();
+        polishHold.release(deferredPolish.get());
         steps.step("style sheet applied");
         FirstFrame firstFrame(window, &steps);
         window->show();

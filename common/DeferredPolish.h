@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QVector>
 
@@ -36,10 +38,47 @@ public:
 
     // The windows whose polish waits.
     int windowsDeferred() const;
+    // Whether window is one of them, still waiting.
+    bool defers(const QWidget* window) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QVector<QPointer<QWidget>> m_windows;
+};
+
+// While a PolishHold exists, widgets inside a window (not windows
+// themselves) are left unpolished when something polishes them: showing a
+// widget or asking it for its size hint does, so building a window polishes
+// most of its widgets on the way. Start-up builds its main window so, before
+// its style sheet is in force; each such widget would be polished under the
+// plain style and then unpolished and polished again by the sheet's pass,
+// and a widget with a sheet of its own would send the change through its
+// children once more. Held, they are polished once, after the pass.
+//
+// release() ends the hold: the widgets held are polished then, parents
+// before children, but those in a window a DeferredPolish waits for, which
+// are polished with their window.
+class PolishHold : public QObject
+{
+public:
+    PolishHold();
+    ~PolishHold() override;
+
+    // The widgets held so far (still there, not polished).
+    int held() const;
+    void release(const DeferredPolish* deferred = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool holds(QWidget* widget) const;
+
+    QHash<QWidget*, QPointer<QWidget>> m_held;
+    // Style changes for held widgets, kept until they are polished.
+    QVector<QPointer<QWidget>> m_styleChanged;
+    QSet<QWidget*> m_styleChangeHeld;
+    bool m_holding = true;
 };

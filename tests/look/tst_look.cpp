@@ -166,6 +166,7 @@ private slots:
     void heldSheetGivesTheSameLook();
     void deferredPolishGivesTheSameLook();
     void heldStyleChangeGivesTheSameLook();
+    void polishHoldGivesTheSameLook();
     void fitToHeight_data();
     void fitToHeight();
     void fitEndsForAFaceThatDoesNotScale_data();
@@ -613,6 +614,77 @@ void tst_look::heldStyleChangeGivesTheSameLook()
     QVERIFY(hasPopupList(waitingCombo));
     const Look later = lookOf(waiting.get());
     QVERIFY(!reference.picture.isNull());
+    QCOMPARE(later.widgets, reference.widgets);
+    QVERIFY(later.picture == reference.picture);
+    QTest::qWait(300);
+}
+
+// Widgets whose polish a PolishHold kept back while their windows were built
+// (with no sheet in force) are polished once the sheet's pass is over, and
+// then take its style change: the window shown next looks as one polished
+// under the plain style and restyled by the pass, a widget with a sheet of
+// its own and the combo box's width included; those of a window still
+// waiting are polished with it, and it looks the same.
+void tst_look::polishHoldGivesTheSameLook()
+{
+    const auto build = [] {
+        auto* window = buildSampleWindow();
+        window->findChild<QWidget*>(QStringLiteral("WidgetQuickMem"))
+            ->setStyleSheet(QStringLiteral("QPushButton { color: #ff8000; padding: 3px; }"));
+        auto* combo = window->findChild<QComboBox*>(QStringLiteral("ComboSample"));
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // As the layouts' questions and shown widgets do while a window is
+        // built.
+        for (QWidget* w : window->findChildren<QWidget*>())
+            w->ensurePolished();
+        combo->sizeHint();
+        return window;
+    };
+    qApp->setStyleSheet(QString());
+    m_style->holdSheet();
+    std::unique_ptr<QWidget> direct(build());
+    m_style->reapplyStyle();
+    const Look reference = lookOf(direct.get());
+    direct.reset();
+
+    qApp->setStyleSheet(QString());
+    m_style->holdSheet();
+    auto hold = std::make_unique<PolishHold>();
+    std::unique_ptr<QWidget> next(build());
+    std::unique_ptr<QWidget> waiting(build());
+    // Their widgets, not those of the windows in them (a combo box's popup
+    // list, polished as a window of its own).
+    const auto inside = [](QWidget* window) {
+        QList<QWidget*> widgets;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (w->window() == window)
+                widgets << w;
+        return widgets;
+    };
+    const QList<QWidget*> nextWidgets = inside(next.get());
+    const QList<QWidget*> waitingWidgets = inside(waiting.get());
+    QVERIFY(hold->held() >= nextWidgets.size() + waitingWidgets.size());
+    for (QWidget* w : nextWidgets + waitingWidgets)
+        QVERIFY2(!w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));
+    {
+        DeferredPolish deferred(next.get());
+        QCOMPARE(deferred.windowsDeferred(), 1);
+        m_style->reapplyStyle();
+        hold->release(&deferred);
+        hold.reset();
+        for (QWidget* w : nextWidgets)
+            QVERIFY2(w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));
+        for (QWidget* w : waitingWidgets)
+            QVERIFY2(!w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));
+    }
+    const Look nextLook = lookOf(next.get());
+    QVERIFY(!reference.picture.isNull());
+    QCOMPARE(nextLook.widgets, reference.widgets);
+    QVERIFY(nextLook.picture == reference.picture);
+    waiting->ensurePolished();
+    for (QWidget* w : waitingWidgets)
+        QVERIFY2(w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));
+    const Look later = lookOf(waiting.get());
     QCOMPARE(later.widgets, reference.widgets);
     QVERIFY(later.picture == reference.picture);
     QTest::qWait(300);
