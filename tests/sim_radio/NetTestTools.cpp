@@ -7,6 +7,7 @@
 #include <linux/if.h>
 #include <linux/if_tun.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -179,8 +180,23 @@ bool TapLink::enterNewNamespace()
     return true;
 }
 
+void answerAtOnce()
+{
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+void normalScheduling()
+{
+    sched_param param{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+}
+
 void TapLink::relay()
 {
+    // The link is the wire: a frame crosses it however busy the machine is.
+    answerAtOnce();
     char frame[65536];
     pollfd fds[3] = {{m_hostFd, POLLIN, 0}, {m_farFd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
     for (;;) {

@@ -63,6 +63,15 @@ private:
 // Opens a tap interface in the calling thread's namespace; -1 on failure.
 int openTap(const QString& name, QString* error = nullptr);
 
+// A simulated device answers as hardware does, at once however loaded the
+// machine that runs the tests is: the calling thread gets the lowest
+// real-time priority where the system grants it (root, or RLIMIT_RTPRIO),
+// below every real-time thread of the program. Elsewhere it keeps normal
+// scheduling. Threads it starts inherit the policy; one that does the
+// simulator's heavy work (the stream's synthesis) calls normalScheduling().
+void answerAtOnce();
+void normalScheduling();
+
 } // namespace nettest
 
 // The main function of a test that talks to simulated radios: the test moves

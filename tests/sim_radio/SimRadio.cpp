@@ -649,6 +649,7 @@ SimRadioHost::SimRadioHost(const SimRadio::Config& config, nettest::TapLink* lin
     QMetaObject::invokeMethod(
         m_radio,
         [radio, link] {
+            nettest::answerAtOnce();
             if (link && !link->enterNewNamespace())
                 return false;
             return radio->startListening();

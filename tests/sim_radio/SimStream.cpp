@@ -1,6 +1,7 @@
 #include "SimStream.h"
 
 #include "SimCapture.h"
+#include "NetTestTools.h"
 
 #include <QtDebug>
 
@@ -541,6 +542,9 @@ void SimStream::handleReply(const char* data, int size, qint64 now)
 
 void SimStream::loop()
 {
+    // Opened on a simulated radio's own thread, which answers at real-time
+    // priority; the synthesis and pacing here keep normal scheduling.
+    nettest::normalScheduling();
     std::vector<char> buffer(65536);
     qint64 nextRx = 0, nextTx = 0;
     // Audio pacing: while held, one packet set now and then finds out
