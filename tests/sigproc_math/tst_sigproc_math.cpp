@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -56,6 +58,7 @@ private slots:
     void convertScaledIsConvertThenScale_data();
     void convertScaledIsConvertThenScale();
     void inPlaceAndOddLengths();
+    void buffersAlignedAndZero();
     void phaseStepsMatchAtan2_data();
     void phaseStepsMatchAtan2();
     void phaseStepsOfUndefinedSamples();
@@ -322,6 +325,30 @@ void TestSigprocMath::inPlaceAndOddLengths()
     double untouched = 5.0;
     sigproc::log(&untouched, &untouched, 0);
     QCOMPARE(untouched, 5.0);
+}
+
+// Every block starts on the vector boundary and reads as zero, also where
+// memory just given back by a written block is handed out again; a size of
+// zero still gives a block to free.
+void TestSigprocMath::buffersAlignedAndZero()
+{
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t bytes : {std::size_t(0), std::size_t(1), std::size_t(24), std::size_t(4096),
+                                  std::size_t(100000), std::size_t(3) << 20}) {
+            void* p = sigproc::allocateBytes(bytes);
+            QVERIFY(p);
+            QCOMPARE(reinterpret_cast<std::uintptr_t>(p) % sigproc::alignment, std::uintptr_t(0));
+            auto* bytesIn = static_cast<unsigned char*>(p);
+            for (std::size_t i = 0; i < bytes; ++i) {
+                if (bytesIn[i] != 0)
+                    QFAIL(qPrintable(QStringLiteral("byte %1 of %2 is not zero (round %3)").arg(i).arg(bytes).arg(round)));
+            }
+            std::memset(p, 0xA5, bytes);
+            sigproc::release(p);
+        }
+    }
+    sigproc::release(nullptr);
+    QVERIFY(!sigproc::allocateBytes(std::numeric_limits<std::size_t>::max() - 8));
 }
 
 // The phase step between successive samples against std::atan2 of their
