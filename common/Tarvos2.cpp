@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
 #include <QMessageBox>
 #include <QSurfaceFormat>
 
@@ -109,6 +111,19 @@ void Tarvos2::initOpenGL()
     format.setSwapBehavior(QSurfaceFormat::TripleBuffer);
     format.setVersion(1, 5);
     QSurfaceFormat::setDefaultFormat(format);
+}
+
+QImage Tarvos2::builtInImage(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char(':')))
+        return QImage(path);
+    static QMutex lock;
+    static QHash<QString, QImage> decoded;
+    QMutexLocker locked(&lock);
+    auto it = decoded.find(path);
+    if (it == decoded.end())
+        it = decoded.insert(path, QImage(path));
+    return *it;
 }
 
 QStringList Tarvos2::builtInFonts()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QStringList>
 
@@ -49,6 +50,13 @@ public:
 
     // The resource names of the built-in fonts, in registration order.
     static QStringList builtInFonts();
+
+    // A picture built into the program (a resource path, ":..."), decoded
+    // the first time it is asked for and shared from then on: the panorama
+    // of every receiver window, the band scope and the options' preview show
+    // the same background. Any other path is read anew on every call (a
+    // file on disk may change). Null when there is no such picture.
+    static QImage builtInImage(const QString& path);
 
 private:
     Tarvos2() = default;

@@ -1,6 +1,7 @@
 // The panorama's construction, its option setters, the 18 ms tick, the hover
 // easing, the settings group and teardown.
 #include "Panorama.h"
+#include "Tarvos2.h"
 
 #include "ColorRampEdit.h"
 #include "ColorWgt.h"
@@ -83,7 +84,7 @@ Panorama::Panorama(tarvCommand* command, tarvOptions* options, unsigned int trx,
         m_ui = m_options->panoramaOptions()->ui;
     m_viewWidth = std::max(1, width());
     m_viewHeight = std::max(1, height());
-    m_backgroundImage = QImage(QStringLiteral(":resource/Panorama/background.png"));
+    m_backgroundImage = Tarvos2::builtInImage(QStringLiteral(":resource/Panorama/background.png"));
     m_currentImage = m_backgroundImage;
     ColorRampEdit* ramp = (m_options && m_options->panoramaOptions())
                               ? m_options->panoramaOptions()->colorRampEdit

@@ -2,6 +2,7 @@
 // timers, spectrum input and settings. Drawing is in PanBandScopeGL.cpp, the
 // mouse in PanBandScopeMouse.cpp.
 #include "PanBandScope.h"
+#include "Tarvos2.h"
 
 #include "CheckedConnect.h"
 #include "DbmToRgb.h"
@@ -110,7 +111,7 @@ PanBandScope::PanBandScope(tarvCommand* command, tarvOptions* options, DeviceFun
         m_amateurBands = m_functions->listAmatureBands();
 
     // 3. Background and colours, the colour converter.
-    m_backgroundImage = QImage(QStringLiteral(":resource/Panorama/background.png"));
+    m_backgroundImage = Tarvos2::builtInImage(QStringLiteral(":resource/Panorama/background.png"));
     ColorRampEdit* ramp = nullptr;
     if (m_options && m_options->panoramaOptions())
         ramp = m_options->panoramaOptions()->colorRampEdit;

@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -152,6 +153,7 @@ private slots:
     void styleSheetResources();
     void toolPictures_data();
     void toolPictures();
+    void builtInImageSharedFilesReadAnew();
     void styleSheetPictures_data();
     void styleSheetPictures();
     void defaultStyleEmitsNothing();
@@ -217,6 +219,31 @@ void tst_look::toolPictures()
     const QPixmap picture(path);
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() >= 12 && picture.height() >= 12);
+}
+
+// A built-in picture is decoded once and shared by whoever shows it; a
+// file on disk is read again each time, so a changed file is seen.
+void tst_look::builtInImageSharedFilesReadAnew()
+{
+    const QString path = QStringLiteral(":resource/mainWindow/left.png");
+    const QImage first = Tarvos2::builtInImage(path);
+    const QImage second = Tarvos2::builtInImage(path);
+    QVERIFY(!first.isNull());
+    QCOMPARE(first, QImage(path));
+    QCOMPARE(second.constBits(), first.constBits());
+    QVERIFY(Tarvos2::builtInImage(QStringLiteral(":resource/no such picture.png")).isNull());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("picture.png"));
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(file));
+    QCOMPARE(Tarvos2::builtInImage(file).pixelColor(0, 0), QColor(Qt::red));
+    QImage blue(4, 3, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QVERIFY(blue.save(file));
+    QCOMPARE(Tarvos2::builtInImage(file).pixelColor(0, 0), QColor(Qt::blue));
 }
 
 void tst_look::styleSheetPictures_data()

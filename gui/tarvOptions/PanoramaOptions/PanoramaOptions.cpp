@@ -1,4 +1,5 @@
 #include "PanoramaOptions.h"
+#include "Tarvos2.h"
 
 #include "ui_PanoramaOptions.h"
 
@@ -370,8 +371,8 @@ void PanoramaOptions::changedBackgroundImage(int id)
 {
     if (id >= 0 && id < userImageIndex) {
         const QString path = QString::fromLatin1(builtInImages[id]);
-        const QImage image(path);
-        preview->SetImage(QPixmap(path));
+        const QImage image = Tarvos2::builtInImage(path);
+        preview->SetImage(QPixmap::fromImage(image));
         emit backgroundImage(image);
     } else {
         if (userImagePath.isEmpty() && mayAskForUserImage)
