@@ -4,11 +4,10 @@
 #include <QEvent>
 #include <QHash>
 #include <QPointer>
-#include <QSet>
-
-#include <utility>
 #include <QVector>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
