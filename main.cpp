@@ -195,7 +195,10 @@ void armFrameCount(QWidget* window)
         for (const Panorama* p : panoramas)
             painted += p->framesPainted();
         const quint64 times = composed->empty() ? 0 : *std::max_element(composed->begin(), composed->end());
-        TestSeam::report(QStringLiteral("frames composed %1 painted %2").arg(times).arg(painted));
+        // The first panorama's spectrum line, for a bench that draws such
+        // frames alone.
+        const int bins = panoramas.isEmpty() ? 0 : panoramas.first()->lineLength();
+        TestSeam::report(QStringLiteral("frames composed %1 painted %2 bins %3").arg(times).arg(painted).arg(bins));
     });
     timer->start(1000);
 }

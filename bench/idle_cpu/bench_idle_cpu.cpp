@@ -22,7 +22,7 @@
 // program (an earlier build's app/Tarvos2) each rate runs the reference and
 // then the program, one after the other in the same run, and a last table
 // puts their totals, busiest threads and wake-ups side by side.
-// With --drawn, each rate runs three rows, each described where it is
+// With --drawn, each rate runs four rows, each described where it is
 // printed: (1) the program minimised under the offscreen platform, as
 // without it; (2) the program shown on a virtual display (an Xvfb of this
 // bench's own, 1920 x 1080) with Mesa's software OpenGL (llvmpipe), so the
@@ -35,7 +35,13 @@
 // costs alone: bench_compose_floor on the same display, a window of the
 // program's size with an OpenGL widget of its panorama's size that only
 // clears, repainted as often as the program's window was composed. That is
-// the floor a window built around an OpenGL widget pays at that frame rate.
+// the floor a window built around an OpenGL widget pays at that frame rate;
+// (4) the panorama's frame drawn alone: bench_compose_floor --panorama, the
+// same window with the program's panorama view (its default look) in place
+// of that widget, fed frames of the program's spectrum bins (from the same
+// seam) as often as the program's panorama drew frames, so that it draws
+// what the program draws with nothing else of the program running. What the
+// shown program costs beyond it is the rest of the program and of its window.
 // The program's own messages go to a log file, named when it fails.
 // After the program, each rate also times its threads' wake-ups alone in
 // this process: threads that wait as the program's busy threads do and are
@@ -178,6 +184,7 @@ struct Summary
     double painted = 0.0;   // panorama frames a second (drawn rows)
     QSize window;           // the main window's size (drawn rows)
     QSize panorama;         // the first panorama's size (drawn rows)
+    int bins = 0;           // the first panorama's spectrum line (drawn rows)
 };
 
 bool minimise = true; // false with --shown or for the drawn row
@@ -189,15 +196,23 @@ struct Display
     qint64 pid = 0;
 };
 
-// The last "frames composed <n> painted <n>" line of the program's log.
-QPair<quint64, quint64> framesSoFar(const QString& log)
+// The last "frames composed <n> painted <n> bins <n>" line of the
+// program's log (an earlier build may leave the bins out).
+struct FrameCount
 {
-    static const QRegularExpression line(QStringLiteral("frames composed (\\d+) painted (\\d+)"));
+    quint64 composed = 0;
+    quint64 painted = 0;
+    int bins = 0;
+};
+
+FrameCount framesSoFar(const QString& log)
+{
+    static const QRegularExpression line(QStringLiteral("frames composed (\\d+) painted (\\d+)(?: bins (\\d+))?"));
     QRegularExpressionMatchIterator it = line.globalMatch(QString::fromUtf8(readFile(log)));
-    QPair<quint64, quint64> last{0, 0};
+    FrameCount last;
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        last = {m.captured(1).toULongLong(), m.captured(2).toULongLong()};
+        last = {m.captured(1).toULongLong(), m.captured(2).toULongLong(), m.captured(3).toInt()};
     }
     return last;
 }
@@ -275,7 +290,7 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
     simLog += sim.readAllStandardOutput();
 
     const quint64 packets0 = streamPackets(sim, simLog);
-    const QPair<quint64, quint64> frames0 = display ? framesSoFar(programLog) : QPair<quint64, quint64>();
+    const FrameCount frames0 = display ? framesSoFar(programLog) : FrameCount();
     const quint64 x0 = display ? processTicks(display->pid) : 0;
     const QMap<qint64, ThreadTimes> before = threadTimes(pid);
     const quint64 total0 = processTicks(pid);
@@ -291,7 +306,7 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
     const quint64 total1 = processTicks(pid);
     const quint64 x1 = display ? processTicks(display->pid) : 0;
     const double elapsed = clock.elapsed() / 1000.0;
-    const QPair<quint64, quint64> frames1 = display ? framesSoFar(programLog) : QPair<quint64, quint64>();
+    const FrameCount frames1 = display ? framesSoFar(programLog) : FrameCount();
     const quint64 packets1 = streamPackets(sim, simLog);
 
     const double tick = double(sysconf(_SC_CLK_TCK));
@@ -341,15 +356,17 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
         // The counts come once a second: the frames between the two lines
         // read, over the seconds between them.
         const double frameSeconds = std::max(1.0, std::round(elapsed));
-        drawn.composed = double(frames1.first - std::min(frames0.first, frames1.first)) / frameSeconds;
-        drawn.painted = double(frames1.second - std::min(frames0.second, frames1.second)) / frameSeconds;
+        drawn.composed = double(frames1.composed - std::min(frames0.composed, frames1.composed)) / frameSeconds;
+        drawn.painted = double(frames1.painted - std::min(frames0.painted, frames1.painted)) / frameSeconds;
+        drawn.bins = frames1.bins;
         drawn.xServer = percent(x1 - std::min(x0, x1));
         drawn.window = rectOf(programLog, QStringLiteral("MainWindow"));
         drawn.panorama = rectOf(programLog, QStringLiteral("ReceiverWindow0::Panorama"));
         std::printf("drawn: GUI thread %.2f %%, GL driver threads %.2f %%, the rest %.2f %%; X server %.2f %%; "
-                    "window %dx%d with a %dx%d panorama, composed %.1f times a second, panorama frames %.1f a second\n",
+                    "window %dx%d with a %dx%d panorama of %d bins, composed %.1f times a second, panorama frames "
+                    "%.1f a second\n",
                     gui, gl, sum - gui - gl, drawn.xServer, drawn.window.width(), drawn.window.height(),
-                    drawn.panorama.width(), drawn.panorama.height(), drawn.composed, drawn.painted);
+                    drawn.panorama.width(), drawn.panorama.height(), drawn.bins, drawn.composed, drawn.painted);
     }
     if (summary) {
         *summary = drawn;
@@ -592,14 +609,22 @@ Floor wakeUpsAlone(const Rate& rate, int seconds)
     return result;
 }
 
-// --- what the composition alone costs ----------------------------------------
+// --- what the composition alone and the frame alone cost ---------------------
 
 // bench_compose_floor on the display, at the program's window and panorama
-// sizes and frame rate: its CPU (all threads) and the X server's.
-bool composeFloor(const Display& display, const Summary& drawn, int seconds, Summary* floor)
+// sizes: its CPU (all threads) and the X server's. With frameAlone, the
+// program's panorama view with its default look in the window, fed frames of
+// the program's bins as often as the program's panorama drew frames (its own
+// tick repaints it); otherwise a widget that only clears, repainted as often
+// as the program's window was composed.
+bool composeFloor(const Display& display, const Summary& drawn, int seconds, Summary* floor, bool frameAlone)
 {
     if (!drawn.window.isValid() || !drawn.panorama.isValid() || drawn.composed <= 0.0) {
         std::fprintf(stderr, "the composition floor needs the program's window and panorama sizes and frame rate\n");
+        return false;
+    }
+    if (frameAlone && (drawn.bins < 2 || drawn.painted <= 0.0)) {
+        std::fprintf(stderr, "the frame drawn alone needs the program's spectrum bins and panorama frame rate\n");
         return false;
     }
     QProcess p;
@@ -609,10 +634,12 @@ bool composeFloor(const Display& display, const Summary& drawn, int seconds, Sum
     env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(QStringLiteral(COMPOSE_FLOOR_PROGRAM),
-            {QString::number(drawn.window.width()), QString::number(drawn.window.height()),
-             QString::number(drawn.panorama.width()), QString::number(drawn.panorama.height()),
-             QString::number(drawn.composed)});
+    QStringList arguments{QString::number(drawn.window.width()), QString::number(drawn.window.height()),
+                          QString::number(drawn.panorama.width()), QString::number(drawn.panorama.height()),
+                          QString::number(frameAlone ? drawn.painted : drawn.composed)};
+    if (frameAlone)
+        arguments << QStringLiteral("--panorama") << QString::number(drawn.bins);
+    p.start(QStringLiteral(COMPOSE_FLOOR_PROGRAM), arguments);
     QByteArray out;
     if (!p.waitForStarted(10000) || waitFor(p, out, QRegularExpression("^READY", QRegularExpression::MultilineOption), 30000).isEmpty()) {
         std::fprintf(stderr, "the composition floor did not start: %s\n", p.readAllStandardError().constData());
@@ -643,10 +670,17 @@ bool composeFloor(const Display& display, const Summary& drawn, int seconds, Sum
     floor->total = 100.0 * double(t1 - t0) / tick / elapsed;
     floor->xServer = 100.0 * double(x1 - x0) / tick / elapsed;
     floor->composed = double(f1 - f0) / elapsed;
-    std::printf("composition alone: a %dx%d window with a %dx%d OpenGL widget that only clears, repainted %.1f times a "
-                "second: %.2f %% of a core, X server %.2f %% (composed %.1f times a second)\n",
-                drawn.window.width(), drawn.window.height(), drawn.panorama.width(), drawn.panorama.height(),
-                drawn.composed, floor->total, floor->xServer, floor->composed);
+    if (frameAlone)
+        std::printf("the frame drawn alone: a %dx%d window with a %dx%d panorama view of the default look, fed "
+                    "%d-bin frames %.1f times a second: %.2f %% of a core, X server %.2f %% (composed %.1f times a "
+                    "second)\n",
+                    drawn.window.width(), drawn.window.height(), drawn.panorama.width(), drawn.panorama.height(),
+                    drawn.bins, drawn.painted, floor->total, floor->xServer, floor->composed);
+    else
+        std::printf("composition alone: a %dx%d window with a %dx%d OpenGL widget that only clears, repainted %.1f "
+                    "times a second: %.2f %% of a core, X server %.2f %% (composed %.1f times a second)\n",
+                    drawn.window.width(), drawn.window.height(), drawn.panorama.width(), drawn.panorama.height(),
+                    drawn.composed, floor->total, floor->xServer, floor->composed);
     return true;
 }
 
@@ -706,34 +740,42 @@ int main(int argc, char** argv)
                     "virtual display %s with Mesa's software OpenGL, and what composing such a window costs alone\n",
                     qPrintable(path), seconds, qPrintable(display.name));
         bool ok = true;
-        QList<std::array<Summary, 4>> rows;
+        QList<std::array<Summary, 5>> rows;
         for (const Rate& rate : rates) {
-            std::array<Summary, 4> r;
+            std::array<Summary, 5> r;
             // An earlier build, shown as this one is, for the same moment of
             // the machine (its own frame counts only where it has the seam).
             if (!reference.isEmpty())
                 ok = runRate(rate, seconds, reference, &r[3], &display) && ok;
             ok = runRate(rate, seconds, path, &r[0]) && ok;
             ok = runRate(rate, seconds, path, &r[1], &display) && ok;
-            ok = composeFloor(display, r[1], seconds, &r[2]) && ok;
+            ok = composeFloor(display, r[1], seconds, &r[2], false) && ok;
+            ok = composeFloor(display, r[1], seconds, &r[4], true) && ok;
             rows.append(r);
         }
         server.terminate();
         if (!server.waitForFinished(10000))
             server.kill();
-        std::printf("\n%12s  %10s  %10s  %8s  %8s  %8s  %8s  %10s  %10s  %7s  %10s\n", "", "minimised", "shown", "GUI", "GL",
-                    "X", "frames/s", "painted/s", "floor", "ratio", "reference");
+        std::printf("\n%12s  %10s  %10s  %8s  %8s  %8s  %8s  %10s  %10s  %10s  %7s  %7s  %10s\n", "", "minimised", "shown",
+                    "GUI", "GL", "X", "frames/s", "painted/s", "floor", "frame", "ratio", "beyond", "reference");
         for (int i = 0; i < rows.size(); ++i) {
             const auto& r = rows.at(i);
-            std::printf("%9g Hz  %10.2f  %10.2f  %8.2f  %8.2f  %8.2f  %8.1f  %10.1f  %10.2f  %7.2f  %10s\n", rates[i].hz,
-                        r[0].total, r[1].total, r[1].gui, r[1].gl, r[1].xServer, r[1].composed, r[1].painted,
-                        r[2].total + r[2].xServer, r[0].total > 0 ? r[1].total / r[0].total : 0.0,
+            const double shown = r[1].total + r[1].xServer;
+            const double frame = r[4].total + r[4].xServer;
+            std::printf("%9g Hz  %10.2f  %10.2f  %8.2f  %8.2f  %8.2f  %8.1f  %10.1f  %10.2f  %10.2f  %7.2f  %7.2f  %10s\n",
+                        rates[i].hz, r[0].total, r[1].total, r[1].gui, r[1].gl, r[1].xServer, r[1].composed,
+                        r[1].painted, r[2].total + r[2].xServer, frame,
+                        r[0].total > 0 ? r[1].total / r[0].total : 0.0,
+                        r[0].total > 0 ? (shown - frame) / r[0].total : 0.0,
                         reference.isEmpty() ? "-" : qPrintable(QString::number(r[3].total, 'f', 2)));
         }
         std::printf("(%% of a core. shown: the program's threads on the virtual display, GUI and GL its GUI thread and "
                     "the GL driver's threads, X the X server beside it; frames/s: window compositions, painted/s: "
                     "panorama frames; floor: the composition alone at the same sizes and frames/s, with the X server; "
-                    "ratio: shown / minimised; reference: the reference program shown the same way)\n");
+                    "frame: the panorama's frame drawn alone in such a window at the same bins and frames/s, with the "
+                    "X server; ratio: shown / minimised; beyond: what shown costs beyond the frame drawn alone (both "
+                    "with the X server), in units of minimised; reference: the reference program shown the same "
+                    "way)\n");
         return ok ? 0 : 1;
     }
     std::printf("CPU of %s per thread, %d s per rate, powered on, %s\n", qPrintable(path), seconds,
