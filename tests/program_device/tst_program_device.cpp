@@ -185,9 +185,14 @@ private slots:
         QVERIFY2(lines[0].answered > 100, qPrintable(lines[0].text));
         QCOMPARE(lines[0].problems, 0);
         // After the stop the radio sends no more: sent stays where it ended
-        // and every packet it sent was answered but for the last few in flight.
+        // and every packet it sent was answered but for the last few in
+        // flight, those sent between the program's last answer and the
+        // radio's handling of the stop: some 12 ms of the stream here (16
+        // packets), and up to 50 ms (64) for a sanitized program on a
+        // machine busy with other tests. A program that stopped answering
+        // early would leave hundreds.
         QVERIFY(lines[1].sent >= lines[0].sent);
-        QVERIFY2(lines[1].sent - lines[1].answered <= 16, qPrintable(lines[1].text));
+        QVERIFY2(lines[1].sent - lines[1].answered <= 64, qPrintable(lines[1].text));
     }
 
     void powerOnAfterLostStreamStartsAgain()
