@@ -290,7 +290,8 @@ void TestCwProgram::macroKeyedAndStopped()
     // there, and a blocking wait for the recorder would hold the stop back
     // until the recording is over.
     QVERIFY2(peer.waitFor(client, "stop;", programStepMs, from) >= 0, watch.describe("waited for \"stop;\", in vain"));
-    qInfo("the server confirmed the stop %.1f ms after it was sent", double(monotonicNs() - stopNs) / 1e6);
+    const qint64 stoppedNs = monotonicNs();
+    qInfo("the server confirmed the stop %.1f ms after it was sent", double(stoppedNs - stopNs) / 1e6);
     QVERIFY(rec.waitForFinished(programStepMs));
     recOut += rec.readAll();
     QVERIFY2(rec.exitCode() == 0 && recOut.contains("done"), recOut.constData());
@@ -382,11 +383,38 @@ void TestCwProgram::macroKeyedAndStopped()
     QVERIFY2(std::abs(width - 40.0) <= 3.0, qPrintable(QString::number(width)));
     QVERIFY2(delay >= 90.0 && delay <= 110.0, qPrintable(QString("%1 ms").arg(delay)));
     // The second macro: at most C's first dash, begun before the stop and
-    // cut by it (whole, it is 120 ms); nothing after it.
+    // cut by it (whole, it is 120 ms); nothing after it. That it began
+    // before the stop is read on the wire, from the radio's key change:
+    // where its sidetone lies in the recording also holds the way to the
+    // recorder, which a sanitized program on a busy machine stretched past
+    // the 58 ms between the two. The sidetone lasts while the key was down
+    // before the program carried the stop out (the server's confirmation
+    // is after that), and no longer; its half height comes within a few ms
+    // of the key's times.
     QVERIFY(second.size() <= 1);
+    qint64 keyDownNs = 0;
+    int downAfterStop = 0;
+    for (const QByteArray& line : watch.out(sim).split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 3 || f.at(0) != "KEY" || f.at(2).trimmed() != "1")
+            continue;
+        const qint64 at = f.at(1).toLongLong() * 1000;
+        if (at > secondNs && keyDownNs == 0)
+            keyDownNs = at;
+        if (at > stopNs)
+            ++downAfterStop;
+    }
+    QCOMPARE(downAfterStop, 0);
     for (const Run& r : second) {
-        QVERIFY(wallNs(r.from) < stopNs);
-        QVERIFY2((r.to - r.from) * 1000.0 < 110.0, qPrintable(QString::number((r.to - r.from) * 1000.0)));
+        const double width = (r.to - r.from) * 1000.0;
+        QVERIFY2(keyDownNs > 0, "the second macro's sidetone sounded, but the radio's key never went down for it");
+        QVERIFY2(keyDownNs < stopNs,
+                 qPrintable(QString("the radio's key went down %1 ms after the stop").arg(double(keyDownNs - stopNs) / 1e6)));
+        const double down = double(stoppedNs - keyDownNs) / 1e6;
+        QVERIFY2(width <= down + 5.0 && width < 110.0,
+                 qPrintable(QString("%1 ms of sidetone for %2 ms of key down before the stop's confirmation")
+                                .arg(width)
+                                .arg(down)));
     }
 }
 
