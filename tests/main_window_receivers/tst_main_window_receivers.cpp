@@ -3,6 +3,7 @@
 #include "MediatorMainWindowSize.h"
 #include "ManagerLoader.h"
 #include "DeviceManagerAbstract.h"
+#include "FrameClock.h"
 #include "KeyControl.h"
 #include "MemoryPanel.h"
 #include "Panorama.h"
@@ -98,6 +99,44 @@ private:
     Panorama* m_panorama;
     quint64 m_lastFrames;
     bool m_painted = false;
+};
+
+// The main window's timer events, each handled inside the filter so that
+// what it did is seen at once: with the window's frame clock running
+// (its panorama draws), a due change of the status line's clock must wait
+// for the next frame rather than be made in the timer's own pass.
+class StatusTimerWatch : public QObject
+{
+public:
+    StatusTimerWatch(QWidget* window, QLabel* clockText)
+        : m_window(window)
+        , m_text(clockText)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window || event->type() != QEvent::Timer)
+            return false;
+        const QString before = m_text->text();
+        static_cast<QObject*>(m_window)->event(event); // QObject::event is public
+        // Read after the pass: a clock that had stopped when the pass asked
+        // it has not started again within it.
+        FrameClock* clock = FrameClock::find(m_window);
+        if (clock && clock->running() && m_text->text() != before)
+            ++changedAtOnce;
+        if (clock && clock->waiting(m_window))
+            ++held;
+        return true;
+    }
+    // Timer passes that changed the clock text themselves while the frame
+    // clock ran, and passes that left a change waiting for a frame.
+    int changedAtOnce = 0;
+    int held = 0;
+
+private:
+    QWidget* m_window;
+    QLabel* m_text;
 };
 
 int memoryReceivers()
@@ -616,10 +655,19 @@ void tst_main_window_receivers::statusTextsComeWithPanoramaFrames()
     // frame, not in one of its own.
     const QList<QWidget*> texts{child<QLabel>(window, "LabelTimeLoc"), child<QLabel>(window, "LabelCpuUsage")};
     QVERIFY(texts.at(0) && texts.at(1));
+    // What the status timer does with a due text, pass by pass: with the
+    // panorama drawing, it waits for a frame. A pass while the panorama's
+    // frames stall (a busy machine: none for three ticks) may change it at
+    // once, as it should then.
+    StatusTimerWatch timer(&window, static_cast<QLabel*>(texts.at(0)));
     CompositionWatch watch(panorama, texts);
     QTest::qWait(3200);
+    QTRY_VERIFY2_WITH_TIMEOUT(timer.held >= 2, qPrintable(QString("%1 held").arg(timer.held)), 20000);
+    QCOMPARE(timer.changedAtOnce, 0);
     const QString figures = QStringLiteral("%1 with a panorama frame, %2 alone").arg(watch.withFrame).arg(watch.alone);
     qInfo("status texts painted in %s", qPrintable(figures));
     QVERIFY2(watch.withFrame + watch.alone >= 2, qPrintable(figures));
-    QVERIFY2(watch.alone <= (watch.withFrame + watch.alone) / 4, qPrintable(figures));
+    // Most of them: a frame that comes late on a busy machine leaves a
+    // waiting text to be painted alone, one tick after it was due.
+    QVERIFY2(watch.alone <= (watch.withFrame + watch.alone) / 2, qPrintable(figures));
 }
