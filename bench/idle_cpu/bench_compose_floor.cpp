@@ -7,10 +7,10 @@
 // request ("frames <n>" for each line read from standard input).
 //   bench_compose_floor <window width> <height> <view width> <height> <frames a second> [--panorama <bins>]
 // With --panorama the widget is the program's own panorama view instead,
-// with its default look and settings, fed a spectrum frame of that many bins (noise and
-// a few carriers) at the given rate and repainted by its own tick: the
-// frame the program draws, drawn alone, with nothing else of the program
-// running.
+// with its default look and settings, fed a spectrum frame of that many
+// bins (noise and a few carriers) at the given rate and repainted by its
+// own tick: the frame the program draws, drawn alone, with nothing else of
+// the program running.
 #include "Panorama.h"
 
 #include <QApplication>
