@@ -1,7 +1,6 @@
 // The panorama's construction, its option setters, the 18 ms tick, the hover
 // easing, the settings group and teardown.
 #include "Panorama.h"
-#include "Tarvos2.h"
 
 #include "ColorRampEdit.h"
 #include "ColorWgt.h"
@@ -13,6 +12,7 @@
 #include "PanoramaOptions.h"
 #include "RadioNotchFilterControl.h"
 #include "SpotServer.h"
+#include "Tarvos2.h"
 #include "TciManager.h"
 #include "tarvCommand.h"
 #include "tarvOptions.h"

@@ -2,12 +2,12 @@
 // timers, spectrum input and settings. Drawing is in PanBandScopeGL.cpp, the
 // mouse in PanBandScopeMouse.cpp.
 #include "PanBandScope.h"
-#include "Tarvos2.h"
 
 #include "CheckedConnect.h"
 #include "DbmToRgb.h"
 #include "FontManager.h"
 #include "PanoramaOptions.h"
+#include "Tarvos2.h"
 #include "TextGL2.h"
 #include "tarvOptions.h"
 #include "tarvTimer.h"

@@ -1,5 +1,4 @@
 #include "PanoramaOptions.h"
-#include "Tarvos2.h"
 
 #include "ui_PanoramaOptions.h"
 
@@ -10,6 +9,7 @@
 #include "ComboBoxItems.h"
 #include "DeviceManagerAbstract.h"
 #include "StyleSheetControl.h"
+#include "Tarvos2.h"
 #include "ViewImage.h"
 #include "tarvCommand.h"
 
