@@ -47,7 +47,9 @@ void TestLineOutProgram::restoredSoundCardSinkPlays()
     QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
     QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
     const QByteArray err = watch.err(program);
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    // A crash shows its own report (a sanitizer's, say) from the end of
+    // the program's messages.
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit, err.right(6000).constData());
     QVERIFY2(program.exitCode() == 0, err.right(3000).constData());
 
     // The sink played into its file device (silence: no radio runs).
