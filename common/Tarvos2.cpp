@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHash>
-#include <QMutex>
 #include <QMessageBox>
+#include <QMutex>
 #include <QSurfaceFormat>
 
 Tarvos2& Tarvos2::self()
