@@ -289,6 +289,12 @@ int main(int argc, char** argv)
         steps.step("application, arguments and log");
 
         sigproc::init();
+        // Which copy of the vector loops runs (TARVOS2_VECTOR may ask for a
+        // narrower one); the device plug-in's copy of the layer chooses alike.
+        if (sigproc::vectorPathFellBack())
+            spdlog::warn("{}", sigproc::vectorPathReport());
+        else
+            spdlog::info("{}", sigproc::vectorPathReport());
         // The FFT plans measured at an earlier start; a damaged or foreign
         // file is ignored and the plans are measured again.
         const std::string wisdomFile = QFile::encodeName(Common::settingsPath() + "/fft-wisdom.txt").toStdString();

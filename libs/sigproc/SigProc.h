@@ -6,6 +6,7 @@
 #include "Memory.h"
 #include "Tone.h"
 #include "Vector.h"
+#include "VectorPath.h"
 
 #include <string>
 

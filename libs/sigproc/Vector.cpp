@@ -306,44 +306,56 @@ void move(const double* src, double* dst, int n) { moveT(src, dst, n); }
 void move(const cf32* src, cf32* dst, int n) { moveT(src, dst, n); }
 void move(const cf64* src, cf64* dst, int n) { moveT(src, dst, n); }
 
-SIGPROC_WIDE void mul(const float* src, float* srcDst, int n) { mulRealT(src, srcDst, n); }
-SIGPROC_WIDE void mul(const double* src, double* srcDst, int n) { mulRealT(src, srcDst, n); }
-SIGPROC_WIDE void mul(const cf32* src, cf32* srcDst, int n) { mulComplexT(src, srcDst, n); }
-SIGPROC_WIDE void mul(const cf64* src, cf64* srcDst, int n) { mulComplexT(src, srcDst, n); }
-SIGPROC_WIDE void mul(const float* src, cf32* srcDst, int n) { mulByRealT(src, srcDst, n); }
-SIGPROC_WIDE void mul(const double* src, cf64* srcDst, int n) { mulByRealT(src, srcDst, n); }
-SIGPROC_WIDE void mul(const cf32* a, const cf32* b, cf32* dst, int n) { mulComplexOutT(a, b, dst, n); }
-SIGPROC_WIDE void mul(const cf64* a, const cf64* b, cf64* dst, int n) { mulComplexOutT(a, b, dst, n); }
-SIGPROC_WIDE void scale(float* srcDst, float factor, int n) { scaleT(srcDst, factor, n); }
-SIGPROC_WIDE void scale(double* srcDst, double factor, int n) { scaleT(srcDst, factor, n); }
-SIGPROC_WIDE void scale(cf32* srcDst, float factor, int n) { scaleT(reinterpret_cast<float*>(srcDst), factor, 2 * n); }
-SIGPROC_WIDE void scale(cf64* srcDst, double factor, int n) { scaleT(reinterpret_cast<double*>(srcDst), factor, 2 * n); }
-SIGPROC_WIDE void add(const float* src, float* srcDst, int n) { addT(src, srcDst, n); }
-SIGPROC_WIDE void add(const double* src, double* srcDst, int n) { addT(src, srcDst, n); }
-SIGPROC_WIDE void add(const cf32* src, cf32* srcDst, int n)
+SIGPROC_KERNEL(void, mul, (const float* src, float* srcDst, int n), (src, srcDst, n)) { mulRealT(src, srcDst, n); }
+SIGPROC_KERNEL(void, mul, (const double* src, double* srcDst, int n), (src, srcDst, n)) { mulRealT(src, srcDst, n); }
+SIGPROC_KERNEL(void, mul, (const cf32* src, cf32* srcDst, int n), (src, srcDst, n)) { mulComplexT(src, srcDst, n); }
+SIGPROC_KERNEL(void, mul, (const cf64* src, cf64* srcDst, int n), (src, srcDst, n)) { mulComplexT(src, srcDst, n); }
+SIGPROC_KERNEL(void, mul, (const float* src, cf32* srcDst, int n), (src, srcDst, n)) { mulByRealT(src, srcDst, n); }
+SIGPROC_KERNEL(void, mul, (const double* src, cf64* srcDst, int n), (src, srcDst, n)) { mulByRealT(src, srcDst, n); }
+SIGPROC_KERNEL(void, mul, (const cf32* a, const cf32* b, cf32* dst, int n), (a, b, dst, n))
+{
+    mulComplexOutT(a, b, dst, n);
+}
+SIGPROC_KERNEL(void, mul, (const cf64* a, const cf64* b, cf64* dst, int n), (a, b, dst, n))
+{
+    mulComplexOutT(a, b, dst, n);
+}
+SIGPROC_KERNEL(void, scale, (float* srcDst, float factor, int n), (srcDst, factor, n)) { scaleT(srcDst, factor, n); }
+SIGPROC_KERNEL(void, scale, (double* srcDst, double factor, int n), (srcDst, factor, n)) { scaleT(srcDst, factor, n); }
+SIGPROC_KERNEL(void, scale, (cf32* srcDst, float factor, int n), (srcDst, factor, n))
+{
+    scaleT(reinterpret_cast<float*>(srcDst), factor, 2 * n);
+}
+SIGPROC_KERNEL(void, scale, (cf64* srcDst, double factor, int n), (srcDst, factor, n))
+{
+    scaleT(reinterpret_cast<double*>(srcDst), factor, 2 * n);
+}
+SIGPROC_KERNEL(void, add, (const float* src, float* srcDst, int n), (src, srcDst, n)) { addT(src, srcDst, n); }
+SIGPROC_KERNEL(void, add, (const double* src, double* srcDst, int n), (src, srcDst, n)) { addT(src, srcDst, n); }
+SIGPROC_KERNEL(void, add, (const cf32* src, cf32* srcDst, int n), (src, srcDst, n))
 {
     addT(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(srcDst), 2 * n);
 }
-SIGPROC_WIDE void add(const cf64* src, cf64* srcDst, int n)
+SIGPROC_KERNEL(void, add, (const cf64* src, cf64* srcDst, int n), (src, srcDst, n))
 {
     addT(reinterpret_cast<const double*>(src), reinterpret_cast<double*>(srcDst), 2 * n);
 }
-SIGPROC_WIDE void sub(const float* src, float* srcDst, int n) { subT(src, srcDst, n); }
-SIGPROC_WIDE void sub(const double* src, double* srcDst, int n) { subT(src, srcDst, n); }
-SIGPROC_WIDE void sub(const cf32* src, cf32* srcDst, int n)
+SIGPROC_KERNEL(void, sub, (const float* src, float* srcDst, int n), (src, srcDst, n)) { subT(src, srcDst, n); }
+SIGPROC_KERNEL(void, sub, (const double* src, double* srcDst, int n), (src, srcDst, n)) { subT(src, srcDst, n); }
+SIGPROC_KERNEL(void, sub, (const cf32* src, cf32* srcDst, int n), (src, srcDst, n))
 {
     subT(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(srcDst), 2 * n);
 }
-SIGPROC_WIDE void sub(const cf64* src, cf64* srcDst, int n)
+SIGPROC_KERNEL(void, sub, (const cf64* src, cf64* srcDst, int n), (src, srcDst, n))
 {
     subT(reinterpret_cast<const double*>(src), reinterpret_cast<double*>(srcDst), 2 * n);
 }
-SIGPROC_WIDE void addScalar(float* srcDst, float value, int n)
+SIGPROC_KERNEL(void, addScalar, (float* srcDst, float value, int n), (srcDst, value, n))
 {
     for (int i = 0; i < n; ++i)
         srcDst[i] += value;
 }
-SIGPROC_WIDE void addScalar(double* srcDst, double value, int n)
+SIGPROC_KERNEL(void, addScalar, (double* srcDst, double value, int n), (srcDst, value, n))
 {
     for (int i = 0; i < n; ++i)
         srcDst[i] += value;
@@ -380,21 +392,22 @@ double maxAbs(const double* src, int n) { return maxAbsT(src, n); }
 float dot(const float* a, const float* b, int n) { return dotT(a, b, n); }
 double dot(const double* a, const double* b, int n) { return dotT(a, b, n); }
 
-SIGPROC_WIDE void convert(const double* src, float* dst, int n) { convertT(src, dst, n); }
-SIGPROC_WIDE void convert(const float* src, double* dst, int n) { convertT(src, dst, n); }
-SIGPROC_WIDE void convert(const cf64* src, cf32* dst, int n)
+SIGPROC_KERNEL(void, convert, (const double* src, float* dst, int n), (src, dst, n)) { convertT(src, dst, n); }
+SIGPROC_KERNEL(void, convert, (const float* src, double* dst, int n), (src, dst, n)) { convertT(src, dst, n); }
+SIGPROC_KERNEL(void, convert, (const cf64* src, cf32* dst, int n), (src, dst, n))
 {
     convertT(reinterpret_cast<const double*>(src), reinterpret_cast<float*>(dst), 2 * n);
 }
-SIGPROC_WIDE void convert(const cf32* src, cf64* dst, int n)
+SIGPROC_KERNEL(void, convert, (const cf32* src, cf64* dst, int n), (src, dst, n))
 {
     convertT(reinterpret_cast<const float*>(src), reinterpret_cast<double*>(dst), 2 * n);
 }
-SIGPROC_WIDE void convertScaled(const cf64* src, const float* factors, cf32* dst, int n)
+SIGPROC_KERNEL(void, convertScaled, (const cf64* src, const float* factors, cf32* dst, int n), (src, factors, dst, n))
 {
     convertScaledT(src, factors, dst, n);
 }
-SIGPROC_WIDE void convertScaledParts(const cf64* src, const float* factors, cf32* dst, int n)
+SIGPROC_KERNEL(void, convertScaledParts,
+               (const cf64* src, const float* factors, cf32* dst, int n), (src, factors, dst, n))
 {
     const double* __restrict from = reinterpret_cast<const double*>(src);
     float* __restrict to = reinterpret_cast<float*>(dst);
@@ -402,7 +415,7 @@ SIGPROC_WIDE void convertScaledParts(const cf64* src, const float* factors, cf32
     for (int i = 0; i < 2 * n; ++i)
         to[i] = static_cast<float>(from[i]) * by[i];
 }
-SIGPROC_WIDE void convertScaled(const cf64* src, float factor, cf32* dst, int n)
+SIGPROC_KERNEL(void, convertScaled, (const cf64* src, float factor, cf32* dst, int n), (src, factor, dst, n))
 {
     for (int i = 0; i < n; ++i) {
         dst[i].re = static_cast<float>(src[i].re) * factor;
@@ -414,12 +427,12 @@ void split(const cf64* src, double* re, double* im, int n) { splitT(src, re, im,
 void join(const float* re, const float* im, cf32* dst, int n) { joinT(re, im, dst, n); }
 void join(const double* re, const double* im, cf64* dst, int n) { joinT(re, im, dst, n); }
 
-SIGPROC_WIDE void magnitude(const cf32* src, float* dst, int n) { magnitudeT(src, dst, n); }
-SIGPROC_WIDE void magnitude(const cf64* src, double* dst, int n) { magnitudeT(src, dst, n); }
+SIGPROC_KERNEL(void, magnitude, (const cf32* src, float* dst, int n), (src, dst, n)) { magnitudeT(src, dst, n); }
+SIGPROC_KERNEL(void, magnitude, (const cf64* src, double* dst, int n), (src, dst, n)) { magnitudeT(src, dst, n); }
 void phase(const cf32* src, float* dst, int n) { phaseT(src, dst, n); }
 void phase(const cf64* src, double* dst, int n) { phaseT(src, dst, n); }
-SIGPROC_WIDE void powerSpectrum(const cf32* src, float* dst, int n) { powerT(src, dst, n); }
-SIGPROC_WIDE void powerSpectrum(const cf64* src, double* dst, int n) { powerT(src, dst, n); }
+SIGPROC_KERNEL(void, powerSpectrum, (const cf32* src, float* dst, int n), (src, dst, n)) { powerT(src, dst, n); }
+SIGPROC_KERNEL(void, powerSpectrum, (const cf64* src, double* dst, int n), (src, dst, n)) { powerT(src, dst, n); }
 void sine(const float* src, float* dst, int n) { sineT(src, dst, n); }
 void sine(const double* src, double* dst, int n) { sineT(src, dst, n); }
 

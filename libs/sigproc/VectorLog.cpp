@@ -257,62 +257,82 @@ SIGPROC_INLINE void scaleCopyT(const T* __restrict src, T* __restrict dst, T fac
 
 } // namespace
 
-SIGPROC_WIDE void mul(const float* a, const cf32* b, cf32* dst, int n) { mulRealT(a, b, dst, n); }
-SIGPROC_WIDE void mul(const double* a, const cf64* b, cf64* dst, int n) { mulRealT(a, b, dst, n); }
-SIGPROC_WIDE void scale(const cf32* src, cf32* dst, float factor, int n)
+SIGPROC_KERNEL(void, mul, (const float* a, const cf32* b, cf32* dst, int n), (a, b, dst, n)) { mulRealT(a, b, dst, n); }
+SIGPROC_KERNEL(void, mul, (const double* a, const cf64* b, cf64* dst, int n), (a, b, dst, n))
+{
+    mulRealT(a, b, dst, n);
+}
+SIGPROC_KERNEL(void, scale, (const cf32* src, cf32* dst, float factor, int n), (src, dst, factor, n))
 {
     scaleCopyT(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), factor, 2 * n);
 }
-SIGPROC_WIDE void scale(const cf64* src, cf64* dst, double factor, int n)
+SIGPROC_KERNEL(void, scale, (const cf64* src, cf64* dst, double factor, int n), (src, dst, factor, n))
 {
     scaleCopyT(reinterpret_cast<const double*>(src), reinterpret_cast<double*>(dst), factor, 2 * n);
 }
 
-SIGPROC_WIDE void log10(const float* src, float* dst, int n) { log10T(src, dst, n, 1.0f, 0.0f); }
-SIGPROC_WIDE void log10(const double* src, double* dst, int n) { log10T(src, dst, n, 1.0, 0.0); }
-SIGPROC_WIDE void log(const float* src, float* dst, int n) { lnT(src, dst, n); }
-SIGPROC_WIDE void log(const double* src, double* dst, int n) { lnT(src, dst, n); }
-SIGPROC_WIDE void decibels(const float* src, float* dst, float factor, float floor, int n) { log10T(src, dst, n, factor, floor); }
-SIGPROC_WIDE void decibels(const double* src, double* dst, double factor, double floor, int n)
+SIGPROC_KERNEL(void, log10, (const float* src, float* dst, int n), (src, dst, n)) { log10T(src, dst, n, 1.0f, 0.0f); }
+SIGPROC_KERNEL(void, log10, (const double* src, double* dst, int n), (src, dst, n)) { log10T(src, dst, n, 1.0, 0.0); }
+SIGPROC_KERNEL(void, log, (const float* src, float* dst, int n), (src, dst, n)) { lnT(src, dst, n); }
+SIGPROC_KERNEL(void, log, (const double* src, double* dst, int n), (src, dst, n)) { lnT(src, dst, n); }
+SIGPROC_KERNEL(void, decibels,
+               (const float* src, float* dst, float factor, float floor, int n), (src, dst, factor, floor, n))
 {
     log10T(src, dst, n, factor, floor);
 }
-SIGPROC_WIDE void magnitudePower(const cf32* src, float* magnitude, float* power, int n)
+SIGPROC_KERNEL(void, decibels,
+               (const double* src, double* dst, double factor, double floor, int n), (src, dst, factor, floor, n))
+{
+    log10T(src, dst, n, factor, floor);
+}
+SIGPROC_KERNEL(void, magnitudePower,
+               (const cf32* src, float* magnitude, float* power, int n), (src, magnitude, power, n))
 {
     magnitudePowerT(src, magnitude, power, n);
 }
-SIGPROC_WIDE void magnitudePower(const cf64* src, double* magnitude, double* power, int n)
+SIGPROC_KERNEL(void, magnitudePower,
+               (const cf64* src, double* magnitude, double* power, int n), (src, magnitude, power, n))
 {
     magnitudePowerT(src, magnitude, power, n);
 }
-SIGPROC_WIDE void powerDb(const cf32* src, float* dst, float scale, float floor, int n) { powerDbT(src, dst, scale, floor, n); }
-SIGPROC_WIDE void powerDb(const cf64* src, double* dst, double scale, double floor, int n)
+SIGPROC_KERNEL(void, powerDb,
+               (const cf32* src, float* dst, float scale, float floor, int n), (src, dst, scale, floor, n))
+{
+    powerDbT(src, dst, scale, floor, n);
+}
+SIGPROC_KERNEL(void, powerDb,
+               (const cf64* src, double* dst, double scale, double floor, int n), (src, dst, scale, floor, n))
 {
     powerDbT(src, dst, scale, floor, n);
 }
 
-SIGPROC_WIDE void scaledDecibels(const float* src, float* dst, float scale, float floor, float factor, float offset,
-                                 int n)
+SIGPROC_KERNEL(void, scaledDecibels,
+               (const float* src, float* dst, float scale, float floor, float factor, float offset, int n),
+               (src, dst, scale, floor, factor, offset, n))
 {
     scaledDecibelsT(src, dst, scale, floor, factor, offset, n);
 }
-SIGPROC_WIDE void scaledDecibels(const double* src, double* dst, double scale, double floor, double factor,
-                                 double offset, int n)
+SIGPROC_KERNEL(void, scaledDecibels,
+               (const double* src, double* dst, double scale, double floor, double factor, double offset, int n),
+               (src, dst, scale, floor, factor, offset, n))
 {
     scaledDecibelsT(src, dst, scale, floor, factor, offset, n);
 }
 
 namespace {
 
-SIGPROC_LEVEL_FUSED SIGPROC_WIDE void powerLevels(const cf32* src, float* power, float* db, float factor, float floor,
-                                                  int n)
+SIGPROC_KERNEL_WITH(SIGPROC_LEVEL_FUSED, void, powerLevels,
+                    (const cf32* src, float* power, float* db, float factor, float floor, int n),
+                    (src, power, db, factor, floor, n))
 {
     powerDecibelsT<false>(src, power, db, factor, floor, n);
 }
 
 } // namespace
 
-SIGPROC_WIDE void powerDecibels(const cf32* src, float* power, float* db, float factor, float floor, int n)
+SIGPROC_KERNEL(void, powerDecibels,
+               (const cf32* src, float* power, float* db, float factor, float floor, int n),
+               (src, power, db, factor, floor, n))
 {
     // A floor of at least the smallest normal value keeps every argument
     // there (a power is never negative): levels for a display.
@@ -371,8 +391,9 @@ SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, floa
 
 namespace {
 
-SIGPROC_LEVEL_FUSED SIGPROC_WIDE void meanLevels(const float* const* lines, int count, float* dst, float scale,
-                                                 float floor, float factor, float offset, int n)
+SIGPROC_KERNEL_WITH(SIGPROC_LEVEL_FUSED, void, meanLevels,
+                    (const float* const* lines, int count, float* dst, float scale, float floor, float factor,
+                     float offset, int n), (lines, count, dst, scale, floor, factor, offset, n))
 {
     constexpr int block = 256;
     int at = 0;
@@ -386,8 +407,9 @@ SIGPROC_LEVEL_FUSED SIGPROC_WIDE void meanLevels(const float* const* lines, int 
 
 // The sum of a block of bins stays in the first-level cache on its way to
 // the logarithm.
-SIGPROC_WIDE void meanDecibels(const float* const* lines, int count, float* dst, float scale, float floor, float factor,
-                               float offset, int n)
+SIGPROC_KERNEL(void, meanDecibels,
+               (const float* const* lines, int count, float* dst, float scale, float floor, float factor, float offset,
+                int n), (lines, count, dst, scale, floor, factor, offset, n))
 {
     // Power lines are never negative: with a floor of at least the smallest
     // normal value, so is every argument of the logarithm; levels for a

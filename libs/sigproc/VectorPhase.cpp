@@ -10,7 +10,8 @@ namespace sigproc {
 
 namespace {
 
-SIGPROC_WIDE int phaseStepsT(const cf64* __restrict src, cf64 previous, double* __restrict dst, int n)
+SIGPROC_KERNEL(int, phaseStepsT,
+               (const cf64* __restrict src, cf64 previous, double* __restrict dst, int n), (src, previous, dst, n))
 {
     if (n < 1)
         return 0;

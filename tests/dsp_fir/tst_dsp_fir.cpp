@@ -1,4 +1,5 @@
 #include "FastFirWFM.h"
+#include "VectorPath.h"
 #include "Window.h"
 #include "tarvFastFir.h"
 
@@ -676,8 +677,8 @@ void TestFastFir::wideAndPlainProducts_data()
     QTest::newRow("7000 taps, packets of 200") << 200 << 7000 << QVector<int>{200, 200, 137, 63};
 }
 
-// The products with AVX-512 (where the processor has it) and their plain
-// copy: both the direct convolution, and each other to rounding.
+// The products on every vector path the processor has: each the direct
+// convolution, and the baseline's to rounding.
 void TestFastFir::wideAndPlainProducts()
 {
     QFETCH(int, signalLength);
@@ -687,37 +688,36 @@ void TestFastFir::wideAndPlainProducts()
     const int n = 9000;
     const std::vector<cpx> x = noise(n, 31);
     const auto h = referenceTaps(Wfm, f1, f2, taps, signalLength);
-    std::vector<cpx> y[2];
-    // The default comes back however the test ends.
-    struct Restore
-    {
-        ~Restore() { FastFirWFM::allowWideProducts(true); }
-    } restore;
-    for (int wide = 0; wide < 2; ++wide) {
-        FastFirWFM::allowWideProducts(wide != 0);
+    const std::vector<sigproc::VectorPath> paths = sigproc::vectorPaths();
+    std::vector<std::vector<cpx>> y(paths.size());
+    for (size_t p = 0; p < paths.size(); ++p) {
+        const sigproc::ScopedVectorPath path(paths[p]);
         FastFirWFM f;
         f.setSignalLength(unsigned(signalLength));
         QVERIFY(f.init(f1, f2, unsigned(taps)));
-        y[wide] = x;
+        y[p] = x;
         int done = 0;
         for (size_t c = 0; done < n; ++c) {
             const int m = std::min(calls[int(c % size_t(calls.size()))], n - done);
-            QVERIFY(f.process(y[wide].data() + done, unsigned(m)));
+            QVERIFY(f.process(y[p].data() + done, unsigned(m)));
             done += m;
         }
     }
-    double worst[2] = {0.0, 0.0}, apart = 0.0;
+    std::vector<double> worst(paths.size(), 0.0), apart(paths.size(), 0.0);
     for (int i = 0; i < n; ++i) {
         std::complex<double> acc = 0.0;
         for (int k = 0; k < taps && k <= i; ++k)
             acc += h[size_t(k)] * toStd(x[size_t(i - k)]);
-        for (int wide = 0; wide < 2; ++wide)
-            worst[wide] = std::max(worst[wide], std::abs(acc - toStd(y[wide][size_t(i)])));
-        apart = std::max(apart, std::abs(toStd(y[0][size_t(i)]) - toStd(y[1][size_t(i)])));
+        for (size_t p = 0; p < paths.size(); ++p) {
+            worst[p] = std::max(worst[p], std::abs(acc - toStd(y[p][size_t(i)])));
+            apart[p] = std::max(apart[p], std::abs(toStd(y[0][size_t(i)]) - toStd(y[p][size_t(i)])));
+        }
     }
-    QVERIFY2(worst[0] < 1e-9, qPrintable(QString("plain: largest difference %1").arg(worst[0])));
-    QVERIFY2(worst[1] < 1e-9, qPrintable(QString("wide: largest difference %1").arg(worst[1])));
-    QVERIFY2(apart < 1e-12, qPrintable(QString("wide and plain %1 apart").arg(apart)));
+    for (size_t p = 0; p < paths.size(); ++p) {
+        const char* name = sigproc::vectorPathName(paths[p]);
+        QVERIFY2(worst[p] < 1e-9, qPrintable(QString("%1: largest difference %2").arg(name).arg(worst[p])));
+        QVERIFY2(apart[p] < 1e-12, qPrintable(QString("%1 and baseline %2 apart").arg(name).arg(apart[p])));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestFastFir)

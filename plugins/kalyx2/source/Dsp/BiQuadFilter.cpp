@@ -176,8 +176,9 @@ struct Section
 #else
 #define BIQUAD_UNFUSED
 #endif
-BIQUAD_UNFUSED SIGPROC_WIDE void runPair(const Section* s, int used, Quad* z1, Quad* z2, Quad* last, COMPLEX* a, COMPLEX* b,
-                          int count)
+SIGPROC_KERNEL_WITH(BIQUAD_UNFUSED, void, runPair,
+                    (const Section* s, int used, Quad* z1, Quad* z2, Quad* last, COMPLEX* a, COMPLEX* b, int count),
+                    (s, used, z1, z2, last, a, b, count))
 {
 #if defined(__clang__)
 #pragma clang fp contract(off)

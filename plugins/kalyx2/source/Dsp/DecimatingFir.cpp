@@ -31,8 +31,9 @@ SIGPROC_INLINE COMPLEX pairSum(Lanes v)
 // even lanes, the imaginary ones in the odd lanes. Four outputs at a time,
 // each in two sums, so that every kernel load serves four windows and eight
 // multiply-adds are under way at once.
-SIGPROC_WIDE void run(const double* window, size_t stride, const double* kernel, unsigned padded, unsigned outputs,
-                      COMPLEX* out)
+SIGPROC_KERNEL(void, run,
+               (const double* window, size_t stride, const double* kernel, unsigned padded, unsigned outputs,
+                COMPLEX* out), (window, stride, kernel, padded, outputs, out))
 {
     const size_t length = 2 * size_t(padded);
     unsigned j = 0;
@@ -72,7 +73,9 @@ SIGPROC_WIDE void run(const double* window, size_t stride, const double* kernel,
 // folded[m] = sum over q < parts of bins[q L + m] * response[q L + m], for
 // m < L: the spectrum of every parts-th sample of the product's transform
 // (L = its length / parts).
-SIGPROC_WIDE void fold(const COMPLEX* bins, const COMPLEX* response, unsigned parts, unsigned length, COMPLEX* folded)
+SIGPROC_KERNEL(void, fold,
+               (const COMPLEX* bins, const COMPLEX* response, unsigned parts, unsigned length, COMPLEX* folded),
+               (bins, response, parts, length, folded))
 {
     const double* __restrict x = reinterpret_cast<const double*>(bins);
     const double* __restrict h = reinterpret_cast<const double*>(response);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <type_traits>
-#include <atomic>
 #include <cmath>
 
 namespace {
@@ -287,30 +286,23 @@ SIGPROC_INLINE void groupPass(Pass pass, const double* const* spectra, const dou
     }
 }
 
-FASTFIR_FUSED SIGPROC_WIDE void groupPassAny(Pass pass, const double* const* spectra, const double* bank,
-                                             size_t stride, unsigned partitions, double* const* sums,
-                                             const double* sum, unsigned pend, double* out, unsigned chunks)
+// In the v4 copy (AVX-512) a chunk is one vector. The four sums apart (eight
+// chains of multiply-adds, the newest five spectra and a partition in
+// registers) were as fast as with their halves apart as well.
+SIGPROC_KERNEL_WITH(FASTFIR_FUSED, void, groupPassAny,
+                    (Pass pass, const double* const* spectra, const double* bank, size_t stride, unsigned partitions,
+                     double* const* sums, const double* sum, unsigned pend, double* out, unsigned chunks),
+                    (pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks))
 {
     groupPass<false>(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
 }
-
-#ifdef SIGPROC_CLONES
-// AVX-512: a chunk to a vector. The four sums apart (eight chains of
-// multiply-adds, the newest five spectra and a partition in registers) were
-// as fast as with their halves apart as well.
-__attribute__((target("arch=x86-64-v4"))) FASTFIR_FUSED void groupPass512(
-    Pass pass, const double* const* spectra, const double* bank, size_t stride, unsigned partitions,
-    double* const* sums, const double* sum, unsigned pend, double* out, unsigned chunks)
-{
-    groupPass<false>(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
-}
-#endif
 
 // out (a run of split chunks) += the sum over k of parts[k] * spectra[k]:
 // slots of the partition bank (`stride` doubles from chunk to chunk) and
 // input spectra.
-FASTFIR_FUSED SIGPROC_WIDE void addProducts(const double* const* parts, const double* const* spectra, unsigned terms,
-                                            size_t stride, double* out, unsigned chunks)
+SIGPROC_KERNEL_WITH(FASTFIR_FUSED, void, addProducts,
+                    (const double* const* parts, const double* const* spectra, unsigned terms, size_t stride,
+                     double* out, unsigned chunks), (parts, spectra, terms, stride, out, chunks))
 {
     for (size_t c = 0; c < chunks; ++c) {
         const size_t at = c * stride;
@@ -330,40 +322,15 @@ FASTFIR_FUSED SIGPROC_WIDE void addProducts(const double* const* parts, const do
         at8(z + chunkBins) = m;
     }
 }
-std::atomic<bool> wideAllowed{true};
-
-[[maybe_unused]] bool hasAvx512()
-{
-#ifdef SIGPROC_CLONES
-    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
-                               && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
-    return avx512 && wideAllowed.load(std::memory_order_relaxed);
-#else
-    return false;
-#endif
-}
-
 void runPass(Pass pass, const double* const* spectra, const double* bank, size_t stride, unsigned partitions,
              double* const* sums, const double* sum, unsigned pend, COMPLEX* out, unsigned chunks)
 {
-    double* z = reinterpret_cast<double*>(out);
-#ifdef SIGPROC_CLONES
-    if (hasAvx512()) {
-        groupPass512(pass, spectra, bank, stride, partitions, sums, sum, pend, z, chunks);
-        return;
-    }
-#endif
-    groupPassAny(pass, spectra, bank, stride, partitions, sums, sum, pend, z, chunks);
+    groupPassAny(pass, spectra, bank, stride, partitions, sums, sum, pend, reinterpret_cast<double*>(out), chunks);
 }
 
 } // namespace
 
 FastFirWFM::FastFirWFM() = default;
-
-void FastFirWFM::allowWideProducts(bool allow)
-{
-    wideAllowed.store(allow, std::memory_order_relaxed);
-}
 
 bool FastFirWFM::init(double low, double high, unsigned taps)
 {

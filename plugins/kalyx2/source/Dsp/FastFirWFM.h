@@ -76,10 +76,6 @@ public:
     // complex multiply-adds: a transform pair reckoned at N log2 N (the
     // butterflies of two radix-2 transforms), each bin product as one.
     unsigned long long multiplyAdds() const { return m_multiplyAdds; }
-    // For tests: false makes every filter of the process run the products'
-    // plain copy even on a processor with AVX-512; true (the default) picks
-    // by the processor.
-    static void allowWideProducts(bool allow);
 
 private:
     // Filters m samples of the present block (at most what it still takes).

@@ -36,14 +36,17 @@ SIGPROC_INLINE void mixInto(const C* in, C* out, int n, double start, double w, 
 }
 
 // In place.
-SIGPROC_WIDE void mix(C* x, int n, double start, double w, const double* turnRe, const double* turnIm)
+SIGPROC_KERNEL(void, mix,
+               (C* x, int n, double start, double w, const double* turnRe, const double* turnIm),
+               (x, n, start, w, turnRe, turnIm))
 {
     mixInto(x, x, n, start, w, turnRe, turnIm);
 }
 
 // From one block into another that does not overlap it.
-SIGPROC_WIDE void mixApart(const C* __restrict in, C* __restrict out, int n, double start, double w,
-                           const double* turnRe, const double* turnIm)
+SIGPROC_KERNEL(void, mixApart,
+               (const C* __restrict in, C* __restrict out, int n, double start, double w, const double* turnRe,
+                const double* turnIm), (in, out, n, start, w, turnRe, turnIm))
 {
     mixInto(in, out, n, start, w, turnRe, turnIm);
 }

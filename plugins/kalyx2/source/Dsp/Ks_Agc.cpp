@@ -30,7 +30,7 @@ SIGPROC_INLINE Lanes magnitude(Lanes v)
 }
 } // namespace
 
-SIGPROC_WIDE double agcLinePeak(const Kestrova::complex<double>* line, int32_t n)
+SIGPROC_KERNEL(double, agcLinePeak, (const Kestrova::complex<double>* line, int32_t n), (line, n))
 {
     const double* p = reinterpret_cast<const double*>(line);
     const size_t count = 2 * static_cast<size_t>(std::max<int32_t>(n, 0));

@@ -206,7 +206,8 @@ struct LmsState
     double rate, keep;
 };
 
-SIGPROC_WIDE int runLms(COMPLEX* samples, int count, const LmsState& s, bool predictionOut)
+SIGPROC_KERNEL(int, runLms,
+               (COMPLEX* samples, int count, const LmsState& s, bool predictionOut), (samples, count, s, predictionOut))
 {
     constexpr int length = LmsPredictor::ringLength;
     COMPLEX* ring = s.ring;

@@ -24,8 +24,9 @@ using sigproc::twoPi;
 #else
 #define NOTCH_UNFUSED
 #endif
-NOTCH_UNFUSED SIGPROC_WIDE void turnAnchors(COMPLEX* dst, int n, const double* anchorRe, const double* anchorIm,
-                                             const double* re, const double* im, int every)
+SIGPROC_KERNEL_WITH(NOTCH_UNFUSED, void, turnAnchors,
+                    (COMPLEX* dst, int n, const double* anchorRe, const double* anchorIm, const double* re,
+                     const double* im, int every), (dst, n, anchorRe, anchorIm, re, im, every))
 {
 #if defined(__clang__)
 #pragma clang fp contract(off)

@@ -120,7 +120,8 @@ struct LoopConstants
 // oscillator while this sample's error is found, so that the chain from one
 // sample's error to the next one's is the step's direction, one complex
 // product, the arctangent and the loop filter.
-SIGPROC_WIDE void runLoop(COMPLEX* block, unsigned count, LoopState& state, const LoopConstants& k)
+SIGPROC_KERNEL(void, runLoop,
+               (COMPLEX* block, unsigned count, LoopState& state, const LoopConstants& k), (block, count, state, k))
 {
     double phase = state.phase;
     double freq = state.freq;
@@ -277,8 +278,9 @@ SIGPROC_INLINE void prepareRound(const COMPLEX* block, unsigned from, unsigned c
 // where u ran away (to be started again from the phase) or where a sample
 // has no phase (noPhase set: that sample, 0 or not finite, is next, or its
 // product with the one before under- or overflows).
-SIGPROC_WIDE unsigned runSteps(COMPLEX* block, unsigned count, LoopState& state, const LoopConstants& k,
-                               bool& noPhase)
+SIGPROC_KERNEL(unsigned, runSteps,
+               (COMPLEX* block, unsigned count, LoopState& state, const LoopConstants& k, bool& noPhase),
+               (block, count, state, k, noPhase))
 {
     constexpr double perRadian = ErrorTable::perRadian;
     const double size = block[0].re * block[0].re + block[0].im * block[0].im;

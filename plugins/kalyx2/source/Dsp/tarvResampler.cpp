@@ -212,7 +212,9 @@ struct PolyPhase
 // position and phase in index and phase. A chunk of inputs at a time goes
 // behind the last t inputs in one line, where every output of the chunk
 // finds its window, so that the outputs can be made four at a time.
-SIGPROC_WIDE int runPolyPhase(const COMPLEX* in, COMPLEX* out, int count, const PolyPhase& s, int& index, int& phase)
+SIGPROC_KERNEL(int, runPolyPhase,
+               (const COMPLEX* in, COMPLEX* out, int count, const PolyPhase& s, int& index, int& phase),
+               (in, out, count, s, index, phase))
 {
     constexpr int chunk = tarvResampler::chunk;
     constexpr int group = 4;

@@ -50,7 +50,7 @@ using sigproc::lanes::select;
 // replaces one; a first sample that is not a number stays). Which of two
 // equal zeros a lane keeps may differ from one scan in order, which the
 // levels, taken from the magnitudes, do not see.
-SIGPROC_WIDE Extremes extremes(const COMPLEX* samples, int count)
+SIGPROC_KERNEL(Extremes, extremes, (const COMPLEX* samples, int count), (samples, count))
 {
     const double* p = reinterpret_cast<const double*>(samples);
     const size_t parts = 2 * static_cast<size_t>(count);
