@@ -8,11 +8,13 @@
 //    core. The feeding thread's own work (making the signal, waiting) is
 //    left out.
 // 2. Each stage per 200-sample packet beside liquid-dsp's block for the same
-//    operation (or the nearest it has), in the same run; ratio = our time /
-//    theirs (below 1: ours is faster). liquid-dsp computes in single
+//    operation (or the nearest it has), in the same run: ours on every
+//    vector path the processor has (a column each; see VectorPath.h), ratio
+//    = the time of the path the program takes / theirs (below 1: ours is
+//    faster). liquid-dsp computes in single
 //    precision, ours in double (the resampler: both single).
-//    Each figure is the fastest of many short rounds, ours and theirs taken
-//    in turn.
+//    Each figure is the fastest of many short rounds, each path of ours and
+//    theirs taken in turn.
 // Between the two: one receiver at 39062.5 Hz as it is built (LSB), its
 // thread's CPU per pass by how long the thread sleeps between passes: back
 // to back, every 1 ms, and every 5.12 ms, the packet pace of that rate,
@@ -35,6 +37,7 @@
 #include "tarvDemodNFM.h"
 #include "tarvReceiverKalyx2.h"
 #include "tarvResampler.h"
+#include "VectorPath.h"
 
 #include <complex>
 
@@ -442,12 +445,15 @@ void passesByPace()
 // two in turn lets both meet the same load.
 struct Pair
 {
-    double ours, theirs;
+    std::vector<double> ours; // one per path of sigproc::vectorPaths()
+    double theirs;
 };
 
+// Each path's copy of ours and theirs, in turn round by round.
 Pair timePair(const std::function<void()>& ours, const std::function<void()>& theirs, double seconds = 0.6)
 {
     using Clock = std::chrono::steady_clock;
+    const std::vector<sigproc::VectorPath> paths = sigproc::vectorPaths();
     // Calls per round, from a first guess.
     auto callsFor = [](const std::function<void()>& f) {
         for (int i = 0; i < 20; ++i)
@@ -458,26 +464,62 @@ Pair timePair(const std::function<void()>& ours, const std::function<void()>& th
         const double each = std::chrono::duration<double>(Clock::now() - t0).count() / 20.0;
         return std::max(1, int(2e-3 / std::max(each, 1e-9)));
     };
-    const int n1 = callsFor(ours), n2 = callsFor(theirs);
+    std::vector<int> n1;
+    for (sigproc::VectorPath p : paths) {
+        const sigproc::ScopedVectorPath path(p);
+        n1.push_back(callsFor(ours));
+    }
+    const int n2 = callsFor(theirs);
     auto round = [](const std::function<void()>& f, int calls) {
         const auto t0 = Clock::now();
         for (int i = 0; i < calls; ++i)
             f();
         return std::chrono::duration<double>(Clock::now() - t0).count() / double(calls);
     };
-    Pair best{1e9, 1e9};
+    Pair best{std::vector<double>(paths.size(), 1e9), 1e9};
     const auto start = Clock::now();
     do {
-        best.ours = std::min(best.ours, round(ours, n1));
+        for (size_t k = 0; k < paths.size(); ++k) {
+            const sigproc::ScopedVectorPath path(paths[k]);
+            best.ours[k] = std::min(best.ours[k], round(ours, n1[k]));
+        }
         best.theirs = std::min(best.theirs, round(theirs, n2));
-    } while (std::chrono::duration<double>(Clock::now() - start).count() < seconds);
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < seconds * double(paths.size() + 1) / 2.0);
     return best;
 }
 
-void row(const char* stage, double ours, const char* reference, double theirs)
+// The column of the path the program takes.
+size_t pickedColumn()
 {
-    std::printf("  %-34s %9.2f us   %-24s %9.2f us   %6.2f\n", stage, 1e6 * ours, reference, 1e6 * theirs,
-                ours / theirs);
+    const std::vector<sigproc::VectorPath> paths = sigproc::vectorPaths();
+    for (size_t k = 0; k < paths.size(); ++k)
+        if (paths[k] == sigproc::vectorPath())
+            return k;
+    return paths.size() - 1;
+}
+
+// "  <stage>  <ours, a column a path> us   <reference>  <theirs> us   <ratio>":
+// the ratio is the picked path's time over theirs.
+void row(const char* stage, const std::vector<double>& ours, const char* reference, double theirs)
+{
+    std::printf("  %-34s", stage);
+    for (double t : ours)
+        std::printf(" %9.2f us", 1e6 * t);
+    std::printf("   %-24s %9.2f us   %6.2f\n", reference, 1e6 * theirs, ours[pickedColumn()] / theirs);
+}
+
+std::vector<double> times(std::vector<double> v, double factor)
+{
+    for (double& t : v)
+        t *= factor;
+    return v;
+}
+
+std::vector<double> less(std::vector<double> v, const std::vector<double>& w)
+{
+    for (size_t k = 0; k < v.size(); ++k)
+        v[k] -= w[k];
+    return v;
 }
 
 void stages()
@@ -493,7 +535,13 @@ void stages()
     auto fresh = [&](int n) { std::copy(x.begin(), x.begin() + n, work.begin()); };
     double copyTime = 0.0; // the copy of a packet into place, timed with the band filter
 
-    std::printf("per 200-sample packet          ours                      liquid-dsp                    ratio\n");
+    // Our side on every vector path the processor has, a column each.
+    std::printf("vector path the program takes: %s\n", sigproc::vectorPathReport().c_str());
+    std::printf("per 200-sample packet, ours  ");
+    for (sigproc::VectorPath p : sigproc::vectorPaths())
+        std::printf(" %12s", sigproc::vectorPathName(p));
+    std::printf("   liquid-dsp                              ratio (%s)\n",
+                sigproc::vectorPathName(sigproc::vectorPath()));
 
     // Mixing: one tone, in place.
     {
@@ -522,7 +570,7 @@ void stages()
                     work[size_t(j)] = work[size_t(8 * j)];
             },
             [&] { firdecim_crcf_execute_block(q, xf.data(), pass / 8, yf.data()); });
-        row("decimation by 8 (FastFirWFM 1500)", t.ours / 8.0, "firdecim_crcf (1505)", t.theirs / 8.0);
+        row("decimation by 8 (FastFirWFM 1500)", times(t.ours, 1.0 / 8.0), "firdecim_crcf (1505)", t.theirs / 8.0);
         // What the receiver runs: only the samples kept, from the same taps.
         std::vector<COMPLEX> impulse(fir.taps(), COMPLEX{0.0, 0.0});
         impulse[0] = {1.0, 0.0};
@@ -538,7 +586,7 @@ void stages()
         const Pair d = timePair([&] { fresh(pass); decimator.process(work.data(), unsigned(pass)); },
                                 [&] { firdecim_crcf_execute_block(q, xf.data(), pass / 8, yf.data()); });
         firdecim_crcf_destroy(q);
-        row("decimation by 8 (DecimatingFir)", d.ours / 8.0, "firdecim_crcf (1505)", d.theirs / 8.0);
+        row("decimation by 8 (DecimatingFir)", times(d.ours, 1.0 / 8.0), "firdecim_crcf (1505)", d.theirs / 8.0);
     }
     // Band filter: 1500 complex taps at 39062.5 Hz.
     {
@@ -563,9 +611,10 @@ void stages()
         const Pair c = timePair([&] { fresh(packet); }, [&] { fftfilt_cccf_execute(q, xf.data(), yf.data()); });
         fftfilt_cccf_destroy(q);
         row("band filter (FastFirWFM 1500)", t.ours, "fftfilt_cccf (1500, n 2048)", t.theirs * packet / block);
-        row("band filter less the copy", t.ours - c.ours, "fftfilt_cccf (1500, n 2048)", t.theirs * packet / block);
-        std::printf("  (the copy of the packet into place alone: %.3f us)\n", 1e6 * c.ours);
-        copyTime = c.ours;
+        row("band filter less the copy", less(t.ours, c.ours), "fftfilt_cccf (1500, n 2048)",
+            t.theirs * packet / block);
+        copyTime = c.ours[pickedColumn()];
+        std::printf("  (the copy of the packet into place alone: %.3f us)\n", 1e6 * copyTime);
     }
     // AGC.
     {

@@ -490,17 +490,23 @@ void TestVectorPaths::agc()
     QFETCH(int, offset);
     QStringList failures;
     comparePaths(failures, "Ks_Agc", [=]() {
+        // The peak is taken over the delay line, of n samples here (0.1 ms
+        // at this rate times 0.03); each time round, its largest sample is
+        // the one in the line's last place.
         Kestrova::CppDsp::Ks_Agc<double> agc;
-        agc.setSampleRate(39062.5);
-        agc.setAttack(2.2);
-        agc.setDecay(700.0);
+        agc.setAttack(0.1);
+        agc.setSampleRate(std::max(n, 1) / 0.003);
+        agc.setDecay(50.0);
         agc.setMaxGain(90.0);
-        Values v;
-        for (int pass = 0; pass < 3; ++pass) {
-            Block<COMPLEX> x(n, offset, 1 + unsigned(pass), -0.01 * (pass + 1), 0.01 * (pass + 1));
-            if (n > 0)
-                x[n - 1] = {0.5 * (pass + 1), -0.25}; // the peak in the tail
-            agc.process(x.data(), unsigned(n));
+        const int line = agc.delayLength();
+        Values v{double(line)};
+        constexpr int block = 37;
+        for (int at = 0; at < 3 * line + block; at += block) {
+            Block<COMPLEX> x(block, offset, unsigned(at), -0.01, 0.01);
+            for (int i = 0; i < block; ++i)
+                if ((at + i) % line == line - 1)
+                    x[i] = {0.3 + 0.1 * ((at + i) / line), -0.2};
+            agc.process(x.data(), block);
             x.appendTo(v);
         }
         return v;
