@@ -54,6 +54,8 @@ private slots:
     void outOfRangeSetsMakeNothing();
     void distinctIndexesStayBounded();
     void connectionLimit();
+    void messageOfTheLimit();
+    void oversizedMessage_data();
     void oversizedMessage();
     void clientThatDoesNotRead();
 
@@ -401,16 +403,51 @@ void TstTciServer::connectionLimit()
     QVERIFY(sync("c34"));
 }
 
+void TstTciServer::messageOfTheLimit()
+{
+    QSignalSpy logged(m_server.get(), &TciServer::log);
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(waitConnections(1));
+    m_peer->command(QStringLiteral("big a %1").arg(TciServer::MaxMessageBytes));
+    QVERIFY(sync("a"));
+    const bool taken = std::any_of(logged.cbegin(), logged.cend(), [](const QList<QVariant>& args) {
+        return args.at(0).toString() == QString(int(TciServer::MaxMessageBytes), QLatin1Char('a'));
+    });
+    QVERIFY(taken);
+    QCOMPARE(m_server->control().count(), 1);
+}
+
+void TstTciServer::oversizedMessage_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("answersOnTheirWay");
+    const int mib = 1024 * 1024;
+    QTest::newRow("1 MiB + 1") << mib + 1 << false;
+    QTest::newRow("2 MiB") << 2 * mib << false;
+    // The server is still sending answers when the large message comes: the
+    // close frame waits behind them.
+    QTest::newRow("1 MiB + 1, answers on their way") << mib + 1 << true;
+    QTest::newRow("2 MiB, answers on their way") << 2 * mib << true;
+}
+
 void TstTciServer::oversizedMessage()
 {
+    QFETCH(int, bytes);
+    QFETCH(bool, answersOnTheirWay);
     QVERIFY(m_peer->open("a", m_port));
     QVERIFY(m_peer->open("b", m_port));
     QVERIFY(waitConnections(2));
-    // Exactly the limit is still taken.
-    m_peer->command(QStringLiteral("big a %1").arg(TciServer::MaxMessageBytes));
     QVERIFY(sync("a"));
-    m_peer->command(QStringLiteral("big a %1").arg(2 * 1024 * 1024));
-    QCOMPARE(m_peer->waitClosed("a"), 1009);
+    if (answersOnTheirWay) {
+        QString queries;
+        while (queries.size() < 20000)
+            queries += QStringLiteral("rx_smeter:0,0;");
+        m_peer->send("a", queries);
+    }
+    // The client reads the close frame: the code it got, not a dropped
+    // connection (1006).
+    m_peer->command(QStringLiteral("big a %1").arg(bytes));
+    QCOMPARE(m_peer->waitClosed("a", 60000), 1009);
     QVERIFY(waitConnections(1));
     QVERIFY(sync("b"));
 }
