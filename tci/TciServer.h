@@ -2,9 +2,14 @@
 
 #include "TciControl.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
 class QWebSocketServer;
 
 namespace Kestrova {
@@ -16,7 +21,10 @@ class TciTrxState;
 // client may cost is bounded: at most MaxConnections at once (the next is
 // closed with code 1008), messages up to MaxMessageBytes (a larger one closes
 // its connection with 1009), and a client that does not read is cut
-// (TciControlItem::MaxUnsentBytes).
+// (TciControlItem::MaxUnsentBytes). The server accepts the TCP connections
+// itself and hands them to the WebSocket server, so that it keeps each
+// connection's socket: after a close frame the connection is drained
+// (TciClosingDrain) rather than reset under a client still sending.
 class TciServer : public QObject
 {
     Q_OBJECT
@@ -45,10 +53,18 @@ public slots:
     void onClosed();
 
 private:
+    void onTcpConnection();
+    // The TCP socket of socket's connection, taken from the handshaking ones.
+    QTcpSocket* takeTcpSocket(const QWebSocket* socket);
+
     bool m_open = false;
     QWebSocketServer* m_server;
     TciTrxState& m_state;
     TciControl m_control;
+    // Listens for the WebSocket server; the connections it accepted that
+    // have not finished their opening handshake yet.
+    QTcpServer* m_listener;
+    QList<QPointer<QTcpSocket>> m_handshaking;
 };
 
 } // namespace Kestrova

@@ -8,14 +8,25 @@
 #include "TciServer.h"
 #include "TciTrxState.h"
 
+#include <QByteArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace Kestrova;
 
@@ -36,6 +47,108 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// What a raw WebSocket client saw that opened a text message announced as
+// 1 TiB and then sent its payload without pause until it could not.
+struct EndlessSender {
+    bool opened = false;
+    QByteArray received; // everything after the opening handshake
+    bool endOfData = false; // the server ended its side before the client was cut
+    bool cut = false; // a send or receive failed: the server reset the connection
+    std::atomic<bool> done{false};
+};
+
+void sendWithoutEnd(quint16 port, EndlessSender* result)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        result->done = true;
+        return;
+    }
+    const QByteArray request = QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                                 "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                 "Sec-WebSocket-Version: 13\r\n\r\n");
+    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    QByteArray in;
+    char buffer[65536];
+    while (!in.contains("\r\n\r\n") && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        in.append(buffer, int(n));
+    }
+    const int headerEnd = in.indexOf("\r\n\r\n");
+    result->opened = in.startsWith("HTTP/1.1 101") && headerEnd > 0;
+    if (result->opened) {
+        result->received = in.mid(headerEnd + 4);
+        // FIN + text, masked, 64-bit length 2^40, mask key 0.
+        QByteArray header("\x81\xff", 2);
+        const quint64 length = quint64(1) << 40;
+        for (int shift = 56; shift >= 0; shift -= 8)
+            header.append(char((length >> shift) & 0xff));
+        header.append(4, '\0');
+        ::send(fd, header.constData(), size_t(header.size()), MSG_NOSIGNAL);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        const QByteArray payload(65536, 'a');
+        while (!result->cut && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, short(POLLIN | POLLOUT), 0};
+            if (::poll(&p, 1, 100) < 0)
+                break;
+            if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n > 0)
+                    result->received.append(buffer, int(n));
+                else if (n == 0)
+                    result->endOfData = true;
+                else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    result->cut = true;
+            }
+            if (!result->cut && (p.revents & POLLOUT)) {
+                const ssize_t n = ::send(fd, payload.constData(), size_t(payload.size()), MSG_NOSIGNAL);
+                if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    result->cut = true;
+            }
+            if (result->endOfData && !(p.revents & POLLOUT))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ::close(fd);
+    result->done = true;
+}
+
+// The close code of the first close frame in data (unmasked server frames),
+// -1 when there is none.
+int closeCodeIn(const QByteArray& data)
+{
+    int at = 0;
+    while (at + 2 <= data.size()) {
+        const int opcode = quint8(data.at(at)) & 0x0f;
+        quint64 length = quint8(data.at(at + 1)) & 0x7f;
+        int start = at + 2;
+        if (length == 126 || length == 127) {
+            const int bytes = length == 126 ? 2 : 8;
+            if (start + bytes > data.size())
+                return -1;
+            length = 0;
+            for (int i = 0; i < bytes; ++i)
+                length = (length << 8) | quint8(data.at(start + i));
+            start += bytes;
+        }
+        if (quint64(data.size() - start) < length)
+            return -1;
+        if (opcode == 0x8)
+            return length >= 2 ? (quint8(data.at(start)) << 8) | quint8(data.at(start + 1)) : -1;
+        at = start + int(length);
+    }
+    return -1;
+}
+
 } // namespace
 
 class TstTciServer : public QObject
@@ -54,7 +167,10 @@ private slots:
     void outOfRangeSetsMakeNothing();
     void distinctIndexesStayBounded();
     void connectionLimit();
+    void messageOfTheLimit();
+    void oversizedMessage_data();
     void oversizedMessage();
+    void clientThatKeepsSending();
     void clientThatDoesNotRead();
 
 private:
@@ -401,18 +517,70 @@ void TstTciServer::connectionLimit()
     QVERIFY(sync("c34"));
 }
 
+void TstTciServer::messageOfTheLimit()
+{
+    QSignalSpy logged(m_server.get(), &TciServer::log);
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(waitConnections(1));
+    m_peer->command(QStringLiteral("big a %1").arg(TciServer::MaxMessageBytes));
+    QVERIFY(sync("a"));
+    const bool taken = std::any_of(logged.cbegin(), logged.cend(), [](const QList<QVariant>& args) {
+        return args.at(0).toString() == QString(int(TciServer::MaxMessageBytes), QLatin1Char('a'));
+    });
+    QVERIFY(taken);
+    QCOMPARE(m_server->control().count(), 1);
+}
+
+void TstTciServer::oversizedMessage_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("answersOnTheirWay");
+    const int mib = 1024 * 1024;
+    QTest::newRow("1 MiB + 1") << mib + 1 << false;
+    QTest::newRow("2 MiB") << 2 * mib << false;
+    // The server is still sending answers when the large message comes: the
+    // close frame waits behind them.
+    QTest::newRow("1 MiB + 1, answers on their way") << mib + 1 << true;
+    QTest::newRow("2 MiB, answers on their way") << 2 * mib << true;
+}
+
 void TstTciServer::oversizedMessage()
 {
+    QFETCH(int, bytes);
+    QFETCH(bool, answersOnTheirWay);
     QVERIFY(m_peer->open("a", m_port));
     QVERIFY(m_peer->open("b", m_port));
     QVERIFY(waitConnections(2));
-    // Exactly the limit is still taken.
-    m_peer->command(QStringLiteral("big a %1").arg(TciServer::MaxMessageBytes));
     QVERIFY(sync("a"));
-    m_peer->command(QStringLiteral("big a %1").arg(2 * 1024 * 1024));
-    QCOMPARE(m_peer->waitClosed("a"), 1009);
+    if (answersOnTheirWay) {
+        QString queries;
+        while (queries.size() < 20000)
+            queries += QStringLiteral("rx_smeter:0,0;");
+        m_peer->send("a", queries);
+    }
+    // The client reads the close frame: the code it got, not a dropped
+    // connection (1006).
+    m_peer->command(QStringLiteral("big a %1").arg(bytes));
+    QCOMPARE(m_peer->waitClosed("a", 60000), 1009);
     QVERIFY(waitConnections(1));
     QVERIFY(sync("b"));
+}
+
+void TstTciServer::clientThatKeepsSending()
+{
+    // A client that goes on sending after the close frame still gets it,
+    // then the end of the server's data, and is cut only when the drain
+    // gives up on it.
+    EndlessSender sender;
+    std::thread client(sendWithoutEnd, m_port, &sender);
+    const bool done = QTest::qWaitFor([&] { return sender.done.load(); }, 180000);
+    client.join();
+    QVERIFY(done);
+    QVERIFY(sender.opened);
+    QCOMPARE(closeCodeIn(sender.received), 1009);
+    QVERIFY(sender.endOfData);
+    QVERIFY(sender.cut);
+    QVERIFY(waitConnections(0));
 }
 
 void TstTciServer::clientThatDoesNotRead()
