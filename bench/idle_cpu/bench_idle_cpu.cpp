@@ -17,6 +17,7 @@
 // default address behind a private link, so this must run inside a fresh
 // network namespace:
 //   scripts/netns-run build/bench/bench_idle_cpu [--shown | --drawn] [seconds [program [reference]]]
+//   scripts/netns-run build/bench/bench_idle_cpu --soak [minutes [program]]
 // (default 15 s per rate, after 3 s of settling once the stream runs; the
 // program of this build unless another one is named). With a reference
 // program (an earlier build's app/Tarvos2) each rate runs the reference and
@@ -42,6 +43,11 @@
 // seam) as often as the program's panorama drew frames, so that it draws
 // what the program draws with nothing else of the program running. What the
 // shown program costs beyond it is the rest of the program and of its window.
+// With --soak [minutes [program]] (default 10 minutes) the program runs
+// shown on such a display at 39062.5 Hz, with the pointer resting over its
+// panorama, and its resident memory is printed when the stream runs and at
+// the end of each minute, with the panorama frames of each minute: a
+// program that keeps memory for its frames grows minute by minute.
 // The program's own messages go to a log file, named when it fails.
 // After the program, each rate also times its threads' wake-ups alone in
 // this process: threads that wait as the program's busy threads do and are
@@ -57,6 +63,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QRect>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
@@ -217,17 +224,122 @@ FrameCount framesSoFar(const QString& log)
     return last;
 }
 
-QSize rectOf(const QString& log, const QString& name)
+// The last "rect <name> <x> <y> <width> <height>" of the program's log: the
+// widget's place on the screen.
+QRect placeOf(const QString& log, const QString& name)
 {
-    const QRegularExpression line(QStringLiteral("rect %1 -?\\d+ -?\\d+ (\\d+) (\\d+)").arg(QRegularExpression::escape(name)));
+    const QRegularExpression line(QStringLiteral("rect %1 (-?\\d+) (-?\\d+) (\\d+) (\\d+)").arg(QRegularExpression::escape(name)));
     QRegularExpressionMatchIterator it = line.globalMatch(QString::fromUtf8(readFile(log)));
-    QSize last;
+    QRect last;
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        last = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+        last = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
     }
     return last;
 }
+
+QSize rectOf(const QString& log, const QString& name)
+{
+    const QRect r = placeOf(log, name);
+    return r.isNull() ? QSize() : r.size();
+}
+
+// The simulated radio and the program started against it, powered on: what
+// every row of this bench (and the soak) runs.
+struct Session
+{
+    QTemporaryDir home;
+    QProcess sim;
+    QByteArray simLog;
+    QProcess program;
+    QString programLog;
+    qint64 pid = 0;
+
+    // Starts the radio, then the program at `rate` (shown on `display`
+    // when given, else under the offscreen platform, minimised when
+    // `minimise` holds) and waits until it powers the radio on.
+    bool start(const Rate& rate, const QString& path, const Display* display)
+    {
+        sim.setProcessChannelMode(QProcess::SeparateChannels);
+        sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
+                  {"--stream", "--address", "0.0.0.0", "--link", "bich,192.168.16.1/24,bicr,192.168.16.200/24"});
+        if (!sim.waitForStarted(5000) || waitFor(sim, simLog, QRegularExpression("^READY", QRegularExpression::MultilineOption), 10000).isEmpty()) {
+            std::fprintf(stderr, "the simulated radio did not start: %s\n", sim.readAllStandardError().constData());
+            return false;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        if (display) {
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", display->name);
+            env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+            env.insert("TARVOS2_TEST_PRINT_FRAMES", "1");
+            env.insert("TARVOS2_TEST_PRINT_RECT", "MainWindow,ReceiverWindow0::Panorama");
+        } else {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        }
+        env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
+        env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
+        env.insert("TARVOS2_TEST_SAMPLE_RATE_INDEX", QString::number(rate.index));
+        if (minimise && !display)
+            env.insert("TARVOS2_TEST_MINIMISE_AFTER_MS", "500");
+        QDir().mkpath(home.filePath("runtime"));
+        QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        program.setProcessEnvironment(env);
+        programLog = QDir::temp().filePath(QStringLiteral("bench_idle_cpu-%1.log").arg(QCoreApplication::applicationPid()));
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.setStandardOutputFile(programLog);
+        program.start(path, QStringList());
+        if (!program.waitForStarted(10000)) {
+            std::fprintf(stderr, "the program did not start: %s\n", qPrintable(program.errorString()));
+            return false;
+        }
+        pid = program.processId();
+        static const QRegularExpression on(QStringLiteral("REQ .* target=1 cmd=0x1 "));
+        if (waitFor(sim, simLog, on, 30000).isEmpty()) {
+            std::fprintf(stderr, "the program did not power the radio on; its messages: %s\n", qPrintable(programLog));
+            program.kill();
+            program.waitForFinished(5000);
+            return false;
+        }
+        return true;
+    }
+
+    // Reads the simulator's output for `ms`, so that its pipe never fills.
+    void drainFor(qint64 ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            sim.waitForReadyRead(int(std::clamp<qint64>(ms - clock.elapsed(), 1, 200)));
+            simLog += sim.readAllStandardOutput();
+            simLog = simLog.right(1 << 16);
+        }
+    }
+
+    ~Session()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(10000)) {
+                program.kill();
+                program.waitForFinished(5000);
+            }
+        }
+        if (!programLog.isEmpty())
+            QFile::remove(programLog);
+        if (sim.state() != QProcess::NotRunning) {
+            sim.write("quit\n");
+            if (!sim.waitForFinished(5000)) {
+                sim.kill();
+                sim.waitForFinished(5000);
+            }
+        }
+    }
+};
 
 bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summary = nullptr,
              const Display* display = nullptr)
@@ -235,57 +347,13 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
     std::printf("\n== %g Hz: %s%s ==\n", rate.hz, qPrintable(path),
                 display ? qPrintable(QStringLiteral(", shown on the virtual display %1 (llvmpipe)").arg(display->name))
                         : (minimise ? ", minimised" : ""));
-    QTemporaryDir home;
-    QProcess sim;
-    sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
-              {"--stream", "--address", "0.0.0.0", "--link", "bich,192.168.16.1/24,bicr,192.168.16.200/24"});
-    QByteArray simLog;
-    if (!sim.waitForStarted(5000) || waitFor(sim, simLog, QRegularExpression("^READY", QRegularExpression::MultilineOption), 10000).isEmpty()) {
-        std::fprintf(stderr, "the simulated radio did not start: %s\n", sim.readAllStandardError().constData());
+    Session session;
+    if (!session.start(rate, path, display))
         return false;
-    }
-
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-    if (display) {
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", display->name);
-        env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-        env.insert("TARVOS2_TEST_PRINT_FRAMES", "1");
-        env.insert("TARVOS2_TEST_PRINT_RECT", "MainWindow,ReceiverWindow0::Panorama");
-    } else {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-    }
-    env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
-    env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
-    env.insert("TARVOS2_TEST_SAMPLE_RATE_INDEX", QString::number(rate.index));
-    if (minimise && !display)
-        env.insert("TARVOS2_TEST_MINIMISE_AFTER_MS", "500");
-    QDir().mkpath(home.filePath("runtime"));
-    QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    program.setProcessEnvironment(env);
-    const QString programLog = QDir::temp().filePath(QStringLiteral("bench_idle_cpu-%1.log").arg(QCoreApplication::applicationPid()));
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setStandardOutputFile(programLog);
-    program.start(path, QStringList());
-    if (!program.waitForStarted(10000)) {
-        std::fprintf(stderr, "the program did not start: %s\n", qPrintable(program.errorString()));
-        return false;
-    }
-    const qint64 pid = program.processId();
-
-    static const QRegularExpression start(QStringLiteral("REQ .* target=1 cmd=0x1 "));
-    if (waitFor(sim, simLog, start, 30000).isEmpty()) {
-        std::fprintf(stderr, "the program did not power the radio on; its messages: %s\n", qPrintable(programLog));
-        program.kill();
-        program.waitForFinished(5000);
-        return false;
-    }
+    QProcess& sim = session.sim;
+    QByteArray& simLog = session.simLog;
+    const QString& programLog = session.programLog;
+    const qint64 pid = session.pid;
     QThread::msleep(settleMs);
     simLog += sim.readAllStandardOutput();
 
@@ -297,11 +365,7 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
     QElapsedTimer clock;
     clock.start();
     // Keep reading the simulator's log meanwhile, so its pipe never fills.
-    while (clock.elapsed() < seconds * 1000) {
-        sim.waitForReadyRead(200);
-        simLog += sim.readAllStandardOutput();
-        simLog = simLog.right(1 << 16);
-    }
+    session.drainFor(seconds * 1000);
     const QMap<qint64, ThreadTimes> after = threadTimes(pid);
     const quint64 total1 = processTicks(pid);
     const quint64 x1 = display ? processTicks(display->pid) : 0;
@@ -381,17 +445,6 @@ bool runRate(const Rate& rate, int seconds, const QString& path, Summary* summar
         }
     }
 
-    program.terminate();
-    if (!program.waitForFinished(10000)) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
-    QFile::remove(programLog);
-    sim.write("quit\n");
-    if (!sim.waitForFinished(5000)) {
-        sim.kill();
-        sim.waitForFinished(5000);
-    }
     return true;
 }
 
@@ -707,6 +760,81 @@ bool startDisplay(QProcess& server, Display* display)
     return false;
 }
 
+// --- the soak ----------------------------------------------------------------
+
+// The process's resident memory, kB (VmRSS of its status).
+qint64 residentKb(qint64 pid)
+{
+    static const QRegularExpression rss(QStringLiteral("^VmRSS:\\s*(\\d+)"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = rss.match(QString::fromLatin1(readFile(QStringLiteral("/proc/%1/status").arg(pid))));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// The program shown on the virtual display with Mesa's software OpenGL,
+// powered on at the lowest rate, with the pointer resting over its panorama
+// (as a user's does; the panorama then finds the object under it every
+// frame) for `minutes`: its resident memory once the stream runs and at the
+// end of each minute, with the panorama frames of that minute.
+bool soak(const Display& display, int minutes, const QString& path)
+{
+    const Rate& rate = rates[0];
+    std::printf("soak: %s shown on the virtual display %s (llvmpipe), powered on at %g Hz, %d minutes\n",
+                qPrintable(path), qPrintable(display.name), rate.hz, minutes);
+    Session session;
+    if (!session.start(rate, path, &display))
+        return false;
+    session.drainFor(settleMs);
+    const QRect panorama = placeOf(session.programLog, QStringLiteral("ReceiverWindow0::Panorama"));
+    if (panorama.isEmpty()) {
+        std::fprintf(stderr, "the program told no place of its panorama; its messages: %s\n",
+                     qPrintable(session.programLog));
+        return false;
+    }
+    // In the spectrum's upper half, to the right of the dBm scale.
+    const QPoint pointer = panorama.topLeft() + QPoint(panorama.width() * 3 / 4, panorama.height() / 4);
+    QProcess pointing;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display.name);
+    pointing.setProcessEnvironment(env);
+    pointing.start(QStringLiteral("xdotool"), {"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
+    if (!pointing.waitForFinished(10000) || pointing.exitStatus() != QProcess::NormalExit || pointing.exitCode() != 0) {
+        std::fprintf(stderr, "the pointer could not be moved over the panorama (xdotool)\n");
+        return false;
+    }
+    std::printf("panorama %dx%d at %d,%d; the pointer at %d,%d over it\n", panorama.width(), panorama.height(),
+                panorama.x(), panorama.y(), pointer.x(), pointer.y());
+    session.drainFor(1000);
+
+    std::printf("\n%6s  %12s  %12s  %12s\n", "minute", "resident MB", "change MB", "frames");
+    const qint64 start = residentKb(session.pid);
+    quint64 painted = framesSoFar(session.programLog).painted;
+    std::printf("%6d  %12.1f  %12s  %12s\n", 0, start / 1024.0, "-", "-");
+    std::fflush(stdout);
+    qint64 last = start;
+    qint64 first = -1;
+    for (int minute = 1; minute <= minutes; ++minute) {
+        session.drainFor(60000);
+        if (session.program.state() != QProcess::Running) {
+            std::fprintf(stderr, "the program ended during the soak; its messages: %s\n", qPrintable(session.programLog));
+            return false;
+        }
+        const qint64 now = residentKb(session.pid);
+        const quint64 frames = framesSoFar(session.programLog).painted;
+        std::printf("%6d  %12.1f  %+12.1f  %12llu\n", minute, now / 1024.0, (now - last) / 1024.0,
+                    static_cast<unsigned long long>(frames - std::min(painted, frames)));
+        std::fflush(stdout);
+        if (minute == 1)
+            first = now;
+        last = now;
+        painted = frames;
+    }
+    std::printf("\nresident memory: %.1f MB at the start, %.1f MB after minute 1, %.1f MB after minute %d; "
+                "growth after the first minute %.1f MB (%.2f MB a minute)\n",
+                start / 1024.0, first / 1024.0, last / 1024.0, minutes, (last - first) / 1024.0,
+                minutes > 1 ? (last - first) / 1024.0 / (minutes - 1) : 0.0);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -719,6 +847,21 @@ int main(int argc, char** argv)
     }
     QStringList args = app.arguments().mid(1);
     bool drawnRows = false;
+    if (!args.isEmpty() && args.first() == QLatin1String("--soak")) {
+        const int minutes = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 10;
+        const QString program = args.size() > 2 ? args.at(2) : QStringLiteral(TARVOS2_PROGRAM);
+        QProcess server;
+        Display display;
+        if (!startDisplay(server, &display)) {
+            std::fprintf(stderr, "no virtual display (Xvfb) could be started\n");
+            return 1;
+        }
+        const bool ok = soak(display, minutes, program);
+        server.terminate();
+        if (!server.waitForFinished(10000))
+            server.kill();
+        return ok ? 0 : 1;
+    }
     if (!args.isEmpty() && args.first() == QLatin1String("--shown")) {
         minimise = false;
         args.removeFirst();

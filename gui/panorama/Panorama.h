@@ -29,6 +29,7 @@
 
 class DbmToRgb;
 class OGLText2;
+class PickScene;
 class QOpenGLFunctions_1_5;
 class QCursor;
 class QOpenGLTexture;
@@ -284,8 +285,10 @@ public:
     // ------------------------------------------------------------ drawing and input
     // (PanoramaGL.cpp, PanoramaOverlays.cpp, PanoramaPick.cpp, PanoramaInput.cpp)
 
-    // Picking name at widget position p (device pixels = p * max(ratio, 1));
-    // the context must be current (paintGL calls it once per frame).
+    // Picking name at widget position p (device pixels = p * max(ratio, 1)):
+    // the first object of the picking scene (PanoramaPick.cpp) within a
+    // 3 x 3 pixel box there, worked out without the driver; the context
+    // must be current for its viewport (paintGL calls it once per frame).
     long numObject(const QPoint& p, float ratio);
     int hoverObject() const { return m_hoverObject; }
     int pressObject() const { return m_pressObject; }
@@ -566,7 +569,8 @@ private:
     void renderTciSpots();
     void renderCursor();
     void renderSmeter(unsigned channel, int x, int y, float z);
-    void renderObjects();
+    void renderObjects(PickScene& scene);
+    void pickPixelFrame(PickScene& scene) const;
     void applyCursor(const QCursor& c);
     void pixelFrame();
     std::int32_t digitalShift() const;

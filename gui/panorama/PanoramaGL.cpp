@@ -6,6 +6,7 @@
 #include "DbmToRgb.h"
 #include "FontManager.h"
 #include "OGLText2.h"
+#include "PickScene.h"
 #include "TextGL2.h"
 #include "ui_PanoramaOptions.h"
 
@@ -15,8 +16,6 @@
 #include <QOpenGLFunctions_1_5>
 #include <QOpenGLTexture>
 #include <QScreen>
-
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
@@ -464,26 +463,10 @@ long Panorama::numObject(const QPoint& p, float ratio)
     const int y = int(float(p.y()) * s);
     GLint viewport[4];
     m_gl->glGetIntegerv(GL_VIEWPORT, viewport);
-    GLuint buffer[512];
-    m_gl->glSelectBuffer(512, buffer);
-    m_gl->glRenderMode(GL_SELECT);
-    m_gl->glInitNames();
-    m_gl->glPushName(0);
-    m_gl->glMatrixMode(GL_PROJECTION);
-    m_gl->glPushMatrix();
-    m_gl->glLoadIdentity();
-    gluPickMatrix(GLdouble(int(x)), GLdouble(viewport[3] - y), 3, 3, viewport);
-    m_gl->glOrtho(-1, 1, -1, 1, 0, 100);
-    m_gl->glMatrixMode(GL_MODELVIEW);
-    m_gl->glPushMatrix();
-    m_gl->glLoadIdentity();
-    renderObjects();
-    m_gl->glPopMatrix();
-    m_gl->glMatrixMode(GL_PROJECTION);
-    m_gl->glPopMatrix();
-    m_gl->glMatrixMode(GL_MODELVIEW);
-    const GLint hits = m_gl->glRenderMode(GL_RENDER);
-    return hits > 0 ? long(buffer[3]) : 0;
+    // The box a pick matrix of 3 x 3 pixels would select, in window pixels.
+    PickScene scene(viewport, double(int(x)), double(viewport[3] - y), 3, 3);
+    renderObjects(scene);
+    return scene.hasHit() ? long(scene.firstHit()) : 0;
 }
 
 void Panorama::updateSubWaterfall()

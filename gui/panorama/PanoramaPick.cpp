@@ -1,12 +1,11 @@
-// The picking scene: every object the mouse can hover, press or drag, drawn
-// under its name for the selection pass of numObject. The drawing order is
-// the priority: the first hit record wins.
+// The picking scene: every object the mouse can hover, press or drag, laid
+// out under its name for numObject, which finds the first one under the
+// pointer. The drawing order is the priority: the first hit wins.
 #include "Panorama.h"
 
+#include "PickScene.h"
 #include "TextGL2.h"
 #include "ui_PanoramaOptions.h"
-
-#include <QOpenGLFunctions_1_5>
 
 #include <algorithm>
 
@@ -18,27 +17,17 @@ struct Piece
     int bottom;
 };
 
-void quad(QOpenGLFunctions_1_5* gl, double x1, double y1, double x2, double y2, double z)
-{
-    gl->glBegin(GL_QUADS);
-    gl->glVertex3d(x1, y1, z);
-    gl->glVertex3d(x1, y2, z);
-    gl->glVertex3d(x2, y2, z);
-    gl->glVertex3d(x2, y1, z);
-    gl->glEnd();
-}
-
-void line(QOpenGLFunctions_1_5* gl, double x, double y1, double y2, double z)
-{
-    gl->glBegin(GL_LINES);
-    gl->glVertex3d(x, y1, z);
-    gl->glVertex3d(x, y2, z);
-    gl->glEnd();
-}
-
 } // namespace
 
-void Panorama::renderObjects()
+// As pixelFrame for the drawing: widget pixels, origin top-left, y down.
+void Panorama::pickPixelFrame(PickScene& scene) const
+{
+    scene.push();
+    scene.translate(-1, 1);
+    scene.scale(2.0 / double(m_viewWidth), -2.0 / double(m_viewHeight));
+}
+
+void Panorama::renderObjects(PickScene& scene)
 {
     const int W = m_viewWidth;
     const int H = m_viewHeight;
@@ -49,41 +38,40 @@ void Panorama::renderObjects()
     const float Z = m_zoomScale.value;
     const std::int64_t C = -m_ddsPos.value;
     auto spanFrame = [&](bool zoomed) {
-        m_gl->glPushMatrix();
-        m_gl->glTranslatef(0, 1, 0);
-        m_gl->glScaled(2.0 / double(span), -2.0 / H, 1);
+        scene.push();
+        scene.translate(0, 1);
+        scene.scale(2.0 / double(span), -2.0 / H);
         if (zoomed) {
-            m_gl->glTranslated(double(A), 0, 0);
-            m_gl->glScaled(Z, 1, 1);
+            scene.translate(double(A), 0);
+            scene.scale(Z, 1);
         }
     };
 
     // 1. Zoom cursor (unzoomed span frame).
     spanFrame(false);
     const std::int64_t hz = 9 * span / W;
-    m_gl->glLoadName(13);
-    quad(m_gl, double(A - hz), S, double(A + hz), D, -3);
-    m_gl->glPopMatrix();
-    m_gl->glDisable(GL_TEXTURE_2D);
+    scene.name(13);
+    scene.quad(double(A - hz), S, double(A + hz), D);
+    scene.pop();
 
     // 2. Rule band.
-    m_gl->glPushMatrix();
-    m_gl->glTranslatef(0, 1, 0);
-    m_gl->glScalef(1, -2.0f / float(H), 1);
-    m_gl->glLoadName(1);
-    quad(m_gl, -1, D, 1, S, -4);
-    m_gl->glPopMatrix();
+    scene.push();
+    scene.translate(0, 1);
+    scene.scale(1, -2.0f / float(H));
+    scene.name(1);
+    scene.quad(-1, D, 1, S);
+    scene.pop();
 
     // 3. Spot labels, 4. dBm scale.
-    pixelFrame();
+    pickPixelFrame(scene);
     for (size_t i = 0; i < m_spotRects.size(); ++i) {
         const SpotRect& r = m_spotRects[i];
-        m_gl->glLoadName(GLuint(100 + i));
-        quad(m_gl, r.x1, r.y1, r.x2 + 1, r.y2 + 1, -3.1);
+        scene.name(unsigned(100 + i));
+        scene.quad(r.x1, r.y1, r.x2 + 1, r.y2 + 1);
     }
-    m_gl->glLoadName(2);
-    quad(m_gl, 0, 10, m_scaleWidth, S, -5);
-    m_gl->glPopMatrix();
+    scene.name(2);
+    scene.quad(0, 10, m_scaleWidth, S);
+    scene.pop();
 
     // 5. Notches.
     if (m_notchFiltersOn || !(m_ui && m_ui->chbHideDisabledNF->isChecked())) {
@@ -94,32 +82,30 @@ void Panorama::renderObjects()
                 continue;
             const double c = double(n.freq - C - A);
             const double h = double(n.width / 2);
-            m_gl->glLoadName(GLuint(20 + j));
-            m_gl->glLineWidth(2);
-            line(m_gl, c, 9, S + 1, -6);
-            m_gl->glLoadName(GLuint(30 + 2 * j));
-            m_gl->glLineWidth(1);
-            line(m_gl, c - h, S + 1, 9, -6);
-            m_gl->glLoadName(GLuint(31 + 2 * j));
-            line(m_gl, c + h, 9, S + 1, -6);
-            m_gl->glLoadName(GLuint(20 + j));
-            quad(m_gl, c + h, 9, c - h, S + 1, -6);
+            scene.name(unsigned(20 + j));
+            scene.line(c, 9, S + 1);
+            scene.name(unsigned(30 + 2 * j));
+            scene.line(c - h, S + 1, 9);
+            scene.name(unsigned(31 + 2 * j));
+            scene.line(c + h, 9, S + 1);
+            scene.name(unsigned(20 + j));
+            scene.quad(c + h, 9, c - h, S + 1);
         }
-        m_gl->glPopMatrix();
+        scene.pop();
     }
 
     // 6. "RX"/"TX" tags of the RX/TX switcher, where the label blocks of
     // the last frame put them.
     if (!m_lockTrxFilter && m_rxTxSwitcherVisible) {
-        pixelFrame();
+        pickPixelFrame(scene);
         for (int channel = 0; channel < 2; ++channel) {
             const QRect& r = m_labelBlocks[channel].tag;
             if (r.isEmpty())
                 continue;
-            m_gl->glLoadName(GLuint(channel == 0 ? 15 : 16));
-            quad(m_gl, r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), channel == 0 ? -13 : -15);
+            scene.name(unsigned(channel == 0 ? 15 : 16));
+            scene.quad(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
         }
-        m_gl->glPopMatrix();
+        scene.pop();
     }
 
     // 7. Filters.
@@ -147,43 +133,40 @@ void Panorama::renderObjects()
         const double hi = double(p + dig + f.high.value);
         const int base = channel == 0 ? 4 : 8;
         auto edges = [&]() {
-            m_gl->glLineWidth(3);
-            m_gl->glLoadName(GLuint(base + 2));
+            scene.name(unsigned(base + 2));
             for (int i = 0; i < np; ++i)
-                line(m_gl, lo, ps[i].top, ps[i].bottom, -5);
-            m_gl->glLoadName(GLuint(base + 3));
+                scene.line(lo, ps[i].top, ps[i].bottom);
+            scene.name(unsigned(base + 3));
             for (int i = 0; i < np; ++i)
-                line(m_gl, hi, ps[i].top, ps[i].bottom, -5);
+                scene.line(hi, ps[i].top, ps[i].bottom);
         };
         if (m_pressObject == base + 1)
             edges();
-        m_gl->glLoadName(GLuint(base));
-        m_gl->glLineWidth(2);
+        scene.name(unsigned(base));
         for (int i = 0; i < np; ++i)
-            line(m_gl, double(p), ps[i].top, ps[i].bottom, -5);
+            scene.line(double(p), ps[i].top, ps[i].bottom);
         if (m_pressObject != base + 1)
             edges();
-        m_gl->glLoadName(GLuint(base + 1));
+        scene.name(unsigned(base + 1));
         for (int i = 0; i < np; ++i)
-            quad(m_gl, lo, ps[i].top, hi, ps[i].bottom, -5);
+            scene.quad(lo, ps[i].top, hi, ps[i].bottom);
         if (channel != 0)
             return;
         const bool xit = f.xitEnable && f.isTx;
         if (xit) {
-            m_gl->glLoadName(18);
-            m_gl->glLineWidth(4);
+            scene.name(18);
             for (int i = 0; i < np; ++i)
-                line(m_gl, double(f.freq.value + f.xit.value - A), ps[i].top, ps[i].bottom, -5);
-            m_gl->glLoadName(19);
+                scene.line(double(f.freq.value + f.xit.value - A), ps[i].top, ps[i].bottom);
+            scene.name(19);
             for (int i = 0; i < np; ++i)
-                quad(m_gl, double(f.freq.value + f.xit.value + dig + f.txLow.value - A), ps[i].top,
-                     double(f.freq.value + f.xit.value + dig + f.txHigh.value - A), ps[i].bottom, -5);
+                scene.quad(double(f.freq.value + f.xit.value + dig + f.txLow.value - A), ps[i].top,
+                           double(f.freq.value + f.xit.value + dig + f.txHigh.value - A), ps[i].bottom);
         }
         if (f.ritEnable || xit) {
-            m_gl->glLoadName(17);
+            scene.name(17);
             for (int i = 0; i < np; ++i)
-                quad(m_gl, double(f.freq.value - 500000 - A), ps[i].top, double(f.freq.value + 500000 - A),
-                     ps[i].bottom, -15);
+                scene.quad(double(f.freq.value - 500000 - A), ps[i].top, double(f.freq.value + 500000 - A),
+                           ps[i].bottom);
         }
     };
     spanFrame(true);
@@ -194,14 +177,13 @@ void Panorama::renderObjects()
         filterBlock(0);
         filterBlock(1);
     }
-    m_gl->glLineWidth(1);
-    m_gl->glPopMatrix();
+    scene.pop();
 
     // 8. Free areas.
-    pixelFrame();
-    m_gl->glLoadName(3);
-    quad(m_gl, 0, 10, W, S, -5);
-    m_gl->glLoadName(12);
-    quad(m_gl, 0, S, W, H, -5);
-    m_gl->glPopMatrix();
+    pickPixelFrame(scene);
+    scene.name(3);
+    scene.quad(0, 10, W, S);
+    scene.name(12);
+    scene.quad(0, S, W, H);
+    scene.pop();
 }

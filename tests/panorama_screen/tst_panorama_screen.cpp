@@ -213,6 +213,7 @@ private slots:
     void readout();
     void pointerShapes_data();
     void pointerShapes();
+    void noSelectionPass();
     void teardown();
 };
 
@@ -1411,6 +1412,39 @@ void TestPanoramaScreen::pointerShapes()
     hover(p, at);
     p.grabFramebuffer();
     QCOMPARE(p.appliedCursorShape(), shape);
+}
+
+void TestPanoramaScreen::noSelectionPass()
+{
+    // Mesa's software rasteriser keeps memory for every selection pass
+    // (glRenderMode(GL_SELECT)); with one in each frame under a resting
+    // pointer a shown program grew by tens of megabytes a minute. Entering,
+    // hovering for many frames and pressing find their objects without one:
+    // the context never gets a selection buffer.
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    p.setCenterFreq(14074000);
+    p.setBandFilterAFreq(300, 2700);
+    show(p);
+    const int S = int(p.rulePos().value) - p.ruleHeight();
+    const QPoint passband(columnOf(p, 1500), S / 2);
+    QCOMPARE(hover(p, passband), 5);
+    for (int i = 0; i < 20; ++i)
+        p.grabFramebuffer();
+    press(p, passband, Qt::LeftButton);
+    release(p, passband, Qt::LeftButton);
+    QCOMPARE(p.hoverObject(), 5);
+    p.makeCurrent();
+    QOpenGLFunctions* f = p.context()->functions();
+    GLint mode = 0;
+    GLint size = -1;
+    f->glGetIntegerv(GL_RENDER_MODE, &mode);
+    f->glGetIntegerv(GL_SELECTION_BUFFER_SIZE, &size);
+    const GLenum error = f->glGetError();
+    p.doneCurrent();
+    QCOMPARE(error, GLenum(GL_NO_ERROR));
+    QCOMPARE(mode, GLint(GL_RENDER));
+    QCOMPARE(size, 0);
 }
 
 void TestPanoramaScreen::teardown()
