@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <new>
 #include <utility>
 #include <vector>
@@ -16,9 +17,13 @@ constexpr std::size_t alignment = 64;
 void* allocateBytes(std::size_t bytes);
 void release(void* p) noexcept;
 
+// Room for `count` values of T; null when their size in bytes does not fit
+// a size_t (never a block of the wrapped-around size) or memory runs out.
 template <typename T>
 T* allocate(std::size_t count)
 {
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
+        return nullptr;
     return static_cast<T*>(allocateBytes(count * sizeof(T)));
 }
 

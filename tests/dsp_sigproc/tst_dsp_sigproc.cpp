@@ -7,6 +7,7 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -208,6 +209,30 @@ QByteArray checksum(const QByteArray& text)
     return QByteArray::number(h, 16).rightJustified(16, '0');
 }
 
+// allocate<T>(count) and Buffer<T>(count): either a zero-filled block on
+// the boundary that holds all `count` values, or nothing at all.
+template <typename T>
+void checkAllocation(std::size_t count, bool granted)
+{
+    T* p = sigproc::allocate<T>(count);
+    QCOMPARE(p != nullptr, granted);
+    if (p) {
+        QCOMPARE(reinterpret_cast<std::uintptr_t>(p) % sigproc::alignment, std::uintptr_t(0));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+        const std::size_t size = count * sizeof(T);
+        bool zero = true;
+        for (std::size_t i = 0; i < size; ++i)
+            zero = zero && bytes[i] == 0;
+        QVERIFY(zero);
+        if (count > 0)
+            std::memset(static_cast<void*>(p + count - 1), 0x5a, sizeof(T)); // the last value is ours
+        sigproc::release(p);
+    }
+    const sigproc::Buffer<T> buffer(count);
+    QCOMPARE(buffer.size(), granted ? count : std::size_t(0));
+    QCOMPARE(buffer.data() != nullptr, granted);
+}
+
 } // namespace
 
 class TestSigProc : public QObject
@@ -215,6 +240,8 @@ class TestSigProc : public QObject
     Q_OBJECT
 private slots:
     void initTwice();
+    void allocateOnlyWhatFits_data();
+    void allocateOnlyWhatFits();
     void fftMatchesDft_data();
     void fftMatchesDft();
     void fftRoundTripAndSharedPlans();
@@ -248,6 +275,46 @@ void TestSigProc::initTwice()
     sigproc::init();
     sigproc::Fft<double> fft;
     QVERIFY(fft.init(64));
+}
+
+// A count whose size in bytes does not fit a size_t gets no block, never a
+// small one of the wrapped-around size.
+void TestSigProc::allocateOnlyWhatFits_data()
+{
+    QTest::addColumn<int>("valueSize"); // 4 float, 8 double, 16 complex double
+    QTest::addColumn<qulonglong>("count");
+    QTest::addColumn<bool>("granted");
+    static_assert(sizeof(std::size_t) == sizeof(qulonglong), "counts are 64-bit here");
+    const qulonglong top = std::numeric_limits<std::size_t>::max();
+    QTest::newRow("1000 doubles") << 8 << qulonglong(1000) << true;
+    QTest::newRow("1000 complex doubles") << 16 << qulonglong(1000) << true;
+    QTest::newRow("no values") << 8 << qulonglong(0) << true;
+    QTest::newRow("doubles, bytes wrap to 8") << 8 << top / 8 + 2 << false;
+    QTest::newRow("doubles, bytes wrap to 0") << 8 << top / 8 + 1 << false;
+    QTest::newRow("doubles, every count") << 8 << top << false;
+    QTest::newRow("floats, bytes wrap to 4") << 4 << top / 4 + 2 << false;
+    QTest::newRow("complex doubles, bytes wrap to 16") << 16 << top / 16 + 2 << false;
+    QTest::newRow("doubles, the largest count that does not wrap") << 8 << top / 8 << false;
+}
+
+void TestSigProc::allocateOnlyWhatFits()
+{
+    QFETCH(int, valueSize);
+    QFETCH(qulonglong, count);
+    QFETCH(bool, granted);
+    switch (valueSize) {
+    case 4:
+        checkAllocation<float>(std::size_t(count), granted);
+        break;
+    case 8:
+        checkAllocation<double>(std::size_t(count), granted);
+        break;
+    case 16:
+        checkAllocation<Kestrova::complex<double>>(std::size_t(count), granted);
+        break;
+    default:
+        QFAIL("no such value size");
+    }
 }
 
 void TestSigProc::fftMatchesDft_data()

@@ -70,6 +70,18 @@ double rms(const std::vector<double>& x)
     return x.empty() ? 0.0 : std::sqrt(sum / double(x.size()));
 }
 
+// Amplitude of the component of x at hz, by its projection on a sine and a
+// cosine.
+double amplitudeAt(const std::vector<double>& x, double hz, double rate)
+{
+    double c = 0.0, s = 0.0;
+    for (size_t k = 0; k < x.size(); ++k) {
+        c += x[k] * std::cos(twoPi * hz * double(k) / rate);
+        s += x[k] * std::sin(twoPi * hz * double(k) / rate);
+    }
+    return x.empty() ? 0.0 : 2.0 * std::sqrt(c * c + s * s) / double(x.size());
+}
+
 // A message file as the recorder writes it, with `samples` samples of a
 // ramp (sample k is (k + 1) / 1000 on both sides) and `lengthField` at 64.
 void writeMessage(const QString& path, int samples, qint64 lengthField, quint64 rate = 39062)
@@ -225,22 +237,27 @@ private slots:
 
     // A local play through the engine: a message recorded from receiver 0's
     // audio (a 1 kHz tone in USB), then played while the radio sends
-    // silence. While transceiver 0 receives (the other one may transmit)
-    // the radio's audio carries the message, as loud as the tone was heard
-    // while it was recorded, and the play ends with the message's end. While
+    // silence or a 1.7 kHz tone. While transceiver 0 receives (the other one
+    // may transmit) the radio's audio is the message, as loud as the tone
+    // was heard while it was recorded: the message takes the place of the
+    // receive audio, none of which is heard under it. The play ends with the
+    // message's end, and the receive audio is heard again. While
     // transceiver 0 itself transmits, its transmit path is the one that
     // plays the message: the receive audio stays silent and the play goes on.
     void localPlay_data()
     {
         QTest::addColumn<int>("transmitting"); // the transceiver that transmits; -1: none
+        QTest::addColumn<double>("radioLevel"); // of the 1.7 kHz tone sent during the play
         QTest::addColumn<bool>("heard");
-        QTest::newRow("receiving") << -1 << true;
-        QTest::newRow("the other transceiver transmits") << 1 << true;
-        QTest::newRow("its own transceiver transmits") << 0 << false;
+        QTest::newRow("receiving") << -1 << 0.0 << true;
+        QTest::newRow("receiving a tone") << -1 << 0.01 << true;
+        QTest::newRow("the other transceiver transmits") << 1 << 0.0 << true;
+        QTest::newRow("its own transceiver transmits") << 0 << 0.0 << false;
     }
     void localPlay()
     {
         QFETCH(int, transmitting);
+        QFETCH(double, radioLevel);
         QFETCH(bool, heard);
         Options options;
         options.cbSampleRate->setCurrentIndex(kalyx2::sampleRateList.indexOf(audioRate));
@@ -257,12 +274,12 @@ private slots:
         double phase = 0.0;
         std::vector<double> out;
         QVector<COMPLEX> reply(packet);
-        const auto feed = [&](int packets, double level, bool keep) {
+        const auto feed = [&](int packets, double level, bool keep, double hz = 1000.0) {
             for (int p = 0; p < packets; ++p) {
                 QVector<COMPLEX> rx[2] = {QVector<COMPLEX>(packet), QVector<COMPLEX>(packet, COMPLEX{0.0, 0.0})};
                 for (int i = 0; i < packet; ++i) {
                     rx[0][i] = COMPLEX{level * std::cos(phase), level * std::sin(phase)};
-                    phase = std::fmod(phase + twoPi * 1000.0 / audioRate, twoPi);
+                    phase = std::fmod(phase + twoPi * hz / audioRate, twoPi);
                 }
                 if (dsp.processRx(rx, reply, 0, 2) && keep) {
                     for (const COMPLEX& s : reply)
@@ -298,8 +315,9 @@ private slots:
         }
         QSignalSpy play(voice.get(), &voiceRecorder::statePlay);
         QVERIFY(voice->onPlay(true));
-        const int packets = int(message.size()) / packet + 20;
-        feed(packets, 0.0, true);
+        constexpr double radioHz = 1700.0;
+        const int packets = int(message.size()) / packet + 40;
+        feed(packets, radioLevel, true, radioHz);
         dsp.Start(false);
 
         if (!heard) {
@@ -340,10 +358,20 @@ private slots:
                                          out.begin() + long(bestLag) + 1000 + long(length));
         const double db = 20.0 * std::log10(rms(played) / rms(whileRecorded));
         QVERIFY2(std::abs(db) < 1.0, qPrintable(QStringLiteral("%1 dB").arg(db)));
-        // Silent after its end.
-        const std::vector<double> after(out.begin() + long(bestLag) + long(message.size()) + packet, out.end());
-        QVERIFY(!after.empty());
-        QVERIFY2(rms(after) < 1e-3 * rms(played), qPrintable(QString::number(rms(after))));
+        const std::vector<double> after(out.begin() + long(bestLag) + long(message.size()) + 4 * packet, out.end());
+        QVERIFY(after.size() >= 10 * packet);
+        if (radioLevel == 0.0) {
+            // Silent after its end.
+            QVERIFY2(rms(after) < 1e-3 * rms(played), qPrintable(QString::number(rms(after))));
+            return;
+        }
+        // The radio's tone is heard again after the end, and not at all
+        // under the message.
+        const double toneAfter = amplitudeAt(after, radioHz, audioRate);
+        const double toneUnder = amplitudeAt(played, radioHz, audioRate);
+        QVERIFY2(toneAfter > 0.5 * std::sqrt(2.0) * rms(whileRecorded), qPrintable(QString::number(toneAfter)));
+        QVERIFY2(toneUnder < 0.03 * toneAfter,
+                 qPrintable(QStringLiteral("%1 dB under the message").arg(20.0 * std::log10(toneUnder / toneAfter))));
     }
 
     // Playback takes the message from memory in blocks of 200, faded in; the

@@ -190,6 +190,8 @@ private slots:
 
     void retryWhileNoPanel();
     void uncheckedStopsRetry();
+    void askedAgainDuringWait_data();
+    void askedAgainDuringWait();
     void openPanelNotListedAgain();
     void controllerOpensItsPanel();
 
@@ -1111,6 +1113,52 @@ void TstPultexControl::uncheckedStopsRetry()
     ui().chbEnable->setChecked(false);
     QTest::qWait(2500);
     QCOMPARE(m_sim->lists().size(), tried);
+}
+
+// Asked to open again while a retry waits (Enable unticked and ticked, or the
+// root's refresh closing and restoring every controller): the search goes on
+// in one chain, one listing a period, never two side by side.
+void TstPultexControl::askedAgainDuringWait_data()
+{
+    QTest::addColumn<bool>("byEnable"); // false: terminate() and restore()
+    QTest::addColumn<int>("times");
+    QTest::newRow("Enable toggled once") << true << 1;
+    QTest::newRow("Enable toggled three times") << true << 3;
+    QTest::newRow("closed and restored") << false << 2;
+}
+
+void TstPultexControl::askedAgainDuringWait()
+{
+    QFETCH(bool, byEnable);
+    QFETCH(int, times);
+    make();
+    ui().chbEnable->setChecked(true);
+    QVERIFY(!m_control->isOpen());
+    for (int t = 0; t < times; ++t) {
+        QTest::qWait(150);
+        if (byEnable) {
+            ui().chbEnable->setChecked(false);
+            ui().chbEnable->setChecked(true);
+        } else {
+            m_control->terminate();
+            m_control->restore();
+        }
+    }
+    QVERIFY(!m_control->isOpen());
+    // From the first retry on, one listing each period.
+    const std::size_t asked = m_sim->lists().size();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->lists().size() >= asked + 5, waitMs);
+    const std::vector<std::int64_t> lists = m_sim->lists();
+    QStringList gaps;
+    for (std::size_t i = asked + 1; i < lists.size(); ++i)
+        gaps << QString::number((lists[i] - lists[i - 1]) / 1000000);
+    for (std::size_t i = asked + 1; i < lists.size(); ++i)
+        QVERIFY2((lists[i] - lists[i - 1]) / 1000000 >= 950, qPrintable(gaps.join(' ') + QStringLiteral(" ms")));
+    // Unticked, the one chain ends.
+    ui().chbEnable->setChecked(false);
+    const std::size_t unticked = m_sim->lists().size();
+    QTest::qWait(2500);
+    QCOMPARE(m_sim->lists().size(), unticked);
 }
 
 void TstPultexControl::openPanelNotListedAgain()

@@ -163,7 +163,12 @@ bool PultexControl::isOpen() const
 
 void PultexControl::reopen()
 {
-    QTimer::singleShot(RetryMs, this, &PultexControl::restore);
+    if (m_retryPending.exchange(true))
+        return;
+    QTimer::singleShot(RetryMs, this, [this] {
+        m_retryPending = false;
+        restore();
+    });
 }
 
 // ------------------------------------------------------------ open, close

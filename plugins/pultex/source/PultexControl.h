@@ -262,6 +262,11 @@ private:
     bool m_dash = false;
     bool m_dot = false;
     int m_panel = 0;
+    // A retry is waiting: a failed open asked for while one waits joins it,
+    // so the search runs in one chain however often it is asked for (set
+    // and cleared on whichever thread opens; the retry fires on the GUI
+    // thread).
+    std::atomic<bool> m_retryPending{false};
     ValueTimeout m_dialCell;
     int m_dialPending = 0;
     SerialPortControl m_pttLine;

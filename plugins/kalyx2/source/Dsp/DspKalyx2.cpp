@@ -132,7 +132,6 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
     // 5, 6, 7.
     m_tuneHeterodyne = makeHeterodyne(-tuneToneHz);
     m_audioBlock.assign(ringSize, COMPLEX{0.0, 0.0});
-    m_voiceBlock.assign(ringSize, COMPLEX{0.0, 0.0});
     m_deviceAudioRing = std::make_unique<CircularBuffer<COMPLEX>>(ringSize);
     m_ddsFrequencies.assign(count, 1900000.0);
 
@@ -784,16 +783,15 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
         if (m_receivers[i]->process(block, m_audioBlock.data(), n)) {
             voiceRecorder* voice = i < m_voices.size() ? m_voices[i].get() : nullptr;
             if (voice && voice->isPlay() && !(m_txMode && m_activeTransmitter == i)) {
-                // A local play: the message runs in this transceiver's
-                // receive audio, paced by it, at the level it was recorded
-                // from (the inverse of the recording gain). While this
-                // transceiver transmits, the transmit path plays it instead.
-                COMPLEX* heard = m_voiceBlock.data();
-                voice->process(heard, static_cast<unsigned int>(n), false);
+                // A local play: the message takes the place of this
+                // transceiver's receive audio, paced by it, at the level it
+                // was recorded from (the inverse of the recording gain).
+                // While this transceiver transmits, the transmit path plays
+                // it instead.
                 COMPLEX* audio = m_audioBlock.data();
+                voice->process(audio, static_cast<unsigned int>(n), false);
                 for (int k = 0; k < n; ++k)
-                    audio[k] = COMPLEX{audio[k].re + heard[k].re / voiceRecordGain,
-                                       audio[k].im + heard[k].im / voiceRecordGain};
+                    audio[k] = COMPLEX{audio[k].re / voiceRecordGain, audio[k].im / voiceRecordGain};
             } else if (voice && voice->isRec()) {
                 // The message is recorded at 1.9 times the heard level; the
                 // recorder keeps a mono copy, the heard audio stays stereo.

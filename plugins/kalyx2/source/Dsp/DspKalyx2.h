@@ -634,9 +634,6 @@ private:
     std::vector<bool> m_eqEnable, m_vfoBEnable, m_vfoBInRange;
     std::atomic<unsigned int> m_txOnlyMic{0}; // bit t: transceiver t sends the microphone only
     std::vector<Kestrova::complex<double>> m_audioBlock;
-    // A locally played voice message's block, before it joins the receive
-    // audio.
-    std::vector<Kestrova::complex<double>> m_voiceBlock;
     std::vector<zq::memory::safe_ptr<IQNotchFilter>> m_iqNotchFilters;
     std::vector<std::vector<int>> m_eqGains;
     zq::memory::safe_ptr<PanSpectrumKalyx2> m_bandScopeSpectrum;

@@ -25,7 +25,7 @@ template <typename T> class CircularBuffer;
 // The recorder records the blocks the engine hands it and plays the message
 // back into them: the transmit path takes it while its transceiver
 // transmits (a play on the air), the receive path otherwise (a local play,
-// heard in that transceiver's receive audio).
+// heard in place of that transceiver's receive audio).
 //
 // Threads: open, onRec, onPlay, Stop and close run on the GUI thread;
 // process() runs on the stream's threads and never touches the file:
