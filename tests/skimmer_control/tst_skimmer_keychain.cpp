@@ -56,9 +56,16 @@ public:
                      "/bus</listen><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" "
                      "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         config.close();
+        // In a session of its own (setsid runs it in its own place, so the
+        // pid is the daemon's): a stopped member of a process group that
+        // is left orphaned is sent SIGHUP and SIGCONT by the kernel, and
+        // the test's group is left so when the test runs in the background.
+        const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
+        if (setsid.isEmpty())
+            return false;
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")});
+        m_daemon.start(setsid, {daemon, QStringLiteral("--config-file=") + config.fileName(),
+                                QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!m_daemon.waitForStarted(60000))
             return false;
         QElapsedTimer waited;
@@ -72,6 +79,15 @@ public:
         return ::kill(m_pid, SIGSTOP) == 0;
     }
     QString address() const { return m_address; }
+    // Whether the daemon is still stopped ("T" in its /proc stat line).
+    bool stopped() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        if (m_pid <= 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+    }
     // Resumed and ended; safe from any thread, and more than once.
     void end()
     {
@@ -221,6 +237,7 @@ void tst_skimmer_keychain::startDoesNotWaitForTheBus()
     QCOMPARE(password->text(), secret);
     QVERIFY(!s.contains(QStringLiteral("CwSkimmer/Skimmer0/Password")));
     QVERIFY(QFile::exists(file));
+    QVERIFY2(g_bus->stopped(), "the test's bus daemon went on meanwhile");
     for (const QString& dir : {QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME")})
         QCOMPARE(filesHolding(dir, secret), QStringList());
 }
@@ -260,6 +277,7 @@ void tst_skimmer_keychain::tabsAndStoresGoneBeforeTheAnswer()
     // Longer than the threads' bound: their ends have come.
     QTest::qWait(2 * boundMs);
     QCOMPARE(filesHolding(QDir::homePath(), secret), QStringList());
+    QVERIFY2(g_bus->stopped(), "the test's bus daemon went on meanwhile");
 }
 
 int main(int argc, char** argv)
