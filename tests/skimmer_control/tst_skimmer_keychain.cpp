@@ -44,7 +44,8 @@ const QString waitingNote = QStringLiteral("Waiting for the desktop's credential
 class StoppedBus
 {
 public:
-    bool start(const QString& dir)
+    // Listens on `dir`/bus, or on the abstract socket of that name.
+    bool start(const QString& dir, bool abstract = false)
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
@@ -52,8 +53,8 @@ public:
         QFile config(dir + QStringLiteral("/bus.conf"));
         if (!config.open(QIODevice::WriteOnly))
             return false;
-        config.write("<busconfig><type>session</type><listen>unix:path=" + dir.toUtf8() +
-                     "/bus</listen><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" "
+        config.write("<busconfig><type>session</type><listen>unix:" + QByteArray(abstract ? "abstract=" : "path=") +
+                     dir.toUtf8() + "/bus</listen><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" "
                      "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         config.close();
         // In a session of its own (setsid runs it in its own place, so the
@@ -173,6 +174,8 @@ class tst_skimmer_keychain : public QObject
 private slots:
     void startDoesNotWaitForTheBus();
     void tabsAndStoresGoneBeforeTheAnswer();
+    void silentBusOfEitherSocketKind_data();
+    void silentBusOfEitherSocketKind();
 };
 
 void tst_skimmer_keychain::startDoesNotWaitForTheBus()
@@ -278,6 +281,36 @@ void tst_skimmer_keychain::tabsAndStoresGoneBeforeTheAnswer()
     QTest::qWait(2 * boundMs);
     QCOMPARE(filesHolding(QDir::homePath(), secret), QStringList());
     QVERIFY2(g_bus->stopped(), "the test's bus daemon went on meanwhile");
+}
+
+// The question itself, on a stopped bus that listens on a socket path and on
+// one that listens on an abstract socket: the bus is told silent within the
+// bound, and Qt's connection is never tried (it would wait for good).
+void tst_skimmer_keychain::silentBusOfEitherSocketKind_data()
+{
+    QTest::addColumn<bool>("abstract");
+    QTest::newRow("socket path") << false;
+    QTest::newRow("abstract socket") << true;
+}
+
+void tst_skimmer_keychain::silentBusOfEitherSocketKind()
+{
+    QFETCH(bool, abstract);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StoppedBus bus;
+    QVERIFY2(bus.start(dir.path(), abstract), "no session bus for the test (dbus-daemon, scripts/deps)");
+    QCOMPARE(bus.address().startsWith(abstract ? "unix:abstract=" : "unix:path="), true);
+    const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    SkimmerControlKeychain::Reach reach = SkimmerControlKeychain::Reach::Store;
+    {
+        HangGuard guard("asking the bus", callBoundMs);
+        reach = SkimmerControlKeychain::askSessionBus(500);
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", before);
+    QCOMPARE(reach, SkimmerControlKeychain::Reach::NoAnswer);
+    QVERIFY(bus.stopped());
 }
 
 int main(int argc, char** argv)
