@@ -122,6 +122,18 @@ SkimmerControlItem::SkimmerControlItem(int receiver, tarvCommand* command, QWidg
     m_connectTimer->setInterval(kConnectDelayMs);
     connect(m_connectTimer, &QTimer::timeout, this, &SkimmerControlItem::connecting);
 
+    m_storeWaitTimer = new QTimer(this);
+    m_storeWaitTimer->setObjectName(QStringLiteral("storeWaitTimer"));
+    m_storeWaitTimer->setSingleShot(true);
+    m_storeWaitTimer->setInterval(storeWaitMs);
+    connect(m_storeWaitTimer, &QTimer::timeout, this, [this] {
+        if (m_storeRequests == 0)
+            return;
+        showStoreProblem(tr("Waiting for the desktop's credential store to answer: until it does, the password "
+                            "is kept in memory only."));
+        m_waitShown = true;
+    });
+
     connect(m_ui->pbConnect, &QPushButton::toggled, this, &SkimmerControlItem::doConnect);
     connect(m_ui->chbQsy, &QCheckBox::toggled, this, &SkimmerControlItem::changedQsy);
     connect(m_client, &TelnetClient::message, this, &SkimmerControlItem::appendLog, Qt::QueuedConnection);
@@ -230,6 +242,13 @@ void SkimmerControlItem::setCredentials(SkimmerControlCredentials* credentials)
     m_storedPassword.reset();
     m_refusedPassword.reset();
     m_storingPassword.reset();
+    // Answers the former store still owes count no more.
+    m_storeRequests = 0;
+    m_storeWaitTimer->stop();
+    if (m_waitShown) {
+        m_waitShown = false;
+        m_ui->lbPasswordStore->hide();
+    }
 }
 
 void SkimmerControlItem::markLocalChange()
@@ -336,8 +355,29 @@ void SkimmerControlItem::appendLog(const QString& line)
 
 void SkimmerControlItem::showStoreProblem(const QString& text)
 {
+    m_waitShown = false;
     m_ui->lbPasswordStore->setText(text);
     m_ui->lbPasswordStore->show();
+}
+
+void SkimmerControlItem::storeAsked()
+{
+    if (m_storeRequests++ == 0)
+        m_storeWaitTimer->start();
+}
+
+void SkimmerControlItem::storeAnswered()
+{
+    if (m_storeRequests > 0)
+        --m_storeRequests;
+    if (m_storeRequests > 0)
+        return;
+    m_storeWaitTimer->stop();
+    // The answer's own word (if it has one) follows.
+    if (m_waitShown) {
+        m_waitShown = false;
+        m_ui->lbPasswordStore->hide();
+    }
 }
 
 void SkimmerControlItem::connecting()
@@ -493,11 +533,13 @@ void SkimmerControlItem::storePassword(const QString& key)
     if (m_storingPassword && *m_storingPassword == password)
         return;
     m_storingPassword = password;
+    storeAsked();
     QPointer<SkimmerControlItem> self(this);
     m_credentials->store(key, password, [self, key, password](SkimmerControlCredentials::Kept kept,
                                                               const QString& error) {
         if (!self)
             return;
+        self->storeAnswered();
         if (self->m_storingPassword == password)
             self->m_storingPassword.reset();
         if (kept == SkimmerControlCredentials::Kept::Yes) {
@@ -526,11 +568,13 @@ void SkimmerControlItem::fetchPassword(const QString& key)
 {
     m_fetching = true;
     m_passwordEdited = false;
+    storeAsked();
     QPointer<SkimmerControlItem> self(this);
     m_credentials->fetch(key, [self, key](SkimmerControlCredentials::Found found, const QString& secret,
                                           const QString& error) {
         if (!self)
             return;
+        self->storeAnswered();
         self->m_fetching = false;
         if (found == SkimmerControlCredentials::Found::NoStore) {
             // No store on this desktop, so none that keeps a password: the

@@ -39,7 +39,9 @@ class SkimmerControlItem;
 // path ("CwSkimmer/Skimmer0" for the first receiver). On a desktop without
 // a store nothing is said at start; a password entered there stays in memory
 // only, and the page and the log say so when it is to be kept. A store that
-// is there but fails to answer is told at once.
+// is there but fails to answer is told at once. Nothing waits for the store:
+// while its answer is more than storeWaitMs away the page says it waits (the
+// password being in memory meanwhile), and the answer takes its place.
 //
 // The Telnet log shows the server's lines as plain text and keeps the last
 // logLines of them.
@@ -68,6 +70,9 @@ public:
     static constexpr int logLines = 1000;
     // The level timer's period while the output plays, ms.
     static constexpr int levelMs = 33;
+    // How long an answer of the password store may take before the page
+    // says it waits for it, ms.
+    static constexpr int storeWaitMs = 1000;
 
     // The device's IQ ring of this receiver (not owned; null clears it). A
     // ring handed over while the output plays is taken between two blocks.
@@ -163,6 +168,9 @@ private:
     void initResampler();
     void appendLog(const QString& line);
     void showStoreProblem(const QString& text);
+    // A request to the store goes out, and its answer comes.
+    void storeAsked();
+    void storeAnswered();
 
     std::unique_ptr<Ui::SkimmerControlItem> m_ui;
     const int m_receiver;
@@ -198,4 +206,9 @@ private:
     bool m_passwordEdited = false;
     // "Connect" came while the password was still being looked up.
     bool m_connectAfterFetch = false;
+    // Requests to the store not answered yet; the page's line says the
+    // tab waits for them (shown after storeWaitMs).
+    int m_storeRequests = 0;
+    QTimer* m_storeWaitTimer = nullptr;
+    bool m_waitShown = false;
 };

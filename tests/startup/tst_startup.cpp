@@ -5,8 +5,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -14,6 +16,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
 
 using namespace ProgramRun;
 
@@ -50,6 +54,8 @@ public:
     {
         if (m_daemon.state() == QProcess::NotRunning)
             return;
+        if (m_stopped)
+            ::kill(pid_t(m_daemon.processId()), SIGCONT);
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(60000))
             m_daemon.kill();
@@ -67,8 +73,14 @@ public:
                      "/bus</listen><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                      "<allow own=\"*\"/></policy></busconfig>\n");
         config.close();
+        // In a session of its own (setsid runs it in its own place, so the
+        // pid is the daemon's): the kernel sends SIGHUP and SIGCONT to a
+        // stopped member of a process group that is left orphaned.
+        const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
+        if (setsid.isEmpty())
+            return false;
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(daemon, {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+        m_daemon.start(setsid, {daemon, "--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
         if (!m_daemon.waitForStarted(60000))
             return false;
         QElapsedTimer waited;
@@ -79,10 +91,18 @@ public:
         return !m_address.isEmpty();
     }
     QString address() const { return m_address; }
+    // Stops the daemon (SIGSTOP): the bus takes connections and never
+    // answers; it goes on again before it ends.
+    bool stop()
+    {
+        m_stopped = m_daemon.state() == QProcess::Running && ::kill(pid_t(m_daemon.processId()), SIGSTOP) == 0;
+        return m_stopped;
+    }
 
 private:
     QProcess m_daemon;
     QString m_address;
+    bool m_stopped = false;
 };
 
 // The steps of a start, as the log (with "debug") and the test seam give
@@ -202,6 +222,8 @@ private slots:
     void deadInstanceIsNotRunning();
     void noCredentialStoreIsNoWarning_data();
     void noCredentialStoreIsNoWarning();
+    void silentSessionBusHoldsNothingUp_data();
+    void silentSessionBusHoldsNothingUp();
 
 private:
     bool startFirstInstance();
@@ -679,6 +701,59 @@ void tst_startup::noCredentialStoreIsNoWarning()
             QVERIFY2(!line.contains("CW Skimmer:"), qPrintable(line));
         }
     }
+}
+
+// A session bus whose daemon takes connections and never answers (stopped):
+// the start does not wait for it and the window shows; the skimmer password
+// that the settings file held in the clear is kept in memory only, the log
+// saying that the bus does not answer once the store's wait is over, and it
+// reaches no file; the program ends by itself, with the question to the bus
+// still out or after its wait.
+void tst_startup::silentSessionBusHoldsNothingUp_data()
+{
+    QTest::addColumn<int>("quitAfterMs");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("ends with the question out") << quitMs << false;
+    QTest::newRow("ends after the store's wait") << 20000 << true;
+}
+
+void tst_startup::silentSessionBusHoldsNothingUp()
+{
+    QFETCH(int, quitAfterMs);
+    QFETCH(bool, told);
+    Sandbox box;
+    QVERIFY(box.isValid());
+    SessionBus session;
+    QVERIFY2(session.start(box.root()), "no session bus for the test (dbus-daemon, scripts/deps)");
+    QVERIFY(session.stop());
+    const QByteArray secret = "skimmer-in-the-clear-5c1e";
+    QVERIFY(QDir().mkpath(box.settings()));
+    QVERIFY(writeAll(box.file("options.ini"), "[CwSkimmer]\nSkimmer0\\Password=@ByteArray(" + secret + ")\n"));
+    const Run r = run(m_app.program(), box, {"--logfile"},
+                      {{"DBUS_SESSION_BUS_ADDRESS", session.address()},
+                       {"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(quitAfterMs)}});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.seamReported("main window shown"));
+    const QString log = QString::fromUtf8(readAll(box.file("logfile.log")));
+    if (told)
+        QVERIFY2(log.contains("CW Skimmer: the password of CwSkimmer/Skimmer0 could not be stored in the credential "
+                              "store (the session bus does not answer); it is kept in memory only"),
+                 qPrintable(log.right(3000)));
+    QVERIFY(!r.out.contains(secret) && !r.err.contains(secret));
+    // The settings the program wrote (the work copy the next start takes
+    // up) hold no password; no other file holds it but the test's own.
+    QVERIFY(QFile::exists(box.file("options.ini.back")));
+    QVERIFY(!QSettings(box.file("options.ini.back"), QSettings::IniFormat).contains("CwSkimmer/Skimmer0/Password"));
+    QDirIterator files(box.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList read;
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (file != box.file("options.ini"))
+            QVERIFY2(!readAll(file).contains(secret), qPrintable(file));
+        read << QFileInfo(file).fileName();
+    }
+    QVERIFY2(read.contains("logfile.log"), qPrintable(read.join(", ")));
 }
 
 QTEST_GUILESS_MAIN(tst_startup)

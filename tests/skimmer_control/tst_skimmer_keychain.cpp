@@ -1,0 +1,345 @@
+// The skimmer tabs' password store on a session bus whose daemon does not
+// answer (a private dbus-daemon, stopped before the test's first word to
+// it): reading and writing the tabs' settings come back at once, the event
+// loop runs while the tabs wait, the tabs say they wait and then that the
+// bus does not answer, the password stays in the field and reaches no file
+// of the test's home or configuration folders. A tab or a store that goes
+// before the answer comes is no matter.
+
+#include "SkimmerControl.h"
+#include "SkimmerControlCredentials.h"
+#include "SkimmerControlItem.h"
+#include "SkimmerControlKeychain.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <signal.h>
+
+namespace {
+
+const QString secret = QStringLiteral("skimmer-secret-7f3a");
+const QString waitingNote = QStringLiteral("Waiting for the desktop's credential store to answer: until it does, the "
+                                           "password is kept in memory only.");
+
+// The test's own session bus daemon, stopped once its address is known.
+class StoppedBus
+{
+public:
+    // Listens on `dir`/bus, or on the abstract socket of that name.
+    bool start(const QString& dir, bool abstract = false)
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return false;
+        QFile config(dir + QStringLiteral("/bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write("<busconfig><type>session</type><listen>unix:" + QByteArray(abstract ? "abstract=" : "path=") +
+                     dir.toUtf8() + "/bus</listen><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" "
+                     "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        // In a session of its own (setsid runs it in its own place, so the
+        // pid is the daemon's): a stopped member of a process group that
+        // is left orphaned is sent SIGHUP and SIGCONT by the kernel, and
+        // the test's group is left so when the test runs in the background.
+        const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
+        if (setsid.isEmpty())
+            return false;
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon.start(setsid, {daemon, QStringLiteral("--config-file=") + config.fileName(),
+                                QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(60000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_daemon.canReadLine() && waited.elapsed() < 60000 && m_daemon.state() == QProcess::Running)
+            m_daemon.waitForReadyRead(1000);
+        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+        if (m_address.isEmpty())
+            return false;
+        m_pid = m_daemon.processId();
+        return ::kill(m_pid, SIGSTOP) == 0;
+    }
+    QString address() const { return m_address; }
+    // Whether the daemon is still stopped ("T" in its /proc stat line).
+    bool stopped() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        if (m_pid <= 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+    }
+    // Resumed and ended; safe from any thread, and more than once.
+    void end()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGCONT);
+            ::kill(m_pid, SIGTERM);
+        }
+    }
+    ~StoppedBus()
+    {
+        end();
+        if (m_daemon.state() != QProcess::NotRunning && !m_daemon.waitForFinished(60000))
+            m_daemon.kill();
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    qint64 m_pid = 0;
+};
+
+StoppedBus* g_bus = nullptr;
+
+// Ends the test when the GUI thread has not come back from a call within
+// the bound: the call waits for the bus.
+class HangGuard
+{
+public:
+    HangGuard(const char* what, int boundMs)
+        : m_thread([this, what, boundMs] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_done.wait_for(lock, std::chrono::milliseconds(boundMs), [this] { return m_back; }))
+                return;
+            if (g_bus)
+                g_bus->end();
+            qFatal("%s: the GUI thread has not come back after %d s (it waits for the session bus)", what,
+                   boundMs / 1000);
+        })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_back = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_back = false;
+    std::thread m_thread;
+};
+
+constexpr int callBoundMs = 60000;
+
+template <typename T> T* in(SkimmerControlItem* item, const char* name)
+{
+    return item ? item->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+// The files below `dir` that hold `text`.
+QStringList filesHolding(const QString& dir, const QString& text)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+            out << file.fileName();
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_skimmer_keychain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startDoesNotWaitForTheBus();
+    void tabsAndStoresGoneBeforeTheAnswer();
+    void silentBusOfEitherSocketKind_data();
+    void silentBusOfEitherSocketKind();
+};
+
+void tst_skimmer_keychain::startDoesNotWaitForTheBus()
+{
+    auto* keychain = dynamic_cast<SkimmerControlKeychain*>(SkimmerControlCredentials::platform());
+    QVERIFY(keychain);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/options.ini");
+
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
+
+    // The program's way: the platform's store, set by the link itself.
+    SkimmerControl skimmer;
+    SkimmerControlItem* item = skimmer.item(0);
+    auto* password = in<QLineEdit>(item, "lePassword");
+    auto* line = in<QLabel>(item, "lbPasswordStore");
+    QVERIFY(password && line);
+    QSettings s(file, QSettings::IniFormat);
+    {
+        HangGuard guard("reading the settings", callBoundMs);
+        skimmer.readSettings(&s);
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^CW Skimmer: the password of CwSkimmer/Skimmer0 could not "
+                                                           "be read from the credential store \\(the session bus does "
+                                                           "not answer\\)$")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^CW Skimmer: the password of CwSkimmer/Skimmer0 could not "
+                                                           "be stored in the credential store \\(the session bus does "
+                                                           "not answer\\); it is kept in memory only")));
+    QTest::keyClicks(password, secret);
+    {
+        HangGuard guard("writing the settings", callBoundMs);
+        skimmer.writeSettings(&s);
+        s.sync();
+    }
+    // While the bus keeps silent the tab says it waits, and the event loop
+    // goes on meanwhile.
+    QTRY_COMPARE_WITH_TIMEOUT(line->text(), waitingNote, 60000);
+    QVERIFY(line->isVisibleTo(item));
+    const int atTheNote = ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= atTheNote + 10, 60000);
+    QCOMPARE(password->text(), secret);
+
+    // The bound: the tab says the bus does not answer; the password stays.
+    QTRY_COMPARE_WITH_TIMEOUT(keychain->pending(), 0, 120000);
+    QCOMPARE(line->text(), QStringLiteral("The password could not be kept in the system's keyring (the session bus "
+                                          "does not answer): it is used until the program ends and must be entered "
+                                          "again at the next start."));
+    QVERIFY(line->isVisibleTo(item));
+    QCOMPARE(password->text(), secret);
+    {
+        HangGuard guard("writing the settings again", callBoundMs);
+        skimmer.writeSettings(&s);
+        s.sync();
+    }
+    QCOMPARE(password->text(), secret);
+    QVERIFY(!s.contains(QStringLiteral("CwSkimmer/Skimmer0/Password")));
+    QVERIFY(QFile::exists(file));
+    QVERIFY2(g_bus->stopped(), "the test's bus daemon went on meanwhile");
+    for (const QString& dir : {QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME")})
+        QCOMPARE(filesHolding(dir, secret), QStringList());
+}
+
+// A tab deleted with its look-up and its password on their way, then
+// stores deleted while their question to the bus is still out: the
+// answers go nowhere (the sanitized build tells any use of what is gone).
+void tst_skimmer_keychain::tabsAndStoresGoneBeforeTheAnswer()
+{
+    constexpr int boundMs = 2000;
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) +
+                         QStringLiteral("/gone.ini");
+    auto keychain = std::make_unique<SkimmerControlKeychain>(QStringLiteral("tst_skimmer_keychain"), boundMs);
+    {
+        auto skimmer = std::make_unique<SkimmerControl>();
+        skimmer->setCredentials(keychain.get());
+        skimmer->setChannels(2);
+        QSettings s(file, QSettings::IniFormat);
+        HangGuard guard("reading and writing the settings", callBoundMs);
+        skimmer->readSettings(&s);
+        QTest::keyClicks(in<QLineEdit>(skimmer->item(1), "lePassword"), secret);
+        skimmer->writeSettings(&s);
+    }
+    QCOMPARE(keychain->pending(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(keychain->pending(), 0, 120000);
+
+    // Stores that go with their questions out: each thread's knock ends
+    // within its bound and finds no one to tell.
+    for (int i = 0; i < 3; ++i) {
+        auto gone = std::make_unique<SkimmerControlKeychain>(QStringLiteral("tst_skimmer_keychain"), boundMs);
+        HangGuard guard("asking a store that goes", callBoundMs);
+        gone->fetch(QStringLiteral("CwSkimmer/Skimmer0"), [](SkimmerControlCredentials::Found, const QString&,
+                                                             const QString&) { QFAIL("answered after its end"); });
+        gone->store(QStringLiteral("CwSkimmer/Skimmer0"), secret,
+                    [](SkimmerControlCredentials::Kept, const QString&) { QFAIL("answered after its end"); });
+    }
+    // Longer than the threads' bound: their ends have come.
+    QTest::qWait(2 * boundMs);
+    QCOMPARE(filesHolding(QDir::homePath(), secret), QStringList());
+    QVERIFY2(g_bus->stopped(), "the test's bus daemon went on meanwhile");
+}
+
+// The question itself, on a stopped bus that listens on a socket path and on
+// one that listens on an abstract socket: the bus is told silent within the
+// bound, and Qt's connection is never tried (it would wait for good).
+void tst_skimmer_keychain::silentBusOfEitherSocketKind_data()
+{
+    QTest::addColumn<bool>("abstract");
+    QTest::newRow("socket path") << false;
+    QTest::newRow("abstract socket") << true;
+}
+
+void tst_skimmer_keychain::silentBusOfEitherSocketKind()
+{
+    QFETCH(bool, abstract);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StoppedBus bus;
+    QVERIFY2(bus.start(dir.path(), abstract), "no session bus for the test (dbus-daemon, scripts/deps)");
+    QCOMPARE(bus.address().startsWith(abstract ? "unix:abstract=" : "unix:path="), true);
+    const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    SkimmerControlKeychain::Reach reach = SkimmerControlKeychain::Reach::Store;
+    {
+        HangGuard guard("asking the bus", callBoundMs);
+        reach = SkimmerControlKeychain::askSessionBus(500);
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", before);
+    QCOMPARE(reach, SkimmerControlKeychain::Reach::NoAnswer);
+    QVERIFY(bus.stopped());
+}
+
+int main(int argc, char** argv)
+{
+    // Fresh home and configuration folders, and a session bus whose daemon
+    // is stopped before anything of this process speaks to it.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toUtf8());
+    qunsetenv("DISPLAY");
+    StoppedBus bus;
+    if (!bus.start(home.path())) {
+        qWarning("no session bus for the test (dbus-daemon, scripts/deps)");
+        return 2;
+    }
+    g_bus = &bus;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("tst_skimmer_keychain"));
+        tst_skimmer_keychain test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    g_bus = nullptr;
+    return result;
+}
+
+#include "tst_skimmer_keychain.moc"
