@@ -21,9 +21,66 @@ constexpr unsigned tapsPerVector = lanes / 2;
 // over two vectors a step).
 constexpr unsigned step = 2 * tapsPerVector;
 
+// Four doubles, two complex values.
+typedef double Pair __attribute__((vector_size(32)));
+typedef long long PairIndex __attribute__((vector_size(32)));
+
+SIGPROC_INLINE Pair loadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 SIGPROC_INLINE COMPLEX pairSum(Lanes v)
 {
     return {(v[0] + v[2]) + (v[4] + v[6]), (v[1] + v[3]) + (v[5] + v[7])};
+}
+
+// The sums of run() below for the AVX2 copy, where an eight-double vector
+// is two of the processor's: there the compiler moves the halves through
+// the stack, and four outputs' sums in halves would want more registers
+// than there are. So two outputs at a time, each sum of run() in its two
+// halves, every lane summed as there.
+SIGPROC_INLINE void runHalves(const double* window, size_t stride, const double* kernel, size_t length,
+                              unsigned outputs, COMPLEX* out)
+{
+    constexpr unsigned half = lanes / 2;
+    auto sumsOf = [](Pair alo, Pair ahi, Pair blo, Pair bhi) {
+        const Pair lo = alo + blo, hi = ahi + bhi;
+        return COMPLEX{(lo[0] + lo[2]) + (hi[0] + hi[2]), (lo[1] + lo[3]) + (hi[1] + hi[3])};
+    };
+    unsigned j = 0;
+    for (; j + 2 <= outputs; j += 2) {
+        const double* w0 = window + j * stride;
+        const double* w1 = w0 + stride;
+        Pair a0l = {}, a0h = {}, b0l = {}, b0h = {}, a1l = {}, a1h = {}, b1l = {}, b1h = {};
+        for (size_t k = 0; k < length; k += 2 * lanes) {
+            const Pair gl = loadPair(kernel + k), gh = loadPair(kernel + k + half);
+            const Pair hl = loadPair(kernel + k + lanes), hh = loadPair(kernel + k + lanes + half);
+            a0l += gl * loadPair(w0 + k);
+            a0h += gh * loadPair(w0 + k + half);
+            a1l += gl * loadPair(w1 + k);
+            a1h += gh * loadPair(w1 + k + half);
+            b0l += hl * loadPair(w0 + k + lanes);
+            b0h += hh * loadPair(w0 + k + lanes + half);
+            b1l += hl * loadPair(w1 + k + lanes);
+            b1h += hh * loadPair(w1 + k + lanes + half);
+        }
+        out[j] = sumsOf(a0l, a0h, b0l, b0h);
+        out[j + 1] = sumsOf(a1l, a1h, b1l, b1h);
+    }
+    for (; j < outputs; ++j) {
+        const double* w = window + j * stride;
+        Pair al = {}, ah = {}, bl = {}, bh = {};
+        for (size_t k = 0; k < length; k += 2 * lanes) {
+            al += loadPair(kernel + k) * loadPair(w + k);
+            ah += loadPair(kernel + k + half) * loadPair(w + k + half);
+            bl += loadPair(kernel + k + lanes) * loadPair(w + k + lanes);
+            bh += loadPair(kernel + k + lanes + half) * loadPair(w + k + lanes + half);
+        }
+        out[j] = sumsOf(al, ah, bl, bh);
+    }
 }
 
 // outputs sums of the kernel (2 * padded doubles) against windows that
@@ -37,6 +94,10 @@ SIGPROC_KERNEL(void, run,
 {
     const size_t length = 2 * size_t(padded);
     unsigned j = 0;
+    if constexpr (Path == 1) {
+        runHalves(window, stride, kernel, length, outputs, out);
+        return;
+    }
     for (; j + 4 <= outputs; j += 4) {
         const double* w0 = window + j * stride;
         const double* w1 = w0 + stride;
@@ -70,6 +131,49 @@ SIGPROC_KERNEL(void, run,
     }
 }
 
+// x h for two complex bins: (xr hr - xi hi, xi hr + xr hi) in each pair.
+SIGPROC_INLINE Pair productOfPairs(Pair x, Pair h)
+{
+    const Pair sign = {-1.0, 1.0, -1.0, 1.0};
+#if defined(__clang__)
+    const Pair hr = __builtin_shufflevector(h, h, 0, 0, 2, 2);
+    const Pair hi = __builtin_shufflevector(h, h, 1, 1, 3, 3);
+    const Pair xs = __builtin_shufflevector(x, x, 1, 0, 3, 2);
+#else
+    const Pair hr = __builtin_shuffle(h, PairIndex{0, 0, 2, 2});
+    const Pair hi = __builtin_shuffle(h, PairIndex{1, 1, 3, 3});
+    const Pair xs = __builtin_shuffle(x, PairIndex{1, 0, 3, 2});
+#endif
+    return x * hr + sign * (xs * hi);
+}
+
+// The fold below, two bins at a time in the vector, the parts of a bin
+// side by side in it.
+SIGPROC_INLINE void foldPairs(const double* __restrict x, const double* __restrict h, unsigned parts, size_t length,
+                              double* __restrict z)
+{
+    size_t m = 0;
+    for (; m + 2 <= length; m += 2) {
+        Pair sum = productOfPairs(loadPair(x + 2 * m), loadPair(h + 2 * m));
+        for (unsigned q = 1; q < parts; ++q) {
+            const size_t at = 2 * (size_t(q) * length + m);
+            sum += productOfPairs(loadPair(x + at), loadPair(h + at));
+        }
+        std::memcpy(z + 2 * m, &sum, sizeof sum);
+    }
+    for (; m < length; ++m) {
+        double re = x[2 * m] * h[2 * m] - x[2 * m + 1] * h[2 * m + 1];
+        double im = x[2 * m] * h[2 * m + 1] + x[2 * m + 1] * h[2 * m];
+        for (unsigned q = 1; q < parts; ++q) {
+            const size_t at = 2 * (size_t(q) * length + m);
+            re += x[at] * h[at] - x[at + 1] * h[at + 1];
+            im += x[at] * h[at + 1] + x[at + 1] * h[at];
+        }
+        z[2 * m] = re;
+        z[2 * m + 1] = im;
+    }
+}
+
 // folded[m] = sum over q < parts of bins[q L + m] * response[q L + m], for
 // m < L: the spectrum of every parts-th sample of the product's transform
 // (L = its length / parts).
@@ -80,6 +184,14 @@ SIGPROC_KERNEL(void, fold,
     const double* __restrict x = reinterpret_cast<const double*>(bins);
     const double* __restrict h = reinterpret_cast<const double*>(response);
     double* __restrict z = reinterpret_cast<double*>(folded);
+    if constexpr (Path == 1) {
+        // Two bins a vector, (re, im) as they lie: the compiler's own
+        // vectorisation of the loops below takes the parts apart and puts
+        // them together again with permutes across the halves of the
+        // vector, which are slow on some processors.
+        foldPairs(x, h, parts, length, z);
+        return;
+    }
     for (size_t m = 0; m < length; ++m) {
         z[2 * m] = x[2 * m] * h[2 * m] - x[2 * m + 1] * h[2 * m + 1];
         z[2 * m + 1] = x[2 * m] * h[2 * m + 1] + x[2 * m + 1] * h[2 * m];

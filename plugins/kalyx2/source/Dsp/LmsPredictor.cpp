@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 LmsPredictor::LmsPredictor() : m_ring(2 * ringLength), m_weights(2 * maxTaps) {}
 
@@ -57,16 +58,72 @@ typedef double Lanes __attribute__((vector_size(64)));
 typedef long long LaneIndex __attribute__((vector_size(64)));
 constexpr int perVector = 4; // complex values a vector
 
-SIGPROC_INLINE Lanes load(const COMPLEX* p)
+// The same eight doubles as two halves of four, for the AVX2 copy: there
+// the compiler splits an eight-double vector into halves by way of the
+// stack (inserts, extracts and the pair swap element by element), and the
+// halves' loads then wait on stores of other sizes. Every lane is computed
+// as in Lanes.
+typedef double Quad __attribute__((vector_size(32)));
+typedef long long QuadIndex __attribute__((vector_size(32)));
+
+struct Halves
 {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
+    Quad lo, hi;
+};
+
+SIGPROC_INLINE Halves operator+(Halves a, Halves b) { return {a.lo + b.lo, a.hi + b.hi}; }
+SIGPROC_INLINE Halves operator*(Halves a, Halves b) { return {a.lo * b.lo, a.hi * b.hi}; }
+SIGPROC_INLINE Halves operator*(double a, Halves b) { return {a * b.lo, a * b.hi}; }
+SIGPROC_INLINE Halves& operator+=(Halves& a, Halves b) { return a = a + b; }
+
+// Lanes on every path but the AVX2 one, Halves there.
+template <int Path>
+using Wide = typename std::conditional<Path == 1, Halves, Lanes>::type;
+
+// A half at a time: a copy of the whole pair would go through the stack.
+template <class V>
+SIGPROC_INLINE V load(const COMPLEX* p)
+{
+    V v;
+    if constexpr (std::is_same<V, Halves>::value) {
+        std::memcpy(&v.lo, p, sizeof v.lo);
+        std::memcpy(&v.hi, p + 2, sizeof v.hi);
+    } else {
+        std::memcpy(&v, p, sizeof v);
+    }
     return v;
 }
 
 SIGPROC_INLINE void store(COMPLEX* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
+SIGPROC_INLINE void store(COMPLEX* p, Halves v)
+{
+    std::memcpy(p, &v.lo, sizeof v.lo);
+    std::memcpy(p + 2, &v.hi, sizeof v.hi);
+}
+
+// (a, b) in each pair of lanes.
+template <class V>
+SIGPROC_INLINE V pairs(double a, double b)
+{
+    if constexpr (std::is_same<V, Halves>::value)
+        return {Quad{a, b, a, b}, Quad{a, b, a, b}};
+    else
+        return V{a, b, a, b, a, b, a, b};
+}
+
+SIGPROC_INLINE Quad swappedQuad(Quad v)
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2);
+#else
+    return __builtin_shuffle(v, QuadIndex{1, 0, 3, 2});
+#endif
+}
+
 // (re, im) to (im, re) in each pair.
+SIGPROC_INLINE Halves swapped(Halves v) { return {swappedQuad(v.lo), swappedQuad(v.hi)}; }
+
 SIGPROC_INLINE Lanes swapped(Lanes v)
 {
 #if defined(__clang__)
@@ -92,6 +149,16 @@ SIGPROC_INLINE double sumOf(Lanes v)
     return c[0];
 }
 
+// The same tree over the halves: its last level adds the one half to the
+// other.
+SIGPROC_INLINE double sumOf(Halves v)
+{
+    const Halves a = v + swapped(v);
+    const double lo = a.lo[0] + a.lo[2];
+    const double hi = a.hi[0] + a.hi[2];
+    return lo + hi;
+}
+
 // The sums of a prediction, in two sets so that the additions of one tap
 // do not wait on those of the one before: re(y) = sum of w.r over the
 // components, im(y) = sum w.re r.im - w.im r.re, and the power of r.
@@ -99,11 +166,12 @@ SIGPROC_INLINE double sumOf(Lanes v)
 // turned, which comes back exactly at the end (each rounding of a sum with
 // its terms' signs turned is the rounding of the sum itself, turned), so
 // the taps need no multiplication by the signs.
+template <class V>
 struct Sums
 {
-    Lanes re[2] = {}, im[2] = {}, power[2] = {};
+    V re[2] = {}, im[2] = {}, power[2] = {};
 
-    SIGPROC_INLINE void add(int set, Lanes w, Lanes r)
+    SIGPROC_INLINE void add(int set, V w, V r)
     {
         re[set] += w * r;
         power[set] += r * r;
@@ -112,7 +180,7 @@ struct Sums
 
     SIGPROC_INLINE Prediction total() const
     {
-        const Lanes sign = {1.0, -1.0, 1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
+        const V sign = pairs<V>(1.0, -1.0);
         return {sumOf(re[0] + re[1]), sumOf((im[0] + im[1]) * sign), sumOf(power[0] + power[1])};
     }
 };
@@ -130,9 +198,10 @@ struct Step
 {
     double keep, gRe, gIm;
 
-    SIGPROC_INLINE Lanes apply(Lanes w, Lanes r) const
+    template <class V>
+    SIGPROC_INLINE V apply(V w, V r) const
     {
-        const Lanes cross = {gIm, -gIm, gIm, -gIm, gIm, -gIm, gIm, -gIm};
+        const V cross = pairs<V>(gIm, -gIm);
         return keep * w + gRe * r + cross * swapped(r);
     }
 
@@ -145,16 +214,17 @@ struct Step
 };
 
 // y = sum conj(w[k]) r[k] and the power of r.
+template <class V>
 SIGPROC_INLINE Prediction predict(const COMPLEX* w, const COMPLEX* r, int taps)
 {
-    Sums s;
+    Sums<V> s;
     int k = 0;
     for (; k + 2 * perVector <= taps; k += 2 * perVector) {
-        s.add(0, load(w + k), load(r + k));
-        s.add(1, load(w + k + perVector), load(r + k + perVector));
+        s.add(0, load<V>(w + k), load<V>(r + k));
+        s.add(1, load<V>(w + k + perVector), load<V>(r + k + perVector));
     }
     for (; k + perVector <= taps; k += perVector)
-        s.add(0, load(w + k), load(r + k));
+        s.add(0, load<V>(w + k), load<V>(r + k));
     Prediction p = s.total();
     for (; k < taps; ++k)
         addScalar(p, w[k], r[k]);
@@ -164,22 +234,23 @@ SIGPROC_INLINE Prediction predict(const COMPLEX* w, const COMPLEX* r, int taps)
 // The adaptation of the present sample (regressor r) and, in the same pass
 // over the weights, the prediction of the next one (regressor next) from
 // the weights just made.
+template <class V>
 SIGPROC_INLINE Prediction adaptAndPredict(COMPLEX* w, const COMPLEX* r, const COMPLEX* next, int taps, const Step& g)
 {
-    Sums s;
+    Sums<V> s;
     int k = 0;
     for (; k + 2 * perVector <= taps; k += 2 * perVector) {
-        const Lanes w0 = g.apply(load(w + k), load(r + k));
-        const Lanes w1 = g.apply(load(w + k + perVector), load(r + k + perVector));
+        const V w0 = g.apply(load<V>(w + k), load<V>(r + k));
+        const V w1 = g.apply(load<V>(w + k + perVector), load<V>(r + k + perVector));
         store(w + k, w0);
         store(w + k + perVector, w1);
-        s.add(0, w0, load(next + k));
-        s.add(1, w1, load(next + k + perVector));
+        s.add(0, w0, load<V>(next + k));
+        s.add(1, w1, load<V>(next + k + perVector));
     }
     for (; k + perVector <= taps; k += perVector) {
-        const Lanes w0 = g.apply(load(w + k), load(r + k));
+        const V w0 = g.apply(load<V>(w + k), load<V>(r + k));
         store(w + k, w0);
-        s.add(0, w0, load(next + k));
+        s.add(0, w0, load<V>(next + k));
     }
     Prediction p = s.total();
     for (; k < taps; ++k) {
@@ -189,11 +260,12 @@ SIGPROC_INLINE Prediction adaptAndPredict(COMPLEX* w, const COMPLEX* r, const CO
     return p;
 }
 
+template <class V>
 SIGPROC_INLINE void adapt(COMPLEX* w, const COMPLEX* r, int taps, const Step& g)
 {
     int k = 0;
     for (; k + perVector <= taps; k += perVector)
-        store(w + k, g.apply(load(w + k), load(r + k)));
+        store(w + k, g.apply(load<V>(w + k), load<V>(r + k)));
     for (; k < taps; ++k)
         g.applyScalar(w[k], r[k]);
 }
@@ -217,7 +289,7 @@ SIGPROC_KERNEL(int, runLms,
         return index;
     ring[index] = ring[index + length] = samples[0];
     const COMPLEX* r = ring + index + s.delay;
-    Prediction y = predict(w, r, s.taps);
+    Prediction y = predict<Wide<Path>>(w, r, s.taps);
     for (int i = 0; i < count; ++i) {
         const COMPLEX x = samples[i];
         const double eRe = x.re - y.re;
@@ -242,12 +314,12 @@ SIGPROC_KERNEL(int, runLms,
             if (s.delay == 0)
                 ring[next] = ring[next + length] = upcoming;
             const COMPLEX* rNext = ring + next + s.delay;
-            y = adaptAndPredict(w, r, rNext, s.taps, g);
+            y = adaptAndPredict<Wide<Path>>(w, r, rNext, s.taps, g);
             if (s.delay != 0)
                 ring[next] = ring[next + length] = upcoming;
             r = rNext;
         } else {
-            adapt(w, r, s.taps, g);
+            adapt<Wide<Path>>(w, r, s.taps, g);
         }
         index = next;
     }

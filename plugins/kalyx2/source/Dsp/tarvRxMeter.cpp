@@ -44,6 +44,64 @@ using sigproc::lanes::Lanes;
 using sigproc::lanes::load;
 using sigproc::lanes::select;
 
+// The scan of extremes() below for the AVX2 copy, each eight-part vector
+// there as its two halves of four: GCC moves the halves of an eight-double
+// vector through the stack on that target. Every lane as there.
+typedef double Quad __attribute__((vector_size(32)));
+typedef long long QuadMask __attribute__((vector_size(32)));
+
+SIGPROC_INLINE Quad loadQuad(const double* p)
+{
+    Quad v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+SIGPROC_INLINE Quad selectQuad(QuadMask take, Quad a, Quad b)
+{
+    QuadMask ai, bi;
+    std::memcpy(&ai, &a, sizeof a);
+    std::memcpy(&bi, &b, sizeof b);
+    const QuadMask r = (ai & take) | (bi & ~take);
+    Quad out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+}
+
+SIGPROC_INLINE Extremes extremesInHalves(const COMPLEX* samples, int count)
+{
+    const double* p = reinterpret_cast<const double*>(samples);
+    const size_t parts = 2 * static_cast<size_t>(count);
+    const Quad first = {samples[0].re, samples[0].im, samples[0].re, samples[0].im};
+    // [0] the lanes 0 to 3 of low0 in extremes(), [1] its lanes 4 to 7.
+    Quad low0[2] = {first, first}, high0[2] = {first, first}, low1[2] = {first, first}, high1[2] = {first, first};
+    size_t k = 0;
+    for (; k + 16 <= parts; k += 16)
+        for (int h = 0; h < 2; ++h) {
+            const Quad a = loadQuad(p + k + 4 * h), b = loadQuad(p + k + 8 + 4 * h);
+            low0[h] = selectQuad(a < low0[h], a, low0[h]);
+            high0[h] = selectQuad(high0[h] < a, a, high0[h]);
+            low1[h] = selectQuad(b < low1[h], b, low1[h]);
+            high1[h] = selectQuad(high1[h] < b, b, high1[h]);
+        }
+    Extremes e{samples[0].re, samples[0].re, samples[0].im, samples[0].im};
+    for (int j = 0; j < 8; ++j) {
+        double& low = (j & 1) ? e.minIm : e.minRe;
+        double& high = (j & 1) ? e.maxIm : e.maxRe;
+        low = std::min(low, low0[j / 4][j % 4]);
+        low = std::min(low, low1[j / 4][j % 4]);
+        high = std::max(high, high0[j / 4][j % 4]);
+        high = std::max(high, high1[j / 4][j % 4]);
+    }
+    for (size_t i = k / 2; i < static_cast<size_t>(count); ++i) {
+        e.minRe = std::min(e.minRe, samples[i].re);
+        e.maxRe = std::max(e.maxRe, samples[i].re);
+        e.minIm = std::min(e.minIm, samples[i].im);
+        e.maxIm = std::max(e.maxIm, samples[i].im);
+    }
+    return e;
+}
+
 // The smallest and largest real and imaginary parts, each lane of the
 // vectors a running minimum or maximum from the first sample on with the
 // comparisons of std::min and std::max (a part that is not a number never
@@ -54,6 +112,8 @@ SIGPROC_KERNEL(Extremes, extremes, (const COMPLEX* samples, int count), (samples
 {
     const double* p = reinterpret_cast<const double*>(samples);
     const size_t parts = 2 * static_cast<size_t>(count);
+    if constexpr (Path == 1)
+        return extremesInHalves(samples, count);
     const Lanes first = {samples[0].re, samples[0].im, samples[0].re, samples[0].im,
                          samples[0].re, samples[0].im, samples[0].re, samples[0].im};
     Lanes low0 = first, high0 = first, low1 = first, high1 = first;
