@@ -246,17 +246,22 @@ struct FloatVector<64>
 };
 #pragma GCC diagnostic pop
 
-// The widest vector registers of the copy that runs: 64 bytes with AVX-512
-// (the x86-64-v4 copy), 32 with AVX2 (v3), 16 on the baseline.
-// Per-copy knob: tie to the copy's path (v4 64, v3 32, baseline 16).
-SIGPROC_INLINE int sumBytes()
+// The width in bytes of the vectors that the AVX2 and AVX-512 forms below
+// work on: the widest registers of the processor, 64 bytes with AVX-512
+// (where the x86-64-v4 copy runs), 32 with AVX2 (the v3 copy), 16 on the
+// baseline. Taken from the processor once, also where the loops are built
+// only once (the sanitized builds), so that every form runs there too.
+// Per-copy knob: to be tied to the copy's path (v4 64, v3 32, baseline 16).
+inline int sumBytes()
 {
-#if defined(__x86_64__) && defined(SIGPROC_CLONES)
-    if (__builtin_cpu_supports("avx512f"))
-        return 64;
-    if (__builtin_cpu_supports("avx2"))
-        return 32;
-    return 16;
+#if defined(__x86_64__)
+    static const int bytes = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f"))
+            return 64;
+        return __builtin_cpu_supports("avx2") ? 32 : 16;
+    }();
+    return bytes;
 #else
     return 64;
 #endif
@@ -395,7 +400,7 @@ SIGPROC_INLINE void powerLevels8(const Kestrova::complex<float>* __restrict src,
 SIGPROC_LEVEL_FUSED SIGPROC_WIDE void powerLevels(const cf32* src, float* power, float* db, float factor, float floor,
                                                   int n)
 {
-    if (sumBytes() == 32) { // per-copy knob (see sumBytes): the AVX2 form on v3 alone
+    if (sumBytes() == 32) { // per-copy knob (see sumBytes): the AVX2 form
         powerLevels8(src, power, db, factor, floor, n);
         return;
     }
