@@ -141,7 +141,10 @@ struct LevelLog
             q[k] = float(levelPolynomial[k] * double(scale) * log10e);
     }
 
-    SIGPROC_INLINE float operator()(float x) const
+    // Positive: factor is above 0, so that factor times +inf or a NaN (a
+    // quiet one, as every sum is) is what went in, and the product can go.
+    template <bool Positive = false>
+    SIGPROC_INLINE float value(float x) const
     {
         constexpr std::int32_t rootHalf = 0x3f3504f3; // sqrt(1/2)
         std::int32_t bits;
@@ -161,8 +164,10 @@ struct LevelLog
         p = q[0] + t * p;
         const float r = e * hi + (t * p + (e * lo + offset));
         // +inf and NaN come out as factor times what went in.
-        return x < std::numeric_limits<float>::infinity() ? r : x * factor;
+        return x < std::numeric_limits<float>::infinity() ? r : (Positive ? x : x * factor);
     }
+
+    SIGPROC_INLINE float operator()(float x) const { return value<false>(x); }
 };
 
 template <typename T>
@@ -392,8 +397,12 @@ SIGPROC_INLINE void powerLevels8(const Kestrova::complex<float>* __restrict src,
         }
         const float* __restrict made = power + at;
         float* __restrict out = db + at;
-        for (int k = 0; k < len; ++k)
-            out[k] = level(made[k] + floor);
+        if (factor > 0.0f)
+            for (int k = 0; k < len; ++k)
+                out[k] = level.value<true>(made[k] + floor);
+        else
+            for (int k = 0; k < len; ++k)
+                out[k] = level(made[k] + floor);
     }
 }
 
@@ -469,8 +478,13 @@ SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, floa
     float* __restrict out = dst + at;
     if (Level) {
         const LevelLog level(factor, offset);
-        for (int i = 0; i < m; ++i)
-            out[i] = level(sum[i] * scale + floor);
+        // The AVX2 form spares the product for +inf and NaN (see LevelLog).
+        if (Bytes == 32 && factor > 0.0f)
+            for (int i = 0; i < m; ++i)
+                out[i] = level.value<true>(sum[i] * scale + floor);
+        else
+            for (int i = 0; i < m; ++i)
+                out[i] = level(sum[i] * scale + floor);
     } else
         for (int i = 0; i < m; ++i)
             out[i] = factor * logOne<float>(sum[i] * scale + floor, hi, lo, float(log10e)) + offset;
