@@ -7,6 +7,7 @@
 
 #include "VectorClones.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -140,7 +141,10 @@ struct LevelLog
             q[k] = float(levelPolynomial[k] * double(scale) * log10e);
     }
 
-    SIGPROC_INLINE float operator()(float x) const
+    // Positive: factor is above 0, so that factor times +inf or a NaN (a
+    // quiet one, as every sum is) is what went in, and the product can go.
+    template <bool Positive = false>
+    SIGPROC_INLINE float value(float x) const
     {
         constexpr std::int32_t rootHalf = 0x3f3504f3; // sqrt(1/2)
         std::int32_t bits;
@@ -160,8 +164,10 @@ struct LevelLog
         p = q[0] + t * p;
         const float r = e * hi + (t * p + (e * lo + offset));
         // +inf and NaN come out as factor times what went in.
-        return x < std::numeric_limits<float>::infinity() ? r : x * factor;
+        return x < std::numeric_limits<float>::infinity() ? r : (Positive ? x : x * factor);
     }
+
+    SIGPROC_INLINE float operator()(float x) const { return value<false>(x); }
 };
 
 template <typename T>
@@ -221,6 +227,39 @@ SIGPROC_INLINE void powerDbT(const Kestrova::complex<T>* __restrict src, T* __re
 #else
 #define SIGPROC_LEVEL_FUSED
 #endif
+
+// A vector of floats of so many bytes (an attribute's size that depends on
+// a template's argument is not taken).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <int Bytes>
+struct FloatVector;
+template <>
+struct FloatVector<16>
+{
+    typedef float Type __attribute__((vector_size(16)));
+};
+template <>
+struct FloatVector<32>
+{
+    typedef float Type __attribute__((vector_size(32)));
+};
+template <>
+struct FloatVector<64>
+{
+    typedef float Type __attribute__((vector_size(64)));
+};
+#pragma GCC diagnostic pop
+
+// The width in bytes of the vectors that hold the sums in each copy: the
+// widest registers of its processors, 64 bytes with AVX-512 (x86-64-v4), 32
+// with AVX2 (v3), 16 on the baseline; a vector wider than the registers is
+// kept on the stack.
+template <int Path>
+constexpr int sumBytes()
+{
+    return Path == 2 ? 64 : Path == 1 ? 32 : 16;
+}
 
 // Exact: with logOne in full, value for value as powerSpectrum and
 // decibels; otherwise levels for a display (see LevelLog).
@@ -321,11 +360,66 @@ SIGPROC_KERNEL(void, scaledDecibels,
 
 namespace {
 
+// powerDecibelsT<false> for AVX2: the compiler parts the real and the
+// imaginary parts of a vector of samples with six lane-crossing shuffles;
+// three do (two in-lane ones, whose order of the bins the third puts
+// back). The powers go out first, a piece at a time, and the levels are
+// made from them as they lie in the first-level cache: the same arithmetic,
+// value for value.
+SIGPROC_INLINE void powerLevels8(const Kestrova::complex<float>* __restrict src, float* __restrict power,
+                                 float* __restrict db, float factor, float floor, int n)
+{
+    using Floats = FloatVector<32>::Type;
+#if !defined(__clang__)
+    using Ints = int __attribute__((vector_size(32)));
+#endif
+    const LevelLog level(factor, 0.0f);
+    constexpr int piece = 1024;
+    const float* from = reinterpret_cast<const float*>(src);
+    for (int at = 0; at < n; at += piece) {
+        const int len = std::min(piece, n - at);
+        int i = 0;
+        for (; i + 8 <= len; i += 8) {
+            Floats a, b;
+            std::memcpy(&a, from + 2 * (at + i), sizeof a);
+            std::memcpy(&b, from + 2 * (at + i) + 8, sizeof b);
+            // Bins 0 1 4 5 2 3 6 7.
+#if defined(__clang__)
+            const Floats re = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+            const Floats im = __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+            const Floats mixed = re * re + im * im;
+            const Floats p = __builtin_shufflevector(mixed, mixed, 0, 1, 4, 5, 2, 3, 6, 7);
+#else
+            const Floats re = __builtin_shuffle(a, b, Ints{0, 2, 8, 10, 4, 6, 12, 14});
+            const Floats im = __builtin_shuffle(a, b, Ints{1, 3, 9, 11, 5, 7, 13, 15});
+            const Floats mixed = re * re + im * im;
+            const Floats p = __builtin_shuffle(mixed, Ints{0, 1, 4, 5, 2, 3, 6, 7});
+#endif
+            std::memcpy(power + at + i, &p, sizeof p);
+        }
+        for (; i < len; ++i) {
+            const Kestrova::complex<float> x = src[at + i];
+            power[at + i] = x.re * x.re + x.im * x.im;
+        }
+        const float* __restrict made = power + at;
+        float* __restrict out = db + at;
+        if (factor > 0.0f)
+            for (int k = 0; k < len; ++k)
+                out[k] = level.value<true>(made[k] + floor);
+        else
+            for (int k = 0; k < len; ++k)
+                out[k] = level(made[k] + floor);
+    }
+}
+
 SIGPROC_KERNEL_WITH(SIGPROC_LEVEL_FUSED, void, powerLevels,
                     (const cf32* src, float* power, float* db, float factor, float floor, int n),
                     (src, power, db, factor, floor, n))
 {
-    powerDecibelsT<false>(src, power, db, factor, floor, n);
+    if constexpr (Path == 1)
+        powerLevels8(src, power, db, factor, floor, n);
+    else
+        powerDecibelsT<false>(src, power, db, factor, floor, n);
 }
 
 } // namespace
@@ -346,7 +440,8 @@ SIGPROC_KERNEL(void, powerDecibels,
 namespace {
 
 // One block of meanDecibels: len values from `at` on (Level: see LevelLog).
-template <int Len, bool Level>
+// Bytes: the width of the vectors that hold the sums (see sumBytes).
+template <int Len, bool Level, int Bytes>
 SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, float* dst, float scale, float floor,
                                       float factor, float offset, int at, int len)
 {
@@ -360,16 +455,27 @@ SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, floa
     // lines and the one over the bins are not vectorised. The order of the
     // additions is that of the lines, as in one pass per line.
     // The lines have only a float's alignment: loaded through memcpy.
-    using Floats = float __attribute__((vector_size(64)));
+    // Sixteen floats are one vector of AVX-512, two of AVX2: a vector wider
+    // than the registers goes through the stack at every addition.
+    using Floats = typename FloatVector<Bytes>::Type;
+    constexpr int per = Bytes / int(sizeof(float));
+    constexpr int parts = 16 / per;
+    static_assert(sizeof(Floats) == Bytes && parts * per == 16, "sixteen values a step");
     int i = 0;
     for (; i + 16 <= m; i += 16) {
-        Floats v, w;
-        std::memcpy(&v, lines[0] + at + i, sizeof v);
+        Floats v[parts];
+        for (int k = 0; k < parts; ++k)
+            std::memcpy(&v[k], lines[0] + at + i + k * per, sizeof v[k]);
         for (int f = 1; f < count; ++f) {
-            std::memcpy(&w, lines[f] + at + i, sizeof w);
-            v += w;
+            const float* line = lines[f] + at + i;
+            for (int k = 0; k < parts; ++k) {
+                Floats w;
+                std::memcpy(&w, line + k * per, sizeof w);
+                v[k] += w;
+            }
         }
-        std::memcpy(sum + i, &v, sizeof v);
+        for (int k = 0; k < parts; ++k)
+            std::memcpy(sum + i + k * per, &v[k], sizeof v[k]);
     }
     for (; i < m; ++i) {
         float v = lines[0][at + i];
@@ -380,11 +486,35 @@ SIGPROC_INLINE void meanDecibelsBlock(const float* const* lines, int count, floa
     float* __restrict out = dst + at;
     if (Level) {
         const LevelLog level(factor, offset);
-        for (int i = 0; i < m; ++i)
-            out[i] = level(sum[i] * scale + floor);
+        // The AVX2 form spares the product for +inf and NaN (see LevelLog).
+        if (Bytes == 32 && factor > 0.0f)
+            for (int i = 0; i < m; ++i)
+                out[i] = level.value<true>(sum[i] * scale + floor);
+        else
+            for (int i = 0; i < m; ++i)
+                out[i] = level(sum[i] * scale + floor);
     } else
         for (int i = 0; i < m; ++i)
             out[i] = factor * logOne<float>(sum[i] * scale + floor, hi, lo, float(log10e)) + offset;
+}
+
+template <bool Level, int Bytes>
+SIGPROC_INLINE void meanDecibelsT(const float* const* lines, int count, float* dst, float scale, float floor,
+                                  float factor, float offset, int n)
+{
+    constexpr int block = 256;
+    int at = 0;
+    for (; at + block <= n; at += block)
+        meanDecibelsBlock<block, Level, Bytes>(lines, count, dst, scale, floor, factor, offset, at, block);
+    if (at < n)
+        meanDecibelsBlock<0, Level, Bytes>(lines, count, dst, scale, floor, factor, offset, at, n - at);
+}
+
+template <bool Level, int Path>
+SIGPROC_INLINE void meanDecibelsAny(const float* const* lines, int count, float* dst, float scale, float floor,
+                                    float factor, float offset, int n)
+{
+    meanDecibelsT<Level, sumBytes<Path>()>(lines, count, dst, scale, floor, factor, offset, n);
 }
 
 } // namespace
@@ -395,12 +525,7 @@ SIGPROC_KERNEL_WITH(SIGPROC_LEVEL_FUSED, void, meanLevels,
                     (const float* const* lines, int count, float* dst, float scale, float floor, float factor,
                      float offset, int n), (lines, count, dst, scale, floor, factor, offset, n))
 {
-    constexpr int block = 256;
-    int at = 0;
-    for (; at + block <= n; at += block)
-        meanDecibelsBlock<block, true>(lines, count, dst, scale, floor, factor, offset, at, block);
-    if (at < n)
-        meanDecibelsBlock<0, true>(lines, count, dst, scale, floor, factor, offset, at, n - at);
+    meanDecibelsAny<true, Path>(lines, count, dst, scale, floor, factor, offset, n);
 }
 
 } // namespace
@@ -418,12 +543,7 @@ SIGPROC_KERNEL(void, meanDecibels,
         meanLevels(lines, count, dst, scale, floor, factor, offset, n);
         return;
     }
-    constexpr int block = 256;
-    int at = 0;
-    for (; at + block <= n; at += block)
-        meanDecibelsBlock<block, false>(lines, count, dst, scale, floor, factor, offset, at, block);
-    if (at < n)
-        meanDecibelsBlock<0, false>(lines, count, dst, scale, floor, factor, offset, at, n - at);
+    meanDecibelsAny<false, Path>(lines, count, dst, scale, floor, factor, offset, n);
 }
 
 } // namespace sigproc

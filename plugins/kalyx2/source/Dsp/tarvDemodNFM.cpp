@@ -196,8 +196,7 @@ public:
             const double v1 = atan2Fast(std::sin(a1), std::cos(a1));
             const double v2 = atan2Fast(std::sin(a2), std::cos(a2));
             const double slope = (v2 - v1) / (2.0 * q); // per cell
-            m_value[c] = v1 + slope * q;                // at the centre
-            m_slope[c] = slope;
+            m_cell[c] = {v1 + slope * q, slope}; // at the centre, per cell
         }
     }
 
@@ -206,20 +205,24 @@ public:
     {
         // Adding 1.5 * 2^52 rounds to a whole number, which is then the low
         // bits of the sum: the cell number (mod cells) with no conversion
-        // to an integer register and back. The values and slopes are apart,
-        // so that the cell number indexes both with no further arithmetic.
+        // to an integer register and back. A cell's value and slope lie
+        // side by side: one line of the cache for both (the table fills the
+        // first-level cache, and noise reaches all of it).
         constexpr double round = 6755399441055744.0;
         const double nearest = u + round;
         std::uint64_t bits;
         std::memcpy(&bits, &nearest, sizeof bits);
-        const std::uint64_t cell = bits & (cells - 1);
+        const Cell& cell = m_cell[bits & (cells - 1)];
         const double frac = u - (nearest - round); // -0.5..0.5 of a cell
-        return m_value[cell] + m_slope[cell] * frac;
+        return cell.value + cell.slope * frac;
     }
 
 private:
-    double m_value[cells];
-    double m_slope[cells];
+    struct Cell
+    {
+        double value, slope;
+    };
+    alignas(64) Cell m_cell[cells];
 };
 
 const ErrorTable errorTable;
