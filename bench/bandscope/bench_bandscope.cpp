@@ -2,10 +2,20 @@
 // beside a bare QOpenGLWidget that draws a 2048-point line strip and uploads
 // and draws one 4096-texel waterfall row per frame. Prints figures, never
 // fails.
+//
+// With --soak [seconds [x,y [idle]]] (default 90 s, the pointer left where
+// it is) the view alone is shown at the top-left corner of the screen, the
+// pointer is moved to screen point x,y (over the view or away from it), the
+// view is fed a frame every 22 ms (none with "idle") and left to paint as
+// its own timer asks, and the process's resident memory is printed every
+// 10 s with the frames painted and the object under the pointer, e.g.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_bandscope --soak 90 800,100
 #include "PanBandScope.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QOpenGLFunctions_1_5>
 #include <QOpenGLWidget>
 #include <QTimer>
@@ -160,11 +170,83 @@ void run(QWidget& w, double seconds, Feed feed)
     w.hide();
 }
 
+// The process's resident memory, kB (VmRSS of its status).
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+int soak(double seconds, const QPoint* pointer, bool feed)
+{
+    std::mt19937 random(7);
+    std::vector<float> a(points), b(points);
+    TimedScope scope;
+    scope.setWindowFlag(Qt::FramelessWindowHint);
+    scope.setGeometry(0, 0, kWidth, kHeight);
+    scope.show();
+    // Once the window is up (well before the first sample).
+    if (pointer)
+        QTimer::singleShot(2000, [pointer] { QCursor::setPos(*pointer); });
+    int frame = 0;
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        makeFrame(a, b, frame++, random);
+        float* traces[2] = {a.data(), b.data()};
+        scope.setSpectrum(traces, points);
+    });
+    if (feed)
+        feeder.start(22);
+    QElapsedTimer clock;
+    clock.start();
+    std::printf("soak: band scope %d x %d at the screen's top-left corner, %s, %.0f s\n", kWidth, kHeight,
+                feed ? "a frame fed every 22 ms" : "no frames fed", seconds);
+    std::printf("%8s %12s %14s %14s %8s %10s\n", "s", "RSS kB", "since 10 s kB", "frames painted", "object", "pointer");
+    long first = -1, last = -1;
+    size_t painted = 0;
+    auto sample = [&] {
+        const long now = residentKb();
+        const QPoint at = QCursor::pos();
+        std::printf("%8.0f %12ld %14ld %14zu %8d %10s\n", double(clock.elapsed()) / 1000.0, now,
+                    last < 0 ? 0 : now - last, scope.paint.ms.size() - painted, scope.objectUnderCursor(),
+                    qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+        std::fflush(stdout);
+        if (first < 0)
+            first = now;
+        last = now;
+        painted = scope.paint.ms.size();
+    };
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        sample();
+        if (clock.elapsed() >= seconds * 1000.0 + 10000.0)
+            QCoreApplication::quit();
+    });
+    // The first sample after 10 s of settling (fonts, textures, first frames).
+    sampler.start(10000);
+    QCoreApplication::exec();
+    std::printf("soak: %+ld kB over %.0f s (%.1f MB a minute), %zu frames painted\n", last - first, seconds,
+                double(last - first) / 1024.0 / seconds * 60.0, scope.paint.ms.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--soak")
+    {
+        const QList<QByteArray> at = argc > 3 ? QByteArray(argv[3]).split(',') : QList<QByteArray>();
+        const QPoint pointer = at.size() == 2 ? QPoint(at[0].toInt(), at[1].toInt()) : QPoint();
+        return soak(argc > 2 ? std::max(10.0, std::atof(argv[2])) : 90.0, at.size() == 2 ? &pointer : nullptr,
+                    !(argc > 4 && QByteArray(argv[4]) == "idle"));
+    }
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
     std::mt19937 random(7);
     std::vector<float> a(points), b(points);

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 
-// The panorama's picking scene, worked out on the CPU: the objects the
-// mouse can hover are axis-aligned rectangles and vertical segments under
-// scale-and-translate frames, so the first one drawn that touches a small
-// box around the pointer is found by comparing intervals. This is what the
-// fixed-function selection mode (glRenderMode(GL_SELECT) under a pick
-// matrix) reports as its first hit record, without a selection pass in the
-// driver: Mesa's software rasteriser keeps memory for every such pass, so
-// one per frame grew a shown program by megabytes a minute.
+// The picking scene of the panorama and of the band scope, worked out on
+// the CPU: the objects the mouse can hover are axis-aligned rectangles and
+// vertical segments under scale-and-translate frames, so the first one
+// drawn that touches a small box around the pointer is found by comparing
+// intervals. This is what the fixed-function selection mode
+// (glRenderMode(GL_SELECT) under a pick matrix) reports as its first hit
+// record, without a selection pass in the driver: Mesa's software
+// rasteriser keeps memory for every such pass, so one per frame grew a
+// shown program by megabytes a minute.
 //
 // Coordinates go as in the fixed-function pipeline with an identity
 // projection: a frame maps object x, y to normalised device coordinates,

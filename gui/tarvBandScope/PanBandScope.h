@@ -17,6 +17,7 @@
 #include <vector>
 
 class DbmToRgb;
+class PickScene;
 class QOpenGLFunctions_1_5;
 class QOpenGLTexture;
 class QSettings;
@@ -110,7 +111,9 @@ public:
     void readSettings(QSettings* settings);
     void restoreZoomState();
 
-    // Pick name under a widget point (0 for none).
+    // Pick name under a widget point (0 for none): the first object of the
+    // picking scene within a 3 x 3 pixel box there, worked out without the
+    // driver (no selection pass); it reads the viewport from the context.
     int numObject(QPoint p);
     float dBmPosToWindowPos(float level) const;
     float dBmPosToWindowPosTx(float level) const;
@@ -277,8 +280,8 @@ private:
     void makeTextureFromImage(unsigned& id, const QImage& glImage);
     void freeGl();
     void initTexts();
-    void setPixelProjection(bool pick, QPoint pickAt);
-    void renderObjects();
+    void setPixelProjection();
+    void renderObjects(PickScene& scene) const;
     void renderBacground();
     void renderWaterfall();
     void renderSpectrum();

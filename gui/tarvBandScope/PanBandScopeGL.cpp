@@ -1,11 +1,13 @@
-// The band-scope view's drawing: OpenGL set-up, text objects, picking, the
-// background with the band overlays, the waterfall, the spectrum, and the
-// overlays on top (receivers, dBm scale, axis strip, grid, pointer).
+// The band-scope view's drawing: OpenGL set-up, text objects, picking
+// (worked out on the CPU by PickScene), the background with the band
+// overlays, the waterfall, the spectrum, and the overlays on top (receivers,
+// dBm scale, axis strip, grid, pointer).
 #include "PanBandScope.h"
 
 #include "DbmToRgb.h"
 #include "FontManager.h"
 #include "GLFormat.h"
+#include "PickScene.h"
 #include "TarvConverter.h"
 #include "TextGL2.h"
 
@@ -17,8 +19,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
@@ -334,16 +334,11 @@ void PanBandScope::resizeGL(int w, int h)
 }
 
 // Orthographic box -1..1 and depth 0..100, model-view in pixels from the
-// top-left corner; with `pick`, a 3 x 3 pick box around the framebuffer point.
-void PanBandScope::setPixelProjection(bool pick, QPoint pickAt)
+// top-left corner.
+void PanBandScope::setPixelProjection()
 {
     m_gl->glMatrixMode(GL_PROJECTION);
     m_gl->glLoadIdentity();
-    if (pick) {
-        GLint viewport[4];
-        m_gl->glGetIntegerv(GL_VIEWPORT, viewport);
-        gluPickMatrix(pickAt.x(), viewport[3] - pickAt.y(), 3, 3, viewport);
-    }
     m_gl->glOrtho(-1, 1, -1, 1, 0, 100);
     m_gl->glMatrixMode(GL_MODELVIEW);
     m_gl->glLoadIdentity();
@@ -391,36 +386,38 @@ int PanBandScope::numObject(QPoint p)
         makeCurrent();
     const double r = screenRatio(this);
     const QPoint at(int(p.x() * r), int(p.y() * r));
-    GLuint buffer[512];
-    m_gl->glSelectBuffer(512, buffer);
-    m_gl->glRenderMode(GL_SELECT);
-    m_gl->glInitNames();
-    m_gl->glPushName(0);
-    setPixelProjection(true, at);
-    renderObjects();
-    const GLint hits = m_gl->glRenderMode(GL_RENDER);
-    setPixelProjection(false, QPoint());
+    GLint viewport[4];
+    m_gl->glGetIntegerv(GL_VIEWPORT, viewport);
     if (!inPaint)
         doneCurrent();
-    return hits > 0 ? int(buffer[3]) : 0;
+    // The box a pick matrix of 3 x 3 pixels would select, in window pixels.
+    PickScene scene(viewport, at.x(), viewport[3] - at.y(), 3, 3);
+    renderObjects(scene);
+    return scene.hasHit() ? int(scene.firstHit()) : 0;
 }
 
-void PanBandScope::renderObjects()
+// The picking scene, in the pixel frame of setPixelProjection: the first
+// object laid out under the pointer wins.
+void PanBandScope::renderObjects(PickScene& scene) const
 {
     const double yS = double(m_rulePos - m_axisHeight);
     const qint64 half = (m_span * 7 / m_viewWidth) * (m_bigFontMode ? 2 : 1);
     const double unzoomed = double(m_viewWidth) / double(m_span);
     auto xRaw = [&](qint64 d) { return m_viewWidth / 2.0 + double(d) * unzoomed; };
-    m_gl->glLoadName(ZoomMarker);
-    rect(xRaw(m_zoomPos - half), yS, xRaw(m_zoomPos + half), double(m_rulePos), kZMarker);
-    m_gl->glLoadName(Axis);
-    rect(0, yS, m_viewWidth, double(m_rulePos), kZRule);
-    m_gl->glLoadName(DbmStrip);
-    rect(0, 10, m_dbmScaleWidth, yS, kZDbm);
-    m_gl->glLoadName(Spectrum);
-    rect(0, 10, m_viewWidth, yS, kZFill);
-    m_gl->glLoadName(Waterfall);
-    rect(0, yS, m_viewWidth, m_viewHeight, kZWaterfall);
+    scene.push();
+    scene.translate(-1, 1);
+    scene.scale(2.0 / m_viewWidth, -2.0 / m_viewHeight);
+    scene.name(ZoomMarker);
+    scene.quad(xRaw(m_zoomPos - half), yS, xRaw(m_zoomPos + half), double(m_rulePos));
+    scene.name(Axis);
+    scene.quad(0, yS, m_viewWidth, double(m_rulePos));
+    scene.name(DbmStrip);
+    scene.quad(0, 10, m_dbmScaleWidth, yS);
+    scene.name(Spectrum);
+    scene.quad(0, 10, m_viewWidth, yS);
+    scene.name(Waterfall);
+    scene.quad(0, yS, m_viewWidth, m_viewHeight);
+    scene.pop();
 }
 
 void PanBandScope::paintGL()
@@ -438,7 +435,7 @@ void PanBandScope::paintGL()
     // 3. Frame.
     m_gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_placedLabels.clear();
-    setPixelProjection(false, QPoint());
+    setPixelProjection();
     // 4. Waterfall row.
     updateSubWaterfall();
     m_waterfallRowPending = true;

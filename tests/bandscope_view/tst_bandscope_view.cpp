@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <GL/glu.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -154,6 +156,8 @@ private slots:
     void toneInSpectrumAndWaterfall();
     void picking_data();
     void picking();
+    void pickingLikeTheSelection();
+    void noSelectionPass();
     void smeterBars_data();
     void smeterBars();
     void dbmLabels();
@@ -409,6 +413,127 @@ void TstBandScopeView::picking()
     else
         p = QPoint(500, 4);
     QCOMPARE(rig.view.numObject(p), name);
+}
+
+// The view's picking against Mesa's selection (the first hit record under a
+// 3 x 3 gluPickMatrix box) of the same five rectangles in the same order, on
+// every point within a few pixels of an edge between two objects.
+void TstBandScopeView::pickingLikeTheSelection()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    PanBandScope& v = rig.view;
+    v.setZoomPosStep(-17);
+    rig.grab();
+    v.makeCurrent();
+    auto* gl = v.context()->versionFunctions<QOpenGLFunctions_1_5>();
+    QVERIFY(gl);
+    GLint viewport[4];
+    gl->glGetIntegerv(GL_VIEWPORT, viewport);
+    const double W = v.width(), H = v.height();
+    const double yS = double(v.rulePos() - v.axisHeight()), rule = double(v.rulePos());
+    const qint64 half = v.span() * 7 / viewW;
+    auto xRaw = [&](qint64 d) { return W / 2.0 + double(d) * W / double(v.span()); };
+    const double markerL = xRaw(v.zoomPos() - half), markerR = xRaw(v.zoomPos() + half);
+    auto selection = [&](QPoint p) {
+        GLuint buffer[64];
+        gl->glSelectBuffer(64, buffer);
+        gl->glRenderMode(GL_SELECT);
+        gl->glInitNames();
+        gl->glPushName(0);
+        gl->glMatrixMode(GL_PROJECTION);
+        gl->glPushMatrix();
+        gl->glLoadIdentity();
+        gluPickMatrix(p.x(), viewport[3] - p.y(), 3, 3, viewport);
+        gl->glOrtho(-1, 1, -1, 1, 0, 100);
+        gl->glMatrixMode(GL_MODELVIEW);
+        gl->glPushMatrix();
+        gl->glLoadIdentity();
+        gl->glTranslated(-1, 1, 0);
+        gl->glScaled(2.0 / W, -2.0 / H, 1);
+        const struct
+        {
+            int name;
+            double x0, y0, x1, y1, z;
+        } objects[] = {{13, markerL, yS, markerR, rule, -3}, {1, 0, yS, W, rule, -4},
+                       {2, 0, 10, double(v.dbmScaleWidth()), yS, -5}, {3, 0, 10, W, yS, -21},
+                       {12, 0, yS, W, H, -45}};
+        for (const auto& o : objects) {
+            gl->glLoadName(GLuint(o.name));
+            gl->glBegin(GL_QUADS);
+            gl->glVertex3d(o.x0, o.y0, o.z);
+            gl->glVertex3d(o.x1, o.y0, o.z);
+            gl->glVertex3d(o.x1, o.y1, o.z);
+            gl->glVertex3d(o.x0, o.y1, o.z);
+            gl->glEnd();
+        }
+        gl->glPopMatrix();
+        gl->glMatrixMode(GL_PROJECTION);
+        gl->glPopMatrix();
+        gl->glMatrixMode(GL_MODELVIEW);
+        const GLint hits = gl->glRenderMode(GL_RENDER);
+        return hits > 0 ? int(buffer[3]) : 0;
+    };
+    QList<int> columns, rows;
+    for (double edge : {0.0, double(v.dbmScaleWidth()), std::floor(markerL), std::floor(markerR), W / 2, W})
+        for (int d = -4; d <= 4; ++d)
+            columns << int(edge) + d;
+    for (double edge : {0.0, 10.0, yS, rule, H})
+        for (int d = -4; d <= 4; ++d)
+            rows << int(edge) + d;
+    QSet<int> names;
+    int compared = 0;
+    for (int x : columns) {
+        for (int y : rows) {
+            const QPoint p(x, y);
+            const int driver = selection(p);
+            const int ours = v.numObject(p);
+            if (ours != driver)
+                QFAIL(qPrintable(QStringLiteral("at %1,%2: %3, the selection %4").arg(x).arg(y).arg(ours).arg(driver)));
+            names << driver;
+            ++compared;
+        }
+    }
+    QCOMPARE(gl->glGetError(), GLenum(GL_NO_ERROR));
+    v.doneCurrent();
+    // Every object and the empty top strip came up, at a marker off the centre.
+    QCOMPARE(names, (QSet<int>{0, 1, 2, 3, 12, 13}));
+    QVERIFY(std::abs(markerL - W / 2) > 20);
+    QCOMPARE(compared, columns.size() * rows.size());
+}
+
+void TstBandScopeView::noSelectionPass()
+{
+    // Mesa's software rasteriser keeps memory for every selection pass
+    // (glRenderMode(GL_SELECT)); with one in each frame a shown band scope
+    // grew by tens of megabytes a minute. Entering, hovering for many frames,
+    // pressing and picking outside a paint find their objects without one:
+    // the context never gets a selection buffer.
+    Rig rig;
+    QVERIFY(rig.ready());
+    PanBandScope& v = rig.view;
+    const QPoint spectrum(500, 100);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&v, &enter);
+    move(&v, spectrum, Qt::NoButton);
+    for (int i = 0; i < 20; ++i)
+        rig.grab();
+    QCOMPARE(v.objectUnderCursor(), 3);
+    press(&v, spectrum, Qt::MiddleButton);
+    release(&v, spectrum, Qt::MiddleButton);
+    QCOMPARE(v.objectUnderCursor(), 3);
+    QCOMPARE(v.numObject(QPoint(500, 350)), 12);
+    v.makeCurrent();
+    QOpenGLFunctions* f = v.context()->functions();
+    GLint mode = 0;
+    GLint size = -1;
+    f->glGetIntegerv(GL_RENDER_MODE, &mode);
+    f->glGetIntegerv(GL_SELECTION_BUFFER_SIZE, &size);
+    const GLenum error = f->glGetError();
+    v.doneCurrent();
+    QCOMPARE(error, GLenum(GL_NO_ERROR));
+    QCOMPARE(mode, GLint(GL_RENDER));
+    QCOMPARE(size, 0);
 }
 
 void TstBandScopeView::smeterBars_data()
