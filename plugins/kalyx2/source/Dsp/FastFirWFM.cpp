@@ -260,6 +260,129 @@ SIGPROC_INLINE void groupPassT(const double* const* spectra, const double* bank,
     }
 }
 
+// The same pass for processors with vectors of four doubles and sixteen
+// registers (AVX2): each chunk is taken as two halves of four bins, and the
+// loop runs over the spectra instead of the partitions, so that one
+// spectrum at a time is split and held in registers while the partitions it
+// meets, one for each sum, are read as they are needed. The sums of a half
+// (eight vectors), its output (four, only until its terms are in: they come
+// first) and one spectrum fit in the registers; the window of spectra the
+// wide pass keeps would not. Each sum takes the same terms in the same order
+// as in the wide pass, so the two give the same results.
+using Quad = double __attribute__((vector_size(32), aligned(8), may_alias));
+using Duo = double __attribute__((vector_size(16), aligned(8), may_alias));
+constexpr unsigned quadBins = 4;
+
+SIGPROC_INLINE const Quad& at4(const double* p)
+{
+    return *reinterpret_cast<const Quad*>(p);
+}
+
+SIGPROC_INLINE Quad& at4(double* p)
+{
+    return *reinterpret_cast<Quad*>(p);
+}
+
+SIGPROC_INLINE const Duo& at2(const double* p)
+{
+    return *reinterpret_cast<const Duo*>(p);
+}
+
+SIGPROC_INLINE Duo& at2(double* p)
+{
+    return *reinterpret_cast<Duo*>(p);
+}
+
+// The four interleaved bins at p, split: bins 0 and 2, then 1 and 3, are
+// each loaded as one vector, so that one in-lane shuffle splits the pairs.
+SIGPROC_INLINE void loadQuad(const double* p, Quad& re, Quad& im)
+{
+    const Quad even = __builtin_shufflevector(at2(p), at2(p + 4), 0, 1, 2, 3);
+    const Quad odd = __builtin_shufflevector(at2(p + 2), at2(p + 6), 0, 1, 2, 3);
+    re = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+    im = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
+}
+
+// Four split bins stored interleaved at p.
+SIGPROC_INLINE void storeQuad(double* p, const Quad& re, const Quad& im)
+{
+    const Quad even = __builtin_shufflevector(re, im, 0, 4, 2, 6);
+    const Quad odd = __builtin_shufflevector(re, im, 1, 5, 3, 7);
+    at2(p) = __builtin_shufflevector(even, even, 0, 1);
+    at2(p + 4) = __builtin_shufflevector(even, even, 2, 3);
+    at2(p + 2) = __builtin_shufflevector(odd, odd, 0, 1);
+    at2(p + 6) = __builtin_shufflevector(odd, odd, 2, 3);
+}
+
+template <unsigned S, bool Out>
+SIGPROC_INLINE void groupPassQ(const double* const* spectra, const double* bank, size_t stride, unsigned partitions,
+                               double* const* sums, const double* sum, unsigned pend, double* out, unsigned chunks)
+{
+    // Spectrum s meets partition s for the output (s <= pend) and partition
+    // s + j + 1 for sums[j]; the output's terms are the first steps, and
+    // from step `full` on some sums have no partition left.
+    const unsigned known = std::max(Out ? pend + 1 : 0u, S > 0 ? partitions - 1 : 0u);
+    const unsigned lead = Out ? pend + 1 : 0u;
+    const unsigned full = std::max(lead, S > 0 && partitions > S ? partitions - S : 0u);
+    for (size_t c = 0; c < chunks; ++c) {
+        for (unsigned half = 0; half < chunkBins / quadBins; ++half) {
+            const size_t here = c * chunkDoubles + half * quadBins; // split runs
+            const size_t bins = c * chunkDoubles + half * 2 * quadBins; // interleaved spectra
+            const double* chunk = bank + c * stride + half * quadBins;
+            Quad o = {}, p = {}, o2 = {}, p2 = {};
+            if (Out) {
+                o = at4(sum + here);
+                p = at4(sum + here + chunkBins);
+            }
+            [[maybe_unused]] Quad r[S > 0 ? S : 1] = {}, m[S > 0 ? S : 1] = {};
+            auto step = [&](unsigned s, auto atEdge) FASTFIR_INLINE_LAMBDA {
+                constexpr bool edge = decltype(atEdge)::value;
+                Quad br, bi;
+                loadQuad(spectra[s] + bins, br, bi);
+                if (Out && edge && s <= pend) {
+                    const double* h = chunk + s * chunkDoubles;
+                    const Quad ar = at4(h), ai = at4(h + chunkBins);
+                    o = o + ar * br;
+                    p = p + ar * bi;
+                    o2 = o2 - ai * bi;
+                    p2 = p2 + ai * br;
+                }
+                if constexpr (S > 0) {
+#pragma GCC unroll 8
+                    for (unsigned j = 0; j < S; ++j) {
+                        if (edge && s + j + 1 >= partitions)
+                            break;
+                        const double* h = chunk + (s + j + 1) * chunkDoubles;
+                        const Quad ar = at4(h), ai = at4(h + chunkBins);
+                        r[j] = r[j] + ar * br;
+                        m[j] = m[j] + ar * bi;
+                        r[j] = r[j] - ai * bi;
+                        m[j] = m[j] + ai * br;
+                    }
+                }
+            };
+            unsigned s = 0;
+            for (; s < lead; ++s)
+                step(s, std::true_type{});
+            if (Out)
+                storeQuad(out + bins, o + o2, p + p2);
+            if constexpr (S > 0) {
+                for (; s < full; ++s)
+                    step(s, std::false_type{});
+                for (; s < known; ++s)
+                    step(s, std::true_type{});
+#pragma GCC unroll 8
+                for (unsigned j = 0; j < S; ++j) {
+                    if (j + 1 >= partitions)
+                        break;
+                    at4(sums[j] + here) = r[j];
+                    at4(sums[j] + here + chunkBins) = m[j];
+                }
+            }
+        }
+    }
+}
+
 // The kinds of pass: a block's output alone, a block's output and the sums
 // of the group after it, the sums alone.
 enum class Pass
@@ -287,11 +410,48 @@ SIGPROC_INLINE void groupPass(Pass pass, const double* const* spectra, const dou
     }
 }
 
+SIGPROC_INLINE void groupPassQuad(Pass pass, const double* const* spectra, const double* bank, size_t stride,
+                                  unsigned partitions, double* const* sums, const double* sum, unsigned pend,
+                                  double* out, unsigned chunks)
+{
+    switch (pass) {
+    case Pass::Block:
+        groupPassQ<0, true>(spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+        break;
+    case Pass::Group:
+        groupPassQ<sumsAhead, true>(spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+        break;
+    case Pass::Sums:
+        groupPassQ<sumsAhead, false>(spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+        break;
+    }
+}
+
+// Whether the processor has the AVX-512 the wide copies are made for (the
+// loader then runs their x86-64-v4 copies).
+bool hasAvx512Vectors()
+{
+#ifdef SIGPROC_CLONES
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
+                               && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")
+                               && __builtin_cpu_supports("avx512cd");
+    return avx512;
+#else
+    return false;
+#endif
+}
+
 FASTFIR_FUSED SIGPROC_WIDE void groupPassAny(Pass pass, const double* const* spectra, const double* bank,
                                              size_t stride, unsigned partitions, double* const* sums,
                                              const double* sum, unsigned pend, double* out, unsigned chunks)
 {
-    groupPass<false>(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+    // The copy's vectors: eight doubles for the x86-64-v4 copy, four for the
+    // others (the one choice that depends on the copy).
+    const bool eightLanes = hasAvx512Vectors();
+    if (eightLanes)
+        groupPass<false>(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+    else
+        groupPassQuad(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
 }
 
 #ifdef SIGPROC_CLONES
