@@ -749,8 +749,11 @@ double* FastFirWFM::sumSlot(unsigned j)
 
 const double* const* FastFirWFM::spectraBack(unsigned newest, unsigned count)
 {
-    for (unsigned m = 0; m < count; ++m)
-        m_spectra[m] = reinterpret_cast<const double*>(historySlot((newest + m_partitions - m) % m_partitions));
+    unsigned slot = newest % m_partitions;
+    for (unsigned m = 0; m < count; ++m) {
+        m_spectra[m] = reinterpret_cast<const double*>(historySlot(slot));
+        slot = slot == 0 ? m_partitions - 1 : slot - 1;
+    }
     return m_spectra.data();
 }
 
