@@ -259,6 +259,158 @@ SIGPROC_INLINE void groupPassT(const double* const* spectra, const double* bank,
     }
 }
 
+// The same passes for processors with vectors of four doubles and sixteen
+// registers (AVX2), where the wide pass's window of spectra, its sums and
+// its partition take more vectors than there are registers and live on the
+// stack. A chunk is taken as two halves of four bins. Each sum and the
+// output take the same terms in the same order as in the wide pass (and so
+// the same roundings): the two give the same results.
+using Quad = double __attribute__((vector_size(32), aligned(8), may_alias));
+using Duo = double __attribute__((vector_size(16), aligned(8), may_alias));
+constexpr unsigned quadBins = 4;
+
+SIGPROC_INLINE const Quad& at4(const double* p)
+{
+    return *reinterpret_cast<const Quad*>(p);
+}
+
+SIGPROC_INLINE Quad& at4(double* p)
+{
+    return *reinterpret_cast<Quad*>(p);
+}
+
+SIGPROC_INLINE const Duo& at2(const double* p)
+{
+    return *reinterpret_cast<const Duo*>(p);
+}
+
+// The four interleaved bins at p, split: bins 0 and 2, then 1 and 3, are
+// each loaded as one vector, so that one in-lane shuffle splits the pairs.
+SIGPROC_INLINE void loadQuad(const double* p, Quad& re, Quad& im)
+{
+    const Quad even = __builtin_shufflevector(at2(p), at2(p + 4), 0, 1, 2, 3);
+    const Quad odd = __builtin_shufflevector(at2(p + 2), at2(p + 6), 0, 1, 2, 3);
+    re = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+    im = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
+}
+
+// Four split bins stored interleaved at p.
+SIGPROC_INLINE void storeQuad(double* p, const Quad& re, const Quad& im)
+{
+    const Quad even = __builtin_shufflevector(re, im, 0, 4, 2, 6);
+    const Quad odd = __builtin_shufflevector(re, im, 1, 5, 3, 7);
+    at4(p) = __builtin_shufflevector(even, odd, 0, 1, 4, 5);
+    at4(p + 4) = __builtin_shufflevector(even, odd, 2, 3, 6, 7);
+}
+
+// A block's output alone (the wide pass with S = 0): out = sum + the sum
+// over k <= pend of part(k) * spectra[k], both halves of a chunk in each
+// step.
+SIGPROC_INLINE void blockPassQ(const double* const* spectra, const double* bank, size_t stride, const double* sum,
+                               unsigned pend, double* out, unsigned chunks)
+{
+    constexpr unsigned h = quadBins, hh = 2 * quadBins; // the second half: split, interleaved
+    for (size_t c = 0; c < chunks; ++c) {
+        const size_t at = c * chunkDoubles;
+        const double* chunk = bank + c * stride;
+        Quad o0 = at4(sum + at), p0 = at4(sum + at + chunkBins);
+        Quad o1 = at4(sum + at + h), p1 = at4(sum + at + chunkBins + h);
+        Quad o20 = {}, p20 = {}, o21 = {}, p21 = {};
+        for (unsigned s = 0; s <= pend; ++s) {
+            const double* w = spectra[s] + at;
+            const double* z = chunk + s * chunkDoubles;
+            Quad br, bi;
+            loadQuad(w, br, bi);
+            Quad ar = at4(z), ai = at4(z + chunkBins);
+            o0 = o0 + ar * br;
+            p0 = p0 + ar * bi;
+            o20 = o20 - ai * bi;
+            p20 = p20 + ai * br;
+            loadQuad(w + hh, br, bi);
+            ar = at4(z + h);
+            ai = at4(z + chunkBins + h);
+            o1 = o1 + ar * br;
+            p1 = p1 + ar * bi;
+            o21 = o21 - ai * bi;
+            p21 = p21 + ai * br;
+        }
+        storeQuad(out + at, o0 + o20, p0 + p20);
+        storeQuad(out + at + hh, o1 + o21, p1 + p21);
+    }
+}
+
+// The passes with sums (S > 0), half a chunk at a time: the loop runs over
+// the spectra instead of the partitions, so that each spectrum is split once
+// and held while the partitions it meets, one for each sum and the
+// output's, are read from memory. The sums of a half (eight vectors), its
+// output (four, only until its terms are in: they come first) and the
+// spectrum fit in the registers.
+template <unsigned S, bool Out>
+SIGPROC_INLINE void groupPassQ(const double* const* spectra, const double* bank, size_t stride, unsigned partitions,
+                               double* const* sums, const double* sum, unsigned pend, double* out, unsigned chunks)
+{
+    static_assert(S > 0, "a block's output alone is blockPassQ");
+    // Spectrum s meets partition s for the output (s <= pend) and partition
+    // s + j + 1 for sums[j]; the output's terms are the first steps, and
+    // from step `full` on some sums have no partition left.
+    const unsigned known = std::max(Out ? pend + 1 : 0u, partitions - 1);
+    const unsigned lead = Out ? pend + 1 : 0u;
+    const unsigned full = std::max(lead, partitions > S ? partitions - S : 0u);
+    for (size_t c = 0; c < chunks; ++c) {
+        for (unsigned half = 0; half < chunkBins / quadBins; ++half) {
+            const size_t here = c * chunkDoubles + half * quadBins;     // split runs
+            const size_t bins = c * chunkDoubles + half * 2 * quadBins; // interleaved spectra
+            const double* chunk = bank + c * stride + half * quadBins;
+            Quad o = {}, p = {}, o2 = {}, p2 = {};
+            if (Out) {
+                o = at4(sum + here);
+                p = at4(sum + here + chunkBins);
+            }
+            Quad r[S] = {}, m[S] = {};
+            auto step = [&](unsigned s, auto atEdge) FASTFIR_INLINE_LAMBDA {
+                constexpr bool edge = decltype(atEdge)::value;
+                Quad br, bi;
+                loadQuad(spectra[s] + bins, br, bi);
+                if (Out && edge && s <= pend) {
+                    const double* z = chunk + s * chunkDoubles;
+                    const Quad ar = at4(z), ai = at4(z + chunkBins);
+                    o = o + ar * br;
+                    p = p + ar * bi;
+                    o2 = o2 - ai * bi;
+                    p2 = p2 + ai * br;
+                }
+#pragma GCC unroll 8
+                for (unsigned j = 0; j < S; ++j) {
+                    if (edge && s + j + 1 >= partitions)
+                        break;
+                    const double* z = chunk + (s + j + 1) * chunkDoubles;
+                    const Quad ar = at4(z), ai = at4(z + chunkBins);
+                    r[j] = r[j] + ar * br;
+                    m[j] = m[j] + ar * bi;
+                    r[j] = r[j] - ai * bi;
+                    m[j] = m[j] + ai * br;
+                }
+            };
+            unsigned s = 0;
+            for (; s < lead; ++s)
+                step(s, std::true_type{});
+            if (Out)
+                storeQuad(out + bins, o + o2, p + p2);
+            for (; s < full; ++s)
+                step(s, std::false_type{});
+            for (; s < known; ++s)
+                step(s, std::true_type{});
+#pragma GCC unroll 8
+            for (unsigned j = 0; j < S; ++j) {
+                if (j + 1 >= partitions)
+                    break;
+                at4(sums[j] + here) = r[j];
+                at4(sums[j] + here + chunkBins) = m[j];
+            }
+        }
+    }
+}
+
 // The kinds of pass: a block's output alone, a block's output and the sums
 // of the group after it, the sums alone.
 enum class Pass
@@ -286,6 +438,23 @@ SIGPROC_INLINE void groupPass(Pass pass, const double* const* spectra, const dou
     }
 }
 
+SIGPROC_INLINE void groupPassQuad(Pass pass, const double* const* spectra, const double* bank, size_t stride,
+                                  unsigned partitions, double* const* sums, const double* sum, unsigned pend,
+                                  double* out, unsigned chunks)
+{
+    switch (pass) {
+    case Pass::Block:
+        blockPassQ(spectra, bank, stride, sum, pend, out, chunks);
+        break;
+    case Pass::Group:
+        groupPassQ<sumsAhead, true>(spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+        break;
+    case Pass::Sums:
+        groupPassQ<sumsAhead, false>(spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+        break;
+    }
+}
+
 // In the v4 copy (AVX-512) a chunk is one vector. The four sums apart (eight
 // chains of multiply-adds, the newest five spectra and a partition in
 // registers) were as fast as with their halves apart as well.
@@ -294,15 +463,20 @@ SIGPROC_KERNEL_WITH(FASTFIR_FUSED, void, groupPassAny,
                      double* const* sums, const double* sum, unsigned pend, double* out, unsigned chunks),
                     (pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks))
 {
-    groupPass<false>(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+    // The copy's vectors: eight doubles for the x86-64-v4 copy, four for the
+    // others (the one choice that depends on the copy).
+    if constexpr (Path == 2)
+        groupPass<false>(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
+    else
+        groupPassQuad(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
 }
 
 // out (a run of split chunks) += the sum over k of parts[k] * spectra[k]:
 // slots of the partition bank (`stride` doubles from chunk to chunk) and
-// input spectra.
-SIGPROC_KERNEL_WITH(FASTFIR_FUSED, void, addProducts,
-                    (const double* const* parts, const double* const* spectra, unsigned terms, size_t stride,
-                     double* out, unsigned chunks), (parts, spectra, terms, stride, out, chunks))
+// input spectra; with vectors of eight doubles, and of four (for the
+// processors without AVX-512, see groupPassQ), in the same order.
+SIGPROC_INLINE void addProductsWide(const double* const* parts, const double* const* spectra, unsigned terms,
+                                    size_t stride, double* out, unsigned chunks)
 {
     for (size_t c = 0; c < chunks; ++c) {
         const size_t at = c * stride;
@@ -322,6 +496,43 @@ SIGPROC_KERNEL_WITH(FASTFIR_FUSED, void, addProducts,
         at8(z + chunkBins) = m;
     }
 }
+
+SIGPROC_INLINE void addProductsQuad(const double* const* parts, const double* const* spectra, unsigned terms,
+                                    size_t stride, double* out, unsigned chunks)
+{
+    for (size_t c = 0; c < chunks; ++c) {
+        for (unsigned half = 0; half < chunkBins / quadBins; ++half) {
+            const size_t at = c * stride + half * quadBins;
+            const size_t here = c * chunkDoubles + half * quadBins;
+            const size_t bins = c * chunkDoubles + half * 2 * quadBins;
+            double* z = out + here;
+            Quad r = at4(z), m = at4(z + chunkBins);
+            for (unsigned k = 0; k < terms; ++k) {
+                const Quad ar = at4(parts[k] + at), ai = at4(parts[k] + at + chunkBins);
+                Quad br, bi;
+                loadQuad(spectra[k] + bins, br, bi);
+                r = r + ar * br;
+                m = m + ar * bi;
+                r = r - ai * bi;
+                m = m + ai * br;
+            }
+            at4(z) = r;
+            at4(z + chunkBins) = m;
+        }
+    }
+}
+
+SIGPROC_KERNEL_WITH(FASTFIR_FUSED, void, addProducts,
+                    (const double* const* parts, const double* const* spectra, unsigned terms, size_t stride,
+                     double* out, unsigned chunks), (parts, spectra, terms, stride, out, chunks))
+{
+    // The copy's vectors, as in groupPassAny.
+    if constexpr (Path == 2)
+        addProductsWide(parts, spectra, terms, stride, out, chunks);
+    else
+        addProductsQuad(parts, spectra, terms, stride, out, chunks);
+}
+
 void runPass(Pass pass, const double* const* spectra, const double* bank, size_t stride, unsigned partitions,
              double* const* sums, const double* sum, unsigned pend, COMPLEX* out, unsigned chunks)
 {
@@ -489,8 +700,11 @@ double* FastFirWFM::sumSlot(unsigned j)
 
 const double* const* FastFirWFM::spectraBack(unsigned newest, unsigned count)
 {
-    for (unsigned m = 0; m < count; ++m)
-        m_spectra[m] = reinterpret_cast<const double*>(historySlot((newest + m_partitions - m) % m_partitions));
+    unsigned slot = newest % m_partitions;
+    for (unsigned m = 0; m < count; ++m) {
+        m_spectra[m] = reinterpret_cast<const double*>(historySlot(slot));
+        slot = slot == 0 ? m_partitions - 1 : slot - 1;
+    }
     return m_spectra.data();
 }
 
