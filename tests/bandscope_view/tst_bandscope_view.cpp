@@ -1,5 +1,6 @@
 #include "FunctionsKalyx2.h"
 #include "GLFormat.h"
+#include "NoSelectionPass.h"
 #include "PanBandScope.h"
 #include "PanoramaOptions.h"
 #include "TextGL2.h"
@@ -523,17 +524,7 @@ void TstBandScopeView::noSelectionPass()
     release(&v, spectrum, Qt::MiddleButton);
     QCOMPARE(v.objectUnderCursor(), 3);
     QCOMPARE(v.numObject(QPoint(500, 350)), 12);
-    v.makeCurrent();
-    QOpenGLFunctions* f = v.context()->functions();
-    GLint mode = 0;
-    GLint size = -1;
-    f->glGetIntegerv(GL_RENDER_MODE, &mode);
-    f->glGetIntegerv(GL_SELECTION_BUFFER_SIZE, &size);
-    const GLenum error = f->glGetError();
-    v.doneCurrent();
-    QCOMPARE(error, GLenum(GL_NO_ERROR));
-    QCOMPARE(mode, GLint(GL_RENDER));
-    QCOMPARE(size, 0);
+    verifyNoSelectionPass(v);
 }
 
 void TstBandScopeView::smeterBars_data()

@@ -170,6 +170,33 @@ Block<COMPLEX> chainBlock(int n, int offset, unsigned seed)
     return b;
 }
 
+// A test of one row of lengths(): `compare` gets the row's length and
+// offset and compares its kernels on every path (comparePaths()) into the
+// failures it is given; the test fails with all that they found.
+void compareOnRow(const std::function<void(QStringList& failures, int n, int offset)>& compare)
+{
+    QFETCH(int, n);
+    QFETCH(int, offset);
+    QStringList failures;
+    compare(failures, n, offset);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+}
+
+// What a kernel of the receive chain makes of `passes` blocks of
+// chainBlock() in turn, its state carrying on from one to the next: for
+// each block what `step` appends while it runs the kernel on it, then the
+// block as the kernel left it.
+Values chainPasses(int n, int offset, int passes, const std::function<void(Block<COMPLEX>& x, Values& v)>& step)
+{
+    Values v;
+    for (int pass = 0; pass < passes; ++pass) {
+        Block<COMPLEX> x = chainBlock(n, offset, 1 + unsigned(pass));
+        step(x, v);
+        x.appendTo(v);
+    }
+    return v;
+}
+
 } // namespace
 
 class TestVectorPaths : public QObject
@@ -295,417 +322,374 @@ void TestVectorPaths::scopedPath()
 // path (the library builds them without contraction).
 void TestVectorPaths::arithmetic()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    const auto check = [&](const char* what, auto run) { comparePaths(failures, what, run, 0.0); };
-    // src, srcDst (or a, b, dst): the results, the inputs and what lies behind them.
-    const auto inPlace = [&](auto src, auto dst, auto f) {
-        return [=]() {
-            decltype(src) a(n, offset, 1);
-            decltype(dst) b(n, offset, 2);
-            f(a.data(), b.data());
-            return valuesOf(a, b);
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        const auto check = [&](const char* what, auto run) { comparePaths(failures, what, run, 0.0); };
+        // src, srcDst (or a, b, dst): the results, the inputs and what lies behind them.
+        const auto inPlace = [&](auto src, auto dst, auto f) {
+            return [=]() {
+                decltype(src) a(n, offset, 1);
+                decltype(dst) b(n, offset, 2);
+                f(a.data(), b.data());
+                return valuesOf(a, b);
+            };
         };
-    };
-    using F = Block<float>;
-    using D = Block<double>;
-    using C32 = Block<cf32>;
-    using C64 = Block<cf64>;
-    const F f0(0, 0, 0);
-    const D d0(0, 0, 0);
-    const C32 c32(0, 0, 0);
-    const C64 c64(0, 0, 0);
-    check("mul float", inPlace(f0, f0, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
-    check("mul double", inPlace(d0, d0, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
-    check("mul cf32", inPlace(c32, c32, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
-    check("mul cf64", inPlace(c64, c64, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
-    check("mul float by cf32", inPlace(f0, c32, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
-    check("mul double by cf64", inPlace(d0, c64, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
-    check("add float", inPlace(f0, f0, [n](auto a, auto b) { sigproc::add(a, b, n); }));
-    check("add double", inPlace(d0, d0, [n](auto a, auto b) { sigproc::add(a, b, n); }));
-    check("add cf32", inPlace(c32, c32, [n](auto a, auto b) { sigproc::add(a, b, n); }));
-    check("add cf64", inPlace(c64, c64, [n](auto a, auto b) { sigproc::add(a, b, n); }));
-    check("sub float", inPlace(f0, f0, [n](auto a, auto b) { sigproc::sub(a, b, n); }));
-    check("sub double", inPlace(d0, d0, [n](auto a, auto b) { sigproc::sub(a, b, n); }));
-    check("sub cf32", inPlace(c32, c32, [n](auto a, auto b) { sigproc::sub(a, b, n); }));
-    check("sub cf64", inPlace(c64, c64, [n](auto a, auto b) { sigproc::sub(a, b, n); }));
-    check("convert double to float", inPlace(d0, f0, [n](auto a, auto b) { sigproc::convert(a, b, n); }));
-    check("convert float to double", inPlace(f0, d0, [n](auto a, auto b) { sigproc::convert(a, b, n); }));
-    check("convert cf64 to cf32", inPlace(c64, c32, [n](auto a, auto b) { sigproc::convert(a, b, n); }));
-    check("convert cf32 to cf64", inPlace(c32, c64, [n](auto a, auto b) { sigproc::convert(a, b, n); }));
-    check("convertScaled by a factor", inPlace(c64, c32, [n](auto a, auto b) { sigproc::convertScaled(a, 0.3f, b, n); }));
-    check("scale float", inPlace(f0, f0, [n](auto, auto b) { sigproc::scale(b, 0.7f, n); }));
-    check("scale double", inPlace(d0, d0, [n](auto, auto b) { sigproc::scale(b, 0.7, n); }));
-    check("scale cf32", inPlace(c32, c32, [n](auto, auto b) { sigproc::scale(b, 0.7f, n); }));
-    check("scale cf64", inPlace(c64, c64, [n](auto, auto b) { sigproc::scale(b, 0.7, n); }));
-    check("scale cf32 apart", inPlace(c32, c32, [n](auto a, auto b) { sigproc::scale(a, b, -1.3f, n); }));
-    check("scale cf64 apart", inPlace(c64, c64, [n](auto a, auto b) { sigproc::scale(a, b, -1.3, n); }));
-    check("addScalar float", inPlace(f0, f0, [n](auto, auto b) { sigproc::addScalar(b, 0.25f, n); }));
-    check("addScalar double", inPlace(d0, d0, [n](auto, auto b) { sigproc::addScalar(b, 0.25, n); }));
-    const auto threeBlocks = [&](auto a0, auto b0, auto d0_) {
-        return [=]() {
-            decltype(a0) a(n, offset, 1);
-            decltype(b0) b(n, offset, 2);
-            decltype(d0_) d(n, offset, 3);
-            sigproc::mul(a.data(), b.data(), d.data(), n);
-            return valuesOf(a, b, d);
+        using F = Block<float>;
+        using D = Block<double>;
+        using C32 = Block<cf32>;
+        using C64 = Block<cf64>;
+        const F f0(0, 0, 0);
+        const D d0(0, 0, 0);
+        const C32 c32(0, 0, 0);
+        const C64 c64(0, 0, 0);
+        check("mul float", inPlace(f0, f0, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
+        check("mul double", inPlace(d0, d0, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
+        check("mul cf32", inPlace(c32, c32, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
+        check("mul cf64", inPlace(c64, c64, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
+        check("mul float by cf32", inPlace(f0, c32, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
+        check("mul double by cf64", inPlace(d0, c64, [n](auto a, auto b) { sigproc::mul(a, b, n); }));
+        check("add float", inPlace(f0, f0, [n](auto a, auto b) { sigproc::add(a, b, n); }));
+        check("add double", inPlace(d0, d0, [n](auto a, auto b) { sigproc::add(a, b, n); }));
+        check("add cf32", inPlace(c32, c32, [n](auto a, auto b) { sigproc::add(a, b, n); }));
+        check("add cf64", inPlace(c64, c64, [n](auto a, auto b) { sigproc::add(a, b, n); }));
+        check("sub float", inPlace(f0, f0, [n](auto a, auto b) { sigproc::sub(a, b, n); }));
+        check("sub double", inPlace(d0, d0, [n](auto a, auto b) { sigproc::sub(a, b, n); }));
+        check("sub cf32", inPlace(c32, c32, [n](auto a, auto b) { sigproc::sub(a, b, n); }));
+        check("sub cf64", inPlace(c64, c64, [n](auto a, auto b) { sigproc::sub(a, b, n); }));
+        check("convert double to float", inPlace(d0, f0, [n](auto a, auto b) { sigproc::convert(a, b, n); }));
+        check("convert float to double", inPlace(f0, d0, [n](auto a, auto b) { sigproc::convert(a, b, n); }));
+        check("convert cf64 to cf32", inPlace(c64, c32, [n](auto a, auto b) { sigproc::convert(a, b, n); }));
+        check("convert cf32 to cf64", inPlace(c32, c64, [n](auto a, auto b) { sigproc::convert(a, b, n); }));
+        check("convertScaled by a factor",
+              inPlace(c64, c32, [n](auto a, auto b) { sigproc::convertScaled(a, 0.3f, b, n); }));
+        check("scale float", inPlace(f0, f0, [n](auto, auto b) { sigproc::scale(b, 0.7f, n); }));
+        check("scale double", inPlace(d0, d0, [n](auto, auto b) { sigproc::scale(b, 0.7, n); }));
+        check("scale cf32", inPlace(c32, c32, [n](auto, auto b) { sigproc::scale(b, 0.7f, n); }));
+        check("scale cf64", inPlace(c64, c64, [n](auto, auto b) { sigproc::scale(b, 0.7, n); }));
+        check("scale cf32 apart", inPlace(c32, c32, [n](auto a, auto b) { sigproc::scale(a, b, -1.3f, n); }));
+        check("scale cf64 apart", inPlace(c64, c64, [n](auto a, auto b) { sigproc::scale(a, b, -1.3, n); }));
+        check("addScalar float", inPlace(f0, f0, [n](auto, auto b) { sigproc::addScalar(b, 0.25f, n); }));
+        check("addScalar double", inPlace(d0, d0, [n](auto, auto b) { sigproc::addScalar(b, 0.25, n); }));
+        const auto threeBlocks = [&](auto a0, auto b0, auto d0_) {
+            return [=]() {
+                decltype(a0) a(n, offset, 1);
+                decltype(b0) b(n, offset, 2);
+                decltype(d0_) d(n, offset, 3);
+                sigproc::mul(a.data(), b.data(), d.data(), n);
+                return valuesOf(a, b, d);
+            };
         };
-    };
-    check("mul cf32 apart", threeBlocks(c32, c32, c32));
-    check("mul cf64 apart", threeBlocks(c64, c64, c64));
-    check("mul float by cf32 apart", threeBlocks(f0, c32, c32));
-    check("mul double by cf64 apart", threeBlocks(d0, c64, c64));
-    check("convertScaled by factors", [&] {
-        C64 a(n, offset, 1);
-        F w(n, offset, 2);
-        C32 d(n, offset, 3);
-        sigproc::convertScaled(a.data(), w.data(), d.data(), n);
-        return valuesOf(a, w, d);
+        check("mul cf32 apart", threeBlocks(c32, c32, c32));
+        check("mul cf64 apart", threeBlocks(c64, c64, c64));
+        check("mul float by cf32 apart", threeBlocks(f0, c32, c32));
+        check("mul double by cf64 apart", threeBlocks(d0, c64, c64));
+        check("convertScaled by factors", [&] {
+            C64 a(n, offset, 1);
+            F w(n, offset, 2);
+            C32 d(n, offset, 3);
+            sigproc::convertScaled(a.data(), w.data(), d.data(), n);
+            return valuesOf(a, w, d);
+        });
+        check("convertScaledParts", [&] {
+            C64 a(n, offset, 1);
+            F w(2 * n, offset, 2);
+            C32 d(n, offset, 3);
+            sigproc::convertScaledParts(a.data(), w.data(), d.data(), n);
+            return valuesOf(a, w, d);
+        });
     });
-    check("convertScaledParts", [&] {
-        C64 a(n, offset, 1);
-        F w(2 * n, offset, 2);
-        C32 d(n, offset, 3);
-        sigproc::convertScaledParts(a.data(), w.data(), d.data(), n);
-        return valuesOf(a, w, d);
-    });
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
 }
 
 // Magnitudes, powers and logarithms, special values among the inputs.
 void TestVectorPaths::levels()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    const auto specials = [](auto& block, int n) {
-        using T = std::decay_t<decltype(block[0])>;
-        const double values[] = {0.0, 1e-310, std::numeric_limits<double>::infinity(),
-                                 std::numeric_limits<double>::quiet_NaN(), 1e-40, 1.0, -2.0};
-        for (int k = 0; k < 7 && 5 * k + 2 < n; ++k)
-            Parts<T>::set(block[5 * k + 2], values[k], values[(k + 3) % 7]);
-    };
-    // One block in, `outs` blocks out.
-    const auto oneIn = [&](const char* what, auto in0, auto out0, double tolerance, auto f, bool special = true) {
-        comparePaths(failures, what, [=]() {
-            decltype(in0) a(n, offset, 1, 0.0, 4.0);
-            if (special)
-                specials(a, n);
-            decltype(out0) b(n, offset, 2), c(n, offset, 3);
-            f(a.data(), b.data(), c.data());
-            return valuesOf(a, b, c);
-        }, tolerance);
-    };
-    const Block<float> f0(0, 0, 0);
-    const Block<double> d0(0, 0, 0);
-    const Block<cf32> c32(0, 0, 0);
-    const Block<cf64> c64(0, 0, 0);
-    // A float rounding or two; for double a few in the last place.
-    const double f = 4e-7, d = 1e-14;
-    oneIn("magnitude cf32", c32, f0, f, [n](auto a, auto b, auto) { sigproc::magnitude(a, b, n); });
-    oneIn("magnitude cf64", c64, d0, d, [n](auto a, auto b, auto) { sigproc::magnitude(a, b, n); });
-    oneIn("powerSpectrum cf32", c32, f0, f, [n](auto a, auto b, auto) { sigproc::powerSpectrum(a, b, n); });
-    oneIn("powerSpectrum cf64", c64, d0, d, [n](auto a, auto b, auto) { sigproc::powerSpectrum(a, b, n); });
-    oneIn("magnitudePower cf32", c32, f0, f, [n](auto a, auto b, auto c) { sigproc::magnitudePower(a, b, c, n); });
-    oneIn("magnitudePower cf64", c64, d0, d, [n](auto a, auto b, auto c) { sigproc::magnitudePower(a, b, c, n); });
-    oneIn("powerDb cf32", c32, f0, f, [n](auto a, auto b, auto) { sigproc::powerDb(a, b, 0.5f, 1e-20f, n); });
-    oneIn("powerDb cf64", c64, d0, d, [n](auto a, auto b, auto) { sigproc::powerDb(a, b, 0.5, 1e-20, n); });
-    oneIn("log10 float", f0, f0, f, [n](auto a, auto b, auto) { sigproc::log10(a, b, n); });
-    oneIn("log10 double", d0, d0, d, [n](auto a, auto b, auto) { sigproc::log10(a, b, n); });
-    oneIn("log float", f0, f0, f, [n](auto a, auto b, auto) { sigproc::log(a, b, n); });
-    oneIn("log double", d0, d0, d, [n](auto a, auto b, auto) { sigproc::log(a, b, n); });
-    oneIn("decibels float", f0, f0, f, [n](auto a, auto b, auto) { sigproc::decibels(a, b, 10.0f, 1e-12f, n); });
-    oneIn("decibels double", d0, d0, d, [n](auto a, auto b, auto) { sigproc::decibels(a, b, 10.0, 1e-12, n); });
-    oneIn("scaledDecibels float", f0, f0, f,
-          [n](auto a, auto b, auto) { sigproc::scaledDecibels(a, b, 0.25f, 1e-12f, 10.0f, -3.0f, n); });
-    oneIn("scaledDecibels double", d0, d0, d,
-          [n](auto a, auto b, auto) { sigproc::scaledDecibels(a, b, 0.25, 1e-12, 10.0, -3.0, n); });
-    oneIn("powerDecibels exact", c32, f0, f,
-          [n](auto a, auto b, auto c) { sigproc::powerDecibels(a, b, c, 10.0f, 0.0f, n); });
-    // Levels for a display: powers fused where the processor can (a float
-    // rounding of the power, 2e-6 dB beside it).
-    oneIn("powerDecibels levels", c32, f0, 2e-5,
-          [n](auto a, auto b, auto c) { sigproc::powerDecibels(a, b, c, 10.0f, 1e-17f, n); }, false);
-    for (float floor : {0.0f, 1e-17f}) {
-        const QString what = floor > 0.0f ? "meanDecibels levels" : "meanDecibels exact";
-        comparePaths(failures, what, [=]() {
-            Block<float> l0(n, offset, 1, 0.0, 2.0), l1(n, offset, 2, 0.0, 2.0), l2(n, offset, 3, 0.0, 2.0);
-            if (floor == 0.0f)
-                specials(l1, n);
-            Block<float> out(n, offset, 4);
-            const float* lines[] = {l0.data(), l1.data(), l2.data()};
-            sigproc::meanDecibels(lines, 3, out.data(), 1.0f / 3.0f, floor, 10.0f, -1.5f, n);
-            return valuesOf(l0, l1, l2, out);
-        }, floor > 0.0f ? 2e-5 : f);
-    }
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        const auto specials = [](auto& block, int n) {
+            using T = std::decay_t<decltype(block[0])>;
+            const double values[] = {0.0, 1e-310, std::numeric_limits<double>::infinity(),
+                                     std::numeric_limits<double>::quiet_NaN(), 1e-40, 1.0, -2.0};
+            for (int k = 0; k < 7 && 5 * k + 2 < n; ++k)
+                Parts<T>::set(block[5 * k + 2], values[k], values[(k + 3) % 7]);
+        };
+        // One block in, `outs` blocks out.
+        const auto oneIn = [&](const char* what, auto in0, auto out0, double tolerance, auto f, bool special = true) {
+            comparePaths(failures, what, [=]() {
+                decltype(in0) a(n, offset, 1, 0.0, 4.0);
+                if (special)
+                    specials(a, n);
+                decltype(out0) b(n, offset, 2), c(n, offset, 3);
+                f(a.data(), b.data(), c.data());
+                return valuesOf(a, b, c);
+            }, tolerance);
+        };
+        const Block<float> f0(0, 0, 0);
+        const Block<double> d0(0, 0, 0);
+        const Block<cf32> c32(0, 0, 0);
+        const Block<cf64> c64(0, 0, 0);
+        // A float rounding or two; for double a few in the last place.
+        const double f = 4e-7, d = 1e-14;
+        oneIn("magnitude cf32", c32, f0, f, [n](auto a, auto b, auto) { sigproc::magnitude(a, b, n); });
+        oneIn("magnitude cf64", c64, d0, d, [n](auto a, auto b, auto) { sigproc::magnitude(a, b, n); });
+        oneIn("powerSpectrum cf32", c32, f0, f, [n](auto a, auto b, auto) { sigproc::powerSpectrum(a, b, n); });
+        oneIn("powerSpectrum cf64", c64, d0, d, [n](auto a, auto b, auto) { sigproc::powerSpectrum(a, b, n); });
+        oneIn("magnitudePower cf32", c32, f0, f,
+              [n](auto a, auto b, auto c) { sigproc::magnitudePower(a, b, c, n); });
+        oneIn("magnitudePower cf64", c64, d0, d,
+              [n](auto a, auto b, auto c) { sigproc::magnitudePower(a, b, c, n); });
+        oneIn("powerDb cf32", c32, f0, f, [n](auto a, auto b, auto) { sigproc::powerDb(a, b, 0.5f, 1e-20f, n); });
+        oneIn("powerDb cf64", c64, d0, d, [n](auto a, auto b, auto) { sigproc::powerDb(a, b, 0.5, 1e-20, n); });
+        oneIn("log10 float", f0, f0, f, [n](auto a, auto b, auto) { sigproc::log10(a, b, n); });
+        oneIn("log10 double", d0, d0, d, [n](auto a, auto b, auto) { sigproc::log10(a, b, n); });
+        oneIn("log float", f0, f0, f, [n](auto a, auto b, auto) { sigproc::log(a, b, n); });
+        oneIn("log double", d0, d0, d, [n](auto a, auto b, auto) { sigproc::log(a, b, n); });
+        oneIn("decibels float", f0, f0, f,
+              [n](auto a, auto b, auto) { sigproc::decibels(a, b, 10.0f, 1e-12f, n); });
+        oneIn("decibels double", d0, d0, d,
+              [n](auto a, auto b, auto) { sigproc::decibels(a, b, 10.0, 1e-12, n); });
+        oneIn("scaledDecibels float", f0, f0, f,
+              [n](auto a, auto b, auto) { sigproc::scaledDecibels(a, b, 0.25f, 1e-12f, 10.0f, -3.0f, n); });
+        oneIn("scaledDecibels double", d0, d0, d,
+              [n](auto a, auto b, auto) { sigproc::scaledDecibels(a, b, 0.25, 1e-12, 10.0, -3.0, n); });
+        oneIn("powerDecibels exact", c32, f0, f,
+              [n](auto a, auto b, auto c) { sigproc::powerDecibels(a, b, c, 10.0f, 0.0f, n); });
+        // Levels for a display: powers fused where the processor can (a float
+        // rounding of the power, 2e-6 dB beside it).
+        oneIn("powerDecibels levels", c32, f0, 2e-5,
+              [n](auto a, auto b, auto c) { sigproc::powerDecibels(a, b, c, 10.0f, 1e-17f, n); }, false);
+        for (float floor : {0.0f, 1e-17f}) {
+            const QString what = floor > 0.0f ? "meanDecibels levels" : "meanDecibels exact";
+            comparePaths(failures, what, [=]() {
+                Block<float> l0(n, offset, 1, 0.0, 2.0), l1(n, offset, 2, 0.0, 2.0), l2(n, offset, 3, 0.0, 2.0);
+                if (floor == 0.0f)
+                    specials(l1, n);
+                Block<float> out(n, offset, 4);
+                const float* lines[] = {l0.data(), l1.data(), l2.data()};
+                sigproc::meanDecibels(lines, 3, out.data(), 1.0f / 3.0f, floor, 10.0f, -1.5f, n);
+                return valuesOf(l0, l1, l2, out);
+            }, floor > 0.0f ? 2e-5 : f);
+        }
+    });
 }
 
 void TestVectorPaths::phaseSteps()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    comparePaths(failures, "phaseSteps", [=]() {
-        Block<cf64> a(n, offset, 1);
-        if (n > 9) {
-            a[5] = {0.0, 0.0};
-            a[9] = {std::numeric_limits<double>::quiet_NaN(), 1.0};
-        }
-        Block<double> d(n, offset, 2);
-        const int undefined = sigproc::phaseSteps(a.data(), {0.3, -0.2}, d.data(), n);
-        Values v = valuesOf(a, d);
-        v.push_back(undefined);
-        return v;
-    }, 1e-15);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        comparePaths(failures, "phaseSteps", [=]() {
+            Block<cf64> a(n, offset, 1);
+            if (n > 9) {
+                a[5] = {0.0, 0.0};
+                a[9] = {std::numeric_limits<double>::quiet_NaN(), 1.0};
+            }
+            Block<double> d(n, offset, 2);
+            const int undefined = sigproc::phaseSteps(a.data(), {0.3, -0.2}, d.data(), n);
+            Values v = valuesOf(a, d);
+            v.push_back(undefined);
+            return v;
+        }, 1e-15);
+    });
 }
 
 void TestVectorPaths::heterodyne()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    for (bool apart : {false, true})
-        comparePaths(failures, apart ? "Heterodyne into another block" : "Heterodyne in place", [=]() {
-            kalyx2::Heterodyne h;
-            h.twoTones = true;
-            h.setShift(-12345.0, 312500.0);
-            h.setShift2(700.0, 312500.0);
-            Block<COMPLEX> x(n, offset, 1), y(n, offset, 2);
-            for (int pass = 0; pass < 2; ++pass)
-                if (apart)
-                    h.apply(x.data(), y.data(), n);
-                else
-                    h.apply(x.data(), n);
-            return valuesOf(x, y);
-        }, 1e-11); // the anchors' turns fused on one path, not on the other
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        for (bool apart : {false, true})
+            comparePaths(failures, apart ? "Heterodyne into another block" : "Heterodyne in place", [=]() {
+                kalyx2::Heterodyne h;
+                h.twoTones = true;
+                h.setShift(-12345.0, 312500.0);
+                h.setShift2(700.0, 312500.0);
+                Block<COMPLEX> x(n, offset, 1), y(n, offset, 2);
+                for (int pass = 0; pass < 2; ++pass)
+                    if (apart)
+                        h.apply(x.data(), y.data(), n);
+                    else
+                        h.apply(x.data(), n);
+                return valuesOf(x, y);
+            }, 1e-11); // the anchors' turns fused on one path, not on the other
+    });
 }
 
 void TestVectorPaths::agc()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    comparePaths(failures, "Ks_Agc", [=]() {
-        // The peak is taken over the delay line, of n samples here (0.1 ms
-        // at this rate times 0.03); each time round, its largest sample is
-        // the one in the line's last place.
-        Kestrova::CppDsp::Ks_Agc<double> agc;
-        agc.setAttack(0.1);
-        agc.setSampleRate(std::max(n, 1) / 0.003);
-        agc.setDecay(50.0);
-        agc.setMaxGain(90.0);
-        const int line = agc.delayLength();
-        Values v{double(line)};
-        constexpr int block = 37;
-        for (int at = 0; at < 3 * line + block; at += block) {
-            Block<COMPLEX> x(block, offset, unsigned(at), -0.01, 0.01);
-            for (int i = 0; i < block; ++i)
-                if ((at + i) % line == line - 1)
-                    x[i] = {0.3 + 0.1 * ((at + i) / line), -0.2};
-            agc.process(x.data(), block);
-            x.appendTo(v);
-        }
-        return v;
-    }, 1e-12);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        comparePaths(failures, "Ks_Agc", [=]() {
+            // The peak is taken over the delay line, of n samples here (0.1
+            // ms at this rate times 0.03); each time round, its largest
+            // sample is the one in the line's last place.
+            Kestrova::CppDsp::Ks_Agc<double> agc;
+            agc.setAttack(0.1);
+            agc.setSampleRate(std::max(n, 1) / 0.003);
+            agc.setDecay(50.0);
+            agc.setMaxGain(90.0);
+            const int line = agc.delayLength();
+            Values v{double(line)};
+            constexpr int block = 37;
+            for (int at = 0; at < 3 * line + block; at += block) {
+                Block<COMPLEX> x(block, offset, unsigned(at), -0.01, 0.01);
+                for (int i = 0; i < block; ++i)
+                    if ((at + i) % line == line - 1)
+                        x[i] = {0.3 + 0.1 * ((at + i) / line), -0.2};
+                agc.process(x.data(), block);
+                x.appendTo(v);
+            }
+            return v;
+        }, 1e-12);
+    });
 }
 
 void TestVectorPaths::biquadPair()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    comparePaths(failures, "BiQuadFilter::cascadePair", [=]() {
-        constexpr int sections = 5;
-        BiQuadFilter first[sections], second[sections];
-        BiQuadFilter* a[sections];
-        BiQuadFilter* b[sections];
-        for (int k = 0; k < sections; ++k) {
-            for (BiQuadFilter* f : {&first[k], &second[k]}) {
-                f->init(BiQuadFilter::Peak, 0.02 + 0.05 * k, 1.5, 3.0 - k);
-                f->setEnable(true);
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        comparePaths(failures, "BiQuadFilter::cascadePair", [=]() {
+            constexpr int sections = 5;
+            BiQuadFilter first[sections], second[sections];
+            BiQuadFilter* a[sections];
+            BiQuadFilter* b[sections];
+            for (int k = 0; k < sections; ++k) {
+                for (BiQuadFilter* f : {&first[k], &second[k]}) {
+                    f->init(BiQuadFilter::Peak, 0.02 + 0.05 * k, 1.5, 3.0 - k);
+                    f->setEnable(true);
+                }
+                a[k] = &first[k];
+                b[k] = &second[k];
             }
-            a[k] = &first[k];
-            b[k] = &second[k];
-        }
-        Block<COMPLEX> x(n, offset, 1), y(n, offset, 2);
-        BiQuadFilter::cascadePair(a, b, sections, x.data(), y.data(), n);
-        // The states carry on into a second block.
-        BiQuadFilter::cascadePair(a, b, sections, x.data(), y.data(), n);
-        return valuesOf(x, y);
-    }, 0.0);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+            Block<COMPLEX> x(n, offset, 1), y(n, offset, 2);
+            BiQuadFilter::cascadePair(a, b, sections, x.data(), y.data(), n);
+            // The states carry on into a second block.
+            BiQuadFilter::cascadePair(a, b, sections, x.data(), y.data(), n);
+            return valuesOf(x, y);
+        }, 0.0);
+    });
 }
 
 void TestVectorPaths::rxMeter()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    for (int peakAt : {-1, 0, 1}) { // nowhere, in the first sample, in the last one
-        comparePaths(failures, QString("tarvRxMeter, peak %1").arg(peakAt), [=]() {
-            tarvRxMeter meter;
-            meter.setAveragingAlphaADC(1.0);
-            Block<COMPLEX> x(n, offset, 1, -0.1, 0.1);
-            if (n > 0 && peakAt >= 0)
-                x[peakAt == 0 ? 0 : n - 1] = {-0.9, 0.7};
-            meter.processADC(x.data(), n);
-            meter.process(x.data(), n);
-            double i = 0.0, q = 0.0, dbm = 0.0, sql = 0.0;
-            meter.getAdc(&i, &q);
-            meter.getDbm(&dbm);
-            meter.getDbmForSql(&sql);
-            return Values{i, q, dbm, sql};
-        }, 0.0);
-    }
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        for (int peakAt : {-1, 0, 1}) { // nowhere, in the first sample, in the last one
+            comparePaths(failures, QString("tarvRxMeter, peak %1").arg(peakAt), [=]() {
+                tarvRxMeter meter;
+                meter.setAveragingAlphaADC(1.0);
+                Block<COMPLEX> x(n, offset, 1, -0.1, 0.1);
+                if (n > 0 && peakAt >= 0)
+                    x[peakAt == 0 ? 0 : n - 1] = {-0.9, 0.7};
+                meter.processADC(x.data(), n);
+                meter.process(x.data(), n);
+                double i = 0.0, q = 0.0, dbm = 0.0, sql = 0.0;
+                meter.getAdc(&i, &q);
+                meter.getDbm(&dbm);
+                meter.getDbmForSql(&sql);
+                return Values{i, q, dbm, sql};
+            }, 0.0);
+        }
+    });
 }
 
 void TestVectorPaths::resampler()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    comparePaths(failures, "tarvResampler", [=]() {
-        tarvResampler r;
-        r.init(39062.5, 48000.0);
-        Values v;
-        for (int pass = 0; pass < 2; ++pass) {
-            Block<COMPLEX> x = chainBlock(n, offset, 1 + unsigned(pass));
-            Block<COMPLEX> y(r.outputsFor(n), offset, 3);
-            int made = -1;
-            r.process(x.data(), y.data(), n, made);
-            v.push_back(made);
-            y.appendTo(v);
-        }
-        return v;
-    }, 1e-6); // single precision
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        comparePaths(failures, "tarvResampler", [=]() {
+            tarvResampler r;
+            r.init(39062.5, 48000.0);
+            Values v;
+            for (int pass = 0; pass < 2; ++pass) {
+                // What it made of each block, not the block itself.
+                Block<COMPLEX> x = chainBlock(n, offset, 1 + unsigned(pass));
+                Block<COMPLEX> y(r.outputsFor(n), offset, 3);
+                int made = -1;
+                r.process(x.data(), y.data(), n, made);
+                v.push_back(made);
+                y.appendTo(v);
+            }
+            return v;
+        }, 1e-6); // single precision
+    });
 }
 
 void TestVectorPaths::nfm()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    for (bool whole : {false, true})
-        comparePaths(failures, whole ? "tarvDemodNFM::process" : "tarvDemodNFM::demod", [=]() {
-            tarvDemodNFM fm;
-            fm.setSampleRate(39062.5);
-            Values v;
-            for (int pass = 0; pass < 2; ++pass) {
-                Block<COMPLEX> x = chainBlock(n, offset, 1 + unsigned(pass));
-                if (n > 40)
-                    x[n / 2] = {0.0, 0.0}; // a sample with no phase
-                if (whole)
-                    fm.process(x.data(), unsigned(n));
-                else
-                    v.push_back(fm.demod(x.data(), unsigned(n)));
-                x.appendTo(v);
-                v.push_back(fm.freq());
-            }
-            return v;
-        }, 1e-9);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        for (bool whole : {false, true})
+            comparePaths(failures, whole ? "tarvDemodNFM::process" : "tarvDemodNFM::demod", [=]() {
+                tarvDemodNFM fm;
+                fm.setSampleRate(39062.5);
+                return chainPasses(n, offset, 2, [&](Block<COMPLEX>& x, Values& v) {
+                    if (n > 40)
+                        x[n / 2] = {0.0, 0.0}; // a sample with no phase
+                    if (whole)
+                        fm.process(x.data(), unsigned(n));
+                    else
+                        v.push_back(fm.demod(x.data(), unsigned(n)));
+                    v.push_back(fm.freq());
+                });
+            }, 1e-9);
+    });
 }
 
 void TestVectorPaths::decimatingFir()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    for (bool prepared : {false, true})
-        comparePaths(failures, prepared ? "DecimatingFir, prepared" : "DecimatingFir", [=]() {
-            DecimatingFir fir;
-            std::mt19937 random(7);
-            std::uniform_real_distribution<double> d(-0.1, 0.1);
-            std::vector<double> h(301);
-            for (double& t : h)
-                t = d(random);
-            fir.setTaps(h);
-            fir.setFactor(8);
-            if (prepared)
-                fir.prepare(unsigned(n));
-            Values v;
-            for (int pass = 0; pass < 2; ++pass) {
-                Block<COMPLEX> x = chainBlock(n, offset, 1 + unsigned(pass));
-                v.push_back(fir.process(x.data(), unsigned(n)));
-                x.appendTo(v);
-            }
-            return v;
-        }, 1e-12);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        for (bool prepared : {false, true})
+            comparePaths(failures, prepared ? "DecimatingFir, prepared" : "DecimatingFir", [=]() {
+                DecimatingFir fir;
+                std::mt19937 random(7);
+                std::uniform_real_distribution<double> d(-0.1, 0.1);
+                std::vector<double> h(301);
+                for (double& t : h)
+                    t = d(random);
+                fir.setTaps(h);
+                fir.setFactor(8);
+                if (prepared)
+                    fir.prepare(unsigned(n));
+                return chainPasses(n, offset, 2, [&](Block<COMPLEX>& x, Values& v) {
+                    v.push_back(fir.process(x.data(), unsigned(n)));
+                });
+            }, 1e-12);
+    });
 }
 
 void TestVectorPaths::lmsPredictor()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    for (auto output : {LmsPredictor::Output::Prediction, LmsPredictor::Output::Error})
-        comparePaths(failures, output == LmsPredictor::Output::Error ? "LmsPredictor error" : "LmsPredictor",
-                     [=]() {
-                         LmsPredictor lms;
-                         lms.setTaps(60);
-                         lms.setDelay(16);
-                         Values v;
-                         for (int pass = 0; pass < 2; ++pass) {
-                             Block<COMPLEX> x = chainBlock(n, offset, 1 + unsigned(pass));
-                             lms.run(x.data(), n, output);
-                             x.appendTo(v);
-                         }
-                         return v;
-                     },
-                     1e-10);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        for (auto output : {LmsPredictor::Output::Prediction, LmsPredictor::Output::Error})
+            comparePaths(failures, output == LmsPredictor::Output::Error ? "LmsPredictor error" : "LmsPredictor",
+                         [=]() {
+                             LmsPredictor lms;
+                             lms.setTaps(60);
+                             lms.setDelay(16);
+                             return chainPasses(n, offset, 2,
+                                                [&](Block<COMPLEX>& x, Values&) { lms.run(x.data(), n, output); });
+                         },
+                         1e-10);
+    });
 }
 
 void TestVectorPaths::trackingNotch()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    comparePaths(failures, "TrackingNotchFilter", [=]() {
-        kalyx2::TrackingNotchFilter notch;
-        notch.setSampleRate(39062.5);
-        notch.setFrequency(1234.5);
-        notch.setWidth(200.0);
-        notch.setEnable(true);
-        notch.update();
-        Values v;
-        for (int pass = 0; pass < 2; ++pass) {
-            Block<COMPLEX> x = chainBlock(n, offset, 1 + unsigned(pass));
-            notch.process(x.data(), n);
-            x.appendTo(v);
-        }
-        return v;
-    }, 0.0);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        comparePaths(failures, "TrackingNotchFilter", [=]() {
+            kalyx2::TrackingNotchFilter notch;
+            notch.setSampleRate(39062.5);
+            notch.setFrequency(1234.5);
+            notch.setWidth(200.0);
+            notch.setEnable(true);
+            notch.update();
+            return chainPasses(n, offset, 2, [&](Block<COMPLEX>& x, Values&) { notch.process(x.data(), n); });
+        }, 0.0);
+    });
 }
 
 void TestVectorPaths::fastFir()
 {
-    QFETCH(int, n);
-    QFETCH(int, offset);
-    QStringList failures;
-    for (unsigned taps : {150u, 1500u})
-        comparePaths(failures, QString("FastFirWFM, %1 taps").arg(taps), [=]() {
-            FastFirWFM fir;
-            fir.setSignalLength(200);
-            fir.init(100.0 / 39062.5, 2900.0 / 39062.5, taps);
-            Values v;
-            for (int pass = 0; pass < 3; ++pass) {
-                Block<COMPLEX> x = chainBlock(n, offset, 1 + unsigned(pass));
-                v.push_back(fir.process(x.data(), unsigned(n)));
-                x.appendTo(v);
-            }
-            return v;
-        }, 1e-12);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    compareOnRow([](QStringList& failures, int n, int offset) {
+        for (unsigned taps : {150u, 1500u})
+            comparePaths(failures, QString("FastFirWFM, %1 taps").arg(taps), [=]() {
+                FastFirWFM fir;
+                fir.setSignalLength(200);
+                fir.init(100.0 / 39062.5, 2900.0 / 39062.5, taps);
+                return chainPasses(n, offset, 3, [&](Block<COMPLEX>& x, Values& v) {
+                    v.push_back(fir.process(x.data(), unsigned(n)));
+                });
+            }, 1e-12);
+    });
 }
 
 QTEST_APPLESS_MAIN(TestVectorPaths)

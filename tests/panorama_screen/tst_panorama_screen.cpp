@@ -5,6 +5,7 @@
 // every OpenGL object.
 #include "PanoramaHost.h"
 
+#include "NoSelectionPass.h"
 #include "Panorama.h"
 #include "TciManager.h"
 #include "TciTrxState.h"
@@ -1434,17 +1435,7 @@ void TestPanoramaScreen::noSelectionPass()
     press(p, passband, Qt::LeftButton);
     release(p, passband, Qt::LeftButton);
     QCOMPARE(p.hoverObject(), 5);
-    p.makeCurrent();
-    QOpenGLFunctions* f = p.context()->functions();
-    GLint mode = 0;
-    GLint size = -1;
-    f->glGetIntegerv(GL_RENDER_MODE, &mode);
-    f->glGetIntegerv(GL_SELECTION_BUFFER_SIZE, &size);
-    const GLenum error = f->glGetError();
-    p.doneCurrent();
-    QCOMPARE(error, GLenum(GL_NO_ERROR));
-    QCOMPARE(mode, GLint(GL_RENDER));
-    QCOMPARE(size, 0);
+    verifyNoSelectionPass(p);
 }
 
 void TestPanoramaScreen::teardown()

@@ -6,6 +6,7 @@
 // of the test's home or configuration folders. A tab or a store that goes
 // before the answer comes is no matter.
 
+#include "SessionBusDaemon.h"
 #include "SkimmerControl.h"
 #include "SkimmerControlCredentials.h"
 #include "SkimmerControlItem.h"
@@ -13,12 +14,10 @@
 
 #include <QApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -32,85 +31,14 @@
 #include <mutex>
 #include <thread>
 
-#include <signal.h>
-
 namespace {
 
 const QString secret = QStringLiteral("skimmer-secret-7f3a");
 const QString waitingNote = QStringLiteral("Waiting for the desktop's credential store to answer: until it does, the "
                                            "password is kept in memory only.");
 
-// The test's own session bus daemon, stopped once its address is known.
-class StoppedBus
-{
-public:
-    // Listens on `dir`/bus, or on the abstract socket of that name.
-    bool start(const QString& dir, bool abstract = false)
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return false;
-        QFile config(dir + QStringLiteral("/bus.conf"));
-        if (!config.open(QIODevice::WriteOnly))
-            return false;
-        config.write("<busconfig><type>session</type><listen>unix:" + QByteArray(abstract ? "abstract=" : "path=") +
-                     dir.toUtf8() + "/bus</listen><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" "
-                     "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        config.close();
-        // In a session of its own (setsid runs it in its own place, so the
-        // pid is the daemon's): a stopped member of a process group that
-        // is left orphaned is sent SIGHUP and SIGCONT by the kernel, and
-        // the test's group is left so when the test runs in the background.
-        const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
-        if (setsid.isEmpty())
-            return false;
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(setsid, {daemon, QStringLiteral("--config-file=") + config.fileName(),
-                                QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(60000))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_daemon.canReadLine() && waited.elapsed() < 60000 && m_daemon.state() == QProcess::Running)
-            m_daemon.waitForReadyRead(1000);
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-        if (m_address.isEmpty())
-            return false;
-        m_pid = m_daemon.processId();
-        return ::kill(m_pid, SIGSTOP) == 0;
-    }
-    QString address() const { return m_address; }
-    // Whether the daemon is still stopped ("T" in its /proc stat line).
-    bool stopped() const
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
-        if (m_pid <= 0 || !stat.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray line = stat.readAll();
-        return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
-    }
-    // Resumed and ended; safe from any thread, and more than once.
-    void end()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGCONT);
-            ::kill(m_pid, SIGTERM);
-        }
-    }
-    ~StoppedBus()
-    {
-        end();
-        if (m_daemon.state() != QProcess::NotRunning && !m_daemon.waitForFinished(60000))
-            m_daemon.kill();
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    qint64 m_pid = 0;
-};
-
-StoppedBus* g_bus = nullptr;
+// The test's own session bus, its daemon stopped once its address is known.
+SessionBusDaemon* g_bus = nullptr;
 
 // Ends the test when the GUI thread has not come back from a call within
 // the bound: the call waits for the bus.
@@ -298,8 +226,10 @@ void tst_skimmer_keychain::silentBusOfEitherSocketKind()
     QFETCH(bool, abstract);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    StoppedBus bus;
-    QVERIFY2(bus.start(dir.path(), abstract), "no session bus for the test (dbus-daemon, scripts/deps)");
+    SessionBusDaemon bus;
+    QVERIFY2(bus.start(dir.path(), abstract ? SessionBusDaemon::Socket::Abstract : SessionBusDaemon::Socket::Path),
+             "no session bus for the test (dbus-daemon, scripts/deps)");
+    QVERIFY(bus.stop());
     QCOMPARE(bus.address().startsWith(abstract ? "unix:abstract=" : "unix:path="), true);
     const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
@@ -324,8 +254,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toUtf8());
     qunsetenv("DISPLAY");
-    StoppedBus bus;
-    if (!bus.start(home.path())) {
+    SessionBusDaemon bus;
+    if (!bus.start(home.path()) || !bus.stop()) {
         qWarning("no session bus for the test (dbus-daemon, scripts/deps)");
         return 2;
     }

@@ -2,6 +2,7 @@
 // exit codes, single instance, crash-safe settings and the log file.
 
 #include "ProgramRun.h"
+#include "SessionBusDaemon.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,8 +17,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <signal.h>
 
 using namespace ProgramRun;
 
@@ -44,66 +43,6 @@ QString lineDifference(const QByteArray& a, const QByteArray& b)
             out << "+ " + QString::fromUtf8(line);
     return out.join('\n');
 }
-
-// A session bus of the test's own (dbus-daemon with its own configuration,
-// which names no service to be started), for as long as it lives.
-class SessionBus
-{
-public:
-    ~SessionBus()
-    {
-        if (m_daemon.state() == QProcess::NotRunning)
-            return;
-        if (m_stopped)
-            ::kill(pid_t(m_daemon.processId()), SIGCONT);
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(60000))
-            m_daemon.kill();
-    }
-    // Starts the bus in `dir` and waits for its address.
-    bool start(const QString& dir)
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return false;
-        QFile config(dir + "/bus.conf");
-        if (!config.open(QIODevice::WriteOnly))
-            return false;
-        config.write("<busconfig><type>session</type><listen>unix:path=" + dir.toUtf8() +
-                     "/bus</listen><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                     "<allow own=\"*\"/></policy></busconfig>\n");
-        config.close();
-        // In a session of its own (setsid runs it in its own place, so the
-        // pid is the daemon's): the kernel sends SIGHUP and SIGCONT to a
-        // stopped member of a process group that is left orphaned.
-        const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
-        if (setsid.isEmpty())
-            return false;
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(setsid, {daemon, "--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(60000))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_daemon.canReadLine() && waited.elapsed() < 60000 && m_daemon.state() == QProcess::Running)
-            m_daemon.waitForReadyRead(1000);
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-        return !m_address.isEmpty();
-    }
-    QString address() const { return m_address; }
-    // Stops the daemon (SIGSTOP): the bus takes connections and never
-    // answers; it goes on again before it ends.
-    bool stop()
-    {
-        m_stopped = m_daemon.state() == QProcess::Running && ::kill(pid_t(m_daemon.processId()), SIGSTOP) == 0;
-        return m_stopped;
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    bool m_stopped = false;
-};
 
 // The steps of a start, as the log (with "debug") and the test seam give
 // them: wall and processor time of each step, and for the log the times
@@ -679,7 +618,7 @@ void tst_startup::noCredentialStoreIsNoWarning()
     QFETCH(bool, bus);
     Sandbox box;
     QVERIFY(box.isValid());
-    SessionBus session;
+    SessionBusDaemon session;
     QString address = "unix:path=" + box.root() + "/no-bus";
     if (bus) {
         QVERIFY2(session.start(box.root()), "no session bus for the test (dbus-daemon, scripts/deps)");
@@ -723,7 +662,7 @@ void tst_startup::silentSessionBusHoldsNothingUp()
     QFETCH(bool, told);
     Sandbox box;
     QVERIFY(box.isValid());
-    SessionBus session;
+    SessionBusDaemon session;
     QVERIFY2(session.start(box.root()), "no session bus for the test (dbus-daemon, scripts/deps)");
     QVERIFY(session.stop());
     const QByteArray secret = "skimmer-in-the-clear-5c1e";

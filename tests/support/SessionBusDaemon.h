@@ -1,0 +1,40 @@
+#pragma once
+
+// A session bus of the test's own: dbus-daemon with a configuration of its
+// own (which names no service to be started), listening in a folder of the
+// test's, for as long as it lives. It can be stopped (SIGSTOP): the bus
+// then takes connections and never answers, as a desktop's hung bus does.
+
+#include <QProcess>
+#include <QString>
+
+class SessionBusDaemon
+{
+public:
+    enum class Socket
+    {
+        Path,    // the socket file `dir`/bus
+        Abstract // the abstract socket of that name
+    };
+
+    ~SessionBusDaemon();
+
+    // Starts the daemon on `dir`/bus and waits for its address. False
+    // without dbus-daemon or setsid, or when it gives no address.
+    bool start(const QString& dir, Socket socket = Socket::Path);
+    // "unix:path=..." or "unix:abstract=...", once started.
+    QString address() const { return m_address; }
+
+    // Stops the daemon; it goes on again before it ends.
+    bool stop();
+    // Whether the daemon is stopped now ("T" in its /proc stat line).
+    bool stopped() const;
+    // Resumes and ends the daemon without waiting for it; safe from any
+    // thread, and more than once.
+    void end();
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    qint64 m_pid = 0;
+};
