@@ -463,9 +463,10 @@ SIGPROC_KERNEL_WITH(FASTFIR_FUSED, void, groupPassAny,
                      double* const* sums, const double* sum, unsigned pend, double* out, unsigned chunks),
                     (pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks))
 {
-    // The copy's vectors: eight doubles for the x86-64-v4 copy, four for the
-    // others (the one choice that depends on the copy).
-    if constexpr (Path == 2)
+    // The copy's vectors: four doubles for the AVX2 copy, where GCC moves the
+    // halves of an eight-double vector through the stack; eight for the
+    // others (the baseline's measured quicker so, and AVX-512 holds them).
+    if constexpr (Path != 1)
         groupPass<false>(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
     else
         groupPassQuad(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
@@ -527,7 +528,7 @@ SIGPROC_KERNEL_WITH(FASTFIR_FUSED, void, addProducts,
                      double* out, unsigned chunks), (parts, spectra, terms, stride, out, chunks))
 {
     // The copy's vectors, as in groupPassAny.
-    if constexpr (Path == 2)
+    if constexpr (Path != 1)
         addProductsWide(parts, spectra, terms, stride, out, chunks);
     else
         addProductsQuad(parts, spectra, terms, stride, out, chunks);

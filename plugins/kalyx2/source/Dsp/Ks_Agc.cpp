@@ -103,9 +103,10 @@ SIGPROC_KERNEL(double, agcLinePeak, (const Kestrova::complex<double>* line, int3
 {
     const double* p = reinterpret_cast<const double*>(line);
     const size_t count = 2 * static_cast<size_t>(std::max<int32_t>(n, 0));
-    // The copy's vectors: eight doubles for the x86-64-v4 copy, four for the
-    // others (the one choice that depends on the copy).
-    if constexpr (Path == 2)
+    // The copy's vectors: four doubles for the AVX2 copy, where GCC moves the
+    // halves of an eight-double vector through the stack; eight for the
+    // others (the baseline's measured quicker so, and AVX-512 holds them).
+    if constexpr (Path != 1)
         return linePeakEight(p, count);
     else
         return linePeakFour(p, count);
