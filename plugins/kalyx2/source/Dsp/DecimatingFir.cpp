@@ -4,7 +4,6 @@
 #include "VectorLanes.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 namespace decimating {
@@ -22,15 +21,8 @@ constexpr unsigned tapsPerVector = lanes / 2;
 constexpr unsigned step = 2 * tapsPerVector;
 
 // Four doubles, two complex values.
-typedef double Pair __attribute__((vector_size(32)));
-typedef long long PairIndex __attribute__((vector_size(32)));
-
-SIGPROC_INLINE Pair loadPair(const double* p)
-{
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using Pair = sigproc::lanes::Quad;
+using sigproc::lanes::QuadMask;
 
 SIGPROC_INLINE COMPLEX pairSum(Lanes v)
 {
@@ -56,16 +48,16 @@ SIGPROC_INLINE void runHalves(const double* window, size_t stride, const double*
         const double* w1 = w0 + stride;
         Pair a0l = {}, a0h = {}, b0l = {}, b0h = {}, a1l = {}, a1h = {}, b1l = {}, b1h = {};
         for (size_t k = 0; k < length; k += 2 * lanes) {
-            const Pair gl = loadPair(kernel + k), gh = loadPair(kernel + k + half);
-            const Pair hl = loadPair(kernel + k + lanes), hh = loadPair(kernel + k + lanes + half);
-            a0l += gl * loadPair(w0 + k);
-            a0h += gh * loadPair(w0 + k + half);
-            a1l += gl * loadPair(w1 + k);
-            a1h += gh * loadPair(w1 + k + half);
-            b0l += hl * loadPair(w0 + k + lanes);
-            b0h += hh * loadPair(w0 + k + lanes + half);
-            b1l += hl * loadPair(w1 + k + lanes);
-            b1h += hh * loadPair(w1 + k + lanes + half);
+            const Pair gl = load<Pair>(kernel + k), gh = load<Pair>(kernel + k + half);
+            const Pair hl = load<Pair>(kernel + k + lanes), hh = load<Pair>(kernel + k + lanes + half);
+            a0l += gl * load<Pair>(w0 + k);
+            a0h += gh * load<Pair>(w0 + k + half);
+            a1l += gl * load<Pair>(w1 + k);
+            a1h += gh * load<Pair>(w1 + k + half);
+            b0l += hl * load<Pair>(w0 + k + lanes);
+            b0h += hh * load<Pair>(w0 + k + lanes + half);
+            b1l += hl * load<Pair>(w1 + k + lanes);
+            b1h += hh * load<Pair>(w1 + k + lanes + half);
         }
         out[j] = sumsOf(a0l, a0h, b0l, b0h);
         out[j + 1] = sumsOf(a1l, a1h, b1l, b1h);
@@ -74,10 +66,10 @@ SIGPROC_INLINE void runHalves(const double* window, size_t stride, const double*
         const double* w = window + j * stride;
         Pair al = {}, ah = {}, bl = {}, bh = {};
         for (size_t k = 0; k < length; k += 2 * lanes) {
-            al += loadPair(kernel + k) * loadPair(w + k);
-            ah += loadPair(kernel + k + half) * loadPair(w + k + half);
-            bl += loadPair(kernel + k + lanes) * loadPair(w + k + lanes);
-            bh += loadPair(kernel + k + lanes + half) * loadPair(w + k + lanes + half);
+            al += load<Pair>(kernel + k) * load<Pair>(w + k);
+            ah += load<Pair>(kernel + k + half) * load<Pair>(w + k + half);
+            bl += load<Pair>(kernel + k + lanes) * load<Pair>(w + k + lanes);
+            bh += load<Pair>(kernel + k + lanes + half) * load<Pair>(w + k + lanes + half);
         }
         out[j] = sumsOf(al, ah, bl, bh);
     }
@@ -138,12 +130,11 @@ SIGPROC_INLINE Pair productOfPairs(Pair x, Pair h)
 #if defined(__clang__)
     const Pair hr = __builtin_shufflevector(h, h, 0, 0, 2, 2);
     const Pair hi = __builtin_shufflevector(h, h, 1, 1, 3, 3);
-    const Pair xs = __builtin_shufflevector(x, x, 1, 0, 3, 2);
 #else
-    const Pair hr = __builtin_shuffle(h, PairIndex{0, 0, 2, 2});
-    const Pair hi = __builtin_shuffle(h, PairIndex{1, 1, 3, 3});
-    const Pair xs = __builtin_shuffle(x, PairIndex{1, 0, 3, 2});
+    const Pair hr = __builtin_shuffle(h, QuadMask{0, 0, 2, 2});
+    const Pair hi = __builtin_shuffle(h, QuadMask{1, 1, 3, 3});
 #endif
+    const Pair xs = sigproc::lanes::swapped(x);
     return x * hr + sign * (xs * hi);
 }
 
@@ -154,12 +145,12 @@ SIGPROC_INLINE void foldPairs(const double* __restrict x, const double* __restri
 {
     size_t m = 0;
     for (; m + 2 <= length; m += 2) {
-        Pair sum = productOfPairs(loadPair(x + 2 * m), loadPair(h + 2 * m));
+        Pair sum = productOfPairs(load<Pair>(x + 2 * m), load<Pair>(h + 2 * m));
         for (unsigned q = 1; q < parts; ++q) {
             const size_t at = 2 * (size_t(q) * length + m);
-            sum += productOfPairs(loadPair(x + at), loadPair(h + at));
+            sum += productOfPairs(load<Pair>(x + at), load<Pair>(h + at));
         }
-        std::memcpy(z + 2 * m, &sum, sizeof sum);
+        sigproc::lanes::store(z + 2 * m, sum);
     }
     for (; m < length; ++m) {
         double re = x[2 * m] * h[2 * m] - x[2 * m + 1] * h[2 * m + 1];

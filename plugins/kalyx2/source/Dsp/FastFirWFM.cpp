@@ -2,7 +2,7 @@
 
 #include "MathConstants.h"
 #include "Vector.h"
-#include "VectorClones.h"
+#include "VectorLanes.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -265,19 +265,14 @@ SIGPROC_INLINE void groupPassT(const double* const* spectra, const double* bank,
 // stack. A chunk is taken as two halves of four bins. Each sum and the
 // output take the same terms in the same order as in the wide pass (and so
 // the same roundings): the two give the same results.
-using Quad = double __attribute__((vector_size(32), aligned(8), may_alias));
+// The vector type's helpers are always inlined into the wide copies, so
+// the ABI note for the baseline one does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using sigproc::lanes::Quad;
 using Duo = double __attribute__((vector_size(16), aligned(8), may_alias));
-constexpr unsigned quadBins = 4;
+constexpr unsigned quadBins = sigproc::lanes::widthOf<Quad>;
 
-SIGPROC_INLINE const Quad& at4(const double* p)
-{
-    return *reinterpret_cast<const Quad*>(p);
-}
-
-SIGPROC_INLINE Quad& at4(double* p)
-{
-    return *reinterpret_cast<Quad*>(p);
-}
+SIGPROC_INLINE Quad at4(const double* p) { return sigproc::lanes::load<Quad>(p); }
 
 SIGPROC_INLINE const Duo& at2(const double* p)
 {
@@ -286,7 +281,7 @@ SIGPROC_INLINE const Duo& at2(const double* p)
 
 // The four interleaved bins at p, split: bins 0 and 2, then 1 and 3, are
 // each loaded as one vector, so that one in-lane shuffle splits the pairs.
-SIGPROC_INLINE void loadQuad(const double* p, Quad& re, Quad& im)
+SIGPROC_INLINE void loadBins(const double* p, Quad& re, Quad& im)
 {
     const Quad even = __builtin_shufflevector(at2(p), at2(p + 4), 0, 1, 2, 3);
     const Quad odd = __builtin_shufflevector(at2(p + 2), at2(p + 6), 0, 1, 2, 3);
@@ -295,12 +290,12 @@ SIGPROC_INLINE void loadQuad(const double* p, Quad& re, Quad& im)
 }
 
 // Four split bins stored interleaved at p.
-SIGPROC_INLINE void storeQuad(double* p, const Quad& re, const Quad& im)
+SIGPROC_INLINE void storeBins(double* p, Quad re, Quad im)
 {
     const Quad even = __builtin_shufflevector(re, im, 0, 4, 2, 6);
     const Quad odd = __builtin_shufflevector(re, im, 1, 5, 3, 7);
-    at4(p) = __builtin_shufflevector(even, odd, 0, 1, 4, 5);
-    at4(p + 4) = __builtin_shufflevector(even, odd, 2, 3, 6, 7);
+    sigproc::lanes::store(p, __builtin_shufflevector(even, odd, 0, 1, 4, 5));
+    sigproc::lanes::store(p + 4, __builtin_shufflevector(even, odd, 2, 3, 6, 7));
 }
 
 // A block's output alone (the wide pass with S = 0): out = sum + the sum
@@ -320,13 +315,13 @@ SIGPROC_INLINE void blockPassQ(const double* const* spectra, const double* bank,
             const double* w = spectra[s] + at;
             const double* z = chunk + s * chunkDoubles;
             Quad br, bi;
-            loadQuad(w, br, bi);
+            loadBins(w, br, bi);
             Quad ar = at4(z), ai = at4(z + chunkBins);
             o0 = o0 + ar * br;
             p0 = p0 + ar * bi;
             o20 = o20 - ai * bi;
             p20 = p20 + ai * br;
-            loadQuad(w + hh, br, bi);
+            loadBins(w + hh, br, bi);
             ar = at4(z + h);
             ai = at4(z + chunkBins + h);
             o1 = o1 + ar * br;
@@ -334,8 +329,8 @@ SIGPROC_INLINE void blockPassQ(const double* const* spectra, const double* bank,
             o21 = o21 - ai * bi;
             p21 = p21 + ai * br;
         }
-        storeQuad(out + at, o0 + o20, p0 + p20);
-        storeQuad(out + at + hh, o1 + o21, p1 + p21);
+        storeBins(out + at, o0 + o20, p0 + p20);
+        storeBins(out + at + hh, o1 + o21, p1 + p21);
     }
 }
 
@@ -370,7 +365,7 @@ SIGPROC_INLINE void groupPassQ(const double* const* spectra, const double* bank,
             auto step = [&](unsigned s, auto atEdge) FASTFIR_INLINE_LAMBDA {
                 constexpr bool edge = decltype(atEdge)::value;
                 Quad br, bi;
-                loadQuad(spectra[s] + bins, br, bi);
+                loadBins(spectra[s] + bins, br, bi);
                 if (Out && edge && s <= pend) {
                     const double* z = chunk + s * chunkDoubles;
                     const Quad ar = at4(z), ai = at4(z + chunkBins);
@@ -395,7 +390,7 @@ SIGPROC_INLINE void groupPassQ(const double* const* spectra, const double* bank,
             for (; s < lead; ++s)
                 step(s, std::true_type{});
             if (Out)
-                storeQuad(out + bins, o + o2, p + p2);
+                storeBins(out + bins, o + o2, p + p2);
             for (; s < full; ++s)
                 step(s, std::false_type{});
             for (; s < known; ++s)
@@ -404,8 +399,8 @@ SIGPROC_INLINE void groupPassQ(const double* const* spectra, const double* bank,
             for (unsigned j = 0; j < S; ++j) {
                 if (j + 1 >= partitions)
                     break;
-                at4(sums[j] + here) = r[j];
-                at4(sums[j] + here + chunkBins) = m[j];
+                sigproc::lanes::store(sums[j] + here, r[j]);
+                sigproc::lanes::store(sums[j] + here + chunkBins, m[j]);
             }
         }
     }
@@ -472,53 +467,43 @@ SIGPROC_KERNEL_WITH(FASTFIR_FUSED, void, groupPassAny,
         groupPassQuad(pass, spectra, bank, stride, partitions, sums, sum, pend, out, chunks);
 }
 
+// The loads and stores of a run of split bins, by one name for both widths.
+SIGPROC_INLINE void loadRun(const double* p, Wide& v) { v = at8(p); }
+SIGPROC_INLINE void loadRun(const double* p, Quad& v) { v = at4(p); }
+SIGPROC_INLINE void storeRun(double* p, const Wide& v) { at8(p) = v; }
+SIGPROC_INLINE void storeRun(double* p, Quad v) { sigproc::lanes::store(p, v); }
+
 // out (a run of split chunks) += the sum over k of parts[k] * spectra[k]:
 // slots of the partition bank (`stride` doubles from chunk to chunk) and
-// input spectra; with vectors of eight doubles, and of four (for the
-// processors without AVX-512, see groupPassQ), in the same order.
-SIGPROC_INLINE void addProductsWide(const double* const* parts, const double* const* spectra, unsigned terms,
+// input spectra; with vectors V of eight doubles (a chunk), or of four (two
+// halves of a chunk, for the processors without AVX-512, see groupPassQ),
+// in the same order.
+template <class V>
+SIGPROC_INLINE void addProductsWith(const double* const* parts, const double* const* spectra, unsigned terms,
                                     size_t stride, double* out, unsigned chunks)
 {
+    constexpr unsigned width = sizeof(V) / sizeof(double);
     for (size_t c = 0; c < chunks; ++c) {
-        const size_t at = c * stride;
-        const size_t here = c * chunkDoubles;
-        double* z = out + here;
-        Wide r = at8(z), m = at8(z + chunkBins);
-        for (unsigned k = 0; k < terms; ++k) {
-            const Wide ar = at8(parts[k] + at), ai = at8(parts[k] + at + chunkBins);
-            Wide br, bi;
-            loadBins(spectra[k] + here, br, bi);
-            r = r + ar * br;
-            m = m + ar * bi;
-            r = r - ai * bi;
-            m = m + ai * br;
-        }
-        at8(z) = r;
-        at8(z + chunkBins) = m;
-    }
-}
-
-SIGPROC_INLINE void addProductsQuad(const double* const* parts, const double* const* spectra, unsigned terms,
-                                    size_t stride, double* out, unsigned chunks)
-{
-    for (size_t c = 0; c < chunks; ++c) {
-        for (unsigned half = 0; half < chunkBins / quadBins; ++half) {
-            const size_t at = c * stride + half * quadBins;
-            const size_t here = c * chunkDoubles + half * quadBins;
-            const size_t bins = c * chunkDoubles + half * 2 * quadBins;
+        for (unsigned half = 0; half < chunkBins / width; ++half) {
+            const size_t at = c * stride + half * width;
+            const size_t here = c * chunkDoubles + half * width;
+            const size_t bins = c * chunkDoubles + half * 2 * width;
             double* z = out + here;
-            Quad r = at4(z), m = at4(z + chunkBins);
+            V r, m;
+            loadRun(z, r);
+            loadRun(z + chunkBins, m);
             for (unsigned k = 0; k < terms; ++k) {
-                const Quad ar = at4(parts[k] + at), ai = at4(parts[k] + at + chunkBins);
-                Quad br, bi;
-                loadQuad(spectra[k] + bins, br, bi);
+                V ar, ai, br, bi;
+                loadRun(parts[k] + at, ar);
+                loadRun(parts[k] + at + chunkBins, ai);
+                loadBins(spectra[k] + bins, br, bi);
                 r = r + ar * br;
                 m = m + ar * bi;
                 r = r - ai * bi;
                 m = m + ai * br;
             }
-            at4(z) = r;
-            at4(z + chunkBins) = m;
+            storeRun(z, r);
+            storeRun(z + chunkBins, m);
         }
     }
 }
@@ -529,9 +514,9 @@ SIGPROC_KERNEL_WITH(FASTFIR_FUSED, void, addProducts,
 {
     // The copy's vectors, as in groupPassAny.
     if constexpr (Path != 1)
-        addProductsWide(parts, spectra, terms, stride, out, chunks);
+        addProductsWith<Wide>(parts, spectra, terms, stride, out, chunks);
     else
-        addProductsQuad(parts, spectra, terms, stride, out, chunks);
+        addProductsWith<Quad>(parts, spectra, terms, stride, out, chunks);
 }
 
 void runPass(Pass pass, const double* const* spectra, const double* bank, size_t stride, unsigned partitions,

@@ -1,7 +1,7 @@
 #include "LmsPredictor.h"
 
 #include "Vector.h"
-#include "VectorClones.h"
+#include "VectorLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +54,7 @@ struct Prediction
 // The vector type's helpers are always inlined into the wide copies, so
 // the ABI note for the baseline one does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Lanes __attribute__((vector_size(64)));
-typedef long long LaneIndex __attribute__((vector_size(64)));
+using sigproc::lanes::Lanes;
 constexpr int perVector = 4; // complex values a vector
 
 // The same eight doubles as two halves of four, for the AVX2 copy: there
@@ -63,8 +62,8 @@ constexpr int perVector = 4; // complex values a vector
 // stack (inserts, extracts and the pair swap element by element), and the
 // halves' loads then wait on stores of other sizes. Every lane is computed
 // as in Lanes.
-typedef double Quad __attribute__((vector_size(32)));
-typedef long long QuadIndex __attribute__((vector_size(32)));
+using sigproc::lanes::Quad;
+using sigproc::lanes::swapped;
 
 struct Halves
 {
@@ -112,26 +111,8 @@ SIGPROC_INLINE V pairs(double a, double b)
         return V{a, b, a, b, a, b, a, b};
 }
 
-SIGPROC_INLINE Quad swappedQuad(Quad v)
-{
-#if defined(__clang__)
-    return __builtin_shufflevector(v, v, 1, 0, 3, 2);
-#else
-    return __builtin_shuffle(v, QuadIndex{1, 0, 3, 2});
-#endif
-}
-
 // (re, im) to (im, re) in each pair.
-SIGPROC_INLINE Halves swapped(Halves v) { return {swappedQuad(v.lo), swappedQuad(v.hi)}; }
-
-SIGPROC_INLINE Lanes swapped(Lanes v)
-{
-#if defined(__clang__)
-    return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
-#else
-    return __builtin_shuffle(v, LaneIndex{1, 0, 3, 2, 5, 4, 7, 6});
-#endif
-}
+SIGPROC_INLINE Halves swapped(Halves v) { return {swapped(v.lo), swapped(v.hi)}; }
 
 // ((v0 + v1) + (v2 + v3)) + ((v4 + v5) + (v6 + v7)), each level of the
 // tree in one vector addition.
@@ -142,9 +123,9 @@ SIGPROC_INLINE double sumOf(Lanes v)
     const Lanes b = a + __builtin_shufflevector(a, a, 2, 3, 0, 1, 6, 7, 4, 5);
     const Lanes c = b + __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
 #else
-    const Lanes a = v + __builtin_shuffle(v, LaneIndex{1, 0, 3, 2, 5, 4, 7, 6});
-    const Lanes b = a + __builtin_shuffle(a, LaneIndex{2, 3, 0, 1, 6, 7, 4, 5});
-    const Lanes c = b + __builtin_shuffle(b, LaneIndex{4, 5, 6, 7, 0, 1, 2, 3});
+    const Lanes a = v + __builtin_shuffle(v, sigproc::lanes::Mask{1, 0, 3, 2, 5, 4, 7, 6});
+    const Lanes b = a + __builtin_shuffle(a, sigproc::lanes::Mask{2, 3, 0, 1, 6, 7, 4, 5});
+    const Lanes c = b + __builtin_shuffle(b, sigproc::lanes::Mask{4, 5, 6, 7, 0, 1, 2, 3});
 #endif
     return c[0];
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -36,63 +35,45 @@ struct Extremes
     double minRe, maxRe, minIm, maxIm;
 };
 
-// Eight parts (four samples, real and imaginary alternating). The vector
-// type's helpers are always inlined into the wide copies, so the ABI note
-// for the baseline one does not apply.
+// The scan of extremes() below with vectors of type V (eight or four
+// parts: four or two samples, real and imaginary alternating), each of its
+// vectors of eight parts as 8 / width vectors of V. The vector type's
+// helpers are always inlined into the wide copies, so the ABI note for the
+// baseline one does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
-using sigproc::lanes::Lanes;
-using sigproc::lanes::load;
-using sigproc::lanes::select;
-
-// The scan of extremes() below for the AVX2 copy, each eight-part vector
-// there as its two halves of four: GCC moves the halves of an eight-double
-// vector through the stack on that target. Every lane as there.
-typedef double Quad __attribute__((vector_size(32)));
-typedef long long QuadMask __attribute__((vector_size(32)));
-
-SIGPROC_INLINE Quad loadQuad(const double* p)
+template <class V>
+SIGPROC_INLINE Extremes extremesWith(const COMPLEX* samples, int count)
 {
-    Quad v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-SIGPROC_INLINE Quad selectQuad(QuadMask take, Quad a, Quad b)
-{
-    QuadMask ai, bi;
-    std::memcpy(&ai, &a, sizeof a);
-    std::memcpy(&bi, &b, sizeof b);
-    const QuadMask r = (ai & take) | (bi & ~take);
-    Quad out;
-    std::memcpy(&out, &r, sizeof out);
-    return out;
-}
-
-SIGPROC_INLINE Extremes extremesInHalves(const COMPLEX* samples, int count)
-{
+    using sigproc::lanes::load;
+    using sigproc::lanes::select;
+    constexpr unsigned width = sigproc::lanes::widthOf<V>;
+    constexpr unsigned pieces = 8 / width;
     const double* p = reinterpret_cast<const double*>(samples);
     const size_t parts = 2 * static_cast<size_t>(count);
-    const Quad first = {samples[0].re, samples[0].im, samples[0].re, samples[0].im};
-    // [0] the lanes 0 to 3 of low0 in extremes(), [1] its lanes 4 to 7.
-    Quad low0[2] = {first, first}, high0[2] = {first, first}, low1[2] = {first, first}, high1[2] = {first, first};
+    const V first = sigproc::lanes::pairs<V>(samples[0].re, samples[0].im);
+    // [h] the lanes h width to (h + 1) width - 1 of the eight parts.
+    V low0[pieces], high0[pieces], low1[pieces], high1[pieces];
+    for (unsigned h = 0; h < pieces; ++h)
+        low0[h] = high0[h] = low1[h] = high1[h] = first;
     size_t k = 0;
     for (; k + 16 <= parts; k += 16)
-        for (int h = 0; h < 2; ++h) {
-            const Quad a = loadQuad(p + k + 4 * h), b = loadQuad(p + k + 8 + 4 * h);
-            low0[h] = selectQuad(a < low0[h], a, low0[h]);
-            high0[h] = selectQuad(high0[h] < a, a, high0[h]);
-            low1[h] = selectQuad(b < low1[h], b, low1[h]);
-            high1[h] = selectQuad(high1[h] < b, b, high1[h]);
+        for (unsigned h = 0; h < pieces; ++h) {
+            const V a = load<V>(p + k + width * h), b = load<V>(p + k + 8 + width * h);
+            low0[h] = select(a < low0[h], a, low0[h]);
+            high0[h] = select(high0[h] < a, a, high0[h]);
+            low1[h] = select(b < low1[h], b, low1[h]);
+            high1[h] = select(high1[h] < b, b, high1[h]);
         }
     Extremes e{samples[0].re, samples[0].re, samples[0].im, samples[0].im};
-    for (int j = 0; j < 8; ++j) {
-        double& low = (j & 1) ? e.minIm : e.minRe;
-        double& high = (j & 1) ? e.maxIm : e.maxRe;
-        low = std::min(low, low0[j / 4][j % 4]);
-        low = std::min(low, low1[j / 4][j % 4]);
-        high = std::max(high, high0[j / 4][j % 4]);
-        high = std::max(high, high1[j / 4][j % 4]);
-    }
+    for (unsigned h = 0; h < pieces; ++h)
+        for (unsigned i = 0; i < width; ++i) {
+            double& low = (i & 1) ? e.minIm : e.minRe;
+            double& high = (i & 1) ? e.maxIm : e.maxRe;
+            low = std::min(low, low0[h][i]);
+            low = std::min(low, low1[h][i]);
+            high = std::max(high, high0[h][i]);
+            high = std::max(high, high1[h][i]);
+        }
     for (size_t i = k / 2; i < static_cast<size_t>(count); ++i) {
         e.minRe = std::min(e.minRe, samples[i].re);
         e.maxRe = std::max(e.maxRe, samples[i].re);
@@ -107,40 +88,15 @@ SIGPROC_INLINE Extremes extremesInHalves(const COMPLEX* samples, int count)
 // comparisons of std::min and std::max (a part that is not a number never
 // replaces one; a first sample that is not a number stays). Which of two
 // equal zeros a lane keeps may differ from one scan in order, which the
-// levels, taken from the magnitudes, do not see.
+// levels, taken from the magnitudes, do not see. The AVX2 copy takes each
+// vector of eight parts as its two halves of four: GCC moves the halves of
+// an eight-double vector through the stack on that target.
 SIGPROC_KERNEL(Extremes, extremes, (const COMPLEX* samples, int count), (samples, count))
 {
-    const double* p = reinterpret_cast<const double*>(samples);
-    const size_t parts = 2 * static_cast<size_t>(count);
     if constexpr (Path == 1)
-        return extremesInHalves(samples, count);
-    const Lanes first = {samples[0].re, samples[0].im, samples[0].re, samples[0].im,
-                         samples[0].re, samples[0].im, samples[0].re, samples[0].im};
-    Lanes low0 = first, high0 = first, low1 = first, high1 = first;
-    size_t k = 0;
-    for (; k + 16 <= parts; k += 16) {
-        const Lanes a = load(p + k), b = load(p + k + 8);
-        low0 = select(a < low0, a, low0);
-        high0 = select(high0 < a, a, high0);
-        low1 = select(b < low1, b, low1);
-        high1 = select(high1 < b, b, high1);
-    }
-    Extremes e{samples[0].re, samples[0].re, samples[0].im, samples[0].im};
-    for (int j = 0; j < 8; ++j) {
-        double& low = (j & 1) ? e.minIm : e.minRe;
-        double& high = (j & 1) ? e.maxIm : e.maxRe;
-        low = std::min(low, low0[j]);
-        low = std::min(low, low1[j]);
-        high = std::max(high, high0[j]);
-        high = std::max(high, high1[j]);
-    }
-    for (size_t i = k / 2; i < static_cast<size_t>(count); ++i) {
-        e.minRe = std::min(e.minRe, samples[i].re);
-        e.maxRe = std::max(e.maxRe, samples[i].re);
-        e.minIm = std::min(e.minIm, samples[i].im);
-        e.maxIm = std::max(e.maxIm, samples[i].im);
-    }
-    return e;
+        return extremesWith<sigproc::lanes::Quad>(samples, count);
+    else
+        return extremesWith<sigproc::lanes::Lanes>(samples, count);
 }
 
 } // namespace rxmeter
