@@ -5,7 +5,8 @@
 #include <cstring>
 
 // Eight doubles in one vector (four complex samples, or eight parts), four
-// doubles in one (two complex samples), and the few helpers the wide loops
+// doubles in one (two complex samples), two (one sample, the baseline's
+// register), and the few helpers the wide loops
 // share. The eight are the vector of AVX-512; on AVX2 GCC moves the halves
 // of such a vector through the stack, so the loops of the copies without
 // AVX-512 take four at a time. The helpers are always inlined into the wide
@@ -17,10 +18,12 @@ namespace lanes {
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Lanes __attribute__((vector_size(64)));
 typedef double Quad __attribute__((vector_size(32)));
+typedef double Duo __attribute__((vector_size(16)));
 // The integer vectors of the same shapes: the lanes a comparison takes, and
 // the indices of a shuffle.
 typedef long long Mask __attribute__((vector_size(64)));
 typedef long long QuadMask __attribute__((vector_size(32)));
+typedef long long DuoMask __attribute__((vector_size(16)));
 constexpr unsigned width = 8;
 
 template <class V>
@@ -34,6 +37,11 @@ template <>
 struct MaskOf<Quad>
 {
     typedef QuadMask type;
+};
+template <>
+struct MaskOf<Duo>
+{
+    typedef DuoMask type;
 };
 
 // The doubles in a vector of type V.

@@ -16,13 +16,17 @@ using sigproc::lanes::Quad;
 // lane is one of the two as it stands.
 SIGPROC_INLINE Lanes larger(Lanes v, Lanes m) { return sigproc::lanes::select(v > m, v, m); }
 
-SIGPROC_INLINE Quad larger(Quad v, Quad m) { return v > m ? v : m; }
+template <class V>
+SIGPROC_INLINE V larger(V v, V m)
+{
+    return v > m ? v : m;
+}
 
 // The scan with vectors of type V in `ways` running maxima: eight doubles
-// in four, as AVX-512 holds them; four doubles (AVX2, or two halves of
-// SSE2) in eight, so that as many comparisons are in flight as the
-// processor takes. A vector of eight would be split there by the compiler,
-// and its comparisons and selects lane by lane.
+// in four, as AVX-512 holds them; four doubles (AVX2) or two (SSE2) in
+// eight, so that as many comparisons are in flight as the processor takes.
+// A vector wider than the registers would be split by the compiler, and its
+// comparisons and selects lane by lane.
 template <class V, unsigned ways>
 SIGPROC_INLINE double linePeakWith(const double* p, size_t count)
 {
@@ -59,13 +63,15 @@ SIGPROC_KERNEL(double, agcLinePeak, (const Kestrova::complex<double>* line, int3
 {
     const double* p = reinterpret_cast<const double*>(line);
     const size_t count = 2 * static_cast<size_t>(std::max<int32_t>(n, 0));
-    // The copy's vectors: four doubles for the AVX2 copy, where GCC moves the
-    // halves of an eight-double vector through the stack; eight for the
-    // others (the baseline's measured quicker so, and AVX-512 holds them).
-    if constexpr (Path != 1)
+    // The copy's vectors, its processors' registers: eight doubles for the
+    // AVX-512 copy, four for the AVX2 one and two for the baseline (a wider
+    // vector is split by the compiler there, its comparisons lane by lane).
+    if constexpr (Path == 2)
         return linePeakWith<Lanes, 4>(p, count);
-    else
+    else if constexpr (Path == 1)
         return linePeakWith<Quad, 8>(p, count);
+    else
+        return linePeakWith<sigproc::lanes::Duo, 8>(p, count);
 }
 
 template class Ks_Agc<double>;
