@@ -247,7 +247,7 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     // reserved 0.
     QVERIFY2(m.captured(5).toInt() == 0, qPrintable(m.captured(7)));
     QVERIFY2(m.captured(1).toInt() > 100, tailText.constData());
-    // iqRate / 2048 frames a second, within 2 %, of the samples the radio
+    // iqRate / 2048 frames a second (at most 2 % less) of the samples the radio
     // sent in the window: 200 a packet per receiver, rate / 200 packets a
     // second each. What the radio sent, not what the program answered, is
     // the measure: a program too slow for the stream misses packets before
@@ -267,8 +267,13 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     qInfo("radio sent %.1f %% of its rate, the program answered %.1f %% of that; %.2f frames/s expected, %.2f "
           "received",
           100.0 * radioShare, 100.0 * answeredShare, expected, rate);
-    const bool heldTheRate = std::abs(rate - expected) <= 0.02 * expected
-        && (radioShare <= 0.995 || std::abs(rate - full) <= 0.02 * full);
+    // No more than 2 % below; above, up to a tenth: frames held up before
+    // the peer's window opened (the peer or the program stalled on a busy
+    // machine) arrive inside it on top of the stream's own (24.7 of 23.4
+    // frames/s were seen so on two cores). A wrong conversion ratio moves
+    // the tone's bin below.
+    const auto within = [](double got, double want) { return got >= 0.98 * want && got <= 1.1 * want; };
+    const bool heldTheRate = within(rate, expected) && (radioShare <= 0.995 || within(rate, full));
     if (!keepsUp) {
         // The slowed chain: the check above must see the loss.
         QVERIFY2(!heldTheRate, qPrintable(QStringLiteral("a chain slowed by %1 us a packet passed the rate check "
