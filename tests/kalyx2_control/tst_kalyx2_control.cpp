@@ -225,16 +225,16 @@ struct Rig
         }
         return out;
     }
-    // Waits until the radio has received nothing new for 80 ms (at most
+    // Waits until the radio has received nothing new for quietMs (at most
     // 30 s, for a channel that keeps sending: the caller's comparison then
     // shows what came).
-    QStringList settledLog() const
+    QStringList settledLog(int quietMs = 80) const
     {
         QElapsedTimer clock;
         clock.start();
         int count = -1;
         while (clock.elapsed() < 30000) {
-            QTest::qWait(80);
+            QTest::qWait(quietMs);
             const int now = radio()->requests(-1, -1).size();
             if (now == count)
                 break;
@@ -242,10 +242,13 @@ struct Rig
         }
         return log();
     }
-    // Forgets what the radio received, once what is on its way has arrived.
+    // Forgets what the radio received, once what is on its way has arrived:
+    // after a longer quiet spell than settledLog's own, as a command of the
+    // preparation that a busy machine holds up past it would be counted as
+    // the action's (two such were seen in a full sanitized run).
     void clear()
     {
-        settledLog();
+        settledLog(400);
         radio()->clearRequests();
     }
 
