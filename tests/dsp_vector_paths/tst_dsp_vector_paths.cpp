@@ -226,7 +226,7 @@ private slots:
     void resampler();
     void nfm_data() { lengths(); }
     void nfm();
-    void decimatingFir_data() { lengths(); }
+    void decimatingFir_data();
     void decimatingFir();
     void lmsPredictor_data() { lengths(); }
     void lmsPredictor();
@@ -239,11 +239,15 @@ private:
     // 0, 1, and each side of the widths of a vector (4 and 8 doubles, 8 and
     // 16 floats, two of them in a step), odd and long blocks; on a vector
     // boundary and off it.
+    static std::vector<int> lengthsOfRows()
+    {
+        return {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 257, 1000, 4099};
+    }
     static void lengths()
     {
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("offset");
-        for (int n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 257, 1000, 4099})
+        for (int n : lengthsOfRows())
             for (int offset : {0, 1, 3})
                 QTest::addRow("%d at +%d", n, offset) << n << offset;
     }
@@ -624,15 +628,33 @@ void TestVectorPaths::nfm()
     });
 }
 
+void TestVectorPaths::decimatingFir_data()
+{
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("offset");
+    // A short filter: the direct sums at every length.
+    for (int n : lengthsOfRows())
+        for (int offset : {0, 1, 3})
+            QTest::addRow("301 taps, %d at +%d", n, offset) << 301 << n << offset;
+    // The receiver's filter (1500 taps by 8): calls of its block length and
+    // longer take the transforms and their fold; 1000 stays below them, and
+    // 4099 is a whole chunk of the filter and then three samples more.
+    for (int n : {1000, 1600, 2048, 4096, 4099})
+        for (int offset : {0, 1, 3})
+            QTest::addRow("1500 taps, %d at +%d", n, offset) << 1500 << n << offset;
+}
+
 void TestVectorPaths::decimatingFir()
 {
-    compareOnRow([](QStringList& failures, int n, int offset) {
+    QFETCH(int, taps);
+    compareOnRow([taps](QStringList& failures, int n, int offset) {
         for (bool prepared : {false, true})
             comparePaths(failures, prepared ? "DecimatingFir, prepared" : "DecimatingFir", [=]() {
                 DecimatingFir fir;
                 std::mt19937 random(7);
                 std::uniform_real_distribution<double> d(-0.1, 0.1);
-                std::vector<double> h(301);
+                std::vector<double> h(static_cast<size_t>(taps));
                 for (double& t : h)
                     t = d(random);
                 fir.setTaps(h);
