@@ -1,5 +1,7 @@
 #include "FlowLayout.h"
 
+#include <QPair>
+#include <QVector>
 #include <QWidget>
 
 FlowLayout::FlowLayout(QWidget* parent, int margin, int hSpacing, int vSpacing)
@@ -26,6 +28,32 @@ FlowLayout::~FlowLayout()
 void FlowLayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);
+    invalidate();
+}
+
+void FlowLayout::addLayout(QLayout* layout)
+{
+    insertLayout(-1, layout);
+}
+
+void FlowLayout::insertItem(int index, QLayoutItem* item)
+{
+    if (index < 0 || index > m_items.size())
+        index = m_items.size();
+    m_items.insert(index, item);
+    invalidate();
+}
+
+void FlowLayout::insertWidget(int index, QWidget* widget)
+{
+    addChildWidget(widget);
+    insertItem(index, new QWidgetItem(widget));
+}
+
+void FlowLayout::insertLayout(int index, QLayout* layout)
+{
+    addChildLayout(layout);
+    insertItem(index, layout);
 }
 
 int FlowLayout::horizontalSpacing() const
@@ -50,9 +78,13 @@ QLayoutItem* FlowLayout::itemAt(int index) const
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {
-    if (index >= 0 && index < m_items.size())
-        return m_items.takeAt(index);
-    return nullptr;
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    QLayoutItem* item = m_items.takeAt(index);
+    if (QLayout* layout = item->layout())
+        layout->setParent(nullptr);
+    invalidate();
+    return item;
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const
@@ -76,16 +108,34 @@ void FlowLayout::setGeometry(const QRect& rect)
     doLayout(rect, false);
 }
 
+// All items in one row: what the layout would like, and at that width its
+// height is one row's (the height a box layout above it bounds it to when it
+// may not grow, while its height for a narrower width still wins).
 QSize FlowLayout::sizeHint() const
 {
-    return minimumSize();
+    int width = 0;
+    int height = 0;
+    int items = 0;
+    for (const QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint().expandedTo(item->minimumSize());
+        width += hint.width();
+        height = qMax(height, hint.height());
+        ++items;
+    }
+    if (items > 1)
+        width += (items - 1) * qMax(0, horizontalSpacing());
+    const QMargins m = contentsMargins();
+    return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
 }
 
 QSize FlowLayout::minimumSize() const
 {
     QSize size;
     for (const QLayoutItem* item : m_items)
-        size = size.expandedTo(item->minimumSize());
+        if (!item->isEmpty())
+            size = size.expandedTo(item->minimumSize().expandedTo(item->sizeHint()));
     const QMargins m = contentsMargins();
     size += QSize(m.left() + m.right(), m.top() + m.bottom());
     return size;
@@ -99,8 +149,19 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    // The items of the row being filled, placed once the row is complete
+    // and so its height known.
+    QVector<QPair<QLayoutItem*, QRect>> line;
+    auto placeLine = [&] {
+        if (!testOnly)
+            for (const auto& [item, place] : qAsConst(line))
+                item->setGeometry(QRect(QPoint(place.x(), y + (lineHeight - place.height()) / 2), place.size()));
+        line.clear();
+    };
 
     for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
         const QWidget* wid = item->widget();
         int spaceX = horizontalSpacing();
         if (spaceX == -1 && wid)
@@ -108,18 +169,20 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
         int spaceY = verticalSpacing();
         if (spaceY == -1 && wid)
             spaceY = wid->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Vertical);
-        int nextX = x + item->sizeHint().width() + spaceX;
-        if (nextX - spaceX > area.right() && lineHeight > 0) {
+        const QSize hint = item->sizeHint().expandedTo(item->minimumSize());
+        int nextX = x + hint.width() + spaceX;
+        if (nextX - spaceX > area.right() + 1 && lineHeight > 0) {
+            placeLine();
             x = area.x();
             y = y + lineHeight + spaceY;
-            nextX = x + item->sizeHint().width() + spaceX;
+            nextX = x + hint.width() + spaceX;
             lineHeight = 0;
         }
-        if (!testOnly)
-            item->setGeometry(QRect(QPoint(x, y), item->sizeHint()));
+        line.append({item, QRect(QPoint(x, y), hint)});
         x = nextX;
-        lineHeight = qMax(lineHeight, item->sizeHint().height());
+        lineHeight = qMax(lineHeight, hint.height());
     }
+    placeLine();
     return y + lineHeight - rect.y() + bottom;
 }
 

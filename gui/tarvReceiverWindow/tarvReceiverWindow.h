@@ -29,6 +29,7 @@ class DeviceManagerAbstract;
 class Equalizer;
 class ExtMeter;
 class FiltersWidgets;
+class FlowLayout;
 class ManagerLoader;
 class MicrophoneControl;
 class ModulationWidget;
@@ -712,11 +713,14 @@ private:
     ExtMeter* m_extMeter = nullptr;
     Transmitter* m_transmitter = nullptr;
 
-    // Tool rows.
+    // Tool rows: the switches, and the voice, level and speed controls
+    // below them. Each wraps onto further rows where the window is too
+    // narrow for it, and the rows' widget is as high as its rows need at
+    // its width.
     QWidget* m_manageTools = nullptr;
     QVBoxLayout* m_layoutManageToolsMain = nullptr;
-    QHBoxLayout* m_layoutManageTools = nullptr;
-    QHBoxLayout* m_layoutSliders = nullptr;
+    FlowLayout* m_layoutManageTools = nullptr;
+    FlowLayout* m_layoutSliders = nullptr;
     QSpacerItem* m_slidersStretch = nullptr;
     QPushButton* m_buttonMox = nullptr;
     QPushButton* m_buttonTone = nullptr;

@@ -13,6 +13,7 @@
 #include "Equalizer.h"
 #include "ExtMeter.h"
 #include "FiltersWidgets.h"
+#include "FlowLayout.h"
 #include "ManagerLoader.h"
 #include "MicrophoneControl.h"
 #include "ModulationWidget.h"
@@ -48,14 +49,14 @@ bool displayChecked(tarvOptions* options, const char* name)
 }
 
 // Takes a widget out of whichever of the rows holds it.
-void takeOut(QWidget* w, std::initializer_list<QBoxLayout*> rows)
+void takeOut(QWidget* w, std::initializer_list<FlowLayout*> rows)
 {
-    for (QBoxLayout* row : rows)
+    for (FlowLayout* row : rows)
         if (row->indexOf(w) >= 0)
             row->removeWidget(w);
 }
 
-void place(QBoxLayout* row, int index, QWidget* w, std::initializer_list<QBoxLayout*> rows)
+void place(FlowLayout* row, int index, QWidget* w, std::initializer_list<FlowLayout*> rows)
 {
     takeOut(w, rows);
     row->insertWidget(qBound(0, index, row->count()), w);
@@ -382,7 +383,7 @@ void tarvReceiverWindow::reinitGui(DeviceFunctionsAbstract* functions)
                            static_cast<QWidget*>(m_buttonSwap), static_cast<QWidget*>(m_scaleB)})
             w->setEnabled(true);
         if (!tx) {
-            const std::initializer_list<QBoxLayout*> rows = {m_layoutManageTools, m_layoutSliders};
+            const std::initializer_list<FlowLayout*> rows = {m_layoutManageTools, m_layoutSliders};
             place(m_layoutManageTools, 2, m_buttonMixer, rows);
             place(m_layoutManageTools, 3, m_buttonEq, rows);
             place(m_layoutManageTools, 7, m_buttonIq, rows);
@@ -550,10 +551,7 @@ void tarvReceiverWindow::onControlsVisible(DeviceFunctionsAbstract::Mode mode)
     const bool tx = m_functions && m_functions->txMaxChannel() != 0;
     const bool remote = m_mediatorRemote.remote();
     const bool show = tx || remote;
-    const bool big = displayChecked(m_options, "chbDisplay4K");
-    const int low = big ? 36 : 26;
-    const int high = big ? 70 : 48;
-    const std::initializer_list<QBoxLayout*> rows = {m_layoutManageTools, m_layoutSliders};
+    const std::initializer_list<FlowLayout*> rows = {m_layoutManageTools, m_layoutSliders};
 
     m_buttonCtcss->hide();
     m_buttonCtcssMenu->hide();
@@ -573,7 +571,7 @@ void tarvReceiverWindow::onControlsVisible(DeviceFunctionsAbstract::Mode mode)
             w->setVisible(visible);
     };
     // IQ, Mixer, EQ (and the RF label and slider) after a reference widget.
-    auto placeAfter = [&](QBoxLayout* row, QWidget* reference, bool withRf, int rfOffset) {
+    auto placeAfter = [&](FlowLayout* row, QWidget* reference, bool withRf, int rfOffset) {
         QWidget* moved[] = {m_buttonIq, m_buttonMixer, m_buttonEq, m_labelRf, m_sliderRf};
         for (QWidget* w : moved)
             if (withRf || (w != m_labelRf && w != m_sliderRf))
@@ -594,7 +592,8 @@ void tarvReceiverWindow::onControlsVisible(DeviceFunctionsAbstract::Mode mode)
             placeAfter(m_layoutManageTools, m_buttonStereo, true, 4);
     };
 
-    int height = low;
+    // The rows' height follows from what they show at the window's width
+    // (their layouts' height for that width), in every mode and density.
     switch (mode) {
     case DeviceFunctionsAbstract::AM:
     case DeviceFunctionsAbstract::SAM:
@@ -607,7 +606,6 @@ void tarvReceiverWindow::onControlsVisible(DeviceFunctionsAbstract::Mode mode)
         setTxControls(show);
         standard();
         setNfmControls(false);
-        height = show ? high : low;
         break;
     case DeviceFunctionsAbstract::NFM:
         setTxControls(show);
@@ -615,7 +613,6 @@ void tarvReceiverWindow::onControlsVisible(DeviceFunctionsAbstract::Mode mode)
         m_sliderRf->hide();
         m_labelRf->hide();
         setNfmControls(show);
-        height = show ? high : low;
         break;
     case DeviceFunctionsAbstract::WFM:
         setTxControls(false);
@@ -634,7 +631,6 @@ void tarvReceiverWindow::onControlsVisible(DeviceFunctionsAbstract::Mode mode)
     default:
         break;
     }
-    m_manageTools->setFixedHeight(height);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "Equalizer.h"
 #include "ExtMeter.h"
 #include "FiltersWidgets.h"
+#include "FlowLayout.h"
 #include "Manager.h"
 #include "ManagerLoader.h"
 #include "MicrophoneControl.h"
@@ -183,6 +184,43 @@ public:
 
 private:
     QWidget* m_cover;
+};
+
+// Keeps a widget of wrapping rows exactly as high as its rows need at its
+// width: on every change of its rows (a control shown, hidden, moved or
+// resized) and of its width, also while the window is hidden, when its own
+// layout request would go unanswered and the window's layout would keep the
+// rows at their old height (pressed together or cut off).
+class HeightFollowsRows : public QObject
+{
+public:
+    explicit HeightFollowsRows(QWidget* rows) : QObject(rows), m_rows(rows)
+    {
+        rows->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_rows && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        QLayout* layout = m_rows->layout();
+        if (!layout)
+            return;
+        // Laid out again at once, so that the next change asks again.
+        layout->activate();
+        const int height = qMax(0, layout->totalHeightForWidth(m_rows->width()));
+        if (m_rows->minimumHeight() != height || m_rows->maximumHeight() != height)
+            m_rows->setFixedHeight(height);
+    }
+
+    QWidget* m_rows;
 };
 
 // Runs `apply` once after VFO A or the left part of the frequency strip has
@@ -481,10 +519,24 @@ void tarvReceiverWindow::layoutTree()
     // First tool row.
     m_manageTools = makeContainer("WidgetManageTools");
     m_layoutManageToolsMain = makeLayout<QVBoxLayout>(m_manageTools, "LayoutManageToolsMain", 0, 0, 0, 0, 0);
-    m_layoutManageTools = makeLayout<QHBoxLayout>(nullptr, "LayoutManageTools", 1, 0, 1, 0, 2);
-    m_layoutSliders = makeLayout<QHBoxLayout>(nullptr, "LayoutManageToolsSliders", 1, 0, 1, 0, 2);
+    // Both rows wrap where the window is too narrow for them (the NFM tone
+    // switches beside the transmit switches need more than the first-start
+    // width); the rows' widget takes the height its rows need at its width
+    // from the window's layout, so no row is pressed below its controls.
+    auto flow = [](const char* name) {
+        auto* row = new FlowLayout(0, 2, 2);
+        row->setObjectName(QLatin1String(name));
+        row->setContentsMargins(1, 0, 1, 0);
+        return row;
+    };
+    m_layoutManageTools = flow("LayoutManageTools");
+    m_layoutSliders = flow("LayoutManageToolsSliders");
     m_layoutManageToolsMain->addLayout(m_layoutManageTools);
     m_layoutManageToolsMain->addLayout(m_layoutSliders);
+    m_layoutManageToolsMain->setSpacing(2);
+    QSizePolicy rowsPolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    rowsPolicy.setHeightForWidth(true);
+    m_manageTools->setSizePolicy(rowsPolicy);
 
     auto* breakInPair = makeLayout<QHBoxLayout>(nullptr, nullptr, 0, 0, 0, 0, 0);
     breakInPair->addWidget(m_buttonBreakIn);
@@ -705,6 +757,8 @@ void tarvReceiverWindow::layoutTree()
     m_secondaryInner->lower();
     new CoverParent(m_secondaryInner);
     new SideReserve(left, right, outerLeft, outerRight, layoutOuter);
+
+    new HeightFollowsRows(m_manageTools);
 
     // The window.
     auto* layoutMain = makeLayout<QVBoxLayout>(this, "LayoutMain", 0, 0, 0, 0, 0);

@@ -581,13 +581,13 @@ void tst_receiver_window::tree_data()
     // The two tool rows as construction leaves them for a device that can
     // transmit, in LSB: IQ, Mixer, EQ and the RF controls in the second row.
     QTest::newRow("first tool row")
-        << "layout:LayoutManageTools" << "LayoutManageTools" << "QHBoxLayout"
+        << "layout:LayoutManageTools" << "LayoutManageTools" << "FlowLayout"
         << QStringList{"ButtonMox",     "ButtonTone",    "ButtonVac",    "ButtonSql",   "ButtonMuteRx",
                        "ButtonVox",     "ButtonRNF",     "<layout>",     "<layout>",    "ButtonLineout",
                        "ButtonLineout", "ButtonEiBi",    "<QPushButton>", "mode panel", "LayBurstTone",
                        "LayCTCSS",      "LayRPTR",       "<spacer>"};
     QTest::newRow("second tool row")
-        << "layout:LayoutManageToolsSliders" << "LayoutManageToolsSliders" << "QHBoxLayout"
+        << "layout:LayoutManageToolsSliders" << "LayoutManageToolsSliders" << "FlowLayout"
         << QStringList{"ButtonVoicePlay", "ButtonVoiceRec", "ButtonIQ",       "ButtonMixer",     "ButtonEq",
                        "<spacer>",        "LabelRf",        "SliderRf",       "LabelDrive",      "SliderDrive",
                        "LabelToneDrive",  "SliderToneDrive", "ButtonSpeed",   "SliderCwSpeed",   "ButtonFullScreen"};
@@ -952,23 +952,22 @@ void tst_receiver_window::controlsVisible_data()
     QTest::addColumn<bool>("stereo");
     QTest::addColumn<bool>("nfm");
     QTest::addColumn<QString>("iqRow");
-    QTest::addColumn<int>("height");
 
     const int usb = DeviceFunctionsAbstract::USB, nfm = DeviceFunctionsAbstract::NFM,
               wfm = DeviceFunctionsAbstract::WFM, drm = DeviceFunctionsAbstract::DRM;
     const QString tools = "LayoutManageTools", sliders = "LayoutManageToolsSliders";
-    QTest::newRow("USB tx") << usb << true << false << false << true << true << false << false << sliders << 48;
-    QTest::newRow("USB tx 4K") << usb << true << false << true << true << true << false << false << sliders << 70;
-    QTest::newRow("USB rx only") << usb << false << false << false << false << true << false << false << tools << 26;
-    QTest::newRow("USB rx only 4K") << usb << false << false << true << false << true << false << false << tools << 36;
-    QTest::newRow("USB remote rx") << usb << false << true << false << true << true << false << false << sliders << 48;
-    QTest::newRow("NFM tx") << nfm << true << false << false << true << false << false << true << sliders << 48;
-    QTest::newRow("NFM tx 4K") << nfm << true << false << true << true << false << false << true << sliders << 70;
-    QTest::newRow("NFM rx only") << nfm << false << false << false << false << false << false << false << tools << 26;
-    QTest::newRow("WFM local") << wfm << true << false << false << false << false << true << false << tools << 26;
-    QTest::newRow("WFM remote") << wfm << true << true << true << false << false << false << false << tools << 36;
-    QTest::newRow("DRM") << drm << true << false << false << false << true << false << false << tools << 26;
-    QTest::newRow("DRM 4K") << drm << false << false << true << false << true << false << false << tools << 36;
+    QTest::newRow("USB tx") << usb << true << false << false << true << true << false << false << sliders;
+    QTest::newRow("USB tx 4K") << usb << true << false << true << true << true << false << false << sliders;
+    QTest::newRow("USB rx only") << usb << false << false << false << false << true << false << false << tools;
+    QTest::newRow("USB rx only 4K") << usb << false << false << true << false << true << false << false << tools;
+    QTest::newRow("USB remote rx") << usb << false << true << false << true << true << false << false << sliders;
+    QTest::newRow("NFM tx") << nfm << true << false << false << true << false << false << true << sliders;
+    QTest::newRow("NFM tx 4K") << nfm << true << false << true << true << false << false << true << sliders;
+    QTest::newRow("NFM rx only") << nfm << false << false << false << false << false << false << false << tools;
+    QTest::newRow("WFM local") << wfm << true << false << false << false << false << true << false << tools;
+    QTest::newRow("WFM remote") << wfm << true << true << true << false << false << false << false << tools;
+    QTest::newRow("DRM") << drm << true << false << false << false << true << false << false << tools;
+    QTest::newRow("DRM 4K") << drm << false << false << true << false << true << false << false << tools;
 }
 
 void tst_receiver_window::controlsVisible()
@@ -982,7 +981,6 @@ void tst_receiver_window::controlsVisible()
     QFETCH(bool, stereo);
     QFETCH(bool, nfm);
     QFETCH(QString, iqRow);
-    QFETCH(int, height);
 
     Host h;
     h.device.transmitters = tx ? 1 : 0;
@@ -1005,8 +1003,18 @@ void tst_receiver_window::controlsVisible()
     for (const char* name : {"ButtonCTCSSEnable", "ButtonCTCSSMenu", "ButtonBurstToneEnable", "ButtonBurstToneMenu",
                              "ButtonRPTREnable", "ButtonRPTRMenu"})
         QVERIFY2(h.named<QWidget>(name)->isVisibleTo(&w) == nfm, name);
-    QCOMPARE(h.named<QWidget>("WidgetManageTools")->height(), height);
-    QCOMPARE(h.named<QWidget>("WidgetManageTools")->minimumHeight(), height);
+    // The rows' widget is as high as its rows need at the first-start
+    // width, and no shown control is lower than it asks for.
+    w.resize(860, 800);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* rows = h.named<QWidget>("WidgetManageTools");
+    QCOMPARE(rows->height(), rows->heightForWidth(rows->width()));
+    for (QWidget* c : rows->findChildren<QWidget*>())
+        if (c->isVisibleTo(rows) && c->parentWidget() == rows)
+            QVERIFY2(c->height() >= c->sizeHint().height(),
+                     qPrintable(QStringLiteral("%1 %2 of %3").arg(c->objectName()).arg(c->height()).arg(c->sizeHint().height())));
     QLayout* row = findLayout(&w, iqRow);
     QVERIFY(row);
     const QStringList names = itemNames(row);
