@@ -23,6 +23,7 @@
 #include "SigProc.h"
 #include "SignalAnalyzerManager.h"
 #include "SingleInstanceApplication.h"
+#include "SkimmerControlKeychain.h"
 #include "SplashScreen.h"
 #include "StartupSteps.h"
 #include "StyleSheetControl.h"
@@ -48,6 +49,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <termios.h>
 #include <unistd.h>
 #include <exception>
@@ -231,6 +233,18 @@ private:
     QWidget* m_window;
     StartupSteps* m_steps;
 };
+
+// The exit code of a program that ends without the clean-up at its exit.
+int g_exitCode = 0;
+
+// Run at the exit, before the clean-up of what was built before it was
+// registered (Qt's D-Bus connections among them): the buffers are written
+// out and the process ends at once.
+void endWithoutCleanUp()
+{
+    std::fflush(nullptr);
+    ::_exit(g_exitCode);
+}
 
 } // namespace
 
@@ -431,7 +445,19 @@ int main(int argc, char** argv)
     delete fontManager;
     delete amateurRegion;
     delete languages;
+    // A session bus that answered the password store's knock and fell
+    // silent holds Qt's D-Bus thread, and the clean-up of Qt's D-Bus
+    // connections at the exit would wait for it for good: the program then
+    // ends once main's own tear-down (and the application object's, as main
+    // returns) is done.
+    const bool busHeldUp = SkimmerControlKeychain::endQtBusQuestions();
+    if (busHeldUp && logger)
+        logger->warn("The session bus does not answer: the program ends without waiting for it");
     logger.reset();
     steps.step("shared objects deleted");
+    if (busHeldUp) {
+        g_exitCode = result;
+        std::atexit(endWithoutCleanUp);
+    }
     return result;
 }

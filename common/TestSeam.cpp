@@ -105,6 +105,11 @@ bool TestSeam::openFileAnswer(QString* path)
     return true;
 }
 
+QString TestSeam::busGateFile()
+{
+    return qEnvironmentVariable("TARVOS2_TEST_BUS_GATE");
+}
+
 bool TestSeam::printMessages()
 {
     return qEnvironmentVariableIsSet("TARVOS2_TEST_PRINT_MESSAGES");

@@ -71,6 +71,17 @@
 //                                   processor time ("start-up <step>: wall
 //                                   <ms> ms, processor <ms> ms", see
 //                                   StartupSteps.h)
+//   TARVOS2_TEST_BUS_GATE           a file: once the session bus has answered
+//                                   the password store's knock, its question
+//                                   waits (at most two minutes) for the file
+//                                   to exist before it goes to Qt's
+//                                   connection; "password store: the session
+//                                   bus answered its knock" is reported
+//                                   before the wait and "password store:
+//                                   asking the session bus through Qt" after
+//                                   it, "password store: the session bus
+//                                   answered through Qt" once Qt's question
+//                                   is over
 //
 // Whatever a seam does is reported on standard error as a line beginning with
 // "test seam: "; after a press of the power button, and after a close of the
@@ -108,6 +119,9 @@ public:
     // True when confirmation questions are answered from the environment.
     static bool confirmAnswer(bool* yes);
     static bool printFrames();
+    // The file the password store's question waits for after the knock;
+    // empty when unset.
+    static QString busGateFile();
 
     static void report(const QString& line);
 };

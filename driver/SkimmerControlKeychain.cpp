@@ -1,11 +1,14 @@
 #include "SkimmerControlKeychain.h"
 
+#include "TestSeam.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <qt5keychain/keychain.h>
@@ -155,6 +158,65 @@ std::optional<QByteArray> unescaped(const QByteArray& value)
     return out;
 }
 
+// The questions that have gone to Qt's session bus connection and not come
+// back. Once the program's end has begun none goes there any more. Never
+// destroyed: a question's thread may come back after the exit has begun.
+struct QtBusQuestions {
+    std::mutex mutex;
+    int out = 0;
+    bool ended = false;
+};
+
+QtBusQuestions& qtBusQuestions()
+{
+    static auto* const questions = new QtBusQuestions;
+    return *questions;
+}
+
+// One question to Qt's connection, counted while it is out; none when the
+// program's end has begun.
+class QtBusQuestion
+{
+public:
+    QtBusQuestion()
+    {
+        QtBusQuestions& all = qtBusQuestions();
+        const std::lock_guard<std::mutex> lock(all.mutex);
+        m_asked = !all.ended;
+        if (m_asked)
+            ++all.out;
+    }
+    ~QtBusQuestion()
+    {
+        if (!m_asked)
+            return;
+        QtBusQuestions& all = qtBusQuestions();
+        const std::lock_guard<std::mutex> lock(all.mutex);
+        --all.out;
+    }
+    QtBusQuestion(const QtBusQuestion&) = delete;
+    QtBusQuestion& operator=(const QtBusQuestion&) = delete;
+
+    bool asked() const { return m_asked; }
+
+private:
+    bool m_asked = false;
+};
+
+// The test seam's hold between the knock and Qt's connection (see
+// TestSeam.h).
+void holdAfterTheKnock()
+{
+    const QString gate = TestSeam::busGateFile();
+    if (gate.isEmpty())
+        return;
+    TestSeam::report(QStringLiteral("password store: the session bus answered its knock"));
+    const QDeadlineTimer deadline(120000);
+    while (!QFileInfo::exists(gate) && !deadline.hasExpired())
+        QThread::msleep(20);
+    TestSeam::report(QStringLiteral("password store: asking the session bus through Qt"));
+}
+
 } // namespace
 
 struct SkimmerControlKeychain::Answer {
@@ -220,10 +282,31 @@ std::optional<SkimmerControlKeychain::BusSocket> SkimmerControlKeychain::localSo
 
 SkimmerControlKeychain::Reach SkimmerControlKeychain::askSessionBus(int boundMs)
 {
-    if (const std::optional<BusSocket> socket = sessionBusSocket())
-        if (knock(*socket, boundMs) == Knock::Silent)
+    if (const std::optional<BusSocket> socket = sessionBusSocket()) {
+        const Knock answer = knock(*socket, boundMs);
+        if (answer == Knock::Silent)
             return Reach::NoAnswer;
-    return storeReachable(QDBusConnection::sessionBus()) ? Reach::Store : Reach::NoStore;
+        if (answer == Knock::Answered)
+            holdAfterTheKnock();
+    }
+    // A bus that answered the knock may still go silent before Qt's
+    // connection is through, or while it asks: this thread and Qt's D-Bus
+    // thread then wait for good (see endQtBusQuestions()).
+    const QtBusQuestion question;
+    if (!question.asked())
+        return Reach::NoAnswer;
+    const bool store = storeReachable(QDBusConnection::sessionBus());
+    if (!TestSeam::busGateFile().isEmpty())
+        TestSeam::report(QStringLiteral("password store: the session bus answered through Qt"));
+    return store ? Reach::Store : Reach::NoStore;
+}
+
+bool SkimmerControlKeychain::endQtBusQuestions()
+{
+    QtBusQuestions& all = qtBusQuestions();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    all.ended = true;
+    return all.out > 0;
 }
 
 bool SkimmerControlKeychain::storeReachable()

@@ -27,6 +27,9 @@ class QTimer;
 // the program's end. Requests wait for that answer, at most `boundMs`; a bus
 // that has not answered by then is told as a failure ("the session bus does
 // not answer"), and the requests after it go by the answer when it comes.
+// A bus that answers the knock and falls silent then holds Qt's D-Bus
+// thread for good: the program's end asks endQtBusQuestions() whether it
+// may leave Qt's clean-up of its connections to run.
 // GUI thread.
 class SkimmerControlKeychain : public SkimmerControlCredentials
 {
@@ -59,6 +62,14 @@ public:
     static Reach askSessionBus(int boundMs);
     // The same, true for Store; blocks as askSessionBus().
     static bool storeReachable();
+    // For the program's end, once its tear-down is done: from now on no
+    // question goes to Qt's session bus connection (a question still at the
+    // knock is answered NoAnswer). True when one is out there still: the bus
+    // answered the knock and then fell silent, before Qt's connection was
+    // through or while it asked. Qt's D-Bus thread may then wait for that
+    // bus for good, and so would the clean-up of Qt's D-Bus connections at
+    // the exit, which waits for that thread.
+    static bool endQtBusQuestions();
     // Whether `bus` has a password store.
     static bool storeReachable(const QDBusConnection& bus);
     // The reasons given with NoStore and with a bus that does not answer.

@@ -4,7 +4,8 @@
 // loop runs while the tabs wait, the tabs say they wait and then that the
 // bus does not answer, the password stays in the field and reaches no file
 // of the test's home or configuration folders. A tab or a store that goes
-// before the answer comes is no matter.
+// before the answer comes is no matter. The test's stopped daemon ends with
+// the test, however the test ends.
 
 #include "SessionBusDaemon.h"
 #include "SkimmerControl.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +112,8 @@ private slots:
     void tabsAndStoresGoneBeforeTheAnswer();
     void silentBusOfEitherSocketKind_data();
     void silentBusOfEitherSocketKind();
+    void stoppedDaemonEndsWithTheTest_data();
+    void stoppedDaemonEndsWithTheTest();
 };
 
 void tst_skimmer_keychain::startDoesNotWaitForTheBus()
@@ -243,8 +253,87 @@ void tst_skimmer_keychain::silentBusOfEitherSocketKind()
     QVERIFY(bus.stopped());
 }
 
+namespace {
+
+// What this program does when started as the test below's child: it
+// starts a bus in `dir`, stops it, prints its pid and then ends as `how`
+// says ("abort": at once, by SIGABRT as a failed check or a crash does;
+// "killed": it waits to be killed).
+const char* const leaveEnvironment = "TST_SKIMMER_KEYCHAIN_LEAVE";
+const char* const leaveDirEnvironment = "TST_SKIMMER_KEYCHAIN_LEAVE_DIR";
+
+int leaveABus(const QByteArray& how, const QString& dir)
+{
+    SessionBusDaemon bus;
+    if (!bus.start(dir) || !bus.stop())
+        return 2;
+    std::printf("daemon %lld\n", static_cast<long long>(bus.pid()));
+    std::fflush(stdout);
+    if (how == "abort")
+        std::abort();
+    for (int i = 0; i < 600; ++i)
+        ::sleep(1);
+    return 3;
+}
+
+// Whether process `pid` is there and not a zombie.
+bool alive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+} // namespace
+
+// A test that ends without its clean-up (aborted on a failed check or a
+// hang guard, crashed, or killed) with its bus daemon stopped: the daemon
+// ends with it and none is left behind.
+void tst_skimmer_keychain::stoppedDaemonEndsWithTheTest_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::newRow("test aborted") << QByteArray("abort");
+    QTest::newRow("test killed") << QByteArray("killed");
+}
+
+void tst_skimmer_keychain::stoppedDaemonEndsWithTheTest()
+{
+    QFETCH(QByteArray, how);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess test;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(leaveEnvironment), QString::fromLatin1(how));
+    env.insert(QString::fromLatin1(leaveDirEnvironment), dir.path());
+    test.setProcessEnvironment(env);
+    test.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    test.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(test.waitForStarted(60000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!test.canReadLine() && test.state() == QProcess::Running && waited.elapsed() < 120000)
+        test.waitForReadyRead(1000);
+    const QByteArray line = test.readLine().trimmed();
+    QVERIFY2(line.startsWith("daemon "), line.constData());
+    const qint64 daemon = line.mid(7).toLongLong();
+    QVERIFY(daemon > 0);
+    if (how == "killed") {
+        QVERIFY(alive(daemon));
+        ::kill(pid_t(test.processId()), SIGKILL);
+    }
+    QVERIFY(test.waitForFinished(60000));
+    QCOMPARE(test.exitStatus(), QProcess::CrashExit);
+    QTRY_VERIFY2_WITH_TIMEOUT(!alive(daemon), qPrintable(QStringLiteral("dbus-daemon %1 outlived its test").arg(daemon)),
+                              60000);
+}
+
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet(leaveEnvironment))
+        return leaveABus(qgetenv(leaveEnvironment), qEnvironmentVariable(leaveDirEnvironment));
+
     // Fresh home and configuration folders, and a session bus whose daemon
     // is stopped before anything of this process speaks to it.
     QTemporaryDir home;

@@ -16,7 +16,16 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace ProgramRun;
 
@@ -132,6 +141,94 @@ QList<StepTime> seamSteps(const QString& err)
     return steps;
 }
 
+// A session bus socket that answers its first connection's greeting as a
+// daemon does (with the mechanisms it offers) and then never says another
+// word: not to that connection, nor to any later one, which it takes in
+// and holds open.
+class AnswersOnce
+{
+public:
+    ~AnswersOnce()
+    {
+        if (m_thread.joinable()) {
+            const char stop = 0;
+            (void)::write(m_wake[1], &stop, 1);
+            m_thread.join();
+        }
+        for (const int fd : {m_listener, m_wake[0], m_wake[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    bool listen(const QString& path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (size_t(name.size()) >= sizeof(address.sun_path) || ::pipe(m_wake) != 0)
+            return false;
+        std::copy(name.begin(), name.end(), address.sun_path);
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 16) != 0)
+            return false;
+        m_thread = std::thread([this] { serve(); });
+        return true;
+    }
+    QString address(const QString& path) const { return "unix:path=" + path; }
+    int connections() const { return m_connections.load(); }
+
+private:
+    void serve()
+    {
+        std::vector<int> taken;
+        bool answered = false;
+        for (;;) {
+            std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+            for (const int fd : taken)
+                fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0)
+                continue;
+            if (fds[0].revents)
+                break;
+            if (fds[1].revents & POLLIN) {
+                const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    taken.push_back(fd);
+                    ++m_connections;
+                }
+            }
+            for (size_t i = 2; i < fds.size(); ++i) {
+                if (!fds[i].revents)
+                    continue;
+                char buffer[256];
+                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    // Gone: poll it no more, but hold it to the end.
+                    taken.erase(std::find(taken.begin(), taken.end(), fds[i].fd));
+                    m_closed.push_back(fds[i].fd);
+                    continue;
+                }
+                if (!answered && i == 2 && std::find(buffer, buffer + n, '\n') != buffer + n) {
+                    static const char mechanisms[] = "REJECTED EXTERNAL\r\n";
+                    (void)::send(fds[i].fd, mechanisms, sizeof mechanisms - 1, MSG_NOSIGNAL);
+                    answered = true;
+                }
+            }
+        }
+        for (const int fd : taken)
+            ::close(fd);
+        for (const int fd : m_closed)
+            ::close(fd);
+    }
+
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+    std::atomic<int> m_connections{0};
+    std::vector<int> m_closed;
+};
+
 } // namespace
 
 class tst_startup : public QObject
@@ -163,6 +260,8 @@ private slots:
     void noCredentialStoreIsNoWarning();
     void silentSessionBusHoldsNothingUp_data();
     void silentSessionBusHoldsNothingUp();
+    void busSilentAfterTheKnockHoldsNoQuit_data();
+    void busSilentAfterTheKnockHoldsNoQuit();
 
 private:
     bool startFirstInstance();
@@ -693,6 +792,122 @@ void tst_startup::silentSessionBusHoldsNothingUp()
         read << QFileInfo(file).fileName();
     }
     QVERIFY2(read.contains("logfile.log"), qPrintable(read.join(", ")));
+}
+
+// A session bus that answers the password store's knock and then falls
+// silent, before Qt's connection to it is through: a socket that answers
+// only its first connection, and a real daemon stopped between the knock
+// and Qt's connection (the test seam holds the question there until the
+// daemon is stopped). Qt's D-Bus thread then waits for good; the program
+// ends soon after its quit all the same, its tear-down done, its settings
+// saved without the password, which reaches no file, and the log says it
+// did not wait for the bus. A daemon stopped once Qt's question is over
+// holds nothing: the program ends as always, and says nothing of the bus.
+void tst_startup::busSilentAfterTheKnockHoldsNoQuit_data()
+{
+    QTest::addColumn<QString>("silent");   // "socket", "after the knock", "after Qt's answer"
+    QTest::addColumn<bool>("heldUp");      // the program ends without waiting for Qt's D-Bus thread
+    QTest::newRow("socket that answers once") << "socket" << true;
+    QTest::newRow("daemon stopped after the knock") << "after the knock" << true;
+    QTest::newRow("daemon stopped after Qt's answer") << "after Qt's answer" << false;
+}
+
+void tst_startup::busSilentAfterTheKnockHoldsNoQuit()
+{
+    QFETCH(QString, silent);
+    QFETCH(bool, heldUp);
+    const bool daemon = silent != "socket";
+    Sandbox box;
+    QVERIFY(box.isValid());
+    const QString gate = box.root() + "/gate";
+    AnswersOnce once;
+    SessionBusDaemon session;
+    QString address;
+    if (daemon) {
+        QVERIFY2(session.start(box.root()), "no session bus for the test (dbus-daemon, scripts/deps)");
+        address = session.address();
+    } else {
+        QVERIFY(once.listen(box.root() + "/bus"));
+        address = once.address(box.root() + "/bus");
+    }
+    if (silent != "after the knock")
+        QVERIFY(writeAll(gate, "open\n"));
+    const QByteArray secret = "skimmer-in-the-clear-9d2b";
+    QVERIFY(QDir().mkpath(box.settings()));
+    QVERIFY(writeAll(box.file("options.ini"), "[CwSkimmer]\nSkimmer0\\Password=@ByteArray(" + secret + ")\n"));
+
+    QProcess p;
+    start(p, m_app.program(), box, {"--logfile"},
+          {{"DBUS_SESSION_BUS_ADDRESS", address},
+           {"TARVOS2_TEST_BUS_GATE", gate},
+           {"TARVOS2_TEST_QUIT_ON_EOF", "1"},
+           {"TARVOS2_TEST_PRINT_STARTUP", "1"},
+           {"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(lastResortMs)}});
+    ProgramWatch watch;
+    watch.watch(p, QStringLiteral("the program"), true);
+    QVERIFY2(watch.waitForSeam(p, "main window shown", programStartMs), watch.failure());
+    QVERIFY2(watch.waitForSeam(p, "password store: the session bus answered its knock", programStepMs),
+             watch.failure());
+    if (silent == "after the knock") {
+        QVERIFY(session.stop());
+        QVERIFY(session.stopped());
+        QVERIFY(writeAll(gate, "open\n"));
+    }
+    QVERIFY2(watch.waitForSeam(p, "password store: asking the session bus through Qt", programStepMs),
+             watch.failure());
+    if (silent == "socket") {
+        // Qt's connection reaches the silent socket (and waits on it for
+        // good) before the quit.
+        QVERIFY2(watch.waitFor("Qt's connection to the socket", [&once] { return once.connections() >= 2; },
+                               programStepMs),
+                 watch.failure());
+    } else if (silent == "after Qt's answer") {
+        QVERIFY2(watch.waitForSeam(p, "password store: the session bus answered through Qt", programStepMs),
+                 watch.failure());
+        QVERIFY(session.stop());
+        QVERIFY(session.stopped());
+    } else {
+        // Qt's connection is on its way to the stopped daemon, which never
+        // answers it: the quit comes with it out in any case.
+        QTest::qWait(500);
+    }
+
+    QElapsedTimer quit;
+    quit.start();
+    p.closeWriteChannel();
+    const bool ended = watch.waitForEnd("the program's end after its quit", p, programStepMs);
+    const qint64 quitMs = quit.elapsed();
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    QVERIFY2(ended, watch.failure());
+    qInfo("ended %lld ms after the quit", quitMs);
+    watch.take();
+    const QString err = QString::fromLocal8Bit(watch.err(p));
+    const QString out = QString::fromLocal8Bit(watch.out(p));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    if (daemon)
+        QVERIFY2(session.stopped(), "the test's bus daemon went on meanwhile");
+    // main's tear-down to its last step, and the settings saved as at any
+    // quit: the work copy with its checksum, without the password.
+    QVERIFY2(err.contains("test seam: start-up shared objects deleted: "), qPrintable(err.right(3000)));
+    QVERIFY(QFile::exists(box.file("options.ini.back")));
+    QCOMPARE(readAll(box.file("options.ini.back.md5")), md5sumOf(box.file("options.ini.back")));
+    const QSettings saved(box.file("options.ini.back"), QSettings::IniFormat);
+    QVERIFY(saved.contains("CwSkimmer/Skimmer0/Host"));
+    QVERIFY(!saved.contains("CwSkimmer/Skimmer0/Password"));
+    const QString log = QString::fromUtf8(readAll(box.file("logfile.log")));
+    QVERIFY2(log.contains("The session bus does not answer: the program ends without waiting for it") == heldUp,
+             qPrintable(log.right(3000)));
+    QVERIFY(!out.contains(secret) && !err.contains(secret));
+    QDirIterator files(box.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (file != box.file("options.ini"))
+            QVERIFY2(!readAll(file).contains(secret), qPrintable(file));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_startup)

@@ -3,8 +3,22 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+void SessionBusDaemon::Process::setupChildProcess()
+{
+    // In a session of its own: a stopped member of a process group that is
+    // left orphaned is sent SIGHUP and SIGCONT by the kernel, and the test's
+    // group is left so when the test runs in the background. Killed when
+    // the starting thread ends, or at once when the test is gone already.
+    ::setsid();
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        ::_exit(127);
+}
 
 SessionBusDaemon::~SessionBusDaemon()
 {
@@ -28,15 +42,10 @@ bool SessionBusDaemon::start(const QString& dir, Socket socket)
                  "/bus</listen><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" "
                  "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     config.close();
-    // In a session of its own (setsid runs it in its own place, so the pid
-    // is the daemon's): a stopped member of a process group that is left
-    // orphaned is sent SIGHUP and SIGCONT by the kernel, and the test's
-    // group is left so when the test runs in the background.
-    const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
-    if (setsid.isEmpty())
-        return false;
     m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_daemon.start(setsid, {daemon, QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+    m_daemon.parent = ::getpid();
+    // Without forking: the process started is the daemon.
+    m_daemon.start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                             QStringLiteral("--print-address=1")});
     if (!m_daemon.waitForStarted(60000))
         return false;
@@ -51,7 +60,14 @@ bool SessionBusDaemon::start(const QString& dir, Socket socket)
 
 bool SessionBusDaemon::stop()
 {
-    return m_daemon.state() == QProcess::Running && ::kill(pid_t(m_pid), SIGSTOP) == 0;
+    if (m_daemon.state() != QProcess::Running || ::kill(pid_t(m_pid), SIGSTOP) != 0)
+        return false;
+    // The signal is delivered in the daemon's own time.
+    QElapsedTimer waited;
+    waited.start();
+    while (!stopped() && waited.elapsed() < 60000)
+        QThread::msleep(5);
+    return stopped();
 }
 
 bool SessionBusDaemon::stopped() const
