@@ -17,19 +17,19 @@ constexpr int ScratchBytes = 64 * 1024;
 
 } // namespace
 
-void TciClosingDrain::start(QTcpSocket* socket, QObject* parent)
+TciClosingDrain* TciClosingDrain::start(QTcpSocket* socket, QObject* parent)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-        return;
+        return nullptr;
     const qintptr descriptor = socket->socketDescriptor();
     if (descriptor < 0)
-        return;
+        return nullptr;
     // A second descriptor of the same connection: the socket closing its own
     // one then leaves the connection open.
     const int fd = ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
-        return;
-    new TciClosingDrain(fd, socket, parent);
+        return nullptr;
+    return new TciClosingDrain(fd, socket, parent);
 }
 
 TciClosingDrain::TciClosingDrain(int fd, QTcpSocket* socket, QObject* parent)

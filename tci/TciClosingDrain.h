@@ -28,9 +28,9 @@ public:
     static constexpr int BoundMs = 5000;
 
     // Call while socket is connected, before it is closed; does nothing for
-    // a socket that is not. The drain is a child of parent and deletes itself
-    // when done.
-    static void start(QTcpSocket* socket, QObject* parent);
+    // a socket that is not (nullptr). The drain is a child of parent and
+    // deletes itself when done.
+    static TciClosingDrain* start(QTcpSocket* socket, QObject* parent);
 
     ~TciClosingDrain() override;
 

@@ -4,11 +4,18 @@
 #include "TciControlItem.h"
 
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace Kestrova {
 
@@ -16,6 +23,9 @@ namespace {
 
 // A refused socket that does not finish the closing handshake goes anyway.
 constexpr int RefusedCloseMs = 5000;
+// Connections accepted in one wake-up at most: a flood of them leaves the
+// event loop its turn.
+constexpr int AcceptsPerWakeUp = 64;
 
 } // namespace
 
@@ -25,8 +35,18 @@ TciServer::TciServer(TciTrxState& state, QObject* parent)
     , m_state(state)
     , m_control(state, nullptr)
     , m_listener(new QTcpServer(this))
+    , m_handshakeTimer(new QTimer(this))
+    , m_acceptRetry(new QTimer(this))
 {
-    connect(m_listener, &QTcpServer::newConnection, this, &TciServer::onTcpConnection);
+    m_handshakeTimer->setSingleShot(true);
+    m_handshakeTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_handshakeTimer, &QTimer::timeout, this, &TciServer::onHandshakeTimeout);
+    m_acceptRetry->setSingleShot(true);
+    m_acceptRetry->setInterval(AcceptRetryMs);
+    connect(m_acceptRetry, &QTimer::timeout, this, [this] {
+        if (m_acceptNotifier)
+            m_acceptNotifier->setEnabled(true);
+    });
     connect(m_server, &QWebSocketServer::newConnection, this, &TciServer::onNewConnection);
     connect(m_server, &QWebSocketServer::closed, this, &TciServer::onClosed);
 }
@@ -40,15 +60,32 @@ bool TciServer::open(quint16 port)
 {
     if (m_open)
         return false;
-    m_open = m_listener->listen(QHostAddress::Any, port);
-    return m_open;
+    if (!m_listener->listen(QHostAddress::Any, port))
+        return false;
+    // The listener only listens; the server accepts on its descriptor.
+    m_listener->pauseAccepting();
+    m_acceptNotifier = new QSocketNotifier(m_listener->socketDescriptor(), QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &TciServer::onAcceptable);
+    m_open = true;
+    return true;
 }
 
 void TciServer::close()
 {
     if (!m_open)
         return;
+    delete m_acceptNotifier;
+    m_acceptNotifier = nullptr;
+    m_acceptRetry->stop();
     m_listener->close();
+    // The connections in their handshake end with the server.
+    for (const Handshaking& h : qAsConst(m_handshaking)) {
+        disconnect(h.tcp, &QObject::destroyed, this, nullptr);
+        h.tcp->abort();
+        h.tcp->deleteLater();
+    }
+    m_handshaking.clear();
+    m_handshakeTimer->stop();
     m_server->close();
     m_open = false;
 }
@@ -73,34 +110,140 @@ TciControl& TciServer::control()
     return m_control;
 }
 
-void TciServer::onTcpConnection()
+int TciServer::handshakingCount() const
 {
-    while (QTcpSocket* tcp = m_listener->nextPendingConnection()) {
-        // Until its handshake is done the socket is the listener's child; one
-        // that ends before is deleted here (the WebSocket server only lets
-        // go of it).
-        connect(tcp, &QAbstractSocket::disconnected, tcp, &QObject::deleteLater);
-        m_handshaking.append(tcp);
-        m_server->handleConnection(tcp);
+    return m_handshaking.size();
+}
+
+int TciServer::closingDrainCount() const
+{
+    return m_drains;
+}
+
+void TciServer::onAcceptable()
+{
+    const int listener = int(m_listener->socketDescriptor());
+    for (int i = 0; i < AcceptsPerWakeUp; ++i) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            m_acceptFailing = false;
+            takeConnection(fd);
+            continue;
+        }
+        switch (errno) {
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return;
+        // The connection failed before it was accepted (accept(2) hands the
+        // network's errors on): the next one.
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+        case ENOPROTOOPT:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENONET:
+        case EOPNOTSUPP:
+        case EPERM:
+            continue;
+        default:
+            // Out of descriptors (EMFILE, ENFILE) or memory: the connection
+            // stays in the kernel's queue and would wake the notifier again
+            // at once. Try again later.
+            if (!m_acceptFailing)
+                qWarning("TCI server: cannot accept a connection (%s); trying again every %d ms", std::strerror(errno),
+                         AcceptRetryMs);
+            m_acceptFailing = true;
+            m_acceptNotifier->setEnabled(false);
+            m_acceptRetry->start();
+            return;
+        }
+    }
+}
+
+void TciServer::takeConnection(int fd)
+{
+    if (m_handshaking.size() >= MaxHandshaking) {
+        ::close(fd);
+        return;
+    }
+    // Until its handshake is done the socket is the listener's child; one
+    // that ends before is deleted here (the WebSocket server only lets go of
+    // it), and leaves the list as it goes.
+    auto* tcp = new QTcpSocket(m_listener);
+    if (!tcp->setSocketDescriptor(fd)) {
+        delete tcp;
+        ::close(fd);
+        return;
+    }
+    connect(tcp, &QAbstractSocket::disconnected, tcp, &QObject::deleteLater);
+    connect(tcp, &QObject::destroyed, this, [this, tcp] { forgetHandshaking(tcp); });
+    m_handshaking.append({tcp, QDeadlineTimer(HandshakeTimeoutMs, Qt::PreciseTimer)});
+    if (!m_handshakeTimer->isActive())
+        startHandshakeTimer();
+    m_server->handleConnection(tcp);
+}
+
+void TciServer::startHandshakeTimer()
+{
+    if (m_handshaking.isEmpty()) {
+        m_handshakeTimer->stop();
+        return;
+    }
+    m_handshakeTimer->start(int(qMax<qint64>(0, m_handshaking.first().deadline.remainingTime())));
+}
+
+void TciServer::onHandshakeTimeout()
+{
+    while (!m_handshaking.isEmpty() && m_handshaking.first().deadline.hasExpired()) {
+        QTcpSocket* tcp = m_handshaking.takeFirst().tcp;
+        disconnect(tcp, &QObject::destroyed, this, nullptr);
+        tcp->abort();
+        tcp->deleteLater();
+    }
+    startHandshakeTimer();
+}
+
+void TciServer::forgetHandshaking(QTcpSocket* tcp)
+{
+    for (int i = 0; i < m_handshaking.size(); ++i) {
+        if (m_handshaking.at(i).tcp == tcp) {
+            m_handshaking.removeAt(i);
+            if (i == 0)
+                startHandshakeTimer();
+            return;
+        }
     }
 }
 
 QTcpSocket* TciServer::takeTcpSocket(const QWebSocket* socket)
 {
     // One connection per peer address and port at a time.
-    for (int i = 0; i < m_handshaking.size();) {
-        QTcpSocket* tcp = m_handshaking.at(i);
-        if (!tcp) {
-            m_handshaking.removeAt(i);
-            continue;
-        }
+    for (int i = 0; i < m_handshaking.size(); ++i) {
+        QTcpSocket* tcp = m_handshaking.at(i).tcp;
         if (tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress()) {
             m_handshaking.removeAt(i);
+            disconnect(tcp, &QObject::destroyed, this, nullptr);
+            if (i == 0)
+                startHandshakeTimer();
             return tcp;
         }
-        ++i;
     }
     return nullptr;
+}
+
+void TciServer::startDrain(QTcpSocket* tcp)
+{
+    if (m_drains >= MaxClosingDrains)
+        return;
+    if (TciClosingDrain* drain = TciClosingDrain::start(tcp, this)) {
+        ++m_drains;
+        connect(drain, &QObject::destroyed, this, [this] { --m_drains; });
+    }
 }
 
 void TciServer::onNewConnection()
@@ -111,11 +254,11 @@ void TciServer::onNewConnection()
         if (QTcpSocket* tcp = takeTcpSocket(socket)) {
             // The WebSocket uses the TCP socket without owning it: it goes
             // with the WebSocket. Once the close frame is out, the drain takes
-            // the end of the connection.
+            // the end of the connection (while fewer than MaxClosingDrains run).
             disconnect(tcp, &QAbstractSocket::disconnected, tcp, &QObject::deleteLater);
             tcp->setParent(socket);
             connect(
-                socket, &QWebSocket::aboutToClose, this, [this, tcp] { TciClosingDrain::start(tcp, this); },
+                socket, &QWebSocket::aboutToClose, this, [this, tcp] { startDrain(tcp); },
                 Qt::DirectConnection);
         }
         if (!socket->isValid()) {

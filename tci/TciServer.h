@@ -2,13 +2,15 @@
 
 #include "TciControl.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
+class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -25,12 +27,33 @@ class TciTrxState;
 // itself and hands them to the WebSocket server, so that it keeps each
 // connection's socket: after a close frame the connection is drained
 // (TciClosingDrain) rather than reset under a client still sending.
+//
+// The connections before and after those are bounded too, so that nobody
+// on the network can take the program near its limit of open descriptors
+// (1024 on a common desktop): a connection that has not finished its
+// opening handshake within HandshakeTimeoutMs (10 s, what QWebSocketServer's
+// own listener allows; its handleConnection() sets no limit) is closed, and
+// at most MaxHandshaking (32) may be in their handshake at once: one beyond
+// that is closed as soon as it is accepted. At most MaxClosingDrains (32)
+// drains run at once; a connection that closes while they all run is closed
+// at once, without one (its client may then see a reset rather than read the
+// close code). With every bound full the server holds at most about
+// MaxConnections + MaxHandshaking + 2 * MaxClosingDrains descriptors (some
+// 130). The server accepts on the listener's descriptor itself: when that
+// fails for want of descriptors or memory (EMFILE, ENFILE, ENOBUFS), Qt 5.15's
+// QTcpServer would try again at once, at full processor time, for as long as
+// the connection waits in the kernel's queue; the server tries again after
+// AcceptRetryMs instead.
 class TciServer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int MaxConnections = 32;
     static constexpr quint64 MaxMessageBytes = 1024 * 1024;
+    static constexpr int MaxHandshaking = 32;
+    static constexpr int HandshakeTimeoutMs = 10000;
+    static constexpr int MaxClosingDrains = 32;
+    static constexpr int AcceptRetryMs = 250;
 
     TciServer(TciTrxState& state, QObject* parent = nullptr);
     ~TciServer() override;
@@ -43,6 +66,9 @@ public:
     quint16 serverPort() const;
     TciTrxState& trxState();
     TciControl& control();
+    // The connections in their opening handshake, and the drains running.
+    int handshakingCount() const;
+    int closingDrainCount() const;
 
 signals:
     // Every text message received on any connection.
@@ -53,18 +79,41 @@ public slots:
     void onClosed();
 
 private:
-    void onTcpConnection();
+    // A connection accepted that has not finished its opening handshake, and
+    // when it must have.
+    struct Handshaking {
+        QTcpSocket* tcp;
+        QDeadlineTimer deadline;
+    };
+
+    void onAcceptable();
+    // Takes the accepted connection fd into its handshake, or closes it.
+    void takeConnection(int fd);
+    // Closes the handshaking connections whose time is up.
+    void onHandshakeTimeout();
+    void startHandshakeTimer();
+    void forgetHandshaking(QTcpSocket* tcp);
     // The TCP socket of socket's connection, taken from the handshaking ones.
     QTcpSocket* takeTcpSocket(const QWebSocket* socket);
+    // Drains tcp's connection when fewer than MaxClosingDrains run.
+    void startDrain(QTcpSocket* tcp);
 
     bool m_open = false;
     QWebSocketServer* m_server;
     TciTrxState& m_state;
     TciControl m_control;
     // Listens for the WebSocket server; the connections it accepted that
-    // have not finished their opening handshake yet.
+    // have not finished their opening handshake yet, in the order they came
+    // (and so of their deadlines), and the timer of the first deadline.
     QTcpServer* m_listener;
-    QList<QPointer<QTcpSocket>> m_handshaking;
+    QList<Handshaking> m_handshaking;
+    QTimer* m_handshakeTimer;
+    // Accepts on the listener's descriptor; the timer that starts it again
+    // after accepting failed.
+    QSocketNotifier* m_acceptNotifier = nullptr;
+    QTimer* m_acceptRetry;
+    bool m_acceptFailing = false;
+    int m_drains = 0;
 };
 
 } // namespace Kestrova

@@ -1,3 +1,4 @@
+#include "TciClosingDrain.h"
 #include "TciCommandFrequency.h"
 #include "TciCommandReceiver.h"
 #include "TciCommandRxLevel.h"
@@ -9,15 +10,22 @@
 #include "TciTrxState.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +35,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace Kestrova;
 
@@ -36,6 +45,10 @@ using namespace Kestrova;
 #if __has_feature(address_sanitizer)
 #define TCI_SANITIZED 1
 #endif
+#endif
+
+#ifndef TCI_FLOOD_SCRIPT
+#error TCI_FLOOD_SCRIPT names the flood script
 #endif
 
 namespace {
@@ -149,6 +162,193 @@ int closeCodeIn(const QByteArray& data)
     return -1;
 }
 
+// The descriptors this process has open.
+int openDescriptors()
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.')
+            ++count;
+    ::closedir(dir);
+    return count - 1; // the folder's own
+}
+
+// The soft limit of open files lowered for a scope (the hard one kept).
+class FileLimit
+{
+public:
+    explicit FileLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min(soft, m_saved.rlim_cur);
+        m_ok = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~FileLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    bool m_ok = false;
+};
+
+// A TCP connection to port on loopback (-1 on failure), non-blocking once
+// connected; closed with the object.
+class RawConnection
+{
+public:
+    explicit RawConnection(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (m_fd >= 0)
+            ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~RawConnection() { close(); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    bool send(const QByteArray& data)
+    {
+        return ::send(m_fd, data.constData(), size_t(data.size()), MSG_NOSIGNAL) == data.size();
+    }
+    // Reads what has come; true once the server has ended the connection
+    // (end of data or reset).
+    bool ended()
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                m_received.append(buffer, int(n));
+                continue;
+            }
+            return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        }
+    }
+    const QByteArray& received() const { return m_received; }
+
+private:
+    int m_fd = -1;
+    QByteArray m_received;
+};
+
+const QByteArray OpeningRequest =
+    QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+
+// The processor time of the calling thread, ms.
+double threadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// tci_flood.py: many raw connections held by a process of their own.
+class Flood
+{
+public:
+    bool start(quint16 port, const QString& mode, int count)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TCI_FLOOD_SCRIPT), QString::number(port),
+                                                            mode, QString::number(count)});
+        return m_process.waitForStarted(10000);
+    }
+    ~Flood()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    void command(const QByteArray& line) { m_process.write(line + '\n'); }
+    // The next line that starts with prefix (the event loop runs meanwhile);
+    // empty on time-out.
+    QString waitLine(const QString& prefix, int timeoutMs)
+    {
+        // The thread sleeps only until the next event (QTest::qWaitFor sleeps
+        // 10 ms a round, in which the listener's queue of 50 can fill up and
+        // connections wait a second to try again).
+        QString found;
+        QDeadlineTimer deadline(timeoutMs);
+        QTimer wake;
+        wake.setSingleShot(true);
+        while (!deadline.hasExpired()) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            wake.start(int(qBound<qint64>(1, deadline.remainingTime(), 20)));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return found;
+    }
+    // "count" answered: the connections the server has not ended.
+    int stillOpen()
+    {
+        command("count");
+        const QString line = waitLine(QStringLiteral("open "), 30000);
+        return line.isEmpty() ? -1 : line.mid(5).toInt();
+    }
+    bool quit()
+    {
+        command("quit");
+        return !waitLine(QStringLiteral("bye"), 30000).isEmpty();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The highest descriptor count, handshaking and drain count seen while it
+// lives: sampled every 5 ms by the event loop of whatever waits.
+class Peaks
+{
+public:
+    explicit Peaks(TciServer& server)
+        : m_server(server)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+        m_timer.start(5);
+        sample();
+    }
+    void sample()
+    {
+        descriptors = std::max(descriptors, openDescriptors());
+        handshaking = std::max(handshaking, m_server.handshakingCount());
+        drains = std::max(drains, m_server.closingDrainCount());
+    }
+    int descriptors = 0;
+    int handshaking = 0;
+    int drains = 0;
+
+private:
+    TciServer& m_server;
+    QTimer m_timer;
+};
+
 } // namespace
 
 class TstTciServer : public QObject
@@ -172,8 +372,16 @@ private slots:
     void oversizedMessage();
     void clientThatKeepsSending();
     void clientThatDoesNotRead();
+    void unfinishedHandshakeIsClosed();
+    void endedHandshakesLeaveTheList();
+    void idleFloodAtLowFileLimit();
+    void oversizedFlood();
+    void acceptWithoutDescriptors();
 
 private:
+    // Opens real clients named prefix1, prefix2, ... until one is open
+    // (false after timeoutMs); its name in name.
+    bool openRetrying(const QString& prefix, int timeoutMs, QString* name, int* tries);
     // Waits until the server has accepted n connections.
     bool waitConnections(int n);
     // Cells of every coalescing command of the first connection.
@@ -256,6 +464,20 @@ bool TstTciServer::sync(const QString& name)
     const int before = m_peer->received(name).size();
     m_peer->send(name, QStringLiteral("rx_smeter:0,0"));
     return m_peer->waitFor(name, QStringLiteral("rx_smeter:0,0,-130;"), 60000, before) >= before;
+}
+
+bool TstTciServer::openRetrying(const QString& prefix, int timeoutMs, QString* name, int* tries)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; clock.elapsed() < timeoutMs; ++i) {
+        *tries = i;
+        *name = prefix + QString::number(i);
+        if (m_peer->open(*name, m_port))
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
 }
 
 void TstTciServer::dump()
@@ -600,6 +822,210 @@ void TstTciServer::clientThatDoesNotRead()
     QVERIFY(QTest::qWaitFor([&] { return m_server->control().count() == 1; }, 120000));
     // The reading client is untouched.
     QVERIFY(sync("r"));
+}
+
+void TstTciServer::unfinishedHandshakeIsClosed()
+{
+    // A client that sends nothing and one that sends half an opening request
+    // are closed once HandshakeTimeoutMs have passed; one that finishes its
+    // request late, and a real client, are not.
+    QElapsedTimer clock;
+    clock.start();
+    RawConnection idle(m_port);
+    RawConnection half(m_port);
+    RawConnection late(m_port);
+    QVERIFY(idle.isOpen() && half.isOpen() && late.isOpen());
+    QVERIFY(half.send(OpeningRequest.left(OpeningRequest.indexOf("Connection:"))));
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(QTest::qWaitFor([&] { return m_server->handshakingCount() == 3; }, 10000));
+    QTest::qWait(3000);
+    QVERIFY(late.send(OpeningRequest));
+    QVERIFY(QTest::qWaitFor([&] { late.ended(); return late.received().startsWith("HTTP/1.1 101"); }, 10000));
+    QVERIFY(waitConnections(2));
+    QCOMPARE(m_server->handshakingCount(), 2);
+
+    qint64 idleEnded = -1;
+    qint64 halfEnded = -1;
+    const int bound = TciServer::HandshakeTimeoutMs + 4000;
+    (void)QTest::qWaitFor(
+        [&] {
+            if (idleEnded < 0 && idle.ended())
+                idleEnded = clock.elapsed();
+            if (halfEnded < 0 && half.ended())
+                halfEnded = clock.elapsed();
+            return idleEnded >= 0 && halfEnded >= 0;
+        },
+        bound);
+    qInfo("idle connection closed after %lld ms, half request after %lld ms", idleEnded, halfEnded);
+    QVERIFY2(idleEnded >= TciServer::HandshakeTimeoutMs - 100 && idleEnded < bound,
+             qPrintable(QString::number(idleEnded)));
+    QVERIFY2(halfEnded >= TciServer::HandshakeTimeoutMs - 100 && halfEnded < bound,
+             qPrintable(QString::number(halfEnded)));
+    QCOMPARE(m_server->handshakingCount(), 0);
+    // The late one's handshake time is over too: it stays.
+    QTest::qWait(500);
+    QVERIFY(!late.ended());
+    QCOMPARE(m_server->control().count(), 2);
+    QVERIFY(sync("a"));
+}
+
+void TstTciServer::endedHandshakesLeaveTheList()
+{
+    // Connections that end before their handshake leave the pending list at
+    // once, not when a later one finishes.
+    const int before = openDescriptors();
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::unique_ptr<RawConnection>> connections;
+        for (int i = 0; i < 20; ++i) {
+            connections.push_back(std::make_unique<RawConnection>(m_port));
+            QVERIFY(connections.back()->isOpen());
+            if (i % 2)
+                connections.back()->send(OpeningRequest.left(20));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return m_server->handshakingCount() == 20; }, 10000));
+        connections.clear();
+        QVERIFY(QTest::qWaitFor([&] { return m_server->handshakingCount() == 0; }, 5000));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return openDescriptors() <= before; }, 5000));
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(sync("a"));
+}
+
+void TstTciServer::idleFloodAtLowFileLimit()
+{
+    // 1000 connections that send nothing, with room for 256 open files: the
+    // server holds MaxHandshaking of them and closes the others at once, so
+    // its descriptors stay far from the limit; a real client is served once
+    // the held ones have timed out, while the flood still holds its sockets,
+    // and after the flood.
+    FileLimit limit(256);
+    QVERIFY(limit.ok());
+    const int before = openDescriptors();
+    QVERIFY(before > 0 && before < 128);
+    Peaks peaks(*m_server);
+    QElapsedTimer clock;
+    clock.start();
+    auto flood = std::make_unique<Flood>();
+    QVERIFY(flood->start(m_port, QStringLiteral("idle"), 1000));
+    const QString opened = flood->waitLine(QStringLiteral("opened "), 120000);
+    QVERIFY(!opened.isEmpty());
+    qInfo("%s in %lld ms", qPrintable(opened), clock.elapsed());
+    QVERIFY(opened.mid(7).toInt() >= 900);
+    QCOMPARE(m_server->handshakingCount(), TciServer::MaxHandshaking);
+
+    QString name;
+    int tries = 0;
+    const bool served = openRetrying(QStringLiteral("during"), 30000, &name, &tries);
+    qInfo("a real client in after %lld ms from the start of the flood, at try %d", clock.elapsed(), tries);
+    QVERIFY(served);
+    QVERIFY(sync(name));
+    QVERIFY(clock.elapsed() < TciServer::HandshakeTimeoutMs + 20000);
+    // Every connection of the flood has been closed by now, by the bound or
+    // by the time-out.
+    QVERIFY(QTest::qWaitFor([&] { return m_server->handshakingCount() == 0; }, 10000));
+    QCOMPARE(flood->stillOpen(), 0);
+    QVERIFY(flood->quit());
+    flood.reset();
+
+    QVERIFY(m_peer->open("after", m_port));
+    QVERIFY(sync("after"));
+    QVERIFY(sync(name));
+    peaks.sample();
+    qInfo("descriptors: %d before, %d at the peak, %d after; %d handshaking at the peak", before, peaks.descriptors,
+          openDescriptors(), peaks.handshaking);
+    QVERIFY(peaks.handshaking <= TciServer::MaxHandshaking);
+    QVERIFY2(peaks.descriptors <= before + TciServer::MaxHandshaking + 12,
+             qPrintable(QString::number(peaks.descriptors)));
+    // Two real clients now, the flood's pipes gone.
+    QVERIFY(QTest::qWaitFor([&] { return openDescriptors() <= before + 2; }, 10000));
+}
+
+void TstTciServer::oversizedFlood()
+{
+    // 200 connections one after the other that each finish the handshake,
+    // announce a message of 2 MiB and then hold the connection: each would
+    // hold a drain for TciClosingDrain::BoundMs. At most MaxClosingDrains
+    // run; the other connections are closed at once. Real clients are
+    // served meanwhile and after.
+    const int before = openDescriptors();
+    Peaks peaks(*m_server);
+    auto flood = std::make_unique<Flood>();
+    QVERIFY(flood->start(m_port, QStringLiteral("oversize"), 200));
+    QVERIFY(m_peer->open("during", m_port));
+    QVERIFY(sync("during"));
+    const QString opened = flood->waitLine(QStringLiteral("opened "), 120000);
+    QVERIFY(!opened.isEmpty());
+    qInfo("%s", qPrintable(opened));
+    QVERIFY(QRegularExpression(QStringLiteral("^opened 200 upgraded 200$")).match(opened).hasMatch());
+    QVERIFY(sync("during"));
+    QVERIFY(m_peer->open("while", m_port));
+    QVERIFY(sync("while"));
+    QCOMPARE(peaks.drains, TciServer::MaxClosingDrains);
+    // The flood's connections are over; the drains end by their bound.
+    QVERIFY(QTest::qWaitFor([&] { return m_server->closingDrainCount() == 0; },
+                            TciClosingDrain::BoundMs + 10000));
+    QCOMPARE(flood->stillOpen(), 0);
+    QVERIFY(flood->quit());
+    flood.reset();
+    QVERIFY(m_peer->open("after", m_port));
+    QVERIFY(sync("after"));
+    QCOMPARE(m_server->control().count(), 3);
+    peaks.sample();
+    qInfo("descriptors: %d before, %d at the peak, %d after; %d drains at the peak", before, peaks.descriptors,
+          openDescriptors(), peaks.drains);
+    QVERIFY2(peaks.descriptors <= before + 2 * TciServer::MaxClosingDrains + 16,
+             qPrintable(QString::number(peaks.descriptors)));
+}
+
+void TstTciServer::acceptWithoutDescriptors()
+{
+    // With no descriptor left, accepting fails (EMFILE): the server neither
+    // spins nor stops accepting for good. A connection that waited is served
+    // once descriptors are free again.
+    QVERIFY(m_peer->open("a", m_port));
+    QVERIFY(waitConnections(1));
+    std::vector<int> fillers;
+    struct Closer {
+        std::vector<int>& fds;
+        ~Closer()
+        {
+            for (int fd : fds)
+                ::close(fd);
+            fds.clear();
+        }
+    } closer{fillers};
+    double cpuMs = 0;
+    {
+        FileLimit limit(rlim_t(openDescriptors() + 16));
+        QVERIFY(limit.ok());
+        RawConnection waiting(m_port);
+        QVERIFY(waiting.isOpen());
+        QVERIFY(waiting.send(OpeningRequest));
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                QCOMPARE(errno, EMFILE);
+                break;
+            }
+            fillers.push_back(fd);
+        }
+        const double cpuBefore = threadCpuMs();
+        QTest::qWait(2000);
+        cpuMs = threadCpuMs() - cpuBefore;
+        QVERIFY(!waiting.ended());
+        QVERIFY(waiting.received().isEmpty());
+        for (int fd : fillers)
+            ::close(fd);
+        fillers.clear();
+        QVERIFY(QTest::qWaitFor([&] { waiting.ended(); return waiting.received().startsWith("HTTP/1.1 101"); },
+                                10000));
+        QVERIFY(waitConnections(2));
+    }
+    qInfo("processor time of the server's thread in 2 s without descriptors: %.1f ms", cpuMs);
+    QVERIFY2(cpuMs < 400, qPrintable(QString::number(cpuMs)));
+    QVERIFY(sync("a"));
+    QVERIFY(m_peer->open("b", m_port));
+    QVERIFY(sync("b"));
 }
 
 QTEST_GUILESS_MAIN(TstTciServer)
