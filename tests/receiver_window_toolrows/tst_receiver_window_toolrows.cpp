@@ -4,7 +4,8 @@
 // highest sample rate, then made narrower, wider and brought back. Every
 // control of the rows shows whole (a button its whole text at its full
 // height, a slider its handle), no control lies over another and each lies
-// inside the rows' widget.
+// inside the rows' widget. With TARVOS_SHOTS_DIR set it also saves a picture
+// of the rows in every mode at both rates.
 
 #include "DeviceManagerAbstract.h"
 #include "FunctionsKalyx2.h"
@@ -250,6 +251,13 @@ void tst_receiver_window_toolrows::rowsWhole()
     QCOMPARE(int(h.w().modulationWidget()->modulation()), mode);
     QCOMPARE(h.w().size(), QSize(FirstWidth, FirstHeight));
     QStringList faults = faultsOf(h);
+    // With TARVOS_SHOTS_DIR set, the rows as the window shows them at the
+    // first-start size, to be looked at.
+    const QString shots = qEnvironmentVariable("TARVOS_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        const QString file = QStringLiteral("%1/toolrows-%2.png").arg(shots, QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY2(h.rows()->grab().save(file), qPrintable(file));
+    }
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("at first: ") + faults.join(QStringLiteral("; "))));
 
     // Another mode and back: the rows come back whole.
