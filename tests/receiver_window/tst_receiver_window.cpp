@@ -2,6 +2,7 @@
 // options dialog, shared TCI state) on the device plug-in's capabilities or on
 // small variations of them; every bus message is recorded.
 
+#include "AmateurBands.h"
 #include "AmateurRegion.h"
 #include "BandProfile.h"
 #include "BandWidget.h"
@@ -63,27 +64,6 @@ using Mode = DeviceFunctionsAbstract::Mode;
 
 namespace {
 
-DeviceFunctionsAbstract::AmatureBand band(const char* name, quint64 begin, quint64 end)
-{
-    DeviceFunctionsAbstract::AmatureBand b;
-    b.begin = begin;
-    b.end = end;
-    b.name = QLatin1String(name);
-    return b;
-}
-
-// The device's list of 14 amateur bands.
-QList<DeviceFunctionsAbstract::AmatureBand> fourteenBands()
-{
-    return {band("160M", 1810000, 2000000),     band("80M", 3500000, 3800000),
-            band("60M", 5351500, 5366500),      band("40M", 7000000, 7200000),
-            band("30M", 10100000, 10150000),    band("20M", 14000000, 14350000),
-            band("17M", 18068000, 18168000),    band("15M", 21000000, 21450000),
-            band("12M", 24890000, 24990000),    band("11M", 26965000, 27405000),
-            band("10M", 28000000, 29700000),    band("6M", 50000000, 54000000),
-            band("2M", 144000000, 146000000),   band("0.7M", 430000000, 440000000)};
-}
-
 // The device plug-in's capabilities with a few answers changed.
 class VariedDevice : public FunctionsKalyx2
 {
@@ -143,7 +123,7 @@ struct Host
     tarvCommand bus{false, false};
     ManagerLoader loader;
     tarvOptions options{&bus, false};
-    VariedDevice device{fourteenBands()};
+    VariedDevice device{AmateurBands::fourteen()};
     std::unique_ptr<tarvReceiverWindow> window;
     QStringList sent;
 

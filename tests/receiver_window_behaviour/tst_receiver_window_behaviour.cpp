@@ -4,6 +4,7 @@
 // main bus and the CAT bus are recorded; the state hub and the shared TCI
 // state are the real ones.
 
+#include "AmateurBands.h"
 #include "BandProfile.h"
 #include "BandStack.h"
 #include "BandWidget.h"
@@ -40,25 +41,6 @@ using Mode = DeviceFunctionsAbstract::Mode;
 
 namespace {
 
-DeviceFunctionsAbstract::AmatureBand band(const char* name, quint64 begin, quint64 end)
-{
-    DeviceFunctionsAbstract::AmatureBand b;
-    b.begin = begin;
-    b.end = end;
-    b.name = QLatin1String(name);
-    return b;
-}
-
-// The device's 14 amateur bands: 40 m is index 3, 20 m index 5, GEN 14.
-QList<DeviceFunctionsAbstract::AmatureBand> fourteenBands()
-{
-    return {band("160M", 1810000, 2000000),   band("80M", 3500000, 3800000),   band("60M", 5351500, 5366500),
-            band("40M", 7000000, 7200000),    band("30M", 10100000, 10150000), band("20M", 14000000, 14350000),
-            band("17M", 18068000, 18168000),  band("15M", 21000000, 21450000), band("12M", 24890000, 24990000),
-            band("11M", 26965000, 27405000),  band("10M", 28000000, 29700000), band("6M", 50000000, 54000000),
-            band("2M", 144000000, 146000000), band("0.7M", 430000000, 440000000)};
-}
-
 constexpr int Band40 = 3;
 constexpr int Band20 = 5;
 
@@ -66,7 +48,7 @@ constexpr int Band20 = 5;
 class Device : public FunctionsKalyx2
 {
 public:
-    Device() : FunctionsKalyx2(fourteenBands()) {}
+    Device() : FunctionsKalyx2(AmateurBands::fourteen()) {}
     double rate = 0.0; // 0: as the plug-in
     bool remote = false;
     bool isRemote() override { return remote; }

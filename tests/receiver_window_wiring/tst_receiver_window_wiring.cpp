@@ -4,6 +4,7 @@
 // plug-ins that the real loaders found in the test's application folder, so
 // they reach the window over the joined buses.
 
+#include "AmateurBands.h"
 #include "AntSaver.h"
 #include "AntSwitcher.h"
 #include "BandProfile.h"
@@ -59,32 +60,12 @@ using Mode = DeviceFunctionsAbstract::Mode;
 
 namespace {
 
-DeviceFunctionsAbstract::AmatureBand band(const char* name, quint64 begin, quint64 end)
-{
-    DeviceFunctionsAbstract::AmatureBand b;
-    b.begin = begin;
-    b.end = end;
-    b.name = QLatin1String(name);
-    return b;
-}
-
-QList<DeviceFunctionsAbstract::AmatureBand> bands()
-{
-    return {band("160M", 1810000, 2000000),   band("80M", 3500000, 3800000),
-            band("60M", 5351500, 5366500),    band("40M", 7000000, 7200000),
-            band("30M", 10100000, 10150000),  band("20M", 14000000, 14350000),
-            band("17M", 18068000, 18168000),  band("15M", 21000000, 21450000),
-            band("12M", 24890000, 24990000),  band("11M", 26965000, 27405000),
-            band("10M", 28000000, 29700000),  band("6M", 50000000, 54000000),
-            band("2M", 144000000, 146000000), band("0.7M", 430000000, 440000000)};
-}
-
 // The device plug-in's capabilities with the transmitter and microphone
 // counts adjustable.
 class Device : public FunctionsKalyx2
 {
 public:
-    Device() : FunctionsKalyx2(bands()) {}
+    Device() : FunctionsKalyx2(AmateurBands::fourteen()) {}
     int transmitters = -1;
     int microphones = -1;
     uint txMaxChannel() override { return transmitters < 0 ? FunctionsKalyx2::txMaxChannel() : uint(transmitters); }
