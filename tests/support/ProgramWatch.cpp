@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QtGlobal>
 
 namespace {
 
@@ -93,12 +94,14 @@ bool ProgramWatch::waitFor(const QString& step, const std::function<bool()>& don
                 m_failure = report(QStringLiteral("waiting for %1: %2 ended first, after %3 s")
                                        .arg(step, w.name)
                                        .arg(clock.elapsed() / 1000));
+                warnWhole();
                 return false;
             }
         }
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0) {
             m_failure = report(QStringLiteral("waited %1 s for %2, in vain").arg(timeoutMs / 1000).arg(step));
+            warnWhole();
             return false;
         }
         tick.start(int(qMin<qint64>(left, pollMs)));
@@ -139,6 +142,13 @@ const char* ProgramWatch::describe(const QString& step)
     take();
     m_failure = report(step);
     return failure();
+}
+
+void ProgramWatch::warnWhole() const
+{
+    // QTest keeps only the first 1023 characters of a failed check's message,
+    // mostly the first process's output: the whole report goes to the log.
+    qWarning("%s", m_failure.constData());
 }
 
 QByteArray ProgramWatch::report(const QString& headline) const

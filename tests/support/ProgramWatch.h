@@ -58,10 +58,13 @@ public:
     bool waitForEnd(const QString& step, QProcess& process, int timeoutMs);
 
     // The last wait that ran out: the step, how long it was waited for, the
-    // state of every watched process and the end of what each printed.
+    // state of every watched process and the end of what each printed. A
+    // wait that runs out also prints it whole as a warning (a failed check's
+    // message is cut at 1023 characters).
     const char* failure() const { return m_failure.constData(); }
-    // The same for a step that failed outside a wait.
+    // The same for a step that failed outside a wait; printed by warnWhole().
     const char* describe(const QString& step);
+    void warnWhole() const;
 
 private:
     struct Watched

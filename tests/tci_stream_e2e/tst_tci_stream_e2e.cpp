@@ -228,6 +228,13 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     QVERIFY2(watch.waitFor(QStringLiteral("the peer's RESULT"), peerSaid("RESULT"), programStepMs), watch.failure());
     const QByteArray peerOut = watch.out(peer);
     const QByteArray tailText = watch.describe(QStringLiteral("the stream as the peer, the radio and the program saw it"));
+    // A failed check's message is cut short: what the processes printed goes
+    // to the log whole.
+    const auto whole = [&watch](bool ok) {
+        if (!ok)
+            watch.warnWhole();
+        return ok;
+    };
     program.kill();
     program.waitForFinished(30000);
     sim.write("quit\n");
@@ -240,13 +247,13 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
     const QRegularExpression re(QStringLiteral("RESULT frames=(\\d+) span=([0-9.]+) rate=([0-9.]+) total=(\\d+) "
                                                "bad=(\\d+) texts=(\\d+) first_bad=(\\S+)"));
     const QRegularExpressionMatch m = re.match(QString::fromLatin1(peerOut));
-    QVERIFY2(m.hasMatch(), tailText.constData());
+    QVERIFY2(whole(m.hasMatch()), tailText.constData());
     qInfo("%s", qPrintable(m.captured(0)));
     // Every frame as the frames row says: 16448 bytes, receiver 0, the
     // asked rate, float format, codec and crc 0, length 4096, type IQ,
     // reserved 0.
     QVERIFY2(m.captured(5).toInt() == 0, qPrintable(m.captured(7)));
-    QVERIFY2(m.captured(1).toInt() > 100, tailText.constData());
+    QVERIFY2(whole(m.captured(1).toInt() > 100), tailText.constData());
     // iqRate / 2048 frames a second (at most 2 % less) of the samples the radio
     // sent in the window: 200 a packet per receiver, rate / 200 packets a
     // second each. What the radio sent, not what the program answered, is
@@ -283,7 +290,7 @@ void TstTciStreamE2e::iqStreamFromTheRunningProgram()
         QVERIFY2(rate < 0.9 * expected, qPrintable(QString::number(rate)));
         return;
     }
-    QVERIFY2(heldTheRate, qPrintable(QStringLiteral("%1 frames/s, %2 expected").arg(rate).arg(expected)));
+    QVERIFY2(whole(heldTheRate), qPrintable(QStringLiteral("%1 frames/s, %2 expected").arg(rate).arg(expected)));
 
     // The tone at +10 kHz: bin 106.7 of 2048 at 192000 Hz, 426.7 at 48000.
     const QByteArray payload = readAll(dump);
