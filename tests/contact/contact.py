@@ -214,6 +214,8 @@ class Contact:
         self.count = Count()
         self.procs = []  # (name, Popen)
         self.sim_in = None
+        self.program = None
+        self.stacks_said = False
 
     # ---- the processes ------------------------------------------------------------
 
@@ -341,7 +343,30 @@ class Contact:
                                    processes=self.watch) is not None
         ok = ok and await wait_until("a receive frequency command (0x08) after the tuning", STEP_S, lambda: any(
             " cmd=0x8 " in line for line in self.sim_log.lines()[before:]), self.watch)
+        if not ok:
+            self.say_stacks("the tuning reached the radio in no command")
         return ok
+
+    def say_stacks(self, why):
+        """Once a run: where each of the program's threads stands (gdb),
+        for a program that stopped doing what it was asked."""
+        if self.stacks_said or self.program is None or self.program.poll() is not None:
+            return
+        self.stacks_said = True
+        gdb = shutil.which("gdb")
+        if gdb is None:
+            say("  (%s; no gdb to show the program's threads)" % why)
+            return
+        try:
+            out = subprocess.run([gdb, "-p", str(self.program.pid), "-batch", "-nx", "-ex", "set pagination off",
+                                  "-ex", "thread apply all bt 25"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, timeout=120).stdout.decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            out = "gdb did not end within 120 s"
+        say("  %s; the program's threads:" % why)
+        for line in out.splitlines():
+            if line.startswith(("Thread ", "#")):
+                say("    " + line[:200])
 
     def dds(self, tci):
         m = tci.last(r"dds:0,(-?\d+)")
