@@ -1558,7 +1558,7 @@ void TstTciCw::textBeyondTheQueueRefused()
     QCOMPARE(keyer->queuedSymbols(), CwStateMachine::QueueCapacity);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CW keyer: a text of 1 characters .* refused"));
     keyer->send("e");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CW keyer: a message of .* refused"));
+    // Refused in the same episode of a full queue: not logged again.
     keyer->sendMessage("_", "k1abc", "");
     QCOMPARE(keyer->queuedSymbols(), CwStateMachine::QueueCapacity);
     QCOMPARE(keyer->currentCallsign(), QString());
