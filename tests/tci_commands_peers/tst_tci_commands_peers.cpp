@@ -111,6 +111,29 @@ void countKeyerWarnings(QtMsgType type, const QMessageLogContext& context, const
         previousHandler(type, context, text);
 }
 
+// The keyer's ticks and the warning count for one case, ended however the
+// case ends.
+struct KeyingScope
+{
+    TciTrxState& state;
+
+    explicit KeyingScope(TciTrxState& s)
+        : state(s)
+    {
+        keyerWarnings = 0;
+        previousHandler = qInstallMessageHandler(countKeyerWarnings);
+        HighResTimer::instance()->open(1);
+    }
+
+    ~KeyingScope()
+    {
+        state.setCwMakrosStop();
+        HighResTimer::instance()->close();
+        qInstallMessageHandler(previousHandler);
+        state.stop();
+    }
+};
+
 } // namespace
 
 class TstTciCommandsPeers : public QObject
@@ -230,13 +253,13 @@ void TstTciCommandsPeers::cwFloodThenLeave()
     const std::shared_ptr<CwStateMachine> keyer = m_state->cwStateMachine();
     QVERIFY(keyer);
     std::atomic<int> keyDowns{0};
-    QObject::connect(keyer.get(), &CwStateMachine::keyer, keyer.get(), [&keyDowns](bool down) {
+    // Gone (and so disconnected) after the scope has stopped the ticks.
+    QObject counting;
+    QObject::connect(keyer.get(), &CwStateMachine::keyer, &counting, [&keyDowns](bool down) {
         if (down)
             ++keyDowns;
     }, Qt::DirectConnection);
-    HighResTimer::instance()->open(1);
-    keyerWarnings = 0;
-    previousHandler = qInstallMessageHandler(countKeyerWarnings);
+    KeyingScope scope(*m_state);
 
     Client flooder;
     Client bystander;
@@ -277,9 +300,6 @@ void TstTciCommandsPeers::cwFloodThenLeave()
     }
     flooder.socket.close();
     QVERIFY(QTest::qWaitFor([&] { return !keyer->isBusy(); }, 10000));
-    qInstallMessageHandler(previousHandler);
-    HighResTimer::instance()->close();
-    m_state->stop();
 }
 
 // ---- a setter, then the close at once ------------------------------------------------
@@ -380,6 +400,9 @@ void TstTciCommandsPeers::rateBurst()
     QFETCH(int, changes);
     QFETCH(bool, oneMessage);
 
+    // The radio's rate, as the program has it once the radio runs: each new
+    // rate redesigns the resampler from it.
+    m_state->setSampleRate(384000.0);
     Client streamer;
     Client other;
     QVERIFY(streamer.open(m_port));
