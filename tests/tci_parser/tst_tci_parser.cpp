@@ -1,3 +1,4 @@
+#include "TciCommandInfo.h"
 #include "TciCommandTable.h"
 #include "TciParser.h"
 #include "TciTrxState.h"
@@ -42,6 +43,8 @@ private slots:
     void statusDump();
     void slices_data();
     void slices();
+    void powerWordsAskOnce_data();
+    void powerWordsAskOnce();
     void filterReportFollowsLater();
     void filterReportEndsWithItsCommand();
 };
@@ -209,6 +212,39 @@ void TstTciParser::slices()
     h.parser.finish();
     h.parser.processString(QStringLiteral("dds:0"));
     QCOMPARE(h.messages.size(), answers.size());
+}
+
+void TstTciParser::powerWordsAskOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<bool>("startedAfter");
+
+    QTest::newRow("one start") << "start" << 1 << 0 << true;
+    QTest::newRow("a thousand starts") << QString("start;").repeated(1000) << 4 << 0 << true;
+    QTest::newRow("a thousand pairs") << QString("start;stop;").repeated(1000) << 4 << 4 << false;
+}
+
+void TstTciParser::powerWordsAskOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(int, starts);
+    QFETCH(int, stops);
+    QFETCH(bool, startedAfter);
+
+    Harness h;
+    auto* start = h.owner.findChild<TciCommandStart*>();
+    auto* stop = h.owner.findChild<TciCommandStop*>();
+    QVERIFY(start && stop);
+    QSignalSpy startSpy(start, &TciCommandStart::startChanged);
+    QSignalSpy stopSpy(stop, &TciCommandStop::stopChanged);
+    h.parser.processString(text);
+    // Asked once a chunk of 256 items, not once an item.
+    QCOMPARE(startSpy.count(), starts);
+    QCOMPARE(stopSpy.count(), stops);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.state.isStart(), startedAfter);
 }
 
 void TstTciParser::filterReportFollowsLater()
