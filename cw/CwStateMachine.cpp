@@ -465,9 +465,16 @@ void CwStateMachine::setCurrentTrx(uint value)
 
 // ---- texts and messages -------------------------------------------------------------
 
+std::size_t CwStateMachine::capacity() const
+{
+    const std::size_t unit = std::size_t(std::max(1, m_unit.load()));
+    return std::min(QueueCapacity, MaxQueueMs / unit);
+}
+
 bool CwStateMachine::fits(std::size_t more) const
 {
-    return more <= QueueCapacity && m_queue.size() <= QueueCapacity - more;
+    const std::size_t most = capacity();
+    return more <= most && m_queue.size() <= most - more;
 }
 
 bool CwStateMachine::logRefusal()
@@ -479,7 +486,7 @@ bool CwStateMachine::logRefusal()
 
 void CwStateMachine::accepted()
 {
-    if (m_queue.size() <= QueueCapacity / 2)
+    if (m_queue.size() <= capacity() / 2)
         m_refusing = false;
 }
 
@@ -495,7 +502,7 @@ void CwStateMachine::send(const QString& text)
         if (logRefusal())
             qWarning("CW keyer: a text of %d characters (%zu symbols) refused; %zu of %zu symbols are queued "
                      "(further refusals are not logged until the queue has run down)",
-                     int(text.size()), symbols.size(), m_queue.size(), QueueCapacity);
+                     int(text.size()), symbols.size(), m_queue.size(), capacity());
         return;
     }
     accepted();
@@ -543,7 +550,7 @@ void CwStateMachine::message(const QString& before, const QString& callsign, con
         if (logRefusal())
             qWarning("CW keyer: a message of %d characters refused; %zu of %zu symbols are queued "
                      "(further refusals are not logged until the queue has run down)",
-                     int(prefix.size() + callsign.size() + after.size()), m_queue.size(), QueueCapacity);
+                     int(prefix.size() + callsign.size() + after.size()), m_queue.size(), capacity());
         return;
     }
     accepted();
@@ -583,7 +590,7 @@ void CwStateMachine::insertCallsign(const QString& text)
     m_callsign = callsign;
     const std::vector<CwSymbol> symbols = stringToKey(b >= 0 ? m_callsign : m_callsign.mid(L));
     const std::size_t tail = m_queue.size() - std::size_t(v);
-    if (std::size_t(cut) + symbols.size() + tail > QueueCapacity) {
+    if (std::size_t(cut) + symbols.size() + tail > capacity()) {
         m_callsign = oldCallsign;
         m_joined.store(joined);
         if (logRefusal())

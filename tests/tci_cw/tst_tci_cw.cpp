@@ -236,6 +236,8 @@ private slots:
     void tciStopOnTheServersThread();
     void closedKeyerDoesNotTick();
     void textBeyondTheQueueRefused();
+    void queueBoundFollowsTheSpeed_data();
+    void queueBoundFollowsTheSpeed();
     void quietMembers();
 };
 
@@ -1540,6 +1542,36 @@ void TstTciCw::closedKeyerDoesNotTick()
     keyer.open();
     tick(keyer, recorder, 1000);
     QCOMPARE(recorder.trace(), (QStringList{"1041:1", "1081:0", "1201:f-1"}));
+}
+
+void TstTciCw::queueBoundFollowsTheSpeed_data()
+{
+    QTest::addColumn<uint>("wpm");
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<bool>("taken");
+
+    // "e" is two symbols; a symbol counts a unit (1200 / wpm ms) of the
+    // 15 minutes, and 16384 symbols at most.
+    QTest::newRow("30 wpm, below the count") << 30u << 8000 << true;
+    QTest::newRow("30 wpm, beyond the count") << 30u << 8200 << false;
+    QTest::newRow("10 wpm, 14.8 minutes") << 10u << 3700 << true;
+    QTest::newRow("10 wpm, 15.2 minutes") << 10u << 3800 << false;
+    QTest::newRow("1 wpm, 12 minutes") << 1u << 300 << true;
+    QTest::newRow("1 wpm, 16 minutes") << 1u << 400 << false;
+}
+
+void TstTciCw::queueBoundFollowsTheSpeed()
+{
+    QFETCH(uint, wpm);
+    QFETCH(int, characters);
+    QFETCH(bool, taken);
+
+    auto keyer = openKeyer();
+    keyer->setWpm(wpm);
+    if (!taken)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CW keyer: a text of .* refused"));
+    keyer->send(QString(characters, QLatin1Char('e')));
+    QCOMPARE(keyer->queuedSymbols(), taken ? size_t(2 * characters) : size_t(0));
 }
 
 void TstTciCw::textBeyondTheQueueRefused()
