@@ -465,9 +465,29 @@ void CwStateMachine::setCurrentTrx(uint value)
 
 // ---- texts and messages -------------------------------------------------------------
 
+std::size_t CwStateMachine::capacity() const
+{
+    const std::size_t unit = std::size_t(std::max(1, m_unit.load()));
+    return std::min(QueueCapacity, MaxQueueMs / unit);
+}
+
 bool CwStateMachine::fits(std::size_t more) const
 {
-    return more <= QueueCapacity && m_queue.size() <= QueueCapacity - more;
+    const std::size_t most = capacity();
+    return more <= most && m_queue.size() <= most - more;
+}
+
+bool CwStateMachine::logRefusal()
+{
+    const bool first = !m_refusing;
+    m_refusing = true;
+    return first;
+}
+
+void CwStateMachine::accepted()
+{
+    if (m_queue.size() <= capacity() / 2)
+        m_refusing = false;
 }
 
 void CwStateMachine::send(const QString& text)
@@ -479,10 +499,13 @@ void CwStateMachine::send(const QString& text)
     const std::vector<CwSymbol> symbols = stringToKey(text);
     if (!fits(symbols.size())) {
         m_joined.store(joined);
-        qWarning("CW keyer: a text of %d characters (%zu symbols) refused; %zu of %zu symbols are queued",
-                 int(text.size()), symbols.size(), m_queue.size(), QueueCapacity);
+        if (logRefusal())
+            qWarning("CW keyer: a text of %d characters (%zu symbols) refused; %zu of %zu symbols are queued "
+                     "(further refusals are not logged until the queue has run down)",
+                     int(text.size()), symbols.size(), m_queue.size(), capacity());
         return;
     }
+    accepted();
     appendDelayIfIdle();
     m_queue.insert(m_queue.end(), symbols.begin(), symbols.end());
 }
@@ -492,7 +515,8 @@ void CwStateMachine::sendMessage(const QString& before, const QString& callsign,
     std::lock_guard<std::mutex> lock(m_mutex);
     if (std::find(m_queue.begin(), m_queue.end(), CwSymbol::CallsignEnd) != m_queue.end()) {
         if (m_pending.size() >= MaxPendingMessages) {
-            qWarning("CW keyer: %zu messages wait already; one more refused", m_pending.size());
+            if (logRefusal())
+                qWarning("CW keyer: %zu messages wait already; one more refused", m_pending.size());
             return;
         }
         m_pending.push_back(CwMakroCmd{before, after, callsign});
@@ -523,10 +547,13 @@ void CwStateMachine::message(const QString& before, const QString& callsign, con
         m_callsign = oldCallsign;
         m_repeatCount = oldRepeats;
         m_joined.store(joined);
-        qWarning("CW keyer: a message of %d characters refused; %zu of %zu symbols are queued",
-                 int(prefix.size() + callsign.size() + after.size()), m_queue.size(), QueueCapacity);
+        if (logRefusal())
+            qWarning("CW keyer: a message of %d characters refused; %zu of %zu symbols are queued "
+                     "(further refusals are not logged until the queue has run down)",
+                     int(prefix.size() + callsign.size() + after.size()), m_queue.size(), capacity());
         return;
     }
+    accepted();
     appendDelayIfIdle();
     m_queue.insert(m_queue.end(), symbols.begin(), symbols.end());
 }
@@ -563,10 +590,11 @@ void CwStateMachine::insertCallsign(const QString& text)
     m_callsign = callsign;
     const std::vector<CwSymbol> symbols = stringToKey(b >= 0 ? m_callsign : m_callsign.mid(L));
     const std::size_t tail = m_queue.size() - std::size_t(v);
-    if (std::size_t(cut) + symbols.size() + tail > QueueCapacity) {
+    if (std::size_t(cut) + symbols.size() + tail > capacity()) {
         m_callsign = oldCallsign;
         m_joined.store(joined);
-        qWarning("CW keyer: a callsign of %d characters refused; the queue is full", int(text.size()));
+        if (logRefusal())
+            qWarning("CW keyer: a callsign of %d characters refused; the queue is full", int(text.size()));
         return;
     }
     m_scratch1.assign(m_queue.begin() + v, m_queue.end());
@@ -578,6 +606,7 @@ void CwStateMachine::insertCallsign(const QString& text)
 
 void CwStateMachine::clearAll()
 {
+    m_refusing = false;
     m_queue.clear();
     m_timeline.clear();
     m_timelineHead = 0;
@@ -600,6 +629,7 @@ void CwStateMachine::finishStep()
 {
     if (m_idle.load())
         return;
+    m_refusing = false;
     m_callsign.clear();
     m_idle.store(true);
     m_joined.store(false);
@@ -795,7 +825,8 @@ bool CwStateMachine::expandHead()
                 } else {
                     m_joined.store(joined);
                     m_repeatCount = 0;
-                    qWarning("CW keyer: the queue is full; the callsign is not repeated");
+                    if (logRefusal())
+                        qWarning("CW keyer: the queue is full; the callsign is not repeated");
                 }
             }
             if (!repeated) {

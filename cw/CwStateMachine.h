@@ -75,9 +75,14 @@ public:
     static constexpr unsigned int MaxWpm = 60;
     // Added to every delay before keying, ms.
     static constexpr unsigned int DelayAddMs = 40;
-    // The symbol queue never holds more than this; a text or message that
-    // would not fit is refused whole (and logged).
-    static constexpr std::size_t QueueCapacity = 1440000;
+    // The symbol queue never holds more than this: some 11 minutes of
+    // keying at 30 wpm (a symbol takes about one unit on average), and at
+    // slower speeds never more symbols than take MaxQueueMs at the speed of
+    // the moment (a unit each). A text or message that would not fit is
+    // refused whole; the first refusal is logged, the further ones only
+    // after the queue has run down to half of what it may hold (or empty).
+    static constexpr std::size_t QueueCapacity = 16384;
+    static constexpr std::size_t MaxQueueMs = 15 * 60 * 1000;
     // Messages that may wait for the current callsign; more are refused.
     static constexpr std::size_t MaxPendingMessages = 64;
     // How far ahead keyerAhead() tells a key change, ms: more than a sound
@@ -225,6 +230,13 @@ private:
     void appendDelayIfIdle();
     void appendTimeline(CwSymbol symbol);
     bool fits(std::size_t more) const;
+    // The symbols the queue may hold at the speed of the moment.
+    std::size_t capacity() const;
+    // Whether a refusal is to be logged: the first of an episode of them.
+    bool logRefusal();
+    // Texts go in again: a later refusal starts a new episode once the
+    // queue has run down to half its capacity.
+    void accepted();
     void clearAll();
     std::vector<bool> states(unsigned int weight, bool key) const;
     // The entries to be played after the timeline's head, as the symbols
@@ -271,6 +283,8 @@ private:
     std::vector<CwSymbol> m_scratch2;
     QString m_callsign;
     std::deque<CwMakroCmd> m_pending;
+    // A refusal has been logged and the queue has not run down since.
+    bool m_refusing = false;
     mutable std::mutex m_mutex;
 };
 

@@ -31,6 +31,12 @@ bool readCount(const QString& text, int* value)
     return true;
 }
 
+// The connection a command belongs to, as the keyer's asker: its parser.
+quintptr ownerOf(const TciParserAbstract& parser)
+{
+    return reinterpret_cast<quintptr>(&parser);
+}
+
 } // namespace
 
 // ---- cw_macros -----------------------------------------------------------------------
@@ -38,6 +44,12 @@ bool readCount(const QString& text, int* value)
 TciCommandCwMakros::TciCommandCwMakros(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
 {
+}
+
+TciCommandCwMakros::~TciCommandCwMakros()
+{
+    // The parser may be gone already: only its address is used.
+    m_state.releaseCw(ownerOf(m_parser));
 }
 
 QString TciCommandCwMakros::unescape(QString text)
@@ -54,7 +66,7 @@ bool TciCommandCwMakros::process(QStringList& list)
         const QStringList args = argsOf(parts);
         unsigned int trx = 0;
         if (args.size() == 2 && readUInt(args.at(0), &trx))
-            m_state.setMakros(trx, unescape(args.at(1)));
+            m_state.setMakros(trx, unescape(args.at(1)), ownerOf(m_parser));
     });
 }
 
@@ -65,16 +77,21 @@ TciCommandCwMessage::TciCommandCwMessage(TciParserAbstract& parser, TciTrxState&
 {
 }
 
+TciCommandCwMessage::~TciCommandCwMessage()
+{
+    m_state.releaseCw(ownerOf(m_parser));
+}
+
 bool TciCommandCwMessage::process(QStringList& list)
 {
     return takeParts(list, QStringLiteral("cw_msg"), 2, [this](const QStringList& parts) {
         const QStringList args = argsOf(parts);
         unsigned int trx = 0;
         if (args.size() == 1) {
-            m_state.addCwMessageCallsign(args.at(0));
+            m_state.addCwMessageCallsign(args.at(0), ownerOf(m_parser));
         } else if (args.size() == 4 && readUInt(args.at(0), &trx)) {
             m_state.setCwMessage(trx, TciCommandCwMakros::unescape(args.at(1)), args.at(2),
-                                 TciCommandCwMakros::unescape(args.at(3)));
+                                 TciCommandCwMakros::unescape(args.at(3)), ownerOf(m_parser));
         }
     });
 }
@@ -89,17 +106,13 @@ TciCommandCwMakrosStop::TciCommandCwMakrosStop(TciParserAbstract& parser, TciTrx
 bool TciCommandCwMakrosStop::process(QStringList& list)
 {
     static const QString word = QStringLiteral("cw_macros_stop");
-    bool taken = false;
-    const QStringList items = list;
-    for (const QString& item : items) {
+    return takeEachItem(list, [this](const QString& item) {
         if (!item.contains(word))
-            continue;
-        list.removeOne(item);
-        taken = true;
+            return false;
         if (item == word)
             m_state.setCwMakrosStop();
-    }
-    return taken;
+        return true;
+    });
 }
 
 // ---- callsign_send ----------------------------------------------------------------------
@@ -126,7 +139,7 @@ TciCommandCwMakrosValue::TciCommandCwMakrosValue(const QString& word, bool query
     : TciParserCommandAbsract(parser, state, parent)
     , m_word(word)
     , m_query(query)
-    , m_cell(std::make_unique<TciCellTable>(
+    , m_cell(std::make_unique<TciCellTable>(*this,
           [this](unsigned int, unsigned int, const QVariant& v) { apply(v.toInt()); }, 100))
 {
 }

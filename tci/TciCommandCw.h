@@ -16,6 +16,10 @@
 //
 // A text cannot carry the protocol's separators; clients write ':' as '^',
 // ',' as '~' and ';' as '*', and the commands turn them back.
+//
+// The keyer is told which connection gave each text: when the connection
+// goes while its text is still keyed or waits, the keying stops (as its
+// transmit switch-on is released).
 namespace Kestrova {
 
 class TciCellTable;
@@ -25,7 +29,10 @@ class TciCommandCwMakros : public TciParserCommandAbsract
     Q_OBJECT
 public:
     TciCommandCwMakros(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
+    // What this connection queued and is still keyed or waits stops.
+    ~TciCommandCwMakros() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("cw_macros"); }
 
     // '^', '~' and '*' back to ':', ',' and ';', in that order.
     static QString unescape(QString text);
@@ -36,7 +43,9 @@ class TciCommandCwMessage : public TciParserCommandAbsract
     Q_OBJECT
 public:
     TciCommandCwMessage(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
+    ~TciCommandCwMessage() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("cw_msg"); }
 };
 
 class TciCommandCwMakrosStop : public TciParserCommandAbsract
@@ -45,6 +54,7 @@ class TciCommandCwMakrosStop : public TciParserCommandAbsract
 public:
     TciCommandCwMakrosStop(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("cw_macros_stop"); }
 };
 
 class TciCommandCwCallsignSend : public TciParserCommandAbsract
@@ -67,6 +77,7 @@ class TciCommandCwMakrosValue : public TciParserCommandAbsract
 public:
     ~TciCommandCwMakrosValue() override;
     bool process(QStringList& list) override;
+    QString word() const override { return m_word; }
 
 protected:
     TciCommandCwMakrosValue(const QString& word, bool query, TciParserAbstract& parser, TciTrxState& state,

@@ -30,6 +30,7 @@ class TciCommandSetInFocus : public TciParserCommandAbsract
 public:
     TciCommandSetInFocus(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("set_in_focus"); }
 };
 
 // PANEL queries, PANEL,VALUE sets; a change is reported to every client.
@@ -43,6 +44,7 @@ public:
 
     ~TciCommandPultexSwitch() override;
     bool process(QStringList& list) override;
+    QString word() const override { return m_word; }
     // One line per panel the state reports, from id 0.
     void status() override;
 

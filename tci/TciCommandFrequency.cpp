@@ -11,7 +11,7 @@ using namespace TciSupport;
 
 TciCommandVfo::TciCommandVfo(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
-    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int channel, const QVariant& v) {
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int channel, const QVariant& v) {
         emit vfoChanged(trx, channel, static_cast<double>(v.toLongLong()));
     }))
 {
@@ -71,7 +71,7 @@ int TciCommandVfo::cellCount() const
 
 TciCommandDds::TciCommandDds(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
-    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int, const QVariant& v) {
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int, const QVariant& v) {
         emit ddsChanged(trx, static_cast<double>(v.toLongLong()));
     }))
 {
@@ -118,7 +118,7 @@ int TciCommandDds::cellCount() const
 
 TciCommandIf::TciCommandIf(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
-    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int channel, const QVariant& v) {
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int channel, const QVariant& v) {
         emit ifChanged(trx, channel, static_cast<double>(v.toLongLong()));
     }))
 {

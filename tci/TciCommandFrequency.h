@@ -26,6 +26,7 @@ public:
     TciCommandVfo(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandVfo() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("vfo"); }
     void status() override;
     // trx or channel below 0: all of them; at or above the counts: nothing.
     void currentStatus(int trx, int channel);
@@ -47,6 +48,7 @@ public:
     TciCommandDds(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandDds() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("dds"); }
     void status() override;
     void currentStatus(int trx);
     int cellCount() const;
@@ -66,6 +68,7 @@ public:
     TciCommandIf(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandIf() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("if"); }
     void status() override;
     void currentStatus(int trx, int channel);
     QString command(int trx, int channel);

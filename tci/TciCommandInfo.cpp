@@ -128,7 +128,12 @@ TciCommandStart::~TciCommandStart()
 
 bool TciCommandStart::process(QStringList& list)
 {
-    return takeWord(list, QStringLiteral("start"), [this] { emit startChanged(); });
+    // Several in one message ask for one thing: the state is asked once, not
+    // once an item (a message may hold a hundred thousand).
+    const bool taken = takeWord(list, QStringLiteral("start"), [] {});
+    if (taken)
+        emit startChanged();
+    return taken;
 }
 
 void TciCommandStart::status()
@@ -154,10 +159,13 @@ bool TciCommandStop::process(QStringList& list)
 {
     // The keying stops here, on the server's thread; the rest of the stop
     // follows on the state's.
-    return takeWord(list, QStringLiteral("stop"), [this] {
+    // Once for all of them, as for "start".
+    const bool taken = takeWord(list, QStringLiteral("stop"), [] {});
+    if (taken) {
         m_state.stopKeying();
         emit stopChanged();
-    });
+    }
+    return taken;
 }
 
 void TciCommandStop::status()

@@ -94,6 +94,7 @@ public:
     TciCommandStart(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandStart() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("start"); }
     // "start;" while the radio runs, nothing otherwise.
     void status() override;
 
@@ -112,6 +113,7 @@ public:
     TciCommandStop(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandStop() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("stop"); }
     // "stop;" while the radio is stopped, nothing otherwise.
     void status() override;
 

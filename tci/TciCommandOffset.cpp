@@ -26,7 +26,7 @@ TciCommandOffset::TciCommandOffset(const QString& word, int maxParts, Check chec
     , m_maxParts(maxParts)
     , m_check(check)
     , m_getter(getter)
-    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int, const QVariant& v) {
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int, const QVariant& v) {
         emit valueChanged(trx, v.toInt());
     }))
 {

@@ -37,6 +37,7 @@ public:
 
     ~TciCommandOffset() override;
     bool process(QStringList& list) override;
+    QString word() const override { return m_word; }
     void status() override;
     void currentStatus(int trx);
     int cellCount() const;

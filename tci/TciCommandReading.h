@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TciParserCommandAbsract.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -31,23 +33,18 @@ inline QStringList argsOf(const QStringList& parts)
     return parts.last().split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
-// Walks over a copy of list; every item that belongs to word is removed
-// (its first equal entry) and handed to handle with its parts. Returns
-// whether one was.
+// Every item that belongs to word is removed and handed to handle with its
+// parts, in one pass. Returns whether one was.
 template <typename Handle>
 bool takeParts(QStringList& list, const QString& word, int maxParts, Handle handle)
 {
-    bool taken = false;
-    const QStringList items = list;
-    for (const QString& item : items) {
+    return takeEachItem(list, [&](const QString& item) {
         const QStringList parts = partsOf(item, word, maxParts);
         if (parts.isEmpty())
-            continue;
-        list.removeOne(item);
-        taken = true;
+            return false;
         handle(parts);
-    }
-    return taken;
+        return true;
+    });
 }
 
 // "true" and "false" exactly; false for any other word.

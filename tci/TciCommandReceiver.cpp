@@ -34,7 +34,7 @@ bool readBool(const QString& text, bool* value)
 
 TciCommandModulation::TciCommandModulation(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
-    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int, const QVariant& v) {
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int, const QVariant& v) {
         emit valueChanged(trx, v.toString());
     }))
 {
@@ -79,7 +79,7 @@ int TciCommandModulation::cellCount() const
 
 TciCommandRxFilter::TciCommandRxFilter(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
-    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int, const QVariant& v) {
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int, const QVariant& v) {
         const QPoint edges = v.toPoint();
         emit valueChanged(trx, edges.x(), edges.y());
     }))
@@ -208,7 +208,7 @@ void TciCommandRxEnable::currentStatus(int trx, bool)
 
 TciCommandRxChannel::TciCommandRxChannel(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
-    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int channel, const QVariant& v) {
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int channel, const QVariant& v) {
         emit valueChanged(trx, channel, v.toBool());
     }))
 {

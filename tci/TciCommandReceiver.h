@@ -23,6 +23,7 @@ public:
     TciCommandModulation(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandModulation() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("modulation"); }
     void status() override;
     void currentStatus(int trx);
     int cellCount() const;
@@ -42,6 +43,7 @@ public:
     TciCommandRxFilter(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandRxFilter() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("rx_filter_band"); }
     void status() override;
     void currentStatus(int trx);
     QString command(int trx);
@@ -65,6 +67,7 @@ public:
     TciCommandRxEnable(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandRxEnable() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("rx_enable"); }
     void status() override;
 
 public slots:
@@ -86,6 +89,7 @@ public:
     TciCommandRxChannel(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandRxChannel() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("rx_channel_enable"); }
     void status() override;
     void currentStatus(int trx, int channel);
     QString command(int trx, int channel);

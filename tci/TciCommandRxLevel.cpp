@@ -13,7 +13,7 @@ TciCommandRxLevel::TciCommandRxLevel(const QString& word, TciParserAbstract& par
                                      QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
     , m_word(word)
-    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int channel, const QVariant& v) {
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int channel, const QVariant& v) {
         deliver(trx, channel, v.toInt());
     }))
 {

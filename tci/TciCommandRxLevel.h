@@ -22,6 +22,7 @@ class TciCommandRxLevel : public TciParserCommandAbsract
 public:
     ~TciCommandRxLevel() override;
     bool process(QStringList& list) override;
+    QString word() const override { return m_word; }
     void status() override;
     void currentStatus(int trx, int channel);
     QString command(int trx, int channel);
@@ -73,6 +74,7 @@ class TciCommandRxSmeter : public TciParserCommandAbsract
 public:
     TciCommandRxSmeter(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("rx_smeter"); }
     // The S-meter is not in the status dump.
     void sendRaport(unsigned int trx, unsigned int channel);
 };

@@ -14,17 +14,13 @@ namespace {
 template <typename Handle>
 bool takeTwoParts(QStringList& list, const QString& word, Handle handle)
 {
-    bool taken = false;
-    const QStringList items = list;
-    for (const QString& item : items) {
+    return takeEachItem(list, [&](const QString& item) {
         const QStringList parts = partsOf(item, word, 2);
         if (parts.size() != 2)
-            continue;
-        list.removeOne(item);
-        taken = true;
+            return false;
         handle(parts.at(1));
-    }
-    return taken;
+        return true;
+    });
 }
 
 } // namespace

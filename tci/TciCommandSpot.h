@@ -17,6 +17,7 @@ class TciCommandSpot : public TciParserCommandAbsract
 public:
     TciCommandSpot(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("spot"); }
 };
 
 class TciCommandSpotDelete : public TciParserCommandAbsract
@@ -25,6 +26,7 @@ class TciCommandSpotDelete : public TciParserCommandAbsract
 public:
     TciCommandSpotDelete(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("spot_delete"); }
 };
 
 class TciCommandSpotClear : public TciParserCommandAbsract
@@ -33,6 +35,7 @@ class TciCommandSpotClear : public TciParserCommandAbsract
 public:
     TciCommandSpotClear(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("spot_clear"); }
 };
 
 class TciCommandClickSpot : public TciParserCommandAbsract

@@ -1,5 +1,6 @@
 #include "TciCommandStream.h"
 
+#include "TciCellTable.h"
 #include "TciCommandSupport.h"
 #include "TciTrxState.h"
 
@@ -13,19 +14,15 @@ namespace {
 template <typename Handle>
 bool takeStreamItems(QStringList& list, const QString& word, Handle handle)
 {
-    bool taken = false;
-    const QStringList items = list;
-    for (const QString& item : items) {
+    return takeEachItem(list, [&](const QString& item) {
         if (!item.contains(word, Qt::CaseInsensitive))
-            continue;
+            return false;
         const QStringList parts = item.split(QLatin1Char(':'), Qt::SkipEmptyParts);
         if (parts.isEmpty() || parts.size() > 2 || parts.first() != word)
-            continue;
-        list.removeOne(item);
-        taken = true;
+            return false;
         handle(parts.size() == 2 ? parts.at(1) : QString());
-    }
-    return taken;
+        return true;
+    });
 }
 
 } // namespace
@@ -36,12 +33,21 @@ TciCommandStreamRate::TciCommandStreamRate(const QString& word, TciParserAbstrac
                                            QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
     , m_word(word)
+    , m_cell(std::make_unique<TciCellTable>(*this,
+          [this](unsigned int, unsigned int, const QVariant& v) { setRate(v.toUInt()); }, PeriodMs))
 {
 }
 
 TciCommandStreamRate::~TciCommandStreamRate()
 {
     disconnect(m_connection);
+    disconnect(m_start);
+    m_cell.reset();
+}
+
+void TciCommandStreamRate::applyPending()
+{
+    m_cell->flush(0, 0);
 }
 
 bool TciCommandStreamRate::process(QStringList& list)
@@ -54,7 +60,7 @@ bool TciCommandStreamRate::process(QStringList& list)
         bool ok = false;
         const unsigned int value = argument.toUInt(&ok);
         if (ok && accepts(value))
-            setRate(value);
+            m_cell->put(0, 0, value);
     });
 }
 
@@ -68,6 +74,12 @@ TciCommandIqSampleRate::TciCommandIqSampleRate(TciParserAbstract& parser, TciTrx
 {
     m_connection = connect(&state, &TciTrxState::iqOutSampleRateChanged, &state, [this](uint) { status(); },
                            Qt::DirectConnection);
+    // Made with the command, so before the connection's own handler of the
+    // same signal, which opens the stream.
+    m_start = connect(&state, &TciTrxState::iqStartChanged, this, [this](uint, bool on) {
+        if (on)
+            applyPending();
+    }, Qt::DirectConnection);
 }
 
 bool TciCommandIqSampleRate::accepts(unsigned int rate) const
@@ -91,6 +103,10 @@ TciCommandAudioSampleRate::TciCommandAudioSampleRate(TciParserAbstract& parser, 
 {
     m_connection = connect(&state, &TciTrxState::audioSampleRateChanged, &state, [this](uint) { status(); },
                            Qt::DirectConnection);
+    m_start = connect(&state, &TciTrxState::audioStartChanged, this, [this](uint, bool on) {
+        if (on)
+            applyPending();
+    }, Qt::DirectConnection);
 }
 
 bool TciCommandAudioSampleRate::accepts(unsigned int rate) const

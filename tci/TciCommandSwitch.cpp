@@ -16,7 +16,7 @@ TciCommandSwitch::TciCommandSwitch(const QString& word, Getter getter, Setter se
     : TciParserCommandAbsract(parser, state, parent)
     , m_word(word)
     , m_getter(getter)
-    , m_cells(std::make_unique<TciCellTable>([this](unsigned int trx, unsigned int, const QVariant& v) {
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int, const QVariant& v) {
         emit valueChanged(trx, v.toBool());
     }))
 {

@@ -26,6 +26,7 @@ public:
 
     ~TciCommandSwitch() override;
     bool process(QStringList& list) override;
+    QString word() const override { return m_word; }
     void status() override;
     void currentStatus(int trx);
     int cellCount() const;

@@ -84,7 +84,7 @@ TciCommandTransmitSwitch::TciCommandTransmitSwitch(const QString& word, int maxP
     : TciParserCommandAbsract(parser, state, parent)
     , m_word(word)
     , m_maxParts(maxParts)
-    , m_cells(std::make_unique<TciCellTable>(
+    , m_cells(std::make_unique<TciCellTable>(*this,
           [this](unsigned int trx, unsigned int, const QVariant& v) {
               const QPoint request = v.toPoint();
               apply(trx, request.x() != 0, request.y());
@@ -153,6 +153,16 @@ void TciCommandTransmitSwitch::currentStatus(int trx)
     forTrx(m_state, trx, [&](int t) {
         emit message(QStringLiteral("%1:%2,%3;").arg(m_word).arg(t).arg(onOff(read(static_cast<unsigned int>(t)))));
     });
+}
+
+void TciCommandTransmitSwitch::collectPending(std::vector<TciPendingValue>& out) const
+{
+    std::vector<TciPendingValue> held;
+    TciParserCommandAbsract::collectPending(held);
+    for (const TciPendingValue& value : held) {
+        if (value.table->pending(value.trx, value.channel).toPoint().x() == 0)
+            out.push_back(value);
+    }
 }
 
 int TciCommandTransmitSwitch::cellCount() const
@@ -265,7 +275,7 @@ TciCommandDriveLevel::~TciCommandDriveLevel()
 
 void TciCommandDriveLevel::connectState(void (TciTrxState::*changed)(int), void (TciTrxState::*setter)(int))
 {
-    m_cell = std::make_unique<TciCellTable>(
+    m_cell = std::make_unique<TciCellTable>(*this,
         [this, setter](unsigned int, unsigned int, const QVariant& v) { (m_state.*setter)(v.toInt()); }, 100);
     m_connections << connect(&m_state, changed, this, [this](int) { status(); });
 }

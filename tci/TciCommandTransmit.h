@@ -29,6 +29,7 @@ public:
     TciCommandTxEnable(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandTxEnable() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("tx_enable"); }
     void status() override;
 
 public slots:
@@ -52,7 +53,11 @@ public:
 
     ~TciCommandTransmitSwitch() override;
     bool process(QStringList& list) override;
+    QString word() const override { return m_word; }
     void status() override;
+    // A switch-on still held goes no further: release() would switch it off
+    // at once. A switch-off is handed on.
+    void collectPending(std::vector<TciPendingValue>& out) const override;
     void currentStatus(int trx);
     int cellCount() const;
 
@@ -118,6 +123,7 @@ class TciCommandDriveLevel : public TciParserCommandAbsract
 public:
     ~TciCommandDriveLevel() override;
     bool process(QStringList& list) override;
+    QString word() const override { return m_word; }
     void status() override;
 
 protected:

@@ -15,7 +15,7 @@ using namespace TciReading;
 
 TciCommandVolume::TciCommandVolume(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
-    , m_cell(std::make_unique<TciCellTable>([this](unsigned int, unsigned int, const QVariant& v) {
+    , m_cell(std::make_unique<TciCellTable>(*this, [this](unsigned int, unsigned int, const QVariant& v) {
         m_state.setVolume(std::clamp(v.toInt(), -60, 0));
     }))
 {
@@ -50,7 +50,7 @@ void TciCommandVolume::status()
 
 TciCommandMute::TciCommandMute(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
-    , m_cell(std::make_unique<TciCellTable>([this](unsigned int, unsigned int, const QVariant& v) {
+    , m_cell(std::make_unique<TciCellTable>(*this, [this](unsigned int, unsigned int, const QVariant& v) {
         m_state.setMute(v.toInt() != 0);
     }))
 {

@@ -23,6 +23,7 @@ public:
     TciCommandVolume(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandVolume() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("volume"); }
     void status() override;
 
 private:
@@ -37,6 +38,7 @@ public:
     TciCommandMute(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
     ~TciCommandMute() override;
     bool process(QStringList& list) override;
+    QString word() const override { return QStringLiteral("mute"); }
     void status() override;
 
 private:

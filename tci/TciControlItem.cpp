@@ -54,6 +54,9 @@ TciControlItem::TciControlItem(TciTrxState& state, QWebSocket* socket, QObject* 
 
 TciControlItem::~TciControlItem()
 {
+    // What the client sent before it went is applied: the items its parser
+    // still holds and the values held in its commands' cells.
+    m_parser.finish();
     close();
     // The commands go before the parser they are attached to.
     qDeleteAll(findChildren<TciParserCommandAbsract*>(QString(), Qt::FindDirectChildrenOnly));

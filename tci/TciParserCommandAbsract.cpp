@@ -1,5 +1,6 @@
 #include "TciParserCommandAbsract.h"
 
+#include "TciCellTable.h"
 #include "TciParserAbstract.h"
 
 #include <QVector>
@@ -24,6 +25,12 @@ bool TciParserCommandAbsract::split(const QString& item, const QString& word, in
         return false;
     *args = parts.last().toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     return true;
+}
+
+void TciParserCommandAbsract::collectPending(std::vector<TciPendingValue>& out) const
+{
+    for (const TciCellTable* table : m_cellTables)
+        table->collectPending(out);
 }
 
 } // namespace Kestrova

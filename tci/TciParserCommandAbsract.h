@@ -4,10 +4,33 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace Kestrova {
 
+class TciCellTable;
 class TciParserAbstract;
 class TciTrxState;
+struct TciPendingValue;
+
+// Hands every item of list to take, in order, and removes those it took
+// (take returns true for them), in one pass over the list. Returns whether
+// one was taken.
+template <typename Take>
+bool takeEachItem(QStringList& list, Take take)
+{
+    bool taken = false;
+    QStringList kept;
+    for (const QString& item : qAsConst(list)) {
+        if (take(item))
+            taken = true;
+        else
+            kept.append(item);
+    }
+    if (taken)
+        list.swap(kept);
+    return taken;
+}
 
 // One TCI command of a connection. It takes the items of a received message
 // that carry its word (process), reports its share of the radio state for the
@@ -24,6 +47,13 @@ public:
     virtual bool process(QStringList& list) = 0;
     // The full report; nothing by default.
     virtual void status() {}
+    // The word of the items this command takes (the first ':' part of the
+    // item); empty for a command that takes none. The parser hands the
+    // command only items of its word.
+    virtual QString word() const { return QString(); }
+    // The connection goes: adds the values this command's cells still hold
+    // to out, to be handed on before the command goes.
+    virtual void collectPending(std::vector<TciPendingValue>& out) const;
 
 signals:
     void message(const QString& string);
@@ -35,41 +65,39 @@ protected:
     // dropped). False when the item is not this command's.
     static bool split(const QString& item, const QString& word, int minParts, int maxParts,
                       QStringList* args);
-    // Walks over a copy of list; every item that belongs to word is handed
-    // to handle with its arguments and removed. Returns whether one was.
+    // Every item that belongs to word is handed to handle with its
+    // arguments and removed, in one pass. Returns whether one was.
     template <typename Handle>
     bool takeItems(QStringList& list, const QString& word, int minParts, int maxParts, Handle handle)
     {
-        bool taken = false;
-        const QStringList items = list;
-        for (const QString& item : items) {
+        return takeEachItem(list, [&](const QString& item) {
             QStringList args;
             if (!split(item, word, minParts, maxParts, &args))
-                continue;
-            list.removeOne(item);
-            taken = true;
+                return false;
             handle(args);
-        }
-        return taken;
+            return true;
+        });
     }
     // Takes every item equal to word; handle() runs once for each.
     template <typename Handle>
     bool takeWord(QStringList& list, const QString& word, Handle handle)
     {
-        bool taken = false;
-        const QStringList items = list;
-        for (const QString& item : items) {
+        return takeEachItem(list, [&](const QString& item) {
             if (item != word)
-                continue;
-            list.removeOne(item);
-            taken = true;
+                return false;
             handle();
-        }
-        return taken;
+            return true;
+        });
     }
 
     TciParserAbstract& m_parser;
     TciTrxState& m_state;
+
+private:
+    friend class TciCellTable;
+    // The cell tables of this command's setters (they enter and leave the
+    // list themselves).
+    std::vector<TciCellTable*> m_cellTables;
 };
 
 } // namespace Kestrova

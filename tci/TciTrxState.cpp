@@ -222,6 +222,21 @@ TciTrxState::TciTrxState(bool shared, QObject* parent)
             setTrx(uint(trx), false);
     }, Qt::QueuedConnection);
     connect(cw, &CwStateMachine::finish, this, &TciTrxState::releaseKeyerTicks, Qt::QueuedConnection);
+    // A run that has ended with nothing waiting belongs to nobody any more.
+    // (The askers are added after their text went to the keyer, so one that
+    // comes meanwhile finds it busy here.)
+    connect(cw, &CwStateMachine::finish, this, [this] {
+        {
+            Store::Lock lock(*m_store);
+            for (const CwMakros& entry : m_store->makros) {
+                if (!entry.text.isEmpty())
+                    return;
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_cwOwnersMutex);
+        if (!m_cw->isBusy())
+            m_cwOwners.clear();
+    }, Qt::QueuedConnection);
     // A macro stop acts at once on the thread that asks for it (the TCI
     // server's; the keyer takes its own lock), not when the keyer's thread
     // gets round to it.
@@ -678,6 +693,7 @@ void TciTrxState::stop()
     if (m_cw)
         m_cw->close();
     clearPendingMakros();
+    clearCwOwners();
     emit stoped();
 }
 
@@ -1318,7 +1334,7 @@ bool TciTrxState::prepareKeying(unsigned int trx)
     return true;
 }
 
-void TciTrxState::setMakros(unsigned int trx, const QString& text)
+void TciTrxState::setMakros(unsigned int trx, const QString& text, quintptr owner)
 {
     std::lock_guard<std::recursive_mutex> guard(m_store->mutex);
     if (!prepareKeying(trx))
@@ -1328,6 +1344,7 @@ void TciTrxState::setMakros(unsigned int trx, const QString& text)
     if (current < 0) {
         m_cw->setCurrentTrx(trx);
         m_cw->send(text);
+        addCwOwner(owner);
         holdKeyerTicks();
         return;
     }
@@ -1347,11 +1364,12 @@ void TciTrxState::setMakros(unsigned int trx, const QString& text)
         }
     }
     m_cw->send(ready);
+    addCwOwner(owner);
     holdKeyerTicks();
 }
 
 void TciTrxState::setCwMessage(unsigned int trx, const QString& before, const QString& callsign,
-                               const QString& after)
+                               const QString& after, quintptr owner)
 {
     std::lock_guard<std::recursive_mutex> guard(m_store->mutex);
     if (!prepareKeying(trx))
@@ -1363,13 +1381,16 @@ void TciTrxState::setCwMessage(unsigned int trx, const QString& before, const QS
     else if (current != int(trx))
         return;
     m_cw->sendMessage(before, callsign, after);
+    addCwOwner(owner);
     holdKeyerTicks();
 }
 
-void TciTrxState::addCwMessageCallsign(const QString& callsign)
+void TciTrxState::addCwMessageCallsign(const QString& callsign, quintptr owner)
 {
     if (m_cw) {
         m_cw->insertCallsign(callsign);
+        if (m_cw->isBusy())
+            addCwOwner(owner);
         holdKeyerTicks();
     }
 }
@@ -1396,7 +1417,37 @@ void TciTrxState::clearPendingMakros()
 void TciTrxState::setCwMakrosStop()
 {
     clearPendingMakros();
+    clearCwOwners();
     emit cwMakrosStop();
+}
+
+void TciTrxState::addCwOwner(quintptr owner)
+{
+    if (owner == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_cwOwnersMutex);
+    if (std::find(m_cwOwners.begin(), m_cwOwners.end(), owner) == m_cwOwners.end())
+        m_cwOwners.push_back(owner);
+}
+
+void TciTrxState::clearCwOwners()
+{
+    std::lock_guard<std::mutex> lock(m_cwOwnersMutex);
+    m_cwOwners.clear();
+}
+
+bool TciTrxState::cwOwnedBy(quintptr owner) const
+{
+    std::lock_guard<std::mutex> lock(m_cwOwnersMutex);
+    return owner != 0 && std::find(m_cwOwners.begin(), m_cwOwners.end(), owner) != m_cwOwners.end();
+}
+
+void TciTrxState::releaseCw(quintptr owner)
+{
+    if (!m_cw || !cwOwnedBy(owner))
+        return;
+    qInfo("TCI: a client that queued CW text has gone; its keying is stopped");
+    setCwMakrosStop();
 }
 
 void TciTrxState::setCwMakrosSpeed(unsigned int value)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 #include <mutex>
 
 class HighResTimer;
@@ -210,14 +211,22 @@ public:
     // (transmit enable on, or transmit already on) and its mode is "cw";
     // switches transmit on first when no transceiver transmits. While the
     // keyer keys another transceiver the text waits in trx's pending entry.
-    // Nothing on a per-connection instance.
-    void setMakros(unsigned int trx, const QString& text);
+    // Nothing on a per-connection instance. owner names who asked (a TCI
+    // connection), for releaseCw; 0 for nobody in particular.
+    void setMakros(unsigned int trx, const QString& text, quintptr owner = 0);
     // Keys a message (text before, callsign, text after) under the same
     // condition; dropped while the keyer keys another transceiver.
     void setCwMessage(unsigned int trx, const QString& before, const QString& callsign,
-                      const QString& after);
+                      const QString& after, quintptr owner = 0);
     // Corrects the callsign of the message being keyed.
-    void addCwMessageCallsign(const QString& callsign);
+    void addCwMessageCallsign(const QString& callsign, quintptr owner = 0);
+    // owner has gone (its connection closed): when text it gave is still
+    // being keyed or waits, the keying stops as for setCwMakrosStop(), with
+    // one log line. The keyer keeps one queue for every asker, so texts of
+    // others keyed in the same run stop with it.
+    void releaseCw(quintptr owner);
+    // Whether owner gave text to the keying under way (or waiting).
+    bool cwOwnedBy(quintptr owner) const;
     // The pending macro texts, one entry per transceiver.
     QVector<CwMakros> cwMakros() const;
 
@@ -452,6 +461,9 @@ private:
     // when no transceiver transmits.
     bool prepareKeying(unsigned int trx);
     void clearPendingMakros();
+    // Who gave the text being keyed or waiting.
+    void addCwOwner(quintptr owner);
+    void clearCwOwners();
     // The 1 ms timer's ticks for the keyer: asked for while it has work.
     void holdKeyerTicks();
     void releaseKeyerTicks();
@@ -463,6 +475,10 @@ private:
     QPointer<HighResTimer> m_keyerTimer;
     std::mutex m_keyerTicksMutex;
     bool m_keyerTicks = false; // guarded by m_keyerTicksMutex
+    // The askers of the keying under way and of the texts waiting; emptied
+    // when the keyer has run out with nothing waiting, and by a stop.
+    mutable std::mutex m_cwOwnersMutex;
+    std::vector<quintptr> m_cwOwners; // guarded by m_cwOwnersMutex
 
     std::atomic<unsigned int> m_trxCount{1};
     std::atomic<unsigned int> m_channelsCount{2};

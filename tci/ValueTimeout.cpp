@@ -81,12 +81,23 @@ void ValueTimeout::timerEvent(QTimerEvent* event)
         QObject::timerEvent(event);
         return;
     }
+    flush();
+}
+
+void ValueTimeout::flush()
+{
     if (!m_changed)
         return;
     const QVariant value = m_value;
+    // Emptied first: a receiver that stores again is not lost.
+    clear();
     emit valueChanged(value);
     emit valueChanged2(id, value);
     emit valueChanged3(id, id2, value);
+}
+
+void ValueTimeout::clear()
+{
     m_value = QVariant();
     m_changed = false;
 }

@@ -35,6 +35,11 @@ public:
 
     int period() const;
     bool isPending() const;
+    // Hands the stored value on now, as the next tick would (nothing when
+    // none is stored), and empties the cell.
+    void flush();
+    // Empties the cell without handing its value on.
+    void clear();
 
 public slots:
     // Stores val and marks the cell, unless it equals the stored value.

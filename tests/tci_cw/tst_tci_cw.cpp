@@ -236,6 +236,8 @@ private slots:
     void tciStopOnTheServersThread();
     void closedKeyerDoesNotTick();
     void textBeyondTheQueueRefused();
+    void queueBoundFollowsTheSpeed_data();
+    void queueBoundFollowsTheSpeed();
     void quietMembers();
 };
 
@@ -1542,6 +1544,36 @@ void TstTciCw::closedKeyerDoesNotTick()
     QCOMPARE(recorder.trace(), (QStringList{"1041:1", "1081:0", "1201:f-1"}));
 }
 
+void TstTciCw::queueBoundFollowsTheSpeed_data()
+{
+    QTest::addColumn<uint>("wpm");
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<bool>("taken");
+
+    // "e" is two symbols; a symbol counts a unit (1200 / wpm ms) of the
+    // 15 minutes, and 16384 symbols at most.
+    QTest::newRow("30 wpm, below the count") << 30u << 8000 << true;
+    QTest::newRow("30 wpm, beyond the count") << 30u << 8200 << false;
+    QTest::newRow("10 wpm, 14.8 minutes") << 10u << 3700 << true;
+    QTest::newRow("10 wpm, 15.2 minutes") << 10u << 3800 << false;
+    QTest::newRow("1 wpm, 12 minutes") << 1u << 300 << true;
+    QTest::newRow("1 wpm, 16 minutes") << 1u << 400 << false;
+}
+
+void TstTciCw::queueBoundFollowsTheSpeed()
+{
+    QFETCH(uint, wpm);
+    QFETCH(int, characters);
+    QFETCH(bool, taken);
+
+    auto keyer = openKeyer();
+    keyer->setWpm(wpm);
+    if (!taken)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CW keyer: a text of .* refused"));
+    keyer->send(QString(characters, QLatin1Char('e')));
+    QCOMPARE(keyer->queuedSymbols(), taken ? size_t(2 * characters) : size_t(0));
+}
+
 void TstTciCw::textBeyondTheQueueRefused()
 {
     // "e" is two symbols: a dot and the character gap.
@@ -1558,7 +1590,7 @@ void TstTciCw::textBeyondTheQueueRefused()
     QCOMPARE(keyer->queuedSymbols(), CwStateMachine::QueueCapacity);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CW keyer: a text of 1 characters .* refused"));
     keyer->send("e");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CW keyer: a message of .* refused"));
+    // Refused in the same episode of a full queue: not logged again.
     keyer->sendMessage("_", "k1abc", "");
     QCOMPARE(keyer->queuedSymbols(), CwStateMachine::QueueCapacity);
     QCOMPARE(keyer->currentCallsign(), QString());

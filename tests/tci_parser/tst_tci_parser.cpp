@@ -1,3 +1,4 @@
+#include "TciCommandInfo.h"
 #include "TciCommandTable.h"
 #include "TciParser.h"
 #include "TciTrxState.h"
@@ -40,6 +41,10 @@ private slots:
     void items_data();
     void items();
     void statusDump();
+    void slices_data();
+    void slices();
+    void powerWordsAskOnce_data();
+    void powerWordsAskOnce();
     void filterReportFollowsLater();
     void filterReportEndsWithItsCommand();
 };
@@ -164,6 +169,82 @@ void TstTciParser::statusDump()
     QVERIFY(firstVfo > 0);
     QCOMPARE(dump.at(firstVfo - 1), QStringLiteral("start;"));
     QVERIFY(!dump.contains("stop;"));
+}
+
+void TstTciParser::slices_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("sliced");
+    QTest::addColumn<QStringList>("answers");
+
+    const int many = TciParser::SliceItems + 1000;
+    const QString queries = QStringLiteral("x;dds:0;").repeated(many);
+    QStringList manyAnswers;
+    for (int i = 0; i < many; ++i)
+        manyAnswers << QStringLiteral("dds:0,1800000;");
+
+    QTest::newRow("one slice at once") << QStringList{QStringLiteral("x;dds:0;").repeated(100)} << false
+                                       << QStringList(manyAnswers.mid(0, 100));
+    QTest::newRow("longer than a slice") << QStringList{queries} << true << manyAnswers;
+    QTest::newRow("a short one waits its turn")
+        << QStringList{queries, QStringLiteral("dds:1")} << true << QStringList(manyAnswers + QStringList{"dds:1,3500000;"});
+    QTest::newRow("table order kept across slices")
+        << QStringList{QStringLiteral("modulation:0;") + queries} << true
+        << QStringList(manyAnswers + QStringList{"modulation:0,am;"});
+}
+
+void TstTciParser::slices()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(bool, sliced);
+    QFETCH(QStringList, answers);
+
+    Harness h;
+    QCoreApplication::processEvents();
+    h.messages.clear();
+    for (const QString& text : qAsConst(texts))
+        h.parser.processString(text);
+    QCOMPARE(h.parser.backlogItems() > 0, sliced);
+    // Worked a slice per turn of the event loop, to the end.
+    QVERIFY(QTest::qWaitFor([&] { return h.parser.backlogItems() == 0; }, 30000));
+    QCOMPARE(h.messages, answers);
+    // Nothing is taken after the end.
+    h.parser.finish();
+    h.parser.processString(QStringLiteral("dds:0"));
+    QCOMPARE(h.messages.size(), answers.size());
+}
+
+void TstTciParser::powerWordsAskOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<bool>("startedAfter");
+
+    QTest::newRow("one start") << "start" << 1 << 0 << true;
+    QTest::newRow("a thousand starts") << QString("start;").repeated(1000) << 4 << 0 << true;
+    QTest::newRow("a thousand pairs") << QString("start;stop;").repeated(1000) << 4 << 4 << false;
+}
+
+void TstTciParser::powerWordsAskOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(int, starts);
+    QFETCH(int, stops);
+    QFETCH(bool, startedAfter);
+
+    Harness h;
+    auto* start = h.owner.findChild<TciCommandStart*>();
+    auto* stop = h.owner.findChild<TciCommandStop*>();
+    QVERIFY(start && stop);
+    QSignalSpy startSpy(start, &TciCommandStart::startChanged);
+    QSignalSpy stopSpy(stop, &TciCommandStop::stopChanged);
+    h.parser.processString(text);
+    // Asked once a chunk of 256 items, not once an item.
+    QCOMPARE(startSpy.count(), starts);
+    QCOMPARE(stopSpy.count(), stops);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.state.isStart(), startedAfter);
 }
 
 void TstTciParser::filterReportFollowsLater()

@@ -92,8 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     harness->parser.processString(QString::fromUtf8(reinterpret_cast<const char*>(data), int(size)));
     // Deliver what the commands queued (start, stop, the cells' ticks when
-    // due), so the setters run too.
+    // due), so the setters run too; a long message is worked in slices, one
+    // a turn.
     QCoreApplication::processEvents();
+    while (harness->parser.backlogItems() > 0)
+        QCoreApplication::processEvents();
     if (harness->cells() > MaxCells)
         std::abort();
     return 0;
