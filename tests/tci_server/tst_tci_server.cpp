@@ -1338,14 +1338,17 @@ void TstTciServer::nonReadersCostNothing()
                         before.ru_stime.tv_usec) / 1e6;
     const double rate = (samples - samplesBefore) / seconds;
     const qint64 grown = qint64(heapInUse()) - qint64(heapBefore);
-    qInfo("reader: %.0f samples/s of 384000; processor %.0f %%; %lld bytes unsent in all; heap %+lld bytes",
+    qInfo("reader: %.0f IQ samples/s in the window (it streams 384000 a second); processor %.0f %%; %lld bytes unsent in all; heap %+lld bytes",
           rate, 100.0 * cpu / seconds, unsent, grown);
     QVERIFY2(rate > 0.4 * 384000, qPrintable(QString::number(rate)));
     QVERIFY2(unsent <= 32 * (TciControlItem::MaxUnsentStreamBytes + 4 * 16448), qPrintable(QString::number(unsent)));
 #ifndef TCI_SANITIZED
     QVERIFY2(grown < 64 * 1024 * 1024, qPrintable(QString::number(grown)));
+    // The feed, the reader's stream and the server: a fraction of one
+    // processor (the 31 streams converted and framed for nothing took more
+    // than two).
+    QVERIFY2(cpu / seconds < 1.0, qPrintable(QString::number(cpu / seconds)));
 #endif
-    // A client that reads again gets its streams back.
     reader.close();
 }
 
@@ -1486,8 +1489,9 @@ void TstTciServer::fairService()
     std::sort(waits.begin(), waits.end());
     qInfo("%s: %s; answers to the other client after %lld ms (median), %lld ms at the most, %d queries",
           QTest::currentDataTag(), qPrintable(flooded), waits.at(waits.size() / 2), waits.last(), int(waits.size()));
-    // A second is the aim; the bound catches a client held for good.
-    QVERIFY2(waits.last() < 3000, qPrintable(QString::number(waits.last())));
+    // A second is the aim; the bound holds on a loaded machine (the flood
+    // held the other client 2.5 s and more when it was served to its end).
+    QVERIFY2(waits.last() < 2000, qPrintable(QString::number(waits.last())));
 }
 
 QTEST_GUILESS_MAIN(TstTciServer)
