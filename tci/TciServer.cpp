@@ -356,15 +356,19 @@ bool TciServer::makePlace(const QHostAddress& address, QString* reason)
     if (!addressFull && live < MaxConnections)
         return true;
     // A connection that has said nothing gives way: of the address itself
-    // when that one is full, else of the address with the most.
+    // when that one is full, else of an address with at least two more
+    // connections than the new one's (so that places move towards the
+    // addresses with fewer, and no host's new connections close its own
+    // silent ones for nothing), the one with the most first.
+    const int own = perAddress.value(address.toString());
     TciControlItem* silent = nullptr;
     int silentCount = 0;
     for (TciControlItem* item : items) {
         if (!item->isLive() || item->hasSpoken() || item->age() < SilentGraceMs)
             continue;
-        if (addressFull && item->peerAddress() != address)
-            continue;
         const int count = perAddress.value(item->peerAddress().toString());
+        if (addressFull ? item->peerAddress() != address : count < own + 2)
+            continue;
         if (!silent || count > silentCount || (count == silentCount && item->age() > silent->age())) {
             silent = item;
             silentCount = count;

@@ -50,8 +50,10 @@ class TciTrxState;
 // of the handshakes and MaxConnectionsPerAddress of the connections are its
 // own, the rest stay for the others. When a new connection finds no place
 // (its address's or the server's), a connection that has said nothing in
-// its first SilentGraceMs gives up its place for it (closed with 1008):
-// the oldest of the address with the most connections. Every
+// its first SilentGraceMs gives up its place for it (closed with 1008): one
+// of the same address when that one is full, else the oldest of the address
+// with the most connections, when that has at least two more than the new
+// one's. Every
 // PingIntervalMs the server pings each client (TciControlItem::keepAlive)
 // and every WireCheckMs looks at what each has left unsent.
 class TciServer : public QObject
