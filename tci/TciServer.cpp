@@ -30,6 +30,9 @@ namespace {
 constexpr int RefusedCloseMs = 5000;
 // Refused sockets closing at once at most; one beyond is aborted.
 constexpr int MaxRefusing = 32;
+// Connections accepted in one wake-up at most: a flood of them leaves the
+// event loop its turn.
+constexpr int AcceptsPerWakeUp = 64;
 
 // An IPv4 peer as such, also when it came mapped into IPv6.
 QHostAddress plainAddress(const QHostAddress& address)
@@ -38,9 +41,6 @@ QHostAddress plainAddress(const QHostAddress& address)
     const quint32 ip4 = address.toIPv4Address(&v4);
     return v4 ? QHostAddress(ip4) : address;
 }
-// Connections accepted in one wake-up at most: a flood of them leaves the
-// event loop its turn.
-constexpr int AcceptsPerWakeUp = 64;
 
 } // namespace
 
