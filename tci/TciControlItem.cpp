@@ -152,7 +152,8 @@ bool TciControlItem::checkUnsentLocked(QWebSocket* socket)
 void TciControlItem::cutLocked(QWebSocket* socket, const QString& why)
 {
     m_cut = true;
-    qWarning("TCI server: %s %s: connection cut", qPrintable(peerText()), qPrintable(why));
+    qWarning("TCI server: %s %s: connection cut, what it switched on is switched off", qPrintable(peerText()),
+             qPrintable(why));
     // The buffers go with the socket; disconnected() deletes the item, and
     // with it what its commands switched on is switched off.
     socket->abort();
