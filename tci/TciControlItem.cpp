@@ -47,6 +47,7 @@ TciControlItem::TciControlItem(TciTrxState& state, QWebSocket* socket, QObject* 
               qPrintable(peerText()), CloseBoundMs / 1000, socket->bytesToWrite());
         m_cut = true;
         socket->abort();
+        emit cut();
     });
     createTciCommands(m_parser, m_trxState, m_privateState, this);
     m_iqBuffer.reserve(8192);
