@@ -12,6 +12,8 @@
 #include "TciParserCommandAbsract.h"
 #include "ValueTimeout.h"
 
+#include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -26,8 +28,27 @@ TciControlItem::TciControlItem(TciTrxState& state, QWebSocket* socket, QObject* 
     , m_socket(std::shared_ptr<QWebSocket>(socket), std::make_shared<std::mutex>())
     , m_iqClient(std::make_unique<IQReceiverClient>())
     , m_audioClient(std::make_unique<AudioClient>())
+    , m_closeBound(new QTimer(this))
 {
     qRegisterMetaType<ValueTimeout>("ValueTimeout");
+    m_age.start();
+    bool v4 = false;
+    const quint32 ip4 = socket->peerAddress().toIPv4Address(&v4);
+    m_peerAddress = v4 ? QHostAddress(ip4) : socket->peerAddress();
+    m_peerPort = socket->peerPort();
+    m_closeBound->setSingleShot(true);
+    m_closeBound->setInterval(CloseBoundMs);
+    connect(m_closeBound, &QTimer::timeout, this, [this] {
+        std::lock_guard<decltype(m_socket)> lock(m_socket);
+        QWebSocket* socket = m_socket.get();
+        if (m_cut || socket->state() == QAbstractSocket::UnconnectedState)
+            return;
+        qInfo("TCI server: %s has not completed the close in %d s (%lld bytes unsent): connection cut",
+              qPrintable(peerText()), CloseBoundMs / 1000, socket->bytesToWrite());
+        m_cut = true;
+        socket->abort();
+        emit cut();
+    });
     createTciCommands(m_parser, m_trxState, m_privateState, this);
     m_iqBuffer.reserve(8192);
     m_audioBuffer.reserve(8192);
@@ -41,6 +62,18 @@ TciControlItem::TciControlItem(TciTrxState& state, QWebSocket* socket, QObject* 
     m_audioClient->setReceivers(state.trxCount());
 
     m_connections << connect(socket, &QWebSocket::disconnected, this, &TciControlItem::onDisconnected);
+    m_connections << connect(socket, &QWebSocket::textMessageReceived, this, [this] { m_spoken = true; });
+    m_connections << connect(socket, &QWebSocket::binaryMessageReceived, this, [this] { m_spoken = true; });
+    m_connections << connect(socket, &QWebSocket::pong, this, [this] {
+        m_pingOut = false;
+        m_unansweredPings = 0;
+    });
+    m_connections << connect(socket, &QWebSocket::aboutToClose, this, &TciControlItem::onAboutToClose);
+    // A client that reads again gets its streams back.
+    m_connections << connect(socket, &QWebSocket::bytesWritten, this, [this] {
+        if (m_streamsPaused)
+            checkUnsent();
+    });
     m_connections << connect(socket, &QWebSocket::textMessageReceived, &m_parser, &TciParser::processString);
     m_connections << connect(socket, &QWebSocket::textMessageReceived, this, &TciControlItem::log);
     m_connections << connect(&m_parser, &TciParser::message, this, &TciControlItem::onSendMessage);
@@ -96,11 +129,154 @@ void TciControlItem::onSendMessage(const QString& message)
     if (m_cut || socket->state() != QAbstractSocket::ConnectedState)
         return;
     socket->sendTextMessage(message);
-    if (socket->bytesToWrite() > MaxUnsentBytes) {
+    checkUnsentLocked(socket);
+}
+
+bool TciControlItem::checkUnsent()
+{
+    std::lock_guard<decltype(m_socket)> lock(m_socket);
+    return checkUnsentLocked(m_socket.get());
+}
+
+bool TciControlItem::checkUnsentLocked(QWebSocket* socket)
+{
+    if (m_cut)
+        return false;
+    const qint64 unsent = socket->bytesToWrite();
+    if (unsent > MaxUnsentBytes) {
         // The client does not read: cut it rather than buffer without end.
-        m_cut = true;
-        socket->abort();
+        cutLocked(socket, QStringLiteral("does not read (%1 bytes unsent)").arg(unsent));
+        return false;
     }
+    if (m_streamsPaused && unsent <= ResumeStreamBytes)
+        pauseStreams(false);
+    return true;
+}
+
+void TciControlItem::cutLocked(QWebSocket* socket, const QString& why)
+{
+    m_cut = true;
+    qWarning("TCI server: %s %s: connection cut, what it switched on is switched off", qPrintable(peerText()),
+             qPrintable(why));
+    // The buffers go with the socket; disconnected() deletes the item, and
+    // with it what its commands switched on is switched off.
+    socket->abort();
+    emit cut();
+}
+
+void TciControlItem::pauseStreams(bool paused)
+{
+    if (m_streamsPaused == paused)
+        return;
+    m_streamsPaused = paused;
+    for (unsigned long i = 0; i < m_iqClient->channels(); ++i)
+        m_iqClient->channel(i)->setPaused(paused);
+    for (unsigned long i = 0; i < m_audioClient->receivers(); ++i)
+        m_audioClient->receiver(i)->setPaused(paused);
+    // One line for a client that stops reading, not one per pause of a
+    // client that reads slowly.
+    if (paused && (!m_pauseLogged.isValid() || m_pauseLogged.hasExpired(60000))) {
+        m_pauseLogged.start();
+        qInfo("TCI server: %s does not read its streams: they are paused until it reads", qPrintable(peerText()));
+    }
+}
+
+bool TciControlItem::streamsPaused() const
+{
+    return m_streamsPaused;
+}
+
+void TciControlItem::setTransport(QTcpSocket* tcp, qint64 largestFrame)
+{
+    if (!tcp)
+        return;
+    m_tcp = tcp;
+    // The largest frame with the largest header.
+    m_largestRead = std::max<qint64>(ReadSliceBytes, largestFrame + 14);
+    tcp->setReadBufferSize(ReadSliceBytes);
+    m_connections << connect(tcp, &QObject::destroyed, this, [this] { m_tcp = nullptr; });
+    // Queued after the WebSocket's own handling of the same input.
+    m_connections << connect(tcp, &QIODevice::readyRead, this, &TciControlItem::onReadSlice, Qt::QueuedConnection);
+}
+
+void TciControlItem::onReadSlice()
+{
+    // The WebSocket has taken what it could of the slice (the pongs for its
+    // pings are written by then).
+    if (!m_tcp || !checkUnsent())
+        return;
+    // The WebSocket waits for a whole frame in the buffer: one larger than
+    // the slice gets room, up to the largest taken, and the slice is back
+    // once it has gone through.
+    const qint64 buffered = m_tcp->bytesAvailable();
+    const qint64 limit = m_tcp->readBufferSize();
+    if (buffered >= limit && limit < m_largestRead)
+        m_tcp->setReadBufferSize(m_largestRead);
+    else if (limit > ReadSliceBytes && buffered < ReadSliceBytes)
+        m_tcp->setReadBufferSize(ReadSliceBytes);
+}
+
+void TciControlItem::keepAlive(int intervalMs)
+{
+    std::lock_guard<decltype(m_socket)> lock(m_socket);
+    QWebSocket* socket = m_socket.get();
+    if (m_cut || m_closing || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // Counted in rounds, not by the clock: after a round that came late
+    // (the thread was held) the answer may still wait unread.
+    if (m_pingOut && ++m_unansweredPings >= MissedPingsToCut) {
+        cutLocked(socket, QStringLiteral("has not answered a ping for %1 s").arg(MissedPingsToCut * intervalMs / 1000));
+        return;
+    }
+    m_pingOut = true;
+    socket->ping();
+    checkUnsentLocked(socket);
+}
+
+void TciControlItem::closeSilent()
+{
+    std::lock_guard<decltype(m_socket)> lock(m_socket);
+    QWebSocket* socket = m_socket.get();
+    if (m_cut || m_closing)
+        return;
+    qInfo("TCI server: %s has sent nothing in %lld s: closed for a new connection", qPrintable(peerText()),
+          m_age.elapsed() / 1000);
+    m_closing = true;
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("idle connection closed for a new one"));
+}
+
+void TciControlItem::onAboutToClose()
+{
+    // Whatever closes it, the connection goes within a bound, also when its
+    // client reads nothing more (the close frame waits behind what it left).
+    m_closing = true;
+    closeStreams();
+    m_closeBound->start();
+}
+
+QHostAddress TciControlItem::peerAddress() const
+{
+    return m_peerAddress;
+}
+
+bool TciControlItem::hasSpoken() const
+{
+    return m_spoken;
+}
+
+qint64 TciControlItem::age() const
+{
+    return m_age.elapsed();
+}
+
+bool TciControlItem::isLive() const
+{
+    return !m_cut && !m_closing;
+}
+
+QString TciControlItem::peerText() const
+{
+    return QStringLiteral("client %1:%2").arg(m_peerAddress.toString()).arg(m_peerPort);
 }
 
 IQReceiverClient& TciControlItem::iqClient()
@@ -115,7 +291,12 @@ AudioClient& TciControlItem::audioClient()
 
 quint64 TciControlItem::droppedFrames() const
 {
-    return m_droppedFrames.load();
+    quint64 dropped = m_droppedFrames.load();
+    for (unsigned long i = 0; i < m_iqClient->channels(); ++i)
+        dropped += m_iqClient->channel(i)->pausedBlocks();
+    for (unsigned long i = 0; i < m_audioClient->receivers(); ++i)
+        dropped += m_audioClient->receiver(i)->pausedBlocks();
+    return dropped;
 }
 
 qint64 TciControlItem::unsentBytes()
@@ -252,11 +433,13 @@ void TciControlItem::sendFrame(const QByteArray& frame, bool droppable)
         return;
     if (droppable && socket->bytesToWrite() > MaxUnsentStreamBytes) {
         // A program that does not keep up loses whole frames, so the unsent
-        // data stays bounded.
+        // data stays bounded, and its streams stop working for nothing.
         m_droppedFrames.fetch_add(1, std::memory_order_relaxed);
+        pauseStreams(true);
         return;
     }
     socket->sendBinaryMessage(frame);
+    checkUnsentLocked(socket);
 }
 
 } // namespace Kestrova

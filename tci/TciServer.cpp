@@ -3,6 +3,7 @@
 #include "TciClosingDrain.h"
 #include "TciControlItem.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -11,9 +12,13 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,9 +28,19 @@ namespace {
 
 // A refused socket that does not finish the closing handshake goes anyway.
 constexpr int RefusedCloseMs = 5000;
+// Refused sockets closing at once at most; one beyond is aborted.
+constexpr int MaxRefusing = 32;
 // Connections accepted in one wake-up at most: a flood of them leaves the
 // event loop its turn.
 constexpr int AcceptsPerWakeUp = 64;
+
+// An IPv4 peer as such, also when it came mapped into IPv6.
+QHostAddress plainAddress(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip4) : address;
+}
 
 } // namespace
 
@@ -37,7 +52,13 @@ TciServer::TciServer(TciTrxState& state, QObject* parent)
     , m_listener(new QTcpServer(this))
     , m_handshakeTimer(new QTimer(this))
     , m_acceptRetry(new QTimer(this))
+    , m_wireTimer(new QTimer(this))
+    , m_pingTimer(new QTimer(this))
 {
+    m_wireTimer->setInterval(WireCheckMs);
+    connect(m_wireTimer, &QTimer::timeout, this, &TciServer::onWireCheck);
+    m_pingTimer->setInterval(PingIntervalMs);
+    connect(m_pingTimer, &QTimer::timeout, this, &TciServer::onKeepAlive);
     m_handshakeTimer->setSingleShot(true);
     m_handshakeTimer->setTimerType(Qt::PreciseTimer);
     connect(m_handshakeTimer, &QTimer::timeout, this, &TciServer::onHandshakeTimeout);
@@ -66,6 +87,8 @@ bool TciServer::open(quint16 port)
     m_listener->pauseAccepting();
     m_acceptNotifier = new QSocketNotifier(m_listener->socketDescriptor(), QSocketNotifier::Read, this);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, &TciServer::onAcceptable);
+    m_wireTimer->start();
+    m_pingTimer->start();
     m_open = true;
     return true;
 }
@@ -77,6 +100,8 @@ void TciServer::close()
     delete m_acceptNotifier;
     m_acceptNotifier = nullptr;
     m_acceptRetry->stop();
+    m_wireTimer->stop();
+    m_pingTimer->stop();
     m_listener->close();
     // The connections in their handshake end with the server.
     for (const Handshaking& h : qAsConst(m_handshaking)) {
@@ -171,6 +196,17 @@ void TciServer::takeConnection(int fd)
         ::close(fd);
         return;
     }
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    QHostAddress address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+        address = plainAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
+    const int fromAddress = int(std::count_if(m_handshaking.cbegin(), m_handshaking.cend(),
+                                              [&](const Handshaking& h) { return h.address == address; }));
+    if (fromAddress >= MaxHandshakingPerAddress) {
+        ::close(fd);
+        return;
+    }
     // Until its handshake is done the socket is the listener's child; one
     // that ends before is deleted here (the WebSocket server only lets go of
     // it), and leaves the list as it goes.
@@ -182,7 +218,7 @@ void TciServer::takeConnection(int fd)
     }
     connect(tcp, &QAbstractSocket::disconnected, tcp, &QObject::deleteLater);
     connect(tcp, &QObject::destroyed, this, [this, tcp] { forgetHandshaking(tcp); });
-    m_handshaking.append({tcp, QDeadlineTimer(HandshakeTimeoutMs, Qt::PreciseTimer)});
+    m_handshaking.append({tcp, QDeadlineTimer(HandshakeTimeoutMs, Qt::PreciseTimer), address});
     if (!m_handshakeTimer->isActive())
         startHandshakeTimer();
     m_server->handleConnection(tcp);
@@ -251,7 +287,8 @@ void TciServer::onNewConnection()
     while (QWebSocket* socket = m_server->nextPendingConnection()) {
         // The item owns the socket from here; the server must not delete it.
         socket->setParent(nullptr);
-        if (QTcpSocket* tcp = takeTcpSocket(socket)) {
+        QTcpSocket* tcp = takeTcpSocket(socket);
+        if (tcp) {
             // The WebSocket uses the TCP socket without owning it: it goes
             // with the WebSocket. Once the close frame is out, the drain takes
             // the end of the connection (while fewer than MaxClosingDrains run).
@@ -265,18 +302,97 @@ void TciServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        if (m_control.count() >= MaxConnections) {
-            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(RefusedCloseMs, socket, &QObject::deleteLater);
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many connections"));
+        QString reason;
+        if (!makePlace(plainAddress(socket->peerAddress()), &reason)) {
+            refuse(socket, reason);
             continue;
         }
         socket->setMaxAllowedIncomingFrameSize(MaxMessageBytes);
         socket->setMaxAllowedIncomingMessageSize(MaxMessageBytes);
         auto* item = new TciControlItem(m_state, socket, nullptr);
         connect(item, &TciControlItem::log, this, &TciServer::log);
+        item->setTransport(tcp, qint64(MaxMessageBytes));
+        // What a cut connection held (up to its bound of unsent bytes, in
+        // many small blocks) goes back to the system, not only to the heap.
+        connect(item, &TciControlItem::cut, this, [this] { m_trimDue = true; });
+        connect(item, &QObject::destroyed, this, [this] {
+            if (!m_trimDue)
+                return;
+            m_trimDue = false;
+#ifdef __GLIBC__
+            ::malloc_trim(0);
+#endif
+        });
         m_control.attach(item);
     }
+}
+
+void TciServer::refuse(QWebSocket* socket, const QString& reason)
+{
+    if (m_refusing >= MaxRefusing) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    ++m_refusing;
+    connect(socket, &QObject::destroyed, this, [this] { --m_refusing; });
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(RefusedCloseMs, socket, &QObject::deleteLater);
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+}
+
+bool TciServer::makePlace(const QHostAddress& address, QString* reason)
+{
+    const QList<TciControlItem*> items = m_control.items();
+    QHash<QString, int> perAddress;
+    int live = 0;
+    for (TciControlItem* item : items) {
+        if (!item->isLive())
+            continue;
+        ++live;
+        ++perAddress[item->peerAddress().toString()];
+    }
+    const bool addressFull = perAddress.value(address.toString()) >= MaxConnectionsPerAddress;
+    if (!addressFull && live < MaxConnections)
+        return true;
+    // A connection that has said nothing gives way: of the address itself
+    // when that one is full, else of an address with at least two more
+    // connections than the new one's (so that places move towards the
+    // addresses with fewer, and no host's new connections close its own
+    // silent ones for nothing), the one with the most first.
+    const int own = perAddress.value(address.toString());
+    TciControlItem* silent = nullptr;
+    int silentCount = 0;
+    for (TciControlItem* item : items) {
+        if (!item->isLive() || item->hasSpoken() || item->age() < SilentGraceMs)
+            continue;
+        const int count = perAddress.value(item->peerAddress().toString());
+        if (addressFull ? item->peerAddress() != address : count < own + 2)
+            continue;
+        if (!silent || count > silentCount || (count == silentCount && item->age() > silent->age())) {
+            silent = item;
+            silentCount = count;
+        }
+    }
+    if (silent) {
+        silent->closeSilent();
+        return true;
+    }
+    *reason = addressFull ? QStringLiteral("too many connections from one address")
+                          : QStringLiteral("too many connections");
+    return false;
+}
+
+void TciServer::onWireCheck()
+{
+    for (TciControlItem* item : m_control.items())
+        item->checkUnsent();
+}
+
+void TciServer::onKeepAlive()
+{
+    for (TciControlItem* item : m_control.items())
+        item->keepAlive(PingIntervalMs);
 }
 
 void TciServer::onClosed()

@@ -3,6 +3,7 @@
 #include "TciControl.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -44,6 +45,17 @@ class TciTrxState;
 // QTcpServer would try again at once, at full processor time, for as long as
 // the connection waits in the kernel's queue; the server tries again after
 // AcceptRetryMs instead.
+//
+// No one peer address takes every place: at most MaxHandshakingPerAddress
+// of the handshakes and MaxConnectionsPerAddress of the connections are its
+// own, the rest stay for the others. When a new connection finds no place
+// (its address's or the server's), a connection that has said nothing in
+// its first SilentGraceMs gives up its place for it (closed with 1008): one
+// of the same address when that one is full, else the oldest of the address
+// with the most connections, when that has at least two more than the new
+// one's. Every
+// PingIntervalMs the server pings each client (TciControlItem::keepAlive)
+// and every WireCheckMs looks at what each has left unsent.
 class TciServer : public QObject
 {
     Q_OBJECT
@@ -54,6 +66,11 @@ public:
     static constexpr int HandshakeTimeoutMs = 10000;
     static constexpr int MaxClosingDrains = 32;
     static constexpr int AcceptRetryMs = 250;
+    static constexpr int MaxHandshakingPerAddress = 8;
+    static constexpr int MaxConnectionsPerAddress = 24;
+    static constexpr int SilentGraceMs = 10000;
+    static constexpr int PingIntervalMs = 5000;
+    static constexpr int WireCheckMs = 250;
 
     TciServer(TciTrxState& state, QObject* parent = nullptr);
     ~TciServer() override;
@@ -84,6 +101,7 @@ private:
     struct Handshaking {
         QTcpSocket* tcp;
         QDeadlineTimer deadline;
+        QHostAddress address;
     };
 
     void onAcceptable();
@@ -97,6 +115,15 @@ private:
     QTcpSocket* takeTcpSocket(const QWebSocket* socket);
     // Drains tcp's connection when fewer than MaxClosingDrains run.
     void startDrain(QTcpSocket* tcp);
+    // Closes a refused connection (code 1008, reason), bounded in time and
+    // in number.
+    void refuse(QWebSocket* socket, const QString& reason);
+    // Finds a place for a new connection from address: true when there is
+    // one, also when a silent connection was closed to make it; else the
+    // reason of the refusal.
+    bool makePlace(const QHostAddress& address, QString* reason);
+    void onWireCheck();
+    void onKeepAlive();
 
     bool m_open = false;
     QWebSocketServer* m_server;
@@ -114,6 +141,10 @@ private:
     QTimer* m_acceptRetry;
     bool m_acceptFailing = false;
     int m_drains = 0;
+    int m_refusing = 0;
+    bool m_trimDue = false;
+    QTimer* m_wireTimer;
+    QTimer* m_pingTimer;
 };
 
 } // namespace Kestrova

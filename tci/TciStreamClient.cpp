@@ -157,10 +157,35 @@ void TciStreamClient::emptyLocked()
     m_output.clear();
 }
 
+void TciStreamClient::setPaused(bool paused)
+{
+    if (m_paused.load() == paused)
+        return;
+    if (!paused) {
+        std::lock_guard<std::mutex> lock(m_conversion);
+        emptyLocked();
+    }
+    m_paused = paused;
+}
+
+bool TciStreamClient::isPaused() const
+{
+    return m_paused.load();
+}
+
+quint64 TciStreamClient::pausedBlocks() const
+{
+    return m_pausedBlocks.load();
+}
+
 bool TciStreamClient::write(const Kestrova::complex<double>* samples, unsigned long count)
 {
     if (samples == nullptr || count == 0 || !m_open.load() || count > m_shape.ringCapacity)
         return false;
+    if (m_paused.load(std::memory_order_relaxed)) {
+        m_pausedBlocks.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
     const unsigned n = static_cast<unsigned>(count);
     if (m_mode.load() == 0) {
         if (!m_output.write(samples, n))

@@ -65,6 +65,14 @@ public:
     // Producer side: false for a closed stream, null, 0 samples or a block
     // that does not fit the ring (dropped whole).
     bool write(const Kestrova::complex<double>* samples, unsigned long count);
+    // A paused stream refuses every write at once, so it costs its producer
+    // nothing and posts no pass (its consumer cannot take what it would
+    // make); resuming empties both rings, so the stream starts afresh.
+    void setPaused(bool paused);
+    bool isPaused() const;
+    // Blocks refused while paused.
+    quint64 pausedBlocks() const;
+
     // Consumer side: all or nothing, count samples from the output ring.
     bool read(Kestrova::complex<double>* samples, unsigned long count);
 
@@ -91,6 +99,8 @@ protected:
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_posted{false};
+    std::atomic<bool> m_paused{false};
+    std::atomic<quint64> m_pausedBlocks{0};
     std::atomic<int> m_mode{0};
     std::atomic<double> m_source;
     std::atomic<double> m_destination;

@@ -62,9 +62,13 @@ void TciPeer::command(const QString& line)
     m_process.write(line.toUtf8() + '\n');
 }
 
-bool TciPeer::open(const QString& name, quint16 port, bool noread)
+bool TciPeer::open(const QString& name, quint16 port, bool noread, const QString& source)
 {
-    command(QStringLiteral("open %1 %2%3").arg(name).arg(port).arg(noread ? QStringLiteral(" noread") : QString()));
+    command(QStringLiteral("open %1 %2%3%4")
+                .arg(name)
+                .arg(port)
+                .arg(noread ? QStringLiteral(" noread") : QString())
+                .arg(source.isEmpty() ? QString() : QStringLiteral(" from ") + source));
     const QString ok = QStringLiteral("open ") + name;
     const QString failed = QStringLiteral("error ") + name;
     waitUntil([&] {

@@ -18,8 +18,9 @@ public:
 
     bool start();
     void command(const QString& line);
-    // Opens NAME on port and waits until it is open (false on failure).
-    bool open(const QString& name, quint16 port, bool noread = false);
+    // Opens NAME on port (from the loopback address source, when given) and
+    // waits until it is open (false on failure).
+    bool open(const QString& name, quint16 port, bool noread = false, const QString& source = QString());
     void send(const QString& name, const QString& text);
     // Sends like send() and waits for the peer to tell when the message left
     // it: CLOCK_MONOTONIC, ns (-1 when it did not say so in time). The event

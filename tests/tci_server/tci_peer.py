@@ -4,9 +4,11 @@
 Reads commands from standard input, one a line, and prints what happens on
 standard output, one event a line (flushed at once):
 
-  open NAME PORT [noread]   connect NAME to ws://127.0.0.1:PORT; with
+  open NAME PORT [noread] [from ADDR]
+                            connect NAME to ws://127.0.0.1:PORT; with
                             "noread" the client never reads (its socket
-                            fills up)            -> "open NAME" or "error NAME ..."
+                            fills up); from ADDR: from that loopback
+                            address              -> "open NAME" or "error NAME ..."
   send NAME TEXT            one text message     (nothing printed)
   stamp NAME TEXT           the same, and when it was handed to the socket
                             (CLOCK_MONOTONIC)    -> "sent NAME NS"
@@ -64,10 +66,12 @@ async def handle(clients, words):
     cmd = words[0]
     if cmd == "open":
         name, port = words[1], int(words[2])
-        noread = len(words) > 3 and words[3] == "noread"
+        noread = "noread" in words[3:]
         client = Client(name)
         try:
             kwargs = dict(max_size=None, ping_interval=None, open_timeout=30, close_timeout=5)
+            if "from" in words[3:]:
+                kwargs["local_addr"] = (words[words.index("from", 3) + 1], 0)
             if noread:
                 kwargs.update(max_queue=1, read_limit=2 ** 12, write_limit=2 ** 12)
             client.ws = await websockets.connect("ws://127.0.0.1:%d" % port, **kwargs)

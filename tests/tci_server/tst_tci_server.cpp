@@ -4,6 +4,10 @@
 #include "TciCommandRxLevel.h"
 #include "TciCommandTable.h"
 #include "TciControlItem.h"
+#include "IQReceiverChannelClient.h"
+#include "IQReceiverClient.h"
+#include "IqServer.h"
+#include "TciStreamHeader.h"
 #include "TciParser.h"
 #include "TciPeer.h"
 #include "TciServer.h"
@@ -11,6 +15,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -18,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebSocket>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -49,6 +55,9 @@ using namespace Kestrova;
 
 #ifndef TCI_FLOOD_SCRIPT
 #error TCI_FLOOD_SCRIPT names the flood script
+#endif
+#ifndef TCI_WIRE_SCRIPT
+#error TCI_WIRE_SCRIPT names the script of misbehaving clients
 #endif
 
 namespace {
@@ -349,6 +358,143 @@ private:
     QTimer m_timer;
 };
 
+// tci_wire.py: raw clients that misbehave, in a process of their own.
+class Wire
+{
+public:
+    bool start(quint16 port, const QString& source, const QStringList& args)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        QStringList{QStringLiteral(TCI_WIRE_SCRIPT), QString::number(port), source} + args);
+        return m_process.waitForStarted(10000);
+    }
+    ~Wire()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // The next line that starts with prefix (the event loop runs meanwhile);
+    // empty on time-out.
+    QString waitLine(const QString& prefix, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        QTimer wake;
+        wake.setSingleShot(true);
+        while (!deadline.hasExpired()) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            wake.start(int(qBound<qint64>(1, deadline.remainingTime(), 20)));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return QString();
+    }
+    // How many of its connections the server has closed so far.
+    int closed()
+    {
+        m_process.write("count\n");
+        const QString line = waitLine(QStringLiteral("closed "), 30000);
+        return line.isEmpty() ? -1 : line.mid(7).toInt();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The largest unsent count of any connection, sampled every 5 ms while it lives.
+class UnsentPeak
+{
+public:
+    explicit UnsentPeak(TciServer& server)
+        : m_server(server)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+        m_timer.start(5);
+    }
+    void sample()
+    {
+        for (TciControlItem* item : m_server.control().items())
+            peak = std::max(peak, item->unsentBytes());
+    }
+    qint64 peak = 0;
+
+private:
+    TciServer& m_server;
+    QTimer m_timer;
+};
+
+// Resident memory of the process, bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+// Warnings and notes of the code under test, collected while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        s_lines << text;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static QStringList s_lines;
+    static QtMessageHandler s_previous;
+};
+QStringList LogCapture::s_lines;
+QtMessageHandler LogCapture::s_previous = nullptr;
+
+// Feeds receiver IQ into the IQ server from a thread of its own, at rate.
+class IqFeeder
+{
+public:
+    explicit IqFeeder(double rate)
+        : m_thread([this, rate] { run(rate); })
+    {
+    }
+    ~IqFeeder()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void run(double rate)
+    {
+        std::vector<complex<double>> block(400, complex<double>{0.25, -0.25});
+        const auto period = std::chrono::nanoseconds(qint64(1e9 * 400 / rate));
+        auto next = std::chrono::steady_clock::now();
+        while (!m_stop) {
+            IqServer::instance()->writeIQ(0, block.data(), uint(block.size()));
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+    }
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TstTciServer : public QObject
@@ -377,6 +523,15 @@ private slots:
     void idleFloodAtLowFileLimit();
     void oversizedFlood();
     void acceptWithoutDescriptors();
+    void unsentBytesStayBounded_data();
+    void unsentBytesStayBounded();
+    void nonReadersCostNothing();
+    void keepAlive_data();
+    void keepAlive();
+    void placesPerAddress_data();
+    void placesPerAddress();
+    void fairService_data();
+    void fairService();
 
 private:
     // Opens real clients named prefix1, prefix2, ... until one is open
@@ -721,10 +876,21 @@ void TstTciServer::distinctIndexesStayBounded()
 
 void TstTciServer::connectionLimit()
 {
-    for (int i = 1; i <= TciServer::MaxConnections; ++i)
+    // One address takes MaxConnectionsPerAddress places, the others the rest.
+    const int own = TciServer::MaxConnectionsPerAddress;
+    for (int i = 1; i <= own; ++i) {
         QVERIFY(m_peer->open(QStringLiteral("c%1").arg(i), m_port));
+        QVERIFY(sync(QStringLiteral("c%1").arg(i)));
+    }
+    QVERIFY(waitConnections(own));
+    QVERIFY(m_peer->open("more", m_port));
+    QCOMPARE(m_peer->waitClosed("more"), 1008);
+    for (int i = own + 1; i <= TciServer::MaxConnections; ++i) {
+        QVERIFY(m_peer->open(QStringLiteral("c%1").arg(i), m_port, false, QStringLiteral("127.0.0.2")));
+        QVERIFY(sync(QStringLiteral("c%1").arg(i)));
+    }
     QVERIFY(waitConnections(TciServer::MaxConnections));
-    QVERIFY(m_peer->open("c33", m_port));
+    QVERIFY(m_peer->open("c33", m_port, false, QStringLiteral("127.0.0.3")));
     QCOMPARE(m_peer->waitClosed("c33"), 1008);
     QCOMPARE(m_server->control().count(), TciServer::MaxConnections);
     // The others still work.
@@ -877,13 +1043,14 @@ void TstTciServer::endedHandshakesLeaveTheList()
     const int before = openDescriptors();
     for (int round = 0; round < 5; ++round) {
         std::vector<std::unique_ptr<RawConnection>> connections;
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < TciServer::MaxHandshakingPerAddress; ++i) {
             connections.push_back(std::make_unique<RawConnection>(m_port));
             QVERIFY(connections.back()->isOpen());
             if (i % 2)
                 connections.back()->send(OpeningRequest.left(20));
         }
-        QVERIFY(QTest::qWaitFor([&] { return m_server->handshakingCount() == 20; }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_server->handshakingCount() == TciServer::MaxHandshakingPerAddress; }, 10000));
         connections.clear();
         QVERIFY(QTest::qWaitFor([&] { return m_server->handshakingCount() == 0; }, 5000));
     }
@@ -895,7 +1062,8 @@ void TstTciServer::endedHandshakesLeaveTheList()
 void TstTciServer::idleFloodAtLowFileLimit()
 {
     // 1000 connections that send nothing, with room for 256 open files: the
-    // server holds MaxHandshaking of them and closes the others at once, so
+    // server holds MaxHandshakingPerAddress of them (they come from one
+    // address) and closes the others at once, so
     // its descriptors stay far from the limit; a real client is served once
     // the held ones have timed out, while the flood still holds its sockets,
     // and after the flood.
@@ -912,7 +1080,7 @@ void TstTciServer::idleFloodAtLowFileLimit()
     QVERIFY(!opened.isEmpty());
     qInfo("%s in %lld ms", qPrintable(opened), clock.elapsed());
     QVERIFY(opened.mid(7).toInt() >= 900);
-    QCOMPARE(m_server->handshakingCount(), TciServer::MaxHandshaking);
+    QCOMPARE(m_server->handshakingCount(), TciServer::MaxHandshakingPerAddress);
 
     QString name;
     int tries = 0;
@@ -933,8 +1101,8 @@ void TstTciServer::idleFloodAtLowFileLimit()
     peaks.sample();
     qInfo("descriptors: %d before, %d at the peak, %d after; %d handshaking at the peak", before, peaks.descriptors,
           openDescriptors(), peaks.handshaking);
-    QVERIFY(peaks.handshaking <= TciServer::MaxHandshaking);
-    QVERIFY2(peaks.descriptors <= before + TciServer::MaxHandshaking + 12,
+    QVERIFY(peaks.handshaking <= TciServer::MaxHandshakingPerAddress);
+    QVERIFY2(peaks.descriptors <= before + TciServer::MaxHandshakingPerAddress + 12,
              qPrintable(QString::number(peaks.descriptors)));
     // Two real clients now, the flood's pipes gone.
     QVERIFY(QTest::qWaitFor([&] { return openDescriptors() <= before + 2; }, 10000));
@@ -1026,6 +1194,304 @@ void TstTciServer::acceptWithoutDescriptors()
     QVERIFY(sync("a"));
     QVERIFY(m_peer->open("b", m_port));
     QVERIFY(sync("b"));
+}
+
+void TstTciServer::unsentBytesStayBounded_data()
+{
+    // What writes to a client that does not read, and what must become of
+    // the connection: cut (its unsent bytes over the bound), kept with its
+    // streams paused, or gone after a close that it never reads.
+    QTest::addColumn<QStringList>("wire");
+    QTest::addColumn<bool>("streams");
+    QTest::addColumn<QString>("outcome");
+    const QString queries = QString::number(70000);
+    // Pongs: 400,000 pings of 125 bytes, about 50 MB of answers.
+    QTest::newRow("pongs") << QStringList{"pings", "400000", "125"} << false << "cut";
+    // Answers: 20 messages of 70,000 queries, about 29 MB of answers.
+    QTest::newRow("answers") << QStringList{"send", "20", queries, "rx_smeter:0,0;"} << false << "cut";
+    // Stream frames: IQ fed at full speed to a client that started it.
+    QTest::newRow("streams") << QStringList{"send", "1", "1", "iq_start:0;"} << true << "kept";
+    // A close frame behind some 12 MB of answers (below the bound), after
+    // a message larger than the server takes.
+    QTest::newRow("close frame") << QStringList{"send", "8", queries, "rx_smeter:0,0;", "2000000"} << false
+                                 << "gone";
+}
+
+void TstTciServer::unsentBytesStayBounded()
+{
+    QFETCH(QStringList, wire);
+    QFETCH(bool, streams);
+    QFETCH(QString, outcome);
+    m_state->setSampleRate(312500.0);
+    IqServer::instance()->setReceivers(2);
+    QVERIFY(m_peer->open("r", m_port));
+    QVERIFY(waitConnections(1));
+    QVERIFY(sync("r"));
+    const size_t heapBefore = heapInUse();
+    const qint64 rssBefore = residentBytes();
+    UnsentPeak unsent(*m_server);
+    QElapsedTimer clock;
+    clock.start();
+    Wire client;
+    QVERIFY(client.start(m_port, QStringLiteral("127.0.0.1"), wire));
+    QVERIFY(waitConnections(2));
+    TciControlItem* item = m_server->control().items().last();
+    std::unique_ptr<IqFeeder> feeder;
+    if (streams) {
+        QVERIFY(QTest::qWaitFor([&] { return item->iqClient().channel(0)->isOpen(); }, 30000));
+        // Far faster than the device would: the client's side fills soon.
+        feeder = std::make_unique<IqFeeder>(20e6);
+    }
+    QVERIFY(!client.waitLine(QStringLiteral("sent "), 120000).isEmpty());
+    // The reading client is served meanwhile.
+    QVERIFY(sync("r"));
+    if (outcome == QLatin1String("cut") || outcome == QLatin1String("gone")) {
+        const bool gone = QTest::qWaitFor([&] { return m_server->control().count() == 1; }, 60000);
+        qInfo("%s: connection %s after %lld ms, %lld bytes unsent at the most", QTest::currentDataTag(),
+              gone ? "gone" : "still there", clock.elapsed(), unsent.peak);
+        QVERIFY2(gone, qPrintable(QStringLiteral("%1 bytes unsent at the most").arg(unsent.peak)));
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return item->droppedFrames() >= 5; }, 60000));
+        QTest::qWait(1000);
+        qInfo("%s: %lld bytes unsent at the most, %llu dropped", QTest::currentDataTag(), unsent.peak,
+              item->droppedFrames());
+        QCOMPARE(m_server->control().count(), 2);
+        QVERIFY(item->streamsPaused());
+        feeder.reset();
+    }
+    QVERIFY2(unsent.peak <= TciControlItem::MaxUnsentBytes + 1024 * 1024, qPrintable(QString::number(unsent.peak)));
+    if (streams)
+        QVERIFY2(unsent.peak <= TciControlItem::MaxUnsentStreamBytes + 2 * 16448,
+                 qPrintable(QString::number(unsent.peak)));
+    QVERIFY(sync("r"));
+    const qint64 grown = qint64(heapInUse()) - qint64(heapBefore);
+    qInfo("%s: heap %+lld bytes, resident memory %+lld bytes after", QTest::currentDataTag(), grown,
+          residentBytes() - rssBefore);
+#ifndef TCI_SANITIZED
+    // What the connection held is given back.
+    if (!streams)
+        QVERIFY2(grown < 4 * 1024 * 1024, qPrintable(QString::number(grown)));
+#endif
+}
+
+void TstTciServer::nonReadersCostNothing()
+{
+    // 31 clients start IQ at 384 kHz (the device at 312.5 kHz: every block
+    // is resampled) and audio on both receivers, and never read; a real
+    // client reads its IQ beside them.
+    m_state->setSampleRate(312500.0);
+    IqServer::instance()->setReceivers(2);
+    QWebSocket reader;
+    std::atomic<qint64> samples{0};
+    connect(&reader, &QWebSocket::binaryMessageReceived, [&](const QByteArray& frame) {
+        TciStreamHeader h;
+        if (TciStream::readHeader(frame.constData(), frame.size(), h) && h.type == TciStream::Iq)
+            samples += h.length / 2;
+    });
+    reader.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_port)));
+    QVERIFY(QTest::qWaitFor([&] { return reader.state() == QAbstractSocket::ConnectedState; }, 30000));
+    QVERIFY(waitConnections(1));
+    reader.sendTextMessage(QStringLiteral("iq_samplerate:384000;iq_start:0;"));
+    // From two other hosts (one host has MaxConnectionsPerAddress places).
+    const QString streams = QStringLiteral("iq_samplerate:384000;iq_start:0;audio_start:0;audio_start:1;");
+    Wire others2;
+    Wire others3;
+    QVERIFY(others2.start(m_port, QStringLiteral("127.0.0.2"), {"nonread", "16", streams}));
+    QVERIFY(others3.start(m_port, QStringLiteral("127.0.0.3"), {"nonread", "15", streams}));
+    QCOMPARE(others2.waitLine(QStringLiteral("opened "), 120000), QStringLiteral("opened 16"));
+    QCOMPARE(others3.waitLine(QStringLiteral("opened "), 120000), QStringLiteral("opened 15"));
+    QVERIFY(waitConnections(32));
+    IqFeeder feeder(312500.0);
+    TciControlItem* own = m_server->control().items().first();
+    // Their sides fill; from then on they cost nothing (until they are cut
+    // for leaving the server's pings unanswered).
+    const auto paused = [&] {
+        int n = 31 - (m_server->control().count() - 1);
+        for (TciControlItem* item : m_server->control().items())
+            n += item != own && item->streamsPaused();
+        return n;
+    };
+    const bool allPaused = QTest::qWaitFor([&] { return paused() == 31; }, 120000);
+    qInfo("%d of 31 paused or gone, %d gone", paused(), 32 - m_server->control().count());
+    QVERIFY(allPaused);
+    QVERIFY(!own->streamsPaused());
+    const size_t heapBefore = heapInUse();
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const qint64 samplesBefore = samples;
+    QElapsedTimer window;
+    window.start();
+    qint64 unsent = 0;
+    while (window.elapsed() < 3000) {
+        QTest::qWait(100);
+        qint64 now = 0;
+        for (TciControlItem* item : m_server->control().items())
+            now += item->unsentBytes();
+        unsent = std::max(unsent, now);
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const double seconds = window.elapsed() / 1000.0;
+    const double cpu = (after.ru_utime.tv_sec - before.ru_utime.tv_sec + after.ru_stime.tv_sec -
+                        before.ru_stime.tv_sec) +
+                       (after.ru_utime.tv_usec - before.ru_utime.tv_usec + after.ru_stime.tv_usec -
+                        before.ru_stime.tv_usec) / 1e6;
+    const double rate = (samples - samplesBefore) / seconds;
+    const qint64 grown = qint64(heapInUse()) - qint64(heapBefore);
+    qInfo("reader: %.0f IQ samples/s in the window (it streams 384000 a second); processor %.0f %%; %lld bytes unsent in all; heap %+lld bytes",
+          rate, 100.0 * cpu / seconds, unsent, grown);
+    QVERIFY2(rate > 0.4 * 384000, qPrintable(QString::number(rate)));
+    QVERIFY2(unsent <= 32 * (TciControlItem::MaxUnsentStreamBytes + 4 * 16448), qPrintable(QString::number(unsent)));
+#ifndef TCI_SANITIZED
+    QVERIFY2(grown < 64 * 1024 * 1024, qPrintable(QString::number(grown)));
+    // The feed, the reader's stream and the server: a fraction of one
+    // processor (the 31 streams converted and framed for nothing took more
+    // than two).
+    QVERIFY2(cpu / seconds < 1.0, qPrintable(QString::number(cpu / seconds)));
+#endif
+    reader.close();
+}
+
+void TstTciServer::keepAlive_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("hangs while keyed") << false;
+    QTest::newRow("answers its pings") << true;
+}
+
+void TstTciServer::keepAlive()
+{
+    // A client keys the transmitter; one then neither reads nor answers
+    // pings, with its socket left open; the other goes on reading.
+    QFETCH(bool, answers);
+    LogCapture log;
+    Wire hung;
+    QElapsedTimer clock;
+    if (answers) {
+        QVERIFY(m_peer->open("k", m_port));
+        m_peer->send("k", "trx:0,true");
+    } else {
+        QVERIFY(hung.start(m_port, QStringLiteral("127.0.0.1"), {"send", "1", "1", "trx:0,true;"}));
+        QCOMPARE(hung.waitLine(QStringLiteral("sent "), 30000), QStringLiteral("sent 1"));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return m_state->trx(0); }, 30000));
+    clock.start();
+    QVERIFY(m_peer->open("r", m_port));
+    // Released within a few rounds of pings (late on a loaded machine is
+    // fine; keyed for good is the fault).
+    const int bound = TciServer::PingIntervalMs * (TciControlItem::MissedPingsToCut + 1);
+    const bool released = QTest::qWaitFor([&] { return !m_state->trx(0); }, answers ? bound + 2000 : bound + 20000);
+    qInfo("%s: keyed for %lld ms after it was switched on", answers ? "answering" : "hung",
+          released ? clock.elapsed() : -1);
+    if (answers) {
+        QVERIFY(!released);
+        QCOMPARE(m_server->control().count(), 2);
+        QVERIFY(sync("k"));
+        m_peer->command("close k");
+        QVERIFY(QTest::qWaitFor([&] { return !m_state->trx(0); }, 30000));
+    } else {
+        QVERIFY(released);
+        QVERIFY(waitConnections(1));
+        const QStringList said = LogCapture::lines().filter(QStringLiteral("has not answered a ping"));
+        QCOMPARE(said.size(), 1);
+    }
+    QVERIFY(sync("r"));
+}
+
+void TstTciServer::placesPerAddress_data()
+{
+    // A second host (127.0.0.2) holds many sockets and makes each again as
+    // soon as the server closes it; clients from 127.0.0.1 must get in.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<int>("speaking");
+    QTest::addColumn<int>("wanted");
+    QTest::newRow("handshakes") << "raw" << 32 << 0 << 12;
+    QTest::newRow("connections") << "upgraded" << 32 << 0 << TciServer::MaxConnections - TciServer::MaxConnectionsPerAddress;
+    // The server full: 24 silent ones and 8 that speak; a ninth of those
+    // gets the place of a silent one.
+    QTest::newRow("silent ones give way") << "upgraded" << 24 << 8 << 1;
+}
+
+void TstTciServer::placesPerAddress()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, held);
+    QFETCH(int, speaking);
+    QFETCH(int, wanted);
+    QElapsedTimer clock;
+    clock.start();
+    Wire host;
+    QVERIFY(host.start(m_port, QStringLiteral("127.0.0.2"), {"silent", QString::number(held), kind}));
+    QVERIFY(!host.waitLine(QStringLiteral("holding "), 120000).isEmpty());
+    for (int i = 1; i <= speaking; ++i) {
+        QVERIFY(m_peer->open(QStringLiteral("s%1").arg(i), m_port));
+        QVERIFY(sync(QStringLiteral("s%1").arg(i)));
+    }
+    if (speaking > 0)
+        QTest::qWait(int(qMax<qint64>(0, TciServer::SilentGraceMs + 500 - clock.elapsed())));
+    int served = 0;
+    for (int i = 1; i <= wanted; ++i) {
+        const QString name = QStringLiteral("w%1").arg(i);
+        // Opened and answered: a refused one is closed right after its
+        // handshake.
+        if (m_peer->open(name, m_port)) {
+            const int before = m_peer->received(name).size();
+            m_peer->send(name, QStringLiteral("rx_smeter:0,0"));
+            if (m_peer->waitFor(name, QStringLiteral("rx_smeter:0,0,-130;"), 10000, before) >= before)
+                ++served;
+        }
+        QTest::qWait(200);
+    }
+    qInfo("%s: %d of %d clients from 127.0.0.1 served; the other host's sockets closed %d times",
+          QTest::currentDataTag(), served, wanted, host.closed());
+    QCOMPARE(served, wanted);
+    for (int i = 1; i <= speaking; ++i)
+        QVERIFY(sync(QStringLiteral("s%1").arg(i)));
+    QVERIFY(m_server->handshakingCount() <= TciServer::MaxHandshaking);
+}
+
+void TstTciServer::fairService_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("setters") << "vfo:0,0,7000000;";
+    // Many items in each message (the flood's own answers would make it a
+    // client that does not read: queries are left out).
+    QString many;
+    for (int i = 0; i < 200; ++i)
+        many += QStringLiteral("vfo:0,0,%1;").arg(7000000 + i);
+    QTest::newRow("200 setters a message") << many;
+}
+
+void TstTciServer::fairService()
+{
+    // One client sends as fast as it can for 8 s (and reads what comes);
+    // another's queries are answered meanwhile.
+    QFETCH(QString, text);
+    QVERIFY(m_peer->open("b", m_port));
+    QVERIFY(sync("b"));
+    Wire flood;
+    QVERIFY(flood.start(m_port, QStringLiteral("127.0.0.1"), {"flood", "8", text}));
+    QVERIFY(waitConnections(2));
+    QList<qint64> waits;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 8000) {
+        QElapsedTimer one;
+        one.start();
+        const int before = m_peer->received("b").size();
+        m_peer->send("b", QStringLiteral("rx_smeter:0,0"));
+        const bool answered = m_peer->waitFor("b", QStringLiteral("rx_smeter:0,0,-130;"), 30000, before) >= before;
+        waits << (answered ? one.elapsed() : 30000);
+        QTest::qWait(200);
+    }
+    const QString flooded = flood.waitLine(QStringLiteral("flooded "), 60000);
+    std::sort(waits.begin(), waits.end());
+    qInfo("%s: %s; answers to the other client after %lld ms (median), %lld ms at the most, %d queries",
+          QTest::currentDataTag(), qPrintable(flooded), waits.at(waits.size() / 2), waits.last(), int(waits.size()));
+    // A second is the aim; the bound holds on a loaded machine (the flood
+    // held the other client 2.5 s and more when it was served to its end).
+    QVERIFY2(waits.last() < 2000, qPrintable(QString::number(waits.last())));
 }
 
 QTEST_GUILESS_MAIN(TstTciServer)

@@ -75,6 +75,8 @@ private slots:
     void passEndsUnderSustainedInput();
     void rateChangeEmptiesRings_data();
     void rateChangeEmptiesRings();
+    void pausedStreamRefusesBlocks_data();
+    void pausedStreamRefusesBlocks();
     void chronoClock_data();
     void chronoClock();
     void transmitterLeavesRestQueued();
@@ -321,6 +323,62 @@ void TstTciStream::rateChangeEmptiesRings()
     QCOMPARE(stream->mode(), 1);
     stream->setDstSampleRate(39062.5);
     QCOMPARE(stream->mode(), 0);
+}
+
+void TstTciStream::pausedStreamRefusesBlocks_data()
+{
+    QTest::addColumn<bool>("iq");
+    QTest::addColumn<double>("destination");
+    QTest::newRow("iq resampled") << true << 48000.0;
+    QTest::newRow("iq direct") << true << 39062.5;
+    QTest::newRow("receiver audio resampled") << false << 48000.0;
+}
+
+void TstTciStream::pausedStreamRefusesBlocks()
+{
+    // A paused stream takes nothing and signals nothing; resumed, it starts
+    // afresh with empty rings.
+    QFETCH(bool, iq);
+    QFETCH(double, destination);
+    std::shared_ptr<TciStreamClient> stream;
+    std::unique_ptr<QSignalSpy> ready;
+    if (iq) {
+        auto channel = std::make_shared<IQReceiverChannelClient>(0);
+        ready = std::make_unique<QSignalSpy>(channel.get(), &IQReceiverChannelClient::readyRead);
+        stream = channel;
+    } else {
+        auto audio = std::make_shared<AudioReceiverClient>(0);
+        ready = std::make_unique<QSignalSpy>(audio.get(), &AudioReceiverClient::readyRead);
+        stream = audio;
+    }
+    stream->setSrcSampleRate(39062.5);
+    stream->setDstSampleRate(destination);
+    stream->open();
+    const Samples block = constant(1000, 0.25);
+    QVERIFY(stream->write(block.data(), 1000));
+    QTRY_VERIFY_WITH_TIMEOUT(ready->count() > 0, 20000);
+    stream->waitForFinish();
+    QVERIFY(stream->outputStored() > 0u);
+    stream->setPaused(true);
+    QVERIFY(stream->isPaused());
+    const int signalled = ready->count();
+    const unsigned input = stream->inputStored();
+    const unsigned output = stream->outputStored();
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(!stream->write(block.data(), 1000));
+    QCOMPARE(stream->pausedBlocks(), quint64(10));
+    QTest::qWait(100);
+    stream->waitForFinish();
+    QCOMPARE(stream->inputStored(), input);
+    QCOMPARE(stream->outputStored(), output);
+    QCOMPARE(ready->count(), signalled);
+    stream->setPaused(false);
+    QVERIFY(!stream->isPaused());
+    QCOMPARE(stream->inputStored(), 0u);
+    QCOMPARE(stream->outputStored(), 0u);
+    QVERIFY(stream->write(block.data(), 1000));
+    QTRY_VERIFY_WITH_TIMEOUT(ready->count() > signalled, 20000);
+    stream->close();
 }
 
 void TstTciStream::chronoClock_data()

@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -518,23 +519,33 @@ void TstTciStreamConnection::clientThatDoesNotRead()
     QTcpSocket raw;
     raw.connectToHost(QHostAddress::LocalHost, m_port);
     QVERIFY(raw.waitForConnected(30000));
+    // A small window: the server's side fills within seconds (a client that
+    // reads nothing, pings included, is cut after some ten).
+    raw.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     raw.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
     QVERIFY(waitItems(1));
     // It takes the handshake answer and the dump, then reads no more.
     QTRY_VERIFY_WITH_TIMEOUT(raw.bytesAvailable() > 0, 30000);
     raw.setReadBufferSize(1);
-    TciControlItem* it = item(0);
+    QPointer<TciControlItem> it = item(0);
+    it->privateState().setIqOutSampleRate(384000);
     it->privateState().setIqStart(0, true);
     QVERIFY(it->iqClient().channel(0)->isOpen());
     qint64 most = 0;
     QVERIFY(feedIq(312500.0, 1000.0, [&] {
+        if (!it)
+            return true;
         most = std::max(most, it->unsentBytes());
         return it->droppedFrames() >= 5;
     }));
+    QVERIFY(it);
     // Whole frames were dropped rather than buffered: the unsent data stays
-    // near the bound, and the connection is still there.
+    // near the bound, and the connection is still there, its streams paused
+    // (the device's blocks refused at once).
     QVERIFY2(most <= TciControlItem::MaxUnsentStreamBytes + 2 * 16448, qPrintable(QString::number(most)));
+    QVERIFY(it->streamsPaused());
+    QVERIFY(it->iqClient().channel(0)->isPaused());
     QCOMPARE(m_server->control().count(), 1);
     raw.abort();
 }
