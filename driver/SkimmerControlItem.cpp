@@ -136,7 +136,18 @@ SkimmerControlItem::SkimmerControlItem(int receiver, tarvCommand* command, QWidg
 
     connect(m_ui->pbConnect, &QPushButton::toggled, this, &SkimmerControlItem::doConnect);
     connect(m_ui->chbQsy, &QCheckBox::toggled, this, &SkimmerControlItem::changedQsy);
-    connect(m_client, &TelnetClient::message, this, &SkimmerControlItem::appendLog, Qt::QueuedConnection);
+    m_logTimer = new QTimer(this);
+    m_logTimer->setObjectName(QStringLiteral("logTimer"));
+    m_logTimer->setSingleShot(true);
+    m_logTimer->setInterval(logMs);
+    connect(m_logTimer, &QTimer::timeout, this, &SkimmerControlItem::showLog);
+    connect(
+        m_client, &TelnetClient::logWaiting, this,
+        [this] {
+            if (!m_logTimer->isActive())
+                m_logTimer->start();
+        },
+        Qt::QueuedConnection);
     // On the client's thread: reads only atomics.
     connect(
         m_client, &TelnetClient::freq, this, [this](double hz) { requestRetune(hz); }, Qt::DirectConnection);
@@ -335,10 +346,28 @@ void SkimmerControlItem::requestRetune(double hz)
                                  .arg(QString::number(hz / 1000.0, 'f', 3), QString::number((centre - half) / 1000.0, 'f', 3),
                                       QString::number((centre + half) / 1000.0, 'f', 3));
         qInfo().noquote() << QStringLiteral("CW Skimmer RX %1:").arg(m_receiver + 1) << text;
-        QMetaObject::invokeMethod(this, [this, text] { appendLog(text); }, Qt::QueuedConnection);
+        m_client->log(text);
         return;
     }
     emit vfoChanged(quint32(m_receiver), 0, hz);
+}
+
+void SkimmerControlItem::showLog()
+{
+    QStringList lines = m_client->takeLog();
+    // More than the log keeps: the newest, after the client's line that
+    // tells how many were not shown (when it has one).
+    if (lines.size() > logLines) {
+        const int keepFirst = lines.size() > TelnetClient::LogKept ? 1 : 0;
+        lines.erase(lines.begin() + keepFirst, lines.end() - (logLines - keepFirst));
+    }
+    if (lines.isEmpty())
+        return;
+    QTextCursor cursor(m_ui->tbTelnetLog->document());
+    cursor.beginEditBlock();
+    for (const QString& line : qAsConst(lines))
+        appendLog(line);
+    cursor.endEditBlock();
 }
 
 void SkimmerControlItem::appendLog(const QString& line)

@@ -44,7 +44,8 @@ class SkimmerControlItem;
 // password being in memory meanwhile), and the answer takes its place.
 //
 // The Telnet log shows the server's lines as plain text and keeps the last
-// logLines of them.
+// logLines of them; it takes what came in batches, at most once per logMs,
+// however fast the server sends.
 //
 // GUI thread, except requestRetune() and soundCardIO().
 class SkimmerControlItem : public QWidget
@@ -68,6 +69,8 @@ public:
 
     // Lines the Telnet log keeps.
     static constexpr int logLines = 1000;
+    // The shortest time between two batches of the Telnet log, ms.
+    static constexpr int logMs = 100;
     // The level timer's period while the output plays, ms.
     static constexpr int levelMs = 33;
     // How long an answer of the password store may take before the page
@@ -167,6 +170,8 @@ private:
     void markLocalChange();
     void initResampler();
     void appendLog(const QString& line);
+    // The client's queued lines into the log, in one edit.
+    void showLog();
     void showStoreProblem(const QString& text);
     // A request to the store goes out, and its answer comes.
     void storeAsked();
@@ -177,6 +182,7 @@ private:
     tarvCommand* const m_command;
     RenderArea* m_level = nullptr;
     QTimer* m_connectTimer = nullptr;
+    QTimer* m_logTimer = nullptr;
     TelnetClient* m_client = nullptr;
 
     // Written here, read by the Telnet client's thread (the retune check).

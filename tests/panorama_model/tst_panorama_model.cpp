@@ -1130,7 +1130,8 @@ void TestPanoramaModel::spotAgeing()
     p.updateFreq();
     store->append(Spot(QStringLiteral("K1ABC"), QStringLiteral("cw"), 7001000, QColor(Qt::red), QStringLiteral("")));
     store->append(Spot(QStringLiteral("DL1XYZ"), QStringLiteral("cw"), 7100000, QColor(Qt::blue), QStringLiteral("")));
-    QCOMPARE(int(p.currentSpots().size()), 1);
+    // The store tells the panorama once a frame, not at each spot.
+    QTRY_COMPARE_WITH_TIMEOUT(int(p.currentSpots().size()), 1, 10000);
     QCOMPARE(p.currentSpots().front().age(), 0ull);
 
     p.tick();
@@ -1154,7 +1155,7 @@ void TestPanoramaModel::spotAgeing()
     // The panorama's own 1000 ms timer does the same.
     QTRY_VERIFY_WITH_TIMEOUT(p.currentSpots().front().age() >= 4ull, 20000);
     store->clear();
-    QVERIFY(p.currentSpots().empty());
+    QTRY_VERIFY_WITH_TIMEOUT(p.currentSpots().empty(), 10000);
 }
 
 // ---------------------------------------------------------------- notches

@@ -1321,17 +1321,21 @@ void tst_skimmer_control::logShowsPlainTextAndKeepsTheLastLines()
     SkimmerControl skimmer;
     SkimmerControlItem* item = skimmer.item(0);
     auto* log = in<QTextBrowser>(item, "tbTelnetLog");
-    emit item->telnet()->message(QStringLiteral("<b>K1ABC</b>"));
+    item->telnet()->log(QStringLiteral("<b>K1ABC</b>"));
     QTRY_COMPARE_WITH_TIMEOUT(log->toPlainText(), QStringLiteral("<b>K1ABC</b>"), 10000);
-    emit item->telnet()->message(QStringLiteral("<img src=\"x\"> &amp; <a href=\"y\">z</a>"));
+    item->telnet()->log(QStringLiteral("<img src=\"x\"> &amp; <a href=\"y\">z</a>"));
     QTRY_COMPARE_WITH_TIMEOUT(log->document()->blockCount(), 2, 10000);
     QCOMPARE(log->document()->findBlockByNumber(1).text(),
              QStringLiteral("<img src=\"x\"> &amp; <a href=\"y\">z</a>"));
+    // Faster than the log takes them: the newest lines, after one that
+    // says how many were not shown.
     for (int i = 0; i < 5000; ++i)
-        emit item->telnet()->message(QStringLiteral("line %1").arg(i));
+        item->telnet()->log(QStringLiteral("line %1").arg(i));
     QTRY_COMPARE_WITH_TIMEOUT(log->document()->lastBlock().text(), QStringLiteral("line 4999"), 60000);
     QCOMPARE(log->document()->blockCount(), SkimmerControlItem::logLines);
-    QCOMPARE(log->document()->firstBlock().text(), QStringLiteral("line 4000"));
+    QVERIFY2(log->document()->firstBlock().text().contains(QLatin1String("4000 lines not shown")),
+             qPrintable(log->document()->firstBlock().text()));
+    QCOMPARE(log->document()->findBlockByNumber(1).text(), QStringLiteral("line 4001"));
 }
 
 int main(int argc, char** argv)
