@@ -345,11 +345,36 @@ void SkimmerControlItem::requestRetune(double hz)
         const QString text = tr("Retune to %1 kHz ignored: outside the receiver's band (%2 .. %3 kHz)")
                                  .arg(QString::number(hz / 1000.0, 'f', 3), QString::number((centre - half) / 1000.0, 'f', 3),
                                       QString::number((centre + half) / 1000.0, 'f', 3));
-        qInfo().noquote() << QStringLiteral("CW Skimmer RX %1:").arg(m_receiver + 1) << text;
+        const qint64 now = nowMs();
+        if (m_outOfBandLoggedMs == 0 || now - m_outOfBandLoggedMs >= logQuietMs) {
+            const QString quiet = m_outOfBandQuiet > 0
+                                      ? QStringLiteral(" (%1 more since the last one)").arg(m_outOfBandQuiet)
+                                      : QString();
+            qInfo().noquote() << QStringLiteral("CW Skimmer RX %1:").arg(m_receiver + 1) << text + quiet;
+            m_outOfBandLoggedMs = now;
+            m_outOfBandQuiet = 0;
+        } else {
+            ++m_outOfBandQuiet;
+        }
         m_client->log(text);
         return;
     }
-    emit vfoChanged(quint32(m_receiver), 0, hz);
+    m_retuneHz = hz;
+    if (m_retunePending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, &SkimmerControlItem::retuneToLatest, Qt::QueuedConnection);
+}
+
+void SkimmerControlItem::retuneToLatest()
+{
+    m_retuned = m_retuneHz.load();
+    emit vfoChanged(quint32(m_receiver), 0, m_retuned);
+    QTimer::singleShot(retuneMs, this, [this] {
+        m_retunePending = false;
+        // A request that came meanwhile found the hand-over on its way.
+        if (m_retuneHz.load() != m_retuned && !m_retunePending.exchange(true))
+            retuneToLatest();
+    });
 }
 
 void SkimmerControlItem::showLog()

@@ -76,6 +76,8 @@ public:
     // How long an answer of the password store may take before the page
     // says it waits for it, ms.
     static constexpr int storeWaitMs = 1000;
+    static constexpr int logQuietMs = 10000;
+    static constexpr int retuneMs = 20;
 
     // The device's IQ ring of this receiver (not owned; null clears it). A
     // ring handed over while the output plays is taken between two blocks.
@@ -125,7 +127,10 @@ public:
     // A retune the skimmer asks for (Hz). Any thread (the Telnet client's):
     // VFO A of the receiver follows, as vfoChanged, when "Tune frequency from
     // CW Skimmer" is on and no local frequency change came in the last
-    // 300 ms (that would be the skimmer echoing our own retune).
+    // 300 ms (that would be the skimmer echoing our own retune). vfoChanged
+    // comes on the GUI thread with the latest request, at most once per
+    // retuneMs: requests that come faster retune once, to the last. One out of the
+    // receiver's band is logged (qInfo) once in logQuietMs at most.
     void requestRetune(double hz);
 
 public slots:
@@ -168,6 +173,8 @@ private:
     void storePassword(const QString& key);
     void fetchPassword(const QString& key);
     void markLocalChange();
+    // GUI thread: vfoChanged with the latest retune, then quiet for retuneMs.
+    void retuneToLatest();
     void initResampler();
     void appendLog(const QString& line);
     // The client's queued lines into the log, in one edit.
@@ -193,6 +200,14 @@ private:
     std::atomic<qint64> m_localChangeMs{0};
     // "Tune frequency from CW Skimmer", for the Telnet client's thread.
     std::atomic<bool> m_qsyFromSkimmer{false};
+    // The latest retune taken, and whether its hand-over is on its way.
+    std::atomic<double> m_retuneHz{0.0};
+    std::atomic<bool> m_retunePending{false};
+    double m_retuned = 0.0;
+    // Client's thread: the last out-of-band request logged, and those not
+    // logged since.
+    qint64 m_outOfBandLoggedMs = 0;
+    int m_outOfBandQuiet = 0;
 
     SkimmerIqPath m_iq;
     std::vector<std::shared_ptr<AudioDeviceInfo>> m_outputs;

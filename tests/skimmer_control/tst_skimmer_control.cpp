@@ -1309,6 +1309,8 @@ void tst_skimmer_control::retuneOnlyWithinTheBand()
     QTest::qWait(400);
     item->requestRetune(hz);
     QCoreApplication::processEvents();
+    if (taken)
+        QTRY_COMPARE_WITH_TIMEOUT(retune.count(), 1, 10000);
     QCOMPARE(retune.count(), taken ? 1 : 0);
     if (taken) {
         QCOMPARE(retune.at(0).at(2).toDouble(), hz);
@@ -1351,14 +1353,17 @@ void tst_skimmer_control::floods_data()
 {
     QTest::addColumn<bool>("spots");
     QTest::addColumn<bool>("reads");
-    QTest::newRow("spot lines as fast as the socket goes") << true << true;
-    QTest::newRow("option requests, never read") << false << false;
+    QTest::addColumn<bool>("retunes");
+    QTest::newRow("spot lines as fast as the socket goes") << true << true << false;
+    QTest::newRow("retune requests as fast as the socket goes") << true << true << true;
+    QTest::newRow("option requests, never read") << false << false << false;
 }
 
 void tst_skimmer_control::floods()
 {
     QFETCH(bool, spots);
     QFETCH(bool, reads);
+    QFETCH(bool, retunes);
     constexpr int FloodMs = 4000;
     SpotServer* store = SpotServer::instance();
     store->clear();
@@ -1369,12 +1374,19 @@ void tst_skimmer_control::floods()
         script.linesBeforeFlood = 1;
         script.afterGreeting = "\r\nHello DL1ABC, this is the skimmer\r\n";
     }
-    script.chunk = [spots](quint64 n) {
+    script.chunk = [spots, retunes](quint64 n) {
+        if (retunes) {
+            QByteArray out;
+            for (int i = 0; i < 1000; ++i)
+                out += "To ALL de SKIMMER: retune 1 2 3 4 " + QByteArray::number(7000.0 + double((n * 1000 + quint64(i)) % 10000) * 0.01, 'f', 2) + "\r\n";
+            return out;
+        }
         return spots ? FloodPeer::spotLines("SK-#", n * 1000, 1000) : FloodPeer::optionRequests(50);
     };
     script.floodMs = FloodMs;
     script.reads = reads;
-    script.after = "\r\nDX de SK-#: 7012.3 K2GOOD CW 24 dB 22 WPM CQ 1200Z\r\n";
+    script.after = retunes ? QByteArray("\r\nTo ALL de SKIMMER: retune 1 2 3 4 7030.00\r\nDX de SK-#: 7012.3 K2GOOD CW 24 dB 22 WPM CQ 1200Z\r\n")
+                           : QByteArray("\r\nDX de SK-#: 7012.3 K2GOOD CW 24 dB 22 WPM CQ 1200Z\r\n");
     FloodPeer peer(script);
     QVERIFY(peer.port() != 0);
 
@@ -1383,6 +1395,12 @@ void tst_skimmer_control::floods()
     skimmer.setCredentials(&credentials);
     SkimmerControlItem* item = skimmer.item(0);
     auto* log = in<QTextBrowser>(item, "tbTelnetLog");
+    // The receiver sees 7000 kHz +- 156.25 kHz, where the requests lie.
+    skimmer.setSampleRateDev(312500.0);
+    skimmer.setCentralFreq(0, 7000000.0);
+    in<QCheckBox>(item, "chbQsySkimmer")->setChecked(retunes);
+    QList<double> retuned;
+    connect(&skimmer, &SkimmerControl::vfoChanged, this, [&](quint32, quint32, double hz) { retuned << hz; });
     int most = 0;
     QTimer sample;
     sample.setInterval(20);
@@ -1409,6 +1427,12 @@ void tst_skimmer_control::floods()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(good(), 60000);
+    if (retunes) {
+        QTRY_VERIFY_WITH_TIMEOUT(!retuned.isEmpty() && retuned.last() == 7030000.0, 60000);
+        qInfo("%d retunes", int(retuned.size()));
+        // Once per 20 ms at most, to the latest request.
+        QVERIFY2(retuned.size() <= FloodMs / 20 + 50, qPrintable(QString::number(retuned.size())));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QLatin1String("K2GOOD")), 60000);
     QVERIFY(log->document()->blockCount() <= SkimmerControlItem::logLines);
     QVERIFY2(watch.nowGrowthMb() < 150.0, qPrintable(QString::number(watch.nowGrowthMb())));
