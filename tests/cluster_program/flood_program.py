@@ -149,7 +149,18 @@ def run(row):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-        check("%s: the program ends cleanly on its quit" % row, proc.returncode == 0, "exit %s" % proc.returncode)
+        # Under the sanitizers the leak check at the exit sometimes fails
+        # itself (its tracer crashes while it stops the threads), at
+        # 92b90e2 as well and without a flood: no report of the program's,
+        # said and not counted. A leak report or any other end fails.
+        tracer = any("Tracer caught signal" in l for l in lines) and \
+            any("LeakSanitizer has encountered a fatal error" in l for l in lines) and \
+            not any("ERROR: LeakSanitizer: detected memory leaks" in l for l in lines)
+        if proc.returncode != 0 and tracer:
+            print("  %s: the leak check's tracer crashed at the exit (not counted)" % row, flush=True)
+        elif not check("%s: the program ends cleanly on its quit" % row, proc.returncode == 0,
+                       "exit %s" % proc.returncode):
+            print("  the program's last lines:\n    " + "\n    ".join(lines[-60:]), flush=True)
         server.close()
 
 
