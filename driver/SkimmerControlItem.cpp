@@ -136,7 +136,18 @@ SkimmerControlItem::SkimmerControlItem(int receiver, tarvCommand* command, QWidg
 
     connect(m_ui->pbConnect, &QPushButton::toggled, this, &SkimmerControlItem::doConnect);
     connect(m_ui->chbQsy, &QCheckBox::toggled, this, &SkimmerControlItem::changedQsy);
-    connect(m_client, &TelnetClient::message, this, &SkimmerControlItem::appendLog, Qt::QueuedConnection);
+    m_logTimer = new QTimer(this);
+    m_logTimer->setObjectName(QStringLiteral("logTimer"));
+    m_logTimer->setSingleShot(true);
+    m_logTimer->setInterval(logMs);
+    connect(m_logTimer, &QTimer::timeout, this, &SkimmerControlItem::showLog);
+    connect(
+        m_client, &TelnetClient::logWaiting, this,
+        [this] {
+            if (!m_logTimer->isActive())
+                m_logTimer->start();
+        },
+        Qt::QueuedConnection);
     // On the client's thread: reads only atomics.
     connect(
         m_client, &TelnetClient::freq, this, [this](double hz) { requestRetune(hz); }, Qt::DirectConnection);
@@ -334,11 +345,54 @@ void SkimmerControlItem::requestRetune(double hz)
         const QString text = tr("Retune to %1 kHz ignored: outside the receiver's band (%2 .. %3 kHz)")
                                  .arg(QString::number(hz / 1000.0, 'f', 3), QString::number((centre - half) / 1000.0, 'f', 3),
                                       QString::number((centre + half) / 1000.0, 'f', 3));
-        qInfo().noquote() << QStringLiteral("CW Skimmer RX %1:").arg(m_receiver + 1) << text;
-        QMetaObject::invokeMethod(this, [this, text] { appendLog(text); }, Qt::QueuedConnection);
+        const qint64 now = nowMs();
+        if (m_outOfBandLoggedMs == 0 || now - m_outOfBandLoggedMs >= logQuietMs) {
+            const QString quiet = m_outOfBandQuiet > 0
+                                      ? QStringLiteral(" (%1 more since the last one)").arg(m_outOfBandQuiet)
+                                      : QString();
+            qInfo().noquote() << QStringLiteral("CW Skimmer RX %1:").arg(m_receiver + 1) << text + quiet;
+            m_outOfBandLoggedMs = now;
+            m_outOfBandQuiet = 0;
+        } else {
+            ++m_outOfBandQuiet;
+        }
+        m_client->log(text);
         return;
     }
-    emit vfoChanged(quint32(m_receiver), 0, hz);
+    m_retuneHz = hz;
+    if (m_retunePending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, &SkimmerControlItem::retuneToLatest, Qt::QueuedConnection);
+}
+
+void SkimmerControlItem::retuneToLatest()
+{
+    m_retuned = m_retuneHz.load();
+    emit vfoChanged(quint32(m_receiver), 0, m_retuned);
+    QTimer::singleShot(retuneMs, this, [this] {
+        m_retunePending = false;
+        // A request that came meanwhile found the hand-over on its way.
+        if (m_retuneHz.load() != m_retuned && !m_retunePending.exchange(true))
+            retuneToLatest();
+    });
+}
+
+void SkimmerControlItem::showLog()
+{
+    QStringList lines = m_client->takeLog();
+    // More than the log keeps: the newest, after the client's line that
+    // tells how many were not shown (when it has one).
+    if (lines.size() > logLines) {
+        const int keepFirst = lines.size() > TelnetClient::LogKept ? 1 : 0;
+        lines.erase(lines.begin() + keepFirst, lines.end() - (logLines - keepFirst));
+    }
+    if (lines.isEmpty())
+        return;
+    QTextCursor cursor(m_ui->tbTelnetLog->document());
+    cursor.beginEditBlock();
+    for (const QString& line : qAsConst(lines))
+        appendLog(line);
+    cursor.endEditBlock();
 }
 
 void SkimmerControlItem::appendLog(const QString& line)

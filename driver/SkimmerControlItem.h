@@ -44,7 +44,8 @@ class SkimmerControlItem;
 // password being in memory meanwhile), and the answer takes its place.
 //
 // The Telnet log shows the server's lines as plain text and keeps the last
-// logLines of them.
+// logLines of them; it takes what came in batches, at most once per logMs,
+// however fast the server sends.
 //
 // GUI thread, except requestRetune() and soundCardIO().
 class SkimmerControlItem : public QWidget
@@ -68,11 +69,15 @@ public:
 
     // Lines the Telnet log keeps.
     static constexpr int logLines = 1000;
+    // The shortest time between two batches of the Telnet log, ms.
+    static constexpr int logMs = 100;
     // The level timer's period while the output plays, ms.
     static constexpr int levelMs = 33;
     // How long an answer of the password store may take before the page
     // says it waits for it, ms.
     static constexpr int storeWaitMs = 1000;
+    static constexpr int logQuietMs = 10000;
+    static constexpr int retuneMs = 20;
 
     // The device's IQ ring of this receiver (not owned; null clears it). A
     // ring handed over while the output plays is taken between two blocks.
@@ -122,7 +127,10 @@ public:
     // A retune the skimmer asks for (Hz). Any thread (the Telnet client's):
     // VFO A of the receiver follows, as vfoChanged, when "Tune frequency from
     // CW Skimmer" is on and no local frequency change came in the last
-    // 300 ms (that would be the skimmer echoing our own retune).
+    // 300 ms (that would be the skimmer echoing our own retune). vfoChanged
+    // comes on the GUI thread with the latest request, at most once per
+    // retuneMs: requests that come faster retune once, to the last. One out of the
+    // receiver's band is logged (qInfo) once in logQuietMs at most.
     void requestRetune(double hz);
 
 public slots:
@@ -165,8 +173,12 @@ private:
     void storePassword(const QString& key);
     void fetchPassword(const QString& key);
     void markLocalChange();
+    // GUI thread: vfoChanged with the latest retune, then quiet for retuneMs.
+    void retuneToLatest();
     void initResampler();
     void appendLog(const QString& line);
+    // The client's queued lines into the log, in one edit.
+    void showLog();
     void showStoreProblem(const QString& text);
     // A request to the store goes out, and its answer comes.
     void storeAsked();
@@ -177,6 +189,7 @@ private:
     tarvCommand* const m_command;
     RenderArea* m_level = nullptr;
     QTimer* m_connectTimer = nullptr;
+    QTimer* m_logTimer = nullptr;
     TelnetClient* m_client = nullptr;
 
     // Written here, read by the Telnet client's thread (the retune check).
@@ -187,6 +200,14 @@ private:
     std::atomic<qint64> m_localChangeMs{0};
     // "Tune frequency from CW Skimmer", for the Telnet client's thread.
     std::atomic<bool> m_qsyFromSkimmer{false};
+    // The latest retune taken, and whether its hand-over is on its way.
+    std::atomic<double> m_retuneHz{0.0};
+    std::atomic<bool> m_retunePending{false};
+    double m_retuned = 0.0;
+    // Client's thread: the last out-of-band request logged, and those not
+    // logged since.
+    qint64 m_outOfBandLoggedMs = 0;
+    int m_outOfBandQuiet = 0;
 
     SkimmerIqPath m_iq;
     std::vector<std::shared_ptr<AudioDeviceInfo>> m_outputs;

@@ -264,7 +264,8 @@ void TelnetClient::onData(const QString& piece)
     // The server answered: the next pause is a short one again.
     m_retryMs = RetryMs;
     for (const QString& line : m_lines.feed(piece))
-        onMessage(line);
+        readLine(line);
+    flushSpots();
     if (m_lines.rest().isEmpty()) {
         if (m_rest)
             m_rest->stop();
@@ -287,7 +288,54 @@ void TelnetClient::takeRest()
         m_rest->stop();
     const QString rest = m_lines.takeRest();
     if (!rest.isEmpty())
-        onMessage(rest);
+        readLine(rest);
+    flushSpots();
+}
+
+void TelnetClient::flushSpots()
+{
+    if (m_batch.isEmpty())
+        return;
+    SpotServer* store = SpotServer::instance();
+    m_rate.count(m_batch.size(), QStringLiteral("The CW Skimmer %1:%2").arg(m_host.trimmed()).arg(m_port),
+                 store->maximum());
+    store->append(std::move(m_batch));
+    m_batch.clear();
+}
+
+void TelnetClient::report(const QString& text)
+{
+    emit message(text);
+    log(text);
+}
+
+void TelnetClient::log(const QString& line)
+{
+    bool first = false;
+    {
+        QMutexLocker lock(&m_logLock);
+        first = m_log.isEmpty() && m_logDropped == 0;
+        m_log.append(line);
+        if (m_log.size() > LogKept) {
+            m_log.removeFirst();
+            ++m_logDropped;
+        }
+    }
+    if (first)
+        emit logWaiting();
+}
+
+QStringList TelnetClient::takeLog()
+{
+    QMutexLocker lock(&m_logLock);
+    QStringList lines;
+    lines.swap(m_log);
+    if (m_logDropped > 0) {
+        lines.prepend(tr("(%1 lines not shown: the server sent them faster than the log shows them)")
+                          .arg(m_logDropped));
+        m_logDropped = 0;
+    }
+    return lines;
 }
 
 void TelnetClient::answer(const QString& text)
@@ -297,6 +345,12 @@ void TelnetClient::answer(const QString& text)
 }
 
 void TelnetClient::onMessage(const QString& data)
+{
+    readLine(data);
+    flushSpots();
+}
+
+void TelnetClient::readLine(const QString& data)
 {
     switch (m_step) {
     case 0:
@@ -319,7 +373,7 @@ void TelnetClient::onMessage(const QString& data)
         emit authorized();
         return;
     case 2:
-        emit message(data);
+        report(data);
         m_step = 3;
         return;
     default:
@@ -335,8 +389,8 @@ void TelnetClient::handle(const QString& data)
     case Line::Dropped:
         return;
     case Line::Spot:
-        SpotServer::instance()->append(Spot(QString(line.callsign), QStringLiteral("LSB"), line.frequency,
-                                            SpotServer::instance()->defaultColor(), QStringLiteral("Telnet")));
+        m_batch.append(Spot(QString(line.callsign), QStringLiteral("LSB"), line.frequency,
+                            SpotServer::instance()->defaultColor(), QStringLiteral("Telnet")));
         break;
     case Line::Retune:
         emit freq(line.hz);
@@ -344,5 +398,5 @@ void TelnetClient::handle(const QString& data)
     case Line::Text:
         break;
     }
-    emit message(data);
+    report(data);
 }

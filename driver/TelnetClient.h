@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QList>
+#include <QMutex>
 #include <QStringList>
 #include <QThread>
 
 #include <atomic>
 #include <memory>
+
+#include "Spot.h"
+#include "SpotRate.h"
 
 class QTimer;
 
@@ -18,8 +23,12 @@ using Telnet = SDR::Telnet_2;
 // thread of its own: logs in with the callsign (and the password when the
 // server asks for one), starts the skimmer, then reads what the server
 // sends. Received text is cut into lines first (LineCutter); spot lines
-// become spots in the SpotServer, retune requests come out as freq(), and
-// every line goes to the log through message(). A dropped connection, or a
+// become spots in the SpotServer (those of one read together), retune
+// requests come out as freq(), and every line goes to the log: message() on
+// the client's thread, and the log queue a log view takes in batches
+// (takeLog(), told by logWaiting() when it gets its first line; it keeps the
+// newest LogKept lines, so a server that floods costs the view no more than
+// that). A dropped connection, or a
 // server that cannot be reached, is tried again after RetryMs, the pause
 // doubling with every attempt that hears nothing from the server up to
 // MaxRetryMs, until close().
@@ -79,6 +88,8 @@ public:
     // client's thread at most CloseMs.
     static constexpr int LogOffGapMs = 100;
     static constexpr int CloseMs = 1000;
+    // Lines the log queue keeps for a view that has not taken them yet.
+    static constexpr int LogKept = 1000;
 
     explicit TelnetClient(QObject* parent = nullptr);
     // Logs off and waits for the thread (close()).
@@ -97,6 +108,14 @@ public:
     void send(const QString& text);
     bool isOpen() const { return m_open.load(); }
 
+    // A line for the log queue (any thread); logWaiting() when the queue was
+    // empty.
+    void log(const QString& line);
+    // The queued log lines, oldest first, and the queue emptied (any
+    // thread). Lines dropped from the queue since the last call are told
+    // by a line of their own in their place.
+    QStringList takeLog();
+
 public slots:
     // One received line, on the client's thread: the login steps, then
     // parse() with its spot, retune and log.
@@ -110,8 +129,12 @@ public slots:
 signals:
     // The login is done (callsign and password or start sent).
     void authorized();
-    // A received text for the log (client's thread; connect queued).
+    // A received text for the log (client's thread; connect directly: one
+    // call per line).
     void message(const QString& text);
+    // The log queue got its first line (the thread of log(): connect
+    // queued, then takeLog()).
+    void logWaiting();
     // Internal: the text of send() on its way to the connection.
     void sending(const QString& text);
     // Internal: close() asks the client's thread to log off.
@@ -131,6 +154,12 @@ private:
     void scheduleReconnect();
     void takeRest();
     void logOff();
+    // onMessage() without handing the spots over.
+    void readLine(const QString& data);
+    // The line to message() and the log queue.
+    void report(const QString& text);
+    // The spots of the read go to the store.
+    void flushSpots();
 
     std::atomic<bool> m_open{false};
     // close() asked the thread to log off and end.
@@ -149,4 +178,10 @@ private:
     QTimer* m_rest = nullptr;
     int m_retryMs = RetryMs;
     bool m_loggingOff = false;
+    QList<Spot> m_batch;
+    SpotRate m_rate;
+
+    QMutex m_logLock;
+    QStringList m_log;
+    int m_logDropped = 0;
 };

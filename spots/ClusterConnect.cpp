@@ -149,8 +149,15 @@ void ClusterConnect::onMessage(const QString& block)
     m_pending += block;
     for (const QString& line : takeLines(m_pending)) {
         readLineOf(line);
-        if (!m_open)
+        if (!m_open) {
+            m_batch.clear();
             return;
+        }
+    }
+    if (!m_batch.isEmpty()) {
+        m_rate.count(m_batch.size(), QStringLiteral("The DX cluster ") + m_key, SpotServer::instance()->maximum());
+        SpotServer::instance()->append(std::move(m_batch));
+        m_batch.clear();
     }
     // A prompt waits for the answer on its own line; answered, it is done
     // with, and what follows starts a line of its own.
@@ -176,8 +183,8 @@ void ClusterConnect::readLineOf(const QString& line)
         return;
     case Line::Spot:
         onConnectStatusChanged(Working);
-        SpotServer::instance()->append(::Spot(QString(read.callsign), QStringLiteral("LSB"), read.hz,
-                                              QColor(m_color), QStringLiteral("Telnet")));
+        m_batch.append(::Spot(QString(read.callsign), QStringLiteral("LSB"), read.hz, QColor(m_color),
+                              QStringLiteral("Telnet")));
         return;
     }
 }

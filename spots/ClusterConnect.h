@@ -5,9 +5,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <memory>
+
+#include "Spot.h"
+#include "SpotRate.h"
 
 class QTimer;
 
@@ -26,7 +30,9 @@ class Telnet_2;
 // Received text is cut into lines (CR, LF or both end one); each line is read
 // alone, so a line may arrive in pieces and several may arrive at once. A
 // prompt is the one text read before its line ends; once answered it is
-// dropped, so the server's next line starts a line of its own.
+// dropped, so the server's next line starts a line of its own. The spots of
+// one read go to the store together; a server that floods is told once in
+// the log (SpotRate).
 //
 // The address text is host:port:callsign:colour, colour being a QRgb in
 // decimal; the key is host:port, as the settings page lists the server.
@@ -124,6 +130,9 @@ private:
     bool m_connected = false;
     bool m_loggedIn = false;
     QString m_pending;
+    // The spots of the read being taken apart.
+    QList<::Spot> m_batch;
+    SpotRate m_rate;
     quint16 m_port = 7300;
     QString m_host;
     QString m_callsign;

@@ -19,10 +19,28 @@ SpotServer* SpotServer::instance()
 
 SpotServer::SpotServer()
     : m_ageing(new QTimer(this))
+    , m_refresh(new QTimer(this))
 {
     m_ageing->setInterval(AgeingIntervalMs);
     connect(m_ageing, &QTimer::timeout, this, &SpotServer::ageSpots);
     m_ageing->start();
+    m_refresh->setSingleShot(true);
+    m_refresh->setInterval(RefreshMs);
+    connect(m_refresh, &QTimer::timeout, this, [this] {
+        // Cleared first: a change from now on asks for the next refresh.
+        m_refreshPending = false;
+        emit refreshed();
+    });
+}
+
+void SpotServer::tell()
+{
+    emit changed();
+    if (m_refreshPending.exchange(true))
+        return;
+    // The timer belongs to the store's thread; one event on its way at most.
+    QMetaObject::invokeMethod(
+        m_refresh, [this] { m_refresh->start(); }, Qt::QueuedConnection);
 }
 
 bool SpotServer::avalible(const Spot& spot) const
@@ -53,8 +71,31 @@ void SpotServer::append(Spot&& spot)
             m_spots.removeFirst();
     }
     if (replaced)
-        emit changed();
-    emit changed();
+        tell();
+    tell();
+}
+
+void SpotServer::append(QList<Spot>&& spots)
+{
+    if (spots.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (Spot& spot : spots) {
+            removeLocked(spot);
+            spot.setLifetime(m_lifetime);
+            m_spots.append(std::move(spot));
+            if (m_spots.size() > m_maximum)
+                m_spots.removeFirst();
+        }
+    }
+    tell();
+}
+
+void SpotServer::trimLocked()
+{
+    if (m_spots.size() > m_maximum)
+        m_spots.erase(m_spots.begin(), m_spots.begin() + (m_spots.size() - m_maximum));
 }
 
 void SpotServer::remove(const Spot& spot)
@@ -65,7 +106,7 @@ void SpotServer::remove(const Spot& spot)
         removed = removeLocked(spot);
     }
     if (removed)
-        emit changed();
+        tell();
 }
 
 void SpotServer::remove(const QString& callsign)
@@ -81,7 +122,7 @@ void SpotServer::remove(const QString& callsign)
         removed = m_spots.size() != before;
     }
     if (removed)
-        emit changed();
+        tell();
 }
 
 void SpotServer::clear()
@@ -90,7 +131,7 @@ void SpotServer::clear()
         QMutexLocker lock(&m_mutex);
         m_spots.clear();
     }
-    emit changed();
+    tell();
 }
 
 void SpotServer::ageSpots()
@@ -108,7 +149,7 @@ void SpotServer::ageSpots()
         dropped = m_spots.size() != before;
     }
     if (dropped)
-        emit changed();
+        tell();
 }
 
 QList<Spot> SpotServer::spots() const
@@ -144,7 +185,7 @@ void SpotServer::setLifeTime(int seconds)
         for (Spot& spot : m_spots)
             spot.setLifetime(seconds);
     }
-    emit changed();
+    tell();
 }
 
 void SpotServer::setMaximumSpots(int maximum)
@@ -153,13 +194,11 @@ void SpotServer::setMaximumSpots(int maximum)
     {
         QMutexLocker lock(&m_mutex);
         m_maximum = qMax(0, maximum);
-        if (m_spots.size() > m_maximum) {
-            m_spots.erase(m_spots.begin(), m_spots.begin() + (m_spots.size() - m_maximum));
-            dropped = true;
-        }
+        dropped = m_spots.size() > m_maximum;
+        trimLocked();
     }
     if (dropped)
-        emit changed();
+        tell();
 }
 
 QWidget* SpotServer::options()

@@ -26,6 +26,10 @@ class SpotSettings;
 // released, so a slot may read the store or wait for another thread that
 // does. The store and its ageing timer belong to the thread that made the
 // store (the GUI thread: the main window makes the first call).
+//
+// What draws the spots follows refreshed() instead: it comes on the store's
+// thread at most once per RefreshMs however fast spots arrive (a DX cluster
+// may send thousands a second), one queued event at a time.
 class SpotServer : public QObject
 {
     Q_OBJECT
@@ -34,6 +38,8 @@ public:
     static constexpr int DefaultMaximum = 50;
     // Milliseconds between two ageing ticks.
     static constexpr int AgeingIntervalMs = 1000;
+    // The shortest time between two refreshed(), ms: a view's frame.
+    static constexpr int RefreshMs = 18;
 
     // The one store, made on first use (no parent); never null.
     static SpotServer* instance();
@@ -43,6 +49,9 @@ public:
     // the end with the store's lifetime and its own age, the oldest spot
     // beyond the maximum is dropped, and changed() follows.
     void append(Spot&& spot);
+    // The spots of a batch (one read of a link) in order, as append() each,
+    // under one lock and with one changed() when any came.
+    void append(QList<Spot>&& spots);
     // Whether a stored spot has exactly the callsign text of `spot` (its
     // padding included).
     bool avalible(const Spot& spot) const;
@@ -89,16 +98,26 @@ public slots:
 
 signals:
     void changed();
+    // Something changed since the last refreshed(); store's thread, at most
+    // once per RefreshMs.
+    void refreshed();
 
 private:
     SpotServer();
     // Under the lock: removes the stored spots equal to `spot`.
     bool removeLocked(const Spot& spot);
+    // Under the lock: the oldest spots above the maximum go.
+    void trimLocked();
+    // changed() now, refreshed() once the refresh period is over.
+    void tell();
 
     mutable QRecursiveMutex m_mutex;
     QList<Spot> m_spots;
     std::atomic<int> m_lifetime{DefaultLifetimeS};
     int m_maximum = DefaultMaximum;
     QTimer* m_ageing = nullptr;
+    QTimer* m_refresh = nullptr;
+    // A refresh is on its way (posted or its timer runs).
+    std::atomic<bool> m_refreshPending{false};
     QPointer<SpotSettings> m_options;
 };

@@ -242,7 +242,8 @@ void Panorama::makeConnections()
         connect(m_command, &tarvCommand::sTxBandFilter, this, &Panorama::setTxBandFilter);
     if (auto* hub = qobject_cast<Manager*>(manager()))
         connect(hub, &Manager::signalfindMaximum, this, &Panorama::findMaximum);
-    connect(SpotServer::instance(), &SpotServer::changed, this, &Panorama::onSpotServer);
+    // Once a frame at most, however fast the spots come.
+    connect(SpotServer::instance(), &SpotServer::refreshed, this, &Panorama::onSpotServer);
 }
 
 Panorama::~Panorama()

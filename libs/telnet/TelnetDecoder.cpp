@@ -37,8 +37,12 @@ QByteArray TelnetDecoder::decode(const char* data, int size, QByteArray& replies
         case State::Option:
             m_state = State::Data;
             if (m_verb == WILL || m_verb == DO) {
-                const char answer[3] = {char(IAC), char(m_verb == WILL ? DONT : WONT), char(byte)};
-                replies.append(answer, 3);
+                std::bitset<256>& refused = m_verb == WILL ? m_refusedWill : m_refusedDo;
+                if (!refused.test(byte)) {
+                    refused.set(byte);
+                    const char answer[3] = {char(IAC), char(m_verb == WILL ? DONT : WONT), char(byte)};
+                    replies.append(answer, 3);
+                }
             }
             break;
         case State::Sub:
@@ -59,4 +63,6 @@ void TelnetDecoder::reset()
 {
     m_state = State::Data;
     m_verb = 0;
+    m_refusedWill.reset();
+    m_refusedDo.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "TelnetCodes.h"
 
+#include <QDebug>
 #include <QTcpSocket>
 #include <QTextCodec>
 #include <QTextDecoder>
@@ -13,6 +14,7 @@ Telnet_2::Telnet_2(QObject* parent)
     , m_socket(new QTcpSocket(this))
     , m_text(QTextCodec::codecForLocale()->makeDecoder())
 {
+    m_socket->setReadBufferSize(ReadSliceBytes);
     connect(m_socket, &QTcpSocket::connected, this, &Telnet_2::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &Telnet_2::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &Telnet_2::onDisconnected);
@@ -66,7 +68,31 @@ void Telnet_2::sendData(const QString& text)
     QByteArray bytes = text.toLocal8Bit();
     bytes.replace(QByteArray(1, char(TelnetCode::IAC)), QByteArray(2, char(TelnetCode::IAC)));
     bytes.append(char(TelnetCode::LF));
-    m_socket->write(bytes);
+    write(bytes.constData(), bytes.size());
+}
+
+bool Telnet_2::write(const char* data, qint64 size)
+{
+    const qint64 waiting = m_socket->bytesToWrite();
+    if (waiting + size <= MaxQueuedBytes) {
+        m_socket->write(data, size);
+        return true;
+    }
+    if (!m_notReadingLogged) {
+        m_notReadingLogged = true;
+        qWarning().noquote() << QStringLiteral("Telnet: the server %1:%2 reads nothing of what is sent (%3 bytes "
+                                               "wait); the connection is dropped and made again")
+                                    .arg(m_host)
+                                    .arg(m_port)
+                                    .arg(waiting);
+    }
+    m_connectPending = false;
+    // Reported as any end of an established session, once.
+    m_dropping = true;
+    m_socket->abort();
+    onDisconnected();
+    m_dropping = false;
+    return false;
 }
 
 void Telnet_2::logout()
@@ -74,7 +100,7 @@ void Telnet_2::logout()
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     const char request[3] = {char(TelnetCode::IAC), char(TelnetCode::DO), char(TelnetCode::OptionLogout)};
-    m_socket->write(request, 3);
+    write(request, 3);
 }
 
 void Telnet_2::close()
@@ -84,6 +110,7 @@ void Telnet_2::close()
         return;
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->flush();
+    m_notReadingLogged = false;
     m_socket->abort();
     // abort() reports the end of an established connection through
     // disconnected(); make sure it is reported once whatever the socket did.
@@ -95,8 +122,9 @@ void Telnet_2::onReadyRead()
     const QByteArray bytes = m_socket->readAll();
     QByteArray replies;
     const QByteArray plain = m_decoder.decode(bytes, replies);
-    if (!replies.isEmpty() && m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->write(replies);
+    if (!replies.isEmpty() && m_socket->state() == QAbstractSocket::ConnectedState
+        && !write(replies.constData(), replies.size()))
+        return;
     if (plain.isEmpty())
         return;
     const QString text = m_text->toUnicode(plain);
@@ -114,6 +142,8 @@ void Telnet_2::onDisconnected()
     if (!m_established)
         return;
     m_established = false;
+    if (!m_dropping)
+        m_notReadingLogged = false;
     emit loggedOut();
 }
 

@@ -19,12 +19,25 @@ namespace SDR {
 //
 // Received text comes out as message(), one call per read from the socket
 // with the Telnet commands taken out: a piece may hold part of a line or
-// several lines, as the peer's writes and the network cut them. Text is
-// decoded from and encoded to the local 8-bit encoding.
+// several lines, as the peer's writes and the network cut them, and never
+// more than ReadSliceBytes of the peer's bytes (the socket takes no more
+// from the system at a time, so a peer that floods is held back by TCP
+// rather than buffered here). Text is decoded from and encoded to the local
+// 8-bit encoding.
+//
+// What waits to be sent is bounded: a write that would leave more than
+// MaxQueuedBytes unsent drops the connection (loggedOut(), the owner
+// connects again after its usual pause) instead of buffering for a peer
+// that does not read. That is logged once, naming the server, until a
+// session ends otherwise.
 class Telnet_2 : public QObject
 {
     Q_OBJECT
 public:
+    // The most bytes left unsent, and the most received bytes read at a time.
+    static constexpr qint64 MaxQueuedBytes = 64 * 1024;
+    static constexpr qint64 ReadSliceBytes = 64 * 1024;
+
     explicit Telnet_2(QObject* parent = nullptr);
     ~Telnet_2() override;
 
@@ -62,6 +75,9 @@ private:
     void onConnected();
     void onReadyRead();
     void onDisconnected();
+    // Writes unless that would leave more than MaxQueuedBytes unsent; then
+    // the connection is dropped and false returned.
+    bool write(const char* data, qint64 size);
 
     QTcpSocket* m_socket = nullptr;
     TelnetDecoder m_decoder;
@@ -70,6 +86,10 @@ private:
     quint16 m_port = 0;
     bool m_connectPending = false;
     bool m_established = false;
+    // A peer that reads nothing was logged; quiet until a session ends
+    // another way.
+    bool m_notReadingLogged = false;
+    bool m_dropping = false;
 };
 
 } // namespace SDR

@@ -2,10 +2,13 @@
 
 #include "CheckedConnect.h"
 
+#include <QDebug>
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 Client::Client(QObject* parent)
     : QObject(parent)
@@ -20,6 +23,9 @@ Client::Client(QObject* parent)
     CHECKED_CONNECT(&m_watchdog, SIGNAL(changeServerIcon(QString, QString)), this,
                     SIGNAL(changeServerIcon(QString, QString)));
     CHECKED_CONNECT(m_socket, SIGNAL(disconnected()), &m_watchdog, SLOT(disconnected()));
+    m_socket->setReadBufferSize(ReadSliceBytes);
+    m_handOverTimer.setSingleShot(true);
+    connect(&m_handOverTimer, &QTimer::timeout, this, &Client::handOver);
 }
 
 Client::~Client()
@@ -50,6 +56,8 @@ void Client::Stop()
     m_socket->abort();
     m_socket->disconnectFromHost();
     m_reader.clear();
+    m_latest.clear();
+    m_handOverTimer.stop();
     setState(Disconnected);
 }
 
@@ -87,7 +95,22 @@ void Client::write(const eSyncDatagram& record)
     // made would go out before its request.
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    m_socket->write(reinterpret_cast<const char*>(&record), qint64(sizeof record));
+    const qint64 waiting = m_socket->bytesToWrite();
+    if (waiting + qint64(sizeof record) <= MaxQueuedBytes) {
+        m_socket->write(reinterpret_cast<const char*>(&record), qint64(sizeof record));
+        return;
+    }
+    if (!m_notReadingLogged) {
+        m_notReadingLogged = true;
+        qWarning().noquote() << QStringLiteral("Sync: the service %1:%2 reads nothing of what is sent (%3 bytes "
+                                               "wait); the connection is dropped and made again")
+                                    .arg(m_address)
+                                    .arg(m_port)
+                                    .arg(waiting);
+    }
+    m_dropping = true;
+    m_socket->abort();
+    m_dropping = false;
 }
 
 void Client::setState(int state)
@@ -105,15 +128,40 @@ void Client::slotConnected()
 
 void Client::slotDisconnected()
 {
+    if (!m_dropping)
+        m_notReadingLogged = false;
     setState(Disconnected);
 }
 
 void Client::slotReadyRead()
 {
     for (const eSyncDatagram& record : m_reader.append(m_socket->readAll())) {
-        if (record.kind == eSyncDatagram::State)
-            emit stateChanged(record);
+        const int key = record.kind == eSyncDatagram::State ? int(record.receiver) : -1;
+        m_latest.insert(key, qMakePair(m_arrival++, record));
+    }
+    if (m_latest.isEmpty() || m_handOverTimer.isActive())
+        return;
+    const qint64 since = m_lastHandOver.isValid() ? m_lastHandOver.elapsed() : qint64(HandOverMs);
+    if (since >= HandOverMs)
+        handOver();
+    else
+        m_handOverTimer.start(int(HandOverMs - since));
+}
+
+void Client::handOver()
+{
+    m_handOverTimer.stop();
+    if (m_latest.isEmpty())
+        return;
+    m_lastHandOver.start();
+    std::vector<QPair<quint64, eSyncDatagram>> records(m_latest.cbegin(), m_latest.cend());
+    m_latest.clear();
+    std::sort(records.begin(), records.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& record : records) {
+        if (record.second.kind == eSyncDatagram::State)
+            emit stateChanged(record.second);
         else
-            emit resendState(record);
+            emit resendState(record.second);
     }
 }

@@ -5,8 +5,12 @@
 #include "SyncReader.h"
 #include "eSyncDatagram.h"
 
+#include <QElapsedTimer>
+#include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -16,6 +20,15 @@ class QTcpSocket;
 // per send and announces the records it reads. Its watchdog starts it again
 // every second while the connection is down. The client only ever connects
 // to the address it is given; the service's records carry no credentials.
+//
+// What is read is announced as the latest state only: of the records that
+// came since the last announcement, the last state of each receiver and one
+// "resend all", in the order of their last arrival, at most once per
+// HandOverMs (a burst of a thousand states for one receiver retunes it once,
+// to the last). The socket takes at most ReadSliceBytes from the system at a
+// time. What waits to be sent is bounded: a record that would leave more
+// than MaxQueuedBytes unsent drops the connection (the watchdog makes it
+// again), logged once naming the service until a session ends otherwise.
 // GUI thread only.
 class Client : public QObject, public ClientAbstract
 {
@@ -23,6 +36,9 @@ class Client : public QObject, public ClientAbstract
 public:
     static constexpr int DefaultPort = 50040;
     enum State { Disconnected = 0, Connected = 1, Connecting = 2 };
+    static constexpr int HandOverMs = 20;
+    static constexpr qint64 MaxQueuedBytes = 64 * 1024;
+    static constexpr qint64 ReadSliceBytes = 64 * 1024;
 
     // Does not connect yet: Start does.
     explicit Client(QObject* parent = nullptr);
@@ -69,6 +85,8 @@ private slots:
 private:
     void setState(int state);
     void write(const eSyncDatagram& record);
+    // The records kept since the last announcement go out.
+    void handOver();
 
     QTcpSocket* m_socket;
     QString m_address;
@@ -76,4 +94,12 @@ private:
     int m_state = Disconnected;
     SyncReader m_reader;
     AutoConnect m_watchdog;
+    // The latest record of each receiver (a state) or -1 ("resend all"), with
+    // its arrival number.
+    QMap<int, QPair<quint64, eSyncDatagram>> m_latest;
+    quint64 m_arrival = 0;
+    QTimer m_handOverTimer;
+    QElapsedTimer m_lastHandOver;
+    bool m_notReadingLogged = false;
+    bool m_dropping = false;
 };

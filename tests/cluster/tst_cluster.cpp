@@ -3,11 +3,13 @@
 // lines, spot lines into the spot store, the lines that give no spot,
 // reconnection after the server drops, the settings page driving the cluster
 // thread (add, "Enable" off and on, delete) and its bounds on the stored
-// server count. The test ends with a connection open: the thread must stop and
+// server count; servers that flood or never read, against the connection
+// on a thread of its own as the cluster thread keeps it. The test ends with a connection open: the thread must stop and
 // join when the application object goes, without a leak or a hang.
 
 #include "ClusterConnect.h"
 #include "ClusterServer.h"
+#include "FloodPeer.h"
 #include "QueueConcurrent.h"
 #include "SpotServer.h"
 #include "SpotSettings.h"
@@ -25,6 +27,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <chrono>
 #include <thread>
@@ -104,6 +107,44 @@ int runUntilFirstSpot(int& argc, char** argv, quint16 port)
     client->addConnect(QStringLiteral("127.0.0.1:%1:K1ABC").arg(port), QColor(Qt::red));
     return app.exec();
 }
+
+// One cluster connection on a thread of its own, made, opened and deleted
+// there, as the cluster thread keeps its connections.
+class ClusterThread
+{
+public:
+    explicit ClusterThread(const QString& address)
+    {
+        m_thread.start();
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            m_context,
+            [this, address] {
+                m_connection = new ClusterConnect;
+                m_connection->open(address);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ClusterThread()
+    {
+        QMetaObject::invokeMethod(
+            m_context,
+            [this] {
+                m_connection->close();
+                delete m_connection;
+                delete m_context;
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+    QObject* m_context = nullptr;
+    ClusterConnect* m_connection = nullptr;
+};
 
 const QByteArray Sentinel("DX de W3LPL:     7001.0  SENTINEL     cq                0000Z\r\n");
 
@@ -463,6 +504,80 @@ private slots:
         page.readSettings(&settings);
         QCOMPARE(page.findChild<QTableWidget*>(QStringLiteral("tableWidget"))->rowCount(), rows);
         QCOMPARE(connects.count(), rows);
+    }
+
+    // Servers that flood or never read, for FloodMs: the client's queued
+    // bytes stay bounded (the process's memory does not grow), the test's
+    // event loop, which draws the spots as the panoramas do (following the
+    // store's signal for them), answers all along and is told once a frame
+    // at most, the store keeps its maximum and lifetime, and once the flood
+    // is over the server's well-formed spot arrives.
+    void floods_data()
+    {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<bool>("spots");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("spot lines as fast as the socket goes") << QByteArray("Please enter your call: ") << true << true;
+        QTest::newRow("option requests, never read") << QByteArray() << false << false;
+    }
+    void floods()
+    {
+        QFETCH(QByteArray, greeting);
+        QFETCH(bool, spots);
+        QFETCH(bool, reads);
+        constexpr int FloodMs = 4000;
+        constexpr int FrameMs = 18;
+        SpotServer* store = SpotServer::instance();
+        store->setMaximumSpots(50);
+        store->setLifeTime(2);
+        FloodPeer::Script script;
+        script.greeting = greeting;
+        script.linesBeforeFlood = greeting.isEmpty() ? 0 : 1;
+        script.chunk = [spots](quint64 n) {
+            return spots ? FloodPeer::spotLines("K9ZZ", n * 1000, 1000) : FloodPeer::optionRequests(50);
+        };
+        script.floodMs = FloodMs;
+        script.reads = reads;
+        script.after = "\r\nDX de W1AW:     7012.3  K2GOOD       cq                1200Z\r\n";
+        FloodPeer peer(script);
+        QVERIFY(peer.port() != 0);
+
+        QObject viewer;
+        int views = 0;
+        int most = 0;
+        QElapsedTimer since;
+        connect(store, &SpotServer::refreshed, &viewer, [&] {
+            if (!since.isValid())
+                since.start();
+            ++views;
+            most = std::max(most, int(store->spots().size()));
+        });
+        LoopWatch watch;
+        {
+            ClusterThread cluster(QStringLiteral("127.0.0.1:%1:K1ABC:%2").arg(peer.port()).arg(QColor(Qt::red).rgb()));
+            QTRY_VERIFY_WITH_TIMEOUT(peer.floodOver(), Wait);
+            const qint64 floodMs = since.isValid() ? since.elapsed() : 0;
+            const double grown = watch.growthMb();
+            qInfo("%.1f MB of flood sent; memory grew %.1f MB; the loop's longest stop %lld ms; %d views in %lld ms",
+                  peer.floodBytes() / 1e6, grown, watch.longestStopMs(), views, floodMs);
+            QVERIFY2(peer.floodBytes() > 1000000, "the server flooded");
+            QVERIFY2(grown < 150.0, qPrintable(QStringLiteral("%1 MB").arg(grown)));
+            QVERIFY2(watch.longestStopMs() < 2000, qPrintable(QString::number(watch.longestStopMs())));
+            QVERIFY2(most <= 50, qPrintable(QString::number(most)));
+            QVERIFY(store->count() <= 50);
+            if (spots)
+                QVERIFY2(views > 0 && views <= floodMs / FrameMs + 20, qPrintable(QString::number(views)));
+            QTRY_VERIFY_WITH_TIMEOUT(spotCalls().contains(QStringLiteral("K2GOOD")), Wait);
+            // The lifetime: the flood's spots are gone two seconds on.
+            const auto floodSpots = [] {
+                const QStringList calls = spotCalls();
+                return std::count_if(calls.cbegin(), calls.cend(),
+                                     [](const QString& c) { return c.startsWith(QLatin1Char('W')); });
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(floodSpots(), 0, Wait);
+            QVERIFY2(watch.nowGrowthMb() < 150.0, qPrintable(QString::number(watch.nowGrowthMb())));
+        }
+        store->setLifeTime(SpotServer::DefaultLifetimeS);
     }
 
     // A program that ends with a cluster connection open: the thread stops,

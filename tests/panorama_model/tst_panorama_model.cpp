@@ -1130,8 +1130,14 @@ void TestPanoramaModel::spotAgeing()
     p.updateFreq();
     store->append(Spot(QStringLiteral("K1ABC"), QStringLiteral("cw"), 7001000, QColor(Qt::red), QStringLiteral("")));
     store->append(Spot(QStringLiteral("DL1XYZ"), QStringLiteral("cw"), 7100000, QColor(Qt::blue), QStringLiteral("")));
-    QCOMPARE(int(p.currentSpots().size()), 1);
-    QCOMPARE(p.currentSpots().front().age(), 0ull);
+    // The store tells the panorama once a frame, not at each spot.
+    QTRY_COMPARE_WITH_TIMEOUT(int(p.currentSpots().size()), 1, 10000);
+    // While that was waited for, the store's and the panorama's ageing
+    // timers may have ticked: the copy is made again here, and from here on
+    // no event loop runs until the panorama's own timer is waited for.
+    p.onSpotServer();
+    const unsigned long long born = store->spots().at(0).age();
+    QCOMPARE(p.currentSpots().front().age(), born);
 
     p.tick();
     QVERIFY(!p.isDirty());
@@ -1139,22 +1145,22 @@ void TestPanoramaModel::spotAgeing()
         p.ageSpots();
     QVERIFY(p.isDirty());
     QCOMPARE(p.currentSpots().front().callsign(), QStringLiteral("  K1ABC  "));
-    QCOMPARE(p.currentSpots().front().age(), 3ull);
-    QVERIFY(std::fabs(p.currentSpots().front().lifeProgress() - 3.0f / 600.0f) < 1e-6f);
+    QCOMPARE(p.currentSpots().front().age(), born + 3);
+    QVERIFY(std::fabs(p.currentSpots().front().lifeProgress() - float(born + 3) / 600.0f) < 1e-6f);
 
     // The other spot comes into the span with the age of the full list.
     p.setCenterFreq(7100000);
     p.updateFreq();
     QCOMPARE(int(p.currentSpots().size()), 1);
     QCOMPARE(p.currentSpots().front().callsign(), QStringLiteral("  DL1XYZ  "));
-    QCOMPARE(p.currentSpots().front().age(), 3ull);
+    QCOMPARE(p.currentSpots().front().age(), born + 3);
     for (const Spot& s : store->spots())
-        QCOMPARE(s.age(), 0ull);
+        QCOMPARE(s.age(), born);
 
     // The panorama's own 1000 ms timer does the same.
-    QTRY_VERIFY_WITH_TIMEOUT(p.currentSpots().front().age() >= 4ull, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.currentSpots().front().age() >= born + 4, 20000);
     store->clear();
-    QVERIFY(p.currentSpots().empty());
+    QTRY_VERIFY_WITH_TIMEOUT(p.currentSpots().empty(), 10000);
 }
 
 // ---------------------------------------------------------------- notches

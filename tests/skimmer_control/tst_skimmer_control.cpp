@@ -10,6 +10,8 @@
 #include "SkimmerControlItem.h"
 #include "SkimmerControlKeychain.h"
 #include "SkimmerPeer.h"
+#include "FloodPeer.h"
+#include "SpotServer.h"
 #include "TelnetClient.h"
 #include "WarningBox.h"
 #include "AudioDeviceAbstract.h"
@@ -288,6 +290,8 @@ private slots:
     void retuneOnlyWithinTheBand_data();
     void retuneOnlyWithinTheBand();
     void logShowsPlainTextAndKeepsTheLastLines();
+    void floods_data();
+    void floods();
 
 private:
     // A new settings file of the test's folder holding these keys.
@@ -1305,6 +1309,8 @@ void tst_skimmer_control::retuneOnlyWithinTheBand()
     QTest::qWait(400);
     item->requestRetune(hz);
     QCoreApplication::processEvents();
+    if (taken)
+        QTRY_COMPARE_WITH_TIMEOUT(retune.count(), 1, 10000);
     QCOMPARE(retune.count(), taken ? 1 : 0);
     if (taken) {
         QCOMPARE(retune.at(0).at(2).toDouble(), hz);
@@ -1321,17 +1327,117 @@ void tst_skimmer_control::logShowsPlainTextAndKeepsTheLastLines()
     SkimmerControl skimmer;
     SkimmerControlItem* item = skimmer.item(0);
     auto* log = in<QTextBrowser>(item, "tbTelnetLog");
-    emit item->telnet()->message(QStringLiteral("<b>K1ABC</b>"));
+    item->telnet()->log(QStringLiteral("<b>K1ABC</b>"));
     QTRY_COMPARE_WITH_TIMEOUT(log->toPlainText(), QStringLiteral("<b>K1ABC</b>"), 10000);
-    emit item->telnet()->message(QStringLiteral("<img src=\"x\"> &amp; <a href=\"y\">z</a>"));
+    item->telnet()->log(QStringLiteral("<img src=\"x\"> &amp; <a href=\"y\">z</a>"));
     QTRY_COMPARE_WITH_TIMEOUT(log->document()->blockCount(), 2, 10000);
     QCOMPARE(log->document()->findBlockByNumber(1).text(),
              QStringLiteral("<img src=\"x\"> &amp; <a href=\"y\">z</a>"));
+    // Faster than the log takes them: the newest lines, after one that
+    // says how many were not shown.
     for (int i = 0; i < 5000; ++i)
-        emit item->telnet()->message(QStringLiteral("line %1").arg(i));
+        item->telnet()->log(QStringLiteral("line %1").arg(i));
     QTRY_COMPARE_WITH_TIMEOUT(log->document()->lastBlock().text(), QStringLiteral("line 4999"), 60000);
     QCOMPARE(log->document()->blockCount(), SkimmerControlItem::logLines);
-    QCOMPARE(log->document()->firstBlock().text(), QStringLiteral("line 4000"));
+    QVERIFY2(log->document()->firstBlock().text().contains(QLatin1String("4000 lines not shown")),
+             qPrintable(log->document()->firstBlock().text()));
+    QCOMPARE(log->document()->findBlockByNumber(1).text(), QStringLiteral("line 4001"));
+}
+
+// Skimmers that flood or never read, for FloodMs, against a tab: the
+// process's memory does not grow (the client's queued bytes are bounded),
+// the window's loop answers all along, the store keeps its maximum, the log
+// keeps its bound, and once the flood is over the server's well-formed spot
+// arrives and is logged.
+void tst_skimmer_control::floods_data()
+{
+    QTest::addColumn<bool>("spots");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<bool>("retunes");
+    QTest::newRow("spot lines as fast as the socket goes") << true << true << false;
+    QTest::newRow("retune requests as fast as the socket goes") << true << true << true;
+    QTest::newRow("option requests, never read") << false << false << false;
+}
+
+void tst_skimmer_control::floods()
+{
+    QFETCH(bool, spots);
+    QFETCH(bool, reads);
+    QFETCH(bool, retunes);
+    constexpr int FloodMs = 4000;
+    SpotServer* store = SpotServer::instance();
+    store->clear();
+    store->setMaximumSpots(50);
+    FloodPeer::Script script;
+    if (spots) {
+        script.greeting = "Please enter your callsign: ";
+        script.linesBeforeFlood = 1;
+        script.afterGreeting = "\r\nHello DL1ABC, this is the skimmer\r\n";
+    }
+    script.chunk = [spots, retunes](quint64 n) {
+        if (retunes) {
+            QByteArray out;
+            for (int i = 0; i < 1000; ++i)
+                out += "To ALL de SKIMMER: retune 1 2 3 4 " + QByteArray::number(7000.0 + double((n * 1000 + quint64(i)) % 10000) * 0.01, 'f', 2) + "\r\n";
+            return out;
+        }
+        return spots ? FloodPeer::spotLines("SK-#", n * 1000, 1000) : FloodPeer::optionRequests(50);
+    };
+    script.floodMs = FloodMs;
+    script.reads = reads;
+    script.after = retunes ? QByteArray("\r\nTo ALL de SKIMMER: retune 1 2 3 4 7030.00\r\nDX de SK-#: 7012.3 K2GOOD CW 24 dB 22 WPM CQ 1200Z\r\n")
+                           : QByteArray("\r\nDX de SK-#: 7012.3 K2GOOD CW 24 dB 22 WPM CQ 1200Z\r\n");
+    FloodPeer peer(script);
+    QVERIFY(peer.port() != 0);
+
+    MemoryCredentials credentials;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&credentials);
+    SkimmerControlItem* item = skimmer.item(0);
+    auto* log = in<QTextBrowser>(item, "tbTelnetLog");
+    // The receiver sees 7000 kHz +- 156.25 kHz, where the requests lie.
+    skimmer.setSampleRateDev(312500.0);
+    skimmer.setCentralFreq(0, 7000000.0);
+    in<QCheckBox>(item, "chbQsySkimmer")->setChecked(retunes);
+    QList<double> retuned;
+    connect(&skimmer, &SkimmerControl::vfoChanged, this, [&](quint32, quint32, double hz) { retuned << hz; });
+    int most = 0;
+    QTimer sample;
+    sample.setInterval(20);
+    connect(&sample, &QTimer::timeout, this, [&] { most = std::max(most, store->count()); });
+    sample.start();
+    LoopWatch watch;
+    in<QLineEdit>(item, "leAddress")->setText(QStringLiteral("127.0.0.1"));
+    in<QSpinBox>(item, "sbPort")->setValue(peer.port());
+    in<QLineEdit>(item, "leCallsign")->setText(QStringLiteral("DL1ABC"));
+    in<QPushButton>(item, "pbConnect")->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.floodOver(), 60000);
+    const double grown = watch.growthMb();
+    qInfo("%.1f MB of flood sent; memory grew %.1f MB; the loop's longest stop %lld ms; %d log lines",
+          peer.floodBytes() / 1e6, grown, watch.longestStopMs(), log->document()->blockCount());
+    QVERIFY2(peer.floodBytes() > 1000000, "the server flooded");
+    QVERIFY2(grown < 150.0, qPrintable(QStringLiteral("%1 MB").arg(grown)));
+    QVERIFY2(watch.longestStopMs() < 2000, qPrintable(QString::number(watch.longestStopMs())));
+    QVERIFY2(most <= 50, qPrintable(QString::number(most)));
+    QVERIFY(log->document()->blockCount() <= SkimmerControlItem::logLines);
+    const auto good = [store] {
+        for (const Spot& s : store->spots())
+            if (s.callsign().trimmed() == QLatin1String("K2GOOD"))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(good(), 60000);
+    if (retunes) {
+        QTRY_VERIFY_WITH_TIMEOUT(!retuned.isEmpty() && retuned.last() == 7030000.0, 60000);
+        qInfo("%d retunes", int(retuned.size()));
+        // Once per 20 ms at most, to the latest request.
+        QVERIFY2(retuned.size() <= FloodMs / 20 + 50, qPrintable(QString::number(retuned.size())));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QLatin1String("K2GOOD")), 60000);
+    QVERIFY(log->document()->blockCount() <= SkimmerControlItem::logLines);
+    QVERIFY2(watch.nowGrowthMb() < 150.0, qPrintable(QString::number(watch.nowGrowthMb())));
+    in<QPushButton>(item, "pbConnect")->setChecked(false);
+    store->clear();
 }
 
 int main(int argc, char** argv)

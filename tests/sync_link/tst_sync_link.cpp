@@ -3,6 +3,7 @@
 // Python's struct and does what each case tells it (what to send, in which
 // pieces, when to close).
 #include "Client.h"
+#include "FloodPeer.h"
 #include "SyncControl.h"
 #include "SyncOptions.h"
 #include "eSyncDatagram.h"
@@ -209,6 +210,9 @@ private slots:
     void pageConnectAndAddress();
     void pageConnectingPicture();
     void pageKeysReadByConfigparser();
+
+    void floods_data();
+    void floods();
 
 private:
     // The controller with `receivers` boxes (those in `off` unchecked),
@@ -734,6 +738,92 @@ for k, v in c.items("SyncControl"):
                                "SyncFilter=false", "SyncRit=true",         "SyncRx0=true",
                                "SyncRx1=false"};
     QCOMPARE(keys, expected);
+}
+
+// A service that floods or never reads, for FloodMs, against the controller
+// with two receivers: the process's memory does not grow, the loop answers
+// all along, a burst of records retunes each receiver once per hand-over
+// (not once per record) and "resend all" is taken as often, and once the
+// flood is over the service's last state is applied.
+void TstSyncLink::floods_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("state records as fast as the socket goes") << int(eSyncDatagram::State) << true;
+    QTest::newRow("resend all as fast as it can, never read") << int(eSyncDatagram::ResendAll) << false;
+}
+
+void TstSyncLink::floods()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, reads);
+    constexpr int FloodMs = 4000;
+    // The client hands over at most every 20 ms.
+    constexpr int HandOverMs = 20;
+    const auto bytesOfRecord = [](quint8 k, quint8 receiver, double hz) {
+        eSyncDatagram record;
+        record.kind = k;
+        record.receiver = receiver;
+        record.vfoA = hz;
+        record.vfoB = hz;
+        return QByteArray(reinterpret_cast<const char*>(&record), int(sizeof record));
+    };
+    FloodPeer::Script script;
+    script.chunk = [&](quint64 n) {
+        QByteArray out;
+        for (int i = 0; i < 1000; ++i) {
+            const quint64 at = n * 1000 + quint64(i);
+            out += bytesOfRecord(quint8(kind), quint8(at % 2), 7000000.0 + double(at % 100000) * 10.0);
+        }
+        return out;
+    };
+    script.floodMs = FloodMs;
+    script.reads = reads;
+    script.after = bytesOfRecord(eSyncDatagram::State, 0, 14074000.0);
+    FloodPeer peer(script);
+    QVERIFY(peer.port() != 0);
+
+    auto* button = m_page->findChild<QPushButton*>("pbStart");
+    button->setChecked(false);
+    m_sync->setReceivers(2);
+    for (QCheckBox* box : m_page->findChildren<QCheckBox*>())
+        if (box->text().startsWith("Sync RX"))
+            box->setChecked(true);
+    m_page->findChild<QSpinBox*>("sbPort")->setValue(peer.port());
+    QList<double> vfo0;
+    int retunes = 0;
+    QObject counter;
+    connect(m_sync, &SyncControl::changedVFOA, &counter, [&](quint32 r, double hz) {
+        ++retunes;
+        if (r == 0)
+            vfo0 << hz;
+    });
+    LoopWatch watch;
+    QElapsedTimer flood;
+    flood.start();
+    button->setChecked(true);
+    QVERIFY(m_sync->client());
+    QSignalSpy resends(m_sync->client(), &Client::resendState);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.floodOver(), WaitMs);
+    const qint64 floodMs = flood.elapsed();
+    const double grown = watch.growthMb();
+    qInfo("%.1f MB of flood sent; memory grew %.1f MB; the loop's longest stop %lld ms; %d retunes, %d resends "
+          "in %lld ms",
+          peer.floodBytes() / 1e6, grown, watch.longestStopMs(), retunes, int(resends.count()), floodMs);
+    QVERIFY2(peer.floodBytes() > 1000000, "the service flooded");
+    QVERIFY2(grown < 150.0, qPrintable(QStringLiteral("%1 MB").arg(grown)));
+    QVERIFY2(watch.longestStopMs() < 2000, qPrintable(QString::number(watch.longestStopMs())));
+    const qint64 handOvers = floodMs / HandOverMs + 20;
+    QVERIFY2(retunes <= 2 * handOvers, qPrintable(QString::number(retunes)));
+    QVERIFY2(resends.count() <= handOvers, qPrintable(QString::number(resends.count())));
+    if (kind == eSyncDatagram::State)
+        QVERIFY(retunes > 0);
+    else
+        QVERIFY(resends.count() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!vfo0.isEmpty() && vfo0.last() == 14074000.0, WaitMs);
+    const double kept = m_sync->record(0).vfoA;
+    QCOMPARE(kept, 14074000.0);
+    QVERIFY2(watch.nowGrowthMb() < 150.0, qPrintable(QString::number(watch.nowGrowthMb())));
 }
 
 QTEST_MAIN(TstSyncLink)

@@ -1,5 +1,6 @@
-// The Telnet kit: the command layer on its own (every option refused, IAC IAC
-// as data, subnegotiations skipped, commands split across reads), and the
+// The Telnet kit: the command layer on its own (every option refused once,
+// IAC IAC as data, subnegotiations skipped, commands split across reads), the
+// bound on what waits to be sent to a peer that never reads, and the
 // connection against a server on 127.0.0.1: a QTcpServer in the test and
 // socat as a real peer.
 
@@ -86,6 +87,26 @@ private slots:
         QTest::newRow("NUL not after CR kept") << bytes({'a', NUL, 'b'}) << bytes({'a', NUL, 'b'}) << QByteArray();
         QTest::newRow("option byte 255 answered")
             << bytes({IAC, WILL, IAC, 'z'}) << QByteArray("z") << bytes({IAC, DONT, IAC});
+        // The option stays off: a repeated request asks for the state the
+        // link is in and is not answered again; the other direction of the
+        // same option is a request of its own.
+        QTest::newRow("a repeated request refused once")
+            << bytes({IAC, DO, 1, IAC, DO, 1, 'x', IAC, DO, 1, IAC, WILL, 1, IAC, WILL, 1})
+            << QByteArray("x") << bytes({IAC, WONT, 1, IAC, DONT, 1});
+        QTest::newRow("requests for 40 options in turn, twice")
+            << [] {
+                   QByteArray in;
+                   for (int round = 0; round < 2; ++round)
+                       for (int o = 1; o <= 40; ++o)
+                           in += bytes({IAC, DO, o, IAC, WILL, o});
+                   return in;
+               }()
+            << QByteArray() << [] {
+                   QByteArray out;
+                   for (int o = 1; o <= 40; ++o)
+                       out += bytes({IAC, WONT, o, IAC, DONT, o});
+                   return out;
+               }();
     }
     void decode()
     {
@@ -114,6 +135,62 @@ private slots:
         QCOMPARE(decoder.decode(bytes({'a', IAC, SB, 24}), answers), QByteArray("a"));
         decoder.reset();
         QCOMPARE(decoder.decode(QByteArray("fresh"), answers), QByteArray("fresh"));
+        // A new connection refuses again.
+        decoder.decode(bytes({IAC, DO, 5}), answers);
+        decoder.reset();
+        answers.clear();
+        decoder.decode(bytes({IAC, DO, 5}), answers);
+        QCOMPARE(answers, bytes({IAC, WONT, 5}));
+    }
+
+    // A peer that reads nothing: what waits to be sent never exceeds the
+    // bound; past it the connection is dropped (loggedOut()), logged once,
+    // also when a new connection to the same peer is dropped again; a
+    // connection made afterwards works.
+    void peerThatNeverReads()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket*> taken;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* s = server.nextPendingConnection())
+                taken << s; // never read
+        });
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg && text.contains(QLatin1String("reads nothing")))
+                warnings << text;
+        });
+        SDR::Telnet_2 telnet;
+        QSignalSpy out(&telnet, &SDR::Telnet_2::loggedOut);
+        for (int episode = 0; episode < 2; ++episode) {
+            telnet.connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
+            QTRY_COMPARE_WITH_TIMEOUT(telnet.socket()->state(), QAbstractSocket::ConnectedState, Wait);
+            const QString line(1023, QLatin1Char('x'));
+            qint64 most = 0;
+            // Without the event loop nothing leaves Qt's buffer: 200 KB would wait.
+            for (int i = 0; i < 200 && telnet.socket()->state() == QAbstractSocket::ConnectedState; ++i) {
+                telnet.sendData(line);
+                most = std::max(most, telnet.socket()->bytesToWrite());
+            }
+            QVERIFY2(most <= SDR::Telnet_2::MaxQueuedBytes, qPrintable(QString::number(most)));
+            QCOMPARE(telnet.socket()->state(), QAbstractSocket::UnconnectedState);
+            QCOMPARE(out.count(), episode + 1);
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.at(0).contains(QStringLiteral("127.0.0.1:%1").arg(server.serverPort())),
+                 qPrintable(warnings.at(0)));
+        // A connection that is read works as before.
+        Peer peer;
+        QVERIFY(peer.listen());
+        telnet.connectToHost(QStringLiteral("127.0.0.1"), peer.server.serverPort());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.accept(), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(telnet.socket()->state(), QAbstractSocket::ConnectedState, Wait);
+        telnet.sendData(QStringLiteral("K1ABC"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.received, QByteArray("K1ABC\n"), Wait);
+        telnet.close();
     }
 
     // A session: negotiation answered, text out, the callsign in, then the

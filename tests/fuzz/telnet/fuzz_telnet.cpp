@@ -2,10 +2,12 @@
 // chooses where the rest is cut in two; the two pieces must give exactly what
 // the whole gives (a command split across reads is completed), the text is
 // never longer than the input, and every answer is a refusal: IAC DONT x for
-// WILL x, IAC WONT x for DO x, nothing else.
+// WILL x, IAC WONT x for DO x, nothing else, and each at most once (a request
+// repeated is not answered again).
 #include "TelnetCodes.h"
 #include "TelnetDecoder.h"
 
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,10 +19,15 @@ void checkReplies(const QByteArray& replies)
 {
     if (replies.size() % 3 != 0)
         std::abort();
+    std::bitset<512> sent;
     for (int i = 0; i < replies.size(); i += 3) {
         const auto verb = static_cast<std::uint8_t>(replies.at(i + 1));
         if (static_cast<std::uint8_t>(replies.at(i)) != IAC || (verb != DONT && verb != WONT))
             std::abort();
+        const std::size_t which = (verb == DONT ? 256u : 0u) + static_cast<std::uint8_t>(replies.at(i + 2));
+        if (sent.test(which))
+            std::abort();
+        sent.set(which);
     }
 }
 
