@@ -253,6 +253,8 @@ public:
     // and the update offer. False: the start must end (the link is closed
     // and forceClose() was emitted).
     bool checkFirmwareAtStart();
+    // What the user is told when the firmware differs and there is no image.
+    static QString noImageText();
 
     // The calibration folder, group "ControlKalyx2", key "path".
     void writeSettings(QSettings* settings);

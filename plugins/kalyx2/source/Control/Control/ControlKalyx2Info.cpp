@@ -188,6 +188,14 @@ bool ControlKalyx2::transceiverAvalible()
     return boot;
 }
 
+QString ControlKalyx2::noImageText()
+{
+    return QStringLiteral("The Kalyx2 firmware differs from the one this program expects (%1.%2).\n"
+                          "This program carries no firmware image to update it with; the Kalyx2 is left as it is.")
+        .arg(DeviceInformation::expectedMajor)
+        .arg(DeviceInformation::expectedMinor);
+}
+
 bool ControlKalyx2::checkFirmwareAtStart()
 {
     if (isBoot()) {
@@ -213,6 +221,12 @@ bool ControlKalyx2::checkFirmwareAtStart()
         return refuse(QStringLiteral("Can't connect to Kalyx2!"));
     default:
         break;
+    }
+    if (!m_updater || !m_updater->hasImage()) {
+        // Nothing to offer: an update could not be made, so none is asked
+        // for, and the radio runs with the firmware it has.
+        DeviceMessage::warning(messageParent(), noImageText());
+        return true;
     }
     DeviceMessage::Message question;
     question.icon = QMessageBox::Information;
@@ -302,6 +316,12 @@ void ControlKalyx2::updateFirmware()
         release();
     }
     if (mode == 0) {
+        if (!m_updater->hasImage()) {
+            DeviceMessage::information(messageParent(),
+                                       QStringLiteral("Firmware is up to date.\nThis program carries no firmware image "
+                                                      "to write into the Kalyx2."));
+            return;
+        }
         DeviceMessage::Message box;
         box.icon = QMessageBox::Information;
         box.text = QStringLiteral("Firmware is up to date.\t\t");
