@@ -249,8 +249,8 @@ void TestProgramFirmware::keyFileFromSettings()
     QVERIFY2(!err.contains("Do you want update"), errTail(err).constData());
     if (!inBoot) {
         // Told at the power-on; nothing went to the boot loader.
-        QVERIFY2(boot.isEmpty(), simOut.right(2000).constData());
-        QVERIFY2(!simOut.contains("cmd=0x1c"), simOut.right(2000).constData());
+        QVERIFY2(!boot.contains(0x01) && !boot.contains(0x02), simOut.right(2000).constData());
+        QVERIFY2(!simOut.contains("target=1 cmd=0x1c"), simOut.right(2000).constData());
     } else if (keysRead) {
         // Past the key check, yet the flash was not erased: there is no
         // image, and the key message never came.

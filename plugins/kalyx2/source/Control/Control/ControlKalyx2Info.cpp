@@ -9,6 +9,7 @@
 #include "Control/driver/CommandHeader.h"
 #include "Control/driver/Kalyx2Codes.h"
 #include "Control/driver/UdpCmd2.h"
+#include "Control/driver/sdrSensor.h"
 #include "DeviceManagerAbstract.h"
 #include "DeviceMessage.h"
 #include "Options/Options.h"
@@ -436,7 +437,8 @@ void ControlKalyx2::changedTermostat(bool)
 
 void ControlKalyx2::setTemperature(float t)
 {
-    if (!(t > maxTemperature) || !m_started)
+    // The protective stop acts on readings the sensor can give only.
+    if (!(t > maxTemperature) || !sdrSensor::plausible(sdrSensor::Temperature, t) || !m_started)
         return;
     emit forceClose();
     criticalStop();
