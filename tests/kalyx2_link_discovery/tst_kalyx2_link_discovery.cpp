@@ -296,6 +296,7 @@ void tst_Kalyx2LinkDiscovery::hostileReplies()
     const qint64 took = clock.elapsed();
     sender.join();
     QVERIFY(sent.load() >= 1);
+    qInfo("%d replies sent: %d listed in %lld ms", sent.load(), int(found.size()), took);
     QCOMPARE(found.size(), listed);
     QCOMPARE(found.first().address.toString(), address);
     // Bounded reading: a hang, not a speed, is what this catches.

@@ -190,10 +190,13 @@ void TestProgramRadioPeer::radioAsPeer()
         sim.write("buttons 8\n");
         QVERIFY2(watch.waitFor(QStringLiteral("transmit on"), [&] { return onCount() >= 1; }, programStepMs),
                  watch.failure());
+        QElapsedTimer keyed;
+        keyed.start();
         sim.write("pause 1500\n");
         QVERIFY2(watch.waitFor(QStringLiteral("transmit off after the stream's end"),
                                [&] { return offCount() > offsBefore; }, programStepMs),
                  watch.failure());
+        qInfo("transmit off %lld ms after the stream paused", keyed.elapsed());
     } else if (kind == "pause") {
         sim.write("pause 1500\n");
         // Logged with the stream and how long it was silent, shown, and
@@ -246,6 +249,7 @@ void TestProgramRadioPeer::radioAsPeer()
         const StreamStats after = lastStats(watch.out(sim));
         const quint64 sent = after.rxSent - before.rxSent;
         const quint64 full = after.rxFull - before.rxFull;
+        qInfo("%llu of %llu receive packets answered with audio during the forged flood", full, sent);
         // The radio's own packets went on being answered with audio.
         QVERIFY2(sent > 0 && full * 10 >= sent * 8,
                  qPrintable(QString("%1 of %2 receive packets answered with audio").arg(full).arg(sent)));
