@@ -136,7 +136,8 @@ void tst_Kalyx2LinkFirmware::initTestCase()
         if (!box)
             return;
         if (m_boxes)
-            m_boxes->append(box->text() + " | " + box->informativeText());
+            m_boxes->append(box->text() + " | " + box->informativeText()
+                            + (box->button(QMessageBox::Retry) ? " [Retry]" : ""));
         if (QAbstractButton* cancel = box->button(QMessageBox::Cancel))
             cancel->click();
         else
@@ -330,6 +331,7 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed()
     QFETCH(QList<int>, states);
     QFETCH(QString, box);
     QFETCH(QString, reason);
+    const QString failBox = QStringLiteral("Can not firmware update for Kalyx2.");
     // As in fullUpload, a run that a late answer ended early is made again.
     std::unique_ptr<SimRadioNode> node;
     std::unique_ptr<UdpCmd2> link;
@@ -432,6 +434,11 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed()
         QVERIFY(how == "new image empty" || radio->requests(1, 0x1C).isEmpty()); // never sent into the boot loader
     if (!states.contains(FirmwareUpdater::Erasing))
         QVERIFY(radio->requests(0, 0x01).isEmpty()); // never erased
+    // Without an image another try cannot succeed, and none is offered.
+    if (how.contains("image"))
+        QVERIFY2(!shown.endsWith("[Retry]"), qPrintable(shown));
+    else if (box == failBox)
+        QVERIFY2(shown.endsWith("[Retry]"), qPrintable(shown));
     if (how == "new image empty") {
         QVERIFY(!radio->requests(1, 0x1C).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!radio->inBootLoader(), 5000); // sent back to its firmware

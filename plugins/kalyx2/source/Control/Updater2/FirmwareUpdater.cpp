@@ -34,6 +34,8 @@ FirmwareUpdater::FirmwareUpdater(UdpCmd2* channel, QObject* parent)
     // state arrives.
     checkedConnect(connect(this, &FirmwareUpdater::reason, m_dialog, &FirmwareUpdateGui::setReason,
                            Qt::QueuedConnection));
+    checkedConnect(connect(this, &FirmwareUpdater::retryable, m_dialog, &FirmwareUpdateGui::setRetryable,
+                           Qt::QueuedConnection));
     checkedConnect(connect(this, &FirmwareUpdater::state, m_dialog, &FirmwareUpdateGui::setState,
                            Qt::QueuedConnection));
     checkedConnect(connect(this, &FirmwareUpdater::progress, m_dialog, &FirmwareUpdateGui::setProgress,
@@ -176,9 +178,13 @@ bool FirmwareUpdater::hasImage() const
 void FirmwareUpdater::run()
 {
     m_reason.clear();
+    m_noImage = false;
     const int result = upload();
     if (!m_reason.isEmpty())
         emit reason(m_reason);
+    // Without an image another try ends the same way: none is offered.
+    if (m_noImage)
+        emit retryable(false);
     emit state(result);
 }
 
@@ -203,6 +209,7 @@ int FirmwareUpdater::upload()
     const PreparedImage newImage = prepareImage(m_newImage);
     if (oldImage.framed.isEmpty() && newImage.framed.isEmpty()) {
         m_reason = newImage.reason;
+        m_noImage = true;
         qWarning("Firmware update refused, the device is left as it is: %s", qPrintable(m_reason));
         return newImage.state;
     }
@@ -247,6 +254,7 @@ int FirmwareUpdater::upload()
         // Not erased: a device this run switched to its boot loader goes
         // back to its own firmware.
         m_reason = image.reason;
+        m_noImage = true;
         qWarning("Firmware update refused, nothing was erased: %s", qPrintable(m_reason));
         if (!wasInBoot)
             m_channel->quitFromBoot();

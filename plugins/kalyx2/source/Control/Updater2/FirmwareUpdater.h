@@ -94,6 +94,9 @@ signals:
     // Why a run failed, for the user, just before its final state; only
     // where there is more to say than the state's own text.
     void reason(const QString& text);
+    // False just before the final state when another try cannot succeed
+    // (there is no usable image).
+    void retryable(bool retryable);
 
 public slots:
     void retryUpgrade();
@@ -125,6 +128,7 @@ private:
     QString m_runKeyFile;     // the run thread's copies, set before it starts
     QString m_runSettingName;
     QString m_reason;     // the run thread's
+    bool m_noImage = false; // the run thread's: the run ended for want of an image
     QString m_oldImage{QStringLiteral(":/Kelyx2/mcu_old.mcu")};
     QString m_newImage{QStringLiteral(":/Kelyx2/mcu_new.mcu")};
     std::function<bool()> m_adminMode;
