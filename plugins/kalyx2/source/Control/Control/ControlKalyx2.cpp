@@ -457,7 +457,7 @@ void ControlKalyx2::releaseRadioPtt()
     if (m_radioPtt == 0)
         return;
     m_radioPtt = 0;
-    qWarning("ControlKalyx2: the radio's stream ends while its own PTT keys the transmitter: transmit off");
+    qWarning("ControlKalyx2: the link to the radio closes while its own PTT keys the transmitter: transmit off");
     m_trxControl->setPtt_PB(false);
     m_trxControl->setPtt_MH31(false);
     m_trxControl->setPtt_CW(false);
