@@ -67,8 +67,9 @@ const QString noImageMessage = QStringLiteral("This program carries no firmware 
 // word that there is no image to update the radio with.
 bool updateEnded(const QByteArray& err)
 {
+    // An update question ends the wait too: it must not come (checked below).
     for (const QString& m : messages(err))
-        if (m.startsWith("Firmware update error!") || m.contains(noImageMessage))
+        if (m.startsWith("Firmware update error!") || m.contains(noImageMessage) || m.contains("Do you want update"))
             return true;
     return false;
 }
