@@ -808,6 +808,12 @@ def main():
     finally:
         contact.stop_all()
     c = contact.count
+    if c.failed and getattr(contact, "program_log", None):
+        # A radio the program switched off itself (its stream fell silent on
+        # a loaded machine) is no hang: say so beside the failures.
+        for line in contact.program_log.lines():
+            if "StreamKalyx2: the radio's stream" in line or "after the lost stream" in line:
+                say("NOT A HANG: the program closed the radio itself: " + line.strip())
     say("")
     say("%d passed, %d failed" % (c.passed, c.failed))
     return 0 if c.failed == 0 else 1

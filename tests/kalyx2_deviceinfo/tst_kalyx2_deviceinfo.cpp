@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtEndian>
+#include "Control/Updater2/FirmwareUpdater.h"
+
+#include <QTemporaryDir>
 #include <QtTest>
 
 using rig::ControlRig;
@@ -150,14 +153,19 @@ void tst_Kalyx2DeviceInfo::firmwareCheckAtStart_data()
     QTest::addColumn<int>("button"); // the answer to the update question
     QTest::addColumn<bool>("goesOn");
     QTest::addColumn<QString>("message");
-    QTest::newRow("72.8") << 72 << 8 << true << 0 << true << QString();
-    QTest::newRow("72.7, Ignore") << 72 << 7 << true << int(QMessageBox::Ignore) << true << updateQuestion;
-    QTest::newRow("71.8, No") << 71 << 8 << true << int(QMessageBox::No) << false << updateQuestion;
-    QTest::newRow("73.9") << 73 << 9 << true << 0 << false << programTooOld;
-    QTest::newRow("72.9") << 72 << 9 << true << 0 << false << programTooOld;
-    QTest::newRow("73.8") << 73 << 8 << true << 0 << false << programTooOld;
-    QTest::newRow("73.7") << 73 << 7 << true << 0 << false << programTooOld;
-    QTest::newRow("no answer") << 72 << 8 << false << 0 << false << QStringLiteral("Can't connect to Kalyx2!");
+    QTest::addColumn<bool>("image"); // the program carries an image to update with
+    QTest::newRow("72.8") << 72 << 8 << true << 0 << true << QString() << false;
+    QTest::newRow("72.7, Ignore") << 72 << 7 << true << int(QMessageBox::Ignore) << true << updateQuestion << true;
+    QTest::newRow("71.8, No") << 71 << 8 << true << int(QMessageBox::No) << false << updateQuestion << true;
+    // Without an image nothing is asked that could not be kept: the user is
+    // told, and the radio runs with the firmware it has.
+    QTest::newRow("72.7, no image") << 72 << 7 << true << 0 << true << ControlKalyx2::noImageText() << false;
+    QTest::newRow("71.8, no image") << 71 << 8 << true << 0 << true << ControlKalyx2::noImageText() << false;
+    QTest::newRow("73.9") << 73 << 9 << true << 0 << false << programTooOld << false;
+    QTest::newRow("72.9") << 72 << 9 << true << 0 << false << programTooOld << false;
+    QTest::newRow("73.8") << 73 << 8 << true << 0 << false << programTooOld << false;
+    QTest::newRow("73.7") << 73 << 7 << true << 0 << false << programTooOld << false;
+    QTest::newRow("no answer") << 72 << 8 << false << 0 << false << QStringLiteral("Can't connect to Kalyx2!") << false;
 }
 
 void tst_Kalyx2DeviceInfo::firmwareCheckAtStart()
@@ -168,10 +176,18 @@ void tst_Kalyx2DeviceInfo::firmwareCheckAtStart()
     QFETCH(int, button);
     QFETCH(bool, goesOn);
     QFETCH(QString, message);
+    QFETCH(bool, image);
     ControlRig r(subnet, unit(quint16(major), quint16(minor)));
     QVERIFY2(r.radio().isUp(), qPrintable(r.radio().error()));
     rig::Model model;
     r.control->setManager(&model.manager);
+    QTemporaryDir images;
+    if (image) {
+        QFile file(images.filePath("mcu.mcu"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, '\x5A')) == 4096);
+        file.close();
+        r.control->updater()->setImagePaths(file.fileName(), file.fileName());
+    }
     if (!answers) {
         SimRadio::Fault f;
         f.command = 0x1A;

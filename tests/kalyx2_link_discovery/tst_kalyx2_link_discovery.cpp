@@ -13,6 +13,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 constexpr quint16 port = 50001;
@@ -58,6 +61,8 @@ private slots:
     void portTakenFallsBack();
     void noBroadcastNetwork();
     void secondSearchWhileWaiting();
+    void hostileReplies_data();
+    void hostileReplies();
 };
 
 void tst_Kalyx2LinkDiscovery::requestBytes()
@@ -235,6 +240,71 @@ void tst_Kalyx2LinkDiscovery::secondSearchWhileWaiting()
     QCOMPARE(nestedSize, 0);
     QVERIFY(nestedMs >= 0 && nestedMs < 50);
     QCOMPARE(node->requests().size(), 1);
+}
+
+// Replies that are not what a radio sends: a flood of different serials
+// during the search, and radios that name no address one can reach them at.
+// They come from this host (loopback), as any sender on the link could.
+void tst_Kalyx2LinkDiscovery::hostileReplies_data()
+{
+    QTest::addColumn<int>("serials");  // different serials in the flood (0: one reply)
+    QTest::addColumn<int>("replies");  // datagrams sent while the search waits
+    QTest::addColumn<QString>("named"); // the address the replies name
+    QTest::addColumn<int>("listed");   // records the search returns
+    QTest::addColumn<QString>("address"); // the first record's address ("": none)
+    QTest::newRow("flood of 4096 serials") << 4096 << 30000 << "10.9.9.9" << SdrSearcher::maxRecords << "10.9.9.9";
+    QTest::newRow("0.0.0.0: the sender's address") << 0 << 1 << "0.0.0.0" << 1 << "127.0.0.1";
+    QTest::newRow("broadcast: the sender's address") << 0 << 1 << "255.255.255.255" << 1 << "127.0.0.1";
+    QTest::newRow("multicast: the sender's address") << 0 << 1 << "239.1.2.3" << 1 << "127.0.0.1";
+}
+
+void tst_Kalyx2LinkDiscovery::hostileReplies()
+{
+    QFETCH(int, serials);
+    QFETCH(int, replies);
+    QFETCH(QString, named);
+    QFETCH(int, listed);
+    QFETCH(QString, address);
+    std::atomic<bool> go{false};
+    std::atomic<int> sent{0};
+    // The sender runs on a thread of its own, so the flood goes on while
+    // the search waits and reads; bounded in count and time.
+    std::thread sender([&] {
+        QUdpSocket socket;
+        if (!socket.bind(QHostAddress(QHostAddress::LocalHost), 0))
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        while (!go.load() && clock.elapsed() < 10000)
+            QThread::usleep(100);
+        QThread::msleep(20); // the search has bound its port
+        for (int i = 0; i < replies && clock.elapsed() < 20000; ++i) {
+            const quint32 serial = serials > 0 ? quint32(1000 + i % serials) : 4242u;
+            if (socket.writeDatagram(reply(serial, 0x12, QHostAddress(named), port, 0), QHostAddress::LocalHost,
+                                     port)
+                == 24)
+                sent.fetch_add(1);
+            if ((i & 63) == 63)
+                QThread::usleep(200); // some 60000 a second at most
+        }
+    });
+    SdrSearcher searcher;
+    QElapsedTimer clock;
+    clock.start();
+    go.store(true);
+    const QList<TransceiverKalyx2> found = searcher.search(port);
+    const qint64 took = clock.elapsed();
+    sender.join();
+    QVERIFY(sent.load() >= 1);
+    qInfo("%d replies sent: %d listed in %lld ms", sent.load(), int(found.size()), took);
+    QCOMPARE(found.size(), listed);
+    QCOMPARE(found.first().address.toString(), address);
+    // Bounded reading: a hang, not a speed, is what this catches.
+    QVERIFY2(took < 5000, qPrintable(QString("the search took %1 ms").arg(took)));
+    const SdrSearcher::Counters c = searcher.counters();
+    QVERIFY(c.accepted <= quint64(SdrSearcher::maxRecords));
+    if (serials > SdrSearcher::maxRecords)
+        QVERIFY(c.overflow >= 1);
 }
 
 int main(int argc, char** argv)

@@ -108,6 +108,7 @@ private:
     QString m_oldImage;
     QString m_newImage;
     QString m_hugeImage;
+    QString m_emptyImage;
     QTimer m_boxCloser;
     QStringList* m_boxes = nullptr;
 };
@@ -125,6 +126,8 @@ void tst_Kalyx2LinkFirmware::initTestCase()
     QVERIFY(write("mcu_old.mcu", randomImage(oldImageBytes, 1)));
     QVERIFY(write("mcu_new.mcu", randomImage(newImageBytes, 2)));
     QVERIFY(write("mcu_huge.mcu", randomImage(FirmwareUpdater::imageBytes + 1, 3)));
+    m_emptyImage = m_dir.filePath("mcu_empty.mcu");
+    QVERIFY(write("mcu_empty.mcu", QByteArray()));
 
     // Every modal box is noted and answered with Cancel (or OK).
     m_boxCloser.setInterval(20);
@@ -133,7 +136,8 @@ void tst_Kalyx2LinkFirmware::initTestCase()
         if (!box)
             return;
         if (m_boxes)
-            m_boxes->append(box->text() + " | " + box->informativeText());
+            m_boxes->append(box->text() + " | " + box->informativeText()
+                            + (box->button(QMessageBox::Retry) ? " [Retry]" : ""));
         if (QAbstractButton* cancel = box->button(QMessageBox::Cancel))
             cancel->click();
         else
@@ -300,10 +304,20 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed_data()
                                           << "short.key\" is not a key file: 43 words instead of 44.";
     QTest::newRow("revision cannot be read") << true << 71 << "no revision" << QList<int>{0, 1, 9} << failBox
                                              << "The boot loader did not report its revision.";
-    QTest::newRow("image missing") << true << 71 << "no image" << QList<int>{0, 1, 2, 3, 9} << failBox
-                                   << "Firmware image not found: ";
-    QTest::newRow("image too large") << true << 71 << "huge image" << QList<int>{0, 1, 2, 3, 10} << failBox
-                                     << "mcu_huge.mcu is larger than the flash (458752 bytes).";
+    // Without an image that can be read and framed nothing is erased, and a
+    // radio in its own firmware is not even switched to the boot loader.
+    const QString noImage = QStringLiteral("This program carries no firmware image to update the radio with");
+    QTest::newRow("image missing") << true << 71 << "no image" << QList<int>{0, 9} << failBox << noImage;
+    QTest::newRow("image missing, radio in its firmware") << false << 71 << "no image" << QList<int>{0, 9}
+                                                          << failBox << noImage;
+    QTest::newRow("image empty, radio in its firmware") << false << 71 << "empty image" << QList<int>{0, 9}
+                                                        << failBox << "mcu_empty.mcu is empty or cannot be read whole";
+    QTest::newRow("image too large") << true << 71 << "huge image" << QList<int>{0, 10} << failBox
+                                     << "mcu_huge.mcu is larger than the flash (458752 bytes)";
+    // Only the image for the boot loader's revision is bad: the radio is
+    // switched, asked for its revision, and sent back without an erase.
+    QTest::newRow("image for its revision empty") << false << 71 << "new image empty" << QList<int>{0, 1, 9}
+                                                  << failBox << "mcu_empty.mcu is empty or cannot be read whole";
     QTest::newRow("erase refused") << true << 71 << "no erase" << QList<int>{0, 1, 2, 8} << failBox << "";
     QTest::newRow("boot loader unreachable") << false << 71 << "no boot" << QList<int>{0, 1, 7}
                                              << "Can not go into bootloader mode." << "";
@@ -317,6 +331,7 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed()
     QFETCH(QList<int>, states);
     QFETCH(QString, box);
     QFETCH(QString, reason);
+    const QString failBox = QStringLiteral("Can not firmware update for Kalyx2.");
     // As in fullUpload, a run that a late answer ended early is made again.
     std::unique_ptr<SimRadioNode> node;
     std::unique_ptr<UdpCmd2> link;
@@ -378,8 +393,17 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed()
         updating = std::make_unique<FirmwareUpdater>(&channel);
         FirmwareUpdater& updater = *updating;
         updater.setKeyFile(keyFile);
-        updater.setImagePaths(how == "no image" ? m_dir.filePath("absent.mcu") : how == "huge image" ? m_hugeImage : m_oldImage,
-                              how == "no image" ? m_dir.filePath("absent.mcu") : how == "huge image" ? m_hugeImage : m_newImage);
+        QString oldPath = m_oldImage;
+        QString newPath = m_newImage;
+        if (how == "no image")
+            oldPath = newPath = m_dir.filePath("absent.mcu");
+        else if (how == "huge image")
+            oldPath = newPath = m_hugeImage;
+        else if (how == "empty image")
+            oldPath = newPath = m_emptyImage;
+        else if (how == "new image empty")
+            newPath = m_emptyImage;
+        updater.setImagePaths(oldPath, newPath);
         updater.setAdminModeQuery([] { return false; });
         run = Run();
         connect(&updater, &FirmwareUpdater::state, this, [&run](int s) { run.states.append(s); });
@@ -407,7 +431,18 @@ void tst_Kalyx2LinkFirmware::refusedOrFailed()
     QVERIFY(!channel.isOpen());
     QVERIFY(radio->requests(0, 0x02).isEmpty()); // nothing was written
     if (!inBoot && how != "no boot")
-        QVERIFY(radio->requests(1, 0x1C).isEmpty()); // never sent into the boot loader
+        QVERIFY(how == "new image empty" || radio->requests(1, 0x1C).isEmpty()); // never sent into the boot loader
+    if (!states.contains(FirmwareUpdater::Erasing))
+        QVERIFY(radio->requests(0, 0x01).isEmpty()); // never erased
+    // Without an image another try cannot succeed, and none is offered.
+    if (how.contains("image"))
+        QVERIFY2(!shown.endsWith("[Retry]"), qPrintable(shown));
+    else if (box == failBox)
+        QVERIFY2(shown.endsWith("[Retry]"), qPrintable(shown));
+    if (how == "new image empty") {
+        QVERIFY(!radio->requests(1, 0x1C).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!radio->inBootLoader(), 5000); // sent back to its firmware
+    }
     if (states == QList<int>{FirmwareUpdater::KeyMissing})
         QVERIFY(radio->requests().isEmpty()); // without keys the device is not touched
 }

@@ -596,6 +596,11 @@ void TestOptions::setCurrent_data()
     QTest::newRow("new address") << "127.0.0.1" << 50001 << "KX2-1" << "127.0.0.1" << -1 << 1 << "127.0.0.1:50001";
     QTest::newRow("mapped address") << "::ffff:10.0.0.7" << 50001 << "" << "10.0.0.7" << -1 << 0
                                     << "10.0.0.7:50001";
+    // An address no radio can be reached at never reaches the settings.
+    QTest::newRow("0.0.0.0 refused") << "0.0.0.0" << 50001 << "" << "192.168.16.200" << 0 << 0
+                                     << "192.168.16.200:50001";
+    QTest::newRow("broadcast refused") << "255.255.255.255" << 50001 << "" << "192.168.16.200" << 0 << 0
+                                       << "192.168.16.200:50001";
 }
 
 void TestOptions::setCurrent()

@@ -339,6 +339,8 @@ void tst_kalyx2_plugin::powerOnStartsTheStream()
 
 void tst_kalyx2_plugin::powerOnAfterLostStreamStartsAgain()
 {
+    // What the device tells the user is printed and answered.
+    qputenv("TARVOS2_TEST_MESSAGES", "yes");
     Session s;
     QVERIFY(s.up());
     // Every datagram the radio received, once nothing new came for 100 ms.
@@ -366,21 +368,36 @@ void tst_kalyx2_plugin::powerOnAfterLostStreamStartsAgain()
     QVERIFY(QTest::qWaitFor([&s] { return s.stream.stats().rxAnswered > 100; }, 10000));
 
     // The radio falls silent for longer than the watchdog allows: the device
-    // is closed as a whole, and the host hears of it once.
+    // is closed as a whole and powered on once more by itself, a first
+    // power-on again (the same datagrams but for the filter choice's first
+    // announcement, made once when the page's switch first reached it), and
+    // the stream is answered again. The host's power stays on.
+    QStringList powerOnAgain = firstPowerOn;
+    QVERIFY(powerOnAgain.removeOne(QStringLiteral("1/1b/0:01000000")));
+    settled();
+    s.radio->clearRequests();
+    quint64 answered = s.stream.stats().rxAnswered;
+    s.stream.pause(1500);
+    QVERIFY(QTest::qWaitFor([&s] { return !s.stream.paused(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return s.stream.stats().rxAnswered > answered + 100; }, 20000));
+    QVERIFY(s.device->isStart());
+    QCOMPARE(settled(), powerOnAgain);
+    QCOMPARE(closed.count(), 0);
+
+    // Lost again soon after: closed as a whole, the host hears of it once,
+    // and no start is tried again.
+    s.radio->clearRequests();
     s.stream.pause(1500);
     QVERIFY(QTest::qWaitFor([&closed] { return closed.count() > 0; }, 10000));
     QVERIFY(!s.device->isStart());
     QVERIFY(!s.device->isOpen());
     QVERIFY(QTest::qWaitFor([&s] { return !s.stream.paused(); }, 10000));
-
-    // The next power on is a first one: the same datagrams (but for the
-    // filter choice's first announcement, made once when the page's switch
-    // first reached it), and the stream is answered again.
-    QStringList powerOnAgain = firstPowerOn;
-    QVERIFY(powerOnAgain.removeOne(QStringLiteral("1/1b/0:01000000")));
     settled();
+    QVERIFY(s.radio->requests(1, 0x01).isEmpty());
+
+    // The next power on is a first one, and the stream is answered again.
     s.radio->clearRequests();
-    const quint64 answered = s.stream.stats().rxAnswered;
+    answered = s.stream.stats().rxAnswered;
     QVERIFY(s.powerOn());
     QVERIFY(s.device->isStart());
     QCOMPARE(settled(), powerOnAgain);

@@ -238,6 +238,8 @@ private slots:
     void queueFullStillAnswers();
     void poolNeverReusesBufferInUse();
     void dropFloodIsSummarised();
+    void otherSources_data();
+    void otherSources();
     void engineFailures_data();
     void engineFailures();
     void idleWorkersSleep();
@@ -864,10 +866,21 @@ void TstKalyx2Stream::badPackets()
     QByteArray reply;
     if (kind == "foreign") {
         rig.node->inject(p, rig.node.hostAddress(), Rig::port, true); // from the radio's second address
-        QTRY_COMPARE_WITH_TIMEOUT(rig.stream.counters().foreign.load(), 1ull, 10000);
+        QTest::qWait(50);
         reply = rig.sim.exchange(rig.sim.makePacket(0xFFFE, 5, 1, 0), Rig::replyMs); // not in order: 0 was refused
         QCOMPARE(reply.size(), 10);
         reply.clear();
+        // Counted at the next drop report, once a second; the radio keeps
+        // the stream alive meanwhile.
+        QElapsedTimer counting;
+        counting.start();
+        // (The same number again is never in order, so nothing reaches the engine.)
+        while (rig.stream.counters().foreign.load() == 0 && counting.elapsed() < 10000) {
+            QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 5, 1, 0), Rig::replyMs).isEmpty());
+            QTest::qWait(20);
+        }
+        QCOMPARE(rig.stream.counters().foreign.load(), 1ull);
+        rig.stream.resetRxCnt();
     } else {
         reply = rig.sim.exchange(p, answered ? Rig::replyMs : 300);
     }
@@ -1096,7 +1109,10 @@ void TstKalyx2Stream::dropFloodIsSummarised()
     const auto& c = rig.stream.counters();
     QCOMPARE(c.badLength.load(), 4ull * rounds);
     QCOMPARE(c.unknownType.load(), quint64(rounds));
-    QTRY_COMPARE_WITH_TIMEOUT(c.foreign.load(), quint64(rounds), 10000);
+    // The kernel drops what another source sends beyond the small socket
+    // that takes it: some are counted, never more than were sent.
+    QTRY_VERIFY_WITH_TIMEOUT(c.foreign.load() >= 1, 10000);
+    QVERIFY(c.foreign.load() <= quint64(rounds));
     // Each good packet reached the engine, or the worker's queue was full
     // (a starved worker on a loaded machine) and that was counted.
     QTRY_COMPARE_WITH_TIMEOUT(quint64(rig.rxCalls()) + c.rxQueueFull.load() + c.poolBusy.load(), quint64(rounds),
@@ -1109,13 +1125,63 @@ void TstKalyx2Stream::dropFloodIsSummarised()
     const int most = int(std::ceil(seconds)) + 2; // one a second, the last one at close
     for (const auto& kind : {std::make_pair("wrong length", 4ull * rounds),
                              std::make_pair("unknown type", quint64(rounds)),
-                             std::make_pair("another address", quint64(rounds))}) {
+                             std::make_pair("another source", c.foreign.load())}) {
         const QStringList lines = log.lines(QString::fromLatin1(kind.first));
         QVERIFY2(!lines.isEmpty() && lines.size() <= most,
                  qPrintable(QString("%1: %2 lines in %3 s").arg(kind.first).arg(lines.size()).arg(seconds)));
         QCOMPARE(droppedIn(lines), kind.second);
     }
     QVERIFY(log.lines("StreamKalyx2").size() <= 3 * most);
+}
+
+// A second sender at the radio's own address, from another port than the
+// radio's stream comes from: what it sends counts for nothing, the radio's
+// own packets are answered whole, and the sender is logged once.
+void TstKalyx2Stream::otherSources_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("receive packets, four thousand a second") << "receive";
+    QTest::newRow("hand-microphone PTT button packet") << "buttons";
+}
+
+void TstKalyx2Stream::otherSources()
+{
+    QFETCH(QString, kind);
+    LogCollector log;
+    Rig rig;
+    QVERIFY(rig.open());
+    QSignalSpy buttons(&rig.stream, &StreamKalyx2::buttons);
+    if (kind == "buttons") {
+        QVERIFY(rig.sim.forgeButtons(0x8));
+    } else {
+        QVERIFY(rig.sim.forgeReceive(4000, 4000));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.forgedSent() > 200, 10000);
+    }
+    const int real = 300;
+    int answered = 0;
+    int withAudio = 0;
+    for (int i = 0; i < real; ++i) {
+        const QByteArray reply = rig.exchange(0xFFFE, quint16(i));
+        answered += reply.isEmpty() ? 0 : 1;
+        withAudio += reply.size() == 1210 ? 1 : 0;
+        QCoreApplication::processEvents(); // the report timer runs on this thread
+    }
+    const quint64 forged = rig.sim.forgedSent();
+    QVERIFY(forged >= 1);
+    QCOMPARE(answered, real);
+    // Only the radio's own packets reach the engine.
+    const auto& c = rig.stream.counters();
+    QTRY_COMPARE_WITH_TIMEOUT(quint64(rig.rxCalls()) + c.rxQueueFull.load() + c.poolBusy.load(), quint64(real),
+                              10000);
+    if (kind == "receive")
+        QVERIFY2(withAudio >= real / 2, qPrintable(QString("%1 of %2 replies with audio").arg(withAudio).arg(real)));
+    // The radio's own button packet still counts.
+    QCOMPARE(buttons.count(), 0);
+    rig.sim.sendButtons(0x8);
+    QTRY_COMPARE_WITH_TIMEOUT(buttons.count(), 1, 10000);
+    rig.stream.close();
+    const QString sender = rig.node.radioAddress().toString() + " port 40999";
+    QCOMPARE(log.lines(sender).size(), 1);
 }
 
 // An engine that throws (its task queue full) costs that packet only.

@@ -205,11 +205,10 @@ private slots:
         ProgramRun::AppFolder app;
         ProgramWatch watch;
         QVERIFY2(startRadio(sim, watch), watch.failure());
-        // Powered on once; pressed again 1.5 s after the device closed
-        // itself, when the radio's pause is over.
+        // Powered on once; the device powers on again itself after the loss.
         QVERIFY(startProgram(program, app, watch,
                              {{"TARVOS2_TEST_POWER_ON_MS", "1000"},
-                              {"TARVOS2_TEST_POWER_ON_AFTER_CLOSE_MS", "1500"},
+                              {"TARVOS2_TEST_MESSAGES", "yes"},
                               {"TARVOS2_TEST_QUIT_ON_EOF", "1"},
                               {"TARVOS2_TEST_QUIT_AFTER_MS", "1200000"}}));
         const auto said = [&](const char* text) { return [&watch, &program, text] { return watch.err(program).contains(text); }; };
@@ -227,27 +226,21 @@ private slots:
         QVERIFY(streaming.threads > 0 && streaming.descriptors > 0);
 
         // The radio falls silent for 1.5 s: the stream's watchdog closes the
-        // device, and the window says so.
+        // device, which powers on once more by itself: the whole start again,
+        // the stream answered again, the window still on, and the user told.
         const qint64 answeredBeforePause = streamLines(watch.out(sim)).last().answered;
         sim.write("pause 1500\n");
-        QVERIFY2(watch.waitFor(QStringLiteral("\"device closed itself; status Kalyx2: off\""),
-                               said("device closed itself; status Kalyx2: off"), programStepMs),
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream's loss in the log"), said("was silent for"), programStepMs),
                  watch.failure());
-        const Figures closed = figuresOf(program.processId());
-
-        // Pressed again: the whole start once more, the stream answered
-        // again and the window says on.
-        QVERIFY2(watch.waitForSeam(program, "power on again", programStepMs), watch.failure());
         QVERIFY2(watch.waitFor(QStringLiteral("the radio's second start command"), starts(2), programStepMs),
                  watch.failure());
-        const auto afterAgain = [&] { return watch.err(program).mid(watch.err(program).indexOf("test seam: power on again")); };
-        QVERIFY2(watch.waitFor(QStringLiteral("\"status Kalyx2: on\" after the second press"),
-                               [&] { return afterAgain().contains("test seam: status Kalyx2: on"); }, programStepMs),
+        QVERIFY2(watch.waitFor(QStringLiteral("the word that it was powered on again"), said("It was powered on again."),
+                               programStepMs),
                  watch.failure());
         QVERIFY2(waitForAnswered(watch, sim, answeredBeforePause + 100, programStepMs), watch.failure());
         const Figures again = figuresOf(program.processId());
-        qInfo("threads/descriptors: streaming %d/%d, closed %d/%d, started again %d/%d", streaming.threads,
-              streaming.descriptors, closed.threads, closed.descriptors, again.threads, again.descriptors);
+        qInfo("threads/descriptors: streaming %d/%d, started again %d/%d", streaming.threads, streaming.descriptors,
+              again.threads, again.descriptors);
         // Back to the figures of the first start: nothing of the closed
         // stream is left over, and nothing of it is missing.
         constexpr int tolerance = 2;
@@ -255,10 +248,10 @@ private slots:
         QVERIFY2(qAbs(again.descriptors - streaming.descriptors) <= tolerance,
                  qPrintable(QString::number(again.descriptors)));
 
-        // The device closed itself once only, and the program ends cleanly.
+        // The host never saw the device close, and the program ends cleanly.
         program.closeWriteChannel();
         QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
-        QCOMPARE(watch.err(program).count("device closed itself"), 1);
+        QCOMPARE(watch.err(program).count("device closed itself"), 0);
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, watch.describe("the program's end"));
         sim.terminate();
         sim.waitForFinished(5000);

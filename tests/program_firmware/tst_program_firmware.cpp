@@ -26,12 +26,14 @@ const QString imageMessage = QStringLiteral("Can not firmware update for Kalyx2.
 // The simulated radio in its boot loader, as a host of its own at the radio's
 // default address behind a private link inside this test's namespace; ready
 // once it says so.
-bool startRadio(QProcess& sim, ProgramWatch& watch)
+bool startRadio(QProcess& sim, ProgramWatch& watch, bool inBoot)
 {
     sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
-              {"--boot", "--key-file", SIM_RADIO_TEST_KEY, "--address", "0.0.0.0", "--link",
-               "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
+    QStringList args{"--key-file", SIM_RADIO_TEST_KEY, "--address", "0.0.0.0", "--link",
+                     "tsth,192.168.16.1/24,tstr,192.168.16.200/24"};
+    // In its boot loader, or in its own firmware one minor version behind.
+    args << (inBoot ? QStringList{"--boot"} : QStringList{"--version", "72.7"});
+    sim.start(QStringLiteral(SIM_RADIO_PROGRAM), args);
     watch.watch(sim, QStringLiteral("the radio"), true);
     return watch.waitForOutput(sim, "READY", helperReadyMs);
 }
@@ -59,11 +61,15 @@ QStringList messages(const QByteArray& err)
     return out;
 }
 
-// Whether the update ended: with an error message either way.
+const QString noImageMessage = QStringLiteral("This program carries no firmware image to update it with");
+
+// Whether the update ended: with an error message either way, or with the
+// word that there is no image to update the radio with.
 bool updateEnded(const QByteArray& err)
 {
+    // An update question ends the wait too: it must not come (checked below).
     for (const QString& m : messages(err))
-        if (m.startsWith("Firmware update error!"))
+        if (m.startsWith("Firmware update error!") || m.contains(noImageMessage) || m.contains("Do you want update"))
             return true;
     return false;
 }
@@ -122,19 +128,26 @@ void TestProgramFirmware::keyFileFromSettings_data()
 {
     QTest::addColumn<QString>("keyFile"); // "test key", "none", "short", "fifo", "other group"
     QTest::addColumn<bool>("keysRead");
+    QTest::addColumn<bool>("inBoot");  // the radio in its boot loader, or in firmware 72.7
     QTest::addColumn<QString>("reason"); // part of the final message
-    QTest::newRow("valid key file") << "test key" << true << "Firmware image not found";
-    QTest::newRow("no key file set") << "none" << false << "No key file is set (setting Kalyx2/FirmwareUpdater/keyFile).";
-    QTest::newRow("key file of 43 words") << "short" << false << "43 words instead of 44";
-    QTest::newRow("key file is a FIFO") << "fifo" << false << "is not a regular file";
+    // The program carries no image: the run ends before the radio is erased.
+    QTest::newRow("valid key file") << "test key" << true << true
+                                    << "This program carries no firmware image to update the radio with";
+    QTest::newRow("no key file set") << "none" << false << true << "No key file is set (setting Kalyx2/FirmwareUpdater/keyFile).";
+    QTest::newRow("key file of 43 words") << "short" << false << true << "43 words instead of 44";
+    QTest::newRow("key file is a FIFO") << "fifo" << false << true << "is not a regular file";
     // The setting belongs to the device: outside its group it is not the one.
-    QTest::newRow("key outside the device's group") << "other group" << false << "No key file is set (setting Kalyx2/FirmwareUpdater/keyFile).";
+    QTest::newRow("key outside the device's group") << "other group" << false << true << "No key file is set (setting Kalyx2/FirmwareUpdater/keyFile).";
+    // An older firmware and no image: the user is told so, asked nothing,
+    // and the radio is neither switched to its boot loader nor erased.
+    QTest::newRow("firmware 72.7, no image") << "test key" << false << false << noImageMessage;
 }
 
 void TestProgramFirmware::keyFileFromSettings()
 {
     QFETCH(QString, keyFile);
     QFETCH(bool, keysRead);
+    QFETCH(bool, inBoot);
     QFETCH(QString, reason);
     QString why;
     if (!nettest::insidePrivateNamespace(&why))
@@ -192,7 +205,7 @@ void TestProgramFirmware::keyFileFromSettings()
     for (int attempt = 0; attempt < 6; ++attempt) {
         QProcess sim;
         ProgramWatch watch;
-        QVERIFY2(startRadio(sim, watch), watch.failure());
+        QVERIFY2(startRadio(sim, watch, inBoot), watch.failure());
         QVERIFY2(resolveRadio(&why), qPrintable(why));
         QProcess program;
         program.setProcessEnvironment(env);
@@ -229,14 +242,23 @@ void TestProgramFirmware::keyFileFromSettings()
     const QStringList shown = messages(err);
     QVERIFY2(err.contains("test seam: power on"), errTail(err).constData());
     QVERIFY2(updateEnded(err), errTail(err).constData());
-    const QString last = shown.last();
-    QVERIFY2(last.contains(reason), qPrintable(last));
+    // The radio in its own firmware goes on starting after the word, and
+    // may say more; the boot loader's run ends with its reason.
+    const QString last = inBoot ? shown.last() : shown.filter(reason).value(0);
+    QVERIFY2(last.contains(reason), qPrintable(shown.join(" / ")));
     const QList<int> boot = bootCommands(simOut);
-    if (keysRead) {
-        // Past the key check: the flash was erased, and the key message never came.
+    QVERIFY2(!err.contains("Do you want update"), errTail(err).constData());
+    if (!inBoot) {
+        // Told at the power-on; nothing went to the boot loader.
+        QVERIFY2(!boot.contains(0x01) && !boot.contains(0x02), simOut.right(2000).constData());
+        QVERIFY2(!simOut.contains("target=1 cmd=0x1c"), simOut.right(2000).constData());
+    } else if (keysRead) {
+        // Past the key check, yet the flash was not erased: there is no
+        // image, and the key message never came.
         QVERIFY2(!err.contains(keyMessage.toUtf8()), errTail(err).constData());
         QVERIFY2(last.contains(imageMessage), qPrintable(last));
-        QVERIFY2(boot.contains(0x01), simOut.right(2000).constData());
+        QVERIFY2(!boot.contains(0x01), simOut.right(2000).constData()); // never erased
+        QVERIFY2(!boot.contains(0x02), simOut.right(2000).constData()); // nothing written
     } else {
         QVERIFY2(last.contains(keyMessage), qPrintable(last));
         if (keyFile != "none" && keyFile != "other group")

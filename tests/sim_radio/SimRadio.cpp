@@ -131,6 +131,9 @@ SimRadio::SimRadio(const Config& config, QObject* parent)
     , m_flash(flashBytes, '\xFF')
 {
     qRegisterMetaType<SimRadio::Request>("SimRadio::Request");
+    // The flash holds the firmware the radio runs: an image whose check sum
+    // is right, so a boot loader left without an erase returns to it.
+    put32(m_flash, flashBytes - 4, zcrc(m_flash.constData(), flashBytes - 4));
 }
 
 SimRadio::~SimRadio() = default;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -138,8 +139,12 @@ SimStream::~SimStream()
     m_quit.store(true);
     if (m_thread.joinable())
         m_thread.join();
+    if (m_forgeThread.joinable())
+        m_forgeThread.join();
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_forgeFd >= 0)
+        ::close(m_forgeFd);
     stopCapture();
 }
 
@@ -192,8 +197,73 @@ bool SimStream::bind()
         m_fd = -1;
         return false;
     }
+    if (c.forgePort != 0 && c.forgePort != c.port) {
+        // Made here, in the radio's namespace, beside the stream socket.
+        m_forgeFd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const sockaddr_in forge = toAddress(c.address, c.forgePort);
+        if (m_forgeFd >= 0 && ::bind(m_forgeFd, reinterpret_cast<const sockaddr*>(&forge), sizeof forge) != 0) {
+            ::close(m_forgeFd);
+            m_forgeFd = -1;
+        }
+    }
     m_thread = std::thread([this] { loop(); });
     return true;
+}
+
+int SimStream::sendForged(const char* data, int size)
+{
+    if (m_forgeFd < 0)
+        return -1;
+    sockaddr_in to;
+    {
+        QMutexLocker lock(&m_lock);
+        to = toAddress(m_config.host, m_config.port);
+    }
+    const int n = int(::sendto(m_forgeFd, data, size_t(size), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to));
+    if (n == size)
+        m_forged.fetch_add(1);
+    return n;
+}
+
+bool SimStream::forgeButtons(quint32 word)
+{
+    quint8 d[34] = {};
+    put16(d, 2, typeButtons);
+    for (int i = 0; i < 4; ++i)
+        d[18 + i] = quint8((word >> (8 * i)) & 0xFF);
+    return sendForged(reinterpret_cast<const char*>(d), int(sizeof d)) == int(sizeof d);
+}
+
+bool SimStream::forgeReceive(int perSecond, int ms)
+{
+    if (m_forgeFd < 0 || perSecond <= 0 || ms <= 0)
+        return false;
+    if (m_forgeThread.joinable())
+        m_forgeThread.join();
+    const qint64 count = std::min<qint64>(200000, qint64(perSecond) * ms / 1000);
+    const QByteArray packet = makePacket(0xFFFE, 0, 1, 0);
+    m_forgeThread = std::thread([this, count, perSecond, packet] {
+        QByteArray p = packet;
+        const auto begin = std::chrono::steady_clock::now();
+        for (qint64 k = 0; k < count && !m_quit.load(); ++k) {
+            put16(reinterpret_cast<quint8*>(p.data()), 6, quint16(20000 + k));
+            sendForged(p.constData(), p.size());
+            std::this_thread::sleep_until(begin + std::chrono::microseconds((k + 1) * 1000000 / perSecond));
+        }
+    });
+    return true;
+}
+
+void SimStream::setSensorValues(float temperature, float powerRms, float swr, float powerPeak)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        m_config.temperature = temperature;
+        m_config.powerRms = powerRms;
+        m_config.swr = swr;
+        m_config.powerPeak = powerPeak;
+    }
+    sendSensors();
 }
 
 SimStream::Config SimStream::config() const

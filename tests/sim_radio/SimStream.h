@@ -83,6 +83,9 @@ public:
         float powerRms = 0.0f;
         float swr = 1.0f;
         float powerPeak = 0.0f;
+        // Port of a second socket at the radio's address, which sends what
+        // another sender on the radio's host would (forge*); 0: none.
+        quint16 forgePort = 40999;
         // The band the receivers hear; null: the tone above.
         std::shared_ptr<const SimBand> band;
     };
@@ -139,6 +142,14 @@ public:
 
     void sendButtons(quint32 word);
     void sendSensors();
+    // The sensor values of the next packets; one packet goes at once.
+    void setSensorValues(float temperature, float powerRms, float swr, float powerPeak);
+    // From the forge socket (the radio's address, another port): one button
+    // packet; receive packets at `perSecond` for `ms` (at most 200000, on a
+    // thread of their own, numbered from 20000). forgedSent() counts both.
+    bool forgeButtons(quint32 word);
+    bool forgeReceive(int perSecond, int ms);
+    quint64 forgedSent() const { return m_forged.load(); }
     void sendBandScopeFrame(const std::vector<int>& fragments = {}); // empty: 0..15
     // Sends one datagram and waits up to timeoutMs for the next reply (empty: none).
     QByteArray exchange(const QByteArray& datagram, int timeoutMs = 500);
@@ -204,6 +215,10 @@ private:
     ContentCheck m_check;
     int m_fd = -1;
     std::thread m_thread;
+    int m_forgeFd = -1;
+    std::thread m_forgeThread;
+    std::atomic<quint64> m_forged{0};
+    int sendForged(const char* data, int size);
     std::atomic<bool> m_quit{false};
     std::atomic<quint64> m_turns{0}; // loop turns begun
     std::atomic<bool> m_running{false};

@@ -51,6 +51,7 @@
 #include "SimRadio.h"
 #include "SimStream.h"
 
+#include <cstdlib>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -146,6 +147,22 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
         stream->setTransmit(w.value(1) == "on");
     } else if (stream && w.value(0) == "buttons") {
         stream->sendButtons(static_cast<quint32>(w.value(1).toUInt(nullptr, 0)));
+    } else if (stream && w.value(0) == "sensor" && w.size() >= 5) {
+        // sensor TEMPERATURE RMS SWR PEAK (nan and inf are taken)
+        const auto f = [&w](int i) { return std::strtof(w.value(i).constData(), nullptr); };
+        stream->setSensorValues(f(1), f(2), f(3), f(4));
+        std::printf("SENSOR %s %s %s %s\n", w.value(1).constData(), w.value(2).constData(), w.value(3).constData(),
+                    w.value(4).constData());
+        std::fflush(stdout);
+    } else if (stream && w.value(0) == "forge" && w.value(1) == "buttons") {
+        const bool sent = stream->forgeButtons(static_cast<quint32>(w.value(2).toUInt(nullptr, 0)));
+        std::printf("FORGED buttons %s\n", sent ? "sent" : "failed");
+        std::fflush(stdout);
+    } else if (stream && w.value(0) == "forge" && w.value(1) == "receive") {
+        // forge receive PER_SECOND MS
+        const bool started = stream->forgeReceive(num(2), num(3));
+        std::printf("FORGED receive %s\n", started ? "started" : "failed");
+        std::fflush(stdout);
     } else if (stream && w.value(0) == "pause") {
         const int ms = std::max(0, num(1));
         stream->pause(ms);
@@ -153,11 +170,12 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
         std::fflush(stdout);
     } else if (stream && w.value(0) == "stats") {
         const SimStream::Stats st = stream->stats();
-        std::printf("STREAM rxSent=%llu rxAnswered=%llu txSent=%llu txAnswered=%llu problems=%llu\n",
+        std::printf("STREAM rxSent=%llu rxAnswered=%llu txSent=%llu txAnswered=%llu problems=%llu rxFull=%llu\n",
                     static_cast<unsigned long long>(st.rxSent), static_cast<unsigned long long>(st.rxAnswered),
                     static_cast<unsigned long long>(st.txSent), static_cast<unsigned long long>(st.txAnswered),
                     static_cast<unsigned long long>(st.badLength + st.badHeader + st.unknownSequence
-                                                    + st.repeatedReply + st.badContent + st.otherType));
+                                                    + st.repeatedReply + st.badContent + st.otherType),
+                    static_cast<unsigned long long>(st.rxFull));
         std::fflush(stdout);
     } else if (stream && w.value(0) == "tone" && w.size() >= 3) {
         const double tone = std::clamp(w.value(1).toDouble(), 0.0, 1.0);

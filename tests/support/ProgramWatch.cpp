@@ -156,6 +156,13 @@ QByteArray ProgramWatch::report(const QString& headline) const
     QByteArray text = headline.toLocal8Bit() + '\n';
     for (const Watched& w : m_watched) {
         text += "-- " + w.name.toLocal8Bit() + ": " + stateOf(*w.process) + '\n';
+        // A radio the program switched off itself, because the radio's
+        // stream fell silent (a loaded machine), is no hang: said first, so
+        // the cut tail cannot hide it.
+        for (const QByteArray& line : w.err.split('\n')) {
+            if (line.contains("StreamKalyx2: the radio's stream") || line.contains("after the lost stream"))
+                text += "   NOT A HANG: the program closed the radio itself: " + line.trimmed() + '\n';
+        }
         const QByteArray out = withoutNoise(w.out).right(2000);
         const QByteArray err = withoutNoise(w.err).right(3000);
         if (!out.isEmpty())

@@ -211,6 +211,8 @@ private:
     // protective stop): everything else stops as at a power off and the
     // host is told, so that the next power on is a first one.
     void closedByControl();
+    // After a lost stream: one more power-on, and a word to the user.
+    void powerOnAfterLoss(int silentMs);
     void initControl(QWidget* parent);
     // The device rate the test seam asks for, if any, on the Options page;
     // again after the stored settings, which hold a rate of their own.
@@ -289,6 +291,9 @@ private:
     QMetaObject::Connection m_sampleRateConnection;
     std::shared_ptr<FunctionsKalyx2> m_functions;
     std::unique_ptr<ControlKalyx2> m_control;
+    int m_lostSilenceMs = -1;      // set by the controller's streamLost(), taken by closedByControl()
+    bool m_lossRetryPending = false;
+    qint64 m_lastLossRetryMs = -1; // steady clock, ms: when the last power-on after a loss ran
     std::unique_ptr<CwKeyer> m_cwKeyer;
     std::shared_ptr<Options> m_options;
     std::shared_ptr<DspKalyx2> m_dsp;

@@ -31,6 +31,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <QTimer>
+
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -40,6 +43,9 @@ using Mode = DeviceFunctionsAbstract::Mode;
 
 // Band-scope zone 1 above this receiver frequency, Hz.
 constexpr double bandScopeZoneEdge = 8e7;
+// A stream lost again this soon after a power-on that followed a loss is
+// not powered on once more.
+constexpr int lossRetrySpacingMs = 30000;
 
 int magnitude(double value)
 {
@@ -61,6 +67,7 @@ bool Kalyx2::open()
 
 void Kalyx2::close()
 {
+    m_lossRetryPending = false;
     MicrophoneKalyx2::instance()->setStart(false);
     if (m_control->isStarted())
         stop();
@@ -101,6 +108,7 @@ bool Kalyx2::start()
 
 void Kalyx2::stop()
 {
+    m_lossRetryPending = false;
     m_dsp->Start(false);
     for (const auto& voice : m_voices)
         voice->Stop();
@@ -115,7 +123,55 @@ void Kalyx2::closedByControl()
     // here; one whose link is gone only drops its flags.
     stop();
     m_control->Open(false);
+    const int silentMs = m_lostSilenceMs;
+    m_lostSilenceMs = -1;
+    if (silentMs >= 0) {
+        // A lost stream (a link that dropped out, a loaded machine) is
+        // powered on once more, unless the last such attempt was recent:
+        // the host's power stays on meanwhile.
+        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        if (m_lastLossRetryMs < 0 || now - m_lastLossRetryMs > lossRetrySpacingMs) {
+            m_lastLossRetryMs = now;
+            m_lossRetryPending = true;
+            QTimer::singleShot(0, this, [this, silentMs] { powerOnAfterLoss(silentMs); });
+            return;
+        }
+        qWarning("Kalyx2: the stream was lost again within %d s of the last power-on after a loss: not powered "
+                 "on again",
+                 lossRetrySpacingMs / 1000);
+        emit devClosed();
+        DeviceMessage::warning(messageParent(),
+                               tr("The Kalyx2 stream stopped for %1 ms, and the radio was switched off.\n"
+                                  "It was lost the same way shortly before, so it was not powered on again.")
+                                   .arg(silentMs));
+        return;
+    }
     emit devClosed();
+}
+
+void Kalyx2::powerOnAfterLoss(int silentMs)
+{
+    // The host switched the device off meanwhile: nothing to do.
+    if (!m_lossRetryPending)
+        return;
+    m_lossRetryPending = false;
+    qWarning("Kalyx2: powering on again after the stream was silent for %d ms", silentMs);
+    bool started = false;
+    if (open())
+        started = start();
+    else
+        emit devClosed();
+    // A start that failed has told the host and said why.
+    qWarning("Kalyx2: the power-on after the lost stream %s", started ? "succeeded" : "failed");
+    DeviceMessage::warning(messageParent(),
+                           started ? tr("The Kalyx2 stream stopped for %1 ms, and the radio was switched off.\n"
+                                        "It was powered on again.")
+                                         .arg(silentMs)
+                                   : tr("The Kalyx2 stream stopped for %1 ms, and the radio was switched off.\n"
+                                        "Powering it on again failed.")
+                                         .arg(silentMs));
 }
 
 bool Kalyx2::isOpen()

@@ -4,6 +4,7 @@
 #include "OptionsForm.h"
 #include "OptionsKeys.h"
 #include "dialogs/DeviceMenuKalyx2.h"
+#include "dialogs/SdrSearcher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -433,6 +434,13 @@ void Options::setCurrent(const TransceiverKalyx2& transceiver)
 {
     // A radio found over IPv6 sockets reports its IPv4 address mapped
     // (::ffff:a.b.c.d); the address field takes the dotted form only.
+    // An address no radio can be reached at (0.0.0.0, broadcast, multicast)
+    // never reaches the settings.
+    if (!SdrSearcher::usableUnicast(transceiver.address)) {
+        qWarning("Options: the found radio's address %s cannot be used; the settings are kept",
+                 qPrintable(transceiver.address.toString()));
+        return;
+    }
     bool v4 = false;
     const quint32 ip = transceiver.address.toIPv4Address(&v4);
     leDevAddr->setText(v4 ? QHostAddress(ip).toString() : transceiver.address.toString());

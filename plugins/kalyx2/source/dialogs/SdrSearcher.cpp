@@ -1,5 +1,6 @@
 #include "dialogs/SdrSearcher.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAddressEntry>
 #include <QNetworkInterface>
@@ -78,7 +79,18 @@ std::optional<TransceiverKalyx2> SdrSearcher::parseReply(const QByteArray& datag
     return record;
 }
 
-void SdrSearcher::take(const QByteArray& datagram, QList<TransceiverKalyx2>& list)
+bool SdrSearcher::usableUnicast(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    if (!v4)
+        return false;
+    const quint32 first = ip >> 24;
+    // "This network" (0/8), multicast (224/4), reserved and broadcast (240/4).
+    return first != 0 && first < 224;
+}
+
+void SdrSearcher::take(const QByteArray& datagram, const QHostAddress& sender, QList<TransceiverKalyx2>& list)
 {
     if (datagram.size() < datagramBytes) {
         ++m_counters.tooShort;
@@ -88,16 +100,32 @@ void SdrSearcher::take(const QByteArray& datagram, QList<TransceiverKalyx2>& lis
         ++m_counters.tooLong;
         return;
     }
-    const std::optional<TransceiverKalyx2> record = parseReply(datagram);
+    std::optional<TransceiverKalyx2> record = parseReply(datagram);
     if (!record) {
         ++m_counters.otherForm;
         return;
+    }
+    // A radio that names no address one could reach it at (0.0.0.0, a
+    // broadcast or multicast address) is listed at the address its reply
+    // came from, or not at all.
+    if (!usableUnicast(record->address)) {
+        if (!usableUnicast(sender)) {
+            ++m_counters.noAddress;
+            return;
+        }
+        bool v4 = false;
+        const quint32 ip = sender.toIPv4Address(&v4);
+        record->address = QHostAddress(ip);
     }
     for (const TransceiverKalyx2& known : list) {
         if (known.serial == record->serial) {
             ++m_counters.duplicate;
             return;
         }
+    }
+    if (list.size() >= maxRecords) {
+        ++m_counters.overflow;
+        return;
     }
     ++m_counters.accepted;
     list.append(*record);
@@ -119,16 +147,29 @@ void SdrSearcher::sendBroadcastPacket(quint16 port)
 
 QList<TransceiverKalyx2> SdrSearcher::receiveBroadcastPacket()
 {
+    // A bounded number of datagrams in a bounded time: a flood of replies
+    // keeps arriving while they are read, and what is left when either
+    // bound is reached stays unread (and goes with the socket).
     QList<TransceiverKalyx2> list;
-    while (m_socket->hasPendingDatagrams()) {
-        const qint64 size = m_socket->pendingDatagramSize();
-        QByteArray datagram(static_cast<int>(qMax<qint64>(size, 0)), '\0');
-        const qint64 read = m_socket->readDatagram(datagram.data(), datagram.size());
-        if (read < 0)
+    QElapsedTimer clock;
+    clock.start();
+    char buffer[datagramBytes + 1];
+    int read = 0;
+    while (read < maxDatagramsRead && m_socket->hasPendingDatagrams()) {
+        if ((read & 63) == 0 && clock.elapsed() > maxReadMs) {
+            ++m_counters.cutShort;
             break;
-        datagram.truncate(static_cast<int>(read));
-        take(datagram, list);
+        }
+        QHostAddress sender;
+        // One byte more than a reply holds tells a longer datagram.
+        const qint64 size = m_socket->readDatagram(buffer, sizeof buffer, &sender);
+        if (size < 0)
+            break;
+        ++read;
+        take(QByteArray::fromRawData(buffer, static_cast<int>(size)), sender, list);
     }
+    if (read >= maxDatagramsRead)
+        ++m_counters.cutShort;
     return list;
 }
 

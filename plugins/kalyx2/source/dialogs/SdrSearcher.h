@@ -14,7 +14,8 @@ class QUdpSocket;
 // Finds transceivers on the local IPv4 networks: one fixed 24-byte request to
 // the broadcast address of every network, then the 24-byte replies that
 // arrive within 250 ms, one record per radio (the first reply of a serial
-// text wins). Runs on the GUI thread and keeps its events running while it
+// text wins), at most maxRecords of them from at most maxDatagramsRead
+// datagrams read within maxReadMs. Runs on the GUI thread and keeps its events running while it
 // waits.
 class SdrSearcher : public QObject
 {
@@ -23,6 +24,11 @@ public:
     static constexpr int datagramBytes = 24;
     static constexpr int waitMs = 250;
     static constexpr int portsTried = 20; // port, port - 1, ... port - 19
+    // Bounds of one search: the records kept, the datagrams read and the
+    // time spent reading them.
+    static constexpr int maxRecords = 64;
+    static constexpr int maxDatagramsRead = 8192;
+    static constexpr int maxReadMs = 200;
 
     // What happened to the datagrams read by the searches so far.
     struct Counters
@@ -32,6 +38,9 @@ public:
         quint64 tooShort = 0;
         quint64 tooLong = 0;
         quint64 otherForm = 0; // 24 bytes that are not a reply (our own request, for one)
+        quint64 noAddress = 0; // a reply that names no usable address, from none either
+        quint64 overflow = 0;  // a new radio beyond maxRecords
+        quint64 cutShort = 0;  // searches that left datagrams unread (count or time bound)
     };
 
     explicit SdrSearcher(QObject* parent = nullptr);
@@ -59,6 +68,9 @@ public:
     // the serial number at its end and the model number in hexadecimal
     // ending at index 8.
     static QString serialText(quint16 model, quint32 serial);
+    // An IPv4 address one host can be reached at: not 0.0.0.0/8, multicast,
+    // reserved or broadcast (IPv4-mapped IPv6 counts as IPv4).
+    static bool usableUnicast(const QHostAddress& address);
 
 public slots:
     void sendBroadcastPacket(quint16 port);
@@ -66,7 +78,7 @@ public slots:
 
 private:
     // Counts one datagram and adds its record to `list` when it is new.
-    void take(const QByteArray& datagram, QList<TransceiverKalyx2>& list);
+    void take(const QByteArray& datagram, const QHostAddress& sender, QList<TransceiverKalyx2>& list);
 
     QUdpSocket* m_socket;
     quint16 m_boundPort = 0;

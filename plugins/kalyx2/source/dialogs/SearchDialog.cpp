@@ -34,6 +34,8 @@ void SearchDialog::setList(QList<TransceiverKalyx2> list)
 {
     initList(list);
     exec();
+    // The rows go with the dialog, not at the next search.
+    initList({});
 }
 
 QList<SearchDialogItem*> SearchDialog::rows() const

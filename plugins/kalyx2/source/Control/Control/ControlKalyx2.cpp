@@ -258,6 +258,10 @@ void ControlKalyx2::Open(bool state)
 {
     if (state == m_opened)
         return;
+    if (!state) {
+        releaseRadioPtt();
+        m_transmitOn = false;
+    }
     m_opened = state;
     m_dash = m_dot = false;
     if (!state) {
@@ -284,6 +288,8 @@ void ControlKalyx2::closeLink()
 {
     if (!m_opened)
         return;
+    releaseRadioPtt();
+    m_transmitOn = false;
     m_opened = false;
     m_dash = m_dot = false;
     // Without its link the device is not started, whatever closed it (a lost
@@ -310,6 +316,7 @@ void ControlKalyx2::Start(bool state)
             return;
         }
         offExtCtrl();
+        releaseRadioPtt();
         if (sendCommand(kalyx2::code::stop, QByteArray(4, '\0'), false, stopTimeoutMs)) {
             m_stream->close();
             m_dsp->Start(false);
@@ -438,8 +445,27 @@ void ControlKalyx2::setForceStop()
 {
     if (!m_started)
         return;
+    // The stream's watchdog found it silent: the plug-in tells the user and
+    // powers on once more.
+    emit streamLost(m_stream->silenceMs());
     closeLink();
     emit forceClose();
+}
+
+void ControlKalyx2::releaseRadioPtt()
+{
+    if (m_radioPtt == 0)
+        return;
+    m_radioPtt = 0;
+    qWarning("ControlKalyx2: the link to the radio closes while its own PTT keys the transmitter: transmit off");
+    m_trxControl->setPtt_PB(false);
+    m_trxControl->setPtt_MH31(false);
+    m_trxControl->setPtt_CW(false);
+    m_trxControl->setPtt_VOX(false);
+    // The return to receive may wait for its delay, and the link goes now:
+    // the radio is told here.
+    if (m_transmitOn && m_opened && sendFlag(kalyx2::code::transmit, false))
+        m_transmitOn = false;
 }
 
 void ControlKalyx2::changedSampleRate(int index)
@@ -510,6 +536,7 @@ void ControlKalyx2::setButtons(const QByteArray& report)
     const quint32 word = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(report.constData()) + buttonWordAt);
     const bool dash = word & buttonDash;
     const bool dot = word & buttonDot;
+    m_radioPtt = word & (buttonPb | buttonMh31 | buttonCw | buttonVox);
     m_trxControl->setPtt_CW(word & buttonCw);
     m_trxControl->setPtt_MH31(word & buttonMh31);
     m_trxControl->setPtt_VOX(word & buttonVox);

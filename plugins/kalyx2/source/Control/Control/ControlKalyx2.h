@@ -162,6 +162,9 @@ public:
 signals:
     // The device closed itself (lost stream, failed start, protective stop).
     void forceClose();
+    // Just before forceClose() when the stream's watchdog found the stream
+    // silent for `silentMs`.
+    void streamLost(int silentMs);
     // The radio's paddle contacts changed.
     void cwDashDotChanged(bool dash, bool dot);
     void sPower(double value);
@@ -189,6 +192,9 @@ public slots:
 private slots:
     // Closes both links after the stream was lost; only while started.
     void setForceStop();
+    // A transmission that the radio's own PTT lines hold ends with the link:
+    // the lines are released and the radio is sent "transmit off".
+    void releaseRadioPtt();
     void changedSampleRate(int index);
     void changedRxToTxDelay(int ms);
     void changedTxToRxDelay(int ms);
@@ -253,6 +259,9 @@ public:
     // and the update offer. False: the start must end (the link is closed
     // and forceClose() was emitted).
     bool checkFirmwareAtStart();
+    // What the user is told when the firmware differs and there is no image.
+    static QString noImageText();
+    FirmwareUpdater* updater() const { return m_updater; }
 
     // The calibration folder, group "ControlKalyx2", key "path".
     void writeSettings(QSettings* settings);
@@ -394,6 +403,8 @@ private:
     int m_drive = 0;
     int m_toneDrive = 0;
     bool m_tone = false;
+    bool m_transmitOn = false; // the last transmit flag the radio took was "on"
+    quint32 m_radioPtt = 0;    // PTT lines of the radio's last button report that were held
     bool m_pa = false;
     int m_rxToTxDelay = 0;
     int m_txToRxDelay = 0;

@@ -314,6 +314,7 @@ void ControlKalyx2::setMox(bool on)
         qWarning() << "Kalyx2::setRxTxMode(" << on << "): Can't set trx mode!";
         return;
     }
+    m_transmitOn = on;
     if (on)
         setTxFreq(m_trxControl->currentTxFreq());
     else

@@ -9,6 +9,7 @@
 #include "Control/driver/CommandHeader.h"
 #include "Control/driver/Kalyx2Codes.h"
 #include "Control/driver/UdpCmd2.h"
+#include "Control/driver/sdrSensor.h"
 #include "DeviceManagerAbstract.h"
 #include "DeviceMessage.h"
 #include "Options/Options.h"
@@ -188,6 +189,14 @@ bool ControlKalyx2::transceiverAvalible()
     return boot;
 }
 
+QString ControlKalyx2::noImageText()
+{
+    return QStringLiteral("The Kalyx2 firmware differs from the one this program expects (%1.%2).\n"
+                          "This program carries no firmware image to update it with; the Kalyx2 is left as it is.")
+        .arg(DeviceInformation::expectedMajor)
+        .arg(DeviceInformation::expectedMinor);
+}
+
 bool ControlKalyx2::checkFirmwareAtStart()
 {
     if (isBoot()) {
@@ -213,6 +222,12 @@ bool ControlKalyx2::checkFirmwareAtStart()
         return refuse(QStringLiteral("Can't connect to Kalyx2!"));
     default:
         break;
+    }
+    if (!m_updater || !m_updater->hasImage()) {
+        // Nothing to offer: an update could not be made, so none is asked
+        // for, and the radio runs with the firmware it has.
+        DeviceMessage::warning(messageParent(), noImageText());
+        return true;
     }
     DeviceMessage::Message question;
     question.icon = QMessageBox::Information;
@@ -302,6 +317,12 @@ void ControlKalyx2::updateFirmware()
         release();
     }
     if (mode == 0) {
+        if (!m_updater->hasImage()) {
+            DeviceMessage::information(messageParent(),
+                                       QStringLiteral("Firmware is up to date.\nThis program carries no firmware image "
+                                                      "to write into the Kalyx2."));
+            return;
+        }
         DeviceMessage::Message box;
         box.icon = QMessageBox::Information;
         box.text = QStringLiteral("Firmware is up to date.\t\t");
@@ -416,7 +437,8 @@ void ControlKalyx2::changedTermostat(bool)
 
 void ControlKalyx2::setTemperature(float t)
 {
-    if (!(t > maxTemperature) || !m_started)
+    // The protective stop acts on readings the sensor can give only.
+    if (!(t > maxTemperature) || !sdrSensor::plausible(sdrSensor::Temperature, t) || !m_started)
         return;
     emit forceClose();
     criticalStop();

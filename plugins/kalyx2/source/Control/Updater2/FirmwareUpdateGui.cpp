@@ -65,11 +65,13 @@ void FirmwareUpdateGui::showError(const QString& informative)
     box.icon = QMessageBox::Critical;
     box.text = QStringLiteral("Firmware update error!");
     box.informativeText = m_reason.isEmpty() ? informative : informative + QStringLiteral("\n\n") + m_reason;
-    box.buttons = QMessageBox::Retry | QMessageBox::Cancel;
-    box.defaultButton = QMessageBox::Retry;
+    box.buttons = m_retryable ? QMessageBox::Retry | QMessageBox::Cancel : QMessageBox::Ok;
+    box.defaultButton = m_retryable ? QMessageBox::Retry : QMessageBox::Ok;
     box.minimumWidth = 400;
     m_reason.clear();
-    if (DeviceMessage::show(this, box) == QMessageBox::Retry)
+    const bool retryable = m_retryable;
+    m_retryable = true;
+    if (DeviceMessage::show(this, box) == QMessageBox::Retry && retryable)
         emit retry();
     else
         hide();
@@ -80,10 +82,17 @@ void FirmwareUpdateGui::setReason(const QString& text)
     m_reason = text;
 }
 
+void FirmwareUpdateGui::setRetryable(bool retryable)
+{
+    m_retryable = retryable;
+}
+
 void FirmwareUpdateGui::setState(int state)
 {
-    if (state == FirmwareUpdater::Started)
+    if (state == FirmwareUpdater::Started) {
         m_reason.clear(); // a new run
+        m_retryable = true;
+    }
     switch (state) {
     case FirmwareUpdater::Started:
     case FirmwareUpdater::SwitchingToBoot:

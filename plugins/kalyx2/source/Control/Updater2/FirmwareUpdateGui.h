@@ -25,6 +25,9 @@ public slots:
     void setProgress(int percent);
     // Why the run is about to fail; shown under the next error's text.
     void setReason(const QString& text);
+    // Whether the next error offers to try again; false where another try
+    // cannot end otherwise (no image to write). Kept for one error.
+    void setRetryable(bool retryable);
 
 signals:
     void retry();
@@ -36,4 +39,5 @@ private:
 
     std::unique_ptr<Ui::FirmwareUpdateGui> ui;
     QString m_reason;
+    bool m_retryable = true;
 };

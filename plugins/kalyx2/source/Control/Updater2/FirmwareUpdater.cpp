@@ -34,6 +34,8 @@ FirmwareUpdater::FirmwareUpdater(UdpCmd2* channel, QObject* parent)
     // state arrives.
     checkedConnect(connect(this, &FirmwareUpdater::reason, m_dialog, &FirmwareUpdateGui::setReason,
                            Qt::QueuedConnection));
+    checkedConnect(connect(this, &FirmwareUpdater::retryable, m_dialog, &FirmwareUpdateGui::setRetryable,
+                           Qt::QueuedConnection));
     checkedConnect(connect(this, &FirmwareUpdater::state, m_dialog, &FirmwareUpdateGui::setState,
                            Qt::QueuedConnection));
     checkedConnect(connect(this, &FirmwareUpdater::progress, m_dialog, &FirmwareUpdateGui::setProgress,
@@ -132,12 +134,57 @@ QByteArray FirmwareUpdater::frameImage(const QByteArray& image)
     return buffer;
 }
 
+FirmwareUpdater::PreparedImage FirmwareUpdater::prepareImage(const QString& path)
+{
+    PreparedImage out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.reason = QStringLiteral("This program carries no firmware image to update the radio with "
+                                    "(%1 not found); the radio is left as it is.")
+                         .arg(path);
+        return out;
+    }
+    if (file.size() > imageBytes) {
+        out.state = ImageTooLarge;
+        out.reason = QStringLiteral("The firmware image %1 is larger than the flash (%2 bytes); the radio is "
+                                    "left as it is.")
+                         .arg(path)
+                         .arg(imageBytes);
+        return out;
+    }
+    const QByteArray data = file.read(imageBytes + 1);
+    if (data.isEmpty() || data.size() != file.size()) {
+        out.reason = QStringLiteral("The firmware image %1 is empty or cannot be read whole; the radio is left "
+                                    "as it is.")
+                         .arg(path);
+        return out;
+    }
+    out.framed = frameImage(data);
+    if (out.framed.isEmpty()) {
+        out.state = ImageTooLarge;
+        out.reason = QStringLiteral("The firmware image %1 is larger than the flash (%2 bytes); the radio is "
+                                    "left as it is.")
+                         .arg(path)
+                         .arg(imageBytes);
+    }
+    return out;
+}
+
+bool FirmwareUpdater::hasImage() const
+{
+    return !prepareImage(m_oldImage).framed.isEmpty() || !prepareImage(m_newImage).framed.isEmpty();
+}
+
 void FirmwareUpdater::run()
 {
     m_reason.clear();
+    m_noImage = false;
     const int result = upload();
     if (!m_reason.isEmpty())
         emit reason(m_reason);
+    // Without an image another try ends the same way: none is offered.
+    if (m_noImage)
+        emit retryable(false);
     emit state(result);
 }
 
@@ -154,7 +201,19 @@ int FirmwareUpdater::upload()
     }
     m_rc6.setRoundKeys(*keys);
 
+    // Both images are read, size-checked and framed before anything is sent:
+    // the device is switched to its boot loader and erased only when there
+    // is something to put on it.
     emit state(Started);
+    const PreparedImage oldImage = prepareImage(m_oldImage);
+    const PreparedImage newImage = prepareImage(m_newImage);
+    if (oldImage.framed.isEmpty() && newImage.framed.isEmpty()) {
+        m_reason = newImage.reason;
+        m_noImage = true;
+        qWarning("Firmware update refused, the device is left as it is: %s", qPrintable(m_reason));
+        return newImage.state;
+    }
+
     bool ownChannel = false;
     if (!m_channel->isOpen()) {
         if (!m_channel->Open(m_port, m_address))
@@ -170,7 +229,8 @@ int FirmwareUpdater::upload()
     // Version gate. A device whose information cannot be read is not
     // flashed on a guess: only the administrator mode or a device that is
     // already in its boot loader goes on without it.
-    if (!m_adminMode() && !m_channel->bootReadSN()) {
+    const bool wasInBoot = m_channel->bootReadSN();
+    if (!m_adminMode() && !wasInBoot) {
         klx2_header info;
         if (!m_channel->getInfo(&info))
             return finish(NoDeviceInfo);
@@ -189,7 +249,18 @@ int FirmwareUpdater::upload()
         m_reason = QStringLiteral("The boot loader did not report its revision.");
         return finish(ImageError);
     }
-    const QString imagePath = revision > 4 ? m_newImage : m_oldImage;
+    const PreparedImage& image = revision > 4 ? newImage : oldImage;
+    if (image.framed.isEmpty()) {
+        // Not erased: a device this run switched to its boot loader goes
+        // back to its own firmware.
+        m_reason = image.reason;
+        m_noImage = true;
+        qWarning("Firmware update refused, nothing was erased: %s", qPrintable(m_reason));
+        if (!wasInBoot)
+            m_channel->quitFromBoot();
+        return finish(image.state);
+    }
+    const QByteArray& framed = image.framed;
 
     int attemptsLeft = 2;
     while (attemptsLeft > 0) {
@@ -198,19 +269,6 @@ int FirmwareUpdater::upload()
             return finish(EraseError);
         QThread::msleep(1000);
         emit state(Writing);
-
-        QFile file(imagePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_reason = QStringLiteral("Firmware image not found: %1.").arg(imagePath);
-            return finish(ImageError);
-        }
-        const QByteArray framed = file.size() > imageBytes ? QByteArray() : frameImage(file.read(imageBytes + 1));
-        if (framed.isEmpty()) {
-            m_reason = QStringLiteral("The firmware image %1 is larger than the flash (%2 bytes).")
-                           .arg(imagePath)
-                           .arg(imageBytes);
-            return finish(ImageTooLarge);
-        }
 
         bool written = true;
         for (int k = 0; k < blockCount; ++k) {

@@ -14,7 +14,8 @@ class QSettings;
 class UdpCmd2;
 
 // Writes a new firmware image into the transceiver through its boot loader:
-// switches the device into the boot loader, erases the flash, writes the
+// reads and frames the image, switches the device into the boot loader,
+// erases the flash, writes the
 // image as 448 encrypted blocks of 1024 bytes and returns the device to its
 // application firmware, reporting state and progress to its dialog. Runs on
 // its own thread; every channel call is made from there.
@@ -33,7 +34,7 @@ public:
         PortError = 6,
         BootLoaderError = 7,
         EraseError = 8,
-        ImageError = 9,     // the revision cannot be read, or the image cannot be opened
+        ImageError = 9,     // the revision cannot be read, or no image can be read: nothing erased
         ImageTooLarge = 10,
         Unused11 = 11,
         WriteError = 12,    // both attempts at writing failed
@@ -77,6 +78,11 @@ public:
 
     FirmwareUpdateGui* dialog() const;
 
+    // Whether one of the two images can be read and framed: without one no
+    // update is offered, and a run ends in ImageError before the device is
+    // touched. Reads the images; call it from the thread that set the paths.
+    bool hasImage() const;
+
     // The image in a zero-filled buffer of imageBytes whose last four bytes
     // hold the CRC-32 (little-endian) of all the others. Larger images give
     // an empty array.
@@ -88,6 +94,9 @@ signals:
     // Why a run failed, for the user, just before its final state; only
     // where there is more to say than the state's own text.
     void reason(const QString& text);
+    // False just before the final state when another try cannot succeed
+    // (there is no usable image).
+    void retryable(bool retryable);
 
 public slots:
     void retryUpgrade();
@@ -96,6 +105,15 @@ protected:
     void run() override;
 
 private:
+    struct PreparedImage
+    {
+        QByteArray framed; // empty: not usable
+        int state = ImageError;
+        QString reason;
+    };
+    // The image at `path` read whole, checked and framed, or why it cannot be.
+    static PreparedImage prepareImage(const QString& path);
+
     // One run; returns the final state and sets m_reason where it has one.
     int upload();
     void startRun();
@@ -110,6 +128,7 @@ private:
     QString m_runKeyFile;     // the run thread's copies, set before it starts
     QString m_runSettingName;
     QString m_reason;     // the run thread's
+    bool m_noImage = false; // the run thread's: the run ended for want of an image
     QString m_oldImage{QStringLiteral(":/Kelyx2/mcu_old.mcu")};
     QString m_newImage{QStringLiteral(":/Kelyx2/mcu_new.mcu")};
     std::function<bool()> m_adminMode;

@@ -5,6 +5,9 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+#include <cstring>
+
 sdrSensor::sdrSensor(QObject* parent) : QObject(parent) {}
 
 sdrSensor::~sdrSensor() = default;
@@ -24,6 +27,34 @@ void sdrSensor::setStend(StendAbstract* stend)
     m_stend.store(stend);
 }
 
+bool sdrSensor::plausible(Kind kind, float value)
+{
+    // What the radio's sensors can report; a value beyond it (not a
+    // number, infinite, 1e38) is a damaged or forged packet.
+    switch (kind) {
+    case Temperature:
+        return std::isfinite(value) && value >= minTemperature && value <= maxTemperature;
+    case Power:
+        return std::isfinite(value) && value >= 0.0f && value <= maxPower;
+    case Swr:
+        return std::isfinite(value) && value >= 0.0f && value <= maxSwr;
+    }
+    return false;
+}
+
+bool sdrSensor::take(Kind kind, float value)
+{
+    if (plausible(kind, value))
+        return true;
+    m_rejected[kind].fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+quint64 sdrSensor::rejected(Kind kind) const
+{
+    return m_rejected[kind].load(std::memory_order_relaxed);
+}
+
 void sdrSensor::setData(adc_data* packet)
 {
     SensorsAbstract* sensors = m_sensors.load();
@@ -31,16 +62,30 @@ void sdrSensor::setData(adc_data* packet)
         return;
     const float volts = static_cast<float>(packet->voltage) / 10.0f;
     const float amperes = static_cast<float>(packet->current) / 100.0f;
+    // The floats are read unaligned: the packet packs them at odd offsets.
+    float temperature, powerRms, swr, powerPeak;
+    std::memcpy(&temperature, &packet->temperature, sizeof temperature);
+    std::memcpy(&powerRms, &packet->powerRms, sizeof powerRms);
+    std::memcpy(&swr, &packet->swr, sizeof swr);
+    std::memcpy(&powerPeak, &packet->powerPeak, sizeof powerPeak);
+    // Each value that cannot be a reading is left out and counted; the
+    // others of the packet still count.
+    const bool peakOk = take(Power, powerPeak);
     sensors->setU(volts);
     sensors->setI(amperes);
-    sensors->setTemperature(packet->temperature);
-    sensors->setPowerPeak(packet->powerPeak);
-    sensors->setPowerRms(packet->powerRms);
-    sensors->setSwr(packet->swr);
+    if (take(Temperature, temperature))
+        sensors->setTemperature(temperature);
+    if (peakOk)
+        sensors->setPowerPeak(powerPeak);
+    if (take(Power, powerRms))
+        sensors->setPowerRms(powerRms);
+    if (take(Swr, swr))
+        sensors->setSwr(swr);
     if (StendAbstract* stend = m_stend.load()) {
         // The stand's current input is scaled by ten, not by a hundred.
         stend->setUpit(static_cast<double>(volts));
         stend->setIpit(static_cast<double>(static_cast<float>(packet->current) / 10.0f));
-        stend->setPwr(static_cast<double>(packet->powerPeak));
+        if (peakOk)
+            stend->setPwr(static_cast<double>(powerPeak));
     }
 }

@@ -13,7 +13,9 @@ class StendAbstract;
 // temperature, transmit power and SWR) and reports them to the program's
 // sensor store and, while one is attached, to the production test stand.
 // setData runs on the stream's side worker; both interfaces store their
-// values atomically, so they are called directly from there.
+// values atomically, so they are called directly from there. A value that
+// no sensor of its kind can report (not finite, or out of its range) is
+// left out and counted; the stream logs the counts once a second.
 class sdrSensor : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,18 @@ public:
     // every packet before the sensor store is set.
     void setData(adc_data* packet);
 
+    // The readings a packet's value is refused for, by kind.
+    enum Kind : int { Temperature = 0, Power = 1, Swr = 2 };
+    static constexpr int kinds = 3;
+    static constexpr float minTemperature = -60.0f; // degrees Celsius
+    static constexpr float maxTemperature = 150.0f;
+    static constexpr float maxPower = 1000.0f;      // watts
+    static constexpr float maxSwr = 1000.0f;
+    // Whether `value` is one the radio's sensor of this kind can report.
+    static bool plausible(Kind kind, float value);
+    // Values refused so far (any thread).
+    quint64 rejected(Kind kind) const;
+
 signals:
     void sRmsPower(double value);
     void sPower(double value);
@@ -39,6 +53,10 @@ signals:
     void sIpit(double value);
 
 private:
+    // Counts `value` when it is not plausible; true when it is.
+    bool take(Kind kind, float value);
+
     std::atomic<SensorsAbstract*> m_sensors{nullptr};
+    std::atomic<quint64> m_rejected[kinds] = {};
     std::atomic<StendAbstract*> m_stend{nullptr};
 };

@@ -20,7 +20,9 @@
 #include <poll.h>
 #include <sys/time.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -94,7 +96,7 @@ const DropKind dropKindTable[] = {
     {&StreamKalyx2::Counters::badLength, "datagrams of a wrong length for their type"},
     {&StreamKalyx2::Counters::unknownType, "datagrams of an unknown type"},
     {&StreamKalyx2::Counters::badReceiver, "receive packets with a receiver index or count out of range"},
-    {&StreamKalyx2::Counters::foreign, "datagrams from another address than the radio's"},
+    {&StreamKalyx2::Counters::foreign, "datagrams from another source than the radio's stream"},
     {&StreamKalyx2::Counters::engineFailures, "packets the engine failed on"},
     {&StreamKalyx2::Counters::audioRingFull, "audio blocks (reply audio ring full)"},
 };
@@ -131,7 +133,10 @@ StreamKalyx2::StreamKalyx2(StreamEngineAbstract* engine, QObject* parent)
     CHECKED_CONNECT(m_sensor, &sdrSensor::sIpit, this, &StreamKalyx2::sIpit);
     CHECKED_CONNECT(m_watchdog, &QTimer::timeout, this, &StreamKalyx2::checkStream);
     m_report->setInterval(reportMs);
-    CHECKED_CONNECT(m_report, &QTimer::timeout, this, [this] { reportDrops("in the last second"); });
+    CHECKED_CONNECT(m_report, &QTimer::timeout, this, [this] {
+        readSentinel();
+        reportDrops("in the last second");
+    });
 }
 
 StreamKalyx2::~StreamKalyx2()
@@ -150,6 +155,8 @@ bool StreamKalyx2::open(quint16 port, const QHostAddress& address)
     m_port.store(port);
     resetState();
     m_alive.store(true);
+    m_lastReplyMs.store(nowMs());
+    m_silenceMs = 0;
     m_starting.store(true);
     start(QThread::TimeCriticalPriority);
     waitForOpen();
@@ -157,6 +164,7 @@ bool StreamKalyx2::open(quint16 port, const QHostAddress& address)
         wait();
         return false;
     }
+    openSentinel();
     m_watchdog->start(watchdogMs);
     m_report->start();
     m_rxWorker->open();
@@ -177,7 +185,90 @@ void StreamKalyx2::close()
     m_rxWorker->close();
     m_sideWorker->close();
     m_report->stop();
+    readSentinel();
+    closeSentinel();
     reportDrops("before the stream closed");
+}
+
+void StreamKalyx2::openSentinel()
+{
+    closeSentinel();
+    m_foreignLogged = false;
+    m_foreignSeen.store(0);
+    // Beside an unconnected stream socket it could take the radio's own
+    // datagrams: then the stream thread's check alone sees other senders.
+    if (!m_connected.load())
+        return;
+    // Unconnected and on the same port, this socket gets what the connected
+    // stream socket does not match: whatever another source sends. It is
+    // small and read only at each drop report, a bounded number at a time;
+    // a flood fills it and the kernel drops the rest.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    const int on = 1;
+    const int buffer = sentinelBufferBytes;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_port = htons(m_port.load());
+    self.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_sentinel = fd;
+}
+
+void StreamKalyx2::closeSentinel()
+{
+    if (m_sentinel >= 0)
+        ::close(m_sentinel);
+    m_sentinel = -1;
+}
+
+void StreamKalyx2::readSentinel()
+{
+    if (m_sentinel < 0)
+        return;
+    char scratch[16];
+    for (int k = 0; k < sentinelReadsPerReport; ++k) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(m_sentinel, scratch, sizeof scratch, MSG_DONTWAIT | MSG_TRUNC,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0)
+            break;
+        // The radio's own datagrams reach the stream socket; one that came
+        // here all the same (before the connect) is not a second source.
+        if (from.sin_family == AF_INET && ntohl(from.sin_addr.s_addr) == m_address4.load()
+            && ntohs(from.sin_port) == m_port.load())
+            continue;
+        m_counters.foreign.fetch_add(1, std::memory_order_relaxed);
+        noteForeign(from);
+    }
+}
+
+void StreamKalyx2::noteForeign(const sockaddr_in& from)
+{
+    // The first other source of this stream, for the log: address and port
+    // in one word, so the stream thread sets it without a lock.
+    const quint64 source = (quint64(ntohl(from.sin_addr.s_addr)) << 16) | ntohs(from.sin_port) | (quint64(1) << 48);
+    quint64 none = 0;
+    m_foreignSeen.compare_exchange_strong(none, source, std::memory_order_relaxed);
+}
+
+void StreamKalyx2::logForeignSource()
+{
+    const quint64 source = m_foreignSeen.load(std::memory_order_relaxed);
+    if (m_foreignLogged || source == 0)
+        return;
+    m_foreignLogged = true;
+    qWarning("StreamKalyx2: datagrams from %s port %u on the stream port are ignored: only the radio's stream "
+             "(%s port %u) is taken",
+             qPrintable(QHostAddress(quint32(source >> 16)).toString()), unsigned(source & 0xFFFFu),
+             qPrintable(m_address.toString()), unsigned(m_port.load()));
 }
 
 void StreamKalyx2::resetState()
@@ -208,10 +299,19 @@ void StreamKalyx2::waitForOpen()
         QThread::yieldCurrentThread();
 }
 
+qint64 StreamKalyx2::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void StreamKalyx2::checkStream()
 {
     if (m_alive.exchange(false))
         return;
+    m_silenceMs = static_cast<int>(qBound<qint64>(0, nowMs() - m_lastReplyMs.load(), 24 * 3600 * 1000));
+    qWarning("StreamKalyx2: the radio's stream (%s port %u) was silent for %d ms: the stream is closed",
+             qPrintable(m_address.toString()), unsigned(m_port.load()), m_silenceMs);
     if (m_open.load())
         close();
     emit forceClose();
@@ -331,8 +431,35 @@ bool StreamKalyx2::replayHistory(const History& h, _STRHDR* reply)
 
 void StreamKalyx2::run()
 {
+    // The port must be free, as a bind without address reuse finds it; the
+    // stream socket then takes it with reuse, so that the socket for other
+    // senders (openSentinel) can share it.
     QUdpSocket socket;
-    const bool bound = socket.bind(QHostAddress::AnyIPv4, m_port.load());
+    bool bound = false;
+    {
+        QUdpSocket probe;
+        bound = probe.bind(QHostAddress::AnyIPv4, m_port.load(), QUdpSocket::DontShareAddress);
+    }
+    bound = bound && socket.bind(QHostAddress::AnyIPv4, m_port.load(), QUdpSocket::ReuseAddressHint);
+    // Connected before open() returns: the socket for other senders, bound
+    // then, must never see the radio's own datagrams.
+    bool connected = false;
+    if (bound) {
+        const int fd = static_cast<int>(socket.socketDescriptor());
+        // Connected to the radio's stream source, the kernel drops every other
+        // sender's datagram before this thread is woken for it. An address that
+        // is not one host's (none, broadcast) cannot be connected to; then the
+        // check below does it alone.
+        const quint32 radio4 = m_address4.load();
+        if (radio4 != 0 && radio4 != 0xFFFFFFFFu) {
+            sockaddr_in radio{};
+            radio.sin_family = AF_INET;
+            radio.sin_port = htons(m_port.load());
+            radio.sin_addr.s_addr = htonl(radio4);
+            connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&radio), sizeof radio) == 0;
+        }
+    }
+    m_connected.store(connected);
     m_open.store(bound);
     m_starting.store(false);
     if (!bound)
@@ -378,13 +505,19 @@ void StreamKalyx2::run()
                                      timed ? 0 : MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0)
             continue; // nothing for a whole wait, or a signal
-        if (from.sin_family != AF_INET || ntohl(from.sin_addr.s_addr) != m_address4.load()) {
+        // Only the radio's stream source counts: its address and the port
+        // its stream comes from. The connected socket sees nothing else; a
+        // datagram queued before the connect still meets this check.
+        if (from.sin_family != AF_INET || ntohl(from.sin_addr.s_addr) != m_address4.load()
+            || ntohs(from.sin_port) != m_port.load()) {
             m_counters.foreign.fetch_add(1, std::memory_order_relaxed);
+            noteForeign(from);
             continue;
         }
         if (const _STRHDR* reply = handleDatagram(m_datagram.constData(), static_cast<int>(n))) {
             sendReply(fd, reply);
             m_alive.store(true);
+            m_lastReplyMs.store(nowMs(), std::memory_order_relaxed);
         }
     }
     socket.close();
@@ -453,6 +586,7 @@ int StreamKalyx2::processQueued()
 void StreamKalyx2::reportDrops(const char* when)
 {
     static_assert(sizeof dropKindTable / sizeof dropKindTable[0] == dropKinds, "one entry per counter");
+    logForeignSource();
     for (int k = 0; k < dropKinds; ++k) {
         const quint64 now = (m_counters.*(dropKindTable[k].counter)).load(std::memory_order_relaxed);
         if (now == m_reported[k])
@@ -460,6 +594,16 @@ void StreamKalyx2::reportDrops(const char* when)
         qWarning("StreamKalyx2: dropped %llu %s %s", static_cast<unsigned long long>(now - m_reported[k]),
                  dropKindTable[k].what, when);
         m_reported[k] = now;
+    }
+    static const char* const sensorKinds[sdrSensor::kinds] = {"temperature", "power", "SWR"};
+    for (int k = 0; k < sdrSensor::kinds; ++k) {
+        const quint64 now = m_sensor->rejected(static_cast<sdrSensor::Kind>(k));
+        if (now == m_sensorReported[k])
+            continue;
+        qWarning("StreamKalyx2: ignored %llu %s readings that no sensor can report (not a number, infinite or "
+                 "out of range) %s",
+                 static_cast<unsigned long long>(now - m_sensorReported[k]), sensorKinds[k], when);
+        m_sensorReported[k] = now;
     }
 }
 

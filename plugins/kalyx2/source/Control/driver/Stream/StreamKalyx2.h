@@ -18,6 +18,7 @@
 #include <vector>
 
 class QTimer;
+struct sockaddr_in;
 class SensorsAbstract;
 class StendAbstract;
 class StreamEngineAbstract;
@@ -37,7 +38,12 @@ class IQFile;
 // place, keeping the last eight replies of each direction for repeated
 // packets. Receive packets go on to the receive worker, band-scope, sensor
 // and button packets to the side worker. A 500 ms watchdog closes the stream
-// when no reply was sent in a whole period.
+// when no reply was sent in a whole period, and logs how long it was silent.
+//
+// Only the radio's stream source counts: its address and the stream port.
+// The socket is connected to it, so the kernel drops what others send; a
+// second, unconnected socket on the port takes those datagrams, and the
+// first such source of a stream is logged once, with its address and port.
 //
 // What the stream refuses or drops is counted by kind (counters()); once a
 // second the control thread logs one line for each kind that grew, never
@@ -74,7 +80,7 @@ public:
         std::atomic<quint64> badLength{0};      // datagram too short (or too long) for its type
         std::atomic<quint64> unknownType{0};    // datagram of a type the stream does not know
         std::atomic<quint64> badReceiver{0};    // receiver index or channel count out of range
-        std::atomic<quint64> foreign{0};        // datagram from another address than the radio's
+        std::atomic<quint64> foreign{0};        // datagram from another source than the radio's stream (address and port)
         std::atomic<quint64> engineFailures{0}; // the engine threw (a full task queue)
         std::atomic<quint64> audioRingFull{0};  // audio block dropped: ring full
     };
@@ -103,6 +109,8 @@ public:
     void setStend(StendAbstract* stend);
 
     const Counters& counters() const { return m_counters; }
+    // How long the stream had been silent when the watchdog last closed it, ms.
+    int silenceMs() const { return m_silenceMs; }
     // Audio blocks waiting for the next replies to receive packets.
     int replyAudioBlocks() const { return static_cast<int>(m_audio.stored()) / kalyx2::stream::payloadBytes; }
 
@@ -165,6 +173,13 @@ private:
     // same sequence number; false when none is stored.
     static bool replayHistory(const History& h, _STRHDR* reply);
     void sendReply(int socket, const _STRHDR* reply);
+    // The socket that takes what other sources send to the stream port
+    // (control thread), and the note of the first such source.
+    void openSentinel();
+    void closeSentinel();
+    void readSentinel();
+    void noteForeign(const sockaddr_in& from);
+    void logForeignSource();
     // Logs one line for each kind of drop counted since the last report.
     void reportDrops(const char* when);
 
@@ -178,6 +193,10 @@ private:
     QHostAddress m_address{QStringLiteral("192.168.16.200")};
     std::atomic<quint32> m_address4{0};
     std::atomic<quint16> m_port{defaultPort};
+
+    static qint64 nowMs(); // steady clock
+    std::atomic<qint64> m_lastReplyMs{0};
+    int m_silenceMs = 0; // control thread
 
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_starting{false};
@@ -222,8 +241,16 @@ private:
     int m_bsExpected = bsDelivered;
     QVector<Kestrova::complex<double>> m_bsFrame;
 
+    static constexpr int sentinelBufferBytes = 8192;
+    static constexpr int sentinelReadsPerReport = 256;
+    int m_sentinel = -1;
+    std::atomic<bool> m_connected{false}; // the stream socket is connected to the radio's stream source
+    bool m_foreignLogged = false;         // control thread
+    std::atomic<quint64> m_foreignSeen{0}; // first other source: 1 << 48 | address << 16 | port
+
     Counters m_counters;
     // What the last drop report had counted, per kind (control thread).
     static constexpr int dropKinds = 9; // fields of Counters
     quint64 m_reported[dropKinds] = {};
+    quint64 m_sensorReported[3] = {}; // sdrSensor::kinds
 };
