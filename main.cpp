@@ -263,7 +263,6 @@ int main(int argc, char** argv)
 
     SingleInstanceApplication app(argc, argv);
     AppIdentity::initialize();
-    Logger::instance();
     Tarvos2::initArguments(Tarvos2::argsToList(argc, argv));
 
     if (Tarvos2::root() && !Tarvos2::validPassword()) {
@@ -282,6 +281,9 @@ int main(int argc, char** argv)
         if (Tarvos2::isQuit())
             return 0;
     }
+    // The log file is the folder's: a second instance that was not let run
+    // leaves the first one's log alone.
+    Logger::instance();
 
     std::shared_ptr<spdlog::logger> logger;
     tarvMainWindow* window = nullptr;
