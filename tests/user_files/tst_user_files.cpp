@@ -51,32 +51,40 @@ QStringList litter(const QString& folder, const QString& name)
     return left;
 }
 
-QList<MemoryPanel::Entry> channels(int count)
+QByteArray digestBytes(int count, const QString& variant)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QStringLiteral("%1 record %2").arg(variant).arg(i).toLatin1().leftJustified(100, '.');
+    return bytes;
+}
+
+QList<MemoryPanel::Entry> channels(int count, const QString& variant)
 {
     QList<MemoryPanel::Entry> list;
     for (int i = 0; i < count; ++i) {
         MemoryPanel::Entry e;
         e.frequency = 7000000.0 + 1000.0 * i;
         e.mode = quint32(i % 4);
-        e.comment = QStringLiteral("channel %1 of the user's own").arg(i);
+        e.comment = QStringLiteral("%1 channel %2 of the user's own").arg(variant).arg(i);
         list << e;
     }
     return list;
 }
 
-// Writes the file `kind` names into `path` with `count` records; the result
-// of the program's own save.
-bool saveKind(const QString& kind, const QString& path, int count)
+// Writes the file `kind` names into `path` with `count` records named after
+// `variant`; the result of the program's own save.
+bool saveKind(const QString& kind, const QString& path, int count, const QString& variant)
 {
     if (kind == QLatin1String("memory channels"))
-        return MemoryPanel::writeBase(path, channels(count));
+        return MemoryPanel::writeBase(path, channels(count, variant));
     if (kind == QLatin1String("equalizer profiles")) {
         EqualizerProfileManager target(path);
         for (const QString& name : target.profilesNames())
             target.remove(name);
         const EqualizerProfileItem flat;
         for (int i = 0; i < count; ++i) {
-            target.append(EqualizerProfileItem(QStringLiteral("Equalizer %1").arg(i), i % 2 == 0, 0.5 * i,
+            target.append(EqualizerProfileItem(QStringLiteral("%1 equalizer %2").arg(variant).arg(i), i % 2 == 0, 0.5 * i,
                                                flat.gains(), flat.frequencyes(), flat.qualityes()));
         }
         return target.writeSettings();
@@ -87,13 +95,36 @@ bool saveKind(const QString& kind, const QString& path, int count)
             target.remove(name);
         for (int i = 0; i < count; ++i) {
             TxProcProfileItem item;
-            item.setName(QStringLiteral("Processing %1").arg(i));
+            item.setName(QStringLiteral("%1 processing %2").arg(variant).arg(i));
             target.append(item);
         }
         return target.writeSettings();
     }
     // The settings' digest and any file written as bytes.
-    return SettingsBackup::writeFile(path, QByteArray(count * 100, 'd'));
+    return SettingsBackup::writeFile(path, digestBytes(count, variant));
+}
+
+// What the file `kind` at `path` holds: the records' names (comments), in
+// order; empty when it holds none or cannot be read.
+QStringList recordsOf(const QString& kind, const QString& path)
+{
+    QStringList names;
+    if (kind == QLatin1String("memory channels")) {
+        QSettings settings(path, QSettings::IniFormat);
+        for (const MemoryPanel::Entry& e : MemoryPanel::readBase(settings))
+            names << e.comment;
+    } else if (kind == QLatin1String("equalizer profiles")) {
+        // The store always holds its flat "Default" besides the user's.
+        names = EqualizerProfileManager(path).profilesNames();
+        names.removeAll(QStringLiteral("Default"));
+    } else if (kind == QLatin1String("processing profiles")) {
+        names = TxProcProfileManager(path).profilesNames();
+    } else {
+        const QByteArray bytes = readAll(path);
+        for (int i = 0; i + 100 <= bytes.size(); i += 100)
+            names << QString::fromLatin1(bytes.mid(i, 100));
+    }
+    return names;
 }
 
 // An IQ recording of `ms` at 48 kHz into `path`, then the process is killed
@@ -191,7 +222,8 @@ void tst_user_files::saveOnFullDisk_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("count"); // records of the old file; the new one has more
+    QTest::addColumn<int>("count"); // records of the old file
+    QTest::addColumn<int>("newCount"); // records of the new one
     QTest::addColumn<qint64>("leave");
     const QList<std::tuple<const char*, const char*, int>> files{
         {"memory channels", "mem_base.ini", 40},
@@ -199,20 +231,24 @@ void tst_user_files::saveOnFullDisk_data()
         {"processing profiles", "tx_proc_profiles.ini", 12},
         {"digest", "options.ini.back.md5", 40}};
     for (const auto& [kind, name, count] : files) {
-        for (const qint64 leave : {qint64(0), qint64(4 << 10), qint64(8 << 10), qint64(12 << 10)}) {
-            QTest::addRow("%s, %lld KiB free", kind, leave >> 10)
-                << QString::fromLatin1(kind) << QString::fromLatin1(name) << count << leave;
+        for (const int times : {1, 8}) {
+            for (const qint64 leave : {qint64(0), qint64(4 << 10), qint64(8 << 10), qint64(12 << 10)}) {
+                QTest::addRow("%s, %s, %lld KiB free", kind, times == 1 ? "as large" : "8 times as large", leave >> 10)
+                    << QString::fromLatin1(kind) << QString::fromLatin1(name) << count << count * times << leave;
+            }
         }
     }
 }
 
-// The old file stays whole, the save says it failed, and nothing of it is
-// left to fill the disk further; with room again the same save goes through.
+// A save on a nearly full disk either replaces the file whole or fails,
+// says so and leaves the old file whole; nothing of it is left to fill the
+// disk further; with room again the same save goes through.
 void tst_user_files::saveOnFullDisk()
 {
     QFETCH(QString, kind);
     QFETCH(QString, name);
     QFETCH(int, count);
+    QFETCH(int, newCount);
     QFETCH(qint64, leave);
     if (!PrivateMounts::entered())
         QSKIP("no mount namespace of our own here");
@@ -220,25 +256,31 @@ void tst_user_files::saveOnFullDisk()
     PrivateMounts::Tmpfs disk(folder, tmpfsBytes);
     QVERIFY(disk.isMounted());
     const QString path = folder + "/" + name;
-    QVERIFY(saveKind(kind, path, count));
+    QVERIFY(saveKind(kind, path, count, "old"));
     const QByteArray before = readAll(path);
-    QVERIFY(!before.isEmpty());
+    const QStringList oldRecords = recordsOf(kind, path);
+    QCOMPARE(oldRecords.size(), count);
     const QStringList litterBefore = litter(folder, name);
 
-    // The new file is several times as large as the room left.
     QVERIFY(PrivateMounts::fillLeaving(folder + "/filler", leave));
     g_warnings.clear();
-    const bool saved = saveKind(kind, path, count * 8);
-    QCOMPARE(readAll(path).size(), before.size());
-    QCOMPARE(readAll(path), before);
-    QVERIFY2(!saved, "the save said it succeeded");
-    if (kind != QLatin1String("digest"))
-        QVERIFY2(!g_warnings.filter(name).isEmpty(), qPrintable(g_warnings.join('\n')));
+    const bool saved = saveKind(kind, path, newCount, "new");
+    const QStringList now = recordsOf(kind, path);
+    qInfo("%s: %d of %d records, %lld bytes (%lld before)", saved ? "saved" : "refused", int(now.size()), newCount,
+          qint64(readAll(path).size()), qint64(before.size()));
+    if (saved) {
+        QCOMPARE(now.size(), newCount);
+        QVERIFY2(now.first().startsWith("new"), qPrintable(now.first()));
+    } else {
+        QCOMPARE(readAll(path), before);
+        if (kind != QLatin1String("digest"))
+            QVERIFY2(!g_warnings.filter(name).isEmpty(), qPrintable(g_warnings.join('\n')));
+    }
     QCOMPARE(litter(folder, name), litterBefore);
 
     QVERIFY(QFile::remove(folder + "/filler"));
-    QVERIFY(saveKind(kind, path, count * 8));
-    QVERIFY(readAll(path).size() > before.size());
+    QVERIFY(saveKind(kind, path, newCount, "again"));
+    QCOMPARE(recordsOf(kind, path).size(), newCount);
 }
 
 void tst_user_files::memoryChannelValues_data()
@@ -348,14 +390,47 @@ void tst_user_files::startAfterUncleanEndOnFullDisk()
     if (!PrivateMounts::entered())
         QSKIP("no mount namespace of our own here");
     QVERIFY2(QFile::exists(builtProgram()), qPrintable(builtProgram() + " is not built"));
+    // With the radio's plug-in: its receivers' panoramas read and keep
+    // where they were tuned.
     AppFolder app;
-    QVERIFY(app.create(builtProgram()));
+    QVERIFY(app.create(builtProgram(), {"device/libKalyx2.so"}));
     Sandbox box;
     PrivateMounts::Tmpfs disk(box.settings(), tmpfsBytes);
     QVERIFY(disk.isMounted());
     Run r = run(app.program(), box, {});
     QVERIFY2(r.finished, qPrintable(r.failure));
     QCOMPARE(r.exitCode, 0);
+    QCOMPARE(readAll(box.file("options.ini.back.md5")), md5(readAll(box.file("options.ini.back"))));
+    // Where the user had tuned the receivers to at the close.
+    {
+        QSettings work(box.file("options.ini.back"), QSettings::IniFormat);
+        int tuned = 0;
+        for (const QString& key : work.allKeys()) {
+            if (key.endsWith("/Panorama/currentDdsPos") || key.endsWith("/Panorama/currentFilterPos")) {
+                work.setValue(key, work.value(key).toLongLong() + 12345);
+                ++tuned;
+            }
+        }
+        QVERIFY(tuned > 0);
+    }
+    QVERIFY(writeAll(box.file("options.ini.back.md5"), md5(readAll(box.file("options.ini.back")))));
+
+    // A kill mid-run: the start read the settings and wrote nothing, so the
+    // work copy still matches its digest.
+    {
+        QProcess killed;
+        QElapsedTimer clock;
+        clock.start();
+        start(killed, app.program(), box, {}, {{"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(programStepMs)}});
+        ProgramWatch watch;
+        watch.watch(killed, QStringLiteral("the program"), true);
+        QVERIFY2(watch.waitForSeam(killed, "main window shown", programStartMs), watch.failure());
+        killed.kill();
+        QCOMPARE(collect(killed, clock).status, QProcess::CrashExit);
+    }
+    QVERIFY2(readAll(box.file("options.ini.back.md5")) == md5(readAll(box.file("options.ini.back"))),
+             "the start rewrote the work copy: its digest is stale");
+
     // A large settings file, as a user's grows, applied as the last good
     // copy; then a work copy a kill left without its digest.
     const QString pad = blob(100 << 10);
