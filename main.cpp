@@ -19,6 +19,7 @@
 #include "MicSync.h"
 #include "Panorama.h"
 #include "PluginLoader.h"
+#include "SafeSave.h"
 #include "SerialPortNames.h"
 #include "SigProc.h"
 #include "SignalAnalyzerManager.h"
@@ -422,8 +423,13 @@ int main(int argc, char** argv)
         // From the first events on: the session, then the close (settings
         // written, devices and servers closed).
         steps.step("event loop ended");
-        if (!sigproc::saveWisdom(wisdomFile))
-            spdlog::warn("FFT plans not kept: {} cannot be written", wisdomFile);
+        QString wisdomFailure;
+        const auto safeWrite = [&wisdomFailure](const std::string& path, const std::string& text) {
+            return SafeSave::writeFile(QFile::decodeName(path.c_str()),
+                                       QByteArray(text.data(), static_cast<int>(text.size())), &wisdomFailure);
+        };
+        if (!sigproc::saveWisdom(wisdomFile, safeWrite))
+            spdlog::warn("FFT plans not kept: {} cannot be written: {}", wisdomFile, wisdomFailure.toStdString());
         steps.step("FFT plans kept");
         // From here on the steps are no longer logged, only reported.
         steps.setEnabled(false);

@@ -136,11 +136,16 @@ bool SettingsBackup::nameFits(const QString& fileName)
 
 bool SettingsBackup::init(QString* reason)
 {
-    // What saves that were cut short left beside the files. (Another
+    // What saves that were cut short left beside the files the program
+    // keeps in the settings folder. (Another
     // instance saving at this very moment would find its temporary file gone
     // and report a failed save, never a damaged file; the instance guard
     // keeps a second one off the folder anyway.)
-    for (const QString& name : SafeSave::removeStale(allFiles()))
+    QStringList saved = allFiles();
+    const QDir folder = QFileInfo(m_original).absoluteDir();
+    for (const QString& name : reservedNames() + QStringList{QStringLiteral("fft-wisdom.txt")})
+        saved << folder.filePath(name);
+    for (const QString& name : SafeSave::removeStale(saved))
         TARV_WARNING() << " Removed " << name << ", left by a save that was cut short";
 
     m_read = m_work;
