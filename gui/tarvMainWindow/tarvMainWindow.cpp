@@ -924,6 +924,10 @@ int tarvMainWindow::windowStateCode()
     return code;
 }
 
+namespace {
+constexpr int pendingMessageDelayMs = 300;
+} // namespace
+
 void tarvMainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -931,7 +935,10 @@ void tarvMainWindow::showEvent(QShowEvent* event)
     if (!qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_RECT"))
         QTimer::singleShot(500, this, &tarvMainWindow::printSeamRects);
     if (!m_pendingMessages.isEmpty()) {
-        QTimer::singleShot(0, this, [this] {
+        // Once the start has ended (the splash screen gone, the window
+        // painted): a box opened from the start's own pass of the events
+        // would hold it up half drawn.
+        QTimer::singleShot(pendingMessageDelayMs, this, [this] {
             const QStringList messages = std::exchange(m_pendingMessages, {});
             for (const QString& text : messages)
                 showMessage(text);

@@ -98,9 +98,17 @@ bool voiceRecorder::open()
     // file an earlier version created at every start): it goes.
     if (file.isFile() && file.size() == 0)
         QFile::remove(file.absoluteFilePath());
-    // A missing file is made by the first recording, not here.
-    const bool usable = QFileInfo::exists(file.absoluteFilePath()) ? m_file.open(QIODevice::ReadOnly)
-                                      : QFileInfo(file.absolutePath()).isDir() && QFileInfo(file.absolutePath()).isWritable();
+    // A missing file is made by the first recording, not here; a folder
+    // that cannot take it is said then (the start has told of a settings
+    // folder that takes no file already).
+    if (!QFileInfo::exists(file.absoluteFilePath())) {
+        const QFileInfo folder(file.absolutePath());
+        m_open = folder.isDir() && folder.isWritable();
+        if (!m_open)
+            qWarning().noquote() << QStringLiteral("VoiceRecorder%1 : %2 cannot take a message").arg(m_index).arg(folder.filePath());
+        return m_open;
+    }
+    const bool usable = m_file.open(QIODevice::ReadOnly);
     if (m_file.isOpen())
         m_file.close();
     if (usable) {

@@ -57,8 +57,9 @@ public:
     QString fileName() const;
     // True when the message file can be read, or, when there is none, its
     // folder can take it (the first recording makes it; an empty file is
-    // removed); otherwise shows the critical message
-    // "RX <n>: Can't open voice wave file." and answers false.
+    // removed). A message file that cannot be read shows the critical
+    // message "RX <n>: Can't open voice wave file." and answers false; a
+    // folder that cannot take a new one answers false with a warning only.
     bool open();
     bool isOpen() const { return m_open; }
     bool isPlay() const { return m_play; }
