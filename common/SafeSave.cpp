@@ -361,8 +361,12 @@ QString folderProblem(const QString& folder)
 QStringList removeStale(const QStringList& files)
 {
     QStringList removed;
-    // QTemporaryFile's and QSaveFile's six letters and digits.
+    // QTemporaryFile's and QSaveFile's six random letters and digits. Names
+    // a person gives a copy ("backup", "BACKUP", "Before", "202601") are
+    // not taken for them: a random name is one of those only rarely, and
+    // then it stays.
     static const QRegularExpression sixLetters(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    static const QRegularExpression wordOrNumber(QStringLiteral("^([a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5}|[0-9]{6})$"));
     for (const QString& file : files) {
         const QFileInfo info(file);
         const QDir folder = info.absoluteDir();
@@ -384,7 +388,8 @@ QStringList removeStale(const QStringList& files)
                 continue;
             }
             const bool ours = candidate.startsWith(name + tempMark);
-            if (ours || rest == QLatin1String("new") || sixLetters.match(rest).hasMatch()) {
+            const bool random = sixLetters.match(rest).hasMatch() && !wordOrNumber.match(rest).hasMatch();
+            if (ours || rest == QLatin1String("new") || random) {
                 if (QFile::remove(path))
                     removed << candidate;
             }

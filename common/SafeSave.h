@@ -64,8 +64,9 @@ bool readWhole(const QString& path, QByteArray* data, QString* reason);
 // Removes what a save of one of `files` that was cut short (a kill, a power
 // loss) left beside it: this writer's "<file>.tmp-*", and the temporary
 // "<file>.XXXXXX", "<file>.new" and the lock "<file>.lock" of the writers
-// earlier versions used. A lock a live process holds is kept. The names
-// removed are returned.
+// earlier versions used. A lock a live process holds is kept, and so is a
+// six-letter suffix that reads as a word or a number (a person's copy).
+// The names removed are returned.
 QStringList removeStale(const QStringList& files);
 
 // Why no file can be saved in `folder` (created when missing): "Not a

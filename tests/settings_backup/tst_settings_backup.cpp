@@ -459,6 +459,7 @@ void tst_settings_backup::leftoversRemovedAtStart()
     // The user's own copies, and a lock a live process holds.
     const QStringList kept{"options.ini2.ini.tmp-abc123", "other.ini.back.tmp-abc123", "options.ini.tmp",
                            "options.ini.bak", "mem_base.ini.1", "options.ini.damaged-20260101-120000",
+                           "mem_base.ini.backup", "options.ini.Before", "tx_proc_profiles.ini.202601",
                            "lang.ini.lock"};
     const QByteArray deadLock = "999999999\nTarvos2\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     for (const QString& f : ours + kept)
