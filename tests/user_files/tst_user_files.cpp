@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
@@ -149,6 +150,18 @@ int recordAndStall(const QString& path, int ms)
             ++blocks;
         }
         QThread::msleep(2);
+    }
+    // The header's sizes follow about once a second: ready once they count
+    // the first second, or after a bound that only a file that never gets
+    // them runs into.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+        QFile wave(path);
+        const QByteArray header = wave.open(QIODevice::ReadOnly) ? wave.read(44) : QByteArray();
+        if (header.size() == 44 && qFromLittleEndian<quint32>(header.constData() + 40) >= 48000u * 6)
+            break;
+        QThread::msleep(50);
     }
     std::printf("recorded\n");
     std::fflush(stdout);
