@@ -19,6 +19,7 @@
 #include "MicSync.h"
 #include "Panorama.h"
 #include "PluginLoader.h"
+#include "SafeSave.h"
 #include "SerialPortNames.h"
 #include "SigProc.h"
 #include "SignalAnalyzerManager.h"
@@ -263,7 +264,6 @@ int main(int argc, char** argv)
 
     SingleInstanceApplication app(argc, argv);
     AppIdentity::initialize();
-    Logger::instance();
     Tarvos2::initArguments(Tarvos2::argsToList(argc, argv));
 
     if (Tarvos2::root() && !Tarvos2::validPassword()) {
@@ -282,6 +282,9 @@ int main(int argc, char** argv)
         if (Tarvos2::isQuit())
             return 0;
     }
+    // The log file is the folder's: a second instance that was not let run
+    // leaves the first one's log alone.
+    Logger::instance();
 
     std::shared_ptr<spdlog::logger> logger;
     tarvMainWindow* window = nullptr;
@@ -420,8 +423,13 @@ int main(int argc, char** argv)
         // From the first events on: the session, then the close (settings
         // written, devices and servers closed).
         steps.step("event loop ended");
-        if (!sigproc::saveWisdom(wisdomFile))
-            spdlog::warn("FFT plans not kept: {} cannot be written", wisdomFile);
+        QString wisdomFailure;
+        const auto safeWrite = [&wisdomFailure](const std::string& path, const std::string& text) {
+            return SafeSave::writeFile(QFile::decodeName(path.c_str()),
+                                       QByteArray(text.data(), static_cast<int>(text.size())), &wisdomFailure);
+        };
+        if (!sigproc::saveWisdom(wisdomFile, safeWrite))
+            spdlog::warn("FFT plans not kept: {} cannot be written: {}", wisdomFile, wisdomFailure.toStdString());
         steps.step("FFT plans kept");
         // From here on the steps are no longer logged, only reported.
         steps.setEnabled(false);

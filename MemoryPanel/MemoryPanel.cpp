@@ -4,6 +4,7 @@
 #include "CheckedConnect.h"
 #include "Common.h"
 #include "NumPad.h"
+#include "SafeSave.h"
 #include "StyleSheetControl.h"
 #include "TableFreqItem.h"
 #include "TarvConverter.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QWidgetAction>
 
 #include <cmath>
@@ -156,7 +156,7 @@ void MemoryPanel::createWidgets()
     m_freqLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_freqEdit = new QLineEdit(m_newEntry);
     m_freqEdit->setObjectName(QStringLiteral("FreqNewEntry"));
-    m_freqEdit->setValidator(new QIntValidator(0, 2000000000, m_freqEdit));
+    m_freqEdit->setValidator(new QIntValidator(0, int(maxFrequency), m_freqEdit));
     auto* freqRow = new QHBoxLayout(m_freqEdit);
     freqRow->setContentsMargins(0, 0, 0, 0);
     m_padButton = new QPushButton(m_freqEdit);
@@ -614,7 +614,7 @@ QList<MemoryPanel::Entry> MemoryPanel::readBase(QSettings& settings)
         settings.beginGroup(group);
         bool ok = false;
         const double freq = settings.value(QStringLiteral("FREQ"), -1).toDouble(&ok);
-        if (ok && std::isfinite(freq) && freq >= 0.0) {
+        if (ok && std::isfinite(freq) && freq >= 0.0 && freq <= maxFrequency) {
             Entry entry;
             entry.frequency = freq;
             entry.mode = modeFromString(settings.value(QStringLiteral("MODE"), QStringLiteral("NO")).toString());
@@ -639,22 +639,16 @@ void MemoryPanel::setBeforeRenameHook(void (*hook)(const QString&))
     g_beforeRename = hook;
 }
 
-bool MemoryPanel::writeBase(const QString& path, const QList<Entry>& entries)
+bool MemoryPanel::writeBase(const QString& path, const QList<Entry>& entries, QString* reason)
 {
+    QString why;
     const QFileInfo target(path);
-    if (!QDir().mkpath(target.absolutePath()))
+    if (!QDir().mkpath(target.absolutePath())) {
+        if (reason)
+            *reason = tr("the folder %1 cannot be created").arg(target.absolutePath());
         return false;
-    QString temporary;
-    {
-        QTemporaryFile file(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-        file.setAutoRemove(false);
-        if (!file.open())
-            return false;
-        temporary = file.fileName();
     }
-    bool written = false;
-    {
-        QSettings settings(temporary, QSettings::IniFormat);
+    const auto fill = [&entries](QSettings& settings) {
         for (int k = 0; k < entries.size(); ++k) {
             settings.beginGroup(QString::number(k));
             settings.setValue(QStringLiteral("FREQ"), entries.at(k).frequency);
@@ -662,25 +656,27 @@ bool MemoryPanel::writeBase(const QString& path, const QList<Entry>& entries)
             settings.setValue(QStringLiteral("COMMENT"), entries.at(k).comment);
             settings.endGroup();
         }
-        settings.sync();
-        written = settings.status() == QSettings::NoError;
-    }
-    // The new file reaches the disk before it takes the old one's name.
-    if (written) {
-        QFile file(temporary);
-        written = file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
-    }
+    };
+    // The new file is checked and on the disk before it takes the old one's
+    // name; the old file stays whole until then.
+    QString prepared, step;
+    QByteArray bytes;
+    bool written = SafeSave::prepareSettings(target.absoluteFilePath(), QByteArray(), fill, &prepared, &bytes, &step, &why);
     if (written && g_beforeRename)
-        g_beforeRename(temporary);
-    if (!written || std::rename(QFile::encodeName(temporary).constData(),
-                                QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(temporary);
-        return false;
+        g_beforeRename(prepared);
+    if (written && !SafeSave::renameOver(prepared, target.absoluteFilePath(), &why)) {
+        QFile::remove(prepared);
+        written = false;
     }
-    return true;
+    if (!written) {
+        qWarning("Memory channels not saved to %s: %s", qPrintable(path), qPrintable(why));
+        if (reason)
+            *reason = why;
+    }
+    return written;
 }
 
-bool MemoryPanel::saveBase()
+bool MemoryPanel::saveBase(QString* reason)
 {
     QList<Entry> list;
     for (int row = 0; row < m_table->rowCount(); ++row) {
@@ -692,5 +688,5 @@ bool MemoryPanel::saveBase()
         entry.comment = m_table->item(row, 2) ? m_table->item(row, 2)->text() : QString();
         list.append(entry);
     }
-    return writeBase(basePath(), list);
+    return writeBase(basePath(), list, reason);
 }

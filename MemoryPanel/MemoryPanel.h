@@ -35,6 +35,10 @@ public:
         QString comment;
     };
 
+    // The highest frequency a channel may hold, as the new-entry form
+    // takes it (Hz).
+    static constexpr double maxFrequency = 2e9;
+
     // The one panel, created without a parent on first use.
     static MemoryPanel* instance();
     // A panel of its own (tests): it reads the file at construction too.
@@ -51,13 +55,14 @@ public:
     // The file: <settings folder>/mem_base.ini.
     static QString basePath();
     // Reads the entries of an open settings file: one group per entry, in
-    // the order the settings list them; a group whose FREQ is not a
-    // non-negative number is skipped.
+    // the order the settings list them; a group whose FREQ is not a number
+    // from 0 to maxFrequency is skipped.
     static QList<Entry> readBase(QSettings& settings);
     // Writes the entries as groups "0", "1", ... into a new file beside path
     // and renames it into place, so the previous file stays whole until the
-    // new one is complete. False (the old file untouched) on any failure.
-    static bool writeBase(const QString& path, const QList<Entry>& entries);
+    // new one is complete and checked (SafeSave). False (the old file
+    // untouched), with the reason, on any failure.
+    static bool writeBase(const QString& path, const QList<Entry>& entries, QString* reason = nullptr);
     // Called between the writing of the new file and its rename (tests).
     static void setBeforeRenameHook(void (*hook)(const QString& temporaryFile));
 
@@ -94,8 +99,8 @@ public slots:
     void cancelNewEntryDialog();
     void setVfo(double hz);
     void setBigMode(bool on);
-    // Writes the file; false when it could not be written.
-    bool saveBase();
+    // Writes the file; false, with the reason, when it could not be written.
+    bool saveBase(QString* reason = nullptr);
 
 signals:
     // Asks the window of the receiver for its frequency and mode; both are

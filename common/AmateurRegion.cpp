@@ -1,6 +1,7 @@
 #include "AmateurRegion.h"
 
 #include "Common.h"
+#include "SafeSave.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -352,29 +353,67 @@ std::pair<double, double> AmateurRegion::band60M(Region region) const
 
 void AmateurRegion::saveSettings()
 {
-    QSettings s(ituFile(), QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("ITU"));
+    const QString file = ituFile();
+    const QList<std::pair<QString, QVariant>> values{{QStringLiteral("ITU/Band11M"), m_11M},
+                                                     {QStringLiteral("ITU/Band60M"), m_stored60M},
+                                                     {QStringLiteral("ITU/Country"), static_cast<int>(m_country)}};
     // A file that already holds these values is left as it is: every start
-    // saves what it has just read, and rewriting the file waits for the disk
-    // (the settings file's lock and the new file are synced).
-    const auto keep = [&s](const QString& key, const QVariant& value) {
-        const QVariant stored = s.value(key);
-        if (!stored.isValid() || stored.toString() != value.toString())
+    // saves what it has just read, and rewriting the file waits for the disk.
+    bool same = true;
+    {
+        const QSettings s(file, QSettings::IniFormat);
+        for (const auto& [key, value] : values) {
+            const QVariant stored = s.value(key);
+            same = same && stored.isValid() && stored.toString() == value.toString();
+        }
+    }
+    if (same)
+        return;
+    QByteArray base;
+    QString why;
+    if (QFile::exists(file) && !SafeSave::readWhole(file, &base, &why)) {
+        qWarning("The band plan choice was not saved to %s: %s", qPrintable(file), qPrintable(why));
+        return;
+    }
+    const auto fill = [&values](QSettings& s) {
+        for (const auto& [key, value] : values)
             s.setValue(key, value);
     };
-    keep(QStringLiteral("Band11M"), m_11M);
-    keep(QStringLiteral("Band60M"), m_stored60M);
-    keep(QStringLiteral("Country"), static_cast<int>(m_country));
-    s.endGroup();
+    if (!SafeSave::writeSettings(file, fill, &why, base))
+        qWarning("The band plan choice was not saved to %s: %s", qPrintable(file), qPrintable(why));
 }
+
+namespace {
+
+// A stored yes or no; anything else (a damaged file) is refused with
+// `fallback`.
+bool readBool(const QSettings& s, const QString& key, bool fallback)
+{
+    const QVariant value = s.value(key);
+    if (!value.isValid())
+        return fallback;
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    qWarning("%s: %s=%s is not true or false; %s is taken", qPrintable(s.fileName()), qPrintable(key),
+             qPrintable(value.toString()), fallback ? "true" : "false");
+    return fallback;
+}
+
+} // namespace
 
 void AmateurRegion::restoreSettings()
 {
     QSettings s(ituFile(), QSettings::IniFormat);
     s.beginGroup(QStringLiteral("ITU"));
-    m_11M = s.value(QStringLiteral("Band11M"), false).toBool();
-    m_stored60M = s.value(QStringLiteral("Band60M"), false).toBool();
-    const int country = s.value(QStringLiteral("Country"), static_cast<int>(QLocale::system().country())).toInt();
-    m_country = static_cast<QLocale::Country>(qBound(0, country, lastCountry));
+    m_11M = readBool(s, QStringLiteral("Band11M"), false);
+    m_stored60M = readBool(s, QStringLiteral("Band60M"), false);
+    bool ok = false;
+    const int country = s.value(QStringLiteral("Country"), static_cast<int>(QLocale::system().country())).toInt(&ok);
+    // A number outside the countries is refused, not bent into the range.
+    m_country = ok && country >= 0 && country <= lastCountry ? static_cast<QLocale::Country>(country)
+                                                             : QLocale::system().country();
     s.endGroup();
 }

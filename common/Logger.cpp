@@ -10,6 +10,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdio>
 #include <vector>
 
 Logger* Logger::instance()
@@ -58,8 +59,10 @@ void Logger::message(QtMsgType type, const QMessageLogContext& context, const QS
 void Logger::write(const QString& line)
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         return;
+    }
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     stream << line << '\n';
@@ -79,15 +82,31 @@ QString Logger::path() const
     return m_path;
 }
 
+namespace {
+QString g_fileProblem;
+} // namespace
+
+QString Logger::fileProblem()
+{
+    return g_fileProblem;
+}
+
 std::shared_ptr<spdlog::logger> Logger::setupSpdlog()
 {
     const std::string file = Common::logFile().toLocal8Bit().toStdString();
-    QFile::remove(Common::logFile());
 
     static std::vector<spdlog::sink_ptr> sinks;
     if (sinks.empty()) {
+        QFile::remove(Common::logFile());
         sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
-        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file, maxFileSize, maxFiles, false));
+        try {
+            sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file, maxFileSize, maxFiles, false));
+            g_fileProblem.clear();
+        } catch (const spdlog::spdlog_ex& e) {
+            // The program runs on; its log then goes to standard error.
+            g_fileProblem = QString::fromLocal8Bit(e.what());
+            sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+        }
     }
 
     std::shared_ptr<spdlog::logger> logger = spdlog::get(Common::applicationName);
@@ -100,5 +119,7 @@ std::shared_ptr<spdlog::logger> Logger::setupSpdlog()
         sink->set_pattern(pattern);
     spdlog::flush_on(spdlog::level::debug);
     spdlog::set_level(spdlog::level::info);
+    if (!g_fileProblem.isEmpty())
+        logger->warn("The log goes to standard error: {}", g_fileProblem.toStdString());
     return logger;
 }

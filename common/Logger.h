@@ -32,7 +32,8 @@ public:
     static void message(QtMsgType type, const QMessageLogContext& context, const QString& text);
     // The line the handler writes; empty for messages it does not write.
     static QString formatLine(QtMsgType type, const QMessageLogContext& context, const QString& text);
-    // Appends one line to the log file; a line that cannot be written is lost.
+    // Appends one line to the log file; a line that cannot be written there
+    // goes to standard error.
     void write(const QString& line);
     // Empties the log file.
     void clear();
@@ -41,9 +42,13 @@ public:
     // Deletes the log file, then builds (or takes, when one already exists)
     // the logger named after the application over the console and rotating
     // file sinks and makes it spdlog's default logger: pattern above, level
-    // info, every message flushed at once. Throws spdlog::spdlog_ex when the
-    // log file cannot be opened.
+    // info, every message flushed at once. When the log file cannot be
+    // opened (a read-only settings folder, a file in its place) the log goes
+    // to standard error instead of the file, and fileProblem() says why.
     static std::shared_ptr<spdlog::logger> setupSpdlog();
+    // Why the last setupSpdlog() could not open the log file; empty when it
+    // could.
+    static QString fileProblem();
 
 private:
     Logger();

@@ -1,9 +1,11 @@
 #include "ManagerLanguages.h"
 
 #include "Common.h"
+#include "SafeSave.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTranslator>
 
@@ -135,14 +137,23 @@ void ManagerLanguages::readSettings()
 
 void ManagerLanguages::writeSettings()
 {
-    QSettings s(langFile(), QSettings::IniFormat);
-    s.beginGroup(languageGroup());
-    // A file that already holds the language is left as it is: the close
-    // saves it every time, and a rewrite waits for the disk (the lock file
-    // and the new file are synced).
-    const QVariant stored = s.value(QStringLiteral("current"));
+    const QString file = langFile();
+    const QString key = languageGroup() + QStringLiteral("/current");
     const int current = static_cast<int>(m_current);
-    if (!stored.isValid() || stored.toString() != QString::number(current))
-        s.setValue(QStringLiteral("current"), current);
-    s.endGroup();
+    // A file that already holds the language is left as it is: the close
+    // saves it every time, and a rewrite waits for the disk.
+    {
+        const QSettings s(file, QSettings::IniFormat);
+        const QVariant stored = s.value(key);
+        if (stored.isValid() && stored.toString() == QString::number(current))
+            return;
+    }
+    QByteArray base;
+    QString why;
+    if (QFile::exists(file) && !SafeSave::readWhole(file, &base, &why)) {
+        qWarning("The language was not saved to %s: %s", qPrintable(file), qPrintable(why));
+        return;
+    }
+    if (!SafeSave::writeSettings(file, [&](QSettings& s) { s.setValue(key, current); }, &why, base))
+        qWarning("The language was not saved to %s: %s", qPrintable(file), qPrintable(why));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SafeSave.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,32 +17,16 @@ class QSettings;
 // a work copy whose digest matches becomes the new last good copy; any other
 // work copy is replaced by the last good copy.
 //
-// Every file is replaced atomically and only by a complete file: the new
-// content goes into a temporary file beside the target, every write, the
-// sync to disk and the close are checked, and only then is it renamed over
-// the target. A failure (a full disk, a short write, an error at sync or
-// close) removes the temporary file and leaves the target as it was; a crash
-// at any moment leaves either the old or the new complete file. Temporary
-// files a crash left behind ("<file>.tmp-XXXXXX") are removed at start.
+// Every file is replaced through SafeSave, atomically and only by a complete
+// file; a failure leaves the target as it was. Temporary files a crash left
+// behind are removed at start.
 class SettingsBackup : public QObject
 {
     Q_OBJECT
 public:
-    // The calls the file writer makes on an open file, so that tests can make
-    // them fail as a full or broken disk does. Each behaves as its system call.
-    class FileCalls
-    {
-    public:
-        virtual ~FileCalls() = default;
-        // Bytes written, possibly fewer than `size`; -1 with errno set.
-        virtual qint64 write(int fd, const char* data, qint64 size);
-        // 0, or -1 with errno set.
-        virtual int sync(int fd);
-        virtual int close(int fd);
-        // After QSettings has written the scratch copy at `path` (where it
-        // may have been cut short by a full disk without saying so).
-        virtual void settingsWritten(const QString& path);
-    };
+    // The calls the file writer makes on an open file (SafeSave's), so that
+    // tests can make them fail as a full or broken disk does.
+    using FileCalls = SafeSave::FileCalls;
     // Replaces the calls; null restores the system's. The caller keeps the
     // object alive while it is set.
     static void setFileCalls(FileCalls* calls);
@@ -73,8 +59,15 @@ public:
     // or when a first save was cut short before its digest: that work copy is
     // all there is and stays). False, with the reason, when a copy failed;
     // the files are then as they were, and the settings are read from the
-    // intact one (readFile()).
+    // intact one (readFile()). Temporary files and locks that saves cut short
+    // left are removed first, and a fallback to the last good copy is
+    // logged. A file to read that cannot be read (damaged) is set aside once
+    // under a dated name ("options.ini.damaged-20260101-120000", setAside())
+    // and the settings start afresh.
     bool init(QString* reason = nullptr);
+    // The name the last init() kept an unreadable settings file under;
+    // empty when none was.
+    QString setAside() const;
     // Whether the work copy exists and matches its digest.
     bool checkBecup() const;
     // Writes the digest of the work copy as it is on disk.
@@ -110,11 +103,13 @@ private:
     SettingsBackup();
     // save() without the report: the step that failed and why.
     bool saveSteps(const std::function<void(QSettings&)>& write, QString* failedStep, QString* reason);
+    void setAsideDamaged();
 
     QString m_original;
     QString m_work;
     QString m_md5;
     QString m_read;
+    QString m_setAside;
 };
 
 // Copies the folder tree below `from` into `to`: every sub-folder is created,

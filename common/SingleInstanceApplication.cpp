@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -24,12 +25,29 @@ QString runtimeFolder()
 SingleInstanceApplication::SingleInstanceApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
-    const QString base = runtimeFolder() + "/" + instanceKey(applicationFilePath());
-    m_lock = new QLockFile(base + ".lock");
+    // Instances on one settings folder would overwrite each other's
+    // settings, whichever copy of the program they run: the lock is the
+    // folder's. Where the folder takes no file the lock stays in the runtime
+    // folder, under the settings folder's name.
+    const QString settings = Common::settingsPath();
+    const QString base = runtimeFolder() + "/" + instanceKey(settings);
+    QDir().mkpath(settings);
+    QString lockPath = settings + "/" + lockName;
+    if (!QFileInfo(settings).isDir() || !QFileInfo(settings).isWritable())
+        lockPath = base + ".lock";
+    m_lock = new QLockFile(lockPath);
     // A lock held by a live process is never taken over, however old it is;
     // one left behind by a process that died is.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0)) {
+    bool locked = m_lock->tryLock(0);
+    if (!locked && m_lock->error() != QLockFile::LockFailedError && lockPath != base + ".lock") {
+        delete m_lock;
+        lockPath = base + ".lock";
+        m_lock = new QLockFile(lockPath);
+        m_lock->setStaleLockTime(0);
+        locked = m_lock->tryLock(0);
+    }
+    if (locked) {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         const QString socket = base + ".socket";
@@ -41,7 +59,7 @@ SingleInstanceApplication::SingleInstanceApplication(int& argc, char** argv)
     } else if (m_lock->error() == QLockFile::LockFailedError) {
         m_running = true;
     } else {
-        TARV_WARNING() << " Failed to create the instance lock " << base << ".lock";
+        TARV_WARNING() << " Failed to create the instance lock " << lockPath;
     }
 }
 
@@ -68,9 +86,9 @@ QWidget* SingleInstanceApplication::activationWindow() const
     return m_window;
 }
 
-QString SingleInstanceApplication::instanceKey(const QString& programPath)
+QString SingleInstanceApplication::instanceKey(const QString& settingsFolder)
 {
-    const QByteArray digest = QCryptographicHash::hash(programPath.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(settingsFolder.toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(Common::applicationName) + "-" + QString::fromLatin1(digest.toHex().left(16));
 }
 

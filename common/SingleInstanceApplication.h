@@ -6,11 +6,12 @@
 class QLocalServer;
 class QLockFile;
 
-// The program's application object. It tells whether another instance of
-// the same program file is running: the first instance holds a lock file in
-// the user's runtime folder and listens on a local socket beside it; a
-// message arriving on that socket raises the activation window. Instances of
-// different program files (another installation) do not see each other.
+// The program's application object. It tells whether another instance is
+// running on the same settings folder, whichever copy of the program it
+// runs: the first instance holds a lock file in the settings folder
+// (lockName; in the user's runtime folder where the settings folder takes no
+// file) and listens on a local socket in the runtime folder; a message
+// arriving on that socket raises the activation window.
 class SingleInstanceApplication : public QApplication
 {
     Q_OBJECT
@@ -25,8 +26,10 @@ public:
     void setActivationWindow(QWidget* window, bool activateOnMessage = true);
     QWidget* activationWindow() const;
 
-    // Name shared by every instance of this program file.
-    static QString instanceKey(const QString& programPath);
+    // The lock file's name in the settings folder.
+    static constexpr const char* lockName = "instance.lock";
+    // Name shared by every instance on this settings folder.
+    static QString instanceKey(const QString& settingsFolder);
 
 public slots:
     // Shows, raises and activates the activation window.

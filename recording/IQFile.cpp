@@ -1,9 +1,11 @@
 #include "IQFile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QtDebug>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,6 +22,13 @@ constexpr int auxiBodyBytes = 164;
 // While recording, the writer thread leaves blocks of this size or less in
 // the ring for its next look.
 constexpr unsigned minimumChunk = 100;
+// How often the header's sizes are brought up to date while recording.
+constexpr qint64 headerUpdateMs = 1000;
+
+QString errorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 // Header bytes in front of the samples, per layout: wave header, then for
 // the own and "auxi" layouts their chunk and a complete "data" chunk header.
@@ -141,9 +150,12 @@ bool IQFile::openFile(const QString& fileName, QIODevice::OpenMode mode)
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered | mode))
         return false;
     m_start = currentDateTime();
-    // Room for the header, written with the final sizes at the end.
-    const QByteArray room(headerBytes(m_layout), '\0');
-    if (m_file.write(room) != room.size()) {
+    m_stop = m_start;
+    // A whole header from the start, for no samples yet: a file cut short
+    // by a kill or a power loss is still a valid recording of what its
+    // header last counted.
+    if (!writeHeader(0)) {
+        m_failure = errorText(errno);
         m_file.close();
         m_file.remove();
         return false;
@@ -166,8 +178,12 @@ bool IQFile::open(const QString& fileName)
         QMutexLocker locker(&m_namesLock);
         m_names.clear();
     }
+    m_failure.clear();
     if (!openFile(fileName, QIODevice::Truncate)) {
-        qWarning() << "bool zq::file::IQFile::open(const QString &)" << "Failed to open file for writing!\n";
+        if (m_failure.isEmpty())
+            m_failure = m_file.errorString();
+        qWarning().noquote() << "bool zq::file::IQFile::open(const QString &) Failed to open file for writing:"
+                             << fileName << m_failure;
         return false;
     }
     m_baseName = fileName;
@@ -187,7 +203,10 @@ void IQFile::close()
 bool IQFile::rollOver(long long dataBytes)
 {
     m_stop = currentDateTime();
-    writeHeader(dataBytes);
+    if (!writeHeader(dataBytes)) {
+        m_failure = errorText(errno);
+        return false;
+    }
     m_file.close();
     QString stem = m_baseName;
     if (stem.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
@@ -270,11 +289,15 @@ void IQFile::run()
                 written = 0;
             }
             const long long take = std::min(n, limit - written);
+            errno = 0;
             const qint64 done = m_file.write(reinterpret_cast<const char*>(p), take);
             if (done > 0)
                 written += done;
-            if (done != take)
+            if (done != take) {
+                // QFile's own text for a refused write says nothing.
+                m_failure = errorText(errno ? errno : ENOSPC);
                 return false;
+            }
             p += take;
             n -= take;
         }
@@ -294,8 +317,19 @@ void IQFile::run()
         }
     };
 
+    // The header's sizes follow the samples about once a second.
+    QElapsedTimer sinceHeader;
+    sinceHeader.start();
     while (m_open.load() && !failed) {
         failed = !drain(minimumChunk);
+        if (!failed && sinceHeader.elapsed() >= headerUpdateMs) {
+            sinceHeader.restart();
+            m_stop = currentDateTime();
+            if (!writeHeader(written - written % frameBytes) || !m_file.seek(headerBytes(layout) + written)) {
+                m_failure = errorText(errno ? errno : EIO);
+                failed = true;
+            }
+        }
         if (!failed)
             QThread::msleep(1);
     }
@@ -303,7 +337,7 @@ void IQFile::run()
     if (!failed)
         failed = !drain(0);
     if (failed) {
-        qWarning() << "zq::file::IQFile" << "writing" << m_file.fileName() << "failed:" << m_file.errorString()
+        qWarning() << "zq::file::IQFile" << "writing" << m_file.fileName() << "failed:" << m_failure
                    << "; the recording ends";
         // Only whole frames count.
         written -= written % frameBytes;
@@ -313,12 +347,18 @@ void IQFile::run()
     }
 
     m_stop = currentDateTime();
-    writeHeader(written);
+    if (!writeHeader(written) && m_failure.isEmpty())
+        m_failure = errorText(errno ? errno : EIO);
     m_file.close();
     m_ring.clear();
 }
 
-void IQFile::writeHeader(long long dataBytes)
+QString IQFile::failure() const
+{
+    return m_failure;
+}
+
+bool IQFile::writeHeader(long long dataBytes)
 {
     const Format layout = m_layout;
     const quint32 n = static_cast<quint32>(dataBytes);
@@ -361,8 +401,8 @@ void IQFile::writeHeader(long long dataBytes)
     }
     h.append("data", 4);
     put32(h, n);
-    m_file.seek(0);
-    m_file.write(h);
+    errno = 0;
+    return m_file.seek(0) && m_file.write(h) == h.size();
 }
 
 } // namespace file

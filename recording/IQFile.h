@@ -22,9 +22,11 @@ namespace file {
 // Producers (the stream thread) hand it blocks of whole 6-byte frames (I then
 // Q, each a signed 24-bit little-endian value); the blocks go into a byte ring
 // under its spin lock and the object's own thread moves them to the file
-// about once a millisecond. `close()` lets the thread write what is still
-// queued, finish the header with the final sizes, times, frequency, rate and
-// preamp correction, and close the file.
+// about once a millisecond. The file carries a whole header from its start,
+// and its sizes are brought up to date about once a second, so a recording
+// cut short by a kill is still a valid file. `close()` lets the thread write
+// what is still queued, finish the header with the final sizes, times,
+// frequency, rate and preamp correction, and close the file.
 //
 // Setup calls (`setFormat`, `open`, `close`, the setters) come from one
 // controlling thread at a time (the owner keeps the object behind a recursive
@@ -73,6 +75,9 @@ public:
     // whole frames that reached the disk, and the thread's finished() has
     // been or will be emitted without a close().
     bool failed() const { return m_failed.load(); }
+    // Why the last open() failed or the last recording ended by itself
+    // ("No space left on device"); empty otherwise. Read after finished().
+    QString failure() const;
 
     // Sample bytes a file may hold before the recording goes on in a new
     // file "<name>_1.wav", "<name>_2.wav", ...: at most what the 32-bit
@@ -113,7 +118,9 @@ protected:
     void run() override;
 
 private:
-    void writeHeader(long long dataBytes);
+    // Writes the header for `dataBytes` sample bytes at the file's start
+    // (the file position is then its end); false with errno set.
+    bool writeHeader(long long dataBytes);
     // Finishes the current file and opens the next numbered one.
     bool rollOver(long long dataBytes);
     bool openFile(const QString& fileName, QIODevice::OpenMode mode);
@@ -134,6 +141,7 @@ private:
     SystemTime m_start;
     SystemTime m_stop;
     QFile m_file;
+    QString m_failure;
     Kestrova::RingBuffer<unsigned char> m_ring;
     std::vector<unsigned char> m_convert;
 };

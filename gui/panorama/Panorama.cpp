@@ -652,8 +652,8 @@ void Panorama::readSettings(QSettings* settings)
             z = 1.0f;
         m_zoomScale.setAll(std::clamp(z, 1.0f, 32.0f));
     }
-    settings->setValue(QStringLiteral("currentDdsPos"), qint64(m_ddsPos.value));
-    settings->setValue(QStringLiteral("currentFilterPos"), qint64(m_filterA.freq.value));
+    // The centre and filter position in force are saved with the rest at
+    // the close (writeSettings); a read never writes the file it reads.
     {
         bool ok = false;
         const int c = settings->value(QStringLiteral("currentCursor"), 1).toInt(&ok);

@@ -871,13 +871,17 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
     HighResTimer::instance()->close();
     stopStatusTexts();
     ManagerLanguages::instance()->writeSettings();
-    MemoryPanel::instance()->saveBase();
+    // What the close cannot save is said in one message at its end.
+    m_collectMessages = true;
     m_closing = true;
     if (DeviceManagerAbstract* h = hub())
         h->m_closing = true;
     changetPower(false);
     m_viewMode = windowStateCode();
     writeSettings();
+    QString reason;
+    if (!MemoryPanel::instance()->saveBase(&reason))
+        tellFileFailure(tr("The memory channels were not saved: %1").arg(reason));
     KeyControl::instance()->setShutDown();
     m_futures->stop();
     LineOutManager::instance()->closeAll();
@@ -888,8 +892,13 @@ void tarvMainWindow::closeEvent(QCloseEvent* event)
     IqServer::instance()->close();
     AudioServer::instance()->close();
     VacManager::instance()->closeAll();
-    EqualizerProfileManager::instance()->writeSettings();
-    TxProcProfileManager::instance()->writeSettings();
+    if (!EqualizerProfileManager::instance()->writeSettings(&reason))
+        tellFileFailure(tr("The equalizer profiles were not saved: %1").arg(reason));
+    if (!TxProcProfileManager::instance()->writeSettings(&reason))
+        tellFileFailure(tr("The transmit processing profiles were not saved: %1").arg(reason));
+    m_collectMessages = false;
+    if (!m_collectedMessages.isEmpty())
+        showMessage(std::exchange(m_collectedMessages, {}).join(QLatin1Char('\n')));
     m_options->close();
     if (m_skimmer)
         m_skimmer->close();
@@ -915,6 +924,10 @@ int tarvMainWindow::windowStateCode()
     return code;
 }
 
+namespace {
+constexpr int pendingMessageDelayMs = 300;
+} // namespace
+
 void tarvMainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -922,7 +935,10 @@ void tarvMainWindow::showEvent(QShowEvent* event)
     if (!qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_RECT"))
         QTimer::singleShot(500, this, &tarvMainWindow::printSeamRects);
     if (!m_pendingMessages.isEmpty()) {
-        QTimer::singleShot(0, this, [this] {
+        // Once the start has ended (the splash screen gone, the window
+        // painted): a box opened from the start's own pass of the events
+        // would hold it up half drawn.
+        QTimer::singleShot(pendingMessageDelayMs, this, [this] {
             const QStringList messages = std::exchange(m_pendingMessages, {});
             for (const QString& text : messages)
                 showMessage(text);
@@ -932,6 +948,10 @@ void tarvMainWindow::showEvent(QShowEvent* event)
 
 void tarvMainWindow::showMessage(const QString& text)
 {
+    if (m_collectMessages) {
+        m_collectedMessages << text;
+        return;
+    }
     if (TestSeam::printMessages()) {
         TestSeam::report(QStringLiteral("message ") + text);
         return;

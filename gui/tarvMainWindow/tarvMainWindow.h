@@ -302,6 +302,10 @@ private:
     int windowStateCode();
     QString settingsFileName() const;
     void tellSaveFailure(const QString& reason);
+    // A file of the user's (memory channels, profiles) that could not be
+    // saved; nothing more is said once the whole settings folder was found
+    // unusable at the start.
+    void tellFileFailure(const QString& text);
     // A warning box on this window (printed instead through the test seam);
     // messages before the window is shown wait for it.
     void showMessage(const QString& text);
@@ -330,6 +334,12 @@ private:
     QString m_settingsName;
     QStringList m_pendingMessages;
     bool m_saveFailureTold = false;
+    // The settings folder cannot take files: said once at the start.
+    bool m_settingsNotKept = false;
+    // While the close saves: messages wait in m_collectedMessages and are
+    // shown as one.
+    bool m_collectMessages = false;
+    QStringList m_collectedMessages;
     bool m_closing = false;
     // Inside the open and start of a power-on, and whether the device
     // refused one of them there.

@@ -12,6 +12,7 @@
 #include "Common.h"
 #include "DeviceControl.h"
 #include "ProfileManager.h"
+#include "SafeSave.h"
 #include "PultexLoader.h"
 #include "TarvSlider.h"
 #include "TestSeam.h"
@@ -107,7 +108,8 @@ void tarvMainWindow::selectProfile(QString name)
 void tarvMainWindow::writeProfile(const QString& name)
 {
     const QString path = profilePath(name);
-    bool created = !path.isEmpty() && QFile::exists(path);
+    const bool existed = !path.isEmpty() && QFile::exists(path);
+    bool created = existed;
     if (!path.isEmpty() && !created) {
         QFile file(path);
         created = file.open(QIODevice::WriteOnly);
@@ -119,49 +121,60 @@ void tarvMainWindow::writeProfile(const QString& name)
                         "and try again."));
         return;
     }
-    QSettings settings(path, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("Profile name"));
-    settings.setValue(QStringLiteral("Name"), name);
-    settings.setValue(QStringLiteral("Date"), QDate::currentDate().toString(Qt::ISODate));
-    settings.endGroup();
-    settings.beginGroup(QStringLiteral("MainWindow"));
-    settings.setValue(QStringLiteral("Geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("State"), m_items->saveState(0));
-    settings.setValue(QStringLiteral("Splitter"), m_splitter->saveState());
-    settings.setValue(QStringLiteral("FullScreen"), m_showNormal->isChecked());
-    settings.endGroup();
-    settings.beginGroup(QStringLiteral("MainControl"));
-    settings.setValue(QStringLiteral("PA_enable"), m_pa->isChecked());
-    settings.setValue(QStringLiteral("MEM"), m_memory->isChecked());
-    settings.setValue(QStringLiteral("Volume"), m_volume->value());
-    settings.setValue(QStringLiteral("Mute"), m_mute->isChecked());
-    settings.setValue(QStringLiteral("Monitor"), m_monitor->value());
-    settings.setValue(QStringLiteral("MonitorEnable"), m_monitorButton->isChecked());
-    settings.setValue(QStringLiteral("MonVAC"), m_monVac->isChecked());
-    settings.setValue(QStringLiteral("MonVACVoice"), m_monVoice->isChecked());
-    settings.setValue(QStringLiteral("SyncDrive"), !m_saveDrive->isChecked());
-    if (m_bandScopeButton->isVisible())
-        settings.setValue(QStringLiteral("BandScope"), m_bandScopeButton->isChecked());
-    settings.setValue(QStringLiteral("Preamps"), m_preampMenu->actions().size());
-    settings.setValue(QStringLiteral("PreampID"), checkedPreamp());
-    if (m_rx2MenuButton->isVisible())
-        settings.setValue(QStringLiteral("Rx2VisibleMode"), m_rx2Actions.indexOf(m_rx2Group->checkedAction()));
-    if (m_rx2Enabled->isVisible())
-        settings.setValue(QStringLiteral("Rx2Enable"), m_rx2Enabled->isChecked());
-    settings.endGroup();
+    QByteArray base;
+    QString why;
+    if (existed && !SafeSave::readWhole(path, &base, &why)) {
+        showMessage(tr("The profile \"%1\" was not saved: %2").arg(name, why));
+        return;
+    }
+    const auto fill = [&](QSettings& settings) {
+        settings.beginGroup(QStringLiteral("Profile name"));
+        settings.setValue(QStringLiteral("Name"), name);
+        settings.setValue(QStringLiteral("Date"), QDate::currentDate().toString(Qt::ISODate));
+        settings.endGroup();
+        settings.beginGroup(QStringLiteral("MainWindow"));
+        settings.setValue(QStringLiteral("Geometry"), saveGeometry());
+        settings.setValue(QStringLiteral("State"), m_items->saveState(0));
+        settings.setValue(QStringLiteral("Splitter"), m_splitter->saveState());
+        settings.setValue(QStringLiteral("FullScreen"), m_showNormal->isChecked());
+        settings.endGroup();
+        settings.beginGroup(QStringLiteral("MainControl"));
+        settings.setValue(QStringLiteral("PA_enable"), m_pa->isChecked());
+        settings.setValue(QStringLiteral("MEM"), m_memory->isChecked());
+        settings.setValue(QStringLiteral("Volume"), m_volume->value());
+        settings.setValue(QStringLiteral("Mute"), m_mute->isChecked());
+        settings.setValue(QStringLiteral("Monitor"), m_monitor->value());
+        settings.setValue(QStringLiteral("MonitorEnable"), m_monitorButton->isChecked());
+        settings.setValue(QStringLiteral("MonVAC"), m_monVac->isChecked());
+        settings.setValue(QStringLiteral("MonVACVoice"), m_monVoice->isChecked());
+        settings.setValue(QStringLiteral("SyncDrive"), !m_saveDrive->isChecked());
+        if (m_bandScopeButton->isVisible())
+            settings.setValue(QStringLiteral("BandScope"), m_bandScopeButton->isChecked());
+        settings.setValue(QStringLiteral("Preamps"), m_preampMenu->actions().size());
+        settings.setValue(QStringLiteral("PreampID"), checkedPreamp());
+        if (m_rx2MenuButton->isVisible())
+            settings.setValue(QStringLiteral("Rx2VisibleMode"), m_rx2Actions.indexOf(m_rx2Group->checkedAction()));
+        if (m_rx2Enabled->isVisible())
+            settings.setValue(QStringLiteral("Rx2Enable"), m_rx2Enabled->isChecked());
+        settings.endGroup();
 
-    m_deviceControl->writeProfile(&settings);
-    m_catLoader->writeProfile(&settings);
-    m_pultexLoader->writeProfile(&settings);
-    m_futures->writeProfile(&settings);
-    SyncControl::instance()->writeProfile(&settings);
-    if (m_skimmer)
-        m_skimmer->writeProfile(&settings);
-    for (tarvReceiverWindow* window : std::as_const(m_receivers))
-        window->writeProfile(&settings);
-    AntSwitcher::instance()->writeProfile(&settings);
-    VacManager::instance()->saveState(settings);
-    settings.sync();
+        m_deviceControl->writeProfile(&settings);
+        m_catLoader->writeProfile(&settings);
+        m_pultexLoader->writeProfile(&settings);
+        m_futures->writeProfile(&settings);
+        SyncControl::instance()->writeProfile(&settings);
+        if (m_skimmer)
+            m_skimmer->writeProfile(&settings);
+        for (tarvReceiverWindow* window : std::as_const(m_receivers))
+            window->writeProfile(&settings);
+        AntSwitcher::instance()->writeProfile(&settings);
+        VacManager::instance()->saveState(settings);
+    };
+    if (!SafeSave::writeSettings(path, fill, &why, base)) {
+        if (!existed)
+            QFile::remove(path);
+        showMessage(tr("The profile \"%1\" was not saved: %2").arg(name, why));
+    }
 }
 
 void tarvMainWindow::readProfile(const QString& name)

@@ -29,6 +29,7 @@
 #include "ProfileManager.h"
 #include "PultexLoader.h"
 #include "QtWait.h"
+#include "SafeSave.h"
 #include "SettingsBackup.h"
 #include "SoundOut.h"
 #include "SkimmerControl.h"
@@ -50,6 +51,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -380,9 +382,21 @@ void tarvMainWindow::readSettings()
 {
     SettingsBackup* backup = SettingsBackup::instance();
     backup->setSettingsFile(Common::settingsPath() + "/" + settingsFileName());
+    const QString problem = SafeSave::folderProblem(Common::settingsPath());
+    if (!problem.isEmpty() && !m_settingsNotKept) {
+        // Said once; the saves of this run then fail without a word more.
+        m_settingsNotKept = true;
+        m_saveFailureTold = true;
+        TARV_WARNING() << " Settings will not be kept: " << problem;
+        showMessage(tr("The settings of this run will not be kept: %1.").arg(problem));
+    }
     QString reason;
     if (!backup->init(&reason))
         tellSaveFailure(reason);
+    if (!backup->setAside().isEmpty())
+        showMessage(tr("The settings file could not be read: it was kept as %1, and the program starts with "
+                       "its default settings and saves them afresh.")
+                        .arg(QDir::toNativeSeparators(backup->setAside())));
 
     QSettings settings(backup->readFile(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
@@ -419,6 +433,12 @@ void tarvMainWindow::changedDefaultSettings()
         QFile::remove(file);
     Qt::qWait(200ms);
     readSettings();
+}
+
+void tarvMainWindow::tellFileFailure(const QString& text)
+{
+    if (!m_settingsNotKept)
+        showMessage(text);
 }
 
 void tarvMainWindow::tellSaveFailure(const QString& reason)

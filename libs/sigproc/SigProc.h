@@ -8,6 +8,7 @@
 #include "Vector.h"
 #include "VectorPath.h"
 
+#include <functional>
 #include <string>
 
 namespace sigproc {
@@ -25,8 +26,11 @@ void init();
 // processor (a damaged, truncated or foreign file is ignored: false, and
 // nothing of it is used). saveWisdom writes what is known now (at once,
 // through a file beside it that is renamed over it), unless it is what was
-// loaded or saved last; false when the file cannot be written.
+// loaded or saved last; false when the file cannot be written. `write`,
+// when given, replaces the file by the text instead (the program's own
+// checked save) and answers whether it did.
+using WisdomWriter = std::function<bool(const std::string& path, const std::string& text)>;
 bool loadWisdom(const std::string& path);
-bool saveWisdom(const std::string& path);
+bool saveWisdom(const std::string& path, const WisdomWriter& write = {});
 
 } // namespace sigproc

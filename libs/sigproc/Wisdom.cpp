@@ -157,7 +157,7 @@ bool loadWisdom(const std::string& path)
     return ok;
 }
 
-bool saveWisdom(const std::string& path)
+bool saveWisdom(const std::string& path, const WisdomWriter& write)
 {
     std::string text;
     {
@@ -165,6 +165,13 @@ bool saveWisdom(const std::string& path)
         text = exportAll();
         if (lastKnown().path == path && text == lastKnown().text)
             return true;
+    }
+    if (write) {
+        if (!write(path, text))
+            return false;
+        std::lock_guard<std::mutex> guard(fftPlannerLock());
+        lastKnown() = {path, text};
+        return true;
     }
     // Written beside the file and renamed over it: a reader never sees
     // half a file.

@@ -35,6 +35,8 @@ private slots:
     void firstStartWritesDefaults();
     void countryClamped_data();
     void countryClamped();
+    void switchTexts_data();
+    void switchTexts();
     void regionOfCountry_data();
     void regionOfCountry();
     void edges_data();
@@ -71,8 +73,9 @@ void tst_bandplan::countryClamped_data()
 {
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("country");
-    QTest::newRow("below 0") << -7 << 0;
-    QTest::newRow("above the last") << 400 << 261;
+    // A number that is no country is refused: the system's country is taken.
+    QTest::newRow("below 0") << -7 << int(QLocale::system().country());
+    QTest::newRow("above the last") << 400 << int(QLocale::system().country());
     QTest::newRow("in range") << 224 << 224;
 }
 
@@ -83,8 +86,38 @@ void tst_bandplan::countryClamped()
     storeItu(stored, false, false);
     AR plan;
     QCOMPARE(int(plan.country()), country);
-    // An existing file is written back at once, with the clamped value.
+    // An existing file is written back at once, with the value taken.
     QCOMPARE(QSettings(ituFile(), QSettings::IniFormat).value("ITU/Country").toInt(), country);
+}
+
+void tst_bandplan::switchTexts_data()
+{
+    QTest::addColumn<QString>("text"); // Band11M as the file holds it
+    QTest::addColumn<bool>("on");
+    QTest::newRow("true") << "true" << true;
+    QTest::newRow("false") << "false" << false;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("0") << "0" << false;
+    // Neither yes nor no: the default (off), not a guess.
+    QTest::newRow("maybe") << "maybe" << false;
+    QTest::newRow("2") << "2" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_bandplan::switchTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, on);
+    {
+        QFile file(ituFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[ITU]\nBand11M=" + text.toUtf8() + "\nBand60M=false\nCountry=224\n");
+    }
+    if (text != "true" && text != "false" && text != "1" && text != "0")
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Band11M=.* is not true or false"));
+    AR plan;
+    QCOMPARE(plan.avalible11M(QLocale::Germany), on);
+    QCOMPARE(QSettings(ituFile(), QSettings::IniFormat).value("ITU/Band11M").toBool(), on);
 }
 
 void tst_bandplan::regionOfCountry_data()

@@ -515,6 +515,62 @@ private slots:
         stream.join();
         QCOMPARE(voice.droppedBlocks(), 0ul);
     }
+
+    // The start looks at the message file and makes none: an empty file
+    // (no message) goes, a message stays as it is.
+    void fileAtOpen_data()
+    {
+        QTest::addColumn<int>("bytes"); // the file before; -1: none
+        QTest::addColumn<bool>("exists"); // after open()
+        QTest::newRow("no file") << -1 << false;
+        QTest::newRow("an empty file") << 0 << false;
+        QTest::newRow("a message") << 72 + 16 * 10 << true;
+    }
+    void fileAtOpen()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, exists);
+        voiceRecorder voice(1);
+        QFile::remove(voice.fileName());
+        if (bytes == 0)
+            QVERIFY(QFile(voice.fileName()).open(QIODevice::WriteOnly));
+        else if (bytes > 0)
+            writeMessage(voice.fileName(), 10, 160);
+        QVERIFY(voice.open());
+        QCOMPARE(QFile::exists(voice.fileName()), exists);
+        if (exists)
+            QCOMPARE(QFileInfo(voice.fileName()).size(), qint64(bytes));
+        QFile::remove(voice.fileName());
+    }
+
+    // While a message is recorded its header's length follows the samples
+    // in the file, so a kill leaves a message of its true length.
+    void lengthWhileRecording()
+    {
+        voiceRecorder voice(0);
+        QVERIFY(voice.open());
+        QVERIFY(voice.onRec(true));
+        std::vector<COMPLEX> block(packet);
+        for (int b = 0; b < 50; ++b) {
+            for (auto& x : block)
+                x = COMPLEX{0.5, 0.0};
+            voice.process(block.data(), packet, false);
+        }
+        qint64 length = 0, size = 0;
+        // The writer brings the length up to date about once a second.
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile file(voice.fileName());
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray header = file.read(72);
+            size = file.size();
+            length = header.size() == 72 ? qFromLittleEndian<qint64>(header.constData() + 64) : 0;
+            return length > 0 && size == 72 + length;
+        }, 20000));
+        QCOMPARE(length, qint64(50) * packet * 16);
+        QVERIFY(voice.isRec());
+        QVERIFY(voice.onRec(false));
+    }
 };
 
 QTEST_MAIN(tst_kalyx2_voice)

@@ -22,6 +22,12 @@
 
 namespace {
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 using Frame = std::tuple<float*, float*, unsigned long>;
 using TxFrame = std::tuple<float*, float*, size_t>;
 
@@ -1319,6 +1325,7 @@ void TestPanoramaModel::settingsRead()
         if (!key.isEmpty())
             s.setValue(QStringLiteral("Receiver0/Panorama/") + key, stored);
     }
+    const QByteArray before = fileBytes(path);
     PanoramaHost h;
     Panorama& p = h.pan();
     p.setCenterFreq(7074000);
@@ -1336,9 +1343,11 @@ void TestPanoramaModel::settingsRead()
     QVERIFY(got.contains(field));
     QCOMPARE(got.value(field), expected);
     QCOMPARE(p.zoomScale().target, p.zoomScale().value);
-    // The read rewrites the present centre and filter position.
-    QCOMPARE(s.value(QStringLiteral("Receiver0/Panorama/currentDdsPos")).toLongLong(), -70740000LL);
-    QCOMPARE(s.value(QStringLiteral("Receiver0/Panorama/currentFilterPos")).toLongLong(), 15000LL);
+    // The read sets nothing on the settings it reads: the file stays as it was.
+    QVERIFY(!s.contains(QStringLiteral("Receiver0/Panorama/currentDdsPos")));
+    QVERIFY(!s.contains(QStringLiteral("Receiver0/Panorama/currentFilterPos")));
+    s.sync();
+    QCOMPARE(fileBytes(path), before);
 }
 
 void TestPanoramaModel::settingsRoundTrip()

@@ -3,6 +3,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QLockFile>
+#include <QSysInfo>
 #include <QFile>
 #include <QRect>
 #include <QSettings>
@@ -446,16 +448,31 @@ void tst_settings_backup::leftoversRemovedAtStart()
 {
     // What a save killed half-way leaves: temporary files of the three
     // files, and of QSettings writing the scratch copy.
+    // Besides: what QSettings left writing a file in place (its temporary
+    // file and a lock of a process that is gone), and the temporary files
+    // of the other files the program keeps in the folder.
     const QStringList ours{"options.ini.tmp-abc123", "options.ini.back.tmp-Zy9x8w",
                            "options.ini.back.tmp-Zy9x8w.Qw3rTy", "options.ini.back.tmp-Zy9x8w.lock",
-                           "options.ini.back.md5.tmp-000000"};
-    const QStringList kept{"options.ini2.ini.tmp-abc123", "other.ini.back.tmp-abc123", "options.ini.tmp"};
+                           "options.ini.back.md5.tmp-000000", "options.ini.back.Ab3dE9", "options.ini.back.lock",
+                           "mem_base.ini.x1Y2z3", "tx_proc_profiles.ini.new", "tx_equalizer_profiles.ini.tmp-q1w2e3",
+                           "fft-wisdom.txt.new", "itu.ini.lock"};
+    // The user's own copies, and a lock a live process holds.
+    const QStringList kept{"options.ini2.ini.tmp-abc123", "other.ini.back.tmp-abc123", "options.ini.tmp",
+                           "options.ini.bak", "mem_base.ini.1", "options.ini.damaged-20260101-120000",
+                           "mem_base.ini.backup", "options.ini.Before", "tx_proc_profiles.ini.202601",
+                           "lang.ini.lock"};
+    const QByteArray deadLock = "999999999\nTarvos2\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     for (const QString& f : ours + kept)
-        writeAll(m_dir->path() + "/" + f, "x");
+        writeAll(m_dir->path() + "/" + f, f.endsWith(".lock") ? deadLock : QByteArray("x"));
+    QFile::remove(m_dir->path() + "/lang.ini.lock");
+    QLockFile live(m_dir->path() + "/lang.ini.lock");
+    QVERIFY(live.tryLock(0));
     writeOldState();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Removed .*, left by a save that was cut short"));
     QVERIFY(m_backup->init());
     QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
     QStringList expected = kept + QStringList{"options.ini", "options.ini.back", "options.ini.back.md5"};
+    live.unlock();
     left.sort();
     expected.sort();
     QCOMPARE(left, expected);

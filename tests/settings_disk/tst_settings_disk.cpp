@@ -206,9 +206,13 @@ void tst_settings_disk::programOnFullDisk()
     QVERIFY(r.seamReported("main window shown"));
     QCOMPARE(contents(box.file("options.ini")), before);
     QCOMPARE(leftovers(box.settings()), QStringList());
-    // Told once, though the start and the save at close both failed.
+    // Told once, though the start and the save at close both failed; what
+    // else the close could not save (the profiles it rewrites) is told in
+    // one more message.
     QCOMPARE(r.seamCount("message Failed to save the settings: No space left on device"), 1);
-    QCOMPARE(r.seamCount("message "), 1);
+    const int others = r.seamCount("message The equalizer profiles were not saved: ");
+    QVERIFY(others <= 1);
+    QCOMPARE(r.seamCount("message "), 1 + others);
 
     // With room again the next start comes up with the settings, whole.
     QVERIFY(QFile::remove(box.file("filler")));

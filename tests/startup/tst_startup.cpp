@@ -434,13 +434,16 @@ void tst_startup::logfileSwitch()
 void tst_startup::logSetupFailure()
 {
     Sandbox box;
-    // A folder where the log file belongs: it can be neither deleted nor opened.
+    // A folder where the log file belongs: it can be neither deleted nor
+    // opened. The program runs on and logs to standard error instead.
     QVERIFY(QDir().mkpath(box.file("logfile.log")));
     const Run r = run(m_app.program(), box, {});
     QVERIFY2(r.finished, qPrintable(r.failure));
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.out.startsWith("any failed: "), qPrintable(r.out));
-    QVERIFY(!r.seamReported("main window shown"));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(!r.out.contains("any failed: "), qPrintable(r.out));
+    QVERIFY(r.seamReported("main window shown"));
+    QVERIFY2(r.err.contains("The log goes to standard error: "), qPrintable(r.err.right(2000)));
+    QVERIFY(r.err.contains(" started: debug "));
 }
 
 void tst_startup::startupTimes_data()

@@ -3,6 +3,7 @@
 // profile menu built by TxGuiProfileControl.
 
 #include "EqualizerProfileManager.h"
+#include "SafeSave.h"
 #include "TxGuiProfileControl.h"
 #include "TxProcProfileManager.h"
 
@@ -20,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <cerrno>
 #include <unistd.h>
 
 class TestTxProfiles : public QObject
@@ -60,6 +62,31 @@ private slots:
 };
 
 namespace {
+
+// A disk that fills up during a save: the file QSettings writes is cut to
+// `kept` bytes, as a full disk cuts it without QSettings noticing, and
+// every write after it fails with ENOSPC.
+class DiskFull : public SafeSave::FileCalls
+{
+public:
+    explicit DiskFull(qint64 kept) : m_kept(kept) {}
+    qint64 write(int, const char*, qint64) override
+    {
+        failed = true;
+        errno = ENOSPC;
+        return -1;
+    }
+    void settingsWritten(const QString& path) override
+    {
+        failed = true;
+        if (::truncate(QFile::encodeName(path).constData(), m_kept) != 0)
+            qFatal("cannot cut %s", qPrintable(path));
+    }
+    bool failed = false;
+
+private:
+    qint64 m_kept;
+};
 
 QString write(const QTemporaryDir& dir, const char* name, const QByteArray& text)
 {
@@ -321,14 +348,14 @@ void TestTxProfiles::equalizerFileReadByConfigparser()
 
 void TestTxProfiles::failedSaveKeepsOldFile_data()
 {
-    QTest::addColumn<QString>("blocked"); // made a folder, relative to the store's file
-    QTest::newRow("the new file's place") << ".new";
-    QTest::newRow("a folder in the new file's place with content") << ".new/inside";
+    QTest::addColumn<qint64>("kept"); // bytes of the new file that reach the disk
+    QTest::newRow("nothing written") << qint64(0);
+    QTest::newRow("cut in the first record") << qint64(30);
 }
 
 void TestTxProfiles::failedSaveKeepsOldFile()
 {
-    QFETCH(QString, blocked);
+    QFETCH(qint64, kept);
     QTemporaryDir dir;
     const QByteArray old("[General]\ntx_profiles=1\n[0]\nname=Old\n");
     const QString path = write(dir, "tx_proc_profiles.ini", old);
@@ -337,10 +364,13 @@ void TestTxProfiles::failedSaveKeepsOldFile()
     TxProcProfileItem item;
     item.setName(QStringLiteral("New"));
     QVERIFY(store.append(item));
-    QVERIFY(QDir().mkpath(path + blocked));
-
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Profiles not saved: ")));
-    QVERIFY(!store.writeSettings());
+    DiskFull full(kept);
+    SafeSave::setFileCalls(&full);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Profiles not saved: .*")));
+    const bool saved = store.writeSettings();
+    SafeSave::setFileCalls(nullptr);
+    QVERIFY(!saved);
+    QVERIFY(full.failed);
     QCOMPARE(contents(path), old);
     QCOMPARE(contents(leftover), QByteArray("kept"));
     // The store still holds both records.
@@ -786,9 +816,13 @@ void TestTxProfiles::stalledSaveKeepsOldFile()
     saver.start(QStringLiteral(TX_PROFILES_SAVER), {QStringLiteral("once"), path});
     QVERIFY(saver.waitForStarted(60000));
     QByteArray seen;
-    QTRY_VERIFY_WITH_TIMEOUT((seen += saver.readAll()).contains("test seam: profile save stalled"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT((seen += saver.readAll()).contains("test seam: profile save stalled")
+                                 && seen.indexOf('\n', seen.indexOf("profile save stalled")) > 0, 60000);
     // The new file is complete beside the old one.
-    QCOMPARE(TxProcProfileManager(path + QStringLiteral(".new")).profilesNames().size(), 200);
+    const QByteArray stalled = seen.mid(seen.indexOf("profile save stalled"));
+    const QString fresh = QString::fromUtf8(stalled.left(stalled.indexOf('\n')).split(' ').last());
+    QVERIFY2(fresh.startsWith(path + QStringLiteral(".tmp-")), qPrintable(fresh));
+    QCOMPARE(TxProcProfileManager(fresh).profilesNames().size(), 200);
     saver.kill();
     QVERIFY(saver.waitForFinished(60000));
     QProcess cmp;
@@ -798,7 +832,7 @@ void TestTxProfiles::stalledSaveKeepsOldFile()
     // The next save removes the leftover and replaces the file.
     TxProcProfileManager store(path);
     QVERIFY(store.writeSettings());
-    QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
+    QVERIFY(!QFile::exists(fresh));
 }
 
 void TestTxProfiles::readOnlyFolderKeepsOldFile()

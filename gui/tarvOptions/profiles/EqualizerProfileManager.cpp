@@ -69,9 +69,9 @@ void EqualizerProfileManager::readSettings()
     });
 }
 
-bool EqualizerProfileManager::writeSettings() const
+bool EqualizerProfileManager::writeSettings(QString* error) const
 {
-    return m_items.write(m_path, equalizerCountKey, &EqualizerProfileManager::writeItem);
+    return m_items.write(m_path, equalizerCountKey, &EqualizerProfileManager::writeItem, error);
 }
 
 EqualizerProfileItem EqualizerProfileManager::readItem(const QSettings& s)

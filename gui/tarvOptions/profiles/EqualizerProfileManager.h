@@ -39,7 +39,8 @@ public:
 
     // Replaces the file with every record, the default included, in one
     // step; a failure keeps the old file, is logged and gives false.
-    bool writeSettings() const;
+    // False, with the reason in `error`, when the file could not be saved.
+    bool writeSettings(QString* error = nullptr) const;
 
     static EqualizerProfileItem readItem(const QSettings& settings);
     static void writeItem(QSettings& settings, const EqualizerProfileItem& item);

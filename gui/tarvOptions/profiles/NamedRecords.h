@@ -80,7 +80,7 @@ public:
 
     // Replaces the file with every record in store order, in one step.
     template <class Write>
-    bool write(const QString& path, const QString& countKey, Write writeItem) const
+    bool write(const QString& path, const QString& countKey, Write writeItem, QString* error = nullptr) const
     {
         return ProfileFile::replace(path, [&](QSettings& settings) {
             settings.setValue(countKey, m_items.size());
@@ -89,7 +89,7 @@ public:
                 writeItem(settings, m_items.at(i));
                 settings.endGroup();
             }
-        });
+        }, error);
     }
 
 private:

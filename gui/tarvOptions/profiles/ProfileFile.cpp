@@ -1,5 +1,6 @@
 #include "ProfileFile.h"
 
+#include "SafeSave.h"
 #include "TestSeam.h"
 
 #include <QDir>
@@ -8,94 +9,41 @@
 #include <QSettings>
 #include <QtDebug>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace ProfileFile {
 
-namespace {
-
-bool fail(QString* error, const QString& text)
-{
-    qWarning("Profiles not saved: %s", qPrintable(text));
-    if (error)
-        *error = text;
-    return false;
-}
-
-// Flushes a written file's data to the disk.
-bool syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Makes a finished rename durable; a folder that cannot be opened for this
-// only loses that guarantee.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
-
-QString temporaryPath(const QString& path)
-{
-    return path + QStringLiteral(".new");
-}
-
 bool replace(const QString& path, const std::function<void(QSettings&)>& fill, QString* error)
 {
+    const auto fail = [error](const QString& text) {
+        qWarning("Profiles not saved: %s", qPrintable(text));
+        if (error)
+            *error = text;
+        return false;
+    };
     const QFileInfo target(path);
     const QDir folder = target.absoluteDir();
     if (!folder.exists() && !QDir().mkpath(folder.absolutePath()))
-        return fail(error, QStringLiteral("cannot create the folder %1").arg(folder.absolutePath()));
+        return fail(QStringLiteral("cannot create the folder %1").arg(folder.absolutePath()));
     if (target.isDir())
-        return fail(error, QStringLiteral("%1 is a folder").arg(path));
+        return fail(QStringLiteral("%1 is a folder").arg(path));
 
-    const QString fresh = temporaryPath(path);
-    // A leftover of a save that was stopped is the only file removed.
-    if (QFileInfo(fresh).isFile())
-        QFile::remove(fresh);
-    {
-        QSettings settings(fresh, QSettings::IniFormat);
-        fill(settings);
-        settings.sync();
-        if (settings.status() != QSettings::NoError || !QFileInfo(fresh).isFile()) {
-            QFile::remove(fresh);
-            return fail(error, QStringLiteral("cannot write %1").arg(fresh));
-        }
-    }
-    if (!syncFile(fresh)) {
-        const int code = errno;
-        QFile::remove(fresh);
-        return fail(error, QStringLiteral("cannot flush %1 (%2)").arg(fresh, QString::fromLocal8Bit(std::strerror(code))));
-    }
+    // What a save that was stopped left beside the file is the only other
+    // file removed.
+    SafeSave::removeStale({path});
+    QString prepared, step, why;
+    QByteArray bytes;
+    if (!SafeSave::prepareSettings(path, QByteArray(), fill, &prepared, &bytes, &step, &why))
+        return fail(QStringLiteral("cannot write %1 (%2)").arg(path, why));
     if (TestSeam::stallBeforeProfileRename()) {
-        TestSeam::report(QStringLiteral("profile save stalled before replacing %1").arg(path));
+        TestSeam::report(QStringLiteral("profile save stalled before replacing %1 by %2").arg(path, prepared));
         for (;;)
             ::pause();
     }
-    // rename(2) replaces the target atomically; QFile::rename refuses an
-    // existing target.
-    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
-        const int code = errno;
-        QFile::remove(fresh);
-        return fail(error, QStringLiteral("cannot replace %1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(code))));
+    if (!SafeSave::renameOver(prepared, path, &why)) {
+        QFile::remove(prepared);
+        return fail(QStringLiteral("cannot replace %1 (%2)").arg(path, why));
     }
-    syncFolder(folder.absolutePath());
     return true;
 }
 

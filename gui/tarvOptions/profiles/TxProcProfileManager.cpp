@@ -70,9 +70,9 @@ void TxProcProfileManager::readSettings()
     });
 }
 
-bool TxProcProfileManager::writeSettings() const
+bool TxProcProfileManager::writeSettings(QString* error) const
 {
-    return m_items.write(m_path, txCountKey, &TxProcProfileManager::writeItem);
+    return m_items.write(m_path, txCountKey, &TxProcProfileManager::writeItem, error);
 }
 
 QString TxProcProfileManager::readItem(const QSettings& s, TxProcProfileItem* item)

@@ -40,7 +40,8 @@ public:
     // Replaces the file with every record in store order, in one step (a
     // kill or a full disk leaves the old file whole); a failure keeps the old
     // file, is logged and gives false. Other files beside it stay.
-    bool writeSettings() const;
+    // False, with the reason in `error`, when the file could not be saved.
+    bool writeSettings(QString* error = nullptr) const;
 
     // One record from the current group of `settings` into `item`, which
     // keeps what the group has no key for; a missing key takes the file's

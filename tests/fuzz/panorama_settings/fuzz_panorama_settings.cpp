@@ -74,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settings.beginGroup(QStringLiteral("Receiver0"));
         p.readSettings(&settings);
         settings.endGroup();
-        if (settings.value(QStringLiteral("Receiver0/Panorama/currentDdsPos")).toLongLong() != p.ddsPos().value)
+    }
+    {
+        // A read never writes the file it reads.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != text)
             std::abort();
     }
     QFile::remove(path);

@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -24,6 +25,8 @@ using Sample = Kestrova::complex<double>;
 constexpr int sampleBytes = 16;           // two doubles per sample
 constexpr unsigned copyCapacity = 16384;  // largest block copied at once
 constexpr auto writerPeriod = std::chrono::milliseconds(10);
+// How often the header's length is brought up to date while recording.
+constexpr auto lengthPeriod = std::chrono::milliseconds(1000);
 
 static_assert(sizeof(Sample) == sampleBytes, "a sample is stored as two doubles");
 
@@ -64,8 +67,7 @@ voiceRecorder::~voiceRecorder()
     if (m_rec) {
         stopWriter();
         drainRing();
-        m_file.seek(0);
-        m_file.write(makeHeader(m_dataBytes));
+        writeLength();
         m_rec = false;
     }
     if (m_file.isOpen())
@@ -88,11 +90,28 @@ bool voiceRecorder::open()
     if (m_file.isOpen())
         m_file.close();
     m_file.setFileName(fileName());
+    const QFileInfo file(m_file.fileName());
     // A fresh settings folder has no voice folder yet; without it every
     // first start would report the file as unusable.
-    QDir().mkpath(QFileInfo(m_file.fileName()).absolutePath());
-    if (m_file.open(QIODevice::ReadWrite)) {
+    QDir().mkpath(file.absolutePath());
+    // An empty file holds no message (a recording that never began, or the
+    // file an earlier version created at every start): it goes.
+    if (file.isFile() && file.size() == 0)
+        QFile::remove(file.absoluteFilePath());
+    // A missing file is made by the first recording, not here; a folder
+    // that cannot take it is said then (the start has told of a settings
+    // folder that takes no file already).
+    if (!QFileInfo::exists(file.absoluteFilePath())) {
+        const QFileInfo folder(file.absolutePath());
+        m_open = folder.isDir() && folder.isWritable();
+        if (!m_open)
+            qWarning().noquote() << QStringLiteral("VoiceRecorder%1 : %2 cannot take a message").arg(m_index).arg(folder.filePath());
+        return m_open;
+    }
+    const bool usable = m_file.open(QIODevice::ReadOnly);
+    if (m_file.isOpen())
         m_file.close();
+    if (usable) {
         m_open = true;
         return true;
     }
@@ -123,6 +142,8 @@ QByteArray voiceRecorder::makeHeader(qint64 dataBytes) const
 
 void voiceRecorder::drainRing()
 {
+    if (!m_writeError.isEmpty())
+        return;
     for (;;) {
         const unsigned stored = m_ring->stored();
         if (stored == 0)
@@ -131,16 +152,54 @@ void voiceRecorder::drainRing()
         if (!m_ring->read(m_drain.data(), static_cast<int>(take)))
             return;
         const qint64 bytes = static_cast<qint64>(take) * sampleBytes;
-        if (m_file.write(reinterpret_cast<const char*>(m_drain.data()), bytes) == bytes)
-            m_dataBytes += bytes;
+        errno = 0;
+        if (m_file.write(reinterpret_cast<const char*>(m_drain.data()), bytes) != bytes) {
+            // The message ends with the last whole write; the header counts
+            // what is in the file, and the user is told.
+            m_writeError = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+            m_file.resize(headerSize + m_dataBytes);
+            QMetaObject::invokeMethod(this, &voiceRecorder::endFailedRecording, Qt::QueuedConnection);
+            return;
+        }
+        m_dataBytes += bytes;
     }
+}
+
+void voiceRecorder::writeLength()
+{
+    // The header's length follows the samples, so a message cut short by a
+    // kill still says how long it is.
+    const QByteArray header = makeHeader(m_dataBytes);
+    if (!m_file.seek(0) || m_file.write(header) != header.size() || !m_file.seek(headerSize + m_dataBytes)) {
+        if (m_writeError.isEmpty()) {
+            m_writeError = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+            QMetaObject::invokeMethod(this, &voiceRecorder::endFailedRecording, Qt::QueuedConnection);
+        }
+    }
+}
+
+void voiceRecorder::endFailedRecording()
+{
+    if (!m_rec)
+        return;
+    onRec(false); // the writer has ended when this returns
+    const QString reason = m_writeError;
+    qWarning().noquote() << QStringLiteral("VoiceRecorder%1 : writing %2 failed: %3").arg(m_index).arg(fileName(), reason);
+    DeviceMessage::warning(mainWindow(), QStringLiteral("RX ") + QString::number(m_index) + QStringLiteral(": ")
+                                             + tr("The voice message was not recorded to its end: %1").arg(reason));
 }
 
 void voiceRecorder::writerLoop()
 {
+    auto lastLength = std::chrono::steady_clock::now();
     while (!m_writerQuit.load()) {
         std::this_thread::sleep_for(writerPeriod);
         drainRing();
+        const auto now = std::chrono::steady_clock::now();
+        if (m_writeError.isEmpty() && now - lastLength >= lengthPeriod) {
+            lastLength = now;
+            writeLength();
+        }
     }
 }
 
@@ -161,15 +220,25 @@ bool voiceRecorder::onRec(bool on)
         if (m_file.isOpen())
             m_file.close();
         m_file.setFileName(fileName());
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Unbuffered: a write the disk refuses is seen at once.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             m_open = false;
             DeviceMessage::critical(mainWindow(), tr("Can't open a file for writing!"));
             emit stateRec(m_index, false);
             qWarning() << "VoiceRecorder : can't open a file for writing!";
             return false;
         }
-        m_file.write(makeHeader(0)); // completed when the recording ends
         m_dataBytes = 0;
+        m_writeError.clear();
+        if (m_file.write(makeHeader(0)) != headerSize) { // brought up to date as it grows
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+            m_file.close();
+            QFile::remove(fileName());
+            m_open = false;
+            DeviceMessage::critical(mainWindow(), tr("Can't open a file for writing!") + QStringLiteral(" ") + reason);
+            emit stateRec(m_index, false);
+            return false;
+        }
         m_dropped = 0;
         m_ring->clear();
         m_writerQuit = false;
@@ -187,8 +256,7 @@ bool voiceRecorder::onRec(bool on)
         }
         stopWriter();
         drainRing();
-        m_file.seek(0);
-        m_file.write(makeHeader(m_dataBytes));
+        writeLength();
         m_file.close();
         m_open = false;
         if (m_dropped > 0)

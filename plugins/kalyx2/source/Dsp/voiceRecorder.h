@@ -55,9 +55,11 @@ public:
 
     // The message file of this transceiver.
     QString fileName() const;
-    // True when the message file can be opened for reading and writing
-    // (it is created when missing); otherwise shows the critical message
-    // "RX <n>: Can't open voice wave file." and answers false.
+    // True when the message file can be read, or, when there is none, its
+    // folder can take it (the first recording makes it; an empty file is
+    // removed). A message file that cannot be read shows the critical
+    // message "RX <n>: Can't open voice wave file." and answers false; a
+    // folder that cannot take a new one answers false with a warning only.
     bool open();
     bool isOpen() const { return m_open; }
     bool isPlay() const { return m_play; }
@@ -102,6 +104,11 @@ private:
     // Writes what the ring holds to the file; the writer thread, or the GUI
     // thread once the writer has ended.
     void drainRing();
+    // The header with the length recorded so far; the position is then the
+    // file's end.
+    void writeLength();
+    // A write the disk refused ends the recording and tells the user why.
+    void endFailedRecording();
     void stopWriter();
 
     const unsigned int m_index;
@@ -115,6 +122,9 @@ private:
     // GUI thread and writer thread only (never both at once).
     QFile m_file;
     qint64 m_dataBytes = 0;
+    // Why the file took no more (set by the writer thread, read after it
+    // handed over).
+    QString m_writeError;
     std::vector<Kestrova::complex<double>> m_drain;
 
     // Recording hand-over.

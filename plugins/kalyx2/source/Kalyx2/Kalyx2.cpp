@@ -9,6 +9,7 @@
 #include "BridgeAbstract.h"
 #include "Common.h"
 #include "DeviceManagerAbstract.h"
+#include "DeviceMessage.h"
 #include "Control/Control/ControlKalyx2.h"
 #include "Control/MonControl/MonControl.h"
 #include "Control/MonControl/MonitorEngineAbstract.h"
@@ -232,11 +233,16 @@ bool Kalyx2::init(BridgeAbstract& bridge, QLayout* layout, bool debug, bool admi
     m_iqFiles.clear();
     for (unsigned i = 0; i < deviceReceivers; ++i) {
         m_iqFiles.push_back(zq::memory::make_safe_ptr<zq::file::IQFile>());
-        // A recording the file system ended (full disk) shows as stopped.
+        // A recording the file system ended (full disk) shows as stopped,
+        // and the user is told why.
         QPointer<zq::file::IQFile> file = m_iqFiles.back().get();
         connect(file.data(), &QThread::finished, this, [this, file, i] {
-            if (file && file->failed())
-                emit sWriteIQ(false, static_cast<int>(i));
+            if (!file || !file->failed())
+                return;
+            emit sWriteIQ(false, static_cast<int>(i));
+            const QStringList names = file->fileNames();
+            DeviceMessage::warning(messageParent(), tr("The IQ recording %1 ended: %2")
+                                                        .arg(names.isEmpty() ? QString() : names.last(), file->failure()));
         }, Qt::QueuedConnection);
     }
     m_control->setWriterIQ(m_iqFiles);

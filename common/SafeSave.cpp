@@ -1,0 +1,401 @@
+#include "SafeSave.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SafeSave {
+
+namespace {
+
+// Temporary files are the target's name, this mark and six random letters.
+const QLatin1String tempMark(".tmp-");
+constexpr int tempRandom = 6;
+
+FileCalls g_systemCalls;
+FileCalls* g_calls = &g_systemCalls;
+
+QByteArray nativeName(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SafeSave", text);
+}
+
+// Removes a temporary file when it goes out of scope, unless released.
+class RemoveOnExit
+{
+public:
+    explicit RemoveOnExit(QString path = QString()) : m_path(std::move(path)) {}
+    ~RemoveOnExit()
+    {
+        if (!m_path.isEmpty())
+            ::unlink(nativeName(m_path).constData());
+    }
+    void release() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+// A new empty file beside `target` (created, never an existing one), open
+// for writing, with the permissions of `target` when that exists.
+int createTemp(const QString& target, QString* path, QString* reason)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = tempName(target);
+        const int fd = ::open(nativeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::stat(nativeName(target).constData(), &st) == 0)
+                ::fchmod(fd, st.st_mode & 07777);
+            *path = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            *reason = errorText(errno);
+            return -1;
+        }
+    }
+    *reason = tr("no free name for a temporary file");
+    return -1;
+}
+
+// Writes all of `data`, syncs it to disk when asked and closes `fd`; every
+// step is checked. `fd` is closed in any case.
+bool finish(int fd, const QByteArray& data, bool sync, QString* reason)
+{
+    const char* next = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const qint64 written = g_calls->write(fd, next, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            *reason = written < 0 ? errorText(errno) : tr("nothing could be written");
+            g_calls->close(fd);
+            return false;
+        }
+        // A short write is followed by a write of the rest, which then
+        // reports why it failed.
+        next += written;
+        left -= written;
+    }
+    if (sync && g_calls->sync(fd) != 0) {
+        *reason = errorText(errno);
+        g_calls->close(fd);
+        return false;
+    }
+    if (g_calls->close(fd) != 0) {
+        *reason = errorText(errno);
+        return false;
+    }
+    return true;
+}
+
+// Makes a rename in `path`'s folder last; failing that only risks the old
+// name after a power loss.
+void syncFolder(const QString& path)
+{
+    const int fd = ::open(nativeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QByteArray streamed(const QVariant& value)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << value;
+    return bytes;
+}
+
+// Whether `stored`, as read back from the file, can be the value `meant`
+// that was set. Plain values and lists of them come back as text, others
+// with their type; what cannot be compared counts as found (a file cut short
+// shows in its missing keys and line end anyway).
+bool sameValue(const QVariant& meant, const QVariant& stored)
+{
+    if (meant.userType() == stored.userType())
+        return meant == stored || streamed(meant) == streamed(stored);
+    if (stored.userType() == QMetaType::QString && meant.canConvert<QString>())
+        return meant.toString() == stored.toString();
+    if (stored.userType() == QMetaType::QStringList && meant.canConvert<QStringList>())
+        return meant.toStringList() == stored.toStringList();
+    return true;
+}
+
+// Whether the file QSettings wrote (`bytes`, parsed into `settings`) holds
+// exactly the keys and values `meant`. QSettings ends every line of its
+// files, so a file cut anywhere but after a line lacks its last line end;
+// one cut after a line lacks keys.
+bool holdsExactly(const QByteArray& bytes, const QSettings& settings, const QHash<QString, QVariant>& meant)
+{
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        return false;
+    const QStringList keys = settings.allKeys();
+    if (keys.size() != meant.size())
+        return false;
+    for (const QString& key : keys) {
+        const auto it = meant.constFind(key);
+        if (it == meant.constEnd() || !sameValue(*it, settings.value(key)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 FileCalls::write(int fd, const char* data, qint64 size)
+{
+    return ::write(fd, data, static_cast<size_t>(size));
+}
+
+int FileCalls::sync(int fd)
+{
+    return ::fsync(fd);
+}
+
+int FileCalls::close(int fd)
+{
+    return ::close(fd);
+}
+
+void FileCalls::settingsWritten(const QString&)
+{
+}
+
+void setFileCalls(FileCalls* calls)
+{
+    g_calls = calls ? calls : &g_systemCalls;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString tempName(const QString& target)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = target + tempMark;
+    for (int i = 0; i < tempRandom; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return name;
+}
+
+bool renameOver(const QString& from, const QString& to, QString* reason)
+{
+    if (::rename(nativeName(from).constData(), nativeName(to).constData()) != 0) {
+        *reason = errorText(errno);
+        return false;
+    }
+    syncFolder(to);
+    return true;
+}
+
+bool readWhole(const QString& path, QByteArray* data, QString* reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    *data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const QString& path, const QByteArray& data, QString* reason)
+{
+    QString why;
+    QString temp;
+    const int fd = createTemp(path, &temp, &why);
+    if (fd >= 0) {
+        RemoveOnExit removeTemp(temp);
+        if (finish(fd, data, true, &why) && renameOver(temp, path, &why)) {
+            removeTemp.release();
+            return true;
+        }
+    }
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+bool prepareSettings(const QString& target, const QByteArray& base, const std::function<void(QSettings&)>& fill,
+                     QString* prepared, QByteArray* bytes, QString* failedStep, QString* reason)
+{
+    QString& why = *reason;
+    const auto failed = [failedStep](const char* step) {
+        *failedStep = QString::fromLatin1(step);
+        return false;
+    };
+
+    // As QSettings does, a missing folder is made.
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+    QString scratch;
+    int fd = createTemp(target, &scratch, &why);
+    if (fd < 0)
+        return failed("creating a scratch copy");
+    RemoveOnExit removeScratch(scratch);
+    if (!finish(fd, base, false, &why))
+        return failed("writing a scratch copy");
+
+    QHash<QString, QVariant> meant;
+    {
+        QSettings settings(scratch, QSettings::IniFormat);
+        fill(settings);
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            why = (settings.status() == QSettings::AccessError ? tr("%1 could not be written")
+                                                               : tr("%1 could not be read"))
+                      .arg(QFileInfo(target).fileName());
+            return failed("writing the settings");
+        }
+        for (const QString& key : settings.allKeys())
+            meant.insert(key, settings.value(key));
+    }
+    g_calls->settingsWritten(scratch);
+
+    // Read back under a name QSettings has not seen, so that what is on
+    // disk is parsed rather than what QSettings keeps in memory.
+    QString checked;
+    fd = createTemp(target, &checked, &why);
+    if (fd < 0)
+        return failed("creating a scratch copy");
+    RemoveOnExit removeChecked(checked);
+    if (!finish(fd, QByteArray(), false, &why) || !renameOver(scratch, checked, &why))
+        return failed("renaming the scratch copy");
+    removeScratch.release();
+    if (!readWhole(checked, bytes, &why))
+        return failed("reading the written settings");
+    {
+        const QSettings back(checked, QSettings::IniFormat);
+        if (back.status() != QSettings::NoError || !holdsExactly(*bytes, back, meant)) {
+            why = tr("%1 was written incompletely (is the disk full?)").arg(QFileInfo(target).fileName());
+            return failed("checking the written settings");
+        }
+    }
+    fd = ::open(nativeName(checked).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = errorText(errno);
+        return failed("syncing the settings");
+    }
+    if (!finish(fd, QByteArray(), true, &why))
+        return failed("syncing the settings");
+    removeChecked.release();
+    *prepared = checked;
+    return true;
+}
+
+bool writeSettings(const QString& path, const std::function<void(QSettings&)>& fill, QString* reason,
+                   const QByteArray& base)
+{
+    QString prepared, step, why;
+    QByteArray bytes;
+    if (prepareSettings(path, base, fill, &prepared, &bytes, &step, &why)) {
+        if (renameOver(prepared, path, &why))
+            return true;
+        ::unlink(nativeName(prepared).constData());
+    }
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+QString folderProblem(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return tr("%1 is not a folder").arg(QDir::toNativeSeparators(folder));
+    if (!info.exists() && !QDir().mkpath(folder)) {
+        // The part of the path that is in the way, or the folder that
+        // refuses a new entry, says why.
+        QString existing = folder;
+        while (!existing.isEmpty() && !QFileInfo::exists(existing))
+            existing = QFileInfo(existing).absolutePath();
+        if (QFileInfo(existing).isFile())
+            return tr("%1 is not a folder").arg(QDir::toNativeSeparators(existing));
+        const QString probe = tempName(existing + QStringLiteral("/.probe"));
+        const int fd = ::open(nativeName(probe).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return tr("%1 cannot be created: %2").arg(QDir::toNativeSeparators(folder), errorText(errno));
+        ::close(fd);
+        ::unlink(nativeName(probe).constData());
+        return tr("%1 cannot be created").arg(QDir::toNativeSeparators(folder));
+    }
+    const QString probe = tempName(folder + QStringLiteral("/.probe"));
+    const int fd = ::open(nativeName(probe).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(folder), errorText(errno));
+    ::close(fd);
+    ::unlink(nativeName(probe).constData());
+    return QString();
+}
+
+QStringList removeStale(const QStringList& files)
+{
+    QStringList removed;
+    // QTemporaryFile's and QSaveFile's six random letters and digits. Names
+    // a person gives a copy ("backup", "BACKUP", "Before", "202601") are
+    // not taken for them: a random name is one of those only rarely, and
+    // then it stays.
+    static const QRegularExpression sixLetters(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    static const QRegularExpression wordOrNumber(QStringLiteral("^([a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5}|[0-9]{6})$"));
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        const QDir folder = info.absoluteDir();
+        const QString name = info.fileName();
+        const QStringList candidates =
+            folder.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& candidate : candidates) {
+            const QString rest = candidate.mid(name.size() + 1);
+            const QString path = folder.filePath(candidate);
+            if (rest == QLatin1String("lock")) {
+                // QLockFile takes over (and so removes) a lock only when its
+                // process is gone.
+                QLockFile lock(path);
+                lock.setStaleLockTime(0);
+                if (lock.tryLock(0)) {
+                    lock.unlock();
+                    removed << candidate;
+                }
+                continue;
+            }
+            const bool ours = candidate.startsWith(name + tempMark);
+            const bool random = sixLetters.match(rest).hasMatch() && !wordOrNumber.match(rest).hasMatch();
+            if (ours || rest == QLatin1String("new") || random) {
+                if (QFile::remove(path))
+                    removed << candidate;
+            }
+        }
+    }
+    return removed;
+}
+
+} // namespace SafeSave

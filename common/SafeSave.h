@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QSettings;
+
+// The one way the program replaces a file it keeps: the new content goes
+// into a temporary file beside the target ("<file>.tmp-XXXXXX"), every
+// write, the sync to disk and the close are checked, and only then is it
+// renamed over the target. On any failure the temporary file is removed, the
+// target stays as it was and the reason is returned for the caller to show;
+// a crash at any moment leaves either the old or the new complete file.
+namespace SafeSave {
+
+// The calls the writer makes on an open file, so that tests can make them
+// fail as a full or broken disk does. Each behaves as its system call.
+class FileCalls
+{
+public:
+    virtual ~FileCalls() = default;
+    // Bytes written, possibly fewer than `size`; -1 with errno set.
+    virtual qint64 write(int fd, const char* data, qint64 size);
+    // 0, or -1 with errno set.
+    virtual int sync(int fd);
+    virtual int close(int fd);
+    // After QSettings has written a scratch copy at `path` (where it may
+    // have been cut short by a full disk without saying so).
+    virtual void settingsWritten(const QString& path);
+};
+// Replaces the calls; null restores the system's. The caller keeps the
+// object alive while it is set.
+void setFileCalls(FileCalls* calls);
+
+// Replaces `path` by a file holding `data`. False, with the reason, when
+// anything failed; `path` is then unchanged.
+bool writeFile(const QString& path, const QByteArray& data, QString* reason = nullptr);
+
+// Replaces `path` by an INI file: it starts as `base` (the groups nobody
+// writes now are kept), `fill` sets values on a QSettings over it, and what
+// is on disk is then read back and compared key by key with what QSettings
+// meant to write (QSettings itself does not always notice a full disk). A
+// missing folder is made, as QSettings makes it. False, with the reason,
+// when anything failed; `path` is then unchanged.
+bool writeSettings(const QString& path, const std::function<void(QSettings&)>& fill, QString* reason = nullptr,
+                   const QByteArray& base = QByteArray());
+
+// The first steps of writeSettings(): the checked file, synced to disk,
+// under a temporary name beside `target` (in `*prepared`), and its bytes.
+// The caller renames it over the target (renameOver) or removes it.
+bool prepareSettings(const QString& target, const QByteArray& base, const std::function<void(QSettings&)>& fill,
+                     QString* prepared, QByteArray* bytes, QString* failedStep, QString* reason);
+
+// rename(2) and a sync of the folder; false with the reason.
+bool renameOver(const QString& from, const QString& to, QString* reason);
+// A temporary name beside `target` that is not in use yet.
+QString tempName(const QString& target);
+// The whole file; false with the reason when it cannot be read.
+bool readWhole(const QString& path, QByteArray* data, QString* reason);
+
+// Removes what a save of one of `files` that was cut short (a kill, a power
+// loss) left beside it: this writer's "<file>.tmp-*", and the temporary
+// "<file>.XXXXXX", "<file>.new" and the lock "<file>.lock" of the writers
+// earlier versions used. A lock a live process holds is kept, and so is a
+// six-letter suffix that reads as a word or a number (a person's copy).
+// The names removed are returned.
+QStringList removeStale(const QStringList& files);
+
+// Why no file can be saved in `folder` (created when missing): "Not a
+// directory", "Read-only file system", ...; empty when one can. A probe
+// file is created and removed.
+QString folderProblem(const QString& folder);
+
+// The text of an errno value ("No space left on device").
+QString errorText(int error);
+
+} // namespace SafeSave

@@ -1,0 +1,616 @@
+// The files a user keeps beside the settings (memory channels, transmit
+// profiles, the settings' digest), IQ recordings and the program's start
+// under what a user's machine does to them: a nearly full disk (a small
+// tmpfs in this test's own mount namespace), a kill, a damaged settings
+// pair, a settings folder that takes no file, and a second copy of the
+// program on the same settings.
+
+#include "EqualizerProfileManager.h"
+#include "IQFile.h"
+#include "MemoryPanel.h"
+#include "PrivateMounts.h"
+#include "ProgramRun.h"
+#include "SettingsBackup.h"
+#include "TxProcProfileManager.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace ProgramRun;
+
+namespace {
+
+constexpr qint64 tmpfsBytes = 1 << 20;
+
+// The warnings of the code under test, for the checks that a failure was
+// reported.
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+
+void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        g_warnings << text;
+    g_previous(type, context, text);
+}
+
+// Names left beside a saved file by a save.
+QStringList litter(const QString& folder, const QString& name)
+{
+    QStringList left = QDir(folder).entryList({name + ".*"}, QDir::Files | QDir::Hidden);
+    return left;
+}
+
+QByteArray digestBytes(int count, const QString& variant)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QStringLiteral("%1 record %2").arg(variant).arg(i).toLatin1().leftJustified(100, '.');
+    return bytes;
+}
+
+QList<MemoryPanel::Entry> channels(int count, const QString& variant)
+{
+    QList<MemoryPanel::Entry> list;
+    for (int i = 0; i < count; ++i) {
+        MemoryPanel::Entry e;
+        e.frequency = 7000000.0 + 1000.0 * i;
+        e.mode = quint32(i % 4);
+        e.comment = QStringLiteral("%1 channel %2 of the user's own").arg(variant).arg(i);
+        list << e;
+    }
+    return list;
+}
+
+// Writes the file `kind` names into `path` with `count` records named after
+// `variant`; the result of the program's own save.
+bool saveKind(const QString& kind, const QString& path, int count, const QString& variant)
+{
+    if (kind == QLatin1String("memory channels"))
+        return MemoryPanel::writeBase(path, channels(count, variant));
+    if (kind == QLatin1String("equalizer profiles")) {
+        EqualizerProfileManager target(path);
+        for (const QString& name : target.profilesNames())
+            target.remove(name);
+        const EqualizerProfileItem flat;
+        for (int i = 0; i < count; ++i) {
+            target.append(EqualizerProfileItem(QStringLiteral("%1 equalizer %2").arg(variant).arg(i), i % 2 == 0, 0.5 * i,
+                                               flat.gains(), flat.frequencyes(), flat.qualityes()));
+        }
+        return target.writeSettings();
+    }
+    if (kind == QLatin1String("processing profiles")) {
+        TxProcProfileManager target(path);
+        for (const QString& name : target.profilesNames())
+            target.remove(name);
+        for (int i = 0; i < count; ++i) {
+            TxProcProfileItem item;
+            item.setName(QStringLiteral("%1 processing %2").arg(variant).arg(i));
+            target.append(item);
+        }
+        return target.writeSettings();
+    }
+    // The settings' digest and any file written as bytes.
+    return SettingsBackup::writeFile(path, digestBytes(count, variant));
+}
+
+// What the file `kind` at `path` holds: the records' names (comments), in
+// order; empty when it holds none or cannot be read.
+QStringList recordsOf(const QString& kind, const QString& path)
+{
+    QStringList names;
+    if (kind == QLatin1String("memory channels")) {
+        QSettings settings(path, QSettings::IniFormat);
+        for (const MemoryPanel::Entry& e : MemoryPanel::readBase(settings))
+            names << e.comment;
+    } else if (kind == QLatin1String("equalizer profiles")) {
+        // The store always holds its flat "Default" besides the user's.
+        names = EqualizerProfileManager(path).profilesNames();
+        names.removeAll(QStringLiteral("Default"));
+    } else if (kind == QLatin1String("processing profiles")) {
+        names = TxProcProfileManager(path).profilesNames();
+    } else {
+        const QByteArray bytes = readAll(path);
+        for (int i = 0; i + 100 <= bytes.size(); i += 100)
+            names << QString::fromLatin1(bytes.mid(i, 100));
+    }
+    return names;
+}
+
+// An IQ recording of `ms` at 48 kHz into `path`, then the process is killed
+// before the recording is closed.
+int recordAndStall(const QString& path, int ms)
+{
+    zq::file::IQFile file;
+    file.setFormat(zq::file::IQFile::Wave);
+    file.setSampleRate(48000);
+    if (!file.open(path))
+        return 2;
+    std::vector<unsigned char> block(6 * 480);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<unsigned char>(i * 7);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 blocks = 0;
+    while (clock.elapsed() < ms) {
+        // 10 ms of frames at a time, at the rate a radio delivers them.
+        while (blocks * 10 < clock.elapsed()) {
+            file.write(block.data(), unsigned(block.size()));
+            ++blocks;
+        }
+        QThread::msleep(2);
+    }
+    // The header's sizes follow about once a second: ready once they count
+    // the first second, or after a bound that only a file that never gets
+    // them runs into.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+        QFile wave(path);
+        const QByteArray header = wave.open(QIODevice::ReadOnly) ? wave.read(44) : QByteArray();
+        if (header.size() == 44 && qFromLittleEndian<quint32>(header.constData() + 40) >= 48000u * 6)
+            break;
+        QThread::msleep(50);
+    }
+    std::printf("recorded\n");
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+// Runs a tool on a file; its exit code (-1 when it could not run) and output.
+int tool(const QString& program, const QStringList& args, QByteArray* output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    *output = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QByteArray md5(const QByteArray& data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5);
+}
+
+QString blob(int bytes)
+{
+    QString text;
+    for (int i = 0; text.size() < bytes; ++i)
+        text += QString::number(i) + ',';
+    return text;
+}
+
+} // namespace
+
+class tst_user_files : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void saveOnFullDisk_data();
+    void saveOnFullDisk();
+    void memoryChannelValues_data();
+    void memoryChannelValues();
+    void iqRecordingKilled();
+    void iqRecordingOnFullDisk();
+    void startAfterUncleanEndOnFullDisk();
+    void damagedPairRepaired();
+    void unusableSettingsFolder_data();
+    void unusableSettingsFolder();
+    void twoCopiesOneFolder();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_user_files::initTestCase()
+{
+    g_previous = qInstallMessageHandler(keepWarnings);
+}
+
+void tst_user_files::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    g_warnings.clear();
+}
+
+void tst_user_files::saveOnFullDisk_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("count"); // records of the old file
+    QTest::addColumn<int>("newCount"); // records of the new one
+    QTest::addColumn<qint64>("leave");
+    const QList<std::tuple<const char*, const char*, int>> files{
+        {"memory channels", "mem_base.ini", 40},
+        {"equalizer profiles", "tx_equalizer_profiles.ini", 12},
+        {"processing profiles", "tx_proc_profiles.ini", 12},
+        {"digest", "options.ini.back.md5", 40}};
+    for (const auto& [kind, name, count] : files) {
+        for (const int times : {1, 8}) {
+            for (const qint64 leave : {qint64(0), qint64(4 << 10), qint64(8 << 10), qint64(12 << 10)}) {
+                QTest::addRow("%s, %s, %lld KiB free", kind, times == 1 ? "as large" : "8 times as large", leave >> 10)
+                    << QString::fromLatin1(kind) << QString::fromLatin1(name) << count << count * times << leave;
+            }
+        }
+    }
+}
+
+// A save on a nearly full disk either replaces the file whole or fails,
+// says so and leaves the old file whole; nothing of it is left to fill the
+// disk further; with room again the same save goes through.
+void tst_user_files::saveOnFullDisk()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(int, count);
+    QFETCH(int, newCount);
+    QFETCH(qint64, leave);
+    if (!PrivateMounts::entered())
+        QSKIP("no mount namespace of our own here");
+    const QString folder = m_dir->path() + "/settings";
+    PrivateMounts::Tmpfs disk(folder, tmpfsBytes);
+    QVERIFY(disk.isMounted());
+    const QString path = folder + "/" + name;
+    QVERIFY(saveKind(kind, path, count, "old"));
+    const QByteArray before = readAll(path);
+    const QStringList oldRecords = recordsOf(kind, path);
+    QCOMPARE(oldRecords.size(), count);
+    const QStringList litterBefore = litter(folder, name);
+
+    QVERIFY(PrivateMounts::fillLeaving(folder + "/filler", leave));
+    g_warnings.clear();
+    const bool saved = saveKind(kind, path, newCount, "new");
+    const QStringList now = recordsOf(kind, path);
+    qInfo("%s: %d of %d records, %lld bytes (%lld before)", saved ? "saved" : "refused", int(now.size()), newCount,
+          qint64(readAll(path).size()), qint64(before.size()));
+    if (saved) {
+        QCOMPARE(now.size(), newCount);
+        QVERIFY2(now.first().startsWith("new"), qPrintable(now.first()));
+    } else {
+        QCOMPARE(readAll(path), before);
+        if (kind != QLatin1String("digest"))
+            QVERIFY2(!g_warnings.filter(name).isEmpty(), qPrintable(g_warnings.join('\n')));
+    }
+    QCOMPARE(litter(folder, name), litterBefore);
+
+    QVERIFY(QFile::remove(folder + "/filler"));
+    QVERIFY(saveKind(kind, path, newCount, "again"));
+    QCOMPARE(recordsOf(kind, path).size(), newCount);
+}
+
+void tst_user_files::memoryChannelValues_data()
+{
+    QTest::addColumn<QString>("freq"); // FREQ as the file holds it
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("7.1 MHz") << "7100000" << true;
+    QTest::newRow("0 Hz") << "0" << true;
+    QTest::newRow("2 GHz") << "2000000000" << true;
+    QTest::newRow("1e308 Hz") << "1e308" << false;
+    QTest::newRow("3 GHz") << "3000000000" << false;
+    QTest::newRow("-5 Hz") << "-5" << false;
+    QTest::newRow("inf") << "inf" << false;
+    QTest::newRow("text") << "seven" << false;
+}
+
+// A channel whose frequency is no number the program tunes is refused.
+void tst_user_files::memoryChannelValues()
+{
+    QFETCH(QString, freq);
+    QFETCH(bool, kept);
+    const QString path = m_dir->filePath("mem_base.ini");
+    QVERIFY(writeAll(path, "[0]\nFREQ=" + freq.toUtf8() + "\nMODE=USB\nCOMMENT=c\n"
+                           "[1]\nFREQ=14074000\nMODE=USB\nCOMMENT=ft8\n"));
+    QSettings settings(path, QSettings::IniFormat);
+    const QList<MemoryPanel::Entry> entries = MemoryPanel::readBase(settings);
+    QCOMPARE(entries.size(), kept ? 2 : 1);
+    QCOMPARE(entries.last().frequency, 14074000.0);
+    if (kept)
+        QCOMPARE(entries.first().frequency, freq.toDouble());
+}
+
+// A recording killed mid-way is a WAVE file that sox and ffprobe open, and
+// its header counts at least the first second.
+void tst_user_files::iqRecordingKilled()
+{
+    const QString path = m_dir->filePath("killed.wav");
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--record-and-stall", path, "2500"});
+    QVERIFY(child.waitForStarted(30000));
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("recorded") && child.state() == QProcess::Running && clock.elapsed() < 120000) {
+        child.waitForReadyRead(200);
+        out += child.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("recorded"), out.constData());
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    const QByteArray bytes = readAll(path);
+    qInfo("killed recording: %lld bytes, begins with %s", qint64(bytes.size()), bytes.left(4).toHex().constData());
+    QVERIFY(bytes.size() > 48000 * 6);
+    QCOMPARE(bytes.left(4), QByteArray("RIFF"));
+    QByteArray said;
+    QCOMPARE(tool("sox", {"--i", "-s", path}, &said), 0);
+    const qint64 samples = said.trimmed().toLongLong();
+    qInfo("sox: %lld samples", samples);
+    QVERIFY2(samples >= 48000, said.constData());
+    QVERIFY(samples * 6 + 44 <= bytes.size());
+    QCOMPARE(tool("sox", {path, "-n", "stat"}, &said), 0);
+    QCOMPARE(tool("ffprobe", {"-v", "error", "-show_entries", "stream=sample_rate,channels", "-of", "csv=p=0", path},
+                  &said), 0);
+    QCOMPARE(said.trimmed(), QByteArray("48000,2"));
+}
+
+// A full disk ends the recording with the real reason; the file is whole.
+void tst_user_files::iqRecordingOnFullDisk()
+{
+    if (!PrivateMounts::entered())
+        QSKIP("no mount namespace of our own here");
+    const QString folder = m_dir->path() + "/wave";
+    PrivateMounts::Tmpfs disk(folder, tmpfsBytes);
+    QVERIFY(disk.isMounted());
+    QVERIFY(PrivateMounts::fillLeaving(folder + "/filler", 64 << 10));
+    const QString path = folder + "/full.wav";
+    g_warnings.clear();
+    zq::file::IQFile file;
+    file.setFormat(zq::file::IQFile::Wave);
+    file.setSampleRate(48000);
+    QVERIFY(file.open(path));
+    std::vector<unsigned char> block(6 * 480, 0x11);
+    QElapsedTimer clock;
+    clock.start();
+    while (!file.failed() && clock.elapsed() < 60000) {
+        file.write(block.data(), unsigned(block.size()));
+        QThread::msleep(1);
+    }
+    QVERIFY(file.failed());
+    file.close();
+    const QStringList reasons = g_warnings.filter("failed");
+    QVERIFY2(!reasons.filter("No space left on device").isEmpty(), qPrintable(g_warnings.join('\n')));
+    QVERIFY(reasons.filter("Unknown error").isEmpty());
+    QByteArray said;
+    QCOMPARE(tool("sox", {"--i", "-s", path}, &said), 0);
+    QCOMPARE(said.trimmed().toLongLong() * 6 + 44, QFileInfo(path).size());
+}
+
+// An unclean end leaves a work copy that does not match its digest; the
+// start on a nearly full disk cannot restore it and reads the last good
+// copy: that read must leave options.ini whole, and the next start on a free
+// disk comes up with every group of it.
+void tst_user_files::startAfterUncleanEndOnFullDisk()
+{
+    if (!PrivateMounts::entered())
+        QSKIP("no mount namespace of our own here");
+    QVERIFY2(QFile::exists(builtProgram()), qPrintable(builtProgram() + " is not built"));
+    // With the radio's plug-in: its receivers' panoramas read and keep
+    // where they were tuned.
+    AppFolder app;
+    QVERIFY(app.create(builtProgram(), {"device/libKalyx2.so"}));
+    Sandbox box;
+    PrivateMounts::Tmpfs disk(box.settings(), tmpfsBytes);
+    QVERIFY(disk.isMounted());
+    Run r = run(app.program(), box, {});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(readAll(box.file("options.ini.back.md5")), md5(readAll(box.file("options.ini.back"))));
+    // Where the user had tuned the receivers to at the close.
+    {
+        QSettings work(box.file("options.ini.back"), QSettings::IniFormat);
+        int tuned = 0;
+        for (const QString& key : work.allKeys()) {
+            if (key.endsWith("/Panorama/currentDdsPos") || key.endsWith("/Panorama/currentFilterPos")) {
+                work.setValue(key, work.value(key).toLongLong() + 12345);
+                ++tuned;
+            }
+        }
+        QVERIFY(tuned > 0);
+    }
+    QVERIFY(writeAll(box.file("options.ini.back.md5"), md5(readAll(box.file("options.ini.back")))));
+
+    // A kill mid-run: the start read the settings and wrote nothing, so the
+    // work copy still matches its digest.
+    {
+        QProcess killed;
+        QElapsedTimer clock;
+        clock.start();
+        start(killed, app.program(), box, {}, {{"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(programStepMs)}});
+        ProgramWatch watch;
+        watch.watch(killed, QStringLiteral("the program"), true);
+        QVERIFY2(watch.waitForSeam(killed, "main window shown", programStartMs), watch.failure());
+        killed.kill();
+        QCOMPARE(collect(killed, clock).status, QProcess::CrashExit);
+    }
+    QVERIFY2(readAll(box.file("options.ini.back.md5")) == md5(readAll(box.file("options.ini.back"))),
+             "the start rewrote the work copy: its digest is stale");
+
+    // A large settings file, as a user's grows, applied as the last good
+    // copy; then a work copy a kill left without its digest.
+    const QString pad = blob(100 << 10);
+    {
+        QSettings work(box.file("options.ini.back"), QSettings::IniFormat);
+        work.setValue("Pad/blob", pad);
+    }
+    QFile::remove(box.file("options.ini"));
+    QVERIFY(QFile::copy(box.file("options.ini.back"), box.file("options.ini")));
+    const QByteArray good = readAll(box.file("options.ini"));
+    QVERIFY(writeAll(box.file("options.ini.back"), good + "[Half]\nkey=va"));
+    QVERIFY(writeAll(box.file("options.ini.back.md5"), QByteArray(16, 'x')));
+
+    QVERIFY(PrivateMounts::fillLeaving(box.file("filler"), good.size() - (8 << 10)));
+    r = run(app.program(), box, {});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.seamReported("main window shown"));
+    qInfo("options.ini after the start on a full disk: %lld of %lld bytes", qint64(readAll(box.file("options.ini")).size()),
+          qint64(good.size()));
+    QCOMPARE(readAll(box.file("options.ini")), good);
+
+    QVERIFY(QFile::remove(box.file("filler")));
+    r = run(app.program(), box, {});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    const QSettings kept(box.file("options.ini.back"), QSettings::IniFormat);
+    QCOMPARE(kept.value("Pad/blob").toString(), pad);
+    // Every group of the last good copy came back.
+    const QSettings last(box.file("options.ini"), QSettings::IniFormat);
+    for (const QString& group : last.childGroups())
+        QVERIFY2(kept.childGroups().contains(group), qPrintable(group));
+    QVERIFY(last.childGroups().size() > 5);
+    QCOMPARE(readAll(box.file("options.ini.back.md5")), md5(readAll(box.file("options.ini.back"))));
+}
+
+// Both settings files unreadable: the start keeps the damaged one aside
+// under a dated name, says where, and the close saves afresh.
+void tst_user_files::damagedPairRepaired()
+{
+    QVERIFY2(QFile::exists(builtProgram()), qPrintable(builtProgram() + " is not built"));
+    AppFolder app;
+    QVERIFY(app.create(builtProgram()));
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.settings()));
+    // Not INI text: a section that never closes, lines without "=".
+    QByteArray garbage("[Gen\x01\x02 eral\n\xff\xfe garbage without equals\n[unclosed\n");
+    for (int i = 0; i < 200; ++i)
+        garbage += char(i * 37 % 256);
+    garbage += "\n[never\n";
+    QVERIFY(writeAll(box.file("options.ini"), garbage));
+    QVERIFY(writeAll(box.file("options.ini.back"), garbage));
+    QVERIFY(QSettings(box.file("options.ini"), QSettings::IniFormat).status() == QSettings::FormatError);
+
+    Run r = run(app.program(), box, {});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.seamReported("main window shown"));
+    const QStringList aside = QDir(box.settings()).entryList({"options.ini*.damaged-*"}, QDir::Files);
+    qInfo() << "kept aside:" << aside << "messages:" << r.err.split('\n').filter("test seam: message");
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readAll(box.settings() + "/" + aside.first()), garbage);
+    QCOMPARE(r.seamCount("message The settings file could not be read: it was kept as " + box.settings() + "/" +
+                         aside.first()), 1);
+    QCOMPARE(r.seamCount("message "), 1);
+    QCOMPARE(QSettings(box.file("options.ini.back"), QSettings::IniFormat).status(), QSettings::NoError);
+    QCOMPARE(readAll(box.file("options.ini.back.md5")), md5(readAll(box.file("options.ini.back"))));
+
+    // The next start finds good settings and says nothing.
+    r = run(app.program(), box, {});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.seamCount("message "), 0);
+    QCOMPARE(QDir(box.settings()).entryList({"options.ini*.damaged-*"}, QDir::Files), aside);
+}
+
+void tst_user_files::unusableSettingsFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only") << "read-only" << "Read-only file system";
+    QTest::newRow("a file") << "file" << "is not a folder";
+}
+
+// The program runs, shows its window, logs to standard error and says once
+// that its settings will not be kept, and why.
+void tst_user_files::unusableSettingsFolder()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QVERIFY2(QFile::exists(builtProgram()), qPrintable(builtProgram() + " is not built"));
+    AppFolder app;
+    QVERIFY(app.create(builtProgram()));
+    Sandbox box;
+    bool boundReadOnly = false;
+    if (kind == "file") {
+        QVERIFY(QDir().mkpath(QFileInfo(box.settings()).absolutePath()));
+        QVERIFY(writeAll(box.settings(), "not a folder"));
+    } else {
+        QVERIFY(QDir().mkpath(box.settings()));
+        if (!PrivateMounts::entered())
+            QSKIP("no mount namespace of our own here (a read-only bind mount)");
+        const QByteArray folder = QFile::encodeName(box.settings());
+        QVERIFY(::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) == 0);
+        boundReadOnly = true;
+        QVERIFY(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
+    }
+    const Run r = run(app.program(), box, {});
+    if (boundReadOnly)
+        ::umount2(QFile::encodeName(box.settings()).constData(), MNT_DETACH);
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    qInfo("exit %d after %lld ms; %s", r.exitCode, r.ms,
+          qPrintable(r.err.split('\n').filter("test seam: message").join(" | ")));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.seamReported("main window shown"));
+    QCOMPARE(r.seamCount("message The settings of this run will not be kept: "), 1);
+    QCOMPARE(r.seamCount("message "), 1);
+    QVERIFY2(r.err.split('\n').filter("test seam: message").first().contains(why), qPrintable(r.err.right(2000)));
+    QVERIFY2(r.err.contains("The log goes to standard error"), qPrintable(r.err.right(2000)));
+}
+
+// Two copies of the program at different paths on one settings folder: the
+// second finds the first and asks.
+void tst_user_files::twoCopiesOneFolder()
+{
+    QVERIFY2(QFile::exists(builtProgram()), qPrintable(builtProgram() + " is not built"));
+    AppFolder first, second;
+    QVERIFY(first.create(builtProgram()));
+    QVERIFY(second.create(builtProgram()));
+    QVERIFY(first.program() != second.program());
+    Sandbox box;
+    QProcess running;
+    QElapsedTimer clock;
+    clock.start();
+    start(running, first.program(), box, {}, {{"TARVOS2_TEST_QUIT_ON_EOF", "1"}, {"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(programStepMs)}});
+    ProgramWatch watch;
+    watch.watch(running, QStringLiteral("the first copy"), true);
+    QVERIFY2(watch.waitForSeam(running, "main window shown", programStartMs), watch.failure());
+    const QByteArray log = readAll(box.file("logfile.log"));
+
+    const Run r = run(second.program(), box, {}, {{"TARVOS2_TEST_SECOND_INSTANCE", "no"}});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.seamReported("second-instance question answered no"), qPrintable(r.err.right(2000)));
+    QVERIFY(!r.seamReported("main window shown"));
+    QCOMPARE(running.state(), QProcess::Running);
+    // The first copy's log is its own still.
+    QVERIFY(readAll(box.file("logfile.log")).startsWith(log.left(200)));
+
+    running.closeWriteChannel();
+    const Run end = collect(running, clock);
+    QVERIFY2(end.finished, qPrintable(end.failure));
+    QCOMPARE(end.exitCode, 0);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--record-and-stall") == 0) {
+        QCoreApplication app(argc, argv);
+        return recordAndStall(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    }
+    // Before any thread exists: a new mount namespace needs a process of one.
+    PrivateMounts::enter();
+    QApplication app(argc, argv);
+    tst_user_files test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_user_files.moc"
