@@ -253,6 +253,10 @@ public:
     // and the update offer. False: the start must end (the link is closed
     // and forceClose() was emitted).
     bool checkFirmwareAtStart();
+    // While a start runs: whether it is no longer wanted (the power button
+    // was released, or the window is closing). The start then ends at its
+    // next wait for the radio, and says nothing of it.
+    bool startGivenUp() const;
 
     // The calibration folder, group "ControlKalyx2", key "path".
     void writeSettings(QSettings* settings);
@@ -383,6 +387,7 @@ private:
     // Read by the keyer off the GUI thread (setKeyer(bool), setKeyer(bool, bool)).
     std::atomic<bool> m_opened{false};
     bool m_started = false;
+    bool m_starting = false; // inside Start(true)
     unsigned m_receivers = 1;
 
     // Cached settings, sent again by every start.

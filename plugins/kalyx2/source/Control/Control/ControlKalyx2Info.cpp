@@ -198,7 +198,9 @@ bool ControlKalyx2::checkFirmwareAtStart()
         return false;
     }
     const auto refuse = [this](const QString& text) {
-        DeviceMessage::warning(messageParent(), text);
+        // A start given up meanwhile has no answer to show.
+        if (!startGivenUp())
+            DeviceMessage::warning(messageParent(), text);
         closeLink();
         emit forceClose();
         return false;
