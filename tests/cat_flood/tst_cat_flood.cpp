@@ -17,6 +17,12 @@
 
 namespace {
 
+// What may wait for a peer that does not read: the channel's own bound
+// (64 kB) and what the two pseudo-terminals and socat hold.
+constexpr int kBacklogBound = 256 * 1024;
+// The least time between two transmit switches the channel makes.
+constexpr int kTransmitIntervalMs = 100;
+
 // The warnings the channel logs that name a peer that does not read.
 std::atomic<int> g_notReading{0};
 QtMessageHandler g_previous = nullptr;
@@ -230,7 +236,7 @@ void tst_cat_flood::flood()
             backlog += got;
         }
         qInfo("%d bytes of answers waited for the peer", int(backlog.size()));
-        QVERIFY2(backlog.size() <= 4 * Control::MaxUnsentBytes,
+        QVERIFY2(backlog.size() <= kBacklogBound,
                  qPrintable(QStringLiteral("%1 bytes of answers waited for the peer").arg(backlog.size())));
         QCOMPARE(g_notReading.load(), 1);
         // Once it reads, it is answered again.
@@ -250,9 +256,9 @@ void tst_cat_flood::flood()
         // The last word wins, and the transmitter switched no more than
         // once per interval of the flood (and once for its end).
         QTRY_VERIFY_WITH_TIMEOUT(!rig.switches().empty() && rig.switches().back().state == wanted, 10000);
-        QTest::qWait(3 * Control::TransmitIntervalMs);
+        QTest::qWait(3 * kTransmitIntervalMs);
         const auto trx = rig.switches();
-        const qint64 bound = floodMs / Control::TransmitIntervalMs + 3;
+        const qint64 bound = floodMs / kTransmitIntervalMs + 3;
         qInfo("%d transmit switches in %lld ms", int(trx.size()), qlonglong(floodMs));
         QVERIFY2(qint64(trx.size()) <= bound,
                  qPrintable(QStringLiteral("%1 transmit switches in %2 ms").arg(trx.size()).arg(floodMs)));
