@@ -195,6 +195,15 @@ struct Bench
         };
         return watch.waitFor(QStringLiteral("the TCI server's \"ready;\""), answers, programStepMs, 200);
     }
+    // How the program ended, for a failure message.
+    QString end()
+    {
+        if (program.state() != QProcess::NotRunning)
+            return QStringLiteral("still running");
+        return program.exitStatus() == QProcess::CrashExit
+            ? QStringLiteral("ended by a crash (signal %1)").arg(program.exitCode())
+            : QStringLiteral("ended with status %1").arg(program.exitCode());
+    }
     // The main window's composition lines, each a second apart while it runs.
     int frameLines() { return watch.err(program).count("test seam: frames composed"); }
 
@@ -317,7 +326,7 @@ void TstProgramPower::peers()
                                programStepMs, 50),
                  watch.failure());
         longestStop = qMax(longestStop, clock.elapsed() - lastLineAt);
-        QVERIFY2(b.program.state() == QProcess::Running, watch.describe(QStringLiteral("the program ended")));
+        QVERIFY2(b.program.state() == QProcess::Running, watch.describe(QStringLiteral("the program %1").arg(b.end())));
         // Every switch the burst caused has reached the radio by now.
         const QList<Logged> codes = loggedCommands(watch.out(b.sim)).mid(before);
         QList<Logged> switches;
@@ -357,13 +366,13 @@ void TstProgramPower::peers()
             b.cat.send(on);
         qInfo("%d pairs sent in %lld ms", pairs, qlonglong(clock.elapsed()));
         QVERIFY2(b.program.state() == QProcess::Running,
-                 watch.describe(QStringLiteral("the program ended while the peer toggled")));
+                 watch.describe(QStringLiteral("the program %1 while the peer toggled").arg(b.end())));
         QVERIFY2(watch.waitFor(QStringLiteral("the radio started by the last word"),
                                [&] { return radioStarted(watch.out(b.sim)) == 1; }, programStepMs),
                  watch.failure());
         // And it stays so: nothing left of the toggles switches it again.
         QTest::qWait(3000);
-        QVERIFY2(b.program.state() == QProcess::Running, watch.describe(QStringLiteral("the program ended")));
+        QVERIFY2(b.program.state() == QProcess::Running, watch.describe(QStringLiteral("the program %1").arg(b.end())));
         QVERIFY2(radioStarted(watch.out(b.sim)) == 1, watch.describe(QStringLiteral("the radio was stopped again")));
     }
     b.program.closeWriteChannel();
