@@ -364,16 +364,20 @@ void ControlKalyx2::Start(bool state)
     setRxDdsFreq(1, m_rxDdsFreq[1], true);
     // A calibration read that failed has said so and closed the link: the
     // start ends there, with that one message.
+    const auto calibrationEnds = [this, &fail] {
+        if (m_opened && !startGivenUp())
+            return false;
+        if (startGivenUp())
+            qInfo("Kalyx2: the start was given up (power off or close) while it read the calibration");
+        fail();
+        return true;
+    };
     readAdminCoeff();
-    if (!m_opened || startGivenUp()) {
-        fail();
+    if (calibrationEnds())
         return;
-    }
     readUserCoeff();
-    if (!m_opened || startGivenUp()) {
-        fail();
+    if (calibrationEnds())
         return;
-    }
     changedPreampCoeff();
     changedVoxThreshold();
 
