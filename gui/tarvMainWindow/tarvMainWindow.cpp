@@ -714,7 +714,8 @@ MediatorTxControls* tarvMainWindow::txControlsMediator() const
 
 void tarvMainWindow::changetPower(bool on)
 {
-    m_powerWanted = on;
+    // Once a close waits for the running sequence, nothing powers on again.
+    m_powerWanted = on && !m_closeWanted;
     if (m_powerBusy) {
         // Never a sequence inside another: the device's start waits for the
         // radio with the event loop running, and a peer's next toggle comes

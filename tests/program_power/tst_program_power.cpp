@@ -173,7 +173,8 @@ struct Bench
         env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
         env.insert("TARVOS2_TEST_QUIT_ON_EOF", "1");
         // Says when the window is shown; the test ends the program itself.
-        env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "1200000");
+        if (!env.contains("TARVOS2_TEST_QUIT_AFTER_MS"))
+            env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "1200000");
         env.insert("TARVOS2_TEST_MESSAGES", "1");
         env.insert("TARVOS2_TEST_PRINT_FRAMES", "1");
         env.insert("TARVOS2_CAT_PORTS", catA);
@@ -245,6 +246,8 @@ void TstProgramPower::peers_data()
     // A radio that answers 170 ms late, switched off 250 ms after it was
     // switched on.
     QTest::newRow("power off inside a slow start") << "slow" << QByteArray() << QByteArray();
+    // The same with the window closed 250 ms after the power-on.
+    QTest::newRow("close inside a slow start") << "slow close" << QByteArray() << QByteArray();
 }
 
 void TstProgramPower::peers()
@@ -259,17 +262,22 @@ void TstProgramPower::peers()
     QVERIFY2(b.startRadio(), b.watch.failure());
     ProgramWatch& watch = b.watch;
 
-    if (peer == QLatin1String("slow")) {
+    if (peer.startsWith(QLatin1String("slow"))) {
+        const bool close = peer.endsWith(QLatin1String("close"));
         b.sim.write("delay -1 -1 170\n");
-        QVERIFY2(b.startProgram({{"TARVOS2_TEST_POWER_ON_MS", "1000"}, {"TARVOS2_TEST_POWER_OFF_MS", "1250"}}),
-                 watch.failure());
-        QVERIFY2(watch.waitForSeam(b.program, "power off", programStepMs), watch.failure());
-        // Time for a start that ran on to reach its stream and its boxes.
-        QTest::qWait(8000);
-        b.program.closeWriteChannel();
+        QMap<QString, QString> seams{{"TARVOS2_TEST_POWER_ON_MS", "1000"}};
+        seams.insert(close ? "TARVOS2_TEST_QUIT_AFTER_MS" : "TARVOS2_TEST_POWER_OFF_MS", "1250");
+        QVERIFY2(b.startProgram(seams), watch.failure());
+        if (!close) {
+            QVERIFY2(watch.waitForSeam(b.program, "power off", programStepMs), watch.failure());
+            // Time for a start that ran on to reach its stream and its boxes.
+            QTest::qWait(8000);
+            b.program.closeWriteChannel();
+        }
         QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
         const QByteArray err = watch.err(b.program);
-        const int offAt = err.indexOf("test seam: power off");
+        const int offAt = close ? err.indexOf("test seam: power on") : err.indexOf("test seam: power off");
+        QVERIFY(offAt >= 0);
         const int shown = err.indexOf("test seam: message ", offAt);
         QVERIFY2(shown < 0, watch.describe(QStringLiteral("a message after the power-off: ")
                                            + QString::fromLocal8Bit(err.mid(shown, err.indexOf('\n', shown) - shown))));
@@ -340,6 +348,23 @@ void TstProgramPower::peers()
         if (!switches.isEmpty())
             QVERIFY2(switches.last().payload.count('\0') == switches.last().payload.size(),
                      "the radio was left transmitting");
+        // The port's last word is what the radio does: transmit, then receive.
+        const auto lastSwitch = [&] {
+            const QList<Logged> all = loggedCommands(watch.out(b.sim));
+            for (auto it = all.crbegin(); it != all.crend(); ++it) {
+                if (it->code == transmitCommand)
+                    return it->payload.count('\0') == it->payload.size() ? 0 : 1;
+            }
+            return -1;
+        };
+        QVERIFY(b.cat.send(on));
+        QVERIFY2(watch.waitFor(QStringLiteral("the radio transmitting"), [&] { return lastSwitch() == 1; },
+                               programStepMs),
+                 watch.failure());
+        QVERIFY(b.cat.send(off));
+        QVERIFY2(watch.waitFor(QStringLiteral("the radio receiving"), [&] { return lastSwitch() == 0; },
+                               programStepMs),
+                 watch.failure());
         // A healthy window prints a line a second; a 10 s gap is a stop
         // whatever the machine's load.
         QVERIFY2(longestStop < 10000, qPrintable(QStringLiteral("the window stopped for %1 ms").arg(longestStop)));

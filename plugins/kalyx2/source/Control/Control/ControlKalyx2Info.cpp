@@ -194,6 +194,9 @@ bool ControlKalyx2::checkFirmwareAtStart()
         closeLink();
         emit forceClose();
         m_started = false;
+        // The update is no part of the start: the released power button
+        // (the device closed above) gives none of its waits up.
+        m_starting = false;
         updateFirmware();
         return false;
     }
@@ -226,8 +229,10 @@ bool ControlKalyx2::checkFirmwareAtStart()
         return true;
     closeLink();
     emit forceClose();
-    if (answer == QMessageBox::Yes)
+    if (answer == QMessageBox::Yes) {
+        m_starting = false;
         updateFirmware();
+    }
     return false;
 }
 
