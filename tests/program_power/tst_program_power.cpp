@@ -279,7 +279,7 @@ void TstProgramPower::peers()
         const int offAt = close ? err.indexOf("test seam: power on") : err.indexOf("test seam: power off");
         QVERIFY(offAt >= 0);
         const int shown = err.indexOf("test seam: message ", offAt);
-        QVERIFY2(shown < 0, watch.describe(QStringLiteral("a message after the power-off: ")
+        QVERIFY2(shown < 0, watch.describe(QStringLiteral("a message after the power-off or close: ")
                                            + QString::fromLocal8Bit(err.mid(shown, err.indexOf('\n', shown) - shown))));
         const QByteArray radio = watch.out(b.sim);
         QVERIFY2(radioStarted(radio) != 1, watch.describe(QStringLiteral("the radio was left started")));
