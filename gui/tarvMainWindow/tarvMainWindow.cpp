@@ -714,7 +714,45 @@ MediatorTxControls* tarvMainWindow::txControlsMediator() const
 
 void tarvMainWindow::changetPower(bool on)
 {
-    if (on) {
+    // Once a close waits for the running sequence, nothing powers on again.
+    m_powerWanted = on && !m_closeWanted;
+    if (m_powerBusy) {
+        // Never a sequence inside another: the device's start waits for the
+        // radio with the event loop running, and a peer's next toggle comes
+        // in there.
+        if (!m_powerDeferredTold) {
+            m_powerDeferredTold = true;
+            qInfo("power: a request came while a power sequence ran; the last one is applied after it");
+        }
+        return;
+    }
+    m_powerBusy = true;
+    bool done;
+    do {
+        done = m_powerWanted;
+        if (done) {
+            powerOn();
+            // A refused power-on has closed the device: its power-off
+            // follows at once (and sends nothing).
+            if (m_refused) {
+                powerOff();
+                done = false;
+            }
+        } else {
+            powerOff();
+        }
+    } while (done != m_powerWanted);
+    m_powerBusy = false;
+    m_powerDeferredTold = false;
+    if (m_closeWanted) {
+        m_closeWanted = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void tarvMainWindow::powerOn()
+{
+    {
         // A refused open or start releases the button from inside the call
         // (the device host's stop(false)); the device is then closed
         // already, so the power-off sequence sends nothing and nothing more
@@ -727,8 +765,7 @@ void tarvMainWindow::changetPower(bool on)
         if (m_power->isChecked())
             m_cmd->start(true);
         m_poweringOn = false;
-        m_refused = false;
-        if (!m_power->isChecked())
+        if (m_refused || !m_power->isChecked())
             return;
         m_cmd->rxMute(0, -1, m_mute->isChecked());
         m_cmd->rxVolume(0, -1, m_volume->value());
@@ -777,10 +814,13 @@ void tarvMainWindow::changetPower(bool on)
                     tci.stop();
             });
         });
-        return;
     }
+}
+
+void tarvMainWindow::powerOff()
+{
     disconnect(m_powerConnection);
-    if (!m_refused) {
+    if (!std::exchange(m_refused, false)) {
         m_cmd->start(false);
         m_cmd->open(false);
     }
@@ -866,6 +906,15 @@ void tarvMainWindow::endOsSession(QSessionManager&)
 
 void tarvMainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_powerBusy) {
+        // A close inside a power sequence (from its waits for the radio)
+        // ends the sequence first: the start gives up at its next wait,
+        // and the close follows once it has returned.
+        m_closeWanted = true;
+        m_power->setChecked(false);
+        event->ignore();
+        return;
+    }
     CwKeyControl::instance()->deattchDriver();
     KeySequence::instance()->setMainWindow(nullptr);
     HighResTimer::instance()->close();

@@ -256,6 +256,9 @@ public slots:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The power-on and power-off sequences themselves (see changetPower).
+    void powerOn();
+    void powerOff();
     void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -345,6 +348,14 @@ private:
     // refused one of them there.
     bool m_poweringOn = false;
     bool m_refused = false;
+    // The power sequences run one at a time. A request that comes while one
+    // runs (a peer's, delivered inside the device's waits for the radio) is
+    // kept as the wanted state, the last one winning, and applied once the
+    // running sequence has returned; a close asked meanwhile follows it.
+    bool m_powerBusy = false;
+    bool m_powerWanted = false;
+    bool m_powerDeferredTold = false;
+    bool m_closeWanted = false;
     bool m_restoreFullScreen = false;
     bool m_gui5 = false;
     int m_viewMode = 0;

@@ -217,10 +217,12 @@ void tst_cat_wire::answers()
     QVERIFY(rig.open());
     QCOMPARE(rig.exchange({sent}), expected);
     if (txOff) {
-        // Without a transmitter the receiver is muted instead, and let go.
-        QTRY_COMPARE_WITH_TIMEOUT(mute.count(), 3, 10000);
-        QCOMPARE(mute.at(0), QVariantList({0u, 0, true}));
-        QCOMPARE(mute.at(1), QVariantList({0u, 0, false}));
+        // Without a transmitter the receiver is muted instead; the batch
+        // ends in receive, its last word, and only that is handed on.
+        QTRY_COMPARE_WITH_TIMEOUT(mute.count(), 1, 10000);
+        QCOMPARE(mute.at(0), QVariantList({0u, 0, false}));
+        QTest::qWait(3 * Control::TransmitIntervalMs);
+        QCOMPARE(mute.count(), 1);
     }
 }
 

@@ -430,9 +430,40 @@ void Control::readBytes(const QByteArray& bytes, QIODevice* out)
 
 void Control::answer(QIODevice* port, const QString& text)
 {
-    if (port)
-        port->write(text.toLatin1());
+    send(port, text.toLatin1());
     m_outgoing += text;
+}
+
+void Control::send(QIODevice* port, const QByteArray& bytes)
+{
+    if (!port)
+        return;
+    const qint64 unsent = port->bytesToWrite();
+    m_unsentBytes.store(unsent);
+    if (unsent > MaxUnsentBytes) {
+        // A peer that writes and never reads: its answers would pile up
+        // without end. They are dropped until it has read the half.
+        if (!m_answersDropped) {
+            m_answersDropped = true;
+            m_droppedAnswers = 0;
+            qWarning("CAT channel %u: the peer does not read its answers (%lld bytes unsent); no more are "
+                     "queued until it reads",
+                     m_channel, qlonglong(unsent));
+        }
+        ++m_droppedAnswers;
+        return;
+    }
+    if (m_answersDropped && unsent <= MaxUnsentBytes / 2) {
+        m_answersDropped = false;
+        qWarning("CAT channel %u: the peer reads again; %lld answers were dropped", m_channel,
+                 qlonglong(m_droppedAnswers));
+    }
+    if (m_answersDropped) {
+        ++m_droppedAnswers;
+        return;
+    }
+    port->write(bytes);
+    m_unsentBytes.store(port->bytesToWrite());
 }
 
 void Control::onSerialPortPins()
@@ -558,8 +589,10 @@ void Control::timerEvent(QTimerEvent* event)
         onSwitchCts(port->getLineCts());
         onSwitchDsr(port->getLineDsr());
     }
-    if (m_pushClock.elapsed() < kPushIntervalMs)
+    if (m_pushClock.elapsed() < kPushIntervalMs) {
+        applyPending();
         return;
+    }
     double vfoA = -1.0, vfoB = -1.0;
     int mode = -1;
     {
@@ -584,7 +617,65 @@ void Control::timerEvent(QTimerEvent* event)
         m_bus->rxVfo(m_channel, 1, vfoB);
     if (mode >= 0)
         m_bus->rxMode(m_channel, 0, uint(mode));
+    applyPending();
     m_pushClock.restart();
+}
+
+void Control::pendSet(quint16 code, std::function<void()> apply)
+{
+    if (!m_pendingSets.contains(code))
+        m_pendingOrder.append(code);
+    m_pendingSets.insert(code, std::move(apply));
+    wakeTimer();
+}
+
+void Control::pendTransmit(bool state)
+{
+    m_pendingTransmit = state ? 1 : 0;
+    wakeTimer();
+}
+
+void Control::wakeTimer()
+{
+    // At most one wake waits in the GUI thread's queue, however fast the
+    // port asks.
+    if (m_wakePosted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakePosted.store(false);
+            keepPolling();
+        },
+        Qt::QueuedConnection);
+}
+
+void Control::applyPending()
+{
+    // The transmitter switches at most once per interval, to the state the
+    // port asked last; a burst of TX and RX ends in its last word.
+    int transmit = -1;
+    QList<std::function<void()>> sets;
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        const bool due = !m_transmitClock.isValid() || m_transmitClock.elapsed() >= TransmitIntervalMs;
+        if (m_pendingTransmit >= 0 && due) {
+            transmit = m_pendingTransmit;
+            m_pendingTransmit = -1;
+        }
+        if (m_pushClock.elapsed() >= kPushIntervalMs) {
+            for (quint16 code : qAsConst(m_pendingOrder))
+                sets.append(m_pendingSets.take(code));
+            m_pendingOrder.clear();
+        }
+    }
+    for (const auto& apply : qAsConst(sets))
+        apply();
+    if (transmit >= 0 && (bool(transmit) != m_appliedTransmit || !m_transmitClock.isValid())) {
+        m_appliedTransmit = transmit != 0;
+        m_transmitClock.start();
+        keyTransmit(m_appliedTransmit);
+    }
 }
 
 void Control::keepPolling()
@@ -596,7 +687,8 @@ void Control::keepPolling()
 bool Control::pushPending() const
 {
     std::lock_guard<std::mutex> l(m_lock);
-    return m_pendingVfoA >= 0.0 || m_pendingVfoB >= 0.0 || m_pendingMode >= 0;
+    return m_pendingVfoA >= 0.0 || m_pendingVfoB >= 0.0 || m_pendingMode >= 0 || !m_pendingOrder.isEmpty()
+        || m_pendingTransmit >= 0;
 }
 
 void Control::setLineTimer(HighResTimer* timer)

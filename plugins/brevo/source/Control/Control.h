@@ -4,11 +4,13 @@
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 class CwKeyControlAbstract;
@@ -100,6 +102,14 @@ public:
     void doCmd(quint16 code, const QString& parameter, QIODevice* port);
     // Bytes the reader holds while waiting for a ";".
     int pendingBytes() const { return m_pendingBytes.load(); }
+    // Answer bytes the CAT port has not sent yet, as of its last answer.
+    qint64 unsentBytes() const { return m_unsentBytes.load(); }
+    // Unsent answer bytes above which no more answers are queued: a peer
+    // that writes and never reads gets answers again once it reads.
+    static constexpr qint64 MaxUnsentBytes = 64 * 1024;
+    // The least time between two transmit switches the port asks for; what
+    // it asks meanwhile is kept, the last request wins.
+    static constexpr int TransmitIntervalMs = 100;
 
     bool catOpen() const { return m_catOpen.load(); }
     bool pttOpen() const { return m_pttOpen.load(); }
@@ -206,7 +216,18 @@ private:
     void waitForOpen();
     void warn(const QString& title, const QString& name);
     void answer(QIODevice* port, const QString& text);
+    // Writes to the port unless its unsent bytes are over the bound.
+    void send(QIODevice* port, const QByteArray& bytes);
     void keyTransmit(bool state);
+    // A setter's effect for the GUI thread: the latest per command wins and
+    // the 2 ms timer hands them on (the caller holds the state lock).
+    void pendSet(quint16 code, std::function<void()> apply);
+    // A transmit request of the port (the caller holds the state lock).
+    void pendTransmit(bool state);
+    // Hands on the coalesced setters and the transmit request (GUI thread).
+    void applyPending();
+    // Has the 2 ms timer started on the GUI thread (any thread).
+    void wakeTimer();
     void readPortName(QSettings* settings, const QString& key, QComboBox* list, PortSlot slot);
     void readPorts(QSettings* settings, bool profile);
     void writePorts(QSettings* settings, bool profile);
@@ -263,6 +284,9 @@ private:
     CatFramer m_framer;    // CAT thread
     std::atomic<int> m_pendingBytes{0};
     QString m_outgoing;    // answers of the current batch
+    std::atomic<qint64> m_unsentBytes{0};
+    bool m_answersDropped = false; // CAT thread: over the bound, told once
+    qint64 m_droppedAnswers = 0;
 
     // The state cache (m_lock).
     bool m_powered = false;
@@ -302,4 +326,11 @@ private:
     std::atomic<bool> m_frEnabled{false};
     double m_pendingVfoA = -1.0, m_pendingVfoB = -1.0;
     int m_pendingMode = -1;
+    // Setters waiting for the GUI thread, in the order first asked (m_lock).
+    QList<quint16> m_pendingOrder;
+    QHash<quint16, std::function<void()>> m_pendingSets;
+    int m_pendingTransmit = -1;      // -1 none, else the state asked last
+    bool m_appliedTransmit = false;  // GUI thread
+    std::atomic<bool> m_wakePosted{false};
+    QElapsedTimer m_transmitClock;   // GUI thread: since the last switch
 };

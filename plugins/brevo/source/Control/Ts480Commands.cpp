@@ -1,6 +1,9 @@
 // The TS-480 command set: the dispatcher of one framed command, answered
 // from the channel's state cache. Runs on the CAT thread with the state lock
-// held (see Control::readBytes).
+// held (see Control::readBytes). A set changes the cache at once; what it
+// asks of the program is handed on by the channel's timer on the GUI thread,
+// the latest value of each setter (pendSet), and the transmitter at most once
+// per TransmitIntervalMs (pendTransmit).
 
 #include "Control.h"
 
@@ -227,7 +230,7 @@ void Control::filterSet(quint16 c, const QString& p, QIODevice* port)
             }
         }
     }
-    m_bus->rxFilter(m_channel, 0, low, high);
+    pendSet(code("FW"), [this, l = low, h = high] { m_bus->rxFilter(m_channel, 0, l, h); });
 }
 
 void Control::filterRead(quint16 c, QIODevice* port)
@@ -319,8 +322,7 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
         switch (c) {
         case code("VX"):
             // Logged as an entry of its own.
-            if (port)
-                port->write("VX0;");
+            send(port, "VX0;");
             emit logMessage(QStringLiteral("VX0;"), true);
             return;
         case code("FA"):
@@ -386,7 +388,7 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
         case code("XT"): answer(port, m_xitOn.load() ? QStringLiteral("XT1;") : QStringLiteral("XT0;")); return;
         case code("RC"):
             m_ritOffset = 0;
-            m_bus->rxRit(m_channel, 0, 0);
+            pendSet(code("RU"), [this] { m_bus->rxRit(m_channel, 0, 0); });
             return;
         case code("RU"): answer(port, QStringLiteral("RU1;")); return;
         case code("RD"): answer(port, QStringLiteral("RD1;")); return;
@@ -399,14 +401,14 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
         case code("PS"): answer(port, m_powered ? QStringLiteral("PS1;") : QStringLiteral("PS0;")); return;
         case code("TX"):
             m_transmitting = true;
-            keyTransmit(true);
+            pendTransmit(true);
             return;
         case code("RX"):
-            if (!m_transmitting && port)
-                port->write("RX0;");
+            if (!m_transmitting)
+                send(port, "RX0;");
             m_outgoing += QStringLiteral("RX0;");
             m_transmitting = false;
-            keyTransmit(false);
+            pendTransmit(false);
             return;
         default:
             return;
@@ -435,12 +437,13 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
         const int g = int(level / 255.0 * 60.0 - 60.0);
         if (m_globalVolume) {
             m_mainVolume = g;
-            if (DeviceManagerAbstract* manager = m_manager) {
-                QMetaObject::invokeMethod(manager, [manager, g] { manager->setMainVolume(g); }, Qt::QueuedConnection);
-            }
+            pendSet(c, [this, g] {
+                if (DeviceManagerAbstract* manager = m_manager)
+                    manager->setMainVolume(g);
+            });
         } else {
             m_volume = g;
-            m_bus->rxVolume(m_channel, 0, g);
+            pendSet(c, [this, g] { m_bus->rxVolume(m_channel, 0, g); });
         }
         return;
     }
@@ -448,57 +451,57 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
         if (!number(p, &v))
             return;
         m_agcGain = int(qBound(0, v, 100) / 100.0 * 140.0 - 20.0);
-        m_bus->rxAgcGain(m_channel, 0, m_agcGain);
+        pendSet(c, [this, g = m_agcGain] { m_bus->rxAgcGain(m_channel, 0, g); });
         return;
     case code("MG"):
         if (!number(p, &v))
             return;
         m_micGain = int(qBound(0, v, 100) / 100.0 * 70.0);
-        m_bus->txMicValue(m_channel, m_micGain);
+        pendSet(c, [this, g = m_micGain] { m_bus->txMicValue(m_channel, g); });
         return;
     case code("ML"):
         if (!number(p, &v))
             return;
         m_monitor = v;
-        m_bus->txMon(0, v);
+        pendSet(c, [this, v] { m_bus->txMon(0, v); });
         return;
     case code("SQ"):
         if (!number(p.right(3), &v))
             return;
         m_sqlLevel = int(qBound(0, v, 255) / 255.0 * 140.0 - 140.0);
-        m_bus->rxSqlValue(m_channel, 0, m_sqlLevel);
+        pendSet(c, [this, l = m_sqlLevel] { m_bus->rxSqlValue(m_channel, 0, l); });
         return;
     case code("NB"):
         if (!number(p, &v))
             return;
         m_nb1 = v != 0;
-        m_bus->rxNB1(m_channel, m_nb1);
+        pendSet(c, [this, on = m_nb1] { m_bus->rxNB1(m_channel, on); });
         return;
     case code("NL"):
         if (!number(p, &v))
             return;
         m_nb1Level = v * 0.25;
-        m_bus->rxNB1Level(m_channel, int(v * 0.25));
+        pendSet(c, [this, v] { m_bus->rxNB1Level(m_channel, int(v * 0.25)); });
         return;
     case code("NR"):
         if (!number(p, &v))
             return;
         m_nr = v != 0;
-        m_bus->rxNR(m_channel, m_nr);
+        pendSet(c, [this, on = m_nr] { m_bus->rxNR(m_channel, on); });
         return;
     case code("GT"):
         if (!number(p.right(1), &v))
             return;
         m_agcMode = v == 0 ? 0 : v == 1 ? 4 : 1;
-        m_bus->rxAgcMode(m_channel, 0, m_agcMode);
+        pendSet(c, [this, m = m_agcMode] { m_bus->rxAgcMode(m_channel, 0, m); });
         return;
     case code("PA"):
         m_preamp = numberOr0(p) == 1;
-        m_bus->setCatAttPreAmp(m_channel, m_att, m_preamp);
+        pendSet(code("PA"), [this, a = m_att, p = m_preamp] { m_bus->setCatAttPreAmp(m_channel, a, p); });
         return;
     case code("RA"):
         m_att = numberOr0(p) == 1;
-        m_bus->setCatAttPreAmp(m_channel, m_att, m_preamp);
+        pendSet(code("PA"), [this, a = m_att, p = m_preamp] { m_bus->setCatAttPreAmp(m_channel, a, p); });
         return;
     case code("AN"):
         if (!m_antSwEnabled.load() || m_channel != 0)
@@ -508,88 +511,89 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
         else if (p.endsWith(QLatin1Char('2')))
             m_antenna = 2;
         if (!m_transmitting) {
-            m_bus->rxAntSwitch(uint(m_antenna - 1));
-            m_bus->txAntSwitch(uint(m_antenna - 1));
+            pendSet(c, [this, a = uint(m_antenna - 1)] {
+                m_bus->rxAntSwitch(a);
+                m_bus->txAntSwitch(a);
+            });
         }
         return;
     case code("CT"):
         if (!number(p, &v))
             return;
         m_ctcssOn = v > 0;
-        m_bus->ctcssEnable(m_channel, m_ctcssOn);
+        pendSet(c, [this, on = m_ctcssOn] { m_bus->ctcssEnable(m_channel, on); });
         return;
     case code("CN"):
         if (!number(p, &v))
             return;
         m_ctcssTone = quint32(qBound(0, v, 42));
-        m_bus->ctcssTone(m_channel, int(m_ctcssTone));
+        pendSet(c, [this, t = int(m_ctcssTone)] { m_bus->ctcssTone(m_channel, t); });
         return;
     case code("RT"):
         m_ritOn = numberOr0(p) != 0;
-        m_bus->rxRitEnable(m_channel, 0, m_ritOn);
+        pendSet(c, [this, on = m_ritOn] { m_bus->rxRitEnable(m_channel, 0, on); });
         return;
     case code("XT"): {
         const bool on = numberOr0(p) != 0;
         m_xitOn.store(on);
-        if (DeviceManagerAbstract* manager = m_manager) {
-            const quint32 channel = m_channel;
-            QMetaObject::invokeMethod(manager, [manager, channel, on] { manager->setXit(channel, on); },
-                                      Qt::QueuedConnection);
-        }
+        pendSet(c, [this, on] {
+            if (DeviceManagerAbstract* manager = m_manager)
+                manager->setXit(m_channel, on);
+        });
         return;
     }
     case code("RU"):
         m_ritOffset = qMin(numberOr0(p), 9999);
-        m_bus->rxRit(m_channel, 0, m_ritOffset);
+        pendSet(code("RU"), [this, o = m_ritOffset] { m_bus->rxRit(m_channel, 0, o); });
         return;
     case code("RD"):
         m_ritOffset = -qMin(numberOr0(p), 9999);
-        m_bus->rxRit(m_channel, 0, m_ritOffset);
+        pendSet(code("RU"), [this, o = m_ritOffset] { m_bus->rxRit(m_channel, 0, o); });
         return;
     case code("FR"):
         if (!number(p, &v))
             return;
         m_subRx = v;
         if (m_frEnabled.load())
-            m_bus->catSubRX(m_channel, v != 0);
+            pendSet(c, [this, v] { m_bus->catSubRX(m_channel, v != 0); });
         return;
     case code("FT"):
         if (!number(p, &v))
             return;
         m_split = v;
-        m_bus->catSplit(m_channel, v != 0);
+        pendSet(c, [this, v] { m_bus->catSplit(m_channel, v != 0); });
         return;
     case code("PC"):
         if (!number(p, &v))
             return;
         m_drive = quint32(qBound(0, 5 * qBound(-1000, v, 1000), 100));
-        m_bus->txDrive(0, m_drive);
+        pendSet(c, [this, d = m_drive] { m_bus->txDrive(0, d); });
         return;
     case code("PR"):
         if (!number(p, &v))
             return;
         m_compressor = v != 0;
-        m_bus->txComp(0, m_compressor);
+        pendSet(c, [this, on = m_compressor] { m_bus->txComp(0, on); });
         return;
     case code("KS"):
         if (!number(p, &v))
             return;
         m_cwWpm = quint32(qMax(v, 0));
-        m_bus->cwSpeed(m_cwWpm);
+        pendSet(c, [this, w = m_cwWpm] { m_bus->cwSpeed(w); });
         return;
     case code("SD"):
         if (!number(p, &v))
             return;
         m_cwBreakIn = quint32(qMax(v, 0));
-        m_bus->cwBreakInValue(int(m_cwBreakIn));
+        pendSet(c, [this, d = int(m_cwBreakIn)] { m_bus->cwBreakInValue(d); });
         return;
     case code("PS"):
         m_powered = numberOr0(p) != 0;
-        m_bus->tarvStart(m_channel, m_powered);
+        pendSet(c, [this, on = m_powered] { m_bus->tarvStart(m_channel, on); });
         return;
     case code("TX"):
         m_transmitting = true;
-        keyTransmit(true);
+        pendTransmit(true);
         answer(port, QStringLiteral("TX0;"));
         return;
     default:

@@ -22,6 +22,7 @@
 #include "AntennaSwitcherAbstract.h"
 #include "SensorsAbstract.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,6 +67,7 @@ ControlKalyx2::ControlKalyx2(Options* options, DspKalyx2* dsp, TrxControl* trxCo
 
     m_filterControl = new DeviceFilterControl(m_functions.get());
     m_cmd = new UdpCmd2;
+    m_cmd->setGiveUp([this] { return startGivenUp(); });
     m_stream = new StreamKalyx2(m_dsp);
     m_updater = new FirmwareUpdater(m_cmd);
     m_extControl = new ExtControl(m_options);
@@ -327,6 +329,12 @@ void ControlKalyx2::Start(bool state)
     }
 
     m_started = true;
+    m_starting = true;
+    struct Starting
+    {
+        bool& flag;
+        ~Starting() { flag = false; }
+    } starting{m_starting};
     // A start that does not reach the end is not a start: the device
     // reports stopped and the host is told it closed.
     const auto fail = [this] {
@@ -339,6 +347,11 @@ void ControlKalyx2::Start(bool state)
     // refusal has closed the link and reported it.
     if (!checkFirmwareAtStart()) {
         m_started = false;
+        return;
+    }
+    if (startGivenUp()) {
+        qInfo("Kalyx2: the start was given up (power off or close) after the firmware check");
+        fail();
         return;
     }
 
@@ -356,13 +369,42 @@ void ControlKalyx2::Start(bool state)
     setPllforStart(m_chbPll->isChecked());
     setRxDdsFreq(0, m_rxDdsFreq[0], true);
     setRxDdsFreq(1, m_rxDdsFreq[1], true);
+    // A calibration read that failed has said so and closed the link: the
+    // start ends there, with that one message.
+    const auto calibrationEnds = [this, &fail] {
+        if (m_opened && !startGivenUp())
+            return false;
+        if (startGivenUp())
+            qInfo("Kalyx2: the start was given up (power off or close) while it read the calibration");
+        fail();
+        return true;
+    };
     readAdminCoeff();
+    if (calibrationEnds())
+        return;
     readUserCoeff();
+    if (calibrationEnds())
+        return;
     changedPreampCoeff();
     changedVoxThreshold();
 
+    if (startGivenUp()) {
+        qInfo("Kalyx2: the start was given up (power off or close) before the stream");
+        fail();
+        return;
+    }
     if (!startSequence())
         fail();
+}
+
+bool ControlKalyx2::startGivenUp() const
+{
+    if (!m_starting || !m_manager)
+        return false;
+    if (m_manager->m_closing)
+        return true;
+    const QAbstractButton* power = m_manager->m_powerButton;
+    return power && !power->isChecked();
 }
 
 QByteArray ControlKalyx2::startBlock(int index) const
@@ -398,6 +440,8 @@ bool ControlKalyx2::startSequence()
     const QHostAddress address = deviceAddress();
     if (!m_stream->open(streamPort, address)) {
         qWarning() << "Kalyx2::start(): Can't open DevStream: (" << streamPort << "," << address.toString() << ")!";
+        if (startGivenUp())
+            return false;
         DeviceMessage::Message m;
         m.icon = QMessageBox::Critical;
         m.text = QStringLiteral("Can't open stream socket Kalyx2!");
@@ -418,6 +462,10 @@ bool ControlKalyx2::startSequence()
     // 7. Sent and waited for.
     QByteArray datagram = CommandHeader::application(kalyx2::code::start, startPayloadBytes).toDatagram(startDatagramBytes, block);
     if (!m_cmd->Write(datagram, true, startTimeoutMs)) {
+        if (startGivenUp()) {
+            qInfo("Kalyx2: the start was given up (power off or close) while its command waited");
+            return false;
+        }
         qWarning() << "Kalyx2::start(): Can't start!";
         DeviceMessage::Message m;
         m.icon = QMessageBox::Critical;

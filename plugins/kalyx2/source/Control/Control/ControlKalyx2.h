@@ -262,6 +262,10 @@ public:
     // What the user is told when the firmware differs and there is no image.
     static QString noImageText();
     FirmwareUpdater* updater() const { return m_updater; }
+    // While a start runs: whether it is no longer wanted (the power button
+    // was released, or the window is closing). The start then ends at its
+    // next wait for the radio, and says nothing of it.
+    bool startGivenUp() const;
 
     // The calibration folder, group "ControlKalyx2", key "path".
     void writeSettings(QSettings* settings);
@@ -392,6 +396,7 @@ private:
     // Read by the keyer off the GUI thread (setKeyer(bool), setKeyer(bool, bool)).
     std::atomic<bool> m_opened{false};
     bool m_started = false;
+    bool m_starting = false; // inside Start(true)
     unsigned m_receivers = 1;
 
     // Cached settings, sent again by every start.

@@ -155,7 +155,8 @@ void ControlKalyx2::readAdminCoeff()
         if (m_opened)
             closeLink();
         qWarning("Kalyx2::readAdminCoeff(): Can't read calibration!");
-        DeviceMessage::show(messageParent(), infoBox(QStringLiteral("Can't read calibration!")));
+        if (!startGivenUp())
+            DeviceMessage::show(messageParent(), infoBox(QStringLiteral("Can't read calibration!")));
         return;
     }
     if (openedHere && m_opened)
@@ -217,7 +218,8 @@ void ControlKalyx2::readUserCoeff()
         if (m_opened)
             closeLink();
         qWarning("Kalyx2::readUserCoeff(): Can't readUserCoeff()!");
-        DeviceMessage::show(messageParent(), infoBox(QStringLiteral("Can't read user calibration!")));
+        if (!startGivenUp())
+            DeviceMessage::show(messageParent(), infoBox(QStringLiteral("Can't read user calibration!")));
         return;
     }
     // The ADC mode travels with the user set.

@@ -203,11 +203,16 @@ bool ControlKalyx2::checkFirmwareAtStart()
         closeLink();
         emit forceClose();
         m_started = false;
+        // The update is no part of the start: the released power button
+        // (the device closed above) gives none of its waits up.
+        m_starting = false;
         updateFirmware();
         return false;
     }
     const auto refuse = [this](const QString& text) {
-        DeviceMessage::warning(messageParent(), text);
+        // A start given up meanwhile has no answer to show.
+        if (!startGivenUp())
+            DeviceMessage::warning(messageParent(), text);
         closeLink();
         emit forceClose();
         return false;
@@ -239,8 +244,10 @@ bool ControlKalyx2::checkFirmwareAtStart()
         return true;
     closeLink();
     emit forceClose();
-    if (answer == QMessageBox::Yes)
+    if (answer == QMessageBox::Yes) {
+        m_starting = false;
         updateFirmware();
+    }
     return false;
 }
 

@@ -466,8 +466,23 @@ UdpCmd2::Item UdpCmd2::waitCmd(quint64 id)
                 return nullptr;
             }
         }
+        if (m_giveUp && m_giveUp()) {
+            Lock lock(m_mutex);
+            auto it = std::find_if(m_queue.begin(), m_queue.end(),
+                                   [id](const Item& item) { return item->id == id; });
+            if (it != m_queue.end()) {
+                (*it)->state = TimedOut;
+                m_queue.erase(it);
+            }
+            return nullptr;
+        }
         qwait(std::chrono::milliseconds(5));
     }
+}
+
+void UdpCmd2::setGiveUp(std::function<bool()> giveUp)
+{
+    m_giveUp = std::move(giveUp);
 }
 
 bool UdpCmd2::request(QByteArray& data, bool wait, int timeoutMs, quint32 sendCount)

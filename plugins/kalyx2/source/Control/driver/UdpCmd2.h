@@ -9,6 +9,8 @@
 #include <QHostAddress>
 #include <QThread>
 
+#include <functional>
+
 #include <atomic>
 #include <chrono>
 #include <list>
@@ -134,6 +136,11 @@ public:
     // change to the application that nobody waits for.
     static bool leavesAtOnce(const QByteArray& request, bool wait);
 
+    // Asked while a caller waits for a reply: true gives the wait up at once
+    // (the request counts as timed out). The owner's start sets it, so that
+    // a power-off or a close asked meanwhile ends the start at its next wait.
+    void setGiveUp(std::function<bool()> giveUp);
+
     // For the keying benchmark's reference alone: with false, key changes
     // too are handed to the channel thread like every other request.
     void setKeyChangesLeaveAtOnce(bool atOnce);
@@ -148,6 +155,7 @@ protected:
     void run() override;
 
 private:
+    std::function<bool()> m_giveUp; // the caller's thread
     using Item = std::shared_ptr<QueueItem>;
 
     Item makeItem(const QByteArray& data, bool wait, int timeoutMs, quint32 sendCount);
