@@ -101,8 +101,9 @@ void tst_Kalyx2LinkDialog::rowsNewestOnTop()
 
     whileShown(dialog, [&] { shown = serials(dialog); });
     dialog.setList({record("D", "10.0.0.4", 4)});
-    QCOMPARE(shown, QStringList{"D"});
-    QCOMPARE(dialog.findChildren<SearchDialogItem*>().size(), 1); // the old rows are gone
+    QCOMPARE(shown, QStringList{"D"}); // the old rows are gone
+    // and the rows go with the dialog: a closed dialog holds none of them
+    QCOMPARE(dialog.findChildren<SearchDialogItem*>().size(), 0);
 }
 
 void tst_Kalyx2LinkDialog::emptyList()
