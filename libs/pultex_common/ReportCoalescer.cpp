@@ -99,14 +99,8 @@ void ReportCoalescer::flush()
         m_bounced = 0;
     }
     ++m_batches;
-    for (int k = 0; k < knobCount; ++k) {
-        long long left = steps[std::size_t(k)];
-        while (left != 0 && m_knob) {
-            const int part = int(qBound<long long>(INT_MIN / 2, left, INT_MAX / 2));
-            m_knob(k, part);
-            left -= part;
-        }
-    }
+    // The buttons first: a press and the turn after it within one batch
+    // keep their order (the turns' order among the presses is lost).
     for (int b = 0; b < buttonCount && m_button; ++b) {
         const std::uint32_t bit = 1u << b;
         const bool now = last & bit;
@@ -115,6 +109,14 @@ void ReportCoalescer::flush()
             m_button(b, now);
         } else if (changed & bit) {
             m_button(b, now);
+        }
+    }
+    for (int k = 0; k < knobCount; ++k) {
+        long long left = steps[std::size_t(k)];
+        while (left != 0 && m_knob) {
+            const int part = int(qBound<long long>(INT_MIN / 2, left, INT_MAX / 2));
+            m_knob(k, part);
+            left -= part;
         }
     }
 }

@@ -3,8 +3,9 @@
 // What a panel's link thread reports (knob turns, button changes) gathered
 // for the GUI thread, at most once per period: a knob's steps as their sum,
 // a button as its last state (a press and its release within one period
-// both reach it, in order, so a short tap is not lost). However fast the
-// reports come, the GUI thread handles one batch per period.
+// both reach it, in order, so a short tap is not lost). A batch hands on the
+// buttons (by number) before the knobs. However fast the reports come, the
+// GUI thread handles one batch per period.
 //
 // turn() and press() may be called from any thread; the handlers run on the
 // thread the coalescer lives on (the GUI thread).
