@@ -277,6 +277,8 @@ void SoundOut::setProblem(const QString& text)
     m_problem = text;
     if (m_statusbar)
         m_statusbar->setProblem(text);
+    if (m_options)
+        m_options->showProblem(text);
     emit problemChanged(text);
 }
 

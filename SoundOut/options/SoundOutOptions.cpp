@@ -261,7 +261,9 @@ void SoundOutOptions::restoreState(QSettings& settings)
     const QString output = QString::fromUtf8(settings.value(QStringLiteral("Output")).toByteArray());
     m_missingIn.clear();
     m_missingOut.clear();
-    if (!m_receiveOnly && !setCurrent(m_ui.cbDevicesIn, input) && !input.isEmpty()) {
+    // "Unused" stored under another language is no device.
+    if (!m_receiveOnly && !setCurrent(m_ui.cbDevicesIn, input) && !input.isEmpty() &&
+        input != QLatin1String("Unused")) {
         m_missingIn = input;
         qWarning("sound: the chosen microphone %s is not there; %s is used meanwhile, the choice is kept",
                  qUtf8Printable(input), qUtf8Printable(m_ui.cbDevicesIn->currentText()));
@@ -314,7 +316,8 @@ void SoundOutOptions::onClose()
 {
     m_ui.lbStatus->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/headphone_disable.png")));
     m_ui.lbStatusIn->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/mic_disable.png")));
-    m_ui.lbInfo->clear();
+    m_infoParts.clear();
+    updateInfo();
 }
 
 void SoundOutOptions::onDevice(int index)
@@ -324,8 +327,19 @@ void SoundOutOptions::onDevice(int index)
     emit deviceChanged(itemAt(m_outputDevices, m_ui.cbDevicesOut->currentIndex()));
 }
 
+void SoundOutOptions::showProblem(const QString& text)
+{
+    m_problem = text;
+    updateInfo();
+}
+
 void SoundOutOptions::updateInfo()
 {
+    if (!m_problem.isEmpty()) {
+        m_ui.lbInfo->setText(QStringLiteral("<span style=\" color:#e0a040;\">") + m_problem.toHtmlEscaped() +
+                             QStringLiteral("</span>"));
+        return;
+    }
     if (m_infoParts.isEmpty()) {
         m_ui.lbInfo->setText(QString());
         return;

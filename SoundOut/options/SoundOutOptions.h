@@ -81,6 +81,9 @@ public:
     // The stored choices not found at the restore; empty when found.
     QString missingOut() const { return m_missingOut; }
     QString missingIn() const { return m_missingIn; }
+    // What is wrong with the route's sound, in the page's information box
+    // (empty: the box shows what is open again).
+    void showProblem(const QString& text);
     // Selects the item whose text equals `text` exactly (true); else no
     // change (false).
     static bool setCurrent(QComboBox* box, const QString& text);
@@ -111,6 +114,7 @@ private:
     bool m_receiveOnly = false;
     uint m_bufferSamples = 256;
     QStringList m_infoParts;
+    QString m_problem;
     QString m_missingOut;
     QString m_missingIn;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_outputDevices;
