@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <time.h>
@@ -635,12 +636,11 @@ void TstPultex2Control::mainDialWraps()
     QCOMPARE(dial->value(), 506);
 }
 
-// A panel that reports unpaced (knob turns on every knob, or random button
-// words) for up to three seconds: the GUI thread takes the reports a frame's
-// batch at a time, so no backlog is left once the storm is over (the
-// process works a small share of a processor in the two seconds after it),
-// and what the reports said arrives (the buttons on screen as last
-// reported).
+// A panel that reports 20000 times a second for three seconds (knob turns on
+// every knob, or random button words): the GUI thread takes the reports a
+// frame's batch at a time (a small share of its time, each button at most
+// pressed and released a batch), and what they said arrives: every step of
+// the main knob, the buttons on screen as last reported.
 void TstPultex2Control::reportStorm_data()
 {
     QTest::addColumn<bool>("buttons");
@@ -651,6 +651,7 @@ void TstPultex2Control::reportStorm_data()
 void TstPultex2Control::reportStorm()
 {
     QFETCH(bool, buttons);
+    constexpr int reportsPerSecond = 20000;
     Rig rig;
     QVERIFY(rig.open());
     const auto cpuNs = [](clockid_t clock) {
@@ -660,6 +661,14 @@ void TstPultex2Control::reportStorm()
     };
     const auto guiCpuNs = [&] { return cpuNs(CLOCK_THREAD_CPUTIME_ID); };
     const auto processCpuNs = [&] { return cpuNs(CLOCK_PROCESS_CPUTIME_ID); };
+    // What reaches the GUI thread's handlers: every change of a page button
+    // (a button report handed on), every event the knobs' functions cause.
+    int toggles = 0;
+    for (int i = 0; i < 17; ++i)
+        connect(rig.get<QPushButton>(qPrintable(QStringLiteral("pbFunc%1").arg(i + 1))), &QPushButton::toggled,
+                this, [&toggles] { ++toggles; });
+    const int eventsBefore = rig.journal.events.size();
+    const int dialStart = rig.get<QDial>("dialMain")->value();
     std::atomic<bool> sending{true};
     std::atomic<int> sent{0};
     std::atomic<std::uint32_t> lastWord{0};
@@ -683,6 +692,10 @@ void TstPultex2Control::reportStorm()
                 rig.sim->sendControls(0, 1, 1, -1, 1);
             lastWord = pressed;
             ++sent;
+            // A panel on its link reports at most so fast; the simulated
+            // one would queue without bound.
+            while (clock.nsecsElapsed() < qint64(sent.load()) * 1000000000LL / reportsPerSecond)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         sending = false;
     });
@@ -694,14 +707,24 @@ void TstPultex2Control::reportStorm()
     QTest::qWait(2000);
     const double share = double(guiCpuNs() - cpuStart) / 1e6 / double(wall.elapsed());
     const double afterShare = double(processCpuNs() - senderEnd) / 1e6 / double(wall.elapsed() - sendMs);
+    const int handed = buttons ? toggles : int(rig.journal.events.size()) - eventsBefore;
+    qInfo("%d handed on to the GUI thread's handlers", handed);
     qInfo("%d reports in %lld ms; the GUI thread worked %.0f %% of the %lld ms since the storm began, the "
           "process %.0f %% of a processor in the 2 s after it (%.0f %% while it lasted, its sender included)",
           sent.load(), sendMs, 100.0 * share, wall.elapsed(), 100.0 * afterShare,
           100.0 * double(senderEnd - processStart) / 1e6 / double(sendMs));
     QVERIFY2(sent > 1000, qPrintable(QString::number(sent)));
-    // Once the storm is over the panel's reports cost next to nothing: no
-    // backlog is left for the link or the GUI thread to work through.
-    QVERIFY2(afterShare < 0.5, qPrintable(QString::number(afterShare)));
+    // The GUI thread took the storm a batch a frame: a small share of its
+    // time, and at most a press and a release of each button a batch.
+    QVERIFY2(share < 0.5, qPrintable(QString::number(share)));
+    if (buttons) {
+        const qint64 bound = 2 * 17 * (wall.elapsed() / 20 + 10);
+        QVERIFY2(handed <= bound, qPrintable(QStringLiteral("%1 > %2").arg(handed).arg(bound)));
+    } else {
+        // Every step of the main knob counted (one a report).
+        auto* dial = rig.get<QDial>("dialMain");
+        QVERIFY(QTest::qWaitFor([&] { return dial->value() == (dialStart + sent) % dial->maximum(); }, eventWaitMs));
+    }
     if (buttons) {
         // The last word stands on screen (button 0 is pbFunc1).
         QVERIFY(QTest::qWaitFor(
