@@ -249,6 +249,9 @@ void endWithoutCleanUp()
 
 } // namespace
 
+// How long the start waits for the session bus to say anything.
+constexpr int silentBusKnockMs = 2000;
+
 int main(int argc, char** argv)
 {
     StartupSteps steps;
@@ -256,6 +259,12 @@ int main(int argc, char** argv)
         if (qstrcmp(argv[i], "--set-admin-password") == 0)
             return setAdminPassword(argc, argv);
     }
+
+    // A session bus that takes connections and never answers would hold the
+    // GUI thread as the first window shows (the X11 platform's accessibility
+    // bridge asks it there): one bounded knock before Qt is up, and a silent
+    // bus is taken out of the environment.
+    const bool silentBusSetAside = SkimmerControlKeychain::setAsideSilentSessionBus(silentBusKnockMs);
 
     QCoreApplication::setAttribute(Qt::AA_UseOpenGLES, false);
     QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
@@ -302,6 +311,9 @@ int main(int argc, char** argv)
         spdlog::info("{} {} started: debug {}, administrator mode {}", Common::applicationName,
                      AppIdentity::applicationVersion, Tarvos2::debug() ? "on" : "off",
                      Tarvos2::root() && Tarvos2::validPassword() ? "on" : "off");
+        if (silentBusSetAside)
+            spdlog::warn("The session bus does not answer (no word within {} ms): the program runs without it",
+                         silentBusKnockMs);
         steps.setEnabled(Tarvos2::debug());
         steps.step("application, arguments and log");
 

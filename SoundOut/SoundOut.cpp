@@ -69,9 +69,12 @@ SoundOut::SoundOut()
         else
             close();
     });
+    connect(m_options, &SoundOutOptions::missingDevice, this, &SoundOut::setProblem);
     connect(this, &SoundOut::opened, m_options, &SoundOutOptions::onOpen);
     connect(this, &SoundOut::closed, m_options, &SoundOutOptions::onClose);
     connect(&m_timer, &QTimer::timeout, this, &SoundOut::onTimer);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &SoundOut::retry);
     connect(CwSync::instance(), &CwSync::cwParamChanged, this, &SoundOut::onCwParam);
     // Key changes reach the sidetone on the keying thread, with their time,
     // so it keys at the sample of the change: a queued call would wait for
@@ -125,11 +128,20 @@ void SoundOut::open()
     // detaching on its way out installs silence).
     if (m_open || m_terminated || !m_options)
         return;
-    if (!m_main || !m_mic || !m_output || !m_callback) {
-        // Nothing to open on: the Enable box says so.
+    m_retry.stop();
+    m_retryMs = 0;
+    if (!openStreams()) {
+        // Nothing to open on, or it did not open: the Enable box says so.
         m_options->close();
         return;
     }
+    markOpen();
+}
+
+bool SoundOut::openStreams()
+{
+    if (!m_main || !m_mic || !m_output || !m_callback)
+        return false;
     if (m_receiveOnly)
         m_input.reset();
 
@@ -181,10 +193,11 @@ void SoundOut::open()
     } else {
         ok = m_main->open(m_callback);
     }
-    if (!ok) {
-        m_options->close();
-        return;
-    }
+    return ok;
+}
+
+void SoundOut::markOpen()
+{
     m_open = true;
     emit opened();
     emit enableChanged(true);
@@ -200,14 +213,25 @@ void SoundOut::open()
 
 void SoundOut::close()
 {
+    // A closed route tries nothing again.
+    if (m_retryMs > 0)
+        setProblem(QString());
+    m_retry.stop();
+    m_retryMs = 0;
     if (!m_main || !m_open)
         return;
+    closeStreams(true);
+}
+
+void SoundOut::closeStreams(bool enableFollows)
+{
     m_timer.stop();
     m_main->close();
     m_mic->close();
     m_open = false;
     emit closed();
-    emit enableChanged(false);
+    if (enableFollows)
+        emit enableChanged(false);
     if (m_statusbar) {
         m_statusbar->setEnableMicrophone(false);
         m_statusbar->setEnableHeadphone(false);
@@ -218,9 +242,50 @@ void SoundOut::close()
     }
 }
 
+void SoundOut::onStreamFailed()
+{
+    const QString name = m_output ? m_output->name() : QString();
+    qWarning("sound: the stream on %s stopped (the device went away or blocks); trying to open it again",
+             qUtf8Printable(name));
+    setProblem(tr("The sound on %1 stopped; trying to open it again").arg(name));
+    // The route stays enabled (the user's wish, and what is saved): only
+    // its streams are closed until they open again.
+    closeStreams(false);
+    m_retryMs = 1000;
+    m_retry.start(m_retryMs);
+}
+
+void SoundOut::retry()
+{
+    if (m_open || m_terminated || !m_options || !m_options->isOpen())
+        return;
+    if (openStreams()) {
+        qInfo("sound: the stream on %s is open again", qUtf8Printable(m_output->name()));
+        setProblem(QString());
+        m_retryMs = 0;
+        markOpen();
+        return;
+    }
+    m_retryMs = std::min(m_retryMs * 2, 30000);
+    m_retry.start(m_retryMs);
+}
+
+void SoundOut::setProblem(const QString& text)
+{
+    if (text == m_problem)
+        return;
+    m_problem = text;
+    if (m_statusbar)
+        m_statusbar->setProblem(text);
+    if (m_options)
+        m_options->showProblem(text);
+    emit problemChanged(text);
+}
+
 void SoundOut::terminate()
 {
     m_terminated = true;
+    m_retry.stop();
     if (!m_main || !m_open)
         return;
     m_timer.stop();
@@ -314,6 +379,10 @@ void SoundOut::onTimer()
 {
     if (!m_main || !m_mic || !m_options)
         return;
+    if (m_open && (m_main->hasFailed() || (m_mode == 1 && m_mic->hasFailed()))) {
+        onStreamFailed();
+        return;
+    }
     const float in = m_mode == 1 ? m_mic->inputLevel() : m_main->inputLevel();
     emit m_options->inputSignalLevel(in);
     emit m_options->outputSignalLevel(m_main->outputLevel());

@@ -68,8 +68,14 @@ public:
     // Channels handed to the callback as the microphone's at the last open.
     size_t microphoneChannels() const { return m_micChannels; }
 
+    // What is wrong with the route's sound (a stream that stopped, a chosen
+    // device missing); empty when nothing is.
+    QString problem() const { return m_problem; }
+
 signals:
     void enableChanged(bool enable);
+    // The route's problem changed (empty: the sound is as chosen again).
+    void problemChanged(const QString& text);
 
 public slots:
     void setEnable(bool state);
@@ -79,6 +85,18 @@ public slots:
 
 private:
     SoundOut();
+    // Opens the streams as set; false when they did not open (nothing of
+    // the Enable box touched).
+    bool openStreams();
+    void markOpen();
+    // `enableFollows`: enableChanged(false) is emitted (a close the user or
+    // the program asked for), not for a stream that failed.
+    void closeStreams(bool enableFollows);
+    // A stream that stopped on its own: closed, told, and opened again on
+    // a back-off until it works.
+    void onStreamFailed();
+    void retry();
+    void setProblem(const QString& text);
     bool processMic(std::vector<float>& in, std::vector<float>& out, size_t inChannels, size_t outChannels);
     bool processPhone(std::vector<float>& in, std::vector<float>& out, size_t inChannels, size_t outChannels);
 
@@ -101,6 +119,11 @@ private:
     // Read by the headphone thread in split mode; set only while closed.
     size_t m_micChannels = 0;
     QTimer m_timer;
+    // The next try to open a stream that failed; the back-off doubles from
+    // 1 s to 30 s.
+    QTimer m_retry;
+    int m_retryMs = 0;
+    QString m_problem;
     // Microphone blocks from the microphone stream's thread to the
     // headphone stream's thread in split mode; neither side ever waits.
     CircularBuffer<float> m_micRing;

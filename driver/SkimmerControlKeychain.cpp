@@ -124,6 +124,10 @@ std::optional<SkimmerControlKeychain::BusSocket> sessionBusSocket()
     return SkimmerControlKeychain::BusSocket{QFile::encodeName(bus), false};
 }
 
+// Set once, before any other thread runs: the session bus of the
+// environment was silent at the start and taken out of it.
+bool busSetAside = false;
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -280,8 +284,23 @@ std::optional<SkimmerControlKeychain::BusSocket> SkimmerControlKeychain::localSo
     return std::nullopt;
 }
 
+bool SkimmerControlKeychain::setAsideSilentSessionBus(int boundMs)
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty())
+        return false;
+    const std::optional<BusSocket> socket = localSocketOf(address);
+    if (!socket || knock(*socket, boundMs) != Knock::Silent)
+        return false;
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    busSetAside = true;
+    return true;
+}
+
 SkimmerControlKeychain::Reach SkimmerControlKeychain::askSessionBus(int boundMs)
 {
+    if (busSetAside)
+        return Reach::NoAnswer;
     if (const std::optional<BusSocket> socket = sessionBusSocket()) {
         const Knock answer = knock(*socket, boundMs);
         if (answer == Knock::Silent)

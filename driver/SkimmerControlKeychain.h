@@ -70,6 +70,14 @@ public:
     // bus for good, and so would the clean-up of Qt's D-Bus connections at
     // the exit, which waits for that thread.
     static bool endQtBusQuestions();
+    // Before the application object is made: knocks at the session bus of
+    // the environment's address, waiting at most `boundMs`. A bus that takes
+    // the connection and says nothing is taken out of the environment
+    // (DBUS_SESSION_BUS_ADDRESS), so that nothing of Qt waits for it (the
+    // X11 platform's accessibility bridge asks it on the GUI thread when the
+    // first window shows). True when it was; the password store then counts
+    // the bus as not answering, without asking it again.
+    static bool setAsideSilentSessionBus(int boundMs);
     // Whether `bus` has a password store.
     static bool storeReachable(const QDBusConnection& bus);
     // The reasons given with NoStore and with a bus that does not answer.

@@ -45,4 +45,8 @@ public:
     // The last peak levels, dB.
     virtual float inputLevel() = 0;
     virtual float outputLevel() = 0;
+    // True when an open stream has ended on its own or made no block for
+    // well over a second (its device went away or blocks, its server
+    // ended); it stays so until closed. False while closed.
+    virtual bool hasFailed() const { return false; }
 };

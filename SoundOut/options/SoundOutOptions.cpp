@@ -176,6 +176,9 @@ SoundOutOptions::SoundOutOptions(QWidget* parent) : QWidget(parent)
     connect(m_ui.cbDevicesOut, qOverload<int>(&QComboBox::currentIndexChanged), this, &SoundOutOptions::onDevice);
     connect(m_ui.cbBufferSize, qOverload<int>(&QComboBox::currentIndexChanged), this, &SoundOutOptions::onDevice);
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, &SoundOutOptions::soundOutEnableChanged);
+    // A device the user picks replaces a stored one that was missing.
+    connect(m_ui.cbDevicesIn, qOverload<int>(&QComboBox::activated), this, [this] { m_missingIn.clear(); });
+    connect(m_ui.cbDevicesOut, qOverload<int>(&QComboBox::activated), this, [this] { m_missingOut.clear(); });
 }
 
 SoundOutOptions::~SoundOutOptions() = default;
@@ -244,17 +247,37 @@ void SoundOutOptions::switchedDisplayDpi()
 void SoundOutOptions::saveState(QSettings& settings)
 {
     if (!m_receiveOnly)
-        settings.setValue(QStringLiteral("Input"), m_ui.cbDevicesIn->currentText().toUtf8());
-    settings.setValue(QStringLiteral("Output"), m_ui.cbDevicesOut->currentText().toUtf8());
+        settings.setValue(QStringLiteral("Input"),
+                          (m_missingIn.isEmpty() ? m_ui.cbDevicesIn->currentText() : m_missingIn).toUtf8());
+    settings.setValue(QStringLiteral("Output"),
+                      (m_missingOut.isEmpty() ? m_ui.cbDevicesOut->currentText() : m_missingOut).toUtf8());
     settings.setValue(QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex());
     settings.setValue(QStringLiteral("Enable"), m_ui.chbEnable->isChecked());
 }
 
 void SoundOutOptions::restoreState(QSettings& settings)
 {
-    if (!m_receiveOnly)
-        setCurrent(m_ui.cbDevicesIn, QString::fromUtf8(settings.value(QStringLiteral("Input")).toByteArray()));
-    setCurrent(m_ui.cbDevicesOut, QString::fromUtf8(settings.value(QStringLiteral("Output")).toByteArray()));
+    const QString input = QString::fromUtf8(settings.value(QStringLiteral("Input")).toByteArray());
+    const QString output = QString::fromUtf8(settings.value(QStringLiteral("Output")).toByteArray());
+    m_missingIn.clear();
+    m_missingOut.clear();
+    // "Unused" stored under another language is no device.
+    if (!m_receiveOnly && !setCurrent(m_ui.cbDevicesIn, input) && !input.isEmpty() &&
+        input != QLatin1String("Unused")) {
+        m_missingIn = input;
+        qWarning("sound: the chosen microphone %s is not there; %s is used meanwhile, the choice is kept",
+                 qUtf8Printable(input), qUtf8Printable(m_ui.cbDevicesIn->currentText()));
+        emit missingDevice(tr("The chosen microphone %1 is not there; %2 is used meanwhile")
+                               .arg(input, m_ui.cbDevicesIn->currentText()));
+    }
+    if (!setCurrent(m_ui.cbDevicesOut, output) && !output.isEmpty()) {
+        m_missingOut = output;
+        const QString used = m_ui.cbDevicesOut->currentText();
+        qWarning("sound: the chosen headphones %s are not there; %s is used meanwhile, the choice is kept",
+                 qUtf8Printable(output), used.isEmpty() ? "nothing" : qUtf8Printable(used));
+        emit missingDevice(tr("The chosen headphones %1 are not there; %2 is used meanwhile")
+                               .arg(output, used.isEmpty() ? tr("nothing") : used));
+    }
     bool ok = false;
     int index = settings.value(QStringLiteral("BufferSize"), 2).toInt(&ok);
     if (!ok || index < 0 || index >= m_ui.cbBufferSize->count())
@@ -264,11 +287,12 @@ void SoundOutOptions::restoreState(QSettings& settings)
         QTimer::singleShot(500, this, [this] { m_ui.chbEnable->setChecked(true); });
 }
 
-void SoundOutOptions::setCurrent(QComboBox* box, const QString& text)
+bool SoundOutOptions::setCurrent(QComboBox* box, const QString& text)
 {
     const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         box->setCurrentIndex(index);
+    return index >= 0;
 }
 
 void SoundOutOptions::setBufferSamples(uint value)
@@ -292,7 +316,8 @@ void SoundOutOptions::onClose()
 {
     m_ui.lbStatus->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/headphone_disable.png")));
     m_ui.lbStatusIn->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/mic_disable.png")));
-    m_ui.lbInfo->clear();
+    m_infoParts.clear();
+    updateInfo();
 }
 
 void SoundOutOptions::onDevice(int index)
@@ -302,8 +327,19 @@ void SoundOutOptions::onDevice(int index)
     emit deviceChanged(itemAt(m_outputDevices, m_ui.cbDevicesOut->currentIndex()));
 }
 
+void SoundOutOptions::showProblem(const QString& text)
+{
+    m_problem = text;
+    updateInfo();
+}
+
 void SoundOutOptions::updateInfo()
 {
+    if (!m_problem.isEmpty()) {
+        m_ui.lbInfo->setText(QStringLiteral("<span style=\" color:#e0a040;\">") + m_problem.toHtmlEscaped() +
+                             QStringLiteral("</span>"));
+        return;
+    }
     if (m_infoParts.isEmpty()) {
         m_ui.lbInfo->setText(QString());
         return;

@@ -73,10 +73,20 @@ public:
 
     // Keys "Input", "Output", "BufferSize", "Enable" of the open group.
     void saveState(QSettings& settings);
-    // A stored "Enable" checks the box 500 ms later.
+    // A stored "Enable" checks the box 500 ms later. A stored device that
+    // is not there (a card not plugged in, a sound server not running) is
+    // said (log, missingDevice) and stays the one saved, until the user
+    // picks another; the box shows what is used meanwhile.
     void restoreState(QSettings& settings);
-    // Selects the item whose text equals `text` exactly; else no change.
-    static void setCurrent(QComboBox* box, const QString& text);
+    // The stored choices not found at the restore; empty when found.
+    QString missingOut() const { return m_missingOut; }
+    QString missingIn() const { return m_missingIn; }
+    // What is wrong with the route's sound, in the page's information box
+    // (empty: the box shows what is open again).
+    void showProblem(const QString& text);
+    // Selects the item whose text equals `text` exactly (true); else no
+    // change (false).
+    static bool setCurrent(QComboBox* box, const QString& text);
 
     Ui_SoundOutOptions& ui() { return m_ui; }
     RenderArea* inputLevelBar() const { return m_inputLevel; }
@@ -87,6 +97,8 @@ signals:
     void soundOutEnableChanged(bool enable);
     void inputSignalLevel(float dB);
     void outputSignalLevel(float dB);
+    // A stored device was not found; the text tells the user.
+    void missingDevice(const QString& text);
 
 public slots:
     void setSoundOutEnable(bool state);
@@ -102,6 +114,9 @@ private:
     bool m_receiveOnly = false;
     uint m_bufferSamples = 256;
     QStringList m_infoParts;
+    QString m_problem;
+    QString m_missingOut;
+    QString m_missingIn;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_outputDevices;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_inputDevices;
     RenderArea* m_inputLevel = nullptr;

@@ -55,6 +55,13 @@ void SoundOutStatusbar::setEnableHeadphone(bool enable)
                                                : QStringLiteral("://resource/SoundCard/headphone_disable.png")));
 }
 
+void SoundOutStatusbar::setProblem(const QString& text)
+{
+    m_problem = text;
+    m_ui.lbMic->setToolTip(text);
+    m_ui.lbHeadphone->setToolTip(text);
+}
+
 void SoundOutStatusbar::setReceiveOnly(bool on)
 {
     m_ui.lbMic->setVisible(!on);

@@ -32,10 +32,16 @@ public:
     QLabel* microphone() const { return m_ui.lbMic; }
     QLabel* headphone() const { return m_ui.lbHeadphone; }
 
+    // What is wrong with the sound, shown as both icons' tool tip; empty
+    // when nothing is.
+    void setProblem(const QString& text);
+    QString problem() const { return m_problem; }
+
 public slots:
     void setEnableMicrophone(bool enable);
     void setEnableHeadphone(bool enable);
 
 private:
     Ui_SoundOutStatusbar m_ui;
+    QString m_problem;
 };

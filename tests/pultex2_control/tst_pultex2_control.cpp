@@ -25,7 +25,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -137,6 +144,8 @@ private slots:
     void mainKnob_data();
     void mainKnob();
     void mainDialWraps();
+    void reportStorm_data();
+    void reportStorm();
 
     void absentComPort();
 };
@@ -625,6 +634,109 @@ void TstPultex2Control::mainDialWraps()
     QCOMPARE(dial->value(), 6);
     rig.control->onDial(Pultex2::Knob0, 500);
     QCOMPARE(dial->value(), 506);
+}
+
+// A panel that reports 20000 times a second for three seconds (knob turns on
+// every knob, or random button words): the GUI thread takes the reports a
+// frame's batch at a time (a small share of its time, each button at most
+// pressed and released a batch), and what they said arrives: every step of
+// the main knob, the buttons on screen as last reported.
+void TstPultex2Control::reportStorm_data()
+{
+    QTest::addColumn<bool>("buttons");
+    QTest::newRow("knob turns") << false;
+    QTest::newRow("button words") << true;
+}
+
+void TstPultex2Control::reportStorm()
+{
+    QFETCH(bool, buttons);
+    constexpr int reportsPerSecond = 20000;
+    Rig rig;
+    QVERIFY(rig.open());
+    const auto cpuNs = [](clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
+    };
+    const auto guiCpuNs = [&] { return cpuNs(CLOCK_THREAD_CPUTIME_ID); };
+    const auto processCpuNs = [&] { return cpuNs(CLOCK_PROCESS_CPUTIME_ID); };
+    // What reaches the GUI thread's handlers: every change of a page button
+    // (a button report handed on), every event the knobs' functions cause.
+    int toggles = 0;
+    for (int i = 0; i < 17; ++i)
+        connect(rig.get<QPushButton>(qPrintable(QStringLiteral("pbFunc%1").arg(i + 1))), &QPushButton::toggled,
+                this, [&toggles] { ++toggles; });
+    const int eventsBefore = rig.journal.events.size();
+    const int dialStart = rig.get<QDial>("dialMain")->value();
+    std::atomic<bool> sending{true};
+    std::atomic<int> sent{0};
+    std::atomic<std::uint32_t> lastWord{0};
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 cpuStart = guiCpuNs();
+    const qint64 processStart = processCpuNs();
+    std::thread storm([&] {
+        std::uint32_t word = 0x2545f491u;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000 && sent < 300000) {
+            // xorshift: random words over the page's buttons.
+            word ^= word << 13;
+            word ^= word >> 17;
+            word ^= word << 5;
+            const std::uint32_t pressed = buttons ? (word & 0x1ffffu) : 0u;
+            if (buttons)
+                rig.sim->sendControls(pressed, 0, 0, 0, 0);
+            else
+                rig.sim->sendControls(0, 1, 1, -1, 1);
+            lastWord = pressed;
+            ++sent;
+            // A panel on its link reports at most so fast; the simulated
+            // one would queue without bound.
+            while (clock.nsecsElapsed() < qint64(sent.load()) * 1000000000LL / reportsPerSecond)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        sending = false;
+    });
+    QTest::qWaitFor([&] { return !sending; }, 60000);
+    storm.join();
+    const qint64 sendMs = wall.elapsed();
+    // The storm's sender stopped: its own work ends here.
+    const qint64 senderEnd = processCpuNs();
+    QTest::qWait(2000);
+    const double share = double(guiCpuNs() - cpuStart) / 1e6 / double(wall.elapsed());
+    const double afterShare = double(processCpuNs() - senderEnd) / 1e6 / double(wall.elapsed() - sendMs);
+    const int handed = buttons ? toggles : int(rig.journal.events.size()) - eventsBefore;
+    qInfo("%d handed on to the GUI thread's handlers", handed);
+    qInfo("%d reports in %lld ms; the GUI thread worked %.0f %% of the %lld ms since the storm began, the "
+          "process %.0f %% of a processor in the 2 s after it (%.0f %% while it lasted, its sender included)",
+          sent.load(), sendMs, 100.0 * share, wall.elapsed(), 100.0 * afterShare,
+          100.0 * double(senderEnd - processStart) / 1e6 / double(sendMs));
+    QVERIFY2(sent > 1000, qPrintable(QString::number(sent)));
+    // The GUI thread took the storm a batch a frame: a small share of its
+    // time, and at most a press and a release of each button a batch.
+    QVERIFY2(share < 0.5, qPrintable(QString::number(share)));
+    if (buttons) {
+        const qint64 bound = 2 * 17 * (wall.elapsed() / 20 + 10);
+        QVERIFY2(handed <= bound, qPrintable(QStringLiteral("%1 > %2").arg(handed).arg(bound)));
+    } else {
+        // Every step of the main knob counted (one a report).
+        auto* dial = rig.get<QDial>("dialMain");
+        QVERIFY(QTest::qWaitFor([&] { return dial->value() == (dialStart + sent) % dial->maximum(); }, eventWaitMs));
+    }
+    if (buttons) {
+        // The last word stands on screen (button 0 is pbFunc1).
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (int i = 0; i < 17; ++i)
+                    if (rig.get<QPushButton>(qPrintable(QStringLiteral("pbFunc%1").arg(i + 1)))->isChecked() !=
+                        bool(lastWord & (1u << i)))
+                        return false;
+                return true;
+            },
+            eventWaitMs));
+    }
 }
 
 void TstPultex2Control::absentComPort()

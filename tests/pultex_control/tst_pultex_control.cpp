@@ -26,7 +26,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <chrono>
+#include <thread>
+
+#include <time.h>
 #include <memory>
 #include <mutex>
 
@@ -184,6 +190,8 @@ private slots:
 
     void unusedKeyLights();
     void keyRunsItsFunction();
+    void reportStorm_data();
+    void reportStorm();
     void openSetsLeds_data();
     void openSetsLeds();
     void moxLed();
@@ -1003,6 +1011,86 @@ void TstPultexControl::unusedKeyLights()
     QVERIFY(m_sim->waitIdle(waitMs));
     QTest::qWait(50);
     QVERIFY(bus().isEmpty());
+}
+
+// Random key words for three seconds, at 2000 a second or unpaced: the keys
+// reach the GUI thread a frame's batch at a time (each key at most a press
+// and a release a batch), so a key's function runs a bounded number of
+// times, nothing is left to work through once the storm is over, and the
+// keys on screen show the last word.
+void TstPultexControl::reportStorm_data()
+{
+    QTest::addColumn<int>("perSecond"); // 0: unpaced
+    QTest::newRow("2000 words a second") << 2000;
+    QTest::newRow("unpaced") << 0;
+}
+
+void TstPultexControl::reportStorm()
+{
+    QFETCH(int, perSecond);
+    m_sim->addPanel("/sim/a");
+    make();
+    QVERIFY(openPanel());
+    // Key 14 runs "Band Up".
+    m_control->buttonGroup(13)->actions().at(1)->trigger();
+    clearBus();
+    const auto processCpuNs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
+    };
+    std::atomic<bool> sending{true};
+    std::atomic<int> sent{0};
+    std::atomic<std::uint32_t> lastWord{0};
+    QElapsedTimer wall;
+    wall.start();
+    std::thread storm([&] {
+        std::uint32_t word = 0x2545f491u;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000 && sent < 300000) {
+            word ^= word << 13;
+            word ^= word >> 17;
+            word ^= word << 5;
+            const std::uint32_t keys = word & 0x7ffeu; // keys 1..14
+            m_sim->sendInput(0, keys);
+            lastWord = keys;
+            ++sent;
+            if (perSecond > 0) {
+                while (clock.nsecsElapsed() < qint64(sent.load()) * 1000000000LL / perSecond)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        sending = false;
+    });
+    QTest::qWaitFor([&] { return !sending; }, 60000);
+    storm.join();
+    const qint64 sendMs = wall.elapsed();
+    const qint64 senderEnd = processCpuNs();
+    QTest::qWait(2000);
+    const double afterShare = double(processCpuNs() - senderEnd) / 1e6 / double(wall.elapsed() - sendMs);
+    QVERIFY(m_sim->waitIdle(waitMs));
+    QTest::qWait(100);
+    const int bandUps = int(bus().count(QStringLiteral("110 u0")));
+    qInfo("%d words in %lld ms; key 14's function ran %d times; the process worked %.0f %% of a processor in the "
+          "2 s after the storm",
+          sent.load(), sendMs, bandUps, 100.0 * afterShare);
+    QVERIFY2(sent > 1000, qPrintable(QString::number(sent)));
+    // At most a press a batch of 20 ms, with room for a slow machine's
+    // timer: never one run for each word that pressed the key.
+    const qint64 batchesBound = 2 * (wall.elapsed() / 20 + 10);
+    QVERIFY2(bandUps <= batchesBound, qPrintable(QStringLiteral("%1 > %2").arg(bandUps).arg(batchesBound)));
+    QVERIFY2(afterShare < 0.5, qPrintable(QString::number(afterShare)));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (int key = 1; key <= 14; ++key) {
+                auto* b = m_control->options()->findChild<QPushButton*>(QStringLiteral("pbFunc%1").arg(key));
+                if (!b || b->isChecked() != bool(lastWord & (1u << key)))
+                    return false;
+            }
+            return true;
+        }(),
+        waitMs);
 }
 
 void TstPultexControl::keyRunsItsFunction()

@@ -15,8 +15,17 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <QLabel>
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +58,52 @@ struct Probe
     }
 };
 
+// The reader of the rig's "pipe" device: it reads, stops reading with the
+// pipe held open (a device that blocks) or closes it (a device that went
+// away), and reads again (as a new reader after a close).
+class PipeReader
+{
+public:
+    enum Mode { Reading, Stopped, Gone };
+
+    explicit PipeReader(const QString& path) : m_path(QFile::encodeName(path))
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~PipeReader()
+    {
+        m_end = true;
+        m_thread.join();
+    }
+    void set(Mode mode) { m_mode = mode; }
+
+private:
+    void run()
+    {
+        char buffer[65536];
+        int fd = -1;
+        while (!m_end) {
+            const Mode mode = m_mode;
+            if (mode == Gone && fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+            if (mode == Reading && fd < 0)
+                fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (mode == Reading && fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0)
+                continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    QByteArray m_path;
+    std::atomic<Mode> m_mode{Reading};
+    std::atomic<bool> m_end{false};
+    std::thread m_thread;
+};
+
 bool select(QComboBox* box, const QString& text)
 {
     const int index = box->findText(text);
@@ -76,6 +131,8 @@ private slots:
     void cableBufferChangeReopens();
     void cableRateAndGainReachTheDevice();
     void cableFailureTellsOnce();
+    void failedStreamToldAndReopened_data();
+    void failedStreamToldAndReopened();
 #endif
 
 private:
@@ -205,6 +262,63 @@ void TestSoundRoutes::emptyCallbackPlaysSilence()
     levels.clear();
     QTRY_VERIFY_WITH_TIMEOUT(!levels.isEmpty() && levels.last().at(0).toFloat() <= -114.9f, 30000);
     QVERIFY(route->isOpen());
+}
+
+// The headphones' device goes away (its pipe's reader closes it) or blocks
+// (the reader stops): the route says so on the status bar and on its page,
+// keeps its Enable box, and once the device takes samples again it opens it
+// again and says nothing more.
+void TestSoundRoutes::failedStreamToldAndReopened_data()
+{
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("device goes away") << true;
+    QTest::newRow("device blocks") << false;
+}
+
+void TestSoundRoutes::failedStreamToldAndReopened()
+{
+    QFETCH(bool, gone);
+    // As the program: a write into a pipe without reader fails, it does not
+    // end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    const QString fifo = m_rig.path(QStringLiteral("pipe.fifo"));
+    QFile::remove(fifo);
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    PipeReader reader(fifo);
+
+    SoundOut* route = SoundOut::instance();
+    SoundOutOptions* page = route->options();
+    QVERIFY(select(page->ui().cbDevicesIn, QStringLiteral("Unused")));
+    QVERIFY(select(page->ui().cbDevicesOut, QStringLiteral("ALSA: pipe")));
+    Probe probe;
+    route->setCallback(probe.callback());
+    page->open();
+    QVERIFY(route->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(probe.blocks >= 20, 30000);
+    QVERIFY(route->problem().isEmpty());
+    QSignalSpy enabled(route, &SoundOut::enableChanged);
+
+    reader.set(gone ? PipeReader::Gone : PipeReader::Stopped);
+    QTRY_VERIFY_WITH_TIMEOUT(!route->problem().isEmpty(), 30000);
+    QVERIFY2(route->problem().contains(QStringLiteral("ALSA: pipe stopped")), qPrintable(route->problem()));
+    QCOMPARE(route->statusBarWidget()->problem(), route->problem());
+    QCOMPARE(route->statusBarWidget()->headphone()->toolTip(), route->problem());
+    QVERIFY2(page->ui().lbInfo->text().contains(QStringLiteral("ALSA: pipe stopped")),
+             qPrintable(page->ui().lbInfo->text()));
+    QVERIFY(!route->isOpen());
+    QVERIFY(page->ui().chbEnable->isChecked());
+    QVERIFY(enabled.isEmpty());
+
+    // The route's tries meanwhile (the pipe without a reader blocks their
+    // open, or the blocked close of the stream before holds them back).
+    QTest::qWait(3000);
+    reader.set(PipeReader::Reading);
+    const int before = probe.blocks;
+    QTRY_VERIFY_WITH_TIMEOUT(route->isOpen() && route->problem().isEmpty(), 90000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.blocks >= before + 20, 30000);
+    QVERIFY(route->statusBarWidget()->problem().isEmpty());
+    QVERIFY(!page->ui().lbInfo->text().contains(QStringLiteral("stopped")));
+    route->close();
 }
 
 void TestSoundRoutes::cableBufferChangeReopens()

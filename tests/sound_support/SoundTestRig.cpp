@@ -106,6 +106,8 @@ bool SoundTestRig::prepare()
                                "pcm.cable {\n  type file\n  slave.pcm \"null\"\n  file \"%1/cable.wav\"\n"
                                "  format \"wav\"\n}\n"
                                "pcm.default {\n  type file\n  slave.pcm \"null\"\n  file \"%1/default.raw\"\n"
+                               "  format \"raw\"\n}\n"
+                               "pcm.pipe {\n  type file\n  slave.pcm \"null\"\n  file \"%1/pipe.fifo\"\n"
                                "  format \"raw\"\n}\n")
                                .arg(m_dir.path());
     QFile file(path("asoundrc"));
@@ -168,6 +170,14 @@ int SoundTestRig::jackMissedCycles()
     // "JackEngine::XRun: client = ... was not finished" for a client,
     // "JackTimedDriver::Process XRun = N usec" for the server's own cycle.
     return static_cast<int>(jackOutput().count("XRun"));
+}
+
+void SoundTestRig::killJack()
+{
+    if (m_jack.state() == QProcess::NotRunning)
+        return;
+    m_jack.kill();
+    m_jack.waitForFinished(10000);
 }
 
 void SoundTestRig::stopJack()

@@ -14,6 +14,8 @@
 //   "headphones"  plays into headphones.raw, captures tone.raw (1 kHz, 0.5)
 //   "cable"       plays into cable.wav (a WAVE file that names the rate)
 //   "default"     plays into default.raw
+//   "pipe"        plays into pipe.fifo (a named pipe once the test makes
+//                 one: its reader then paces the device, or blocks it)
 // startJack() runs a JACK dummy server (paced) under a server name of this
 // process, which PortAudio lists as "JACK Audio Connection Kit: system".
 class SoundTestRig
@@ -41,6 +43,8 @@ public:
     // is recorded.
     bool startJack(int rate, int period = 256, bool realtime = false, bool synchronous = false);
     void stopJack();
+    // The server ended at once (SIGKILL), as by a crash.
+    void killJack();
     bool jackRealtime() const { return m_jackRealtime; }
     // What the last jackd wrote so far (both channels, kept in jackd.log),
     // and the cycles in it that a client did not finish in time or the

@@ -141,13 +141,15 @@ QList<StepTime> seamSteps(const QString& err)
     return steps;
 }
 
-// A session bus socket that answers its first connection's greeting as a
-// daemon does (with the mechanisms it offers) and then never says another
-// word: not to that connection, nor to any later one, which it takes in
-// and holds open.
+// A session bus socket that answers the greetings of its first `answers`
+// connections as a daemon does (with the mechanisms it offers; by default
+// the start's knock and the password store's) and then never says another
+// word: not to those connections, nor to any later one, which it takes in
+// and holds open. With no answers it is a bus that never says a word.
 class AnswersOnce
 {
 public:
+    explicit AnswersOnce(int answers = 2) : m_answers(answers) {}
     ~AnswersOnce()
     {
         if (m_thread.joinable()) {
@@ -182,7 +184,8 @@ private:
     void serve()
     {
         std::vector<int> taken;
-        bool answered = false;
+        std::vector<int> answered;
+        int accepted = 0;
         for (;;) {
             std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
             for (const int fd : taken)
@@ -196,6 +199,8 @@ private:
                 if (fd >= 0) {
                     taken.push_back(fd);
                     ++m_connections;
+                    if (++accepted <= m_answers)
+                        answered.push_back(fd);
                 }
             }
             for (size_t i = 2; i < fds.size(); ++i) {
@@ -209,10 +214,11 @@ private:
                     m_closed.push_back(fds[i].fd);
                     continue;
                 }
-                if (!answered && i == 2 && std::find(buffer, buffer + n, '\n') != buffer + n) {
+                const auto toAnswer = std::find(answered.begin(), answered.end(), fds[i].fd);
+                if (toAnswer != answered.end() && std::find(buffer, buffer + n, '\n') != buffer + n) {
                     static const char mechanisms[] = "REJECTED EXTERNAL\r\n";
                     (void)::send(fds[i].fd, mechanisms, sizeof mechanisms - 1, MSG_NOSIGNAL);
-                    answered = true;
+                    answered.erase(toAnswer);
                 }
             }
         }
@@ -222,6 +228,7 @@ private:
             ::close(fd);
     }
 
+    int m_answers;
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
@@ -260,6 +267,8 @@ private slots:
     void noCredentialStoreIsNoWarning();
     void silentSessionBusHoldsNothingUp_data();
     void silentSessionBusHoldsNothingUp();
+    void silentSessionBusUnderX11_data();
+    void silentSessionBusUnderX11();
     void busSilentAfterTheKnockHoldsNoQuit_data();
     void busSilentAfterTheKnockHoldsNoQuit();
 
@@ -797,6 +806,59 @@ void tst_startup::silentSessionBusHoldsNothingUp()
     QVERIFY2(read.contains("logfile.log"), qPrintable(read.join(", ")));
 }
 
+// Under X11 the platform's accessibility bridge asks the session bus on the
+// GUI thread as the first window shows: a bus that takes the connection and
+// never says a word is set aside before Qt is up, said in the log, and the
+// window shows; a bus that answers is kept, and nothing is said of it.
+void tst_startup::silentSessionBusUnderX11_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("a socket that never answers") << true;
+    QTest::newRow("a daemon that answers") << false;
+}
+
+void tst_startup::silentSessionBusUnderX11()
+{
+    QFETCH(bool, silent);
+    Sandbox box;
+    QVERIFY(box.isValid());
+    AnswersOnce never(0);
+    SessionBusDaemon session;
+    QString address;
+    if (silent) {
+        QVERIFY(never.listen(box.root() + "/bus"));
+        address = never.address(box.root() + "/bus");
+    } else {
+        QVERIFY2(session.start(box.root()), "no session bus for the test (dbus-daemon, scripts/deps)");
+        address = session.address();
+    }
+    QMap<QString, QString> extra{{"DBUS_SESSION_BUS_ADDRESS", address},
+                                 {"QT_QPA_PLATFORM", "xcb"},
+                                 {"TARVOS2_TEST_QUIT_AFTER_MS", "2000"}};
+    // The X11 platform leaves libdbus's process-long buffers behind (see
+    // tests/extmeter); the program keeps the sanitizers' other checks.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    if (!asan.isEmpty())
+        extra.insert("ASAN_OPTIONS", QString::fromLocal8Bit(asan) + ":detect_leaks=0");
+    QProcess p;
+    p.setProcessEnvironment(ProgramRun::environment(box, extra));
+    p.start("xvfb-run", {"-a", m_app.program(), "--logfile"});
+    ProgramWatch watch;
+    watch.watch(p, QStringLiteral("the program under xvfb-run"), true);
+    QVERIFY2(watch.waitForSeam(p, "main window shown", programStartMs), watch.failure());
+    const bool ended = watch.waitForEnd("the program's end after its quit", p, programStepMs);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    QVERIFY2(ended, watch.failure());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString log = QString::fromUtf8(readAll(box.file("logfile.log")));
+    QVERIFY2(!log.isEmpty(), "no log file");
+    QCOMPARE(log.contains("The session bus does not answer (no word within"), silent);
+}
+
 // A session bus that answers the password store's knock and then falls
 // silent, before Qt's connection to it is through: a socket that answers
 // only its first connection, and a real daemon stopped between the knock
@@ -861,7 +923,7 @@ void tst_startup::busSilentAfterTheKnockHoldsNoQuit()
     if (silent == "socket") {
         // Qt's connection reaches the silent socket (and waits on it for
         // good) before the quit.
-        QVERIFY2(watch.waitFor("Qt's connection to the socket", [&once] { return once.connections() >= 2; },
+        QVERIFY2(watch.waitFor("Qt's connection to the socket", [&once] { return once.connections() >= 3; },
                                programStepMs),
                  watch.failure());
     } else if (silent == "after Qt's answer") {

@@ -46,7 +46,17 @@ int adaptiveTarget(int steps)
 
 } // namespace
 
-PultexControl::PultexControl(QWidget* parent) : QObject(parent), m_options(new PultexOptions), m_dialCell(nullptr)
+PultexControl::PultexControl(QWidget* parent)
+    : QObject(parent)
+    , m_reports([this](int dial, int steps) { onDial(Pultex::Dials(dial), steps); },
+                [this](int bit, bool on) {
+                    if (bit <= Pultex::Button14)
+                        onButton(Pultex::Buttons(bit), on);
+                    else
+                        onDialButton(Pultex::DialButtons(bit), on);
+                })
+    , m_options(new PultexOptions)
+    , m_dialCell(nullptr)
 {
     Ui_PultexOptions& ui = m_options->ui;
     ui.cbDevice->hide();
@@ -60,9 +70,15 @@ PultexControl::PultexControl(QWidget* parent) : QObject(parent), m_options(new P
     m_device.scan();
 
     connect(ui.chbEnable, &QCheckBox::toggled, this, &PultexControl::open);
-    connect(&m_device, &Pultex::button, this, &PultexControl::onButton);
-    connect(&m_device, &Pultex::dialButton, this, &PultexControl::onDialButton);
-    connect(&m_device, &Pultex::dial, this, &PultexControl::onDial);
+    connect(
+        &m_device, &Pultex::button, &m_reports, [this](Pultex::Buttons b, bool on) { m_reports.press(int(b), on); },
+        Qt::DirectConnection);
+    connect(
+        &m_device, &Pultex::dialButton, &m_reports,
+        [this](Pultex::DialButtons b, bool on) { m_reports.press(int(b), on); }, Qt::DirectConnection);
+    connect(
+        &m_device, &Pultex::dial, &m_reports, [this](Pultex::Dials d, int value) { m_reports.turn(int(d), value); },
+        Qt::DirectConnection);
     connect(&m_device, &Pultex::ptt, this, &PultexControl::onPtt, Qt::DirectConnection);
     connect(&m_device, &Pultex::dash, this, &PultexControl::KeyDash, Qt::DirectConnection);
     connect(&m_device, &Pultex::dot, this, &PultexControl::KeyDot, Qt::DirectConnection);

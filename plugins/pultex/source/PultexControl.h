@@ -19,6 +19,7 @@
 
 #include "Pultex.h"
 #include "PultexOptions.h"
+#include "ReportCoalescer.h"
 #include "SerialPortControl.h"
 #include "ValueTimeout.h"
 
@@ -250,6 +251,10 @@ private:
 
     bool m_debug = false;
     bool m_admin = false;
+    // The panel's dial turns and button changes, from its link thread, at
+    // most one batch a frame (a button's bit is its number, the dial
+    // buttons' 15..18). Outlives the device's link thread.
+    ReportCoalescer m_reports;
     Pultex m_device;
     QPointer<PultexOptions> m_options;
     std::shared_ptr<tarvCommand> m_cmd;

@@ -68,6 +68,17 @@ Pultex2Control::Pultex2Control(DeviceManagerAbstract* manager, BridgeAbstract& b
     , bus(bus)
     , ui(std::make_unique<Ui_Pultex2Options>())
     , serialPort(SerialPortControl::Serial)
+    , reports(
+          [this](int knob, int steps) {
+              if (knob == Pultex2::Knob0) {
+                  // Every step counts: the cell gets the sum.
+                  mainKnobSum += steps;
+                  mainKnobCell.setValue(mainKnobSum);
+              } else {
+                  onDial(Pultex2::Knobs(knob), steps);
+              }
+          },
+          [this](int button, bool pressed) { onButton(Pultex2::Buttons(button), pressed); })
     , command(manager, bus, nullptr)
     , headsetBridge(bridge.audioServer())
     , buttonNames(toList(zq::ButtonsFunctionsNameList))
@@ -233,16 +244,12 @@ void Pultex2Control::connectAll()
     connect(ui->sbCompressorRatio, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             [this](double v) { device.setCompressorRatio(v); });
 
-    connect(&device, &Pultex2::buttonChanged, this, &Pultex2Control::onButton);
-    connect(&device, &Pultex2::knobChanged, this, [this](Pultex2::Knobs knob, int steps) {
-        if (knob == Pultex2::Knob0) {
-            // Every report of one period counts: the cell gets the sum.
-            mainKnobSum += steps;
-            mainKnobCell.setValue(mainKnobSum);
-        } else {
-            onDial(knob, steps);
-        }
-    });
+    connect(
+        &device, &Pultex2::buttonChanged, &reports,
+        [this](Pultex2::Buttons button, bool pressed) { reports.press(int(button), pressed); }, Qt::DirectConnection);
+    connect(
+        &device, &Pultex2::knobChanged, &reports, [this](Pultex2::Knobs knob, int steps) { reports.turn(int(knob), steps); },
+        Qt::DirectConnection);
     connect(&device, &Pultex2::pttChanged, this, &Pultex2Control::onPtt, Qt::DirectConnection);
     connect(&device, &Pultex2::dashDotChanged, this, &Pultex2Control::onDashDot, Qt::DirectConnection);
     connect(&device, &Pultex2::linkLost, this, &Pultex2Control::onLinkLost, Qt::QueuedConnection);

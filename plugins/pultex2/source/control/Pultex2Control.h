@@ -17,6 +17,7 @@
 #include "HeadsetBridge.h"
 #include "Pultex2.h"
 #include "Pultex2Command.h"
+#include "ReportCoalescer.h"
 #include "SerialPortControl.h"
 #include "ValueTimeout.h"
 #include "zq_property.h"
@@ -140,6 +141,10 @@ private:
     RenderArea* micMeter = nullptr;
     RenderArea* phoneMeter = nullptr;
     SerialPortControl serialPort;
+    // The panel's knob turns and button changes, from its link thread, at
+    // most one batch a frame: a storm of reports costs the GUI thread no
+    // more than a steady hand. Outlives the device's link thread.
+    ReportCoalescer reports;
     Pultex2 device;
     Pultex2Command command;
     // The on-screen panel buttons pbFunc1..pbFunc17 (index = panel button

@@ -12,6 +12,7 @@ namespace AudioFramework {
 class AudioDeviceInfoAF;
 class AudioDiscover;
 class Pa;
+struct Handover;
 
 // One PortAudio stream of interleaved 32-bit floats on an input device, an
 // output device or both. Not a QObject; owned through std::shared_ptr. All
@@ -33,11 +34,27 @@ public:
     // are clamped to 2 (and the stored formats say so afterwards). The rate
     // is the output format's (the input's for an input-only stream), the
     // block size always the input format's frames per buffer. False, with a
-    // debug line, when already open or PortAudio refuses.
+    // debug line, when already open or PortAudio refuses; false with a
+    // warning when the device has not opened within openBoundMs (a device
+    // that blocks in its open: the open goes on on a thread of its own and
+    // closes again when it ends). While an earlier open or close of this
+    // object goes on past its bound, false at once.
     bool open(audio_callback callback) override;
-    // Returns once the last block has finished.
+    // Returns once the last block has finished, or after closeBoundMs
+    // (failedCloseBoundMs for a stream that failed) with a warning: the stream is then left to its close on a thread of its own
+    // (a device that blocks, a sound server that went away). A stream that
+    // has failed is aborted rather than drained, and one on a JACK server
+    // that went away is left as it is (PortAudio would wait ten minutes for
+    // it and then end the process).
     void close() override;
     bool isOpen() const override;
+    bool hasFailed() const override;
+    static constexpr int openBoundMs = 3000;
+    static constexpr int closeBoundMs = 3000;
+    // The close of a stream that failed.
+    static constexpr int failedCloseBoundMs = 250;
+    // No block for this long: the stream counts as failed.
+    static constexpr long long stallNs = 1500LL * 1000 * 1000;
     // dB; applied from the next block of a running stream.
     void setInputGain(double gain) override;
     void setOutputGain(double gain) override;
@@ -68,7 +85,11 @@ private:
     std::unique_ptr<PaStreamParameters> m_inputParameters;
     std::unique_ptr<PaStreamParameters> m_outputParameters;
     void* m_stream = nullptr; // PaStream
-    std::unique_ptr<Pa> m_pa;
+    std::shared_ptr<Pa> m_pa;
+    // An open, and a close, still going on after its bound (shared with its
+    // thread); null when none is.
+    std::shared_ptr<Handover> m_pendingOpen;
+    std::shared_ptr<Handover> m_pendingClose;
     std::shared_ptr<CwCoreAbstract> m_cwCore;
     float m_inputLevel = -115.0f;
     float m_outputLevel = -115.0f;

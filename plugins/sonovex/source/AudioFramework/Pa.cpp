@@ -34,6 +34,7 @@ Pa::Pa(AudioDeviceAbstract::audio_callback callback, size_t inChannels, size_t o
     , m_inChannels(inChannels)
     , m_outChannels(outChannels)
     , m_cwCore(std::move(cwCore))
+    , m_lastBlockNs(nowNs())
 {
     // Blocks up to 4096 stereo frames need no allocation on the audio thread.
     m_input.reserve(8192);
@@ -90,6 +91,11 @@ Pa::Timing Pa::timing() const
     return t;
 }
 
+long long Pa::sinceLastBlockNs() const
+{
+    return nowNs() - m_lastBlockNs.load(std::memory_order_relaxed);
+}
+
 int Pa::PaStreamCallback(const void* input, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
                          unsigned long statusFlags, void* userData)
 {
@@ -100,6 +106,7 @@ int Pa::PaStreamCallback(const void* input, void* output, unsigned long frameCou
     if (pa->m_lastStartNs >= 0)
         raise(pa->m_longestPauseNs, start - pa->m_lastStartNs);
     pa->m_lastStartNs = start;
+    pa->m_lastBlockNs.store(start, std::memory_order_relaxed);
     if (statusFlags & paOutputUnderflow)
         pa->m_missed.fetch_add(1, std::memory_order_relaxed);
     pa->process(static_cast<const float*>(input), static_cast<float*>(output), frameCount);

@@ -51,6 +51,9 @@ public:
         unsigned long long longestPauseUs = 0;
     };
     Timing timing() const;
+    // Nanoseconds since the start of the last block (since this object was
+    // made before the first one).
+    long long sinceLastBlockNs() const;
 
 private:
     AudioDeviceAbstract::audio_callback m_callback;
@@ -69,6 +72,7 @@ private:
     std::atomic<unsigned long long> m_longestBlockNs{0};
     std::atomic<unsigned long long> m_longestPauseNs{0};
     long long m_lastStartNs = -1;
+    std::atomic<long long> m_lastBlockNs;
 };
 
 } // namespace AudioFramework

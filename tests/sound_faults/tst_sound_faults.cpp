@@ -1,0 +1,253 @@
+#include "JackProgram.h"
+#include "NetTestTools.h"
+#include "ProgramWatch.h"
+#include "SoundTestRig.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// How long the program may take to end after its quit, whatever its sound
+// device does: its own bound on a stream's close is a few seconds, this
+// one holds under the sanitizers on two loaded cores.
+constexpr int endBoundMs = 60000;
+
+// The reader of the rig's "pipe" device (a named pipe): it reads, stops
+// reading with the pipe held open (a device that blocks), or closes it (a
+// device that went away), and can come back as a new reader.
+class PipeReader
+{
+public:
+    enum Mode { Reading, Stopped, Gone };
+
+    ~PipeReader() { end(); }
+
+    bool start(const QString& path)
+    {
+        m_path = QFile::encodeName(path);
+        m_fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0)
+            return false;
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+    void set(Mode mode) { m_mode = mode; }
+    // A new reader on the same pipe.
+    void comeBack()
+    {
+        m_comeBack = true;
+        m_mode = Reading;
+    }
+    qint64 bytes() const { return m_bytes.load(); }
+    void resetBytes() { m_bytes = 0; }
+    void end()
+    {
+        m_end = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    void run()
+    {
+        std::vector<char> buffer(65536);
+        while (!m_end) {
+            if (m_comeBack.exchange(false) && m_fd < 0)
+                m_fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (m_mode == Gone && m_fd >= 0) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
+            if (m_mode != Reading || m_fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
+            if (n > 0)
+                m_bytes += n;
+            // Roughly the rate of a sound card: 48000 stereo float frames
+            // a second come to 384 kB.
+            std::this_thread::sleep_for(std::chrono::milliseconds(n > 0 ? 100 : 10));
+        }
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+    std::thread m_thread;
+    std::atomic<Mode> m_mode{Reading};
+    std::atomic<bool> m_comeBack{false};
+    std::atomic<bool> m_end{false};
+    std::atomic<qint64> m_bytes{0};
+};
+
+} // namespace
+
+class TestSoundFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void deviceFaults_data();
+    void deviceFaults();
+};
+
+// The real program with the simulated radio, its sound-card route on a
+// device that fails: a JACK server killed and started again, a pipe whose
+// reader stops or goes away, a chosen device that is not there. Whatever the
+// device does, the failure is said, the program ends soon after its quit
+// with status 0 and its profiles written, and the choice of device stays on
+// disk.
+void TestSoundFaults::deviceFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("JACK server killed and started again") << "jack killed" << "JACK Audio Connection Kit: system";
+    QTest::newRow("pipe reader stops") << "reader stops" << "ALSA: pipe";
+    QTest::newRow("pipe reader goes away and comes back") << "reader goes" << "ALSA: pipe";
+    QTest::newRow("chosen device missing") << "missing" << "ALSA: hp";
+}
+
+void TestSoundFaults::deviceFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, output);
+    QString why;
+    if (!nettest::insidePrivateNamespace(&why))
+        QSKIP(qPrintable("needs a private network namespace: " + why));
+    const QString settingsDir = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/Kestrova/Tarvos2";
+    QVERIFY(QDir().mkpath(settingsDir));
+    for (const char* name : {"/options.ini.back", "/options.ini.back.md5", "/tx_equalizer_profiles.ini",
+                             "/tx_proc_profiles.ini"})
+        QFile::remove(settingsDir + name);
+    {
+        QFile ini(settingsDir + "/options.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[SoundModul]\nInput=@ByteArray(Unused)\nOutput=@ByteArray(" + output.toUtf8() +
+                  ")\nBufferSize=2\nEnable=true\n");
+    }
+
+    SoundTestRig rig;
+    QVERIFY(rig.prepare());
+    if (fault == "jack killed")
+        QVERIFY(rig.startJack(48000, 1024));
+    PipeReader reader;
+    if (output == "ALSA: pipe") {
+        QVERIFY(::mkfifo(QFile::encodeName(rig.path("pipe.fifo")).constData(), 0600) == 0);
+        QVERIFY(reader.start(rig.path("pipe.fifo")));
+    }
+    QProcess sim;
+    ProgramWatch watch;
+    QVERIFY2(startRadioWithTone(sim, watch, 1000), watch.failure());
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
+    env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
+    env.insert("TARVOS2_TEST_QUIT_ON_EOF", "1");
+    env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "1200000");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
+    watch.watch(program, QStringLiteral("the program"), true);
+    QVERIFY2(watch.waitForSeam(program, "power on", programStartMs), watch.failure());
+    const auto said = [&](const QByteArray& text) {
+        watch.take();
+        return watch.err(program).contains(text);
+    };
+    // What the program said of its sound, for a failed step.
+    const auto soundLines = [&] {
+        watch.take();
+        QByteArray lines;
+        for (const QByteArray& line : watch.err(program).split('\n'))
+            if (line.contains("sound") || line.contains("ALSA") || line.contains("PortAudio"))
+                lines += line + '\n';
+        return lines.right(4000);
+    };
+
+    if (fault == "jack killed") {
+        QVERIFY2(watch.waitFor(QStringLiteral("the program's JACK ports"), [] { return !programPorts().isEmpty(); },
+                               programStepMs, 50),
+                 watch.failure());
+        rig.killJack();
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream's failure said"),
+                               [&] { return said("sound: the stream on " + output.toUtf8() + " stopped"); },
+                               programStepMs),
+                 watch.failure());
+        QVERIFY(rig.startJack(48000, 1024));
+    } else if (fault == "reader stops" || fault == "reader goes") {
+        QVERIFY2(watch.waitFor(QStringLiteral("sound in the pipe"), [&] { return reader.bytes() > 1000000; },
+                               programStepMs),
+                 watch.failure());
+        reader.set(fault == "reader stops" ? PipeReader::Stopped : PipeReader::Gone);
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream's failure said"),
+                               [&] { return said("sound: the stream on ALSA: pipe stopped"); }, programStepMs),
+                 watch.failure());
+        if (fault == "reader goes") {
+            // No reader for a while (the program's tries to open the device
+            // meanwhile block), then a new one: the program opens the device
+            // again and says so.
+            QTest::qWait(5000);
+            reader.resetBytes();
+            reader.comeBack();
+            QVERIFY2(watch.waitFor(QStringLiteral("the stream opened again"),
+                                   [&] { return said("sound: the stream on ALSA: pipe is open again"); },
+                                   programStepMs),
+                     soundLines().constData());
+            QVERIFY2(watch.waitFor(QStringLiteral("sound in the pipe again"), [&] { return reader.bytes() > 100000; },
+                                   programStepMs),
+                     watch.failure());
+        }
+    } else {
+        QVERIFY2(watch.waitFor(QStringLiteral("the missing device said"),
+                               [&] { return said("sound: the chosen headphones ALSA: hp are not there"); },
+                               programStepMs),
+                 watch.failure());
+    }
+
+    QElapsedTimer quit;
+    quit.start();
+    program.closeWriteChannel();
+    const bool ended = watch.waitForEnd(QStringLiteral("the program's end after its quit"), program, endBoundMs);
+    const qint64 endMs = quit.elapsed();
+    if (!ended) {
+        // Let a device that blocks go, and a hung close run to its end.
+        reader.set(PipeReader::Reading);
+        if (!program.waitForFinished(programStepMs)) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+    }
+    qInfo("the program ended %lld ms after its quit%s", endMs, ended ? "" : " (not by itself)");
+    QVERIFY2(ended, watch.failure());
+    qInfo("the program's sound lines:\n%s", soundLines().constData());
+    const QByteArray err = watch.err(program);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, err.right(3000).constData());
+    sim.terminate();
+    sim.waitForFinished(5000);
+    reader.end();
+
+    // The rest of the close ran: the settings and both profile files written.
+    for (const char* name : {"/options.ini.back", "/tx_equalizer_profiles.ini", "/tx_proc_profiles.ini"})
+        QVERIFY2(QFile::exists(settingsDir + name), name);
+    // The chosen device stays the one saved, even when it was not there.
+    const QSettings saved(settingsDir + "/options.ini.back", QSettings::IniFormat);
+    QCOMPARE(QString::fromUtf8(saved.value("SoundModul/Output").toByteArray()), output);
+}
+
+NETTEST_GUILESS_MAIN(TestSoundFaults)
+#include "tst_sound_faults.moc"
