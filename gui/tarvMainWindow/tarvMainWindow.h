@@ -387,6 +387,8 @@ private:
     QPushButton* m_pa = nullptr;
     QPushButton* m_sc = nullptr;
     QPushButton* m_memory = nullptr;
+    int memoryPanelWidth() const;
+    void updateMinimumWidth();
     QWidget* m_sliders = nullptr;
     QLabel* m_volumeLabel = nullptr;
     TarvSlider* m_volume = nullptr;
