@@ -554,10 +554,19 @@ void tarvMainWindow::connectObjects()
     connect(m_sc, &QPushButton::toggled, SoundOut::instance(), &SoundOut::setEnable);
     connect(SoundOut::instance(), &SoundOut::enableChanged, m_sc, &QPushButton::setChecked);
     connect(m_memory, &QPushButton::toggled, this, [this](bool on) {
+        const bool normal = !isMaximized() && !isFullScreen();
+        if (on)
+            m_widthBeforeMemory = normal ? width() : 0;
         m_dockMemory->setVisible(on);
         updateMinimumWidth();
-        if (on)
+        if (on) {
             m_items->resizeDocks({m_dockMemory}, {memoryPanelWidth()}, Qt::Horizontal);
+        } else {
+            // The room the panel took is given back.
+            if (normal && m_widthBeforeMemory > 0)
+                resize(qMax(minimumWidth(), m_widthBeforeMemory), height());
+            m_widthBeforeMemory = 0;
+        }
     });
     connect(m_dockMemory, &TarvDockWidget::closed, m_memory, [this] { m_memory->setChecked(false); });
     connect(m_dockMemory, &QDockWidget::dockLocationChanged, this, &tarvMainWindow::dockLocationChanged);
