@@ -69,6 +69,17 @@ void TestDeviceMenu::textSetters()
     QCOMPARE(emitted, QStringList{value});
     QCOMPARE(labelText(panel, serial ? "lbSerial" : "lbAddress"), paragraph(value));
     QCOMPARE((serial ? panel.serial() : panel.address()).toString(), value);
+    if (serial) {
+        // "Kalyx2:" with its number, or nothing: no dangling colon.
+        auto* model = panel.findChild<QLabel*>(QStringLiteral("label"));
+        QVERIFY(model);
+        QVERIFY(!model->isHidden());
+        set(QString());
+        QVERIFY(model->isHidden());
+        QVERIFY(panel.findChild<QLabel*>(QStringLiteral("lbSerial"))->isHidden());
+        DeviceMenuKalyx2 fresh;
+        QVERIFY(fresh.findChild<QLabel*>(QStringLiteral("label"))->isHidden());
+    }
 }
 
 void TestDeviceMenu::sampleRateClamped_data()
