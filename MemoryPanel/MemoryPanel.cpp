@@ -133,6 +133,10 @@ void MemoryPanel::createWidgets()
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // The frequency and the mode columns as wide as their headers and
+    // entries; the comment takes the rest.
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     grid->addWidget(m_table, 2, 0, 1, 3);
 
     m_newEntry = new QWidget(this);
@@ -247,6 +251,8 @@ void MemoryPanel::retranslate()
 {
     m_commentLabel->setText(tr("Comment:"));
     m_comment->setPlaceholderText(tr("Write the comment and press ENTER"));
+    // The field as wide as its hint, inside the frame and the text margins.
+    m_comment->setMinimumWidth(m_comment->fontMetrics().horizontalAdvance(m_comment->placeholderText()) + 16);
     m_currentAdd->setToolTip(tr("Add current state to database. \nKey: ENTER"));
     m_receiverLabel->setText(tr("Receiver:"));
     m_newAdd->setToolTip(tr("Add new entry to database."));

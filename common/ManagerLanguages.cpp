@@ -3,6 +3,7 @@
 #include "Common.h"
 #include "SafeSave.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -83,7 +84,12 @@ void ManagerLanguages::loadTranslations(const QStringList& files)
 
 QList<QLocale::Language> ManagerLanguages::avalible() const
 {
-    return m_files.keys();
+    // The program's own texts are English: that language needs no file and
+    // is always offered.
+    QList<QLocale::Language> languages = m_files.keys();
+    if (!m_files.contains(QLocale::English))
+        languages.insert(std::lower_bound(languages.begin(), languages.end(), QLocale::English), QLocale::English);
+    return languages;
 }
 
 QLocale::Language ManagerLanguages::current() const
@@ -93,7 +99,7 @@ QLocale::Language ManagerLanguages::current() const
 
 bool ManagerLanguages::setCurrent(QLocale::Language language)
 {
-    if (!m_files.contains(language) || language == m_current)
+    if ((!m_files.contains(language) && language != QLocale::English) || language == m_current)
         return false;
     m_current = language;
     initLanguage(language);
@@ -103,7 +109,8 @@ bool ManagerLanguages::setCurrent(QLocale::Language language)
 
 void ManagerLanguages::initLanguage(QLocale::Language language)
 {
-    if (!m_files.contains(language))
+    // English without a file of its own: the texts as written.
+    if (!m_files.contains(language) && language != QLocale::English)
         return;
     for (QTranslator* t : qAsConst(m_translators)) {
         QCoreApplication::removeTranslator(t);
@@ -127,7 +134,11 @@ void ManagerLanguages::readSettings()
     bool ok = false;
     const int value = s.value(QStringLiteral("current"), static_cast<int>(QLocale::English)).toInt(&ok);
     const auto language = static_cast<QLocale::Language>(value);
-    if (ok && m_files.contains(language) && language != m_current) {
+    // English chosen before needs no file; no choice stored keeps the
+    // system's language unless English has a file.
+    const bool usable = m_files.contains(language) ||
+                        (language == QLocale::English && s.contains(QStringLiteral("current")));
+    if (ok && usable && language != m_current) {
         m_current = language;
         initLanguage(language);
         writeSettings();

@@ -148,7 +148,9 @@ void KeySequence::createObjects()
         table->setHorizontalHeaderItem(c, new QTableWidgetItem(headers.at(c)));
     const auto item = [](const QString& text) {
         auto* i = new QTableWidgetItem(text);
-        i->setFlags(Qt::NoItemFlags);
+        // Read-only, but drawn in the normal text colour (a disabled item
+        // is mid-grey on the dark skins).
+        i->setFlags(Qt::ItemIsEnabled);
         return i;
     };
     for (int r = 0; r < functionsList.size(); ++r) {

@@ -30,7 +30,7 @@ void NumPad::createObjects()
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("NumPudLineEdit"));
     m_edit->setValidator(m_validator);
-    m_edit->setPlaceholderText(tr("Enter fequency"));
+    m_edit->setPlaceholderText(tr("Enter frequency"));
     m_edit->setFont(font());
     m_edit->setFixedHeight(25);
     const char* texts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "CLR", "Hz", "KHz", "MHz",
@@ -144,7 +144,7 @@ void NumPad::setVfoABMode(bool state)
 
 void NumPad::retranslate()
 {
-    m_edit->setPlaceholderText(tr("Enter fequency"));
+    m_edit->setPlaceholderText(tr("Enter frequency"));
 }
 
 void NumPad::setNumbers(int id)

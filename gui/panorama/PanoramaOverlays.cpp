@@ -9,6 +9,7 @@
 #include "TextGL2.h"
 #include "ui_PanoramaOptions.h"
 
+#include <QLocale>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QOpenGLFunctions_1_5>
@@ -296,9 +297,28 @@ void Panorama::renderFilterB()
 
 namespace {
 
+// One number form in every label, whatever the locale: digits grouped by
+// "," with "." for the decimals. The locale's own separators mixed with a
+// fixed decimal point ("14.025.123.0" under de_DE), and some (fr_FR's
+// narrow no-break space) are not in the label fonts.
+const QLocale& labelLocale()
+{
+    static const QLocale c = [] {
+        QLocale l = QLocale::c();
+        l.setNumberOptions(QLocale::DefaultNumberOptions);
+        return l;
+    }();
+    return c;
+}
+
 QString grouped(qlonglong v)
 {
-    return QStringLiteral("%L1").arg(v);
+    return labelLocale().toString(v);
+}
+
+QString groupedReal(double v)
+{
+    return labelLocale().toString(v, 'g', QLocale::FloatingPointShortest);
 }
 
 bool isOneOf(int v, int a, int b, int c)
@@ -484,8 +504,8 @@ void Panorama::renderLabelsB(bool full)
     const double lo = double(tx ? b.txLow.value : b.low.value) / 10.0;
     const double hi = double(tx ? b.txHigh.value : b.high.value) / 10.0;
     const QString freqLine = QStringLiteral("B: ") + grouped(qlonglong(Fb / 10)) + QStringLiteral(".0 Hz");
-    const QString lowLine = QStringLiteral("L: %L1 Hz").arg(lo);
-    const QString highLine = QStringLiteral("H: %L1 Hz").arg(hi);
+    const QString lowLine = QStringLiteral("L: ") + groupedReal(lo) + QStringLiteral(" Hz");
+    const QString highLine = QStringLiteral("H: ") + groupedReal(hi) + QStringLiteral(" Hz");
     const int w = std::max({text->getWidth(freqLine), text->getWidth(lowLine), text->getWidth(highLine)});
     const int z = -15;
 
@@ -862,7 +882,7 @@ QString Panorama::gridLabel(std::int64_t f10, std::uint32_t step)
 {
     const qlonglong f = qlonglong(f10 / 10);
     if (step <= 9999)
-        return QStringLiteral("%L1").arg(f, 3);
+        return QStringLiteral("%1").arg(grouped(f), 3);
     if (step == 25000) {
         QString s = TarvConverter::freqToStr(double(f), false, true);
         s.chop(2);
@@ -1214,7 +1234,7 @@ void Panorama::renderCursor()
     if (m_ui->chbShowDiffVfoaVfob->isChecked()) {
         const qlonglong d = qlonglong((m_filterA.freq.value - m_ddsPos.base - m_filterB.freq.value) / 10);
         text->drawText(mx + 5, object == 3 ? my + 5 + 2 * L : my + 5 + L, -2,
-                       QStringLiteral("A-B: %L1 Hz").arg(d), true);
+                       QStringLiteral("A-B: ") + grouped(d) + QStringLiteral(" Hz"), true);
     }
     m_gl->glDisable(GL_TEXTURE_2D);
     m_gl->glPopMatrix();

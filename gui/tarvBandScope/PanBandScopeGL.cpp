@@ -519,6 +519,9 @@ void PanBandScope::renderBacground()
     const double c = double(-m_ddsCurrent);
     auto bands = [&](const QList<DeviceFunctionsAbstract::AmatureBand>& list, TextGL2* text, double r, double g,
                      double b, double a, int y) {
+        // Names keep clear of the dB column and of each other by a space.
+        const int gap = text ? text->getWidth(QStringLiteral(" ")) : 0;
+        int lastRight = m_dbmScaleWidth - gap;
         for (const auto& band : list) {
             m_gl->glColor4d(r, g, b, a);
             rect(xOfOffset(10.0 * double(band.begin) - c), 9, xOfOffset(10.0 * double(band.end) - c), yS + 1,
@@ -529,9 +532,12 @@ void PanBandScope::renderBacground()
                 const int left = int(xOfOffset(mid)) - w / 2 + 2;
                 // A name that does not fit whole is left out rather than
                 // cut at the edge (moved inside, it would run into the next
-                // band's name).
-                if (left >= 0 && left + w <= m_viewWidth)
+                // band's name), under the dB column or run into the name
+                // before it.
+                if (left >= lastRight + gap && left + w <= m_viewWidth) {
                     placeLabel(text, Label::BandName, left, y, kZBandNames, band.name, false, w);
+                    lastRight = left + w;
+                }
             }
         }
     };

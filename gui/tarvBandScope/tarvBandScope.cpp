@@ -61,7 +61,10 @@ tarvBandScope::tarvBandScope(tarvCommand* command, tarvOptions* options, QPushBu
     // 5. Layout; the control row stays hidden.
     auto* holder = new QWidget(this);
     auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(2, 0, 2, 0);
+    // No margins: the view takes its holder's whole size once its texts are
+    // made, and the layout places it there too (with side margins it stood
+    // out of the holder by them).
+    row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_view);
     m_ui->vlMain->addWidget(holder);
     m_ui->hlScale->addWidget(m_centre);

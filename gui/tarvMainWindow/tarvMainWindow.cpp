@@ -77,6 +77,7 @@
 #include "Panorama.h"
 
 #include <QAbstractButton>
+#include <QStyle>
 #include <QActionGroup>
 #include <QMenu>
 #include <QApplication>
@@ -127,8 +128,8 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         height = qMin(height, screen->availableGeometry().height());
     resize(m_sizeMediator->minimumWidth(), height);
-    connect(m_sizeMediator.data(), &MediatorMainWindowSize::minimumWidthChanged, this, [this](int width) {
-        setMinimumWidth(width);
+    connect(m_sizeMediator.data(), &MediatorMainWindowSize::minimumWidthChanged, this, [this](int) {
+        updateMinimumWidth();
         updateSize(size());
     });
 
@@ -255,6 +256,22 @@ void tarvMainWindow::initArguments(const QStringList& arguments)
 QString tarvMainWindow::settingsName() const
 {
     return m_settingsName;
+}
+
+// The memory panel is docked beside the transceiver windows: while it shows,
+// the window is wider by the panel's least width, so that the tool rows keep
+// theirs.
+int tarvMainWindow::memoryPanelWidth() const
+{
+    QWidget* panel = m_dockMemory->widget();
+    return qMax(panel->minimumSizeHint().width(), panel->minimumWidth()) +
+           style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+}
+
+void tarvMainWindow::updateMinimumWidth()
+{
+    const bool memory = m_dockMemory && m_memory && m_memory->isChecked() && !m_dockMemory->isFloating();
+    setMinimumWidth(m_sizeMediator->minimumWidth() + (memory ? memoryPanelWidth() : 0));
 }
 
 tarvMainWindow::~tarvMainWindow()
@@ -536,9 +553,24 @@ void tarvMainWindow::connectObjects()
     connect(m_pa, &QPushButton::toggled, this, &tarvMainWindow::changedPA);
     connect(m_sc, &QPushButton::toggled, SoundOut::instance(), &SoundOut::setEnable);
     connect(SoundOut::instance(), &SoundOut::enableChanged, m_sc, &QPushButton::setChecked);
-    connect(m_memory, &QPushButton::toggled, m_dockMemory, &QWidget::setVisible);
+    connect(m_memory, &QPushButton::toggled, this, [this](bool on) {
+        const bool normal = !isMaximized() && !isFullScreen();
+        if (on)
+            m_widthBeforeMemory = normal ? width() : 0;
+        m_dockMemory->setVisible(on);
+        updateMinimumWidth();
+        if (on) {
+            m_items->resizeDocks({m_dockMemory}, {memoryPanelWidth()}, Qt::Horizontal);
+        } else {
+            // The room the panel took is given back.
+            if (normal && m_widthBeforeMemory > 0)
+                resize(qMax(minimumWidth(), m_widthBeforeMemory), height());
+            m_widthBeforeMemory = 0;
+        }
+    });
     connect(m_dockMemory, &TarvDockWidget::closed, m_memory, [this] { m_memory->setChecked(false); });
     connect(m_dockMemory, &QDockWidget::dockLocationChanged, this, &tarvMainWindow::dockLocationChanged);
+    connect(m_dockMemory, &QDockWidget::topLevelChanged, this, [this](bool) { updateMinimumWidth(); });
     connect(m_dockBandScope, &TarvDockWidget::closed, m_bandScopeButton, [this] { m_bandScopeButton->setChecked(false); });
     connect(m_optionsButton, &QPushButton::clicked, this, &tarvMainWindow::showOptions);
     connect(m_aboutButton, &QPushButton::clicked, this, &tarvMainWindow::showAbout);

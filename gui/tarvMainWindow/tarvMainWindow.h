@@ -408,6 +408,9 @@ private:
     QPushButton* m_pa = nullptr;
     QPushButton* m_sc = nullptr;
     QPushButton* m_memory = nullptr;
+    int m_widthBeforeMemory = 0;
+    int memoryPanelWidth() const;
+    void updateMinimumWidth();
     QWidget* m_sliders = nullptr;
     QLabel* m_volumeLabel = nullptr;
     TarvSlider* m_volume = nullptr;

@@ -405,6 +405,9 @@ void tarvMainWindow::lyoutObjects()
     m_timeUtc->setAlignment(Qt::AlignCenter);
     statusOuter->addWidget(m_timeUtc);
     auto* status = named(new QHBoxLayout(m_timeUtc), "LayoutStatusBar");
+    // The label's own height is one line of text: the icons of the row
+    // (the sound card's, the thermometer) make it taller.
+    status->setSizeConstraint(QLayout::SetMinimumSize);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(2);
     status->addWidget(m_windowSize);

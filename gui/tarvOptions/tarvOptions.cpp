@@ -242,10 +242,13 @@ void tarvOptions::fillLanguages()
     if (!languages.isEmpty())
         box->clear();
     for (QLocale::Language language : languages) {
+        const QString english = QLocale::languageToString(language);
         QString native = QLocale(language).nativeLanguageName();
         if (!native.isEmpty())
             native[0] = native.at(0).toUpper();
-        box->addItem(native + QStringLiteral(" (") + QLocale::languageToString(language) + QStringLiteral(")"),
+        // The program's own language by its name alone ("American English
+        // (English)" says a country the texts do not have).
+        box->addItem(language == QLocale::English ? english : native + QStringLiteral(" (") + english + QStringLiteral(")"),
                      int(language));
     }
     setCurrentLanguage(ManagerLanguages::instance()->current());

@@ -119,6 +119,14 @@ void FiltersWidgets::setFilter(unsigned int index)
     m_combo->setCurrentIndex(int(index));
 }
 
+int FiltersWidgets::fullWidth() const
+{
+    int width = 0;
+    for (QPushButton* button : qAsConst(*m_buttons))
+        width += button->sizeHint().width();
+    return width + qMax(0, int(m_buttons->size()) - 1) * m_layout->spacing();
+}
+
 void FiltersWidgets::setCompactMode(bool compact)
 {
     if (compact == m_compact)

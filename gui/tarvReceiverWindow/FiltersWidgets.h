@@ -35,6 +35,8 @@ public:
     // The number of buttons: the device's presets and "User".
     unsigned int filters() const { return unsigned(m_buttons->size()); }
     bool compactMode() const { return m_compact; }
+    // The width the row of filter buttons takes when it is not compact.
+    int fullWidth() const;
 
     // The combo-box text of a preset text: "2.7K" reads "2.7 kHz", "500" "500 Hz".
     static QString entryText(const QString& preset);

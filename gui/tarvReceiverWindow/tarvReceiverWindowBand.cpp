@@ -764,8 +764,10 @@ void tarvReceiverWindow::leaeveMic()
 void tarvReceiverWindow::setMicId(quint32, quint32 id)
 {
     m_micControl->setCurrent(int(id));
+    // Only a mode that transmits from the microphone shows its slider.
+    const bool shown = m_mediatorMic.visible();
     for (int i = 0; i < m_micSliders.size(); ++i)
-        m_micSliders.at(i)->setVisible(i == int(id));
+        m_micSliders.at(i)->setVisible(shown && i == int(id));
     m_buttonMic->setText(m_micControl->currentName());
 }
 

@@ -696,7 +696,21 @@ void tarvReceiverWindow::updateSize(const QSize& size)
     const bool step = m_4K ? w > 1507 : w > 1109;
     m_labelStep->setVisible(step);
     m_comboStep->setVisible(step);
-    m_filters->setCompactMode(m_4K ? w < 1564 : w < 1156);
+    // The filter buttons in full only where they keep clear of the centred
+    // DSP switches between the left tools and them.
+    int centre = 0;
+    for (QWidget* b : {static_cast<QWidget*>(m_buttonRxEq), static_cast<QWidget*>(m_buttonTxEq),
+                       static_cast<QWidget*>(m_buttonBin), static_cast<QWidget*>(m_buttonNr),
+                       static_cast<QWidget*>(m_buttonNb1), static_cast<QWidget*>(m_buttonNb2),
+                       static_cast<QWidget*>(m_buttonAnf), static_cast<QWidget*>(m_buttonApf),
+                       static_cast<QWidget*>(m_buttonNf), static_cast<QWidget*>(m_buttonNfAdd),
+                       static_cast<QWidget*>(m_buttonDse)})
+        if (b && !b->isHidden())
+            centre += b->sizeHint().width() + 2;
+    const QWidget* left = m_secondaryInner ? m_secondaryInner->findChild<QWidget*>(QStringLiteral("LeftWidget")) : nullptr;
+    const int side = qMax(left ? left->sizeHint().width() : 0, m_filters->fullWidth());
+    const bool fits = w >= centre + 2 * (side + 4);
+    m_filters->setCompactMode((m_4K ? w < 1564 : w < 1156) || !fits);
     m_bandModeTools->setFixedHeight(displayChecked(m_options, "chbDisplay4K") ? 32 : 24);
 }
 

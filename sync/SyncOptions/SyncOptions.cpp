@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
@@ -45,7 +47,10 @@ SyncOptions::SyncOptions(QWidget* parent)
     m_addrLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     m_addr = new QLineEdit(this);
     m_addr->setObjectName(QStringLiteral("leAddr"));
-    m_addr->setInputMask(QStringLiteral("000.000.000.000"));
+    // Four numbers of 0..255 as typed: a mask would pad the short ones with
+    // blanks ("127.0  .0  .1").
+    m_addr->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^((25[0-5]|2[0-4]\\d|1?\\d?\\d)\\.){3}(25[0-5]|2[0-4]\\d|1?\\d?\\d)$")), m_addr));
     m_addr->setText(loopback());
     m_addr->setMinimumWidth(120);
     m_addr->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);

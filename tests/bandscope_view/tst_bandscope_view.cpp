@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "AmateurBands.h"
+
 #include <GL/glu.h>
 
 #include <cmath>
@@ -162,6 +164,8 @@ private slots:
     void smeterBars_data();
     void smeterBars();
     void dbmLabels();
+    void bandNamesApart_data();
+    void bandNamesApart();
     void bandwidthCaption_data();
     void bandwidthCaption();
     void mouse_data();
@@ -586,6 +590,41 @@ void TstBandScopeView::dbmLabels()
     QVERIFY(found);
     QCOMPARE(rig.view.dbmLabelLevels(), (QList<int>{-120, -70}));
     rig.grab().save(QDir::temp().filePath("bandscope_dbm50.png"));
+}
+
+// The band names at the main window's first-start width and wider: none
+// under the dB column, none run into the next (a space between them).
+void TstBandScopeView::bandNamesApart_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("860 px") << 860;
+    QTest::newRow("1000 px") << viewW;
+}
+
+void TstBandScopeView::bandNamesApart()
+{
+    QFETCH(int, width);
+    Rig rig;
+    QVERIFY(rig.ready());
+    FunctionsKalyx2 withBands(AmateurBands::fourteen());
+    rig.view.setFunctions(&withBands);
+    rig.dock.resize(width, viewH);
+    QVERIFY(QTest::qWaitFor([&] { return rig.view.width() == width; }, 60000));
+    rig.grab();
+    QList<QRect> names;
+    for (const PanBandScope::PlacedLabel& l : rig.view.lastFrameLabels())
+        if (l.kind == PanBandScope::Label::BandName)
+            names << l.rect;
+    QVERIFY(!names.isEmpty());
+    std::sort(names.begin(), names.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    const int space = QFontMetrics(rig.view.font()).horizontalAdvance(' ') / 2;
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY2(names.at(i).left() >= rig.view.dbmScaleWidth(),
+                 qPrintable(QStringLiteral("name at %1 under the dB column (%2)").arg(names.at(i).left()).arg(rig.view.dbmScaleWidth())));
+        if (i > 0)
+            QVERIFY2(names.at(i).left() > names.at(i - 1).right() + space,
+                     qPrintable(QStringLiteral("names at %1 and %2 run together").arg(names.at(i - 1).left()).arg(names.at(i).left())));
+    }
 }
 
 void TstBandScopeView::bandwidthCaption_data()

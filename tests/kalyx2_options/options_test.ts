@@ -345,8 +345,8 @@
         <translation>T[PTT line:]</translation>
     </message>
     <message>
-        <source>RX2</source>
-        <translation>T[RX2]</translation>
+        <source>RX 2</source>
+        <translation>T[RX 2]</translation>
     </message>
     <message>
         <source>TX Mode:</source>

@@ -44,7 +44,7 @@ void TestDeviceMenu::initialState()
     QStringList items;
     for (int i = 0; i < rate->count(); ++i)
         items << rate->itemText(i);
-    QCOMPARE(items, QStringList({"39 kHz", "78 kHz", "156 kHz", "312 kHz"}));
+    QCOMPARE(items, QStringList({"39062.5", "78125", "156250", "312500"}));
 }
 
 void TestDeviceMenu::textSetters_data()
@@ -69,6 +69,17 @@ void TestDeviceMenu::textSetters()
     QCOMPARE(emitted, QStringList{value});
     QCOMPARE(labelText(panel, serial ? "lbSerial" : "lbAddress"), paragraph(value));
     QCOMPARE((serial ? panel.serial() : panel.address()).toString(), value);
+    if (serial) {
+        // "Kalyx2:" with its number, or nothing: no dangling colon.
+        auto* model = panel.findChild<QLabel*>(QStringLiteral("label"));
+        QVERIFY(model);
+        QVERIFY(!model->isHidden());
+        set(QString());
+        QVERIFY(model->isHidden());
+        QVERIFY(panel.findChild<QLabel*>(QStringLiteral("lbSerial"))->isHidden());
+        DeviceMenuKalyx2 fresh;
+        QVERIFY(fresh.findChild<QLabel*>(QStringLiteral("label"))->isHidden());
+    }
 }
 
 void TestDeviceMenu::sampleRateClamped_data()
@@ -79,11 +90,11 @@ void TestDeviceMenu::sampleRateClamped_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("emitted"); // -1: nothing
 
-    QTest::newRow("above the range") << 0 << 7 << 3 << "312 kHz" << 3;
-    QTest::newRow("below the range") << 2 << -1 << 0 << "39 kHz" << 0;
-    QTest::newRow("below the range, already 0") << 0 << -1 << 0 << "39 kHz" << -1;
-    QTest::newRow("in range") << 0 << 2 << 2 << "156 kHz" << 2;
-    QTest::newRow("equal") << 1 << 1 << 1 << "78 kHz" << -1;
+    QTest::newRow("above the range") << 0 << 7 << 3 << "312500" << 3;
+    QTest::newRow("below the range") << 2 << -1 << 0 << "39062.5" << 0;
+    QTest::newRow("below the range, already 0") << 0 << -1 << 0 << "39062.5" << -1;
+    QTest::newRow("in range") << 0 << 2 << 2 << "156250" << 2;
+    QTest::newRow("equal") << 1 << 1 << 1 << "78125" << -1;
 }
 
 void TestDeviceMenu::sampleRateClamped()
@@ -184,8 +195,8 @@ void TestDeviceMenu::switchDpiKeepsTexts()
     panel.setSampleRate(2);
     QSignalSpy spy(&panel, &DeviceMenuKalyx2::sampleRateChanged);
     panel.switchDpi();
-    QCOMPARE(rate->itemText(0), QStringLiteral("39 kHz"));
-    QCOMPARE(rate->itemText(3), QStringLiteral("312 kHz"));
+    QCOMPARE(rate->itemText(0), QStringLiteral("39062.5"));
+    QCOMPARE(rate->itemText(3), QStringLiteral("312500"));
     QCOMPARE(rate->currentIndex(), 2);
     QCOMPARE(spy.count(), 0);
 }

@@ -275,7 +275,7 @@ std::vector<TextRow> textTable()
     text("chbLowLatencyMon", "Low latency");
     // "CW"
     title("groupBox", "RX 1");
-    title("groupBox_2", "RX2");
+    title("groupBox_2", "RX 2");
     for (const char* suffixName : {"", "_2"}) {
         text(names.emplace_back(QByteArray("chbEnableAddKey") + suffixName).constData(), "Enable Additional Key");
         text(names.emplace_back(QByteArray("chbEnableSecondKey") + suffixName).constData(), "Enable Secondary Key");

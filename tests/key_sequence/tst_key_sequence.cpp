@@ -315,7 +315,8 @@ void TstKeySequence::everyIdHasItsOwnCell()
     }
     for (int row = 0; row < table()->rowCount(); ++row)
         for (int col = 0; col < 4; ++col) {
-            QCOMPARE(int(table()->item(row, col)->flags()), int(Qt::NoItemFlags));
+            // Read-only cells, drawn as enabled text.
+            QCOMPARE(int(table()->item(row, col)->flags()), int(Qt::ItemIsEnabled));
             if (!cells.count({row, col}))
                 QVERIFY(!table()->cellWidget(row, col));
         }

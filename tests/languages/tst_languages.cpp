@@ -81,6 +81,7 @@ private slots:
     void storedEnglishWinsOverSystem();
     void storedLanguageWithoutFiles();
     void switchAtRunTime();
+    void englishWithoutFile();
     void unchangedFileLeftAlone_data();
     void unchangedFileLeftAlone();
     void severalFilesOfOneLanguage();
@@ -118,7 +119,8 @@ void tst_languages::languageOfFile()
 void tst_languages::noTranslations()
 {
     ManagerLanguages m;
-    QVERIFY(m.avalible().isEmpty());
+    // English, the program's own texts, is offered without a file.
+    QCOMPARE(m.avalible(), QList<QLocale::Language>{QLocale::English});
     QCOMPARE(m.current(), QLocale::English);
     QVERIFY(!m.setCurrent(QLocale::German));
     QVERIFY(!QFile::exists(langIni()));
@@ -129,7 +131,7 @@ void tst_languages::systemLanguageAtStart()
     QVERIFY(addTranslation("Tarvos2_ru.qm", "ru_RU", "Hello", "Привет"));
     QVERIFY(addTranslation("qt_de.qm", "de_DE", "Hello", "Hallo")); // not one of ours
     ManagerLanguages m;
-    QCOMPARE(m.avalible(), QList<QLocale::Language>{QLocale::Russian});
+    QCOMPARE(m.avalible(), (QList<QLocale::Language>{QLocale::English, QLocale::Russian}));
     QCOMPARE(m.current(), QLocale::Russian);
     QCOMPARE(probe("Hello"), QString("Привет"));
     QVERIFY(!QFile::exists(langIni()));
@@ -160,7 +162,7 @@ void tst_languages::switchAtRunTime()
     QVERIFY(addTranslation("Tarvos2_ru.qm", "ru_RU", "Hello", "Привет"));
     QVERIFY(addTranslation("Tarvos2_de.qm", "de_DE", "Hello", "Hallo"));
     ManagerLanguages m;
-    QCOMPARE(m.avalible(), (QList<QLocale::Language>{QLocale::German, QLocale::Russian}));
+    QCOMPARE(m.avalible(), (QList<QLocale::Language>{QLocale::English, QLocale::German, QLocale::Russian}));
     QCOMPARE(probe("Hello"), QString("Привет"));
 
     QSignalSpy changed(&m, &ManagerLanguages::languageChanged);
@@ -183,6 +185,25 @@ void tst_languages::switchAtRunTime()
     // The next start restores the choice.
     ManagerLanguages next;
     QCOMPARE(next.current(), QLocale::German);
+}
+
+// English, the program's own texts, needs no file: chosen, it takes the
+// translations away, and the next start keeps it over the system's Russian.
+void tst_languages::englishWithoutFile()
+{
+    QVERIFY(addTranslation("Tarvos2_ru.qm", "ru_RU", "Hello", "Привет"));
+    {
+        ManagerLanguages m;
+        QCOMPARE(m.current(), QLocale::Russian);
+        QCOMPARE(probe("Hello"), QString("Привет"));
+        QVERIFY(m.setCurrent(QLocale::English));
+        QCOMPARE(m.current(), QLocale::English);
+        QCOMPARE(probe("Hello"), QString("Hello"));
+        QCOMPARE(storedLanguage(), int(QLocale::English));
+    }
+    ManagerLanguages next;
+    QCOMPARE(next.current(), QLocale::English);
+    QCOMPARE(probe("Hello"), QString("Hello"));
 }
 
 void tst_languages::unchangedFileLeftAlone_data()

@@ -666,11 +666,14 @@ void tst_options::languages()
     tarvOptions* dialog = makeDialog(true);
     Ui_PanoramaOptions* ui = dialog->panoramaOptions()->ui;
     QComboBox* box = ui->cbLanguage;
-    QCOMPARE(box->count(), 2);
-    QCOMPARE(box->itemText(0), QStringLiteral("Deutsch (German)"));
-    QCOMPARE(box->itemText(1), QStringLiteral("Русский (Russian)"));
-    QCOMPARE(box->itemData(0).toInt(), int(QLocale::German));
-    QCOMPARE(box->itemData(1).toInt(), int(QLocale::Russian));
+    // English, the program's own texts, first and without a file.
+    QCOMPARE(box->count(), 3);
+    QCOMPARE(box->itemText(0), QStringLiteral("English"));
+    QCOMPARE(box->itemText(1), QStringLiteral("Deutsch (German)"));
+    QCOMPARE(box->itemText(2), QStringLiteral("Русский (Russian)"));
+    QCOMPARE(box->itemData(0).toInt(), int(QLocale::English));
+    QCOMPARE(box->itemData(1).toInt(), int(QLocale::German));
+    QCOMPARE(box->itemData(2).toInt(), int(QLocale::Russian));
     QVERIFY(box->itemIcon(0).isNull());
     auto* reset = dialog->findChild<QPushButton*>("Options::ButtonDefault");
     QCOMPARE(reset->text(), QStringLiteral(" Global Default "));
@@ -679,7 +682,7 @@ void tst_options::languages()
     // the other one first, so that the choice below is a change
     const int index = box->findText(choice);
     QVERIFY(index >= 0);
-    box->setCurrentIndex(1 - index);
+    box->setCurrentIndex(index == 1 ? 2 : 1);
     box->setCurrentIndex(index);
     QCOMPARE(int(ManagerLanguages::instance()->current()), box->itemData(index).toInt());
     QCOMPARE(dialog->windowTitle(), expected.at(0));
@@ -696,6 +699,10 @@ void tst_options::languages()
     tarvOptions* again = makeDialog();
     QComboBox* box2 = again->panoramaOptions()->ui->cbLanguage;
     QCOMPARE(box2->currentText(), choice);
+    // Back to English: the texts as written.
+    box2->setCurrentIndex(0);
+    QCOMPARE(int(ManagerLanguages::instance()->current()), int(QLocale::English));
+    QCOMPARE(again->windowTitle(), QStringLiteral("Options"));
     m_dialog.reset();
     dropTranslations();
 }
@@ -706,10 +713,12 @@ void tst_options::noLanguages()
     dropTranslations();
     tarvOptions* dialog = makeDialog();
     QComboBox* box = dialog->panoramaOptions()->ui->cbLanguage;
-    QCOMPARE(box->count(), 0);
-    QCOMPARE(box->currentIndex(), -1);
+    // English alone, selected: the program runs in it.
+    QCOMPARE(box->count(), 1);
+    QCOMPARE(box->itemText(0), QStringLiteral("English"));
+    QCOMPARE(box->currentIndex(), 0);
     dialog->setCurrentLanguage(QLocale::Russian);
-    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(box->currentIndex(), 0);
     QCOMPARE(dialog->findChild<QPushButton*>("Options::ButtonDefault")->text(), QStringLiteral(" Global Default "));
 }
 

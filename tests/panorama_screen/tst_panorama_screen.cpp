@@ -518,10 +518,19 @@ void TestPanoramaScreen::labels_data()
     QTest::addColumn<qlonglong>("f");
     QTest::addColumn<uint>("step");
     QTest::addColumn<QString>("text");
-    QTest::newRow("2.5 kHz") << 140725000LL << 25000u << QStringLiteral("14.072.5");
-    QTest::newRow("5 kHz") << 140750000LL << 50000u << QStringLiteral("14.075");
-    QTest::newRow("1 kHz") << 140740000LL << 10000u << QStringLiteral("14.074");
-    QTest::newRow("500 Hz") << 140741000LL << 5000u << QStringLiteral("14,074,100");
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("2.5 kHz") << 140725000LL << 25000u << QStringLiteral("14.072.5") << QStringLiteral("C");
+    QTest::newRow("5 kHz") << 140750000LL << 50000u << QStringLiteral("14.075") << QStringLiteral("C");
+    QTest::newRow("1 kHz") << 140740000LL << 10000u << QStringLiteral("14.074") << QStringLiteral("C");
+    QTest::newRow("500 Hz") << 140741000LL << 5000u << QStringLiteral("14,074,100") << QStringLiteral("C");
+    // One form whatever the locale, in characters the label fonts have (not
+    // de_DE's "." groups, fr_FR's narrow no-break space or ru_RU's space).
+    for (const char* locale : {"de_DE", "fr_FR", "ru_RU", "tr_TR"}) {
+        QTest::addRow("500 Hz, %s", locale) << 140741000LL << 5000u << QStringLiteral("14,074,100")
+                                            << QString::fromLatin1(locale);
+        QTest::addRow("1 kHz, %s", locale) << 140740000LL << 10000u << QStringLiteral("14.074")
+                                           << QString::fromLatin1(locale);
+    }
 }
 
 void TestPanoramaScreen::labels()
@@ -529,6 +538,14 @@ void TestPanoramaScreen::labels()
     QFETCH(qlonglong, f);
     QFETCH(uint, step);
     QFETCH(QString, text);
+    QFETCH(QString, locale);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    struct Restore
+    {
+        QLocale l;
+        ~Restore() { QLocale::setDefault(l); }
+    } restore{before};
     QCOMPARE(Panorama::gridLabel(f, step), text);
     // The drawn labels of a frame are the grid's own frequencies.
     PanoramaHost h;

@@ -6,6 +6,7 @@
 #include "Panorama.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QActionGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -388,7 +389,10 @@ void Scale::addFreqToMenu()
         delete oldest;
     }
     const qint64 n = getNumber();
-    auto* action = new QAction(QStringLiteral("%L1.%2 Hz").arg(n).arg(QString::number(double(n), 'f', 1).right(1)), this);
+    // The panorama's number form, whatever the locale.
+    QLocale grouping = QLocale::c();
+    grouping.setNumberOptions(QLocale::DefaultNumberOptions);
+    auto* action = new QAction(grouping.toString(n) + QStringLiteral(".0 Hz"), this);
     action->setCheckable(true);
     m_memory.prepend(MemItem{c, f, m_panorama->sampleRate(), QTime::currentTime()});
     m_actions.prepend(action);

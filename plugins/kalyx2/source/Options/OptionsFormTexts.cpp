@@ -206,7 +206,7 @@ const Entry entries[] = {
     T("lbKeyLine_3", "Key line:"),
     T("lbPttLine_3", "PTT line:"),
     T("lbPortName_3", "Port name:"),
-    TITLE("groupBox_2", "RX2"),
+    TITLE("groupBox_2", "RX 2"),
     T("lbPortName_4", "Port name:"),
     T("lbPttLine_4", "PTT line:"),
     T("lbPortNamePtt_4", "Port name:"),

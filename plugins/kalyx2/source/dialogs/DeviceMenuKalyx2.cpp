@@ -34,6 +34,9 @@ DeviceMenuKalyx2::DeviceMenuKalyx2(QWidget* parent)
     connect(ui->pbInfo, &QPushButton::clicked, this, &DeviceMenuKalyx2::info);
     connect(ui->pbDiscover, &QPushButton::clicked, this, &DeviceMenuKalyx2::discover);
     ui->cbSampleRate->installEventFilter(this);
+    // The model's name is shown with a serial number, not as a lone "Kalyx2:".
+    ui->label->setVisible(false);
+    ui->lbSerial->setVisible(false);
 }
 
 DeviceMenuKalyx2::~DeviceMenuKalyx2() = default;
@@ -44,6 +47,8 @@ void DeviceMenuKalyx2::setSerial(QStringView str)
         return;
     m_serial = str.toString();
     ui->lbSerial->setText(paragraph(m_serial));
+    ui->label->setVisible(!m_serial.isEmpty());
+    ui->lbSerial->setVisible(!m_serial.isEmpty());
     emit serialChanged(m_serial);
 }
 
