@@ -114,22 +114,16 @@ void tst_message_box::painted()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    // Stays so when the call returns without a box.
     bool looked = false;
-    QString failure;
+    QString failure = QStringLiteral("no message box came up");
     QImage screenImage;
     QTimer look;
     look.setInterval(50);
-    QElapsedTimer since;
-    since.start();
     connect(&look, &QTimer::timeout, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (since.elapsed() > 60000) {
-                failure = QStringLiteral("no message box came up");
-                look.stop();
-            }
+        if (!box)
             return;
-        }
         look.stop();
         const auto finish = [&](const QString& why) {
             failure = why;
