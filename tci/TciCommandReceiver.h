@@ -78,6 +78,8 @@ public:
     int cellCount() const;
 
 signals:
+    // Reaches the state's setter on the state's thread; the command's own
+    // sets go through its cell, which writes the state itself.
     void rxEnableChanged(unsigned int trx, bool state);
 
 private:

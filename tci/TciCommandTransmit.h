@@ -42,6 +42,8 @@ public:
     int cellCount() const;
 
 signals:
+    // Reaches the state's setter on the state's thread; the command's own
+    // sets go through its cell, which writes the state itself.
     void txEnableChanged(unsigned int trx, bool state);
 
 private:
