@@ -4,6 +4,7 @@
 #include "TciCellTable.h"
 #include "TciCommandReading.h"
 #include "TciCommandSupport.h"
+#include "TciParserAbstract.h"
 
 #include <algorithm>
 #include <climits>
@@ -37,6 +38,14 @@ quintptr ownerOf(const TciParserAbstract& parser)
     return reinterpret_cast<quintptr>(&parser);
 }
 
+// What the keying asks of the transceiver and that the client may have set
+// just before its text, still in the connection's cells.
+void handOnKeyingSwitches(TciParserAbstract& parser)
+{
+    static const QStringList words{QStringLiteral("rx_enable"), QStringLiteral("tx_enable")};
+    parser.handOnPending(words);
+}
+
 } // namespace
 
 // ---- cw_macros -----------------------------------------------------------------------
@@ -65,8 +74,10 @@ bool TciCommandCwMakros::process(QStringList& list)
     return takeParts(list, QStringLiteral("cw_macros"), 2, [this](const QStringList& parts) {
         const QStringList args = argsOf(parts);
         unsigned int trx = 0;
-        if (args.size() == 2 && readUInt(args.at(0), &trx))
+        if (args.size() == 2 && readUInt(args.at(0), &trx)) {
+            handOnKeyingSwitches(m_parser);
             m_state.setMakros(trx, unescape(args.at(1)), ownerOf(m_parser));
+        }
     });
 }
 
@@ -90,6 +101,7 @@ bool TciCommandCwMessage::process(QStringList& list)
         if (args.size() == 1) {
             m_state.addCwMessageCallsign(args.at(0), ownerOf(m_parser));
         } else if (args.size() == 4 && readUInt(args.at(0), &trx)) {
+            handOnKeyingSwitches(m_parser);
             m_state.setCwMessage(trx, TciCommandCwMakros::unescape(args.at(1)), args.at(2),
                                  TciCommandCwMakros::unescape(args.at(3)), ownerOf(m_parser));
         }

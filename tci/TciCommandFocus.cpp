@@ -1,5 +1,6 @@
 #include "TciCommandFocus.h"
 
+#include "TciCellTable.h"
 #include "TciCommandReading.h"
 #include "TciTrxState.h"
 
@@ -29,12 +30,20 @@ void TciCommandAppFocus::status()
 
 TciCommandSetInFocus::TciCommandSetInFocus(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
+    , m_cell(std::make_unique<TciCellTable>(*this,
+          [this](unsigned int, unsigned int, const QVariant&) { m_state.setAppInFocus(); }))
 {
+}
+
+TciCommandSetInFocus::~TciCommandSetInFocus()
+{
+    m_cell.reset();
 }
 
 bool TciCommandSetInFocus::process(QStringList& list)
 {
-    return takeWord(list, QStringLiteral("set_in_focus"), [this] { m_state.setAppInFocus(); });
+    // Asks once a period at most, however many come.
+    return takeWord(list, QStringLiteral("set_in_focus"), [this] { m_cell->put(0, 0, true); });
 }
 
 // ---- pultex_switch_rx and pultex_switch_channel -----------------------------------------------
@@ -45,6 +54,9 @@ TciCommandPultexSwitch::TciCommandPultexSwitch(const QString& word, Getter gette
     , m_word(word)
     , m_getter(getter)
     , m_setter(setter)
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int id, unsigned int, const QVariant& v) {
+        (m_state.*m_setter)(id, v.toUInt());
+    }))
 {
     m_notify = connect(&state, changed, this, [this](uint id, uint value) { send(id, value); });
 }
@@ -52,6 +64,7 @@ TciCommandPultexSwitch::TciCommandPultexSwitch(const QString& word, Getter gette
 TciCommandPultexSwitch::~TciCommandPultexSwitch()
 {
     disconnect(m_notify);
+    m_cells.reset();
 }
 
 bool TciCommandPultexSwitch::process(QStringList& list)
@@ -63,7 +76,9 @@ bool TciCommandPultexSwitch::process(QStringList& list)
         if (args.size() == 1 && readInt(args.at(0), &id)) {
             send(id, (m_state.*m_getter)(static_cast<unsigned int>(id)));
         } else if (args.size() == 2 && readInt(args.at(0), &id) && readInt(args.at(1), &value)) {
-            (m_state.*m_setter)(static_cast<unsigned int>(id), static_cast<unsigned int>(value));
+            // The state keeps PultexCount panels: no cell for another id.
+            if (id >= 0 && static_cast<unsigned int>(id) < TciTrxState::PultexCount)
+                m_cells->put(static_cast<unsigned int>(id), 0, static_cast<unsigned int>(value));
         }
     });
 }

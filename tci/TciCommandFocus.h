@@ -5,11 +5,17 @@
 #include <QList>
 #include <QMetaObject>
 
+#include <memory>
+
 // The program's window focus and the control panels: "app_focus" reports
 // whether the main window is active, "set_in_focus" brings it to the front,
 // "pultex_switch_rx" and "pultex_switch_channel" read, set and report the
-// transceiver and the channel each panel (ids 0..19) works on.
+// transceiver and the channel each panel (ids 0..19) works on. A burst of
+// set_in_focus raises the window once, and a panel's switch set passes a
+// 100 ms coalescing cell per panel: the window is not asked once an item.
 namespace Kestrova {
+
+class TciCellTable;
 
 class TciCommandAppFocus : public TciParserCommandAbsract
 {
@@ -29,8 +35,12 @@ class TciCommandSetInFocus : public TciParserCommandAbsract
     Q_OBJECT
 public:
     TciCommandSetInFocus(TciParserAbstract& parser, TciTrxState& state, QObject* parent = nullptr);
+    ~TciCommandSetInFocus() override;
     bool process(QStringList& list) override;
     QString word() const override { return QStringLiteral("set_in_focus"); }
+
+private:
+    std::unique_ptr<TciCellTable> m_cell;
 };
 
 // PANEL queries, PANEL,VALUE sets; a change is reported to every client.
@@ -59,6 +69,7 @@ private:
     const Getter m_getter;
     const Setter m_setter;
     QMetaObject::Connection m_notify;
+    std::unique_ptr<TciCellTable> m_cells;
 };
 
 class TciCommandPultexSwitchRx : public TciCommandPultexSwitch

@@ -156,6 +156,11 @@ int TciCommandRxFilter::cellCount() const
 
 TciCommandRxEnable::TciCommandRxEnable(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
+    // The value goes into the state on this thread (the state takes its
+    // lock), so that CW text asked after it finds it set.
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int, const QVariant& v) {
+        m_state.setRxEnable(trx, v.toBool());
+    }))
 {
     m_notify = connect(&state, &TciTrxState::rxEnableChanged, this,
                        [this](uint trx, bool on) { currentStatus(static_cast<int>(trx), on); });
@@ -166,6 +171,7 @@ TciCommandRxEnable::~TciCommandRxEnable()
 {
     disconnect(m_notify);
     disconnect(m_request);
+    m_cells.reset();
 }
 
 bool TciCommandRxEnable::process(QStringList& list)
@@ -185,7 +191,7 @@ bool TciCommandRxEnable::process(QStringList& list)
         bool on = false;
         if (!readBool(args.at(1), &on) || !trxInRange(m_state, trx))
             return;
-        emit rxEnableChanged(trx, on);
+        m_cells->put(trx, 0, on);
     });
 }
 
@@ -202,6 +208,11 @@ void TciCommandRxEnable::currentStatus(int trx, bool)
                          .arg(m_state.rxEnable(static_cast<unsigned int>(t)) ? QLatin1String("true")
                                                                               : QLatin1String("false")));
     });
+}
+
+int TciCommandRxEnable::cellCount() const
+{
+    return m_cells->count();
 }
 
 // ---- rx_channel_enable -------------------------------------------------------------

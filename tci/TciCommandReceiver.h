@@ -8,10 +8,10 @@
 #include <memory>
 
 // How a transceiver receives: "modulation" (refused while transmitting),
-// "rx_filter_band" (the edges, in either order), "rx_enable" (passed on at
-// once) and "rx_channel_enable". Sets other than rx_enable pass a 100 ms
-// coalescing cell; a set for a transceiver or channel at or beyond the
-// counts is dropped before any cell is made.
+// "rx_filter_band" (the edges, in either order), "rx_enable" and
+// "rx_channel_enable". Every set passes a 100 ms coalescing cell (a burst
+// hands on its last value only); a set for a transceiver or channel at or
+// beyond the counts is dropped before any cell is made.
 namespace Kestrova {
 
 class TciCellTable;
@@ -74,12 +74,18 @@ public slots:
     // state is not used: the line is read from the state.
     void currentStatus(int trx, bool state);
 
+public:
+    int cellCount() const;
+
 signals:
+    // Reaches the state's setter on the state's thread; the command's own
+    // sets go through its cell, which writes the state itself.
     void rxEnableChanged(unsigned int trx, bool state);
 
 private:
     QMetaObject::Connection m_notify;
     QMetaObject::Connection m_request;
+    std::unique_ptr<TciCellTable> m_cells;
 };
 
 class TciCommandRxChannel : public TciParserCommandAbsract

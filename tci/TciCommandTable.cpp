@@ -14,6 +14,8 @@
 #include "TciCommandStream.h"
 #include "TciParser.h"
 
+#include <memory>
+
 namespace Kestrova {
 
 void createTciCommands(TciParser& parser, TciTrxState& shared, TciTrxState& own, QObject* parent)
@@ -21,6 +23,8 @@ void createTciCommands(TciParser& parser, TciTrxState& shared, TciTrxState& own,
     // The numbers are the places in the table; the places between them
     // belong to commands of other families.
     TciTrxState& s = shared;
+    // The spot commands of the connection hand their requests on together.
+    const auto spots = std::make_shared<TciSpotBatch>();
     parser.attach(new TciCommandProtocol(parser, s, parent));        // 1
     parser.attach(new TciCommandDevice(parser, s, parent));          // 2
     parser.attach(new TciCommandRxSmeter(parser, s, parent));        // 3
@@ -51,8 +55,8 @@ void createTciCommands(TciParser& parser, TciTrxState& shared, TciTrxState& own,
     parser.attach(new TciCommandCwMakrosStop(parser, s, parent));    // 28
     parser.attach(new TciCommandCwMakrosSpeed(parser, s, parent));   // 29
     parser.attach(new TciCommandCwMakrosDelay(parser, s, parent));   // 30
-    parser.attach(new TciCommandSpot(parser, s, parent));            // 31
-    parser.attach(new TciCommandSpotDelete(parser, s, parent));      // 32
+    parser.attach(new TciCommandSpot(parser, s, parent, spots));            // 31
+    parser.attach(new TciCommandSpotDelete(parser, s, parent, spots));      // 32
     parser.attach(new TciCommandRitEnable(parser, s, parent));       // 33
     parser.attach(new TciCommandXitEnable(parser, s, parent));       // 34
     parser.attach(new TciCommandSplitEnable(parser, s, parent));     // 35
@@ -65,7 +69,7 @@ void createTciCommands(TciParser& parser, TciTrxState& shared, TciTrxState& own,
     parser.attach(new TciCommandCwCallsignSend(parser, s, parent));  // 42
     parser.attach(new TciCommandAppFocus(parser, s, parent));        // 43
     parser.attach(new TciCommandSetInFocus(parser, s, parent));      // 44
-    parser.attach(new TciCommandSpotClear(parser, s, parent));       // 45
+    parser.attach(new TciCommandSpotClear(parser, s, parent, spots));       // 45
     parser.attach(new TciCommandTxPower(parser, s, parent));         // 46
     parser.attach(new TciCommandTxSwr(parser, s, parent));           // 47
     parser.attach(new TciCommandVolume(parser, s, parent));          // 48

@@ -36,6 +36,10 @@ IqServerAbstract::TxInput sourceOf(const QString& word)
 
 TciCommandTxEnable::TciCommandTxEnable(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciParserCommandAbsract(parser, state, parent)
+    // Into the state on this thread, as rx_enable.
+    , m_cells(std::make_unique<TciCellTable>(*this, [this](unsigned int trx, unsigned int, const QVariant& v) {
+        m_state.setTxEnable(trx, v.toBool());
+    }))
 {
     m_connections << connect(&state, &TciTrxState::txEnableChanged, this,
                              [this](uint trx, bool on) { currentStatus(static_cast<int>(trx), on); });
@@ -45,6 +49,7 @@ TciCommandTxEnable::TciCommandTxEnable(TciParserAbstract& parser, TciTrxState& s
 TciCommandTxEnable::~TciCommandTxEnable()
 {
     disconnectAll(m_connections);
+    m_cells.reset();
 }
 
 bool TciCommandTxEnable::process(QStringList& list)
@@ -60,9 +65,15 @@ bool TciCommandTxEnable::process(QStringList& list)
             return;
         }
         bool on = false;
-        if (readBool(args.at(1), &on))
-            emit txEnableChanged(trx, on);
+        // The state ignores a transceiver beyond the count: no cell for it.
+        if (readBool(args.at(1), &on) && trxInRange(m_state, trx))
+            m_cells->put(trx, 0, on);
     });
+}
+
+int TciCommandTxEnable::cellCount() const
+{
+    return m_cells->count();
 }
 
 void TciCommandTxEnable::status()

@@ -13,7 +13,9 @@
 // transmit), "drive" and "tune_drive" (the two drive levels), and the
 // reports "tx_power", "tx_swr" and "tx_footswitch".
 //
-// trx and tune sets pass a 50 ms coalescing cell per transceiver, made on
+// tx_enable sets pass a 100 ms coalescing cell per transceiver (made on the
+// first set of a transceiver below the count); trx and tune sets pass a
+// 50 ms coalescing cell per transceiver, made on
 // the first set of a transceiver below the count; a new connection puts
 // nothing into them, so connecting changes no transmission. A transmission
 // or tune carrier that a connection switched on and that is still on when
@@ -36,11 +38,17 @@ public slots:
     // state is not used: the line is read from the state.
     void currentStatus(int trx, bool state = false);
 
+public:
+    int cellCount() const;
+
 signals:
+    // Reaches the state's setter on the state's thread; the command's own
+    // sets go through its cell, which writes the state itself.
     void txEnableChanged(unsigned int trx, bool state);
 
 private:
     QList<QMetaObject::Connection> m_connections;
+    std::unique_ptr<TciCellTable> m_cells;
 };
 
 // What trx and tune share: the item forms, the cells and the switch-off of

@@ -195,6 +195,19 @@ int TciParser::backlogItems() const
     return m_backlogItems;
 }
 
+void TciParser::handOnPending(const QStringList& words)
+{
+    std::vector<TciPendingValue> pending;
+    for (TciParserCommandAbsract* command : qAsConst(m_commands)) {
+        if (words.contains(command->word()))
+            command->collectPending(pending);
+    }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const TciPendingValue& a, const TciPendingValue& b) { return a.order < b.order; });
+    for (const TciPendingValue& value : pending)
+        value.table->flush(value.trx, value.channel);
+}
+
 void TciParser::finish()
 {
     if (m_finished)

@@ -44,6 +44,7 @@ public:
     // The command's word() routes its items to it (to the first command
     // attached of those with the same word).
     void attach(TciParserCommandAbsract* command) override;
+    void handOnPending(const QStringList& words) override;
     // Every command's status() in attach order: the status dump.
     void sendStatus();
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace Kestrova {
 
@@ -21,6 +22,10 @@ public:
 
     virtual void processString(const QString& text) = 0;
     virtual void attach(TciParserCommandAbsract* command) = 0;
+    // Hands on now, in the order they were put, the values that the cells
+    // of the commands of these words still hold: for a command that acts at
+    // once on what they set. Nothing by default.
+    virtual void handOnPending(const QStringList& words) { Q_UNUSED(words) }
 
 signals:
     void message(const QString& string);

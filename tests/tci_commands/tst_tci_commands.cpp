@@ -9,7 +9,10 @@
 #include "CwStateMachine.h"
 #include "IqServer.h"
 #include "SpotServer.h"
+#include "TciCommandFocus.h"
 #include "TciCommandOffset.h"
+#include "TciCommandReceiver.h"
+#include "TciCommandSpot.h"
 #include "TciCommandSwitch.h"
 #include "TciCommandTable.h"
 #include "TciCommandTransmit.h"
@@ -56,6 +59,10 @@ public:
         for (auto* c : owner.findChildren<TciCommandSwitch*>())
             n += c->cellCount();
         for (auto* c : owner.findChildren<TciCommandOffset*>())
+            n += c->cellCount();
+        for (auto* c : owner.findChildren<TciCommandRxEnable*>())
+            n += c->cellCount();
+        for (auto* c : owner.findChildren<TciCommandTxEnable*>())
             n += c->cellCount();
         return n;
     }
@@ -188,6 +195,7 @@ private slots:
     void cwKeying_data();
     void cwKeying();
     void cwCallsign();
+    void cwAfterItsSwitches();
     void cwStop();
     void speed_data();
     void speed();
@@ -420,6 +428,8 @@ void TstTciCommands::setsBeyondTheCountMakeNoCell_data()
     QTest::newRow("rit_offset at five") << "rit_offset:5,10";
     QTest::newRow("sql_level at the count") << "sql_level:2,-20";
     QTest::newRow("ctcss_level far") << "ctcss_level:99,50";
+    QTest::newRow("rx_enable at the count") << "rx_enable:2,true";
+    QTest::newRow("tx_enable far") << "tx_enable:4000000000,true";
 }
 
 void TstTciCommands::setsBeyondTheCountMakeNoCell()
@@ -670,6 +680,25 @@ void TstTciCommands::cwKeying()
     QCOMPARE(reader.text(m_state->cwMakrosSpeed()), keyed);
 }
 
+// The switches a client sets just before its text are in place when the
+// text comes to the keyer, though their cells have not handed them on yet.
+void TstTciCommands::cwAfterItsSwitches()
+{
+    m_state->setModulation(1, QStringLiteral("cw"));
+    m_state->start();
+    QVERIFY(!m_state->rxEnable(1));
+    QVERIFY(!m_state->txEnable(1));
+    CwStateMachine* keyer = m_state->cwStateMachine().get();
+    MorseReader reader(keyer);
+
+    m_a->send(QStringLiteral("rx_enable:1,true;tx_enable:1,true"));
+    m_a->send(QStringLiteral("cw_macros:1,e"));
+    QVERIFY(m_state->rxEnable(1));
+    QVERIFY(m_state->txEnable(1));
+    QVERIFY(reader.run(1));
+    QCOMPARE(reader.text(m_state->cwMakrosSpeed()), QStringLiteral("e"));
+}
+
 void TstTciCommands::cwCallsign()
 {
     m_state->setRxEnable(0, true);
@@ -811,6 +840,11 @@ void TstTciCommands::spot()
         command->process(items);
     }
     QCOMPARE(items.isEmpty(), consumed);
+    // The connection's spots reach the store at its next hand-on.
+    if (added)
+        QTRY_COMPARE_WITH_TIMEOUT(SpotServer::instance()->count(), 1, 5000);
+    else
+        QTest::qWait(3 * TciSpotBatch::PeriodMs);
     const QList<Spot> spots = SpotServer::instance()->spots();
     QCOMPARE(spots.size(), added ? 1 : 0);
     if (added) {
@@ -827,31 +861,46 @@ void TstTciCommands::spot()
 void TstTciCommands::spotDeleteAndClear()
 {
     SpotServer* store = SpotServer::instance();
+    const int settle = 3 * TciSpotBatch::PeriodMs;
     m_a->send(QStringLiteral("spot:k1abc,cw,1800000,255,cq;spot:k2xyz,ssb,14200000,255,qrz"));
-    QCOMPARE(store->count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(store->count(), 2, 5000);
     // A second spot of a station replaces the first.
     m_a->send(QStringLiteral("spot:k1abc,cw,1810000,255,cq"));
+    QTRY_COMPARE_WITH_TIMEOUT(store->spots().last().frequency(), 1810000ULL, 5000);
     QCOMPARE(store->count(), 2);
-    QCOMPARE(store->spots().last().frequency(), 1810000ULL);
 
     m_a->send(QStringLiteral("spot_delete:k1abc,k2xyz"));
+    QTest::qWait(settle);
     QCOMPARE(store->count(), 2);
     m_a->send(QStringLiteral("spot_delete:k1abc"));
     QCOMPARE(store->count(), 1);
     QCOMPARE(store->spots().first().callsign(), QStringLiteral("  K2XYZ  "));
 
-    // The clearing itself is the main window's answer to the state's signal.
-    QSignalSpy clear(m_state.get(), &TciTrxState::clearAllSpots);
+    // A spot still waiting is deleted before it reaches the store.
+    m_a->send(QStringLiteral("spot:k3aaa,cw,7000000,255,x"));
+    m_a->send(QStringLiteral("spot_delete:k3aaa"));
+    QTest::qWait(settle);
+    QCOMPARE(store->count(), 1);
+
     m_a->send(QStringLiteral("spot_clear:1"));
-    QCOMPARE(clear.count(), 0);
+    QTest::qWait(settle);
+    QCOMPARE(store->count(), 1);
+    // A clear comes before the spots the client sent after it.
     m_a->send(QStringLiteral("spot_clear"));
-    QCOMPARE(clear.count(), 1);
+    m_a->send(QStringLiteral("spot:k4bbb,cw,7010000,255,x"));
+    QTRY_COMPARE_WITH_TIMEOUT(store->count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(store->spots().first().callsign(), QStringLiteral("  K4BBB  "), 5000);
+    QTest::qWait(settle);
+    QCOMPARE(store->count(), 1);
+    m_a->send(QStringLiteral("spot_clear"));
+    QTRY_COMPARE_WITH_TIMEOUT(store->count(), 0, 5000);
     QVERIFY(m_a->received.filter("spot").isEmpty());
 }
 
 void TstTciCommands::clickedOnSpot()
 {
     m_a->send(QStringLiteral("spot:k1abc,cw,1800000,4294901760,cq"));
+    QTRY_COMPARE_WITH_TIMEOUT(SpotServer::instance()->count(), 1, 5000);
     const Spot clicked = SpotServer::instance()->spots().first();
     m_a->received.clear();
     m_b->received.clear();
@@ -868,7 +917,11 @@ void TstTciCommands::focus()
     QSignalSpy raise(m_state.get(), &TciTrxState::activateMainWindow);
     exchange(QStringLiteral("app_focus;set_in_focus:1"), {}, {});
     QCOMPARE(raise.count(), 0);
+    // Once for a burst.
     m_a->send(QStringLiteral("set_in_focus"));
+    m_a->send(QStringLiteral("set_in_focus;set_in_focus"));
+    QTRY_COMPARE_WITH_TIMEOUT(raise.count(), 1, 5000);
+    QTest::qWait(QuietMs);
     QCOMPARE(raise.count(), 1);
 
     m_a->received.clear();

@@ -2,11 +2,12 @@
 // thread of its own (as the program runs it) with in-process WebSocket
 // clients on loopback: one huge message while another client is timed, a
 // flood of CW text from a client that then leaves, a setter followed at
-// once by the close, and a burst of sample-rate changes beside another
-// client.
+// once by the close, a burst of sample-rate changes beside another
+// client, and a flood of each setter that the window follows.
 #include "CwKeyControl.h"
 #include "CwStateMachine.h"
 #include "HighResTimer.h"
+#include "SpotServer.h"
 #include "TciServer.h"
 #include "TciTrxState.h"
 
@@ -152,6 +153,8 @@ private slots:
     void setterThenClose();
     void rateBurst_data();
     void rateBurst();
+    void setterFlood_data();
+    void setterFlood();
 
 private:
     std::unique_ptr<TciTrxState> m_state;
@@ -163,6 +166,7 @@ void TstTciCommandsPeers::initTestCase()
 {
     // Built on this thread before the server's thread reaches it.
     QVERIFY(CwKeyControl::instance());
+    QVERIFY(SpotServer::instance());
 }
 
 void TstTciCommandsPeers::init()
@@ -441,6 +445,174 @@ void TstTciCommandsPeers::rateBurst()
                             10000));
     QVERIFY2(applied <= 20, qPrintable(QStringLiteral("%1 of %2 changes applied").arg(applied).arg(changes)));
     QVERIFY2(worst < 5000, qPrintable(QStringLiteral("the other client waited %1 ms").arg(worst)));
+}
+
+// ---- a flood of each setter the window follows -------------------------------------
+
+namespace {
+
+// Counts the queued calls this (the state's, the window's) thread is given.
+class QueuedCalls : public QObject
+{
+public:
+    std::atomic<int> count{0};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The longest time this thread did not come round to a 5 ms timer, ms.
+class StopWatch : public QObject
+{
+public:
+    StopWatch()
+    {
+        m_clock.start();
+        m_timer = startTimer(5);
+    }
+    qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    int m_timer = 0;
+};
+
+// The item of message i of n for a setter: alternating values, the last one
+// different from the state's start.
+QString floodItem(const QString& setter, int i, int n)
+{
+    const bool odd = (n - 1 - i) % 2 == 0;
+    if (setter == QLatin1String("rx_enable") || setter == QLatin1String("tx_enable"))
+        return QStringLiteral("%1:1,%2;").arg(setter, odd ? QStringLiteral("true") : QStringLiteral("false"));
+    if (setter.startsWith(QLatin1String("pultex_switch")))
+        return QStringLiteral("%1:0,%2;").arg(setter).arg(odd ? 1 : 0);
+    if (setter == QLatin1String("set_in_focus"))
+        return QStringLiteral("set_in_focus;");
+    if (setter == QLatin1String("spot"))
+        return QStringLiteral("spot:c%1,cw,%2,255,x;").arg(i).arg(7000000 + i);
+    if (setter == QLatin1String("spot_delete"))
+        return odd ? QStringLiteral("spot:k1abc,cw,7000000,255,x;") : QStringLiteral("spot_delete:k1abc;");
+    if (setter == QLatin1String("spot_clear"))
+        return odd ? QStringLiteral("spot:c%1,cw,7000000,255,x;").arg(i) : QStringLiteral("spot_clear;");
+    return QString();
+}
+
+// Whether the state (and the spot store) shows what the last message asked.
+bool lastApplied(TciTrxState& state, const QString& setter, int n, int raised)
+{
+    const QList<Spot> spots = SpotServer::instance()->spots();
+    if (setter == QLatin1String("rx_enable"))
+        return state.rxEnable(1);
+    if (setter == QLatin1String("tx_enable"))
+        return state.txEnable(1);
+    if (setter == QLatin1String("pultex_switch_rx"))
+        return state.pultexSwitchRx(0) == 1;
+    if (setter == QLatin1String("pultex_switch_channel"))
+        return state.pultexSwitchChannel(0) == 1;
+    if (setter == QLatin1String("set_in_focus"))
+        return raised > 0;
+    if (setter == QLatin1String("spot"))
+        return !spots.isEmpty() && spots.last().callsign().trimmed() == QStringLiteral("C%1").arg(n - 1)
+               && spots.size() <= SpotServer::instance()->maximum();
+    if (setter == QLatin1String("spot_delete"))
+        return spots.size() == 1 && spots.first().callsign().trimmed() == QLatin1String("K1ABC");
+    if (setter == QLatin1String("spot_clear"))
+        return spots.size() == 1 && spots.first().callsign().trimmed() == QStringLiteral("C%1").arg(n - 1);
+    return false;
+}
+
+} // namespace
+
+void TstTciCommandsPeers::setterFlood_data()
+{
+    QTest::addColumn<QString>("setter");
+    // The most calls one hand-on of the connection may cost the window.
+    QTest::addColumn<int>("perPeriod");
+
+    QTest::newRow("rx_enable") << "rx_enable" << 2;
+    QTest::newRow("tx_enable") << "tx_enable" << 2;
+    QTest::newRow("pultex_switch_rx") << "pultex_switch_rx" << 2;
+    QTest::newRow("pultex_switch_channel") << "pultex_switch_channel" << 2;
+    QTest::newRow("set_in_focus") << "set_in_focus" << 2;
+    // A spot a call, the store's maximum of them at most.
+    QTest::newRow("spot") << "spot" << SpotServer::DefaultMaximum * 2;
+    QTest::newRow("spot, spot_delete") << "spot_delete" << 4;
+    QTest::newRow("spot, spot_clear") << "spot_clear" << 4;
+}
+
+void TstTciCommandsPeers::setterFlood()
+{
+    QFETCH(QString, setter);
+    QFETCH(int, perPeriod);
+    const int n = 3000;
+    // The cells' period; the spots' batch has the same.
+    const int periodMs = 100;
+
+    SpotServer::instance()->clear();
+    SpotServer::instance()->setMaximumSpots(SpotServer::DefaultMaximum);
+    // What the window follows, on its thread.
+    QObject window;
+    std::atomic<int> raised{0};
+    QObject::connect(m_state.get(), &TciTrxState::rxEnableChanged, &window, [] {});
+    QObject::connect(m_state.get(), &TciTrxState::txEnableChanged, &window, [] {});
+    QObject::connect(m_state.get(), &TciTrxState::pultexSwitchRxChanged, &window, [] {});
+    QObject::connect(m_state.get(), &TciTrxState::pultexSwitchChannelChanged, &window, [] {});
+    QObject::connect(m_state.get(), &TciTrxState::activateMainWindow, &window, [&raised] { ++raised; });
+    QObject::connect(SpotServer::instance(), &SpotServer::changed, &window, [] {});
+
+    Client flooder;
+    Client other;
+    QVERIFY(flooder.open(m_port));
+    QVERIFY(other.open(m_port));
+    QCoreApplication::processEvents();
+    QueuedCalls calls;
+    QCoreApplication::instance()->installEventFilter(&calls);
+    StopWatch stops;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < n; ++i)
+        flooder.socket.sendTextMessage(floodItem(setter, i, n));
+    flooder.socket.flush();
+    // The flood is worked once the server answers a query after it.
+    qint64 worst = 0;
+    flooder.socket.sendTextMessage(QStringLiteral("dds:1;"));
+    while (flooder.count(QStringLiteral("dds:1,")) == 0 && clock.elapsed() < 120000) {
+        worst = std::max(worst, answerTime(other, 60000));
+        QTest::qWait(20);
+    }
+    const bool applied =
+        QTest::qWaitFor([&] { return lastApplied(*m_state, setter, n, raised.load()); }, 10000);
+    // What a cell still held is handed on within a period.
+    QTest::qWait(3 * periodMs);
+    const qint64 elapsed = clock.elapsed();
+    QCoreApplication::instance()->removeEventFilter(&calls);
+    worst = std::max(worst, answerTime(other, 60000));
+    const int bound = perPeriod * int(elapsed / periodMs + 2);
+    qInfo("%s: %d messages worked in %lld ms: %d calls queued to the window's thread (bound %d), its longest stop "
+          "%lld ms; the other client waited %lld ms at most",
+          qPrintable(setter), n, elapsed, calls.count.load(), bound, stops.longest(), worst);
+    QVERIFY2(applied, "the last value sent does not hold");
+    QVERIFY2(calls.count.load() <= bound,
+             qPrintable(QStringLiteral("%1 calls queued in %2 ms").arg(calls.count.load()).arg(elapsed)));
+    QVERIFY2(worst < 5000, qPrintable(QStringLiteral("the other client waited %1 ms").arg(worst)));
+    QVERIFY2(stops.longest() < 5000, qPrintable(QStringLiteral("the window stopped %1 ms").arg(stops.longest())));
+    QVERIFY(SpotServer::instance()->count() <= SpotServer::instance()->maximum());
+    SpotServer::instance()->clear();
 }
 
 QTEST_GUILESS_MAIN(TstTciCommandsPeers)

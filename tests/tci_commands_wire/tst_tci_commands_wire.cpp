@@ -240,6 +240,8 @@ void TstTciCommandsWire::spots()
     QVERIFY(connect("b"));
     m_peer->send("a", "spot:k1abc,cw,1800000,4294901760,cq;spot:k2xyz,cw,1800000,255");
     QVERIFY(sync("a"));
+    // A connection's spots reach the store at its next hand-on.
+    QTRY_COMPARE_WITH_TIMEOUT(SpotServer::instance()->count(), 1, 5000);
     const QList<Spot> stored = SpotServer::instance()->spots();
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().callsign(), QStringLiteral("  K1ABC  "));
