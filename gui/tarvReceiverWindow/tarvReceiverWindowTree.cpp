@@ -814,9 +814,13 @@ void tarvReceiverWindow::connectTree()
         for (TarvSlider* s : qAsConst(m_micSliders))
             s->hide();
         const int current = m_micControl->current();
-        // Only a slider the microphone list has, in a mode that has one; an
-        // index past the list shows none.
-        if (m_mediatorMic.visible() && current >= 0 && current < m_micSliders.size())
+        // Only a slider the microphone list has, in a mode that has one (a
+        // change of microphone in CW or DIGL shows none); an index past the
+        // list shows none.
+        const int mode = m_modulation->modulation();
+        const bool modeShows =
+            mode != DeviceFunctionsAbstract::CW && mode != DeviceFunctionsAbstract::DIGL && mode != 11;
+        if (m_mediatorMic.visible() && modeShows && current >= 0 && current < m_micSliders.size())
             m_micSliders.at(current)->show();
         if (m_command)
             m_command->txMic(m_trx, uint(qMax(current, 0)));

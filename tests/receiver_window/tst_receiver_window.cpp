@@ -1018,7 +1018,10 @@ void tst_receiver_window::sizes_data()
     QTest::newRow("1109") << false << 1109 << true << false << true;
     QTest::newRow("1110") << false << 1110 << true << true << true;
     QTest::newRow("1155") << false << 1155 << true << true << true;
-    QTest::newRow("1156") << false << 1156 << true << true << false;
+    // From 1156 the filter buttons may go in full, but only where they keep
+    // clear of the DSP switches centred beside them: at 1156 they do not.
+    QTest::newRow("1156") << false << 1156 << true << true << true;
+    QTest::newRow("1400") << false << 1400 << true << true << false;
     QTest::newRow("4K 1379") << true << 1379 << false << false << true;
     QTest::newRow("4K 1380") << true << 1380 << true << false << true;
     QTest::newRow("4K 1508") << true << 1508 << true << true << true;
