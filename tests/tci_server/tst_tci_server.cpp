@@ -1340,7 +1340,9 @@ void TstTciServer::nonReadersCostNothing()
     const qint64 grown = qint64(heapInUse()) - qint64(heapBefore);
     qInfo("reader: %.0f IQ samples/s in the window (it streams 384000 a second); processor %.0f %%; %lld bytes unsent in all; heap %+lld bytes",
           rate, 100.0 * cpu / seconds, unsent, grown);
-    QVERIFY2(rate > 0.4 * 384000, qPrintable(QString::number(rate)));
+    // Streams framed for the non-readers left the reader under 2 % of its
+    // rate; a tenth tells that from a sanitized run on two loaded cores (38 %).
+    QVERIFY2(rate > 0.1 * 384000, qPrintable(QString::number(rate)));
     QVERIFY2(unsent <= 32 * (TciControlItem::MaxUnsentStreamBytes + 4 * 16448), qPrintable(QString::number(unsent)));
 #ifndef TCI_SANITIZED
     QVERIFY2(grown < 64 * 1024 * 1024, qPrintable(QString::number(grown)));
