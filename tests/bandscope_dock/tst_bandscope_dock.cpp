@@ -531,7 +531,9 @@ void TstBandScopeDock::firstShowInWindow()
         QVERIFY2(label.rect.top() >= 0, qPrintable(what));
     }
     // Each kind is there to be checked.
-    QVERIFY2(bands >= 5, qPrintable(QString::number(bands)));
+    // (Names that would run into each other or into the dB column are left
+    // out: with large texts three of them stand apart.)
+    QVERIFY2(bands >= 3, qPrintable(QString::number(bands)));
     QVERIFY2(dbm >= 2, qPrintable(QString::number(dbm)));
     QVERIFY2(grid >= 2, qPrintable(QString::number(grid)));
     QCOMPARE(receivers, receiverLabels);

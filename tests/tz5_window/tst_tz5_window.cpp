@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -287,8 +288,14 @@ private slots:
         host->destroy();
         // The memory panel goes on through its own pointer to the table.
         memory->retranslate();
+        // (The frequency column sizes to its contents; for a width of its own
+        // it is made interactive for the moment.)
+        QHeaderView* header = memory->table()->horizontalHeader();
+        const QHeaderView::ResizeMode mode = header->sectionResizeMode(0);
+        header->setSectionResizeMode(0, QHeaderView::Interactive);
         memory->table()->setColumnWidth(0, 120);
         QCOMPARE(memory->table()->columnWidth(0), 120);
+        header->setSectionResizeMode(0, mode);
         memory->selectNext();
         for (const QPointer<QWidget>& w : lent)
             QVERIFY(w);
