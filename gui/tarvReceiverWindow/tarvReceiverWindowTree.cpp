@@ -42,6 +42,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -503,7 +504,17 @@ void tarvReceiverWindow::createDocks()
     m_dockSmeter->setFixedWidth(m_extMeter->width());
 
     const Qt::WindowFlags onTop = m_dockSmeter->windowFlags() | Qt::WindowStaysOnTopHint;
-    m_dockTransmitter = dock("DockTransmitter", QStringLiteral("Transmitter signal processing"), m_transmitter);
+    // The processing panel's widest page (the filters and the equalizer
+    // with their 450-px plots) is wider than the window at its first
+    // size and its tallest page would leave the panorama one dB line: the
+    // dock holds it in a scroll area, so that it takes the window's width
+    // and no more than its share of the height, and scrolls the rest.
+    auto* transmitterScroll = new QScrollArea();
+    transmitterScroll->setObjectName(QStringLiteral("TransmitterScroll"));
+    transmitterScroll->setFrameShape(QFrame::NoFrame);
+    transmitterScroll->setWidgetResizable(true);
+    transmitterScroll->setWidget(m_transmitter);
+    m_dockTransmitter = dock("DockTransmitter", QStringLiteral("Transmitter signal processing"), transmitterScroll);
     m_dockTransmitter->setWindowFlags(onTop);
     m_dockTransmitter->hide();
     if (m_trx == 0 && m_transmitter->analyzer()) {
