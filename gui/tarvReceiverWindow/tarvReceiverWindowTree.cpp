@@ -976,6 +976,12 @@ void tarvReceiverWindow::connectTree()
         m_extMeter->update();
     });
     CHECKED_CONNECT(m_buttonTransmitter, SIGNAL(toggled(bool)), m_dockTransmitter, SLOT(setVisible(bool)));
+    // The panel's own height would leave the spectrum one dB line: the dock
+    // opens at a third of the panorama's room (its splitter still moves it).
+    CHECKED_CONNECT(m_buttonTransmitter, &QPushButton::toggled, this, [this](bool on) {
+        if (on && !m_dockTransmitter->isFloating())
+            m_panWindow->resizeDocks({m_dockTransmitter}, {m_panWindow->height() / 3}, Qt::Vertical);
+    });
     CHECKED_CONNECT(m_dockTransmitter, &TarvDockWidget::closed, this,
                     [this] { m_buttonTransmitter->setChecked(false); });
     CHECKED_CONNECT(m_dockTransmitter, &QDockWidget::topLevelChanged, this, [this](bool) { m_dockTransmitter->update(); });

@@ -509,6 +509,14 @@ void tst_main_window_whole::everythingWhole()
         Panorama* pan = rx()->panorama();
         if (dockOpen && pan && pan->height() < UsablePanorama)
             walk.add(QStringLiteral("panorama only %1 px high").arg(pan->height()));
+        // Its spectrum as drawn: more than one dB line.
+        if (dockOpen && pan) {
+            pan->grabFramebuffer();
+            if (pan->dbmLabels().size() < 2)
+                walk.add(QStringLiteral("panorama shows %1 dB line(s): %2")
+                             .arg(pan->dbmLabels().size())
+                             .arg(pan->dbmLabels().join(QLatin1Char(' '))));
+        }
         shoot(top ? top : window.get(), walk.state);
         // A fault is told once, in the first state that shows it.
         for (const QString& f : qAsConst(walk.faults))
