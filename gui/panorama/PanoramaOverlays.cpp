@@ -767,6 +767,10 @@ void Panorama::renderDbm()
     for (int v = -220; v <= 199; v += step) {
         if (v < -O || v > R)
             continue;
+        // Only where the dB column is, from 10 px down: a level in the
+        // strip above it drew its tick there as a stub under the tool rows.
+        if (float(S) - float(S) * (float(v) + O) / R < 10.0f)
+            continue;
         color(m_gl, m_gridColor, 1.0);
         m_gl->glBegin(GL_LINES);
         m_gl->glVertex3d(m_scaleWidth - 10, v, -5);

@@ -42,6 +42,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -503,7 +504,17 @@ void tarvReceiverWindow::createDocks()
     m_dockSmeter->setFixedWidth(m_extMeter->width());
 
     const Qt::WindowFlags onTop = m_dockSmeter->windowFlags() | Qt::WindowStaysOnTopHint;
-    m_dockTransmitter = dock("DockTransmitter", QStringLiteral("Transmitter signal processing"), m_transmitter);
+    // The processing panel's widest page (the filters and the equalizer
+    // with their 450-px plots) is wider than the window at its first
+    // size and its tallest page would leave the panorama one dB line: the
+    // dock holds it in a scroll area, so that it takes the window's width
+    // and no more than its share of the height, and scrolls the rest.
+    auto* transmitterScroll = new QScrollArea();
+    transmitterScroll->setObjectName(QStringLiteral("TransmitterScroll"));
+    transmitterScroll->setFrameShape(QFrame::NoFrame);
+    transmitterScroll->setWidgetResizable(true);
+    transmitterScroll->setWidget(m_transmitter);
+    m_dockTransmitter = dock("DockTransmitter", QStringLiteral("Transmitter signal processing"), transmitterScroll);
     m_dockTransmitter->setWindowFlags(onTop);
     m_dockTransmitter->hide();
     if (m_trx == 0 && m_transmitter->analyzer()) {
@@ -969,6 +980,12 @@ void tarvReceiverWindow::connectTree()
         m_extMeter->update();
     });
     CHECKED_CONNECT(m_buttonTransmitter, SIGNAL(toggled(bool)), m_dockTransmitter, SLOT(setVisible(bool)));
+    // The panel's own height would leave the spectrum one dB line: the dock
+    // opens at a third of the panorama's room (its splitter still moves it).
+    CHECKED_CONNECT(m_buttonTransmitter, &QPushButton::toggled, this, [this](bool on) {
+        if (on && !m_dockTransmitter->isFloating())
+            m_panWindow->resizeDocks({m_dockTransmitter}, {m_panWindow->height() / 3}, Qt::Vertical);
+    });
     CHECKED_CONNECT(m_dockTransmitter, &TarvDockWidget::closed, this,
                     [this] { m_buttonTransmitter->setChecked(false); });
     CHECKED_CONNECT(m_dockTransmitter, &QDockWidget::topLevelChanged, this, [this](bool) { m_dockTransmitter->update(); });

@@ -509,6 +509,14 @@ void tst_main_window_whole::everythingWhole()
         Panorama* pan = rx()->panorama();
         if (dockOpen && pan && pan->height() < UsablePanorama)
             walk.add(QStringLiteral("panorama only %1 px high").arg(pan->height()));
+        // Its spectrum as drawn: more than one dB line.
+        if (dockOpen && pan) {
+            pan->grabFramebuffer();
+            if (pan->dbmLabels().size() < 2)
+                walk.add(QStringLiteral("panorama shows %1 dB line(s): %2")
+                             .arg(pan->dbmLabels().size())
+                             .arg(pan->dbmLabels().join(QLatin1Char(' '))));
+        }
         shoot(top ? top : window.get(), walk.state);
         // A fault is told once, in the first state that shows it.
         for (const QString& f : qAsConst(walk.faults))
@@ -524,14 +532,23 @@ void tst_main_window_whole::everythingWhole()
     const char* docks[] = {"ButtonMemory", "ButtonTransmitter", "ButtonEq", "ButtonMixer", "ButtonBandScope"};
     for (const char* name : docks) {
         // A switch the window hides until the radio is on opens its dock
-        // all the same.
-        auto* b = window->findChild<QPushButton*>(QLatin1String(name));
+        // The shown transceiver's switch, not the one of the hidden RX2 window.
+        auto* b = rx()->findChild<QPushButton*>(QLatin1String(name));
+        if (!b)
+            b = window->findChild<QPushButton*>(QLatin1String(name));
         QVERIFY2(b, name);
-        b->click();
+        // all the same; one disabled without the radio (PROC, EQ, Mixer)
+        // is switched as the radio's power-on would let a click do.
+        auto toggle = [b] { b->isEnabled() ? b->click() : b->setChecked(!b->isChecked()); };
+        toggle();
         QTest::qWait(50);
         settle();
+        int open = 0;
+        for (QDockWidget* d : window->findChildren<QDockWidget*>())
+            open += d->isVisible();
+        QVERIFY2(open > 0, name);
         check(QStringLiteral("dock %1 open").arg(QLatin1String(name)), nullptr, true);
-        b->click();
+        toggle();
         settle();
     }
 

@@ -198,6 +198,8 @@ private slots:
     void labels_data();
     void labels();
     void dbmLabelsStep25();
+    void dbmTicksInColumn_data();
+    void dbmTicksInColumn();
     void channelLabels_data();
     void channelLabels();
     void spots_data();
@@ -580,6 +582,36 @@ void TestPanoramaScreen::dbmLabelsStep25()
         QVERIFY2((v + 220) % 25 == 0, qPrintable(l));
     }
     QVERIFY(labels.contains(QStringLiteral("-120")) || labels.contains(QStringLiteral("-95")));
+}
+
+// A level at or near the top of the level frame has its tick and grid line
+// only where the dB column is (from 10 px down): none is drawn in the strip
+// above it, where a tick stood as a grey stub under the tool rows.
+void TestPanoramaScreen::dbmTicksInColumn_data()
+{
+    QTest::addColumn<float>("offset");
+    QTest::addColumn<float>("scale");
+    QTest::newRow("-60 at the very top (140, 80)") << 140.0f << 80.0f;
+    QTest::newRow("-40 at the very top (120, 80)") << 120.0f << 80.0f;
+    QTest::newRow("no level at the top (135, 80)") << 135.0f << 80.0f;
+}
+
+void TestPanoramaScreen::dbmTicksInColumn()
+{
+    QFETCH(float, offset);
+    QFETCH(float, scale);
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    show(p);
+    p.setDbmRangeNow(offset, scale);
+    const QImage img = p.grabFramebuffer();
+    const int sw = p.scaleWidth();
+    for (int y = 0; y < 10; ++y) {
+        const QRgb background = img.pixel(1, y);
+        for (int x = sw - 10; x <= sw - 3; ++x)
+            QVERIFY2(img.pixel(x, y) == background,
+                     qPrintable(QStringLiteral("a tick at %1,%2 above the dB column").arg(x).arg(y)));
+    }
 }
 
 void TestPanoramaScreen::channelLabels_data()
