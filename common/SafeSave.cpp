@@ -39,21 +39,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("SafeSave", text);
 }
 
-// Removes a temporary file when it goes out of scope, unless released.
-class RemoveOnExit
-{
-public:
-    explicit RemoveOnExit(QString path = QString()) : m_path(std::move(path)) {}
-    ~RemoveOnExit()
-    {
-        if (!m_path.isEmpty())
-            ::unlink(nativeName(m_path).constData());
-    }
-    void release() { m_path.clear(); }
-
-private:
-    QString m_path;
-};
 
 // A new empty file beside `target` (created, never an existing one), open
 // for writing, with the permissions of `target` when that exists.
@@ -164,6 +149,12 @@ bool holdsExactly(const QByteArray& bytes, const QSettings& settings, const QHas
 }
 
 } // namespace
+
+RemoveOnExit::~RemoveOnExit()
+{
+    if (!m_path.isEmpty())
+        ::unlink(nativeName(m_path).constData());
+}
 
 qint64 FileCalls::write(int fd, const char* data, qint64 size)
 {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class QSettings;
 
@@ -31,6 +32,20 @@ public:
     // have been cut short by a full disk without saying so).
     virtual void settingsWritten(const QString& path);
 };
+// Removes a (temporary) file when it goes out of scope, unless released.
+class RemoveOnExit
+{
+public:
+    explicit RemoveOnExit(QString path = QString()) : m_path(std::move(path)) {}
+    ~RemoveOnExit();
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+    void release() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
 // Replaces the calls; null restores the system's. The caller keeps the
 // object alive while it is set.
 void setFileCalls(FileCalls* calls);

@@ -41,21 +41,7 @@ QByteArray md5(const QByteArray& data)
     return QCryptographicHash::hash(data, QCryptographicHash::Md5);
 }
 
-// Removes a file when it goes out of scope, unless released.
-class RemoveOnExit
-{
-public:
-    explicit RemoveOnExit(QString path = QString()) : m_path(std::move(path)) {}
-    ~RemoveOnExit()
-    {
-        if (!m_path.isEmpty())
-            ::unlink(nativeName(m_path).constData());
-    }
-    void release() { m_path.clear(); }
-
-private:
-    QString m_path;
-};
+using SafeSave::RemoveOnExit;
 
 // Whether QSettings can read the file at `path` (a missing file can).
 // QSettings keeps what it parsed by name and reports no error for a file it
