@@ -1,6 +1,7 @@
 #include "CatTestSupport.h"
 #include "Control.h"
 #include "Options.h"
+#include "RawPtyPeer.h"
 #include "tarvCommand.h"
 
 #include <QCheckBox>
@@ -35,66 +36,6 @@ void countWarnings(QtMsgType type, const QMessageLogContext& context, const QStr
         g_previous(type, context, text);
 }
 
-// The far end of the CAT port as a plain descriptor: it reads only when the
-// test says so (a QSerialPort would read whenever the event loop runs).
-class RawPeer
-{
-public:
-    ~RawPeer()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool open(const QString& name)
-    {
-        m_fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_fd < 0)
-            return false;
-        termios t{};
-        if (::tcgetattr(m_fd, &t) == 0) {
-            ::cfmakeraw(&t);
-            ::tcsetattr(m_fd, TCSANOW, &t);
-        }
-        return true;
-    }
-    bool send(const QByteArray& bytes)
-    {
-        qint64 done = 0;
-        QElapsedTimer clock;
-        clock.start();
-        while (done < bytes.size() && clock.elapsed() < 30000) {
-            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-                continue;
-            }
-            pollfd p{m_fd, POLLOUT, 0};
-            ::poll(&p, 1, 10);
-            QCoreApplication::processEvents();
-        }
-        return done == bytes.size();
-    }
-    // What has arrived by now, waiting up to `ms` for the first byte.
-    QByteArray read(int ms)
-    {
-        QByteArray out;
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0)
-            return out;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            out.append(buffer, int(n));
-        }
-        return out;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 // One channel on pseudo-terminal A with the recording key service, its
 // peer on B, and the program's end of the command bus.
 struct Rig
@@ -123,7 +64,7 @@ struct Rig
     bool write(const QByteArray& bytes, int ms = 60000)
     {
         const qint64 target = received + bytes.size();
-        if (!peer.send(bytes))
+        if (!peer.send(bytes, 30000, RawPtyPeer::WhileBlocked::RunEvents))
             return false;
         QElapsedTimer clock;
         clock.start();
@@ -147,7 +88,7 @@ struct Rig
     tarvCommand host{false, false};
     RecordingKeys keys;
     std::unique_ptr<Control> channel;
-    RawPeer peer;
+    RawPtyPeer peer;
     QObject context;
     qint64 received = 0;
 };

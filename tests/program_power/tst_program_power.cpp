@@ -1,6 +1,7 @@
 #include "NetTestTools.h"
 #include "ProgramRun.h"
 #include "ProgramWatch.h"
+#include "RawPtyPeer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,57 +66,6 @@ QByteArray times(const QByteArray& text, int count)
         out += text;
     return out;
 }
-
-// The CAT peer's end of a socat pty pair, as a plain descriptor.
-class CatPeer
-{
-public:
-    ~CatPeer()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool open(const QString& name)
-    {
-        m_fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_fd < 0)
-            return false;
-        termios t{};
-        if (::tcgetattr(m_fd, &t) == 0) {
-            ::cfmakeraw(&t);
-            ::tcsetattr(m_fd, TCSANOW, &t);
-        }
-        return true;
-    }
-    // Writes everything (reading and dropping the answers meanwhile).
-    bool send(const QByteArray& bytes)
-    {
-        qint64 done = 0;
-        QElapsedTimer clock;
-        clock.start();
-        while (done < bytes.size() && clock.elapsed() < programStepMs) {
-            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-                continue;
-            }
-            drain();
-            pollfd p{m_fd, POLLOUT, 0};
-            ::poll(&p, 1, 10);
-        }
-        drain();
-        return done == bytes.size();
-    }
-    void drain()
-    {
-        char buffer[4096];
-        while (::read(m_fd, buffer, sizeof buffer) > 0) {
-        }
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // One run: the simulated radio on its own link, the program with its TCI
 // server and its CAT port on a pseudo-terminal.
@@ -216,7 +166,7 @@ struct Bench
     AppFolder app;
     QString catA, catB;
     quint16 tciPort = 0;
-    CatPeer cat;
+    RawPtyPeer cat;
     QWebSocket tci;
     QString tciReceived;
 };
@@ -306,7 +256,7 @@ void TstProgramPower::peers()
         clock.start();
         int lines = b.frameLines();
         qint64 lastLineAt = 0, longestStop = 0;
-        QVERIFY(b.cat.send(times(on + off, 30000)));
+        QVERIFY(b.cat.send(times(on + off, 30000), programStepMs, RawPtyPeer::WhileBlocked::DropAnswers));
         const auto quiet = [&] {
             const int now = b.frameLines();
             if (now != lines) {
@@ -357,11 +307,11 @@ void TstProgramPower::peers()
             }
             return -1;
         };
-        QVERIFY(b.cat.send(on));
+        QVERIFY(b.cat.send(on, programStepMs, RawPtyPeer::WhileBlocked::DropAnswers));
         QVERIFY2(watch.waitFor(QStringLiteral("the radio transmitting"), [&] { return lastSwitch() == 1; },
                                programStepMs),
                  watch.failure());
-        QVERIFY(b.cat.send(off));
+        QVERIFY(b.cat.send(off, programStepMs, RawPtyPeer::WhileBlocked::DropAnswers));
         QVERIFY2(watch.waitFor(QStringLiteral("the radio receiving"), [&] { return lastSwitch() == 0; },
                                programStepMs),
                  watch.failure());
@@ -379,7 +329,7 @@ void TstProgramPower::peers()
                     b.tci.sendTextMessage(QString::fromLatin1(on));
                     b.tci.sendTextMessage(QString::fromLatin1(off));
                 } else {
-                    b.cat.send(on + off);
+                    b.cat.send(on + off, programStepMs, RawPtyPeer::WhileBlocked::DropAnswers);
                 }
             }
             b.tci.flush();
@@ -388,7 +338,7 @@ void TstProgramPower::peers()
         if (peer == QLatin1String("tci"))
             b.tci.sendTextMessage(QString::fromLatin1(on));
         else
-            b.cat.send(on);
+            b.cat.send(on, programStepMs, RawPtyPeer::WhileBlocked::DropAnswers);
         qInfo("%d pairs sent in %lld ms", pairs, qlonglong(clock.elapsed()));
         QVERIFY2(b.program.state() == QProcess::Running,
                  watch.describe(QStringLiteral("the program %1 while the peer toggled").arg(b.end())));
