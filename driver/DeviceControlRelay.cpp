@@ -553,7 +553,8 @@ void DeviceControl::relay(const char* setter, std::initializer_list<qint64> key,
     // Only a call from a deeper event loop than the operation's own is held:
     // the operation's own calls, and whatever they call directly, run at
     // the level it began at.
-    if (m_operations == 0 || QThread::currentThread() != thread()
+    // The thread first: the count is the window thread's.
+    if (QThread::currentThread() != thread() || m_operations == 0
         || QThread::currentThread()->loopLevel() <= m_operationLoopLevel) {
         call(device);
         return;
