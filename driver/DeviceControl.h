@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -44,10 +45,11 @@ class tarvCommand;
 // that reaches the relay from an event loop nested in the operation (the
 // device waiting for the radio, a message box of its start) is not passed to
 // the device at once but held: the last call per setter and per receiver,
-// channel or transmitter argument, in the order first held. The held calls
-// reach the device once the last Operation has ended. The operation's own
-// calls, made at the event-loop level the operation began at, go through at
-// once. Reports of the device and the power slots are never held.
+// channel or transmitter argument, in the order of those last calls. The
+// held calls reach the device once the last Operation has ended. The
+// operation's own calls, made at the event-loop level the operation began
+// at, go through at once. Reports of the device and the power slots are
+// never held.
 //
 // GUI thread, except trxMode, which the CW key distributor may call on its
 // own thread (those calls are never held).
