@@ -3,12 +3,16 @@
 #include "CwParam.h"
 #include "DeviceAbstract.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 class DeviceFunctionsAbstract;
 class ManagerLoader;
@@ -36,12 +40,37 @@ class tarvCommand;
 // sends the bus command; "report" sends the bus command; every slot does
 // nothing while no device is loaded.
 //
+// Setters held during a device operation: while an Operation lives (a power
+// sequence: the device's open and start, or its stop and close), a setter
+// that reaches the relay from an event loop nested in the operation (the
+// device waiting for the radio, a message box of its start) is not passed to
+// the device at once but held: the last call per setter and per receiver,
+// channel or transmitter argument, in the order of those last calls. The
+// held calls reach the device once the last Operation has ended. The
+// operation's own calls, made at the event-loop level the operation began
+// at, go through at once. Reports of the device and the power slots are
+// never held.
+//
 // GUI thread, except trxMode, which the CW key distributor may call on its
-// own thread.
+// own thread (those calls are never held).
 class DeviceControl : public QWidget
 {
     Q_OBJECT
 public:
+    // Marks a device operation for the time it lives (see above).
+    class Operation
+    {
+    public:
+        // A null host marks nothing.
+        explicit Operation(DeviceControl* host);
+        ~Operation();
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        DeviceControl* m_host;
+    };
+
     DeviceControl(bool debug, bool admin, ManagerLoader* loader, QWidget* parent = nullptr);
     // Deinitialises every device before anything is deleted, then deletes
     // the pages, the bus object and (as children) the devices' root objects.
@@ -197,6 +226,24 @@ private:
     DeviceAbstract* current() const;
     // True when the host's own bus object invoked the running slot.
     bool fromBus() const;
+
+    using DeviceCall = std::function<void(DeviceAbstract*)>;
+    // Passes a setter to the current device, or holds it while a device
+    // operation waits (see the class comment). The setter's name and its
+    // receiver, channel or transmitter arguments name the held call that a
+    // later one replaces.
+    void relay(const char* setter, std::initializer_list<qint64> key, const DeviceCall& call);
+    void applyHeld();
+
+    struct HeldCall
+    {
+        QByteArray key;
+        DeviceCall call;
+    };
+    int m_operations = 0;
+    // The event-loop level the outermost running operation began at.
+    int m_operationLoopLevel = 0;
+    std::vector<HeldCall> m_held;
 
     bool m_debug;
     bool m_admin;

@@ -6,18 +6,23 @@
 #include "tarvCommand.h"
 
 #include <QComboBox>
+#include <QThread>
+#include <QtDebug>
 
-// Kinds of dispatch (see the class comment). Each evaluates to the current
-// device or returns from the slot.
-#define RELAY_FORWARD()                                                        \
-    DeviceAbstract* device = current();                                        \
-    if (!device)                                                               \
-        return;
+#include <algorithm>
 
-#define RELAY_FROM_BUS()                                                       \
-    DeviceAbstract* device = current();                                        \
-    if (!device || !fromBus())                                                 \
-        return;
+// Kinds of dispatch (see the class comment). A setter's key is its
+// receiver, channel or transmitter arguments, in parentheses: a held call is
+// replaced by a later one of the same setter and key.
+#define RELAY_KEY(...) {__VA_ARGS__}
+
+#define RELAY_FORWARD(key, deviceCall)                                         \
+    relay(__func__, RELAY_KEY key, [=](DeviceAbstract* d) { d->deviceCall; });
+
+#define RELAY_FROM_BUS(key, deviceCall)                                        \
+    if (!fromBus())                                                            \
+        return;                                                                \
+    RELAY_FORWARD(key, deviceCall)
 
 #define RELAY_REPORT()                                                         \
     if (!current())                                                            \
@@ -25,20 +30,22 @@
 
 // Two-way: from the bus the device is called; the device's own report is
 // sent back as the bus command.
-#define RELAY_TWO_WAY(deviceCall, busCall)                                     \
-    DeviceAbstract* device = current();                                        \
-    if (!device)                                                               \
+#define RELAY_TWO_WAY(key, deviceCall, busCall)                                \
+    if (!current())                                                            \
         return;                                                                \
-    if (fromBus())                                                             \
-        device->deviceCall;                                                    \
-    else                                                                       \
-        m_cmd->busCall;
+    if (fromBus()) {                                                           \
+        RELAY_FORWARD(key, deviceCall)                                         \
+    } else {                                                                   \
+        m_cmd->busCall;                                                        \
+    }
 
 // Power and transceiver-wide commands
 
 void DeviceControl::setOpen()
 {
-    RELAY_FROM_BUS()
+    DeviceAbstract* device = current();
+    if (!device || !fromBus())
+        return;
     if (!device->open()) {
         emit stop(false);
         m_chooser->setEnabled(true);
@@ -47,7 +54,9 @@ void DeviceControl::setOpen()
 
 void DeviceControl::setStart()
 {
-    RELAY_FROM_BUS()
+    DeviceAbstract* device = current();
+    if (!device || !fromBus())
+        return;
     if (!device->start()) {
         emit stop(false);
         m_chooser->setEnabled(true);
@@ -78,402 +87,348 @@ void DeviceControl::setStop()
 
 void DeviceControl::trxMode(uint tranceiver, uint ptt, bool state)
 {
-    RELAY_FORWARD()
-    device->setTrxMode(tranceiver, ptt, state);
+    RELAY_FORWARD((tranceiver, ptt), setTrxMode(tranceiver, ptt, state))
 }
 
 void DeviceControl::tonMode(uint tranceiver, uint ptt, bool state)
 {
-    RELAY_FORWARD()
-    device->setTonMode(tranceiver, ptt, state);
+    RELAY_FORWARD((tranceiver, ptt), setTonMode(tranceiver, ptt, state))
 }
 
 void DeviceControl::setGenTX(bool state)
 {
-    RELAY_FROM_BUS()
-    device->setGenTX(state);
+    RELAY_FROM_BUS((), setGenTX(state))
 }
 
 void DeviceControl::setPreamp(uint index)
 {
-    RELAY_FROM_BUS()
-    device->setPreamp(index);
+    RELAY_FROM_BUS((), setPreamp(index))
 }
 
 void DeviceControl::rxAntSw(uint index)
 {
-    RELAY_FORWARD()
-    device->setRxAntSw(index);
+    RELAY_FORWARD((), setRxAntSw(index))
 }
 
 void DeviceControl::txAntSw(uint index)
 {
-    RELAY_FORWARD()
-    device->setTxAntSw(index);
+    RELAY_FORWARD((), setTxAntSw(index))
 }
 
 void DeviceControl::setBandScope(bool enable, qulonglong freq, uint decimate)
 {
-    RELAY_FORWARD()
-    device->setBandScope(enable, freq, decimate);
+    RELAY_FORWARD((), setBandScope(enable, freq, decimate))
 }
 
 void DeviceControl::setFFtSize(uint value)
 {
-    RELAY_FORWARD()
-    device->setFftSize(value);
+    RELAY_FORWARD((), setFftSize(value))
 }
 
 void DeviceControl::setFftAveragingType(uint size)
 {
-    RELAY_FORWARD()
-    device->setFftAveragingType(size);
+    RELAY_FORWARD((), setFftAveragingType(size))
 }
 
 void DeviceControl::setFftAveragingNum(uint size)
 {
-    RELAY_FORWARD()
-    device->setFftAveragingNum(size);
+    RELAY_FORWARD((), setFftAveragingNum(size))
 }
 
 void DeviceControl::setFftUpdateTime(uint size)
 {
-    RELAY_FORWARD()
-    device->setFftUpdateTime(size);
+    RELAY_FORWARD((), setFftUpdateTime(size))
 }
 
 void DeviceControl::setScEnable(bool state)
 {
-    RELAY_FROM_BUS()
-    device->setScEnable(state);
+    RELAY_FROM_BUS((), setScEnable(state))
 }
 
 void DeviceControl::setScSampleRate(double value)
 {
-    RELAY_FROM_BUS()
-    device->setScSampleRate(value);
+    RELAY_FROM_BUS((), setScSampleRate(value))
 }
 
 void DeviceControl::setIqWriter(bool state, int channel)
 {
-    RELAY_FORWARD()
-    device->writeIQ(state, channel);
+    RELAY_FORWARD((channel), writeIQ(state, channel))
 }
 
 void DeviceControl::setMonEnableInSsbForVac(bool state)
 {
-    RELAY_FROM_BUS()
-    device->setMonEnableInSsbForVac(state);
+    RELAY_FROM_BUS((), setMonEnableInSsbForVac(state))
 }
 
 void DeviceControl::setMonEnableInSsbForVoiceRecorder(bool state)
 {
-    RELAY_FROM_BUS()
-    device->setMonEnableInSsbForVoiceRecorder(state);
+    RELAY_FROM_BUS((), setMonEnableInSsbForVoiceRecorder(state))
 }
 
 void DeviceControl::setLineOutEnable(uint tranceiver, bool state)
 {
-    RELAY_FORWARD()
-    device->setLineOutEnable(tranceiver, state);
+    RELAY_FORWARD((tranceiver), setLineOutEnable(tranceiver, state))
 }
 
 void DeviceControl::setLineOutSampleRate(uint tranceiver, double freq)
 {
-    RELAY_FORWARD()
-    device->setLineOutSampleRate(tranceiver, freq);
+    RELAY_FORWARD((tranceiver), setLineOutSampleRate(tranceiver, freq))
 }
 
 // Receive commands
 
 void DeviceControl::receiverEnabled(uint receiver, bool state)
 {
-    RELAY_FROM_BUS()
-    device->receiverEnabled(receiver, state);
+    RELAY_FROM_BUS((receiver), receiverEnabled(receiver, state))
 }
 
 void DeviceControl::receiverChannelEnable(uint receiver, uint channel, bool state)
 {
-    RELAY_FROM_BUS()
-    device->receiverChannelEnable(receiver, channel, state);
+    RELAY_FROM_BUS((receiver, channel), receiverChannelEnable(receiver, channel, state))
 }
 
 void DeviceControl::setRxFreq(uint ch, double value)
 {
-    RELAY_FROM_BUS()
-    device->setRxFreq(int(ch), value);
+    RELAY_FROM_BUS((ch), setRxFreq(int(ch), value))
 }
 
 void DeviceControl::setDownConverter(uint receiver, uint channel, double value)
 {
-    RELAY_FROM_BUS()
-    device->setDownConverter(receiver, channel, value);
+    RELAY_FROM_BUS((receiver, channel), setDownConverter(receiver, channel, value))
 }
 
 void DeviceControl::setBandFilter(uint receiver, uint channel, double low, double high)
 {
-    RELAY_FROM_BUS()
-    device->setBandFilterIf(receiver, channel, low, high);
+    RELAY_FROM_BUS((receiver, channel), setBandFilterIf(receiver, channel, low, high))
 }
 
 void DeviceControl::setDspMode(uint receiver, uint channel, uint value)
 {
-    RELAY_FROM_BUS()
-    device->setDspMode(receiver, channel, value);
+    RELAY_FROM_BUS((receiver, channel), setDspMode(receiver, channel, value))
 }
 
 void DeviceControl::setAgcGain(uint receiver, uint channel, int value)
 {
-    RELAY_FROM_BUS()
-    device->setAgcGain(receiver, channel, value);
+    RELAY_FROM_BUS((receiver, channel), setAgcGain(receiver, channel, value))
 }
 
 void DeviceControl::setAgcMode(uint receiver, uint channel, uint value)
 {
-    RELAY_FROM_BUS()
-    device->setAgcMode(receiver, channel, value);
+    RELAY_FROM_BUS((receiver, channel), setAgcMode(receiver, channel, value))
 }
 
 void DeviceControl::setRit(uint receiver, uint channel, int value)
 {
-    RELAY_FROM_BUS()
-    device->setRit(receiver, channel, double(value));
+    RELAY_FROM_BUS((receiver, channel), setRit(receiver, channel, double(value)))
 }
 
 void DeviceControl::setXit(uint receiver, uint channel, int value)
 {
-    RELAY_FROM_BUS()
-    device->setXit(receiver, channel, double(value));
+    RELAY_FROM_BUS((receiver, channel), setXit(receiver, channel, double(value)))
 }
 
 void DeviceControl::setSplit(uint transmitter, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setSplit(transmitter, state);
+    RELAY_FROM_BUS((transmitter), setSplit(transmitter, state))
 }
 
 void DeviceControl::setVolume(uint receiver, int channel, int value)
 {
-    RELAY_FORWARD()
     if (channel < 0)
-        device->setMainVolume(value);
+        RELAY_FORWARD((), setMainVolume(value))
     else
-        device->setVolume(receiver, uint(channel), value);
+        RELAY_FORWARD((receiver, channel), setVolume(receiver, uint(channel), value))
 }
 
 void DeviceControl::setBalance(uint receiver, int channel, int value)
 {
-    RELAY_FORWARD()
-    device->setBalance(receiver, uint(channel), value);
+    RELAY_FORWARD((receiver, channel), setBalance(receiver, uint(channel), value))
 }
 
 void DeviceControl::setMute(uint receiver, int channel, bool state)
 {
-    RELAY_FORWARD()
-    device->setMute(receiver, channel, state);
+    RELAY_FORWARD((receiver, channel), setMute(receiver, channel, state))
 }
 
 void DeviceControl::setBin(uint receiver, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setBin(receiver, state);
+    RELAY_FROM_BUS((receiver), setBin(receiver, state))
 }
 
 void DeviceControl::setNb1(uint receiver, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setNb1(receiver, state);
+    RELAY_FROM_BUS((receiver), setNb1(receiver, state))
 }
 
 void DeviceControl::setNb2(uint receiver, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setNb2(receiver, state);
+    RELAY_FROM_BUS((receiver), setNb2(receiver, state))
 }
 
 void DeviceControl::setNr(uint receiver, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setNr(receiver, state);
+    RELAY_FROM_BUS((receiver), setNr(receiver, state))
 }
 
 void DeviceControl::setAnf(uint receiver, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setAnf(receiver, state);
+    RELAY_FROM_BUS((receiver), setAnf(receiver, state))
 }
 
 void DeviceControl::setSqlEnable(uint receiver, uint channel, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setSqlEnable(receiver, channel, state);
+    RELAY_FROM_BUS((receiver, channel), setSqlEnable(receiver, channel, state))
 }
 
 void DeviceControl::setSqlValue(uint receiver, uint channel, int value)
 {
-    RELAY_FROM_BUS()
-    device->setSqlValue(receiver, channel, value);
+    RELAY_FROM_BUS((receiver, channel), setSqlValue(receiver, channel, value))
 }
 
 void DeviceControl::setEqualizerEnable(uint receiver, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setEqualizerEnable(receiver, state);
+    RELAY_FROM_BUS((receiver), setEqualizerEnable(receiver, state))
 }
 
 void DeviceControl::setEqualizerGains(uint receiver, QList<int> values)
 {
-    RELAY_FROM_BUS()
-    device->setEqualizerGains(receiver, values);
+    RELAY_FROM_BUS((receiver), setEqualizerGains(receiver, values))
 }
 
 void DeviceControl::setEnableRxCTCSS(uint receiver, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setEnableCTCSS(int(receiver), state);
+    RELAY_FROM_BUS((receiver), setEnableCTCSS(int(receiver), state))
 }
 
 void DeviceControl::setToneRxCTCSS(uint receiver, int index)
 {
-    RELAY_FROM_BUS()
-    device->setToneCTCSS(int(receiver), index);
+    RELAY_FROM_BUS((receiver), setToneCTCSS(int(receiver), index))
 }
 
 void DeviceControl::setEnableTxCTCSS(uint receiver, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setEnableTxCTCSS(int(receiver), state);
+    RELAY_FROM_BUS((receiver), setEnableTxCTCSS(int(receiver), state))
 }
 
 void DeviceControl::setToneTxCTCSS(uint receiver, int index)
 {
-    RELAY_FROM_BUS()
-    device->setToneTxCTCSS(int(receiver), index);
+    RELAY_FROM_BUS((receiver), setToneTxCTCSS(int(receiver), index))
 }
 
 void DeviceControl::setWfmStereo(uint receiver, bool state)
 {
-    RELAY_FORWARD()
-    device->setWfmStereo(receiver, state);
+    RELAY_FORWARD((receiver), setWfmStereo(receiver, state))
 }
 
 void DeviceControl::setBurstToneEnable(uint tranceiver, bool state)
 {
-    RELAY_FORWARD()
-    device->setBurstToneEnable(tranceiver, state);
+    RELAY_FORWARD((tranceiver), setBurstToneEnable(tranceiver, state))
 }
 
 void DeviceControl::setBurstToneParam(uint tranceiver, double freq, double deviation)
 {
-    RELAY_FORWARD()
-    device->setBurstToneParam(tranceiver, freq, deviation);
+    RELAY_FORWARD((tranceiver), setBurstToneParam(tranceiver, freq, deviation))
 }
 
 void DeviceControl::setVoicePlay(uint receiver, bool state)
 {
-    RELAY_TWO_WAY(setVoicePlay(receiver, state), voicePlay(receiver, state))
+    RELAY_TWO_WAY((receiver), setVoicePlay(receiver, state), voicePlay(receiver, state))
 }
 
 void DeviceControl::setVoiceRec(uint receiver, bool state)
 {
-    RELAY_TWO_WAY(setVoiceRec(receiver, state), voiceRec(receiver, state))
+    RELAY_TWO_WAY((receiver), setVoiceRec(receiver, state), voiceRec(receiver, state))
 }
 
 // Transmit commands
 
 void DeviceControl::setTxFreq(uint transmitter, double value)
 {
-    RELAY_FROM_BUS()
     // A frequency below zero has no meaning here; it is sent as 0 rather
     // than wrapped to a huge unsigned value.
-    device->setTxFreq(int(transmitter), value > 0.0 ? quint64(value) : 0);
+    RELAY_FROM_BUS((transmitter), setTxFreq(int(transmitter), value > 0.0 ? quint64(value) : 0))
 }
 
 void DeviceControl::setDrive(uint transmitter, uint value)
 {
-    RELAY_TWO_WAY(setDrive(transmitter, value), txDrive(transmitter, value))
+    RELAY_TWO_WAY((transmitter), setDrive(transmitter, value), txDrive(transmitter, value))
 }
 
 void DeviceControl::setToneDrive(uint transmitter, uint value)
 {
-    RELAY_TWO_WAY(setToneDrive(transmitter, value), txToneDrive(transmitter, value))
+    RELAY_TWO_WAY((transmitter), setToneDrive(transmitter, value), txToneDrive(transmitter, value))
 }
 
 void DeviceControl::setTxMicId(uint channel, uint index)
 {
-    RELAY_TWO_WAY(setMicId(channel, index), txMic(channel, index))
+    RELAY_TWO_WAY((channel), setMicId(channel, index), txMic(channel, index))
 }
 
 void DeviceControl::setTxMicGain(uint channel, int value)
 {
-    RELAY_TWO_WAY(setMicGain(channel, value), txMicValue(channel, value))
+    RELAY_TWO_WAY((channel), setMicGain(channel, value), txMicValue(channel, value))
 }
 
 void DeviceControl::setTxMicAgcEnable(uint transmitter, bool state)
 {
-    RELAY_TWO_WAY(setMicAgcEnable(transmitter, state), txMicAgcEnable(transmitter, state))
+    RELAY_TWO_WAY((transmitter), setMicAgcEnable(transmitter, state), txMicAgcEnable(transmitter, state))
 }
 
 void DeviceControl::setTxMon(uint channel, bool state)
 {
     Q_UNUSED(channel)
-    RELAY_FORWARD()
-    device->setMonEnable(state);
+    RELAY_FORWARD((channel), setMonEnable(state))
 }
 
 void DeviceControl::setTxMonValue(uint channel, int value)
 {
     Q_UNUSED(channel)
-    RELAY_FORWARD()
-    device->setMonValue(value);
+    RELAY_FORWARD((channel), setMonValue(value))
 }
 
 void DeviceControl::setTxEqualizerEnable(uint receiver, bool state)
 {
-    RELAY_TWO_WAY(setTxEqualizer(receiver, state), txEqualizer(receiver, state))
+    RELAY_TWO_WAY((receiver), setTxEqualizer(receiver, state), txEqualizer(receiver, state))
 }
 
 void DeviceControl::setTxEqualizerGains(uint receiver, QList<int> values)
 {
-    RELAY_FROM_BUS()
-    device->setTxEqualizer(receiver, values);
+    RELAY_FROM_BUS((receiver), setTxEqualizer(receiver, values))
 }
 
 void DeviceControl::setTxVox(uint transmitter, bool state)
 {
-    RELAY_TWO_WAY(setVoxEnable(transmitter, state), txVox(transmitter, state))
+    RELAY_TWO_WAY((transmitter), setVoxEnable(transmitter, state), txVox(transmitter, state))
 }
 
 void DeviceControl::setVacEnable(uint tranceiver, bool state)
 {
-    RELAY_TWO_WAY(vacEnable(tranceiver, state), vacEnable(tranceiver, state))
+    RELAY_TWO_WAY((tranceiver), vacEnable(tranceiver, state), vacEnable(tranceiver, state))
 }
 
 void DeviceControl::setCompressorEnable(uint transmitter, bool state)
 {
-    RELAY_TWO_WAY(setCompressorEnable(transmitter, state), txComp(transmitter, state))
+    RELAY_TWO_WAY((transmitter), setCompressorEnable(transmitter, state), txComp(transmitter, state))
 }
 
 void DeviceControl::setCompressorValue(uint transmitter, int value)
 {
-    RELAY_TWO_WAY(setCompressorValue(transmitter, value), txCompVal(transmitter, value))
+    RELAY_TWO_WAY((transmitter), setCompressorValue(transmitter, value), txCompVal(transmitter, value))
 }
 
 void DeviceControl::setCompressorThreshold(uint transmitter, int value)
 {
-    RELAY_TWO_WAY(setCompressorThreshold(transmitter, value), txCompThr(transmitter, value))
+    RELAY_TWO_WAY((transmitter), setCompressorThreshold(transmitter, value), txCompThr(transmitter, value))
 }
 
 void DeviceControl::setCompressorClip(uint channel, int dB)
 {
-    RELAY_FORWARD()
-    device->setCompressorClip(channel, dB);
+    RELAY_FORWARD((channel), setCompressorClip(channel, dB))
 }
 
 void DeviceControl::setPA(uint transmitter, bool state)
 {
-    RELAY_FROM_BUS()
-    device->setPA(transmitter, state);
+    RELAY_FROM_BUS((transmitter), setPA(transmitter, state))
 }
 
 // Reports of the linked device
@@ -573,4 +528,61 @@ void DeviceControl::setTxBandFilter(uint tranceiver, int low, int high)
 void DeviceControl::changedPreampMode()
 {
     m_cmd->updatePreampMode();
+}
+
+// Device operations and the setters held while one waits
+
+DeviceControl::Operation::Operation(DeviceControl* host)
+    : m_host(host)
+{
+    if (m_host && m_host->m_operations++ == 0)
+        m_host->m_operationLoopLevel = QThread::currentThread()->loopLevel();
+}
+
+DeviceControl::Operation::~Operation()
+{
+    if (m_host && --m_host->m_operations == 0)
+        m_host->applyHeld();
+}
+
+void DeviceControl::relay(const char* setter, std::initializer_list<qint64> key, const DeviceCall& call)
+{
+    DeviceAbstract* device = current();
+    if (!device)
+        return;
+    // Only a call from a deeper event loop than the operation's own is held:
+    // the operation's own calls, and whatever they call directly, run at
+    // the level it began at.
+    // The thread first: the count is the window thread's.
+    if (QThread::currentThread() != thread() || m_operations == 0
+        || QThread::currentThread()->loopLevel() <= m_operationLoopLevel) {
+        call(device);
+        return;
+    }
+    QByteArray name(setter);
+    for (qint64 part : key)
+        name += ' ' + QByteArray::number(part);
+    // The last call of each setter, in the order of the last calls.
+    const auto same = std::find_if(m_held.begin(), m_held.end(),
+                                   [&name](const HeldCall& held) { return held.key == name; });
+    if (same != m_held.end())
+        m_held.erase(same);
+    else if (m_held.empty())
+        qInfo("device: setters that come while a power sequence waits are held until it has ended");
+    m_held.push_back({name, call});
+}
+
+void DeviceControl::applyHeld()
+{
+    if (m_held.empty())
+        return;
+    std::vector<HeldCall> held;
+    held.swap(m_held);
+    qInfo("device: the power sequence has ended; %d held setter(s) applied", int(held.size()));
+    for (const HeldCall& entry : held) {
+        // A held call may wait in its turn; the device in use is asked
+        // again for each.
+        if (DeviceAbstract* device = current())
+            entry.call(device);
+    }
 }

@@ -759,23 +759,28 @@ void tarvMainWindow::changetPower(bool on)
         return;
     }
     m_powerBusy = true;
-    bool done;
-    do {
-        done = m_powerWanted;
-        if (done) {
-            powerOn();
-            // A refused power-on has closed the device: its power-off
-            // follows at once (and sends nothing).
-            if (m_refused) {
+    {
+        // The setters that come while the device waits in the sequence
+        // reach it once the sequence has ended.
+        const DeviceControl::Operation operation(m_deviceControl);
+        bool done;
+        do {
+            done = m_powerWanted;
+            if (done) {
+                powerOn();
+                // A refused power-on has closed the device: its power-off
+                // follows at once (and sends nothing).
+                if (m_refused) {
+                    powerOff();
+                    done = false;
+                }
+            } else {
                 powerOff();
-                done = false;
             }
-        } else {
-            powerOff();
-        }
-    } while (done != m_powerWanted);
-    m_powerBusy = false;
-    m_powerDeferredTold = false;
+        } while (done != m_powerWanted);
+        m_powerBusy = false;
+        m_powerDeferredTold = false;
+    }
     if (m_closeWanted) {
         m_closeWanted = false;
         QTimer::singleShot(0, this, &QWidget::close);

@@ -76,6 +76,8 @@ private slots:
     void busCommandReachesTheDevice_data();
     void busCommandReachesTheDevice();
     void directCallIsNotFromTheBus();
+    void settersHeldWhileAnOperationWaits_data();
+    void settersHeldWhileAnOperationWaits();
     void reportBecomesBusCommand_data();
     void reportBecomesBusCommand();
     void failedPowerStepStops_data();
@@ -224,6 +226,86 @@ void tst_hosts_device::directCallIsNotFromTheBus()
     QVERIFY(takeLog().isEmpty());
     // A two-way slot called by anyone but the bus reports to the bus.
     QCOMPARE(back.count(), 1);
+}
+
+void tst_hosts_device::settersHeldWhileAnOperationWaits_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QList<int>>("peer");
+    QTest::addColumn<QStringList>("after");
+    // Indices into the peer calls of the test below.
+    QTest::newRow("last frequency per receiver")
+        << false << QList<int>{0, 1, 2}
+        << QStringList{"A:setRxFreq(0,2000000.000)", "A:setRxFreq(1,3000000.000)"};
+    QTest::newRow("setters in the order of their last calls")
+        << false << QList<int>{3, 4, 5, 6}
+        << QStringList{"A:setDrive(0,50)", "A:setRit(0,0,5.000)", "A:setMainVolume(20)"};
+    QTest::newRow("channel volume apart from the receiver's")
+        << false << QList<int>{7, 8, 9} << QStringList{"A:setMainVolume(-30)", "A:setVolume(0,1,-10)"};
+    QTest::newRow("last equalizer gains") << false << QList<int>{10, 11}
+                                          << QStringList{"A:setEqualizerGains(0,4/5/6)"};
+    QTest::newRow("transmit keyed and released on the window's thread")
+        << false << QList<int>{12, 13} << QStringList{"A:setTrxMode(0,3,0)"};
+    QTest::newRow("a stop that waits") << true << QList<int>{14, 15} << QStringList{"A:setTxFreq(0,7100000)"};
+}
+
+void tst_hosts_device::settersHeldWhileAnOperationWaits()
+{
+    static const QList<BusCall> peerCalls = {
+        [](tarvCommand& b) { b.rxOscFreq(0, 1000000.0); },
+        [](tarvCommand& b) { b.rxOscFreq(0, 2000000.0); },
+        [](tarvCommand& b) { b.rxOscFreq(1, 3000000.0); },
+        [](tarvCommand& b) { b.rxVolume(0, -1, 10); },
+        [](tarvCommand& b) { b.txDrive(0, 50); },
+        [](tarvCommand& b) { b.rxRit(0, 0, 5); },
+        [](tarvCommand& b) { b.rxVolume(0, -1, 20); },
+        [](tarvCommand& b) { b.rxVolume(0, 1, -20); },
+        [](tarvCommand& b) { b.rxVolume(0, -1, -30); },
+        [](tarvCommand& b) { b.rxVolume(0, 1, -10); },
+        [](tarvCommand& b) { b.rxEqualizer(0, QList<int>{1, 2, 3}); },
+        [](tarvCommand& b) { b.rxEqualizer(0, QList<int>{4, 5, 6}); },
+        [](tarvCommand& b) { b.trxMode(0, 3, true); },
+        [](tarvCommand& b) { b.trxMode(0, 3, false); },
+        [](tarvCommand& b) { b.txOscFreq(0, 7000000.0); },
+        [](tarvCommand& b) { b.txOscFreq(0, 7100000.0); },
+    };
+    QFETCH(bool, stop);
+    QFETCH(QList<int>, peer);
+    QFETCH(QStringList, after);
+    Host host;
+    DeviceAbstract* device = host.device(0);
+    device->setProperty("waitMs", 300);
+    QStringList during;
+    {
+        const DeviceControl::Operation operation(host.control.get());
+        // A peer's setters come in while the device waits in the operation.
+        for (int i : peer)
+            QMetaObject::invokeMethod(
+                &host.main, [&host, i] { peerCalls.at(i)(host.main); }, Qt::QueuedConnection);
+        takeLog();
+        // The operation's own setters, before and after the device's call,
+        // reach it at once.
+        host.main.scSampleRate(96000.0);
+        QCOMPARE(takeLog(), QStringList{"A:setScSampleRate(96000.0)"});
+        if (stop) {
+            host.main.stop();
+        } else {
+            host.main.open();
+            host.main.start();
+        }
+        during = takeLog();
+        host.main.txMon(0, true);
+        QCOMPARE(takeLog(), QStringList{"A:setMonEnable(1)"});
+    }
+    const QStringList expected = stop ? QStringList{"A:stop", "A:stop done"}
+                                      : QStringList{"A:open", "A:start", "A:start done"};
+    // Nothing of the peer's reached the device inside its wait ...
+    QCOMPARE(during, expected);
+    // ... and the last of each setter did once the operation had ended.
+    QCOMPARE(takeLog(), after);
+    // With no operation left, a setter goes through at once again.
+    host.main.rxOscFreq(0, 5000000.0);
+    QCOMPARE(takeLog(), QStringList{"A:setRxFreq(0,5000000.000)"});
 }
 
 void tst_hosts_device::reportBecomesBusCommand_data()

@@ -24,6 +24,7 @@ namespace {
 constexpr int startCommand = 0x01;
 constexpr int stopCommand = 0x02;
 constexpr int transmitCommand = 0x06;
+constexpr int txFrequencyCommand = 0x09;
 
 // The radio's application commands ("REQ ... target=1 cmd=0x.. ..."), in
 // order, with their payloads.
@@ -198,6 +199,8 @@ void TstProgramPower::peers_data()
     QTest::newRow("power off inside a slow start") << "slow" << QByteArray() << QByteArray();
     // The same with the window closed 250 ms after the power-on.
     QTest::newRow("close inside a slow start") << "slow close" << QByteArray() << QByteArray();
+    // A TCI peer tunes every 20 ms all through a slow start.
+    QTest::newRow("TCI tuning inside a slow start") << "tune" << QByteArray() << QByteArray();
 }
 
 void TstProgramPower::peers()
@@ -212,6 +215,39 @@ void TstProgramPower::peers()
     QVERIFY2(b.startRadio(), b.watch.failure());
     ProgramWatch& watch = b.watch;
 
+    if (peer == QLatin1String("tune")) {
+        b.sim.write("delay -1 -1 170\n");
+        QVERIFY2(b.startProgram({}), watch.failure());
+        QVERIFY2(b.openTci(), watch.failure());
+        b.tci.sendTextMessage(QStringLiteral("start;"));
+        QElapsedTimer clock;
+        clock.start();
+        int sent = 0;
+        while (radioStarted(watch.out(b.sim)) != 1 && clock.elapsed() < programStepMs
+               && b.program.state() == QProcess::Running) {
+            b.tci.sendTextMessage(QStringLiteral("vfo:0,0,%1;").arg(7000000 + 10 * ++sent));
+            QTest::qWait(20);
+            watch.take();
+        }
+        QVERIFY2(radioStarted(watch.out(b.sim)) == 1, watch.describe(QStringLiteral("the radio was not started")));
+        // Nothing the peer asked reached the radio before the start's own
+        // start command; what it asked was applied after the start.
+        int inside = 0;
+        for (const Logged& l : loggedCommands(watch.out(b.sim))) {
+            if (l.code == startCommand)
+                break;
+            inside += l.code == txFrequencyCommand;
+        }
+        qInfo("%d tunings sent, %d frequency commands at the radio inside its start", sent, inside);
+        QVERIFY2(inside == 0, qPrintable(QStringLiteral("%1 frequency commands inside the start").arg(inside)));
+        QVERIFY2(watch.waitFor(QStringLiteral("the held setters applied"),
+                               [&] { return watch.err(b.program).contains("held setter(s) applied"); }, programStepMs),
+                 watch.failure());
+        b.program.closeWriteChannel();
+        QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
+        QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
+        return;
+    }
     if (peer.startsWith(QLatin1String("slow"))) {
         const bool close = peer.endsWith(QLatin1String("close"));
         b.sim.write("delay -1 -1 170\n");
