@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -86,6 +87,15 @@ void tst_cat_port_names::port()
            {"TARVOS2_TEST_PRINT_RECT", "MainWindow"},
            {"TARVOS2_CAT_PORTS", name}});
     watch.watch(program, QStringLiteral("the program"), true);
+    // A run that failed ends here with its helpers.
+    const auto stop = qScopeGuard([&] {
+        for (QProcess* p : {&program, &socat}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(30000);
+            }
+        }
+    });
     QVERIFY2(watch.waitForSeam(program, "rect MainWindow ", programStartMs), watch.failure());
 
     const QByteArray failed = "test seam: message Failed to open serial port " + name.toUtf8() + "!";
@@ -116,7 +126,7 @@ void tst_cat_port_names::port()
         QCOMPARE(saved.value("Kalyx2/TS480/Options0/CAT_Name").toByteArray(), name.toUtf8());
         QVERIFY(saved.value("Kalyx2/TS480/Options0/Enable").toBool());
         socat.terminate();
-        socat.waitForFinished(30000);
+        QVERIFY(socat.waitForFinished(30000));
     }
 }
 
