@@ -30,7 +30,8 @@
 //                                   the settings file is written and before its
 //                                   checksum, until the process is killed
 //   TARVOS2_TEST_PRINT_MESSAGES     any value: the main window's message boxes
-//                                   are printed instead of shown
+//                                   are printed instead of shown ("message
+//                                   <text>"), and so are the CAT plug-in's
 //   TARVOS2_TEST_CONFIRM            "yes" or "no": the answer to the main
 //                                   window's confirmation questions (the
 //                                   profile menu's update and remove) and of

@@ -449,10 +449,6 @@
         <translation>T[New IP Address:]</translation>
     </message>
     <message>
-        <source>000.000.000.000</source>
-        <translation>900.900.900.900</translation>
-    </message>
-    <message>
         <source>New Port:</source>
         <translation>T[New Port:]</translation>
     </message>

@@ -7,6 +7,7 @@
 
 #include <QAbstractSpinBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QSlider>
 #include <QTextDocumentFragment>
 #include <QTranslator>
@@ -322,7 +323,6 @@ std::vector<TextRow> textTable()
     // "Kestrova"
     title("gbKestrova_3", "");
     text("label_415", "New IP Address:");
-    t.push_back({"leDevWrAddr", "inputMask", "000.000.000.000", false});
     text("label_416", "New Port:");
     text("pbWrIpAddr", "Set IP Address");
     text("label_417", "Power Correction:");
@@ -381,7 +381,7 @@ std::vector<TextRow> textTable()
     fixed("pbDefault", "text", "Default");
     fixed("pbCoeRead", "text", "Read");
     fixed("pbCoeWrite", "text", "Write");
-    fixed("leDevAddr", "inputMask", "000.000.000.000");
+    fixed("leDevAddr", "inputMask", "");
     fixed("cbSampleRate", "item0", "39062.5");
     fixed("cbSampleRate", "item3", "312500");
     fixed("cbRxHfAntSw", "item2", "ADC IN");
@@ -416,8 +416,6 @@ private:
 // What the test translator makes of a source text.
 QString translated(const TextRow& r, const QString& source)
 {
-    if (r.property == QLatin1String("inputMask"))
-        return QStringLiteral("900.900.900.900");
     return QStringLiteral("T[") + source + QLatin1Char(']');
 }
 
@@ -451,6 +449,51 @@ void TestOptionsContract::cleanupTestCase()
     g_shared.reset();
 }
 
+// The address fields show what was typed or stored, nothing padded, and
+// take only four numbers of 0..255.
+void TestOptionsContract::addresses_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("type");    // false: the start value as it stands
+    QTest::addColumn<QString>("input"); // typed into the emptied field
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("acceptable");
+
+    for (const char* field : {"leDevAddr", "leDevWrAddr"}) {
+        auto row = [field](const char* what) -> QTestData& { return QTest::addRow("%s %s", field, what); };
+        row("start value") << field << false << QString() << "192.168.16.200" << true;
+        row("loopback") << field << true << "127.0.0.1" << "127.0.0.1" << true;
+        row("long parts") << field << true << "192.168.16.200" << "192.168.16.200" << true;
+        row("letters refused") << field << true << "12a.0.x0.1" << "12.0.0.1" << true;
+        row("blank refused") << field << true << "10 .0.0.1" << "10.0.0.1" << true;
+        row("part above 255") << field << true << "10.0.0.256" << "10.0.0.25" << true;
+        row("three parts") << field << true << "10.0.7" << "10.0.7" << false;
+        row("empty part") << field << true << "10..0.7" << "10.0.7" << false;
+        row("five parts") << field << true << "1.2.3.4.5" << "1.2.3.45" << true;
+    }
+}
+
+void TestOptionsContract::addresses()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, type);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    QFETCH(bool, acceptable);
+
+    Options page;
+    auto* edit = page.findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    if (type) {
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, input);
+    }
+    QCOMPARE(edit->displayText(), shown);
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(edit->hasAcceptableInput(), acceptable);
+}
+
 void TestOptionsContract::contract_data()
 {
     QTest::addColumn<QString>("name");
@@ -459,7 +502,7 @@ void TestOptionsContract::contract_data()
     QTest::addColumn<QVariantMap>("props");
 
     // Device column.
-    row("leDevAddr", "QLineEdit", -1, {{"text", "192.168.16.200"}, {"inputMask", "000.000.000.000"}});
+    row("leDevAddr", "QLineEdit", -1, {{"text", "192.168.16.200"}, {"inputMask", ""}});
     row("sbPort", "QSpinBox", -1, spin(0, 65535, 50001));
     row("cbSampleRate", "QComboBox", -1, combo({"39062.5", "78125", "156250", "312500"}));
     row("pbSearch", "QPushButton", -1, with(button("Discover"), "minimumSize", QSize(60, 20)));
@@ -598,7 +641,7 @@ void TestOptionsContract::contract_data()
     }
 
     // "Kestrova".
-    row("leDevWrAddr", "QLineEdit", 5, {{"text", "192.168.16.200"}, {"inputMask", "000.000.000.000"}});
+    row("leDevWrAddr", "QLineEdit", 5, {{"text", "192.168.16.200"}, {"inputMask", ""}});
     row("sbWrPort", "QSpinBox", 5, spin(0, 65535, 50001));
     row("pbWrIpAddr", "QPushButton", 5, with(button("Set IP Address"), "minimumHeight", 20));
     for (const QString& band : bands) {

@@ -12,6 +12,8 @@ class TestOptionsContract : public QObject
 private slots:
     void init();
     void cleanupTestCase();
+    void addresses_data();
+    void addresses();
     void contract_data();
     void contract();
     void frame();

@@ -7,6 +7,7 @@
 #include "SerialPortControl.h"
 #include "tarvCommand.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
@@ -17,6 +18,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTimerEvent>
+
+#include <cstdio>
 
 #include <sys/ioctl.h>
 
@@ -71,6 +74,69 @@ void updateText(QComboBox* box)
         box->setItemText(i, text);
     }
 }
+
+QWidget* shownMainWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible() && window->inherits("QMainWindow"))
+            return window;
+    }
+    return nullptr;
+}
+
+// Shows the box without waiting for its answer (with
+// TARVOS2_TEST_PRINT_MESSAGES set, prints its text instead).
+void showWarning(const QString& title, const QString& text)
+{
+    if (qEnvironmentVariableIsSet("TARVOS2_TEST_PRINT_MESSAGES")) {
+        std::fprintf(stderr, "test seam: message %s\n", text.trimmed().toUtf8().constData());
+        std::fflush(stderr);
+        return;
+    }
+    QWidget* window = shownMainWindow();
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->show();
+}
+
+// Holds the warnings given while the program starts until its main window
+// shows: a box opened then would hold the start up, before the window.
+class PendingWarnings : public QObject
+{
+public:
+    static void add(const QString& title, const QString& text)
+    {
+        static PendingWarnings* pending = nullptr;
+        if (!pending) {
+            pending = new PendingWarnings;
+            qApp->installEventFilter(pending);
+            QObject::connect(pending, &QObject::destroyed, [] { pending = nullptr; });
+        }
+        pending->m_warnings.append({title, text});
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && watched->inherits("QMainWindow")
+            && static_cast<QWidget*>(watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            // After the show has ended.
+            QTimer::singleShot(0, qApp, [warnings = m_warnings] {
+                for (const auto& [title, text] : warnings)
+                    showWarning(title, text);
+            });
+            m_warnings.clear();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QList<QPair<QString, QString>> m_warnings;
+};
 
 } // namespace
 
@@ -563,8 +629,12 @@ void Control::warn(const QString& title, const QString& name)
         sink(title, text);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
-    box.exec();
+    // Said without waiting for an answer, and at the start only once the
+    // main window is up.
+    if (shownMainWindow())
+        QTimer::singleShot(0, qApp, [title, text] { showWarning(title, text); });
+    else
+        PendingWarnings::add(title, text);
 }
 
 void Control::timerEvent(QTimerEvent* event)

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSettings>
+#include <QTextCodec>
 
 namespace {
 
@@ -26,13 +27,22 @@ void readIndex(QSettings* settings, const QString& key, QComboBox* list, int fal
         list->setCurrentIndex(fallback);
 }
 
+// A stored port name: UTF-8, as it is written; a name that is no UTF-8 was
+// stored as Latin-1 by earlier versions.
+QString nameFromBytes(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 ? text : QString::fromLatin1(bytes);
+}
+
 } // namespace
 
 QByteArray Control::storedName(QComboBox* list, PortSlot slot) const
 {
     if (!m_unlisted[slot].isEmpty())
         return m_unlisted[slot];
-    return list->count() > 0 ? list->currentText().toLatin1() : QByteArray();
+    return list->count() > 0 ? list->currentText().toUtf8() : QByteArray();
 }
 
 void Control::writePorts(QSettings* settings, bool profile)
@@ -70,7 +80,7 @@ void Control::readPortName(QSettings* settings, const QString& key, QComboBox* l
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    const int index = getIndex(list, QString::fromLatin1(bytes));
+    const int index = getIndex(list, nameFromBytes(bytes));
     if (index >= 0) {
         list->setCurrentIndex(index);
         m_unlisted[slot].clear();
@@ -93,7 +103,7 @@ void Control::enableFromSettings(PortSlot slot, bool enable)
     m_unlistedEnable[slot] = enable;
     box->setChecked(false);
     if (enable)
-        warn(tr(kTitles[slot]), QString::fromLatin1(name));
+        warn(tr(kTitles[slot]), nameFromBytes(name));
 }
 
 void Control::readPorts(QSettings* settings, bool profile)

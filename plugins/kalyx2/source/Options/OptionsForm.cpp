@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -78,6 +80,15 @@ QLabel* label(QWidget* parent, QLabel*& member, const char* name, const QString&
     return member;
 }
 
+// An IPv4 address field: four numbers of 0..255 as typed. An input mask
+// would pad the short ones with blanks ("192.168.16 .200").
+void takeAddress(QLineEdit* edit)
+{
+    static const QRegularExpression address(
+        QStringLiteral("^((25[0-5]|2[0-4]\\d|1?\\d?\\d)\\.){3}(25[0-5]|2[0-4]\\d|1?\\d?\\d)$"));
+    edit->setValidator(new QRegularExpressionValidator(address, edit));
+}
+
 void setupSpin(QSpinBox* box, int min, int max, int value, int step = 1, const QString& suffix = {})
 {
     box->setRange(min, max);
@@ -140,7 +151,7 @@ void buildDeviceColumn(Options* page, QHBoxLayout* top)
 
     auto* grid = new QGridLayout;
     grid->addWidget(label(column, page->label_84, "label_84", QStringLiteral("SDR Address:")), 0, 0);
-    MAKE(column, leDevAddr)->setInputMask(QStringLiteral("000.000.000.000"));
+    takeAddress(MAKE(column, leDevAddr));
     page->leDevAddr->setText(QStringLiteral("192.168.16.200"));
     grid->addWidget(page->leDevAddr, 0, 1);
     grid->addWidget(label(column, page->label_85, "label_85", QStringLiteral("SDR Port:")), 1, 0);
@@ -777,7 +788,7 @@ void buildKestrovaPage(Options* page)
     auto* addr = new QHBoxLayout;
     addr->addWidget(label(gb, "label_415", QString(), left));
     MAKE(gb, leDevWrAddr)->setText(QStringLiteral("192.168.16.200"));
-    page->leDevWrAddr->setInputMask(QStringLiteral("000.000.000.000"));
+    takeAddress(page->leDevWrAddr);
     addr->addWidget(page->leDevWrAddr);
     addr->addWidget(label(gb, "label_416", QString(), left));
     setupSpin(MAKE(gb, sbWrPort), 0, 65535, 50001);

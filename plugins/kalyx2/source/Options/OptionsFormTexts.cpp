@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTabWidget>
 
 namespace optionsform {
@@ -24,7 +23,6 @@ enum class What
     Title,  // group box
     Suffix, // spin box
     Prefix, // spin box
-    Mask,   // line edit
     Tab,    // the page's title in its tab widget
     Item0,  // combo item 0
     Item1,  // combo item 1
@@ -263,7 +261,6 @@ const Entry entries[] = {
     // "Kestrova".
     TITLE("gbKestrova_3", ""),
     T("label_415", "New IP Address:"),
-    {"leDevWrAddr", What::Mask, "000.000.000.000"},
     T("label_416", "New Port:"),
     T("pbWrIpAddr", "Set IP Address"),
     T("label_417", "Power Correction:"),
@@ -374,10 +371,6 @@ void apply(QWidget* form, const Entry& e)
         break;
     case What::Prefix:
         object->setProperty("prefix", text(e.source));
-        break;
-    case What::Mask:
-        if (auto* edit = qobject_cast<QLineEdit*>(object))
-            edit->setInputMask(text(e.source));
         break;
     case What::Tab: {
         // A tab page sits in the tab widget's stack; a page taken out of
