@@ -664,6 +664,10 @@ private:
     void onTciIf(uint receiver, uint channel, double hz);
     void onTciFilter(uint receiver, int low, int high);
     void zoomFollow();
+    // The span under the dB column and the lowest centre that keeps the
+    // lower limit right of it (0.1 Hz).
+    std::int64_t dbColumnSpan() const;
+    std::int64_t lowestCentre() const;
     void emitNotch(size_t index, bool enable, double frequency, double width);
     void makeConnections();
 
