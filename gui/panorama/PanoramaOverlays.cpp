@@ -931,6 +931,10 @@ void Panorama::renderGrid()
     const std::int64_t F0 = C - C % step;
     m_gridLabels.clear();
     m_gridLabelRects.clear();
+    // The zoom cursor's columns in the rule (renderRule).
+    const int cursorMiddle = int(W / 2 + W * double(A) / double(span));
+    const int cursorLeft = cursorMiddle - (m_ruleHeight / 2 - 1);
+    const int cursorRight = cursorMiddle + (m_ruleHeight / 2 - 1);
     for (std::int64_t k = 0;; ++k) {
         const std::int64_t FR = F0 + k * step;
         const std::int64_t FL = F0 - k * step;
@@ -973,9 +977,12 @@ void Panorama::renderGrid()
         if (text && (right || left)) {
             pixelFrame();
             m_gl->glColor4f(1, 1, 1, 1);
+            // A label the zoom cursor's triangle would cover is left out.
             auto label = [&](std::int64_t f, double x) {
                 const QString s = gridLabel(f, std::uint32_t(step));
                 const QRect r(int(x) - text->getWidth(s) / 2 + 1, S + 5, text->getWidth(s), th);
+                if (m_zoomCursorTexture && r.left() <= cursorRight && cursorLeft <= r.right())
+                    return;
                 text->drawText(r.left(), S + th + 5, -2, s, true);
                 m_gridLabels << s;
                 m_gridLabelRects << r;

@@ -627,6 +627,7 @@ void TestPanoramaScreen::labelsApart_data()
     QTest::newRow("VFO A at the 2M band's lower edge") << 144000000.0 << 0.0;
     QTest::newRow("VFO A below the lower limit") << 143990000.0 << 0.0;
     QTest::newRow("VFO A 1 kHz above the lower edge") << 144001000.0 << 0.0;
+    QTest::newRow("centre on a grid line") << 0.0 << 145500000.0;
 }
 
 void TestPanoramaScreen::labelsApart()
