@@ -400,7 +400,7 @@ void Panorama::tick()
         return;
     }
     const std::int64_t half = m_currentSampleRate / 2;
-    const std::int64_t highest = -half - m_freqLimitLow; // lowest centre
+    const std::int64_t highest = -lowestCentre(); // lowest centre
     const std::int64_t lowest = half - m_freqLimitHigh;  // highest centre
     std::int64_t base = m_ddsPos.base + m_ddsVelocity;
     if (lowest <= highest)

@@ -305,6 +305,9 @@ public:
     // The dBm and grid labels the last frame drew, in drawing order.
     QStringList dbmLabels() const { return m_dbmLabels; }
     QStringList gridLabels() const { return m_gridLabels; }
+    // The last frame's band labels and grid labels as drawn (view pixels).
+    QVector<QRect> bandLabelRects() const { return m_bandLabelRects; }
+    QVector<QRect> gridLabelRects() const { return m_gridLabelRects; }
     // The label block of channel 0 (A) or 1 (B) the last frame drew.
     const LabelBlock& labelBlock(int channel) const { return m_labelBlocks[channel & 1]; }
     // Spot labels of the last frame, in drawing order (entry i is picking name 100 + i).
@@ -563,6 +566,7 @@ private:
     void renderLabelsB(bool full);
     // Draws one label string (bottom edge at y) and records it.
     void labelText(int channel, TextGL2* text, int x, double y, int z, const QString& s);
+    double belowBandLabels(int x, int w, double y, int lineAdvance) const;
     void renderDbm();
     void renderRule();
     void renderGrid();
@@ -647,6 +651,8 @@ private:
     QString m_cursorLevelText;
     QStringList m_dbmLabels;
     QStringList m_gridLabels;
+    QVector<QRect> m_gridLabelRects;
+    QVector<QRect> m_bandLabelRects;
     int m_appliedCursorShape = -1;
     std::int64_t m_appliedCursorKey = 0;
     bool m_frameTiming = false;
@@ -664,6 +670,10 @@ private:
     void onTciIf(uint receiver, uint channel, double hz);
     void onTciFilter(uint receiver, int low, int high);
     void zoomFollow();
+    // The span under the dB column and the lowest centre that keeps the
+    // lower limit right of it (0.1 Hz).
+    std::int64_t dbColumnSpan() const;
+    std::int64_t lowestCentre() const;
     void emitNotch(size_t index, bool enable, double frequency, double width);
     void makeConnections();
 

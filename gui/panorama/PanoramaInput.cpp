@@ -339,11 +339,12 @@ void Panorama::dragRight(QMouseEvent* event, int dx)
     const std::int64_t span = m_currentSampleRate;
     const std::int64_t half = span / 2;
     const std::int64_t df = dragFreq(span, dx, m_zoomScale.value, m_viewWidth);
-    // The centre is held negated: keep -value within the limits +- half a span.
+    // The centre is held negated: keep -value within the limits +- half a span
+    // (the lower limit right of the dB column).
     auto centre = [&](std::int64_t delta) {
         m_ddsPos.base = roundStep(m_ddsPos.base, s);
         std::int64_t v = m_ddsPos.base + roundStep(delta, s);
-        v = std::min(v, -half - m_freqLimitLow);
+        v = std::min(v, -lowestCentre());
         v = std::max(v, half - m_freqLimitHigh);
         m_ddsPos.delta = v - m_ddsPos.base;
         m_ddsPos.value = v;
@@ -625,7 +626,7 @@ void Panorama::wheelEvent(QWheelEvent* event)
             m_ddsPos.base = roundStep(m_ddsPos.base, step);
             m_ddsPos.delta = roundStep(m_ddsPos.delta, step);
             std::int64_t v = m_ddsPos.base + m_ddsPos.delta;
-            v = std::min(v, -half - m_freqLimitLow);
+            v = std::min(v, -lowestCentre());
             v = std::max(v, half - m_freqLimitHigh);
             m_ddsPos.value = v;
         }

@@ -335,6 +335,19 @@ void Panorama::labelText(int channel, TextGL2* text, int x, double y, int z, con
     m_labelBlocks[channel].lines.push_back(LabelText{s, x, int(y), w});
 }
 
+// The baseline of a label column at x..x+w whose first line would lie at y:
+// below the band labels that line would cover.
+double Panorama::belowBandLabels(int x, int w, double y, int lineAdvance) const
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const QRect line(x, int(y) - lineAdvance, w, lineAdvance);
+        for (const QRect& band : m_bandLabelRects)
+            if (band.intersects(line))
+                y = std::max(y, double(band.bottom() + 1 + lineAdvance));
+    }
+    return y;
+}
+
 void Panorama::renderFilterLabels(int channel)
 {
     m_labelBlocks[channel & 1] = LabelBlock();
@@ -395,8 +408,12 @@ void Panorama::renderLabelsA(bool full)
         for (const QString* l : {&freqLine, &lowLine, &highLine, &ritLine, &xitLine})
             w = std::max(w, text->getWidth(*l));
         bool left;
-        if (bShown) {
+        if (bShown)
             left = (w < xi + 5 && P < bOffset) || W < w + xi;
+        else
+            left = W < w + xi;
+        y = belowBandLabels(left ? xi - 5 - w : xi + 5, w, y, adv);
+        if (bShown) {
             if (m_rxTxSwitcherVisible) {
                 y += 5;
                 TextGL2* tag = m_texts[a.isTx ? TxTagText : RxTagText].active;
@@ -408,8 +425,6 @@ void Panorama::renderLabelsA(bool full)
                 out.tag = QRect(tx, int(y) - tagAdv, tw, tagAdv);
                 y += tagAdv;
             }
-        } else {
-            left = W < w + xi;
         }
         out.left = left;
         auto at = [&](const QString& s) { return left ? xi - 5 - text->getWidth(s) : xi + 5; };
@@ -450,6 +465,7 @@ void Panorama::renderLabelsA(bool full)
         const bool left = (bShown && e < xg && P < bOffset) || W < xi + e;
         const int tx = left ? xi - text->getWidth(s) - 5 : xg;
         const int xb = left ? xi - 120 : xg;
+        y = belowBandLabels(tx, text->getWidth(s), y, adv);
         labelText(0, text, tx, y, z, s);
         renderSmeter(0, xb, int(10 + y), -13.95f);
         out.smeterBar = QPoint(xb, int(10 + y));
@@ -576,6 +592,7 @@ void Panorama::renderLabelsB(bool full)
 
 void Panorama::renderBandList()
 {
+    m_bandLabelRects.clear();
     if (!m_ui)
         return;
     const std::int64_t S = m_currentSampleRate;
@@ -619,6 +636,8 @@ void Panorama::renderBandList()
             const int px1 = int(pixelOfFreq(end * 10 - C10));
             const int x = std::min(std::max(px0 + 3, m_scaleWidth + 3), px1 - text->getWidth(band.name));
             text->drawText(x, t, -26, band.name, false);
+            const int lh = int(text->lineHeight * k);
+            m_bandLabelRects << QRect(x, t - lh, text->getWidth(band.name), lh);
             m_gl->glPopMatrix();
         }
     }
@@ -911,6 +930,11 @@ void Panorama::renderGrid()
     m_gl->glLineWidth(1);
     const std::int64_t F0 = C - C % step;
     m_gridLabels.clear();
+    m_gridLabelRects.clear();
+    // The zoom cursor's columns in the rule (renderRule).
+    const int cursorMiddle = int(W / 2 + W * double(A) / double(span));
+    const int cursorLeft = cursorMiddle - (m_ruleHeight / 2 - 1);
+    const int cursorRight = cursorMiddle + (m_ruleHeight / 2 - 1);
     for (std::int64_t k = 0;; ++k) {
         const std::int64_t FR = F0 + k * step;
         const std::int64_t FL = F0 - k * step;
@@ -953,16 +977,20 @@ void Panorama::renderGrid()
         if (text && (right || left)) {
             pixelFrame();
             m_gl->glColor4f(1, 1, 1, 1);
-            if (right) {
-                const QString s = gridLabel(FR, std::uint32_t(step));
-                text->drawText(int(xR) - text->getWidth(s) / 2 + 1, S + th + 5, -2, s, true);
+            // A label the zoom cursor's triangle would cover is left out.
+            auto label = [&](std::int64_t f, double x) {
+                const QString s = gridLabel(f, std::uint32_t(step));
+                const QRect r(int(x) - text->getWidth(s) / 2 + 1, S + 5, text->getWidth(s), th);
+                if (m_zoomCursorTexture && r.left() <= cursorRight && cursorLeft <= r.right())
+                    return;
+                text->drawText(r.left(), S + th + 5, -2, s, true);
                 m_gridLabels << s;
-            }
-            if (left) {
-                const QString s = gridLabel(FL, std::uint32_t(step));
-                text->drawText(int(xL) - text->getWidth(s) / 2 + 1, S + th + 5, -2, s, true);
-                m_gridLabels << s;
-            }
+                m_gridLabelRects << r;
+            };
+            if (right)
+                label(FR, xR);
+            if (left)
+                label(FL, xL);
             m_gl->glDisable(GL_TEXTURE_2D);
             m_gl->glPopMatrix();
         }

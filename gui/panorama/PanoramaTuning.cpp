@@ -132,6 +132,20 @@ void Panorama::updateGrids()
 
 // ---------------------------------------------------------------- positions
 
+// The dB column covers the view's left edge: the span it hides (at zoom 1,
+// whole Hz), so that the lower limit and a VFO at it stay right of it.
+std::int64_t Panorama::dbColumnSpan() const
+{
+    if (m_viewWidth <= m_scaleWidth)
+        return 0;
+    return (m_currentSampleRate * m_scaleWidth / m_viewWidth) / 10 * 10;
+}
+
+std::int64_t Panorama::lowestCentre() const
+{
+    return m_freqLimitLow + m_currentSampleRate / 2 - dbColumnSpan();
+}
+
 void Panorama::setCenterFreq(double value, bool stopMove)
 {
     if (m_mouseMode != 0)
@@ -143,8 +157,8 @@ void Panorama::setCenterFreq(double value, bool stopMove)
     std::int64_t centre = x;
     if (x > m_freqLimitHigh - half)
         centre = (m_freqLimitHigh / 10 - m_currentSampleRate / 20) * 10;
-    else if (x < m_freqLimitLow + half)
-        centre = (m_freqLimitLow / 10 + m_currentSampleRate / 20) * 10;
+    else if (x < lowestCentre())
+        centre = (m_freqLimitLow / 10 + (half - dbColumnSpan()) / 10) * 10;
     m_ddsPos.set(-centre);
     dirty = true;
 }
@@ -203,8 +217,8 @@ void Panorama::setVfoA(double value, bool state)
     else if (x > m_freqLimitHigh)
         x = (m_freqLimitHigh / 10) * 10;
     const std::int64_t half = span / 2;
-    if (x < m_freqLimitLow + half) {
-        const std::int64_t c = m_freqLimitLow + half;
+    if (x < lowestCentre()) {
+        const std::int64_t c = lowestCentre();
         m_ddsPos.set(-c);
         m_filterA.freq.set(std::max(x - c, -half));
     } else if (x > m_freqLimitHigh - half) {

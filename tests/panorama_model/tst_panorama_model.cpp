@@ -404,7 +404,9 @@ void TestPanoramaModel::centreClamp_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<double>("centre");
     QTest::newRow("above the limit") << 170000000.0 << 159976000.0;
-    QTest::newRow("below half a span") << 1000.0 << 24000.0;
+    // The lower limit (0) stays right of the dB column: 45 of the host's
+    // 640 px hide 3375 Hz of the 48 kHz span.
+    QTest::newRow("below half a span less the dB column") << 1000.0 << 20625.0;
     QTest::newRow("inside") << 7074000.5 << 7074000.5;
     QTest::newRow("at the upper edge") << 159976000.0 << 159976000.0;
 }
@@ -1066,11 +1068,13 @@ void TestPanoramaModel::flingPinnedAtALimit_data()
     QTest::addColumn<double>("centre");
     QTest::addColumn<qint64>("kept");
     QTest::addColumn<bool>("moving");
-    // Span 48 kHz: the centre stays 24 kHz inside the limits.
+    // Span 48 kHz: the centre stays 24 kHz inside the upper limit, 24 kHz
+    // less the dB column inside the lower one.
     QTest::newRow("up to the upper limit: pinned") << 0.0 << 7100000.0 << qint64(-50000) << false
                                                   << 7076000.0 << qint64(-50000) << false;
+    // Down: the lower limit stays right of the dB column (3375 Hz at 640 px).
     QTest::newRow("down to the lower limit: pinned") << 6900000.0 << 160000000.0 << qint64(50000) << false
-                                                    << 6924000.0 << qint64(50000) << false;
+                                                    << 6920625.0 << qint64(50000) << false;
     QTest::newRow("inside: 1 kHz a tick, no decay") << 0.0 << 160000000.0 << qint64(-10000) << false
                                                    << 7030000.0 << qint64(-10000) << true;
     QTest::newRow("DDS locked: stands, speed kept") << 0.0 << 7100000.0 << qint64(-50000) << true

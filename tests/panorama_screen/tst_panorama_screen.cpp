@@ -202,6 +202,8 @@ private slots:
     void dbmTicksInColumn();
     void channelLabels_data();
     void channelLabels();
+    void labelsApart_data();
+    void labelsApart();
     void spots_data();
     void spots();
     void smeter_data();
@@ -611,6 +613,72 @@ void TestPanoramaScreen::dbmTicksInColumn()
         for (int x = sw - 10; x <= sw - 3; ++x)
             QVERIFY2(img.pixel(x, y) == background,
                      qPrintable(QStringLiteral("a tick at %1,%2 above the dB column").arg(x).arg(y)));
+    }
+}
+
+// The band labels, channel A's label column, the grid labels, the zoom
+// cursor and the dB column keep apart: a band's lower edge and a VFO at it
+// lie right of the dB column, A's lines do not cover a band label, and no
+// grid label lies under the cursor's triangle.
+void TestPanoramaScreen::labelsApart_data()
+{
+    QTest::addColumn<double>("vfo");
+    QTest::addColumn<double>("centre");
+    QTest::newRow("VFO A at the 2M band's lower edge") << 144000000.0 << 0.0;
+    QTest::newRow("VFO A below the lower limit") << 143990000.0 << 0.0;
+    QTest::newRow("VFO A 1 kHz above the lower edge") << 144001000.0 << 0.0;
+    QTest::newRow("centre on a grid line") << 0.0 << 145500000.0;
+}
+
+void TestPanoramaScreen::labelsApart()
+{
+    QFETCH(double, vfo);
+    QFETCH(double, centre);
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    ui(h)->chbRenderBands->setChecked(true);
+    p.setLimits(144000000, 146000000);
+    p.setBandList({{144000000, 146000000, QStringLiteral("2M")}});
+    p.setCenterFreq(145000000);
+    show(p);
+    if (vfo != 0.0)
+        p.setVfoA(vfo, false);
+    else
+        p.setCenterFreq(centre);
+    const QImage img = p.grabFramebuffer();
+    keep(img, QStringLiteral("labels-apart-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const int sw = p.scaleWidth();
+    const QVector<QRect> bands = p.bandLabelRects();
+    const QVector<QRect> grid = p.gridLabelRects();
+    QVERIFY(!grid.isEmpty());
+    auto where = [](const QRect& r) {
+        return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    for (const QRect& b : bands)
+        QVERIFY2(b.left() >= sw, qPrintable(QStringLiteral("band label %1 under the dB column (%2 px)").arg(where(b)).arg(sw)));
+    if (vfo == 0.0) {
+        // The cursor's triangle sits at the zoom position, here the middle.
+        QCOMPARE(p.zoomPos().value, std::int64_t(0));
+        QVERIFY2(grid.size() == p.gridLabels().size(), "one rectangle a grid label");
+        for (const QRect& g : grid)
+            QVERIFY2(!(g.left() <= viewW / 2 && viewW / 2 <= g.right()),
+                     qPrintable(QStringLiteral("grid label %1 under the zoom cursor at %2").arg(where(g)).arg(viewW / 2)));
+        return;
+    }
+    QVERIFY(bands.size() == 1);
+    const double edge = pixelOf(p, 144000000.0 * 10 - p.centerFreq() * 10, viewW);
+    QVERIFY2(edge >= sw, qPrintable(QStringLiteral("band edge at %1 under the dB column (%2 px)").arg(edge).arg(sw)));
+    const double xa = pixelOf(p, double(p.filterA().freq.value), viewW);
+    QVERIFY2(xa >= sw, qPrintable(QStringLiteral("VFO A at %1 under the dB column (%2 px)").arg(xa).arg(sw)));
+    const Panorama::LabelBlock& a = p.labelBlock(0);
+    QVERIFY(labelLine(a, QStringLiteral("A: ")));
+    for (const Panorama::LabelText& t : a.lines) {
+        const QRect r(t.x, t.y - 12, t.width, 12);
+        QVERIFY2(r.left() >= sw, qPrintable(QStringLiteral("\"%1\" %2 under the dB column").arg(t.text, where(r))));
+        for (const QRect& b : bands)
+            QVERIFY2(!r.intersects(b), qPrintable(QStringLiteral("\"%1\" %2 over the band label %3").arg(t.text, where(r), where(b))));
+        for (const QRect& g : grid)
+            QVERIFY2(!r.intersects(g), qPrintable(QStringLiteral("\"%1\" %2 over the grid label %3").arg(t.text, where(r), where(g))));
     }
 }
 
