@@ -14,6 +14,7 @@
 #include <QEasingCurve>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,6 +46,24 @@ MemoryPanel* g_panel = nullptr;
 QString frequencyText(double hz)
 {
     return TarvConverter::freqToStr(hz, true, false) + QStringLiteral(" Hz");
+}
+
+// The frequency and mode columns at least as wide as their headers and the
+// widest entry they can hold; the comment takes the rest. Computed from the
+// fonts alone (not laid out on screen), so the saved header state is the same
+// at every close whether or not the panel was ever shown.
+void widenColumns(QTableWidget* table)
+{
+    const QFontMetrics header(table->horizontalHeader()->font());
+    const QFontMetrics cells(table->font());
+    const QString widest[] = {frequencyText(1.3e9), QStringLiteral("DIGU")};
+    for (int column = 0; column < 2; ++column) {
+        const QTableWidgetItem* title = table->horizontalHeaderItem(column);
+        const int need = qMax(header.horizontalAdvance(title ? title->text() : QString()) + 24,
+                              cells.horizontalAdvance(widest[column]) + 12);
+        if (table->columnWidth(column) < need)
+            table->setColumnWidth(column, need);
+    }
 }
 
 } // namespace
@@ -133,10 +152,6 @@ void MemoryPanel::createWidgets()
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    // The frequency and the mode columns as wide as their headers and
-    // entries; the comment takes the rest.
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     grid->addWidget(m_table, 2, 0, 1, 3);
 
     m_newEntry = new QWidget(this);
@@ -267,6 +282,7 @@ void MemoryPanel::retranslate()
     m_newAddButton->setText(tr("Add"));
     m_newCancelButton->setText(tr("Cancel"));
     m_table->setHorizontalHeaderLabels({tr("Frequency"), tr("Mode"), tr("Comment")});
+    widenColumns(m_table);
     m_table->verticalHeader()->setToolTip(tr("Click on Memory Number to recall\na memory channel."));
     m_pad->retranslate();
 }
@@ -610,6 +626,8 @@ void MemoryPanel::readSettings(QSettings* settings)
     settings->endGroup();
     if (!state.isEmpty())
         m_table->horizontalHeader()->restoreState(state);
+    // A state saved with narrower columns does not cut their texts.
+    widenColumns(m_table);
 }
 
 QList<MemoryPanel::Entry> MemoryPanel::readBase(QSettings& settings)

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstdlib>
 #include <memory>
 
 #include <fcntl.h>
@@ -36,13 +37,48 @@ void countWarnings(QtMsgType type, const QMessageLogContext& context, const QStr
         g_previous(type, context, text);
 }
 
-// One channel on pseudo-terminal A with the recording key service, its
-// peer on B, and the program's end of the command bus.
+// A pseudo-terminal of the kernel's own: the channel opens its slave by
+// name, the peer holds the master. (A socat pair relays through a process
+// that blocks in its write once the non-reading peer's side is full, and
+// then stops passing the peer's further commands on.)
+class KernelPty
+{
+public:
+    KernelPty()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0) {
+            if (const char* name = ::ptsname(m_master))
+                m_slave = QString::fromLocal8Bit(name);
+        }
+    }
+    ~KernelPty()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    bool isReady() const { return m_master >= 0 && !m_slave.isEmpty(); }
+    QString slave() const { return m_slave; }
+    // The master, for the peer to own (this object no longer closes it).
+    int takeMaster()
+    {
+        const int fd = m_master;
+        m_master = -1;
+        return fd;
+    }
+
+private:
+    int m_master = -1;
+    QString m_slave;
+};
+
+// One channel on a pseudo-terminal with the recording key service, its
+// peer on the master side, and the program's end of the command bus.
 struct Rig
 {
     Rig()
     {
-        offerPorts({pty.a(), pty.b()});
+        offerPorts({pty.slave()});
         QObject::connect(&bus, &tarvCommand::sCommand, &host, &tarvCommand::setCommand);
         QObject::connect(&host, &tarvCommand::sCommand, &bus, &tarvCommand::setCommand);
         bus.setCwKeyControl(&keys);
@@ -55,10 +91,10 @@ struct Rig
     bool open()
     {
         Ui_BrevoV1Options& ui = channel->page()->ui;
-        ui.cbPortName->setCurrentIndex(Control::getIndex(ui.cbPortName, pty.a()));
+        ui.cbPortName->setCurrentIndex(Control::getIndex(ui.cbPortName, pty.slave()));
         for (int i = 0; i < 20 && !channel->catOpen(); ++i)
             ui.chbEnable->setChecked(true);
-        return channel->catOpen() && peer.open(pty.b());
+        return channel->catOpen() && peer.adopt(pty.takeMaster());
     }
     // Writes `bytes` and waits until the channel has read them all.
     bool write(const QByteArray& bytes, int ms = 60000)
@@ -83,7 +119,7 @@ struct Rig
         return trx;
     }
 
-    PtyPair pty;
+    KernelPty pty;
     tarvCommand bus{false, false};
     tarvCommand host{false, false};
     RecordingKeys keys;

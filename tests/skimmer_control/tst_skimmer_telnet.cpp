@@ -362,7 +362,8 @@ void tst_skimmer_telnet::linesCutBeforeTheLogin()
     // one piece: each line takes its own login step.
     peer.write("Hello DL1ABC\r\nCW Skimmer ready\r\nDX de SK-#: 7012.3 w1aw CW\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(seen.log.size(), 2, 60000);
-    QCOMPARE(peer.lines, (QStringList{"DL1ABC", "SKIMMER/START"}));
+    // The start command may still be on its way to the peer.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines, (QStringList{"DL1ABC", "SKIMMER/START"}), 60000);
     QCOMPARE(seen.authorized, 1);
     QCOMPARE(seen.log, (QStringList{"CW Skimmer ready", "DX de SK-#: 7012.3 w1aw CW"}));
     QCOMPARE(SpotServer::instance()->count(), 1);

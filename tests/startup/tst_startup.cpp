@@ -618,7 +618,7 @@ void tst_startup::crashBetweenSettingsAndChecksum()
     QCOMPARE(readAll(box.file("options.ini")), good);
     const QByteArray work = readAll(box.file("options.ini.back"));
     QVERIFY2(!work.contains("leftover"), work.constData());
-    QCOMPARE(work, good);
+    QVERIFY2(work == good, qPrintable(lineDifference(good, work)));
     const QByteArray digest = readAll(box.file("options.ini.back.md5"));
     QCOMPARE(digest.size(), 16);
     QCOMPARE(digest, md5sumOf(box.file("options.ini.back")));

@@ -33,7 +33,14 @@ public:
 
     bool open(const QString& name)
     {
-        m_fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        return adopt(::open(QFile::encodeName(name).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    }
+    // Takes an open non-blocking descriptor (a pseudo-terminal's master).
+    bool adopt(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
         if (m_fd < 0)
             return false;
         termios t{};
