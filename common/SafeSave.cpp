@@ -304,12 +304,33 @@ bool prepareSettings(const QString& target, const QByteArray& base, const std::f
     return true;
 }
 
+// QSettings keeps what it parsed of a file by its path and parses it again
+// only when its size or modification time (in milliseconds) differs. The
+// file system stamps with a coarse clock, so a file replaced within the same
+// tick by one of the same size would still be read as the old one in this
+// process: the replacement is then stamped a millisecond after the old file.
+static void stampAfter(const QString& replacement, const QString& target)
+{
+    struct stat old {};
+    struct stat fresh {};
+    if (::stat(nativeName(target).constData(), &old) != 0 ||
+        ::stat(nativeName(replacement).constData(), &fresh) != 0)
+        return;
+    const auto ms = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+    if (ms(fresh.st_mtim) > ms(old.st_mtim))
+        return;
+    const qint64 later = ms(old.st_mtim) + 1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, nativeName(replacement).constData(), times, 0);
+}
+
 bool writeSettings(const QString& path, const std::function<void(QSettings&)>& fill, QString* reason,
                    const QByteArray& base)
 {
     QString prepared, step, why;
     QByteArray bytes;
     if (prepareSettings(path, base, fill, &prepared, &bytes, &step, &why)) {
+        stampAfter(prepared, path);
         if (renameOver(prepared, path, &why))
             return true;
         ::unlink(nativeName(prepared).constData());
