@@ -24,6 +24,9 @@ bool process(std::vector<float>&, std::vector<float>& out, size_t, size_t)
     return true;
 }
 
+// How often the device lists are looked at while something is wrong.
+constexpr int devicePollMs = 2000;
+
 QString driverOf(const std::shared_ptr<AudioDeviceInfo>& device)
 {
     return device->name().split(QLatin1Char(':')).value(0).trimmed();
@@ -75,6 +78,7 @@ SoundOut::SoundOut()
     connect(&m_timer, &QTimer::timeout, this, &SoundOut::onTimer);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &SoundOut::retry);
+    connect(&m_devicePoll, &QTimer::timeout, this, &SoundOut::lookForDevices);
     connect(CwSync::instance(), &CwSync::cwParamChanged, this, &SoundOut::onCwParam);
     // Key changes reach the sidetone on the keying thread, with their time,
     // so it keys at the sample of the change: a queued call would wait for
@@ -259,6 +263,10 @@ void SoundOut::retry()
 {
     if (m_open || m_terminated || !m_options || !m_options->isOpen())
         return;
+    // A card plugged in again may come back under another number.
+    lookForDevices();
+    if (m_open)
+        return;
     if (openStreams()) {
         qInfo("sound: the stream on %s is open again", qUtf8Printable(m_output->name()));
         setProblem(QString());
@@ -275,6 +283,10 @@ void SoundOut::setProblem(const QString& text)
     if (text == m_problem)
         return;
     m_problem = text;
+    if (text.isEmpty() || m_terminated)
+        m_devicePoll.stop();
+    else if (!m_devicePoll.isActive())
+        m_devicePoll.start(devicePollMs);
     if (m_statusbar)
         m_statusbar->setProblem(text);
     if (m_options)
@@ -282,10 +294,22 @@ void SoundOut::setProblem(const QString& text)
     emit problemChanged(text);
 }
 
+void SoundOut::lookForDevices()
+{
+    if (m_terminated || !m_options)
+        return;
+    const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control();
+    if (!control || !control->refreshDevices())
+        return;
+    qInfo("sound: the computer's sound devices changed; their lists are read again");
+    m_options->reloadDevices();
+}
+
 void SoundOut::terminate()
 {
     m_terminated = true;
     m_retry.stop();
+    m_devicePoll.stop();
     if (!m_main || !m_open)
         return;
     m_timer.stop();

@@ -97,6 +97,9 @@ private:
     void onStreamFailed();
     void retry();
     void setProblem(const QString& text);
+    // While something is wrong: the device lists read again where the
+    // computer's devices changed, so a chosen device that appears is used.
+    void lookForDevices();
     bool processMic(std::vector<float>& in, std::vector<float>& out, size_t inChannels, size_t outChannels);
     bool processPhone(std::vector<float>& in, std::vector<float>& out, size_t inChannels, size_t outChannels);
 
@@ -124,6 +127,7 @@ private:
     QTimer m_retry;
     int m_retryMs = 0;
     QString m_problem;
+    QTimer m_devicePoll;
     // Microphone blocks from the microphone stream's thread to the
     // headphone stream's thread in split mode; neither side ever waits.
     CircularBuffer<float> m_micRing;

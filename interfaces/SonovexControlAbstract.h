@@ -29,4 +29,8 @@ public:
                                                       std::shared_ptr<AudioDeviceInfo> input,
                                                       AudioDeviceFormat& outputFormat,
                                                       std::shared_ptr<AudioDeviceInfo> output) = 0;
+    // Reads the computer's devices again when they changed since the last
+    // reading (a card plugged in, a sound server started); true when they
+    // did, and the next availableDevices() lists them. Open streams go on.
+    virtual bool refreshDevices() { return false; }
 };

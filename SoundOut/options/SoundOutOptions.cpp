@@ -16,11 +16,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -166,11 +169,7 @@ SoundOutOptions::SoundOutOptions(QWidget* parent) : QWidget(parent)
         m_outputDevices = control->availableDevices(AudioOutput);
         m_inputDevices = control->availableDevices(AudioInput);
     }
-    for (const auto& device : m_outputDevices)
-        m_ui.cbDevicesOut->addItem(device->name());
-    m_ui.cbDevicesIn->addItem(tr("Unused"));
-    for (const auto& device : m_inputDevices)
-        m_ui.cbDevicesIn->addItem(device->name());
+    fillBoxes();
 
     connect(m_ui.cbDevicesIn, qOverload<int>(&QComboBox::currentIndexChanged), this, &SoundOutOptions::onDevice);
     connect(m_ui.cbDevicesOut, qOverload<int>(&QComboBox::currentIndexChanged), this, &SoundOutOptions::onDevice);
@@ -182,6 +181,67 @@ SoundOutOptions::SoundOutOptions(QWidget* parent) : QWidget(parent)
 }
 
 SoundOutOptions::~SoundOutOptions() = default;
+
+void SoundOutOptions::fillBoxes()
+{
+    m_ui.cbDevicesOut->clear();
+    m_ui.cbDevicesIn->clear();
+    for (const auto& device : m_outputDevices)
+        m_ui.cbDevicesOut->addItem(device->name());
+    m_ui.cbDevicesIn->addItem(tr("Unused"));
+    for (const auto& device : m_inputDevices)
+        m_ui.cbDevicesIn->addItem(device->name());
+}
+
+void SoundOutOptions::reloadDevices()
+{
+    const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control();
+    if (!control)
+        return;
+    const int inIndex = m_ui.cbDevicesIn->currentIndex();
+    const QString in = m_ui.cbDevicesIn->currentText();
+    const QString out = m_ui.cbDevicesOut->currentText();
+    const std::shared_ptr<AudioDeviceInfo> usedIn = currentIn();
+    const std::shared_ptr<AudioDeviceInfo> usedOut = currentOut();
+    std::list<std::shared_ptr<AudioDeviceInfo>> outputs = control->availableDevices(AudioOutput);
+    std::list<std::shared_ptr<AudioDeviceInfo>> inputs = control->availableDevices(AudioInput);
+    // The device in use stays listed (and chosen) while it is away.
+    const auto keep = [](std::list<std::shared_ptr<AudioDeviceInfo>>& list,
+                         const std::shared_ptr<AudioDeviceInfo>& used) {
+        if (used && std::none_of(list.begin(), list.end(), [&](const auto& d) { return d->name() == used->name(); }))
+            list.push_back(used);
+    };
+    keep(outputs, usedOut);
+    keep(inputs, usedIn);
+    {
+        const QSignalBlocker blockIn(m_ui.cbDevicesIn);
+        const QSignalBlocker blockOut(m_ui.cbDevicesOut);
+        m_outputDevices = std::move(outputs);
+        m_inputDevices = std::move(inputs);
+        fillBoxes();
+        setCurrent(m_ui.cbDevicesOut, out);
+        if (inIndex > 0)
+            setCurrent(m_ui.cbDevicesIn, in);
+    }
+    // A stored choice that is there now takes the place of the stand-in
+    // (the box's signal reopens the route on it).
+    bool found = false;
+    if (!m_missingOut.isEmpty() && m_ui.cbDevicesOut->findText(m_missingOut, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
+        const QString chosen = std::exchange(m_missingOut, QString());
+        qInfo("sound: the chosen headphones %s are there now and used", qUtf8Printable(chosen));
+        setCurrent(m_ui.cbDevicesOut, chosen);
+        found = true;
+    }
+    if (!m_receiveOnly && !m_missingIn.isEmpty() &&
+        m_ui.cbDevicesIn->findText(m_missingIn, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
+        const QString chosen = std::exchange(m_missingIn, QString());
+        qInfo("sound: the chosen microphone %s is there now and used", qUtf8Printable(chosen));
+        setCurrent(m_ui.cbDevicesIn, chosen);
+        found = true;
+    }
+    if (found && m_missingOut.isEmpty() && m_missingIn.isEmpty())
+        emit missingDevice(QString());
+}
 
 std::shared_ptr<AudioDeviceInfo> SoundOutOptions::currentIn() const
 {

@@ -45,8 +45,9 @@ public:
 
 // The sound-card page of the options dialog: the route's Enable box, the
 // microphone, headphones and buffer size, both levels and what is open. It
-// also hosts the line-out options. Device lists are read once, from the
-// registered sound-device control; without one they stay empty.
+// also hosts the line-out options. Device lists are read from the
+// registered sound-device control, at the start and again by
+// reloadDevices(); without one they stay empty.
 class SoundOutOptions : public QWidget
 {
     Q_OBJECT
@@ -78,6 +79,11 @@ public:
     // said (log, missingDevice) and stays the one saved, until the user
     // picks another; the box shows what is used meanwhile.
     void restoreState(QSettings& settings);
+    // Reads the device lists again (after the control saw them change),
+    // keeping the selections; a device in use that went away stays listed.
+    // A stored choice that was missing and is there now is selected (said
+    // in the log, and missingDevice("") when none is missing any more).
+    void reloadDevices();
     // The stored choices not found at the restore; empty when found.
     QString missingOut() const { return m_missingOut; }
     QString missingIn() const { return m_missingIn; }
@@ -109,6 +115,8 @@ public slots:
 
 private:
     void updateInfo();
+    // The boxes from the device lists, without selecting.
+    void fillBoxes();
 
     Ui_SoundOutOptions m_ui;
     bool m_receiveOnly = false;

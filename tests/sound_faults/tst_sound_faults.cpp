@@ -95,6 +95,27 @@ private:
     std::atomic<qint64> m_bytes{0};
 };
 
+// Whether one of the program's JACK output ports is connected to the
+// server's playback ports (jack_lsp -c lists each port's connections
+// indented below it).
+bool programPlaysIntoSystem()
+{
+    QProcess lsp;
+    lsp.start(QStringLiteral("jack_lsp"), {QStringLiteral("-c")});
+    if (!lsp.waitForFinished(10000))
+        return false;
+    QString port;
+    for (const QString& line : QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n')) {
+        if (!line.startsWith(' ')) {
+            port = line.trimmed();
+            continue;
+        }
+        if (port.startsWith(QLatin1String("Tarvos2")) && line.trimmed().startsWith(QLatin1String("system:playback")))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestSoundFaults : public QObject
@@ -107,18 +128,22 @@ private slots:
 
 // The real program with the simulated radio, its sound-card route on a
 // device that fails: a JACK server killed and started again, a pipe whose
-// reader stops or goes away, a chosen device that is not there. Whatever the
-// device does, the failure is said, the program ends soon after its quit
-// with status 0 and its profiles written, and the choice of device stays on
-// disk.
+// reader stops or goes away, a chosen device that is not there (and comes
+// while the program runs). Whatever the device does, the failure is said,
+// the sound comes back on the chosen device once it is there again, the
+// program ends soon after its quit with status 0 and its profiles written,
+// and the choice of device stays on disk.
 void TestSoundFaults::deviceFaults_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("output");
-    QTest::newRow("JACK server killed and started again") << "jack killed" << "JACK Audio Connection Kit: system";
+    const QString jack = QStringLiteral("JACK Audio Connection Kit: system");
+    QTest::newRow("JACK server killed and started again") << "jack killed" << jack;
     QTest::newRow("pipe reader stops") << "reader stops" << "ALSA: pipe";
     QTest::newRow("pipe reader goes away and comes back") << "reader goes" << "ALSA: pipe";
     QTest::newRow("chosen device missing") << "missing" << "ALSA: hp";
+    QTest::newRow("chosen device plugged in later") << "plugged in" << "ALSA: hp";
+    QTest::newRow("JACK server started later") << "jack later" << jack;
 }
 
 void TestSoundFaults::deviceFaults()
@@ -181,13 +206,49 @@ void TestSoundFaults::deviceFaults()
     if (fault == "jack killed") {
         QVERIFY2(watch.waitFor(QStringLiteral("the program's JACK ports"), [] { return !programPorts().isEmpty(); },
                                programStepMs, 50),
-                 watch.failure());
+                 soundLines().constData());
         rig.killJack();
         QVERIFY2(watch.waitFor(QStringLiteral("the stream's failure said"),
                                [&] { return said("sound: the stream on " + output.toUtf8() + " stopped"); },
                                programStepMs),
                  watch.failure());
         QVERIFY(rig.startJack(48000, 1024));
+        // The sound comes back on the new server, through the program's own
+        // tries.
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream opened again"),
+                               [&] { return said("sound: the stream on " + output.toUtf8() + " is open again"); },
+                               programStepMs),
+                 soundLines().constData());
+        QVERIFY2(watch.waitFor(QStringLiteral("the program playing into the new server"), programPlaysIntoSystem,
+                               programStepMs, 50),
+                 watch.failure());
+    } else if (fault == "plugged in" || fault == "jack later") {
+        QVERIFY2(watch.waitFor(QStringLiteral("the missing device said"),
+                               [&] { return said("sound: the chosen headphones " + output.toUtf8() + " are not there"); },
+                               programStepMs),
+                 watch.failure());
+        if (fault == "jack later") {
+            QVERIFY(rig.startJack(48000, 1024));
+        } else {
+            // The card comes: here a device of ALSA's configuration.
+            QFile config(rig.path("asoundrc"));
+            QVERIFY(config.open(QIODevice::Append));
+            config.write(QString("pcm.hp {\n  type file\n  slave.pcm \"null\"\n  file \"%1\"\n  format \"raw\"\n}\n")
+                             .arg(rig.path("hp.raw"))
+                             .toUtf8());
+        }
+        QVERIFY2(watch.waitFor(QStringLiteral("the chosen device taken up"),
+                               [&] { return said("sound: the chosen headphones " + output.toUtf8() + " are there now"); },
+                               programStepMs),
+                 soundLines().constData());
+        if (fault == "jack later")
+            QVERIFY2(watch.waitFor(QStringLiteral("the program playing into the server"), programPlaysIntoSystem,
+                                   programStepMs, 50),
+                     watch.failure());
+        else
+            QVERIFY2(watch.waitFor(QStringLiteral("sound on the new device"),
+                                   [&] { return rig.fileSize(rig.path("hp.raw")) > 100000; }, programStepMs),
+                     soundLines().constData());
     } else if (fault == "reader stops" || fault == "reader goes") {
         QVERIFY2(watch.waitFor(QStringLiteral("sound in the pipe"), [&] { return reader.bytes() > 1000000; },
                                programStepMs),

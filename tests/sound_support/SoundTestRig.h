@@ -17,13 +17,14 @@
 //   "pipe"        plays into pipe.fifo (a named pipe once the test makes
 //                 one: its reader then paces the device, or blocks it)
 // startJack() runs a JACK dummy server (paced) under a server name of this
-// process, which PortAudio lists as "JACK Audio Connection Kit: system".
+// process, which the sound-device plug-in lists as "JACK Audio Connection
+// Kit: system".
 class SoundTestRig
 {
 public:
-    // The rig of a process that uses PortAudio itself: made before the first
-    // PortAudio call, it is destroyed after PortAudio has ended at exit, so
-    // its JACK server is still there when PortAudio leaves it.
+    // The rig of a process that uses the sound plug-in itself: made before
+    // the first device query, it is destroyed after PortAudio has ended at
+    // exit, so its JACK server outlives every stream of the process.
     static SoundTestRig& forThisProcess();
 
     SoundTestRig() = default;

@@ -2,6 +2,7 @@
 
 #include "AudioDevice.h"
 #include "AudioDeviceInfoAF.h"
+#include "AudioDiscover.h"
 #include "AudioFactory.h"
 
 using AudioFramework::AudioDeviceInfoAF;
@@ -29,4 +30,9 @@ std::shared_ptr<AudioDeviceAbstract> SonovexControl::make(AudioDeviceFormat& inp
 {
     return AudioFactory::instance().make(inputFormat, AudioDeviceInfoAF::from(input), outputFormat,
                                          AudioDeviceInfoAF::from(output));
+}
+
+bool SonovexControl::refreshDevices()
+{
+    return AudioFramework::AudioDiscover::instance().refresh();
 }

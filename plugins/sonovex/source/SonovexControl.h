@@ -10,8 +10,8 @@ class SonovexControl : public SonovexControlAbstract
 public:
     explicit SonovexControl(QObject* parent = nullptr);
 
-    // Every device of that direction, in PortAudio's order; empty for a mode
-    // other than input or output.
+    // Every device of that direction, PortAudio's in its order and then the
+    // JACK server's; empty for a mode other than input or output.
     std::list<std::shared_ptr<AudioDeviceInfo>> availableDevices(AudioMode mode) override;
     // PortAudio's default device of that direction, or the empty description;
     // never null.
@@ -21,4 +21,5 @@ public:
     std::shared_ptr<AudioDeviceAbstract> make(AudioDeviceFormat& inputFormat, std::shared_ptr<AudioDeviceInfo> input,
                                               AudioDeviceFormat& outputFormat,
                                               std::shared_ptr<AudioDeviceInfo> output) override;
+    bool refreshDevices() override;
 };

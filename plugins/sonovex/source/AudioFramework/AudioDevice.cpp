@@ -3,6 +3,8 @@
 #include "AudioDeviceInfoAF.h"
 #include "AudioDiscover.h"
 #include "CwCoreAbstract.h"
+#include "Handover.h"
+#include "JackStream.h"
 #include "Pa.h"
 
 #include <QtDebug>
@@ -10,41 +12,10 @@
 #include <portaudio.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace AudioFramework {
-
-// What a caller that waits a bounded time shares with the thread doing the
-// work: whether the work is done, and whether the caller stopped waiting.
-struct Handover
-{
-    std::mutex mutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-    bool abandoned = false;
-
-    // True when done within `ms`; else marks the work abandoned (under the
-    // lock, so the worker sees one or the other).
-    bool waitFor(int ms)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!doneChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; }))
-            abandoned = true;
-        return done;
-    }
-    // Marks the work done; true when the caller had stopped waiting.
-    bool finish()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        doneChanged.notify_all();
-        return abandoned;
-    }
-};
 
 namespace {
 
@@ -59,25 +30,39 @@ float linear(double dB)
     return static_cast<float>(std::pow(10.0, dB / 20.0));
 }
 
-PaStreamParameters parameters(const AudioDeviceInfoAF& info, int channels, bool input)
+PaStreamParameters parameters(int index, int channels, double latency)
 {
     PaStreamParameters p{};
-    p.device = info.deviceIndex();
+    p.device = index;
     p.channelCount = channels;
     p.sampleFormat = paFloat32;
-    p.suggestedLatency = input ? info.deviceInfo()->defaultLowInputLatency : info.deviceInfo()->defaultLowOutputLatency;
+    p.suggestedLatency = latency;
     p.hostApiSpecificStreamInfo = nullptr;
     return p;
 }
 
 bool hasInput(const AudioDeviceInfoAF& info)
 {
-    return info.mode() == AudioInput && info.deviceInfo();
+    return info.mode() == AudioInput && info.isDevice();
 }
 
 bool hasOutput(const AudioDeviceInfoAF& info)
 {
-    return info.mode() == AudioOutput && info.deviceInfo();
+    return info.mode() == AudioOutput && info.isDevice();
+}
+
+// The PortAudio parameters of a side in use, null for a side not in use;
+// false when its device is not in PortAudio's current reading.
+bool portAudioSide(const AudioDeviceInfoAF& info, bool used, int channels, std::shared_ptr<PaStreamParameters>* p)
+{
+    p->reset();
+    if (!used)
+        return true;
+    const int index = AudioDiscover::instance().portAudioIndex(info);
+    if (index < 0)
+        return false;
+    *p = std::make_shared<PaStreamParameters>(parameters(index, channels, info.lowLatency()));
+    return true;
 }
 
 // Stops (drains, or aborts when `abort`) and closes a stream; PortAudio's
@@ -92,32 +77,24 @@ void stopAndClose(PaStream* stream, bool abort)
         qDebug() << closeName << Pa_GetErrorText(error);
 }
 
-bool onJack(const std::shared_ptr<AudioDeviceInfoAF>& info)
-{
-    return info && info->hostApiInfo() && info->hostApiInfo()->type == paJACK;
-}
-
 QString streamName(const std::shared_ptr<AudioDeviceInfoAF>& input, const std::shared_ptr<AudioDeviceInfoAF>& output)
 {
-    if (output && output->deviceInfo())
+    if (output && output->isDevice())
         return output->name();
-    if (input && input->deviceInfo())
+    if (input && input->isDevice())
         return input->name();
     return QStringLiteral("no device");
 }
 
-// The streams left as they were (their server went away): never touched
-// again, and PortAudio stays up with them for the rest of the process.
-std::mutex leftMutex;
-std::vector<std::shared_ptr<void>>* leftStreams = nullptr;
-
-void leaveAsItIs(std::shared_ptr<Pa> pa, std::shared_ptr<AudioDiscover> discover)
+// Whether a pair of sides in use is on JACK, and whether it mixes JACK
+// with another host (which no stream can join).
+void hosts(const AudioDeviceInfoAF& in, bool inUsed, const AudioDeviceInfoAF& out, bool outUsed, bool* jack,
+           bool* mixed)
 {
-    std::lock_guard<std::mutex> lock(leftMutex);
-    if (!leftStreams)
-        leftStreams = new std::vector<std::shared_ptr<void>>; // kept to the end of the process
-    leftStreams->push_back(std::move(pa));
-    leftStreams->push_back(std::move(discover));
+    const bool inJack = inUsed && in.onJack();
+    const bool outJack = outUsed && out.onJack();
+    *jack = inJack || outJack;
+    *mixed = (inUsed && outUsed && inJack != outJack);
 }
 
 } // namespace
@@ -169,57 +146,96 @@ bool AudioDevice::open(audio_callback callback)
     for (std::shared_ptr<Handover>* pending : {&m_pendingOpen, &m_pendingClose}) {
         if (!*pending)
             continue;
-        {
-            std::lock_guard<std::mutex> lock((*pending)->mutex);
-            if (!(*pending)->done)
-                return false;
-        }
+        if (!(*pending)->isDone())
+            return false;
         pending->reset();
     }
     m_inputFormat.channels = std::min<quint64>(m_inputFormat.channels, 2);
     m_outputFormat.channels = std::min<quint64>(m_outputFormat.channels, 2);
 
-    std::unique_ptr<PaStreamParameters> in;
-    std::unique_ptr<PaStreamParameters> out;
-    if (hasInput(*m_input))
-        in = std::make_unique<PaStreamParameters>(parameters(*m_input, static_cast<int>(m_inputFormat.channels), true));
-    if (hasOutput(*m_output))
-        out = std::make_unique<PaStreamParameters>(
-            parameters(*m_output, static_cast<int>(m_outputFormat.channels), false));
-
-    quint64 rate = m_outputFormat.sampleRate;
-    if (!out && in)
-        rate = m_inputFormat.sampleRate;
-    const unsigned long frames = static_cast<unsigned long>(m_inputFormat.framesPerBuffer);
-
     // PortAudio stays up while this stream may run.
     if (!m_discover)
         m_discover = AudioDiscover::shared();
+    m_pa = std::make_shared<Pa>(std::move(callback), hasInput(*m_input) ? m_inputFormat.channels : 0,
+                                hasOutput(*m_output) ? m_outputFormat.channels : 0, m_cwCore);
+    m_pa->setInputGain(m_inputGain);
+    m_pa->setOutputGain(m_outputGain);
+    if (!startStream()) {
+        m_pa.reset();
+        return false;
+    }
+    if (m_cwCore) {
+        m_cwCore->setBufferSize(static_cast<size_t>(m_inputFormat.framesPerBuffer));
+        m_cwCore->open();
+    }
+    m_paused = false;
+    m_resumeFailed = false;
+    m_open = true;
+    return true;
+}
 
-    auto pa = std::make_unique<Pa>(std::move(callback), in ? m_inputFormat.channels : 0,
-                                   out ? m_outputFormat.channels : 0, m_cwCore);
-    pa->setInputGain(m_inputGain);
-    pa->setOutputGain(m_outputGain);
+bool AudioDevice::startStream()
+{
+    const bool useIn = hasInput(*m_input);
+    const bool useOut = hasOutput(*m_output);
+    bool jack = false;
+    bool mixed = false;
+    hosts(*m_input, useIn, *m_output, useOut, &jack, &mixed);
+    if (mixed) {
+        qDebug() << openName << "one stream cannot join a JACK device and one of another host";
+        return false;
+    }
+    const int inChannels = static_cast<int>(m_inputFormat.channels);
+    const int outChannels = static_cast<int>(m_outputFormat.channels);
+    std::shared_ptr<PaStreamParameters> in;
+    std::shared_ptr<PaStreamParameters> out;
+    if (!jack && (!portAudioSide(*m_input, useIn, inChannels, &in) ||
+                  !portAudioSide(*m_output, useOut, outChannels, &out))) {
+        qDebug() << openName << streamName(m_input, m_output) << "is not there now";
+        return false;
+    }
+    quint64 rate = m_outputFormat.sampleRate;
+    if (!useOut && useIn)
+        rate = m_inputFormat.sampleRate;
+    const unsigned long frames = static_cast<unsigned long>(m_inputFormat.framesPerBuffer);
+    const double sampleRate = static_cast<double>(static_cast<int>(rate));
 
     // A device may block in its open (a file device on a pipe nobody
-    // reads): the open runs on a thread of its own and is waited for a
-    // bounded time. An open that ends after it closes its stream again.
-    const std::shared_ptr<Pa> shared(std::move(pa));
-    const std::shared_ptr<Handover> pending = std::make_shared<Handover>();
+    // reads, a sound server that hangs): the open runs on a thread of its
+    // own and is waited for a bounded time. An open that ends after it
+    // closes its stream again.
     struct Result
     {
         PaStream* stream = nullptr;
-        PaError error = paNoError;
+        std::shared_ptr<JackStream> jack;
+        QString error;
         bool started = false;
     };
+    const std::shared_ptr<Handover> pending = std::make_shared<Handover>();
     const std::shared_ptr<Result> result = std::make_shared<Result>();
-    const double sampleRate = static_cast<double>(static_cast<int>(rate));
-    std::shared_ptr<PaStreamParameters> inCopy = in ? std::make_shared<PaStreamParameters>(*in) : nullptr;
-    std::shared_ptr<PaStreamParameters> outCopy = out ? std::make_shared<PaStreamParameters>(*out) : nullptr;
-    std::thread([pending, result, shared, inCopy, outCopy, sampleRate, frames, discover = m_discover] {
+    const QString inClient = m_input->record().deviceName;
+    const QString outClient = m_output->record().deviceName;
+    if (!jack)
+        ++AudioDiscover::callsUnderWay();
+    std::thread([pending, result, work = m_pa, in, out, sampleRate, frames, jack, inClient, outClient,
+                 inChannels = useIn ? inChannels : 0, outChannels = useOut ? outChannels : 0,
+                 discover = m_discover] {
+        if (jack) {
+            QString error;
+            std::unique_ptr<JackStream> stream = JackStream::open(inClient, inChannels, outClient, outChannels,
+                                                                  int(sampleRate), frames, work.get(), &error);
+            result->started = stream != nullptr;
+            result->error = error;
+            result->jack = std::move(stream);
+            // Abandoned: nobody reads the result, and the stream closes
+            // here, before its work goes.
+            if (pending->finish())
+                result->jack.reset();
+            return;
+        }
         PaStream* stream = nullptr;
-        PaError error = Pa_OpenStream(&stream, inCopy.get(), outCopy.get(), sampleRate, frames, paNoFlag,
-                                      &Pa::PaStreamCallback, shared.get());
+        PaError error =
+            Pa_OpenStream(&stream, in.get(), out.get(), sampleRate, frames, paNoFlag, &Pa::PaStreamCallback, work.get());
         bool started = false;
         if (error == paNoError) {
             error = Pa_StartStream(stream);
@@ -228,10 +244,11 @@ bool AudioDevice::open(audio_callback callback)
                 Pa_CloseStream(stream);
         }
         result->stream = started ? stream : nullptr;
-        result->error = error;
+        result->error = QString::fromUtf8(Pa_GetErrorText(error));
         result->started = started;
         if (pending->finish() && started)
             stopAndClose(stream, true);
+        --AudioDiscover::callsUnderWay();
         (void)discover;
     }).detach();
     const QString name = streamName(m_input, m_output);
@@ -243,20 +260,44 @@ bool AudioDevice::open(audio_callback callback)
         return false;
     }
     if (!result->started) {
-        qDebug() << openName << Pa_GetErrorText(result->error);
+        qDebug() << openName << name << result->error;
         return false;
     }
-    PaStream* stream = result->stream;
-    if (m_cwCore) {
-        m_cwCore->setBufferSize(static_cast<size_t>(m_inputFormat.framesPerBuffer));
-        m_cwCore->open();
-    }
-    m_stream = stream;
-    m_inputParameters = std::move(in);
-    m_outputParameters = std::move(out);
-    m_pa = shared;
-    m_open = true;
+    m_stream = result->stream;
+    m_jack = result->jack;
+    if (m_stream)
+        m_discover->attach(this);
     return true;
+}
+
+bool AudioDevice::stopStream(void* handle, std::shared_ptr<JackStream> jack, bool abort, int boundMs)
+{
+    PaStream* stream = static_cast<PaStream*>(handle);
+    if (!stream && !jack)
+        return true;
+    // The stop and close run on a thread of their own: a device that blocks
+    // (or a server that hangs) holds that thread, not the caller. The
+    // thread keeps the block work and PortAudio alive until it ends.
+    const std::shared_ptr<Handover> handover = std::make_shared<Handover>();
+    if (stream)
+        ++AudioDiscover::callsUnderWay();
+    std::thread([handover, stream, jack, abort, work = m_pa, discover = m_discover]() mutable {
+        if (stream) {
+            stopAndClose(stream, abort);
+            --AudioDiscover::callsUnderWay();
+        }
+        // The client goes before the work its blocks run on.
+        jack.reset();
+        work.reset();
+        handover->finish();
+        (void)discover;
+    }).detach();
+    if (handover->waitFor(boundMs))
+        return true;
+    qWarning("sound stream on %s: its close did not end within %d ms; the stream is left to end on its own",
+             qUtf8Printable(streamName(m_input, m_output)), boundMs);
+    m_pendingClose = handover;
+    return false;
 }
 
 void AudioDevice::close()
@@ -265,48 +306,55 @@ void AudioDevice::close()
         return;
     if (m_cwCore)
         m_cwCore->close();
-    const bool failed = hasFailed();
-    const QString name = streamName(m_input, m_output);
-    const std::shared_ptr<Pa> pa = std::move(m_pa);
-    PaStream* stream = static_cast<PaStream*>(m_stream);
-    m_stream = nullptr;
-    m_inputParameters.reset();
-    m_outputParameters.reset();
-    m_open = false;
-
-    if (failed && (onJack(m_output) || onJack(m_input))) {
-        // The JACK server went away: PortAudio's stop would wait ten minutes
-        // for a cycle that never comes and then end the process.
-        qWarning("sound stream on %s: left as it is, its JACK server went away", qUtf8Printable(name));
-        leaveAsItIs(pa, m_discover);
-        return;
-    }
-    // The stop and close run on a thread of their own: a device that blocks
-    // (or a server that hangs) holds that thread, not the caller. The
-    // thread keeps the block work and PortAudio alive until it ends.
-    const std::shared_ptr<Handover> handover = std::make_shared<Handover>();
-    std::thread([handover, stream, failed, pa, discover = m_discover] {
-        stopAndClose(stream, failed);
-        handover->finish();
-        (void)pa;
-        (void)discover;
-    }).detach();
     // A stream that failed is aborted, which ends at once where the device
     // lets it: the caller (the GUI thread, as the failure is noticed) is
     // held only briefly.
-    const int boundMs = failed ? failedCloseBoundMs : closeBoundMs;
-    if (!handover->waitFor(boundMs)) {
-        qWarning("sound stream on %s: its close did not end within %d ms; the stream is left to end on its own",
-                 qUtf8Printable(name), boundMs);
-        m_pendingClose = handover;
+    const bool failed = hasFailed();
+    void* stream = m_stream;
+    m_stream = nullptr;
+    const std::shared_ptr<JackStream> jack = std::move(m_jack);
+    m_open = false;
+    m_paused = false;
+    m_resumeFailed = false;
+    if (m_discover)
+        m_discover->detach(this);
+    const bool closed = stopStream(stream, jack, failed, failed ? failedCloseBoundMs : closeBoundMs);
+    const std::shared_ptr<Pa> pa = std::move(m_pa);
+    if (!closed || (!stream && !jack))
         return;
-    }
     // The stream's run in one line, for telling a slow block from a sound
     // system that did not call us in time.
     const Pa::Timing t = pa->timing();
     qInfo("sound stream closed: %llu blocks, %llu missed by the sound system, longest block %.2f ms, "
           "longest pause %.2f ms",
           t.blocks, t.missed, double(t.longestBlockUs) / 1000.0, double(t.longestPauseUs) / 1000.0);
+}
+
+bool AudioDevice::pauseForReading()
+{
+    if (!m_open || m_paused || !m_stream)
+        return true;
+    void* stream = m_stream;
+    m_stream = nullptr;
+    m_paused = true;
+    m_discover->detach(this);
+    if (stopStream(stream, nullptr, false, closeBoundMs))
+        return true;
+    m_resumeFailed = true;
+    return false;
+}
+
+void AudioDevice::resumeAfterReading()
+{
+    if (!m_open || !m_paused || m_resumeFailed)
+        return;
+    if (startStream()) {
+        m_paused = false;
+        return;
+    }
+    m_resumeFailed = true;
+    qWarning("sound stream on %s: it did not open again after the device list was read again",
+             qUtf8Printable(streamName(m_input, m_output)));
 }
 
 bool AudioDevice::isOpen() const
@@ -318,8 +366,14 @@ bool AudioDevice::hasFailed() const
 {
     if (!m_open || !m_pa)
         return false;
-    if (Pa_IsStreamActive(static_cast<PaStream*>(m_stream)) != 1)
+    if (m_paused)
+        return m_resumeFailed;
+    if (m_jack) {
+        if (m_jack->isDown())
+            return true;
+    } else if (Pa_IsStreamActive(static_cast<PaStream*>(m_stream)) != 1) {
         return true;
+    }
     return m_pa->sinceLastBlockNs() > stallNs;
 }
 
@@ -337,28 +391,61 @@ void AudioDevice::setOutputGain(double gain)
         m_pa->setOutputGain(m_outputGain);
 }
 
+namespace {
+
+// The rate a JACK pair runs at (its server's), 0 when the pair cannot run:
+// its sides on two hosts, or more channels than ports.
+int jackRate(const AudioDeviceInfoAF& in, bool useIn, int inChannels, const AudioDeviceInfoAF& out, bool useOut,
+             int outChannels)
+{
+    bool jack = false;
+    bool mixed = false;
+    hosts(in, useIn, out, useOut, &jack, &mixed);
+    if (!jack || mixed)
+        return 0;
+    if ((useIn && inChannels > in.maxChannels()) || (useOut && outChannels > out.maxChannels()))
+        return 0;
+    const int rate = useOut ? out.defaultSampleRate() : in.defaultSampleRate();
+    if (useIn && useOut && in.defaultSampleRate() != out.defaultSampleRate())
+        return 0;
+    return rate;
+}
+
+bool onJack(const AudioDeviceInfoAF& in, bool useIn, const AudioDeviceInfoAF& out, bool useOut)
+{
+    return (useIn && in.onJack()) || (useOut && out.onJack());
+}
+
+} // namespace
+
 bool AudioDevice::isFormatSupported(AudioDeviceFormat& inputFormat, std::shared_ptr<AudioDeviceInfo> input,
                                     AudioDeviceFormat& outputFormat, std::shared_ptr<AudioDeviceInfo> output)
 {
     const std::shared_ptr<AudioDeviceInfoAF> inInfo = AudioDeviceInfoAF::from(input);
     const std::shared_ptr<AudioDeviceInfoAF> outInfo = AudioDeviceInfoAF::from(output);
-    std::unique_ptr<PaStreamParameters> in;
-    std::unique_ptr<PaStreamParameters> out;
-    if (hasInput(*inInfo))
-        in = std::make_unique<PaStreamParameters>(parameters(*inInfo, static_cast<int>(inputFormat.channels), true));
-    if (hasOutput(*outInfo))
-        out = std::make_unique<PaStreamParameters>(
-            parameters(*outInfo, static_cast<int>(outputFormat.channels), false));
-    if (in && out && inputFormat.sampleRate != outputFormat.sampleRate) {
+    const bool useIn = hasInput(*inInfo);
+    const bool useOut = hasOutput(*outInfo);
+    if (useIn && useOut && inputFormat.sampleRate != outputFormat.sampleRate) {
         qWarning() << probeName << " input and output sampling rates must be the same";
         return false;
     }
-    double rate = 0;
-    if (in)
-        rate = static_cast<int>(inputFormat.sampleRate);
-    else if (out)
-        rate = static_cast<int>(outputFormat.sampleRate);
-    const PaError result = Pa_IsFormatSupported(in.get(), out.get(), rate);
+    const int inChannels = static_cast<int>(inputFormat.channels);
+    const int outChannels = static_cast<int>(outputFormat.channels);
+    const int rate = static_cast<int>(useIn ? inputFormat.sampleRate : outputFormat.sampleRate);
+    if (onJack(*inInfo, useIn, *outInfo, useOut)) {
+        if (jackRate(*inInfo, useIn, inChannels, *outInfo, useOut, outChannels) != rate) {
+            qWarning() << probeName << "not a format the JACK server runs";
+            return false;
+        }
+        return true;
+    }
+    std::shared_ptr<PaStreamParameters> in;
+    std::shared_ptr<PaStreamParameters> out;
+    if (!portAudioSide(*inInfo, useIn, inChannels, &in) || !portAudioSide(*outInfo, useOut, outChannels, &out)) {
+        qWarning() << probeName << "the device is not there now";
+        return false;
+    }
+    const PaError result = Pa_IsFormatSupported(in.get(), out.get(), (in || out) ? rate : 0);
     if (result != paFormatIsSupported) {
         qWarning() << probeName << Pa_GetErrorText(result);
         return false;
@@ -373,14 +460,20 @@ std::vector<int> AudioDevice::supportedSampleRates(std::shared_ptr<AudioDeviceIn
                                                 32000, 44100, 48000, 88200, 96000, 192000};
     const std::shared_ptr<AudioDeviceInfoAF> inInfo = AudioDeviceInfoAF::from(input);
     const std::shared_ptr<AudioDeviceInfoAF> outInfo = AudioDeviceInfoAF::from(output);
-    std::unique_ptr<PaStreamParameters> in;
-    std::unique_ptr<PaStreamParameters> out;
-    if (hasInput(*inInfo))
-        in = std::make_unique<PaStreamParameters>(parameters(*inInfo, inInfo->deviceInfo()->maxInputChannels, true));
-    if (hasOutput(*outInfo))
-        out = std::make_unique<PaStreamParameters>(
-            parameters(*outInfo, outInfo->deviceInfo()->maxOutputChannels, false));
+    const bool useIn = hasInput(*inInfo);
+    const bool useOut = hasOutput(*outInfo);
     std::vector<int> rates;
+    if (onJack(*inInfo, useIn, *outInfo, useOut)) {
+        const int rate = jackRate(*inInfo, useIn, inInfo->maxChannels(), *outInfo, useOut, outInfo->maxChannels());
+        if (std::find(candidates.begin(), candidates.end(), rate) != candidates.end())
+            rates.push_back(rate);
+        return rates;
+    }
+    std::shared_ptr<PaStreamParameters> in;
+    std::shared_ptr<PaStreamParameters> out;
+    if (!portAudioSide(*inInfo, useIn, inInfo->maxChannels(), &in) ||
+        !portAudioSide(*outInfo, useOut, outInfo->maxChannels(), &out) || (!in && !out))
+        return rates;
     for (int rate : candidates) {
         if (Pa_IsFormatSupported(in.get(), out.get(), rate) == paFormatIsSupported)
             rates.push_back(rate);

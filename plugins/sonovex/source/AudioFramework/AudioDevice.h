@@ -5,19 +5,20 @@
 #include <atomic>
 #include <memory>
 
-struct PaStreamParameters;
-
 namespace AudioFramework {
 
 class AudioDeviceInfoAF;
 class AudioDiscover;
+class JackStream;
 class Pa;
 struct Handover;
 
-// One PortAudio stream of interleaved 32-bit floats on an input device, an
-// output device or both. Not a QObject; owned through std::shared_ptr. All
-// calls come from one thread (the route's); the blocks run on PortAudio's
-// callback thread and meet the caller only through atomics (gains, levels).
+// One stream of interleaved 32-bit floats on an input device, an output
+// device or both: a PortAudio stream, or a JACK client of its own for JACK
+// devices (one stream cannot join the two). Not a QObject; owned through
+// std::shared_ptr. All calls come from one thread (the route's); the
+// blocks run on the sound system's thread and meet the caller only through
+// atomics (gains, levels).
 class AudioDevice : public AudioDeviceAbstract
 {
 public:
@@ -41,14 +42,22 @@ public:
     // object goes on past its bound, false at once.
     bool open(audio_callback callback) override;
     // Returns once the last block has finished, or after closeBoundMs
-    // (failedCloseBoundMs for a stream that failed) with a warning: the stream is then left to its close on a thread of its own
-    // (a device that blocks, a sound server that went away). A stream that
-    // has failed is aborted rather than drained, and one on a JACK server
-    // that went away is left as it is (PortAudio would wait ten minutes for
-    // it and then end the process).
+    // (failedCloseBoundMs for a stream that failed) with a warning: the
+    // stream is then left to its close on a thread of its own (a device
+    // that blocks, a sound server that hangs). A stream that has failed is
+    // aborted rather than drained.
     void close() override;
     bool isOpen() const override;
+    // The stream ended on its own (its JACK server went away, PortAudio
+    // stopped it), made no block for stallNs, or did not open again after
+    // the device list was read again.
     bool hasFailed() const override;
+    // While PortAudio reads its devices again (AudioDiscover::refresh): the
+    // PortAudio stream is closed, keeping its work, and opened again on the
+    // same devices, found by name. False when the close did not end within
+    // its bound (the stream then counts as failed).
+    bool pauseForReading();
+    void resumeAfterReading();
     static constexpr int openBoundMs = 3000;
     static constexpr int closeBoundMs = 3000;
     // The close of a stream that failed.
@@ -81,10 +90,18 @@ private:
     std::shared_ptr<AudioDeviceInfoAF> m_input;
     AudioDeviceFormat m_outputFormat;
     std::shared_ptr<AudioDeviceInfoAF> m_output;
+    // Opens a stream of the current devices and formats on m_pa's work.
+    bool startStream();
+    // Stops and closes a stream on a thread of its own, waiting at most
+    // `boundMs`; false (and m_pendingClose set) past it.
+    bool stopStream(void* stream, std::shared_ptr<JackStream> jack, bool abort, int boundMs);
+
     std::atomic<bool> m_open{false};
-    std::unique_ptr<PaStreamParameters> m_inputParameters;
-    std::unique_ptr<PaStreamParameters> m_outputParameters;
     void* m_stream = nullptr; // PaStream
+    std::shared_ptr<JackStream> m_jack;
+    // Paused for a new reading of the devices, and whether it came back.
+    bool m_paused = false;
+    bool m_resumeFailed = false;
     std::shared_ptr<Pa> m_pa;
     // An open, and a close, still going on after its bound (shared with its
     // thread); null when none is.

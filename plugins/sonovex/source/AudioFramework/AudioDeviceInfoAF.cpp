@@ -1,25 +1,19 @@
 #include "AudioDeviceInfoAF.h"
 
-#include <portaudio.h>
-
 namespace AudioFramework {
 
-AudioDeviceInfoAF::AudioDeviceInfoAF(int mode, int hostApi, int device, const PaHostApiInfo* hostInfo,
-                                     const PaDeviceInfo* deviceInfo, std::shared_ptr<AudioDiscover> discover)
+AudioDeviceInfoAF::AudioDeviceInfoAF(int mode, Record record, std::shared_ptr<AudioDiscover> discover)
     : m_mode(mode)
-    , m_hostApi(hostApi)
-    , m_device(device)
-    , m_hostInfo(hostInfo)
-    , m_deviceInfo(deviceInfo)
+    , m_record(std::move(record))
     , m_discover(std::move(discover))
 {
 }
 
 QString AudioDeviceInfoAF::name() const
 {
-    if (!m_deviceInfo || !m_hostInfo)
+    if (m_record.host == Host::None)
         return QString();
-    return QString::fromUtf8(m_hostInfo->name) + QStringLiteral(": ") + QString::fromUtf8(m_deviceInfo->name);
+    return m_record.hostName + QStringLiteral(": ") + m_record.deviceName;
 }
 
 AudioMode AudioDeviceInfoAF::mode() const
@@ -29,20 +23,25 @@ AudioMode AudioDeviceInfoAF::mode() const
 
 int AudioDeviceInfoAF::maxChannels() const
 {
-    if (!m_deviceInfo)
+    if (m_record.host == Host::None)
         return -1;
     if (m_mode == AudioOutput)
-        return m_deviceInfo->maxOutputChannels;
+        return m_record.maxOutputChannels;
     if (m_mode == AudioInput)
-        return m_deviceInfo->maxInputChannels;
+        return m_record.maxInputChannels;
     return -1;
 }
 
 int AudioDeviceInfoAF::defaultSampleRate() const
 {
-    if (!m_deviceInfo)
+    if (m_record.host == Host::None)
         return -1;
-    return static_cast<int>(m_deviceInfo->defaultSampleRate);
+    return m_record.defaultSampleRate;
+}
+
+double AudioDeviceInfoAF::lowLatency() const
+{
+    return m_mode == AudioInput ? m_record.lowInputLatency : m_record.lowOutputLatency;
 }
 
 std::shared_ptr<AudioDeviceInfoAF> AudioDeviceInfoAF::from(const std::shared_ptr<AudioDeviceInfo>& info)

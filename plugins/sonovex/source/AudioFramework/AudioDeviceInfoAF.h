@@ -4,36 +4,53 @@
 
 #include <memory>
 
-struct PaDeviceInfo;
-struct PaHostApiInfo;
-
 namespace AudioFramework {
 
 class AudioDiscover;
 
-// One PortAudio device in one direction. The empty description (mode,
-// host API and device index -1, no records) stands for no device. The
-// records belong to PortAudio; a description keeps the discovery object,
-// and with it PortAudio, alive, so they stay valid while it exists.
+// One device in one direction: a PortAudio device or a JACK client. The
+// empty description (no host, mode -1) stands for no device. A description
+// holds what it was read with, so it stays valid when the device list is
+// read again; a PortAudio device is found in a newer reading by its host
+// and device names (AudioDiscover::portAudioIndex). A description keeps the
+// discovery object, and with it PortAudio, alive.
 class AudioDeviceInfoAF : public AudioDeviceInfo
 {
 public:
-    AudioDeviceInfoAF() = default;
-    AudioDeviceInfoAF(int mode, int hostApi, int device, const PaHostApiInfo* hostInfo, const PaDeviceInfo* deviceInfo,
-                      std::shared_ptr<AudioDiscover> discover);
+    enum class Host { None, PortAudio, Jack };
+    struct Record
+    {
+        Host host = Host::None;
+        QString hostName;
+        QString deviceName;
+        int maxInputChannels = 0;
+        int maxOutputChannels = 0;
+        int defaultSampleRate = -1;
+        double lowInputLatency = 0.0;
+        double lowOutputLatency = 0.0;
+        // PortAudio's index in the reading `generation`; -1 for JACK.
+        int index = -1;
+        int generation = -1;
+    };
 
-    // "<host API>: <device>", empty without records.
+    AudioDeviceInfoAF() = default;
+    AudioDeviceInfoAF(int mode, Record record, std::shared_ptr<AudioDiscover> discover);
+
+    // "<host>: <device>", empty for no device.
     QString name() const override;
     AudioMode mode() const override;
-    // -1 without a device record or for a mode other than input or output.
+    // -1 for no device or a mode other than input or output.
     int maxChannels() const override;
-    // -1 without a device record; else the record's rate, truncated.
+    // -1 for no device; else the device's rate, truncated.
     int defaultSampleRate() const override;
 
-    int hostApiIndex() const { return m_hostApi; }
-    int deviceIndex() const { return m_device; }
-    const PaDeviceInfo* deviceInfo() const { return m_deviceInfo; }
-    const PaHostApiInfo* hostApiInfo() const { return m_hostInfo; }
+    // A device that has channels in its mode.
+    bool isDevice() const { return m_record.host != Host::None && maxChannels() > 0; }
+    bool onJack() const { return m_record.host == Host::Jack; }
+    bool onPortAudio() const { return m_record.host == Host::PortAudio; }
+    const Record& record() const { return m_record; }
+    // The latency PortAudio suggests for an interactive stream in its mode.
+    double lowLatency() const;
 
     // `info` as this type, or a new empty description for null or a
     // description of another type.
@@ -41,10 +58,7 @@ public:
 
 private:
     int m_mode = -1;
-    int m_hostApi = -1;
-    int m_device = -1;
-    const PaHostApiInfo* m_hostInfo = nullptr;
-    const PaDeviceInfo* m_deviceInfo = nullptr;
+    Record m_record;
     std::shared_ptr<AudioDiscover> m_discover;
 };
 

@@ -31,7 +31,7 @@ std::shared_ptr<AudioDevice> AudioFactory::make(AudioDeviceFormat& inputFormat, 
 
 bool AudioFactory::discover()
 {
-    return AudioDiscover::instance().reinit();
+    return AudioDiscover::instance().refresh();
 }
 
 } // namespace AudioFramework

@@ -21,7 +21,7 @@ public:
     // A new closed stream on copies of the formats and descriptions.
     std::shared_ptr<AudioDevice> make(AudioDeviceFormat& inputFormat, std::shared_ptr<AudioDeviceInfoAF> input,
                                       AudioDeviceFormat& outputFormat, std::shared_ptr<AudioDeviceInfoAF> output);
-    // Re-initialises PortAudio (AudioDiscover::reinit); unused by the program.
+    // Reads the devices again where they changed (AudioDiscover::refresh).
     bool discover();
 };
 

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
+
+namespace AudioFramework {
+
+class Pa;
+
+// The JACK server as a host of devices: each of its clients that has audio
+// ports is one device, its output ports the device's capture channels and
+// its input ports the device's playback channels. The program's own
+// clients are not offered. Each stream is a client of its own, so a server
+// that goes away and comes back takes nothing of the program with it: the
+// next stream simply connects to the new server.
+namespace Jack {
+
+// The host's name in device names ("<host>: <client>").
+extern const char* const hostName;
+// The name of the clients the streams open (the server numbers copies).
+extern const char* const clientName;
+
+struct Device
+{
+    QString client;
+    int captureChannels = 0;
+    int playbackChannels = 0;
+    int sampleRate = 0;
+};
+
+// The server's devices now, in the order of their first port. Waits at most
+// `boundMs` for the server (one that hangs leaves the look-up on a thread of
+// its own, and the last list read is given meanwhile); `answered` says
+// whether a server took part. Empty without a server.
+std::vector<Device> devices(int boundMs, bool* answered = nullptr);
+
+// libjack's messages go to the plug-in's debug log rather than the
+// terminal; set once.
+void routeMessages();
+
+} // namespace Jack
+
+// One stream on the JACK server: a client with a port per channel
+// ("in_1", "out_1", ...), connected in order to the ports of the chosen
+// device's client. The blocks have the asked frames per buffer, as with
+// PortAudio: cut from each period where the period is a multiple of it,
+// else gathered across periods, the output then a block late.
+class JackStream
+{
+public:
+    ~JackStream();
+    JackStream(const JackStream&) = delete;
+    JackStream& operator=(const JackStream&) = delete;
+
+    // Null with `error` set when no server answers, it runs at another rate,
+    // the device is not there or has fewer ports than channels asked.
+    static std::unique_ptr<JackStream> open(const QString& inputClient, int inputChannels, const QString& outputClient,
+                                            int outputChannels, int sampleRate, unsigned long framesPerBuffer,
+                                            Pa* work, QString* error);
+    // The server went away or shut the client out.
+    bool isDown() const { return m_down.load(); }
+
+private:
+    JackStream() = default;
+    static int process(std::uint32_t frames, void* self);
+    static void shutdown(int code, const char* reason, void* self);
+    static int xrun(void* self);
+    void runBlock(const float* input, float* output);
+
+    jack_client_t* m_client = nullptr;
+    std::vector<jack_port_t*> m_in;
+    std::vector<jack_port_t*> m_out;
+    std::vector<const float*> m_inBuffers;
+    std::vector<float*> m_outBuffers;
+    std::vector<float> m_inBlock;
+    std::vector<float> m_outBlock;
+    unsigned long m_frames = 0;
+    // Frames of the block being gathered across periods.
+    unsigned long m_gathered = 0;
+    Pa* m_work = nullptr;
+    std::atomic<bool> m_down{false};
+    std::atomic<bool> m_xrun{false};
+};
+
+} // namespace AudioFramework
