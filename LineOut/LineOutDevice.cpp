@@ -80,6 +80,9 @@ void LineOutDevice::close()
 {
     if (!m_open.load() || !m_stream)
         return;
+    m_retry.stop();
+    m_streamDown = false;
+    setProblem(QString());
     m_levelTimer.stop();
     m_stream->close();
     m_open.store(false);
@@ -99,6 +102,36 @@ void LineOutDevice::setCwCore(std::shared_ptr<CwCoreAbstract> core)
 
 void LineOutDevice::onSingalLevel()
 {
-    if (m_stream)
-        emit signalLevel(m_stream->outputLevel());
+    if (!m_stream || m_streamDown)
+        return;
+    const QString name = m_device ? m_device->name() : QString();
+    if (m_open.load() && m_retry.check(*m_stream, name)) {
+        m_streamDown = true;
+        m_stream->close();
+        setProblem(StreamRetry::stoppedText(name));
+        emit signalLevel(-100.0f);
+        return;
+    }
+    emit signalLevel(m_stream->outputLevel());
+}
+
+bool LineOutDevice::reopenStream()
+{
+    if (!m_open.load() || !m_stream) {
+        m_retry.stop();
+        return false;
+    }
+    if (!m_streamDown)
+        return true;
+    if (!m_stream->open(m_callback))
+        return false;
+    m_streamDown = false;
+    setProblem(QString());
+    return true;
+}
+
+void LineOutDevice::setProblem(const QString& text)
+{
+    if (m_combo && m_page)
+        m_combo->setToolTip(text);
 }

@@ -2,6 +2,7 @@
 
 #include "AudioDeviceFormat.h"
 #include "LineOutDeviceAbstract.h"
+#include "StreamRetry.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -17,7 +18,9 @@ class QWidget;
 // The sound-card sink of a line-out channel: plays the channel's audio on
 // the output device chosen in the page's "cbDevicesOut", through a stream of
 // the registered sound-device plug-in (48000 Hz, stereo, 1024 frames). The
-// device list is read once, at construction. The thread is never started.
+// device list is read once, at construction. A stream that stops on its own
+// (its device went away) is said in the device box's tool tip and opened
+// again on a back-off while the sink stays open. The thread is never started.
 class LineOutDevice : public LineOutDeviceAbstract
 {
     Q_OBJECT
@@ -44,7 +47,12 @@ public slots:
     void onSingalLevel();
 
 private:
+    bool reopenStream();
+    void setProblem(const QString& text);
+
     std::atomic<bool> m_open{false};
+    // Open, but its stream failed and is closed until a try works.
+    bool m_streamDown = false;
     AudioDeviceFormat m_format;
     std::shared_ptr<AudioDeviceInfo> m_device;
     std::shared_ptr<AudioDeviceAbstract> m_stream;
@@ -53,4 +61,5 @@ private:
     QPointer<QObject> m_page; // the combo lives while it does
     std::list<std::shared_ptr<AudioDeviceInfo>> m_devices;
     QTimer m_levelTimer;
+    StreamRetry m_retry{QStringLiteral("line out"), [this] { return reopenStream(); }};
 };

@@ -76,8 +76,6 @@ SoundOut::SoundOut()
     connect(this, &SoundOut::opened, m_options, &SoundOutOptions::onOpen);
     connect(this, &SoundOut::closed, m_options, &SoundOutOptions::onClose);
     connect(&m_timer, &QTimer::timeout, this, &SoundOut::onTimer);
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, &SoundOut::retry);
     connect(&m_devicePoll, &QTimer::timeout, this, &SoundOut::lookForDevices);
     connect(CwSync::instance(), &CwSync::cwParamChanged, this, &SoundOut::onCwParam);
     // Key changes reach the sidetone on the keying thread, with their time,
@@ -133,7 +131,6 @@ void SoundOut::open()
     if (m_open || m_terminated || !m_options)
         return;
     m_retry.stop();
-    m_retryMs = 0;
     if (!openStreams()) {
         // Nothing to open on, or it did not open: the Enable box says so.
         m_options->close();
@@ -218,10 +215,9 @@ void SoundOut::markOpen()
 void SoundOut::close()
 {
     // A closed route tries nothing again.
-    if (m_retryMs > 0)
+    if (m_retry.isActive())
         setProblem(QString());
     m_retry.stop();
-    m_retryMs = 0;
     if (!m_main || !m_open)
         return;
     closeStreams(true);
@@ -248,34 +244,29 @@ void SoundOut::closeStreams(bool enableFollows)
 
 void SoundOut::onStreamFailed()
 {
-    const QString name = m_output ? m_output->name() : QString();
-    qWarning("sound: the stream on %s stopped (the device went away or blocks); trying to open it again",
-             qUtf8Printable(name));
-    setProblem(tr("The sound on %1 stopped; trying to open it again").arg(name));
+    setProblem(StreamRetry::stoppedText(m_output ? m_output->name() : QString()));
     // The route stays enabled (the user's wish, and what is saved): only
     // its streams are closed until they open again.
     closeStreams(false);
-    m_retryMs = 1000;
-    m_retry.start(m_retryMs);
 }
 
-void SoundOut::retry()
+bool SoundOut::reopen()
 {
-    if (m_open || m_terminated || !m_options || !m_options->isOpen())
-        return;
+    if (m_open)
+        return true;
+    if (m_terminated || !m_options || !m_options->isOpen()) {
+        m_retry.stop();
+        return false;
+    }
     // A card plugged in again may come back under another number.
     lookForDevices();
     if (m_open)
-        return;
-    if (openStreams()) {
-        qInfo("sound: the stream on %s is open again", qUtf8Printable(m_output->name()));
-        setProblem(QString());
-        m_retryMs = 0;
-        markOpen();
-        return;
-    }
-    m_retryMs = std::min(m_retryMs * 2, 30000);
-    m_retry.start(m_retryMs);
+        return true;
+    if (!openStreams())
+        return false;
+    setProblem(QString());
+    markOpen();
+    return true;
 }
 
 void SoundOut::setProblem(const QString& text)
@@ -403,7 +394,8 @@ void SoundOut::onTimer()
 {
     if (!m_main || !m_mic || !m_options)
         return;
-    if (m_open && (m_main->hasFailed() || (m_mode == 1 && m_mic->hasFailed()))) {
+    const QString device = m_output ? m_output->name() : QString();
+    if (m_open && (m_retry.check(*m_main, device) || (m_mode == 1 && m_retry.check(*m_mic, device)))) {
         onStreamFailed();
         return;
     }

@@ -4,6 +4,7 @@
 #include "CircularBuffer.h"
 #include "CwParam.h"
 #include "SoundOutAbstract.h"
+#include "StreamRetry.h"
 #include "options/SoundOutOptions.h"
 #include "options/SoundOutStatusbar.h"
 
@@ -92,10 +93,10 @@ private:
     // `enableFollows`: enableChanged(false) is emitted (a close the user or
     // the program asked for), not for a stream that failed.
     void closeStreams(bool enableFollows);
-    // A stream that stopped on its own: closed, told, and opened again on
-    // a back-off until it works.
+    // A stream that stopped on its own: closed and told; m_retry opens it
+    // again on a back-off until it works.
     void onStreamFailed();
-    void retry();
+    bool reopen();
     void setProblem(const QString& text);
     // While something is wrong: the device lists read again where the
     // computer's devices changed, so a chosen device that appears is used.
@@ -122,10 +123,7 @@ private:
     // Read by the headphone thread in split mode; set only while closed.
     size_t m_micChannels = 0;
     QTimer m_timer;
-    // The next try to open a stream that failed; the back-off doubles from
-    // 1 s to 30 s.
-    QTimer m_retry;
-    int m_retryMs = 0;
+    StreamRetry m_retry{QStringLiteral("sound"), [this] { return reopen(); }};
     QString m_problem;
     QTimer m_devicePoll;
     // Microphone blocks from the microphone stream's thread to the

@@ -124,6 +124,9 @@ void VacChannel::close()
 {
     if (!m_device || !m_open)
         return;
+    m_retry.stop();
+    m_streamDown = false;
+    m_options->showProblem(QString());
     m_timer.stop();
     m_device->close();
     m_open = false;
@@ -153,8 +156,41 @@ void VacChannel::onTimer()
 {
     if (!m_device)
         return;
+    if (m_open && !m_streamDown && m_retry.check(*m_device, deviceName())) {
+        m_streamDown = true;
+        m_timer.stop();
+        m_device->close();
+        m_options->showProblem(StreamRetry::stoppedText(deviceName()));
+        emit m_options->txSignalLevel(-100.0f);
+        emit m_options->rxSignalLevel(-100.0f);
+        return;
+    }
     emit m_options->txSignalLevel(m_device->inputLevel());
     emit m_options->rxSignalLevel(m_device->outputLevel());
+}
+
+QString VacChannel::deviceName() const
+{
+    if (m_rx)
+        return m_rx->name();
+    return m_tx ? m_tx->name() : QString();
+}
+
+bool VacChannel::reopenStream()
+{
+    if (!m_open || !m_device) {
+        m_retry.stop();
+        return false;
+    }
+    if (!m_streamDown)
+        return true;
+    if (!m_device->open(m_callback))
+        return false;
+    m_streamDown = false;
+    m_timer.start(30);
+    m_options->showProblem(QString());
+    m_options->onOpen();
+    return true;
 }
 
 void VacChannel::onDevice()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioDeviceAbstract.h"
+#include "StreamRetry.h"
 #include "VacAbstract.h"
 #include "options/VacChannelOptions.h"
 
@@ -16,8 +17,10 @@ class QWidget;
 // stream of the sound-device plug-in, with the rate, buffer and gains of its
 // page. The Enable box of the page always shows whether it is open. Without a
 // registered sound-device control the channel has no stream and does
-// nothing. GUI thread only; the blocks run on the stream's own thread with
-// its own copy of the callback.
+// nothing. A stream that stops on its own (its device went away) is said on
+// the page and opened again on a back-off while the channel stays enabled.
+// GUI thread only; the blocks run on the stream's own thread with its own
+// copy of the callback.
 class VacChannel : public VacAbstract
 {
     Q_OBJECT
@@ -44,7 +47,13 @@ public slots:
     void onTxgain(int dB);
 
 private:
+    // The name of the device the stream plays into (or records from).
+    QString deviceName() const;
+    bool reopenStream();
+
     bool m_open = false;
+    // Enabled, but its stream failed and is closed until a try works.
+    bool m_streamDown = false;
     bool m_receiveOnly = false;
     QPointer<VacChannelOptions> m_options;
     QWidget* pMainWindow = nullptr;
@@ -55,4 +64,5 @@ private:
     std::shared_ptr<AudioDeviceAbstract> m_device;
     AudioDeviceAbstract::audio_callback m_callback;
     QTimer m_timer;
+    StreamRetry m_retry{QStringLiteral("VAC"), [this] { return reopenStream(); }};
 };

@@ -84,6 +84,8 @@ private slots:
     void capture();
     void openFailsCleanly();
     void probes();
+    void readingAgain();
+    void jackServerRestarted();
 
 private:
     SoundTestRig& m_rig = SoundTestRig::forThisProcess();
@@ -314,6 +316,89 @@ void TestSonovexPlugin::probes()
     QCOMPARE(device->supportedSampleRates(nullptr, jackOut), std::vector<int>{48000});
     QCOMPARE(device->supportedSampleRates(jackIn, nullptr), std::vector<int>{48000});
     QVERIFY(device->supportedSampleRates(nullptr, nullptr).empty());
+}
+
+// A new reading of the devices while a stream plays: the stream pauses and
+// goes on, a device added to ALSA's configuration is listed, a description
+// read before still opens, and a reading with nothing changed does nothing.
+void TestSonovexPlugin::readingAgain()
+{
+    const std::shared_ptr<AudioDeviceInfo> before = find(m_control, AudioOutput, "ALSA: headphones");
+    QVERIFY(before);
+    QVERIFY(!find(m_control, AudioOutput, "ALSA: hp"));
+    QVERIFY(!m_control.refreshDevices());
+
+    AudioDeviceFormat f = format(48000, 2, 256);
+    std::shared_ptr<AudioDeviceAbstract> playing = m_control.make(f, nullptr, f, before);
+    ToneSource tone;
+    QVERIFY(playing->open(tone.callback()));
+    QTRY_VERIFY(tone.blocks.load() > 10);
+
+    QFile config(m_rig.path("asoundrc"));
+    QVERIFY(config.open(QIODevice::Append));
+    config.write(QStringLiteral("pcm.hp {\n  type file\n  slave.pcm \"null\"\n  file \"%1\"\n  format \"raw\"\n}\n")
+                     .arg(m_rig.path("hp.raw"))
+                     .toUtf8());
+    config.close();
+    QVERIFY(m_control.refreshDevices());
+    QVERIFY(find(m_control, AudioOutput, "ALSA: hp"));
+    QVERIFY(!m_control.refreshDevices());
+
+    // The paused stream plays on.
+    QVERIFY(playing->isOpen());
+    QVERIFY(!playing->hasFailed());
+    const int blocks = tone.blocks.load();
+    QTRY_VERIFY(tone.blocks.load() > blocks + 10);
+    QVERIFY(!playing->hasFailed());
+    playing->close();
+
+    // The description of the reading before finds its device in this one.
+    std::shared_ptr<AudioDeviceAbstract> again = m_control.make(f, nullptr, f, before);
+    ToneSource second;
+    QVERIFY(again->open(second.callback()));
+    QTRY_VERIFY(second.blocks.load() > 10);
+    again->close();
+    const qint64 played = m_rig.fileSize(m_rig.headphonesFile());
+    std::shared_ptr<AudioDeviceAbstract> onNew = m_control.make(f, nullptr, f, find(m_control, AudioOutput, "ALSA: hp"));
+    QVERIFY(onNew->open(second.callback()));
+    QTRY_VERIFY(m_rig.fileSize(m_rig.path("hp.raw")) > 100000);
+    onNew->close();
+    QVERIFY(m_rig.fileSize(m_rig.headphonesFile()) >= played);
+}
+
+// A JACK server that dies under a stream: the stream says it failed, its
+// close is not held up, and once a server is back a stream of the same
+// description plays on it.
+void TestSonovexPlugin::jackServerRestarted()
+{
+    const std::shared_ptr<AudioDeviceInfo> jack = find(m_control, AudioOutput, "JACK Audio Connection Kit: system");
+    QVERIFY(jack);
+    AudioDeviceFormat f = format(48000, 2, 256);
+    std::shared_ptr<AudioDeviceAbstract> stream = m_control.make(f, nullptr, f, jack);
+    ToneSource tone;
+    QVERIFY(stream->open(tone.callback()));
+    QTRY_VERIFY(tone.blocks.load() > 10);
+    QVERIFY(!stream->hasFailed());
+
+    m_rig.killJack();
+    QTRY_VERIFY_WITH_TIMEOUT(stream->hasFailed(), 30000);
+    QElapsedTimer closing;
+    closing.start();
+    stream->close();
+    // Its bound is a quarter of a second; this only catches a hang.
+    QVERIFY2(closing.elapsed() < 20000, qPrintable(QString::number(closing.elapsed())));
+    QVERIFY(!stream->isOpen());
+
+    // No server: the open fails at once.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no JACK server answers"));
+    QVERIFY(!stream->open(tone.callback()));
+
+    QVERIFY(m_rig.startJack(48000));
+    QVERIFY(stream->open(tone.callback()));
+    const int blocks = tone.blocks.load();
+    QTRY_VERIFY_WITH_TIMEOUT(tone.blocks.load() > blocks + 10, 30000);
+    QVERIFY(!stream->hasFailed());
+    stream->close();
 }
 
 QTEST_GUILESS_MAIN(TestSonovexPlugin)

@@ -167,10 +167,16 @@ void TestSoundFaults::deviceFaults()
 
     SoundTestRig rig;
     QVERIFY(rig.prepare());
+    // The rig's file devices are unpaced: the fallback of a missing device
+    // would write hundreds of megabytes a second for as long as a row
+    // waits, so its files lead nowhere.
+    for (const char* file : {"headphones.raw", "default.raw"})
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), rig.path(QString::fromLatin1(file))));
     if (fault == "jack killed")
         QVERIFY(rig.startJack(48000, 1024));
     PipeReader reader;
-    if (output == "ALSA: pipe") {
+    // The device plugged in later plays into the pipe, paced by its reader.
+    if (output == "ALSA: pipe" || fault == "plugged in") {
         QVERIFY(::mkfifo(QFile::encodeName(rig.path("pipe.fifo")).constData(), 0600) == 0);
         QVERIFY(reader.start(rig.path("pipe.fifo")));
     }
@@ -234,7 +240,7 @@ void TestSoundFaults::deviceFaults()
             QFile config(rig.path("asoundrc"));
             QVERIFY(config.open(QIODevice::Append));
             config.write(QString("pcm.hp {\n  type file\n  slave.pcm \"null\"\n  file \"%1\"\n  format \"raw\"\n}\n")
-                             .arg(rig.path("hp.raw"))
+                             .arg(rig.path("pipe.fifo"))
                              .toUtf8());
         }
         QVERIFY2(watch.waitFor(QStringLiteral("the chosen device taken up"),
@@ -246,8 +252,8 @@ void TestSoundFaults::deviceFaults()
                                    programStepMs, 50),
                      watch.failure());
         else
-            QVERIFY2(watch.waitFor(QStringLiteral("sound on the new device"),
-                                   [&] { return rig.fileSize(rig.path("hp.raw")) > 100000; }, programStepMs),
+            QVERIFY2(watch.waitFor(QStringLiteral("sound on the new device"), [&] { return reader.bytes() > 100000; },
+                                   programStepMs),
                      soundLines().constData());
     } else if (fault == "reader stops" || fault == "reader goes") {
         QVERIFY2(watch.waitFor(QStringLiteral("sound in the pipe"), [&] { return reader.bytes() > 1000000; },

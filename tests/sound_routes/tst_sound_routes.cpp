@@ -2,6 +2,7 @@
 #include "SonovexManager.h"
 #include "SoundOut.h"
 #include "SoundTestRig.h"
+#include "LineOutDevice.h"
 #include "VacChannel.h"
 #include "VacManager.h"
 #include "VacMessage.h"
@@ -133,6 +134,7 @@ private slots:
     void cableFailureTellsOnce();
     void failedStreamToldAndReopened_data();
     void failedStreamToldAndReopened();
+    void jackRestartReopensEveryStream();
 #endif
 
 private:
@@ -395,6 +397,67 @@ void TestSoundRoutes::cableFailureTellsOnce()
     QCOMPARE(parent, &m_mainWindow);
     QCOMPARE(opened.count(), 0);
     QCOMPARE(changes.count(), 0);
+}
+
+// The JACK server killed under the headphones, a cable channel and a
+// line-out sink, then started again: each says its stream stopped where the
+// user looks (the status bar, the cable's page, the line-out device's tool
+// tip), stays enabled, and plays again on the new server by itself.
+void TestSoundRoutes::jackRestartReopensEveryStream()
+{
+    SoundOut* route = SoundOut::instance();
+    SoundOutOptions* page = route->options();
+    QVERIFY(select(page->ui().cbDevicesIn, QStringLiteral("Unused")));
+    QVERIFY(select(page->ui().cbDevicesOut, jack));
+    Probe phones;
+    route->setCallback(phones.callback());
+    page->open();
+    QVERIFY(route->isOpen());
+
+    auto channel = std::static_pointer_cast<VacChannel>(VacManager::instance()->channel(0));
+    VacChannelOptions* cablePage = channel->options();
+    QVERIFY(select(cablePage->ui().cbDevicesRx, jack));
+    QVERIFY(select(cablePage->ui().cbDevicesTx, QStringLiteral("Unused")));
+    QVERIFY(select(cablePage->ui().cbSampleRate, QStringLiteral("48 kHz")));
+    Probe cable;
+    channel->setCallback(cable.callback());
+    cablePage->open();
+    QVERIFY(channel->isOpen());
+
+    QWidget lineOutPage;
+    auto* lineOutBox = new QComboBox(&lineOutPage);
+    lineOutBox->setObjectName(QStringLiteral("cbDevicesOut"));
+    LineOutDevice lineOut(&lineOutPage, nullptr);
+    QVERIFY(select(lineOutBox, jack));
+    Probe line;
+    QVERIFY(lineOut.open(line.callback()));
+
+    const auto allPlay = [&] {
+        const int a = phones.blocks, b = cable.blocks, c = line.blocks;
+        return QTest::qWaitFor([&] { return phones.blocks > a + 10 && cable.blocks > b + 10 && line.blocks > c + 10; },
+                               30000);
+    };
+    QVERIFY(allPlay());
+
+    m_rig.killJack();
+    const auto stopped = [](const QString& text) { return text.contains(QStringLiteral("stopped")); };
+    QTRY_VERIFY_WITH_TIMEOUT(stopped(route->problem()) && stopped(cablePage->ui().lbInfo->text()) &&
+                                 stopped(lineOutBox->toolTip()),
+                             30000);
+    QVERIFY(route->statusBarWidget()->headphone()->toolTip().contains(jack));
+    QVERIFY(page->ui().chbEnable->isChecked());
+    QVERIFY(cablePage->ui().chbEnable->isChecked());
+    QVERIFY(channel->isOpen());
+    QVERIFY(lineOut.isOpen());
+
+    QVERIFY(m_rig.startJack(48000));
+    QTRY_VERIFY_WITH_TIMEOUT(route->isOpen() && route->problem().isEmpty() &&
+                                 !stopped(cablePage->ui().lbInfo->text()) && lineOutBox->toolTip().isEmpty(),
+                             90000);
+    QVERIFY(allPlay());
+    lineOut.close();
+    channel->close();
+    route->close();
 }
 
 #endif

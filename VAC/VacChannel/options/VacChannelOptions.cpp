@@ -372,8 +372,23 @@ void VacChannelOptions::onDevice(int)
     emit deviceChanged();
 }
 
+void VacChannelOptions::showProblem(const QString& text)
+{
+    m_problem = text;
+    if (!text.isEmpty()) {
+        m_ui.lbStatusRx->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/open_failure.png")));
+        m_ui.lbStatusTx->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/open_failure.png")));
+    }
+    updateInfo();
+}
+
 void VacChannelOptions::updateInfo()
 {
+    if (!m_problem.isEmpty()) {
+        m_ui.lbInfo->setText(QStringLiteral("<span style=\" color:#e0a040;\">") + m_problem.toHtmlEscaped() +
+                             QStringLiteral("</span>"));
+        return;
+    }
     if (m_infoParts.isEmpty()) {
         m_ui.lbInfo->setText(QString());
         return;

@@ -90,6 +90,9 @@ public:
     Ui_VacChannelOptions& ui() { return m_ui; }
     RenderArea* rxLevelBar() const { return m_rxLevel; }
     RenderArea* txLevelBar() const { return m_txLevel; }
+    // What is wrong with the channel's stream, in the information box with
+    // both status icons off; empty: the box shows what is open again.
+    void showProblem(const QString& text);
 
 signals:
     void rxSignalLevel(float dB);
@@ -98,6 +101,7 @@ signals:
     void vacEnableChanged(bool enable);
     void rxGainChanged(int dB);
     void txGainChanged(int dB);
+
 
 public slots:
     void setVacEnable(bool state);
@@ -112,6 +116,7 @@ private:
     Ui_VacChannelOptions m_ui;
     uint m_bufferSamples = 256;
     QStringList m_infoParts;
+    QString m_problem;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_outputDevices;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_inputDevices;
     RenderArea* m_rxLevel = nullptr;

@@ -264,7 +264,7 @@ bool AudioDevice::startStream()
         return false;
     }
     m_stream = result->stream;
-    m_jack = result->jack;
+    m_jack = std::move(result->jack);
     if (m_stream)
         m_discover->attach(this);
     return true;
@@ -281,7 +281,9 @@ bool AudioDevice::stopStream(void* handle, std::shared_ptr<JackStream> jack, boo
     const std::shared_ptr<Handover> handover = std::make_shared<Handover>();
     if (stream)
         ++AudioDiscover::callsUnderWay();
-    std::thread([handover, stream, jack, abort, work = m_pa, discover = m_discover]() mutable {
+    // The thread holds the only reference to the JACK stream, so that its
+    // client closes there, before the work its blocks run on goes.
+    std::thread([handover, stream, jack = std::move(jack), abort, work = m_pa, discover = m_discover]() mutable {
         if (stream) {
             stopAndClose(stream, abort);
             --AudioDiscover::callsUnderWay();
@@ -312,15 +314,15 @@ void AudioDevice::close()
     const bool failed = hasFailed();
     void* stream = m_stream;
     m_stream = nullptr;
-    const std::shared_ptr<JackStream> jack = std::move(m_jack);
+    const bool hadStream = stream || m_jack;
     m_open = false;
     m_paused = false;
     m_resumeFailed = false;
     if (m_discover)
         m_discover->detach(this);
-    const bool closed = stopStream(stream, jack, failed, failed ? failedCloseBoundMs : closeBoundMs);
+    const bool closed = stopStream(stream, std::move(m_jack), failed, failed ? failedCloseBoundMs : closeBoundMs);
     const std::shared_ptr<Pa> pa = std::move(m_pa);
-    if (!closed || (!stream && !jack))
+    if (!closed || !hadStream)
         return;
     // The stream's run in one line, for telling a slow block from a sound
     // system that did not call us in time.
