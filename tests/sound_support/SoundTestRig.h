@@ -7,7 +7,7 @@
 #include <vector>
 
 // The audio world of one sound test process. prepare() must run before the
-// first PortAudio call (the device list is read once): it writes an ALSA
+// first PortAudio call (which reads ALSA's configuration): it writes an ALSA
 // configuration into a temporary folder and points ALSA_CONFIG_PATH and HOME
 // at it. Its devices are ALSA "file" devices on a "null" slave (unpaced: a
 // second plays minutes of audio, so streams are stopped quickly):
