@@ -184,8 +184,6 @@ SoundOutOptions::~SoundOutOptions() = default;
 
 void SoundOutOptions::fillBoxes()
 {
-    m_ui.cbDevicesOut->clear();
-    m_ui.cbDevicesIn->clear();
     for (const auto& device : m_outputDevices)
         m_ui.cbDevicesOut->addItem(device->name());
     m_ui.cbDevicesIn->addItem(tr("Unused"));
@@ -218,6 +216,8 @@ void SoundOutOptions::reloadDevices()
         const QSignalBlocker blockOut(m_ui.cbDevicesOut);
         m_outputDevices = std::move(outputs);
         m_inputDevices = std::move(inputs);
+        m_ui.cbDevicesOut->clear();
+        m_ui.cbDevicesIn->clear();
         fillBoxes();
         setCurrent(m_ui.cbDevicesOut, out);
         if (inIndex > 0)

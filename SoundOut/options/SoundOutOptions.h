@@ -115,7 +115,7 @@ public slots:
 
 private:
     void updateInfo();
-    // The boxes from the device lists, without selecting.
+    // Adds the device lists' items to the (empty) boxes, without selecting.
     void fillBoxes();
 
     Ui_SoundOutOptions m_ui;
