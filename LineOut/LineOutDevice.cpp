@@ -104,11 +104,11 @@ void LineOutDevice::onSingalLevel()
 {
     if (!m_stream || m_streamDown)
         return;
-    const QString name = m_device ? m_device->name() : QString();
+    const auto name = [this] { return m_device ? m_device->name() : QString(); };
     if (m_open.load() && m_retry.check(*m_stream, name)) {
         m_streamDown = true;
         m_stream->close();
-        setProblem(StreamRetry::stoppedText(name));
+        setProblem(StreamRetry::stoppedText(name()));
         emit signalLevel(-100.0f);
         return;
     }

@@ -394,7 +394,7 @@ void SoundOut::onTimer()
 {
     if (!m_main || !m_mic || !m_options)
         return;
-    const QString device = m_output ? m_output->name() : QString();
+    const auto device = [this] { return m_output ? m_output->name() : QString(); };
     if (m_open && (m_retry.check(*m_main, device) || (m_mode == 1 && m_retry.check(*m_mic, device)))) {
         onStreamFailed();
         return;

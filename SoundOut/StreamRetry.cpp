@@ -1,7 +1,5 @@
 #include "StreamRetry.h"
 
-#include "AudioDeviceAbstract.h"
-
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -15,16 +13,13 @@ StreamRetry::StreamRetry(QString what, std::function<bool()> reopen, QObject* pa
     connect(&m_timer, &QTimer::timeout, this, &StreamRetry::tryOpen);
 }
 
-bool StreamRetry::check(const AudioDeviceAbstract& stream, const QString& device)
+void StreamRetry::begin(const QString& device)
 {
-    if (isActive() || !stream.hasFailed())
-        return false;
     m_device = device;
     qWarning("%s: the stream on %s stopped (the device went away or blocks); trying to open it again",
              qUtf8Printable(m_what), qUtf8Printable(device));
     m_delayMs = firstDelayMs;
     m_timer.start(m_delayMs);
-    return true;
 }
 
 void StreamRetry::stop()

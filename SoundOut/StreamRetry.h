@@ -1,12 +1,12 @@
 #pragma once
 
+#include "AudioDeviceAbstract.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
-
-class AudioDeviceAbstract;
 
 // The watch over one sound stream that may fail on its own (a device
 // unplugged, a sound server that went away or blocks): check() notices
@@ -23,8 +23,16 @@ public:
     StreamRetry(QString what, std::function<bool()> reopen, QObject* parent = nullptr);
 
     // True once `stream` has failed: the failure is logged and the tries
-    // begin. `device` names the device in the log.
-    bool check(const AudioDeviceAbstract& stream, const QString& device);
+    // begin. `device()` names the device in the log; it is asked only then,
+    // as the check runs on the owners' level timers.
+    template <typename Name>
+    bool check(const AudioDeviceAbstract& stream, Name&& device)
+    {
+        if (isActive() || !stream.hasFailed())
+            return false;
+        begin(device());
+        return true;
+    }
     // No more tries (the stream was closed on purpose, or opened anew).
     void stop();
     // Between a failure and the try that works.
@@ -36,6 +44,7 @@ public:
     static constexpr int longestDelayMs = 30000;
 
 private:
+    void begin(const QString& device);
     void tryOpen();
 
     QString m_what;

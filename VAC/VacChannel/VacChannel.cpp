@@ -156,7 +156,7 @@ void VacChannel::onTimer()
 {
     if (!m_device)
         return;
-    if (m_open && !m_streamDown && m_retry.check(*m_device, deviceName())) {
+    if (m_open && !m_streamDown && m_retry.check(*m_device, [this] { return deviceName(); })) {
         m_streamDown = true;
         m_timer.stop();
         m_device->close();
