@@ -153,7 +153,17 @@ JackStream::~JackStream()
 {
     if (!m_client)
         return;
-    // Both fail at once, harmlessly, on a server that went away.
+    if (m_down) {
+        // The server went away: libjack's own thread may still be on its way
+        // out of the shutdown, and a close now would cancel it there (which
+        // ends the process). The dead client is left to libjack; it holds no
+        // more than its memory.
+        static std::mutex leftMutex;
+        static std::vector<jack_client_t*>* left = new std::vector<jack_client_t*>; // kept to the end
+        std::lock_guard<std::mutex> lock(leftMutex);
+        left->push_back(m_client);
+        return;
+    }
     jack_deactivate(m_client);
     jack_client_close(m_client);
 }
@@ -279,11 +289,11 @@ void JackStream::runBlock(const float* input, float* output)
                          m_work);
 }
 
-void JackStream::shutdown(int, const char* reason, void* self)
+void JackStream::shutdown(int, const char*, void* self)
 {
-    JackStream* s = static_cast<JackStream*>(self);
-    s->m_down = true;
-    sonovex::log().info("JACK: the server shut the stream out ({})", reason ? reason : "no reason given");
+    // Only the flag: the owner notices it and says so. Nothing here that a
+    // close of the client from another thread could cut short.
+    static_cast<JackStream*>(self)->m_down = true;
 }
 
 int JackStream::xrun(void* self)

@@ -64,7 +64,8 @@ public:
     static std::unique_ptr<JackStream> open(const QString& inputClient, int inputChannels, const QString& outputClient,
                                             int outputChannels, int sampleRate, unsigned long framesPerBuffer,
                                             Pa* work, QString* error);
-    // The server went away or shut the client out.
+    // The server went away or shut the client out. Such a client is not
+    // closed at the destruction (libjack may still be ending it).
     bool isDown() const { return m_down.load(); }
 
 private:
