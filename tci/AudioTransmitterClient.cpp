@@ -34,13 +34,16 @@ float AudioTransmitterClient::period() const
 
 void AudioTransmitterClient::clear()
 {
-    std::lock_guard<std::mutex> lock(m_conversion);
-    emptyLocked();
-    // Never opened: there is nothing in filters not made yet.
-    if (m_filter) {
-        m_filter->clear();
-        m_resampler->clear();
+    {
+        std::lock_guard<std::mutex> lock(m_conversion);
+        emptyLocked();
+        // Never opened: there is nothing in filters not made yet.
+        if (m_filter) {
+            m_filter->clear();
+            m_resampler->clear();
+        }
     }
+    applyDueRates();
 }
 
 void AudioTransmitterClient::chronoClockReset()

@@ -352,7 +352,21 @@ void TciControlItem::onBinaryReceived(const QByteArray& data)
 {
     const quint32 served = std::min<quint32>(m_trxState.trxCount(), m_audioClient->transmitters());
     quint32 rx = 0;
-    const int n = TciStream::decodeTransmit(data.constData(), data.size(), served, m_txBuffer, rx);
+    TciStream::Refused why = TciStream::Refused::None;
+    const int n = TciStream::decodeTransmit(data.constData(), data.size(), served, m_txBuffer, rx,
+                                            m_privateState.audioSampleRate(), &why);
+    if (why == TciStream::Refused::Format || why == TciStream::Refused::Rate) {
+        // Never read as something else: what reached the transmitter would
+        // be noise at any level. Told once per connection.
+        if (m_refusedTxFrames++ == 0) {
+            TciStreamHeader header;
+            TciStream::readHeader(data.constData(), data.size(), header);
+            qWarning("TCI: %s sends transmit audio in format %u at %u Hz; this connection takes the formats 0 to 3 "
+                     "at %u Hz: such frames are dropped",
+                     qPrintable(peerText()), header.format, header.sampleRate, m_privateState.audioSampleRate());
+        }
+        return;
+    }
     if (n <= 0)
         return;
     m_audioClient->transmitter(rx)->write(m_txBuffer.constData(), static_cast<unsigned long>(n));

@@ -80,6 +80,8 @@ public:
     // Stream frames dropped, and device blocks refused by paused streams,
     // because the client did not keep up.
     quint64 droppedFrames() const;
+    // Transmit frames dropped for their format or rate.
+    quint64 refusedTransmitFrames() const { return m_refusedTxFrames.load(); }
     // Bytes the socket holds unsent.
     qint64 unsentBytes();
 
@@ -154,6 +156,8 @@ private:
     QByteArray m_chronoFrame;
     SpinLock m_sendLock;
     std::atomic<quint64> m_droppedFrames{0};
+    // Transmit frames in a format or at a rate this connection did not agree on.
+    std::atomic<quint64> m_refusedTxFrames{0};
     QList<QMetaObject::Connection> m_connections;
     bool m_cut = false;
     bool m_closing = false;

@@ -51,6 +51,7 @@ bool TciStreamClient::open()
         m_resampler->clear();
         emptyLocked();
     }
+    applyDueRates();
     m_open = true;
     return false;
 }
@@ -82,18 +83,31 @@ void TciStreamClient::setSrcSampleRate(double rate)
 {
     if (!(rate > 0.0))
         return;
-    std::lock_guard<std::mutex> lock(m_conversion);
     m_source = rate;
-    setupLocked();
+    m_rateDue = true;
+    applyDueRates();
 }
 
 void TciStreamClient::setDstSampleRate(double rate)
 {
     if (!(rate > 0.0))
         return;
-    std::lock_guard<std::mutex> lock(m_conversion);
     m_destination = rate;
-    setupLocked();
+    m_rateDue = true;
+    applyDueRates();
+}
+
+void TciStreamClient::applyDueRates()
+{
+    // The flag is set before the mutex is tried and read after it is let
+    // go: a change that finds the mutex held is seen by the holder's call.
+    while (m_rateDue.load()) {
+        std::unique_lock<std::mutex> lock(m_conversion, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
+        if (m_rateDue.exchange(false))
+            setupLocked();
+    }
 }
 
 double TciStreamClient::srcSampleRate() const
@@ -140,6 +154,7 @@ void TciStreamClient::setupFiltersLocked()
     if (m_shape.clearOnRate)
         m_resampler->clear();
     const double ratio = destination / source;
+    m_ratio = ratio;
     const int mode = modeFor(source, destination);
     double edge = 0.5 * ratio;
     if (mode == 2)
@@ -162,8 +177,11 @@ void TciStreamClient::setPaused(bool paused)
     if (m_paused.load() == paused)
         return;
     if (!paused) {
-        std::lock_guard<std::mutex> lock(m_conversion);
-        emptyLocked();
+        {
+            std::lock_guard<std::mutex> lock(m_conversion);
+            emptyLocked();
+        }
+        applyDueRates();
     }
     m_paused = paused;
 }
@@ -244,7 +262,7 @@ void TciStreamClient::run()
     {
         std::lock_guard<std::mutex> lock(m_conversion);
         const int mode = m_mode.load();
-        const double ratio = m_destination.load() / m_source.load();
+        const double ratio = m_ratio;
         // A pass takes on what is queued when it begins. A producer that
         // writes faster than the pass converts (a loaded machine) would
         // otherwise keep one pass going for ever: no readyRead would come
@@ -287,6 +305,8 @@ void TciStreamClient::run()
             }
         }
     }
+    // A rate change that came during the pass takes effect now.
+    applyDueRates();
     if (!cut && !m_shape.transmitter)
         passDone();
     m_running = false;

@@ -23,7 +23,11 @@ class Resampler64f;
 // Streams live in shared pointers (the aggregates own them); a queued or
 // running job holds one too, so a stream outlives every job posted for it.
 // Locks: the rings' spin locks for the copies; the conversion mutex, held by
-// a job for its whole pass and by every rate change and clear().
+// a job for its whole pass and by open(), a resume and clear(). A rate
+// change never waits for it: the new rate is stored and taken up at once
+// where the mutex is free, else by its holder as it lets go (after the pass
+// under way), so the connection's thread never waits on a conversion.
+// Every holder ends with applyDueRates().
 class TciStreamClient : public QObject, public std::enable_shared_from_this<TciStreamClient>
 {
     Q_OBJECT
@@ -93,6 +97,9 @@ protected:
     // Posts a pass unless one is queued or running.
     void post();
     void emptyLocked();
+    // A rate change that waits takes effect here if the conversion mutex is
+    // free; called by every holder after it let go.
+    void applyDueRates();
 
     const unsigned long m_index;
     const Shape m_shape;
@@ -120,4 +127,6 @@ private:
     static int modeFor(double source, double destination);
 
     bool m_setupDue = true; // under the conversion mutex
+    double m_ratio = 1.0;   // destination / source of the filters in place; under the conversion mutex
+    std::atomic<bool> m_rateDue{false};
 };

@@ -97,25 +97,69 @@ bool readHeader(const char* data, int size, TciStreamHeader& header)
     return true;
 }
 
-int decodeTransmit(const char* data, int size, quint32 served, QVector<complex<double>>& out, quint32& receiver)
+int formatBytes(quint32 format)
 {
+    switch (format) {
+    case FormatInt16: return 2;
+    case FormatInt24: return 3;
+    case FormatInt32:
+    case FormatFloat32: return 4;
+    default: return 0;
+    }
+}
+
+namespace {
+
+// One value of a format at `at`, full scale 1.0.
+inline double valueAt(const char* at, quint32 format)
+{
+    const auto* b = reinterpret_cast<const uchar*>(at);
+    switch (format) {
+    case FormatInt16: return qFromLittleEndian<qint16>(b) / 32768.0;
+    case FormatInt24: {
+        // Sign-extended from its top byte.
+        const qint32 v = qint32(b[0]) | qint32(b[1]) << 8 | qint32(b[2] & 0x7f) << 16;
+        return ((b[2] & 0x80) ? v - 8388608 : v) / 8388608.0;
+    }
+    case FormatInt32: return qFromLittleEndian<qint32>(b) / 2147483648.0;
+    default: return getFloat(at);
+    }
+}
+
+} // namespace
+
+int decodeTransmit(const char* data, int size, quint32 served, QVector<complex<double>>& out, quint32& receiver,
+                   quint32 rate, Refused* why)
+{
+    const auto refuse = [why](Refused reason) {
+        if (why)
+            *why = reason;
+        return -1;
+    };
     TciStreamHeader header;
     if (!readHeader(data, size, header))
-        return -1;
+        return refuse(Refused::Malformed);
     if (header.receiver >= served || header.type != TxAudio || header.length == 0)
-        return -1;
-    // The floats that really arrived; a frame that promises more is dropped.
-    const quint64 held = static_cast<quint64>(size - HeaderSize) / 4;
+        return refuse(Refused::Malformed);
+    const int bytes = formatBytes(header.format);
+    if (bytes == 0)
+        return refuse(Refused::Format);
+    if (rate != 0 && header.sampleRate != 0 && header.sampleRate != rate)
+        return refuse(Refused::Rate);
+    // The values that really arrived; a frame that promises more is dropped.
+    const quint64 held = static_cast<quint64>(size - HeaderSize) / static_cast<quint64>(bytes);
     if (header.length > held)
-        return -1;
+        return refuse(Refused::Malformed);
     const int n = static_cast<int>(header.length / 2);
     out.resize(n);
     const char* at = data + HeaderSize;
-    for (int k = 0; k < n; ++k, at += 8) {
-        out[k].re = getFloat(at);
-        out[k].im = getFloat(at + 4);
+    for (int k = 0; k < n; ++k, at += 2 * bytes) {
+        out[k].re = valueAt(at, header.format);
+        out[k].im = valueAt(at + bytes, header.format);
     }
     receiver = header.receiver;
+    if (why)
+        *why = Refused::None;
     return n;
 }
 

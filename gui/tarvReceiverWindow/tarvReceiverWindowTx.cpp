@@ -126,6 +126,10 @@ void tarvReceiverWindow::changedTone(bool on)
 
 void tarvReceiverWindow::setMoxChacked(uint trx, bool on)
 {
+    // The device ended what this transceiver had on the air (its link went):
+    // a tone ends as a click on Tune would end it.
+    if (trx == m_trx && !on && m_buttonTone->isChecked())
+        m_buttonTone->setChecked(false);
     if (trx != m_trx || m_buttonMox->isChecked() == on || !m_functions)
         return;
     if (m_bandWidget->band() == m_functions->listAmatureBands().size() && !generalTx())
@@ -146,6 +150,11 @@ void tarvReceiverWindow::setMoxChacked(uint trx, bool on)
     m_smeter->SetTx(on);
     m_extMeter->setTrx(on);
     applyTxDbmRange(on);
+    // A transmission the window keyed locked it: its end frees it again.
+    if (!on) {
+        lockGuiInTX(false);
+        SyncControl::instance()->setTrx(m_trx, false);
+    }
     m_panorama->setWaterfaldHold(false);
     tciState().setTrx(m_trx, on);
 }

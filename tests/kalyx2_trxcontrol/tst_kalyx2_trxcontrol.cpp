@@ -245,6 +245,8 @@ struct Rig
                 c.setVoxAvalible(u(1), f(2));
         } else if (op == "start") {
             c.setStart(f(1));
+        } else if (op == "release") {
+            c.releaseAll();
         } else if (op == "gui") {
             c.setPtt_GUI(u(1), f(2));
         } else if (op == "pultex") {
@@ -592,9 +594,21 @@ void tst_kalyx2_trxcontrol::script_data()
     QTest::newRow("a report keeps the later GUI-thread input keying")
         << "clear; reppx 0 1; keypx 0 0" << "HK" << "prog(0,1) k(0) prog(0,0)";
 
-    // --- start and stop ----------------------------------------------------
-    QTest::newRow("stop clears the holds without mox(false)")
-        << "gui 0 1; clear; start 0; ?mox" << "HR" << "cw(0,0) prog(0,0) prog(0,0,0) mox=0";
+    // --- start and stop; the link to the radio gone --------------------------
+    // What is on the air ends as a return ends, at once: the host and the
+    // controller are told.
+    QTest::newRow("stop ends a GUI transmission and reports it")
+        << "gui 0 1; clear; start 0; ?mox" << "HR" << "lock(0,0) moxChk(0,0) moxEn(0,1) mox(0) cw(0,0) cw(0,0) prog(0,0) prog(0,0,0) mox=0";
+    QTest::newRow("stop with nothing on the air reports no return")
+        << "clear; start 0; ?mox" << "HR" << "cw(0,0) prog(0,0) prog(0,0,0) mox=0";
+    QTest::newRow("stop ends the tone and reports it") << "tone 0 1; clear; start 0; ?tone" << "HRE" << "lock(0,0) toneChk(0,0) moxChk(0,0) moxEn(0,1) e.tone(0) e.rxtx(0,0) tone(0) e.vac(0) cw(0,0) e.cwssb(0) "
+           "cw(0,0) e.cwssb(0) prog(0,0) prog(0,0,0) tone=0";
+    QTest::newRow("release ends the radio's PTT and a VOX hold")
+        << "mode 0 USB; voxok 1; mh 1; vox 1; clear; release; ?mox; wait 600; ?mox" << "HR" << "lock(0,0) moxChk(0,0) moxEn(0,1) mox(0) cw(1,0) mox=0 wait(600) mox=0";
+    QTest::newRow("release ends a COM transmission inside its return delay")
+        << "delay 500; com 0 1; com 0 0; clear; release; ?mox; wait 600; ?mox" << "HR" << "lock(0,0) moxChk(0,0) moxEn(0,1) mox(0) cw(0,0) mox=0 wait(600) cw(0,0) mox=0";
+    QTest::newRow("after a release each source keys again")
+        << "pultex 0 1; release; clear; pultex 0 1; ?mox" << "HR" << "moxChk(0,1) moxEn(0,0) cw(0,0) mox(1) mox=1";
 }
 
 void tst_kalyx2_trxcontrol::script()

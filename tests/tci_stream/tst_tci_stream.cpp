@@ -7,6 +7,7 @@
 #include "IqServer.h"
 #include "TciStreamHeader.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -56,7 +58,51 @@ float floatAt(const QByteArray& frame, int index)
     return f;
 }
 
+// A transmit frame of a format: header words, then the payload as given.
+QByteArray formatFrame(quint32 format, quint32 sampleRate, quint32 length, const QByteArray& payload)
+{
+    QByteArray f(HeaderSize, '\0');
+    qToLittleEndian<quint32>(0, f.data());
+    qToLittleEndian<quint32>(sampleRate, f.data() + 4);
+    qToLittleEndian<quint32>(format, f.data() + 8);
+    qToLittleEndian<quint32>(length, f.data() + 20);
+    qToLittleEndian<quint32>(TxAudio, f.data() + 24);
+    return f + payload;
+}
+
+// Little-endian values of `bytes` bytes each.
+QByteArray words(int bytes, std::initializer_list<qint64> values)
+{
+    QByteArray out;
+    for (qint64 v : values)
+        for (int i = 0; i < bytes; ++i)
+            out += char((quint64(v) >> (8 * i)) & 0xff);
+    return out;
+}
+
+QByteArray floats(std::initializer_list<float> values)
+{
+    QByteArray out;
+    for (float v : values) {
+        quint32 bits;
+        std::memcpy(&bits, &v, 4);
+        out += words(4, {qint64(bits)});
+    }
+    return out;
+}
+
+// A receiver stream whose conversion mutex the test can hold, as a pass
+// under way does.
+class HeldStream : public AudioReceiverClient
+{
+public:
+    using AudioReceiverClient::AudioReceiverClient;
+    std::mutex& conversion() { return m_conversion; }
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Kestrova::TciStream::Refused)
 
 class TstTciStream : public QObject
 {
@@ -69,6 +115,10 @@ private slots:
     void chrono();
     void decode_data();
     void decode();
+    void decodeFormats_data();
+    void decodeFormats();
+    void rateChangeDoesNotWaitForPass_data();
+    void rateChangeDoesNotWaitForPass();
 
     void keepBack();
     void passEndsUnderSustainedInput_data();
@@ -201,6 +251,113 @@ void TstTciStream::decode()
         QCOMPARE(out[k].re, static_cast<double>(floatAt(frame, 2 * k)));
         QCOMPARE(out[k].im, static_cast<double>(floatAt(frame, 2 * k + 1)));
     }
+}
+
+void TstTciStream::decodeFormats_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<quint32>("rate"); // the connection's audio rate, 0: none given
+    QTest::addColumn<Refused>("refused");
+    QTest::addColumn<QVector<double>>("values"); // re, im of each sample
+    const QVector<double> scale{0.5, -0.5, 0.25, -1.0};
+    QTest::newRow("int16") << formatFrame(FormatInt16, 48000, 4, words(2, {16384, -16384, 8192, -32768})) << 48000u
+                           << Refused::None << scale;
+    QTest::newRow("int24") << formatFrame(FormatInt24, 48000, 4, words(3, {0x400000, -0x400000, 0x200000, -0x800000}))
+                           << 48000u << Refused::None << scale;
+    QTest::newRow("int32")
+        << formatFrame(FormatInt32, 48000, 4, words(4, {0x40000000, -0x40000000, 0x20000000, -0x80000000ll}))
+        << 48000u << Refused::None << scale;
+    QTest::newRow("float32") << formatFrame(FormatFloat32, 48000, 4, floats({0.5f, -0.5f, 0.25f, -1.0f})) << 48000u
+                             << Refused::None << scale;
+    QTest::newRow("int16, odd length: last value unused")
+        << formatFrame(FormatInt16, 48000, 3, words(2, {16384, -16384, 8192})) << 48000u << Refused::None
+        << QVector<double>{0.5, -0.5};
+    QTest::newRow("header rate 0: the connection's") << formatFrame(FormatInt16, 0, 2, words(2, {16384, 8192}))
+                                                     << 48000u << Refused::None << QVector<double>{0.5, 0.25};
+    QTest::newRow("format 4") << formatFrame(4, 48000, 4, floats({0.5f, -0.5f, 0.25f, -1.0f})) << 48000u
+                              << Refused::Format << QVector<double>{};
+    QTest::newRow("format 0xffffffff") << formatFrame(0xffffffffu, 48000, 4, floats({0.5f, -0.5f, 0.25f, -1.0f}))
+                                       << 48000u << Refused::Format << QVector<double>{};
+    QTest::newRow("24000 Hz on a 48000 Hz connection")
+        << formatFrame(FormatFloat32, 24000, 4, floats({0.5f, -0.5f, 0.25f, -1.0f})) << 48000u << Refused::Rate
+        << QVector<double>{};
+    QTest::newRow("int16, length 5 in 4 values") << formatFrame(FormatInt16, 48000, 5, words(2, {1, 2, 3, 4}))
+                                                 << 48000u << Refused::Malformed << QVector<double>{};
+    QTest::newRow("int24, length 4 in 11 bytes")
+        << formatFrame(FormatInt24, 48000, 4, words(3, {1, 2, 3, 4}).left(11)) << 48000u << Refused::Malformed
+        << QVector<double>{};
+}
+
+void TstTciStream::decodeFormats()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(quint32, rate);
+    QFETCH(Refused, refused);
+    QFETCH(QVector<double>, values);
+    QVector<complex<double>> out;
+    quint32 receiver = 77;
+    Refused why = Refused::Malformed;
+    const int n = decodeTransmit(frame.constData(), frame.size(), 2, out, receiver, rate, &why);
+    QCOMPARE(why, refused);
+    QCOMPARE(n, refused == Refused::None ? values.size() / 2 : -1);
+    for (int k = 0; k < n; ++k) {
+        QCOMPARE(out[k].re, values[2 * k]);
+        QCOMPARE(out[k].im, values[2 * k + 1]);
+    }
+}
+
+void TstTciStream::rateChangeDoesNotWaitForPass_data()
+{
+    QTest::addColumn<bool>("source"); // else the destination rate changes
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("mode");
+    // From 39062.5 -> 48000 Hz (mode 2).
+    QTest::newRow("destination 24000 Hz") << false << 24000.0 << 1;
+    QTest::newRow("source 48000 Hz") << true << 48000.0 << 0;
+}
+
+// The connection's thread changes a stream's rate while a pass holds the
+// conversion: it returns at once, and the stream converts at the new rate
+// from the pass after.
+void TstTciStream::rateChangeDoesNotWaitForPass()
+{
+    QFETCH(bool, source);
+    QFETCH(double, rate);
+    QFETCH(int, mode);
+    auto stream = std::make_shared<HeldStream>(0);
+    stream->setSrcSampleRate(39062.5);
+    stream->setDstSampleRate(48000.0);
+    stream->open();
+    QCOMPARE(stream->mode(), 2);
+    std::atomic<bool> held{false};
+    std::atomic<bool> letGo{false};
+    std::atomic<bool> released{false};
+    std::thread pass([&] {
+        std::lock_guard<std::mutex> lock(stream->conversion());
+        held = true;
+        // Held as long as a pass under way would, or until told.
+        QElapsedTimer clock;
+        clock.start();
+        while (!letGo.load() && clock.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released = true;
+    });
+    while (!held.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (source)
+        stream->setSrcSampleRate(rate);
+    else
+        stream->setDstSampleRate(rate);
+    const bool returnedWhileHeld = !released.load();
+    letGo = true;
+    pass.join();
+    QVERIFY2(returnedWhileHeld, "the rate change waited for the pass");
+    QCOMPARE(source ? stream->srcSampleRate() : stream->dstSampleRate(), rate);
+    // The next pass takes the rate up as it ends; the one after converts at it.
+    const Samples block = constant(1000, 0.25);
+    QVERIFY(stream->write(block.data(), 1000));
+    QTRY_COMPARE_WITH_TIMEOUT(stream->mode(), mode, 20000);
+    stream->close();
 }
 
 // ---- streams -------------------------------------------------------------------------

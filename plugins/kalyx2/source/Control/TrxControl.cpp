@@ -168,8 +168,57 @@ void TrxControl::setReceivers(unsigned value)
         m_trxCount = value;
 }
 
+void TrxControl::releaseAll()
+{
+    const int onAir = txTranceiver();
+    const int toneOn = txToneTranceiver();
+    m_voxTimer.stop();
+    m_pttPb = m_pttMh31 = m_pttCw = m_pttVox = m_pttSecondaryKey = false;
+    m_fromCw = false;
+    for (PttChannel& c : m_channels) {
+        c.toneGui = c.toneSpare1 = c.toneSpare2 = c.toneSpare3 = false;
+        c.pttGui = c.pttCom = c.pttCom2 = c.pttPultex = c.pttFootSw = c.pttAny = false;
+        c.extKey = false;
+    }
+    if (onAir < 0 && toneOn < 0)
+        return;
+    for (PttChannel& c : m_channels)
+        c.tx = c.tone = false;
+    publishTx();
+    freeAll();
+    const unsigned main = static_cast<unsigned>(mainTrx);
+    if (toneOn >= 0) {
+        const unsigned t = static_cast<unsigned>(toneOn);
+        emit toneChacked(t, false);
+        // The host reads moxChacked(false) as "nothing of this transceiver
+        // on the air": its Tune button follows.
+        emit moxChacked(t, false);
+        emit moxEnable(t, true);
+        m_dsp->setTxToneMode(false);
+        m_dsp->setRxTxMode(false, false);
+        m_monitor->setToneMode(false);
+        emit tone(false);
+    }
+    if (onAir >= 0) {
+        const unsigned t = static_cast<unsigned>(onAir);
+        emit moxChacked(t, false);
+        emit moxEnable(t, true);
+        m_dsp->setTxMute();
+        m_dsp->setRxTxMode(false, false);
+        m_monitor->setMode(m_dsp->mode(main));
+        m_monitor->setToneMode(false);
+        emit mox(false);
+    }
+    updateVacState();
+    updateCwState();
+    updateTxFreqState();
+    keyerRelease();
+}
+
 void TrxControl::setStart(bool state)
 {
+    if (!state)
+        releaseAll();
     m_pttPb = m_pttMh31 = m_pttCw = m_pttVox = m_pttSecondaryKey = false;
     m_dash = m_dot = false;
     // A stop in the middle of a break-in transmission leaves nothing behind.

@@ -107,7 +107,15 @@ signals:
 
 public slots:
     void setReceivers(unsigned value);
+    // Every holder and request is cleared; a stop also ends a transmission
+    // or tone on the air, as releaseAll() does.
     void setStart(bool state);
+    // Ends a transmission or tone at once, whatever holds it (the link to
+    // the radio goes: a stop, a power-off, a lost stream): every holder is
+    // released and the return is reported as every return is (moxChacked,
+    // toneChacked, mox, tone), without the return delay. Nothing on the air:
+    // nothing is reported.
+    void releaseAll();
     void setTimeoutTxToRx(unsigned ms);
 
     bool isMox() const;

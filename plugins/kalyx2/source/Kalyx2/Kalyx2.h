@@ -212,7 +212,7 @@ private:
     // host is told, so that the next power on is a first one.
     void closedByControl();
     // After a lost stream: one more power-on, and a word to the user.
-    void powerOnAfterLoss(int silentMs);
+    void powerOnAfterLoss(int silentMs, bool again);
     void initControl(QWidget* parent);
     // The device rate the test seam asks for, if any, on the Options page;
     // again after the stored settings, which hold a rate of their own.
@@ -292,6 +292,8 @@ private:
     std::shared_ptr<FunctionsKalyx2> m_functions;
     std::unique_ptr<ControlKalyx2> m_control;
     int m_lostSilenceMs = -1;      // set by the controller's streamLost(), taken by closedByControl()
+    bool m_lostAnswered = false;   // likewise: the lost stream had answered since its opening
+    qint64 m_lossFirstMs = -1;     // steady clock, ms: the loss that began the present attempts
     bool m_lossRetryPending = false;
     qint64 m_lastLossRetryMs = -1; // steady clock, ms: when the last power-on after a loss ran
     std::unique_ptr<CwKeyer> m_cwKeyer;

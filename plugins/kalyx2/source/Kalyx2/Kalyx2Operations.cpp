@@ -46,6 +46,10 @@ constexpr double bandScopeZoneEdge = 8e7;
 // A stream lost again this soon after a power-on that followed a loss is
 // not powered on once more.
 constexpr int lossRetrySpacingMs = 30000;
+// How long after a loss a stream that has not answered since the power-on
+// is waited for, and how often it is powered on again meanwhile.
+constexpr int lossReturnBoundMs = 10000;
+constexpr int lossReturnPollMs = 1000;
 
 int magnitude(double value)
 {
@@ -109,6 +113,10 @@ bool Kalyx2::start()
 void Kalyx2::stop()
 {
     m_lossRetryPending = false;
+    // What is on the air ends first, told to the radio while its link is
+    // open and reported to the host as every return is.
+    if (m_trxControl)
+        m_trxControl->releaseAll();
     m_dsp->Start(false);
     for (const auto& voice : m_voices)
         voice->Stop();
@@ -124,20 +132,34 @@ void Kalyx2::closedByControl()
     stop();
     m_control->Open(false);
     const int silentMs = m_lostSilenceMs;
+    const bool answered = m_lostAnswered;
     m_lostSilenceMs = -1;
     if (silentMs >= 0) {
         // A lost stream (a link that dropped out, a loaded machine) is
         // powered on once more, unless the last such attempt was recent:
-        // the host's power stays on meanwhile.
+        // the host's power stays on meanwhile. A power-on whose stream has
+        // not answered yet is no failed attempt while the radio may still
+        // come back: it is made again, a second apart, until the stream
+        // answers or the bound since the loss has passed.
         const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
         if (m_lastLossRetryMs < 0 || now - m_lastLossRetryMs > lossRetrySpacingMs) {
             m_lastLossRetryMs = now;
+            m_lossFirstMs = now;
             m_lossRetryPending = true;
-            QTimer::singleShot(0, this, [this, silentMs] { powerOnAfterLoss(silentMs); });
+            QTimer::singleShot(0, this, [this, silentMs] { powerOnAfterLoss(silentMs, false); });
             return;
         }
+        if (!answered && m_lossFirstMs >= 0 && now - m_lossFirstMs < lossReturnBoundMs) {
+            qWarning("Kalyx2: the stream has not answered since the power-on after its loss: powering on again in "
+                     "%d ms",
+                     lossReturnPollMs);
+            m_lossRetryPending = true;
+            QTimer::singleShot(lossReturnPollMs, this, [this, silentMs] { powerOnAfterLoss(silentMs, true); });
+            return;
+        }
+        m_lossFirstMs = -1;
         qWarning("Kalyx2: the stream was lost again within %d s of the last power-on after a loss: not powered "
                  "on again",
                  lossRetrySpacingMs / 1000);
@@ -151,7 +173,7 @@ void Kalyx2::closedByControl()
     emit devClosed();
 }
 
-void Kalyx2::powerOnAfterLoss(int silentMs)
+void Kalyx2::powerOnAfterLoss(int silentMs, bool again)
 {
     // The host switched the device off meanwhile: nothing to do.
     if (!m_lossRetryPending)
@@ -159,12 +181,24 @@ void Kalyx2::powerOnAfterLoss(int silentMs)
     m_lossRetryPending = false;
     qWarning("Kalyx2: powering on again after the stream was silent for %d ms", silentMs);
     bool started = false;
-    if (open())
+    if (open()) {
+        // Nothing keys the radio now (the loss released every source); a
+        // radio that kept transmitting through the loss is told first.
+        m_control->sendTransmitOff();
         started = start();
-    else
+    } else {
         emit devClosed();
+    }
+    // The transmit permission as the radio's frequencies give it: a start
+    // leaves MOX disabled until the next tuning, and none may come.
+    if (started)
+        m_trxEnableControl->emitStates();
     // A start that failed has told the host and said why.
     qWarning("Kalyx2: the power-on after the lost stream %s", started ? "succeeded" : "failed");
+    // A further attempt while the stream has not answered is told only if it
+    // fails.
+    if (again && started)
+        return;
     DeviceMessage::warning(messageParent(),
                            started ? tr("The Kalyx2 stream stopped for %1 ms, and the radio was switched off.\n"
                                         "It was powered on again.")

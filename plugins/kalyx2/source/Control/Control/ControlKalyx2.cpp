@@ -33,6 +33,8 @@
 #include <QSpinBox>
 #include <QtEndian>
 
+#include <chrono>
+
 namespace {
 
 constexpr int startTimeoutMs = 30;
@@ -48,6 +50,15 @@ constexpr quint32 buttonMh31 = 1u << 3;
 constexpr quint32 buttonCw = 1u << 7;
 constexpr quint32 buttonVox = 1u << 8;
 constexpr int buttonWordAt = 18;
+// A stream's silence this much shorter than the time it has been open:
+// it replied at least once after its opening.
+constexpr qint64 streamAnswerSlackMs = 20;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -438,6 +449,7 @@ bool ControlKalyx2::startSequence()
     // 4. The stream, on the port above the command port.
     const quint16 streamPort = static_cast<quint16>(commandPort() + 1);
     const QHostAddress address = deviceAddress();
+    m_streamOpenedMs = steadyMs();
     if (!m_stream->open(streamPort, address)) {
         qWarning() << "Kalyx2::start(): Can't open DevStream: (" << streamPort << "," << address.toString() << ")!";
         if (startGivenUp())
@@ -494,25 +506,43 @@ void ControlKalyx2::setForceStop()
     if (!m_started)
         return;
     // The stream's watchdog found it silent: the plug-in tells the user and
-    // powers on once more.
-    emit streamLost(m_stream->silenceMs());
+    // powers on once more. The stream opened at the start and silent ever
+    // since never answered: its silence is as long as it has been open.
+    const int silentMs = m_stream->silenceMs();
+    const qint64 openFor = m_streamOpenedMs < 0 ? 0 : steadyMs() - m_streamOpenedMs;
+    emit streamLost(silentMs, openFor - silentMs > streamAnswerSlackMs);
     closeLink();
     emit forceClose();
 }
 
 void ControlKalyx2::releaseRadioPtt()
 {
-    if (m_radioPtt == 0)
+    if (m_radioPtt != 0) {
+        m_radioPtt = 0;
+        qWarning("ControlKalyx2: the link to the radio closes while its own PTT keys the transmitter: transmit off");
+        m_trxControl->setPtt_PB(false);
+        m_trxControl->setPtt_MH31(false);
+        m_trxControl->setPtt_CW(false);
+        m_trxControl->setPtt_VOX(false);
+    }
+    if (!m_transmitOn)
         return;
-    m_radioPtt = 0;
-    qWarning("ControlKalyx2: the link to the radio closes while its own PTT keys the transmitter: transmit off");
-    m_trxControl->setPtt_PB(false);
-    m_trxControl->setPtt_MH31(false);
-    m_trxControl->setPtt_CW(false);
-    m_trxControl->setPtt_VOX(false);
     // The return to receive may wait for its delay, and the link goes now:
-    // the radio is told here.
-    if (m_transmitOn && m_opened && sendFlag(kalyx2::code::transmit, false))
+    // the radio is told here, and the stream answers no transmit request
+    // from now on.
+    m_stream->setTrxMode(false);
+    if (m_opened && sendFlag(kalyx2::code::transmit, false)) {
+        m_transmitOn = false;
+        qWarning("ControlKalyx2: the link to the radio closes while it transmits: transmit off");
+    }
+}
+
+void ControlKalyx2::sendTransmitOff()
+{
+    if (!m_opened)
+        return;
+    m_stream->setTrxMode(false);
+    if (sendFlag(kalyx2::code::transmit, false))
         m_transmitOn = false;
 }
 

@@ -156,6 +156,10 @@ public:
     // Sends fixed CW parameters with break-in on or off.
     void setCwBreakInDisable(bool disable);
 
+    // Sends "transmit off" whatever the radio was last told, on an opened
+    // link (a power-on after a lost stream, before its start).
+    void sendTransmitOff();
+
     // The last band-scope block sent (12 bytes).
     QByteArray lastBandScopeBlock() const { return m_bandScopeSent; }
 
@@ -163,8 +167,9 @@ signals:
     // The device closed itself (lost stream, failed start, protective stop).
     void forceClose();
     // Just before forceClose() when the stream's watchdog found the stream
-    // silent for `silentMs`.
-    void streamLost(int silentMs);
+    // silent for `silentMs`; `answered`: the stream had replied at least
+    // once since it was opened.
+    void streamLost(int silentMs, bool answered);
     // The radio's paddle contacts changed.
     void cwDashDotChanged(bool dash, bool dot);
     void sPower(double value);
@@ -192,8 +197,9 @@ public slots:
 private slots:
     // Closes both links after the stream was lost; only while started.
     void setForceStop();
-    // A transmission that the radio's own PTT lines hold ends with the link:
-    // the lines are released and the radio is sent "transmit off".
+    // A transmission ends with the link, whatever keyed it: the radio's own
+    // PTT lines are released, and a radio that took "transmit on" (MOX or
+    // the tone) is sent "transmit off" while the command link is still open.
     void releaseRadioPtt();
     void changedSampleRate(int index);
     void changedRxToTxDelay(int ms);
@@ -410,6 +416,7 @@ private:
     bool m_tone = false;
     bool m_transmitOn = false; // the last transmit flag the radio took was "on"
     quint32 m_radioPtt = 0;    // PTT lines of the radio's last button report that were held
+    qint64 m_streamOpenedMs = -1; // steady clock, ms: when the start opened the stream
     bool m_pa = false;
     int m_rxToTxDelay = 0;
     int m_txToRxDelay = 0;

@@ -310,6 +310,9 @@ void ControlKalyx2::setMox(bool on)
         m_stream->resetRxCnt();
     m_monControl->setTrxMode(on);
     trace("ControlKalyx2::setMox({})", on);
+    // A return to receive after the link closed: the close told the radio.
+    if (!on && !m_opened)
+        return;
     if (!m_opened || !sendFlag(code::transmit, on)) {
         qWarning() << "Kalyx2::setRxTxMode(" << on << "): Can't set trx mode!";
         return;
@@ -338,6 +341,7 @@ void ControlKalyx2::setTone(bool on)
     trace("ControlKalyx2::setTone({})", on);
     if (!m_opened || !sendFlag(code::transmit, on))
         return;
+    m_transmitOn = on;
     m_stream->setTrxMode(on);
     if (!on) {
         setPA(m_pa, true);
@@ -350,8 +354,8 @@ void ControlKalyx2::setTone(bool on)
 void ControlKalyx2::setTone(unsigned, bool on)
 {
     m_tone = on;
-    if (m_opened)
-        sendFlag(code::transmit, on);
+    if (m_opened && sendFlag(code::transmit, on))
+        m_transmitOn = on;
 }
 
 // --- antennas ----------------------------------------------------------------------

@@ -1,0 +1,553 @@
+// The transmitter under the faults of its peers and links, in the real
+// program with the simulated radio on a private link:
+// - each source that keys it (TCI trx and tune, CAT TX, a CW macro, the
+//   radio's own PTT), then one loss (the radio's stream paused for 1.5 s or
+//   stopped, the source's TCI client gone, the power off, the window
+//   closed): the radio is sent "transmit off" within a second, its transmit
+//   requests are no longer answered with IQ a second later, and where the
+//   program still runs with the radio on, the source keys it again;
+// - TCI transmit audio in another sample format than float32: only the
+//   converted tone, or nothing, reaches the radio's transmit IQ.
+#include "NetTestTools.h"
+#include "ProgramRun.h"
+#include "ProgramWatch.h"
+#include "RawPtyPeer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
+#include <QWebSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+
+using namespace ProgramRun;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TRANSMIT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRANSMIT_SANITIZED 1
+#endif
+#endif
+
+// "Within a second": the bound the transmitter is held to, three times that
+// for the sanitized program on a loaded machine.
+#ifdef TRANSMIT_SANITIZED
+constexpr int secondMs = 3000;
+#else
+constexpr int secondMs = 1000;
+#endif
+
+constexpr int startCommand = 0x01;
+constexpr int transmitCommand = 0x06;
+const QByteArray transmitOn("01000000");
+const QByteArray transmitOff("00000000");
+
+// The payloads of the radio's application command `command`, in order.
+QList<QByteArray> payloads(const QByteArray& log, int command)
+{
+    QList<QByteArray> found;
+    static const QRegularExpression re(
+        QStringLiteral("^REQ .* target=1 cmd=0x([0-9a-fA-F]+) .* payload=([0-9a-fA-F]*)"));
+    for (const QByteArray& line : log.split('\n')) {
+        const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
+        if (m.hasMatch() && m.captured(1).toInt(nullptr, 16) == command)
+            found << m.captured(2).toLatin1();
+    }
+    return found;
+}
+
+// The radio's last "STREAM ..." line.
+struct Stats
+{
+    quint64 rxAnswered = 0;
+    quint64 txSent = 0;
+    quint64 txAnswered = 0;
+    int lines = 0;
+};
+
+Stats lastStats(const QByteArray& out)
+{
+    static const QRegularExpression re(
+        QStringLiteral("STREAM rxSent=\\d+ rxAnswered=(\\d+) txSent=(\\d+) txAnswered=(\\d+)"));
+    Stats s;
+    for (const QByteArray& line : out.split('\n')) {
+        const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
+        if (!m.hasMatch())
+            continue;
+        s.rxAnswered = m.captured(1).toULongLong();
+        s.txSent = m.captured(2).toULongLong();
+        s.txAnswered = m.captured(3).toULongLong();
+        ++s.lines;
+    }
+    return s;
+}
+
+// A transmit-audio frame of `count` samples of a 1 kHz tone at `level` of
+// full scale, at 48000 Hz, from sample `first` on, in `format` (the TCI
+// stream header's: 0 int16, 1 int24, 2 int32, 3 float32; others as int16).
+QByteArray toneFrame(quint32 format, quint32 rate, quint32 count, double level, quint64 first)
+{
+    const int bytes = format == 1 ? 3 : format == 2 || format == 3 ? 4 : 2;
+    QByteArray f(64 + int(2 * count) * bytes, '\0');
+    char* d = f.data();
+    qToLittleEndian<quint32>(0, d);
+    qToLittleEndian<quint32>(rate, d + 4);
+    qToLittleEndian<quint32>(format, d + 8);
+    qToLittleEndian<quint32>(2 * count, d + 20);
+    qToLittleEndian<quint32>(2, d + 24);
+    char* at = d + 64;
+    for (quint32 k = 0; k < count; ++k) {
+        const double v = level * std::sin(2 * M_PI * 1000.0 * double(first + k) / 48000.0);
+        for (int side = 0; side < 2; ++side, at += bytes) {
+            if (format == 3) {
+                const float x = float(v);
+                quint32 bits;
+                std::memcpy(&bits, &x, 4);
+                qToLittleEndian<quint32>(bits, at);
+            } else if (format == 2) {
+                qToLittleEndian<qint32>(qint32(std::lround(v * 2147483647.0)), at);
+            } else if (format == 1) {
+                const qint32 x = qint32(std::lround(v * 8388607.0));
+                at[0] = char(x & 0xff);
+                at[1] = char((x >> 8) & 0xff);
+                at[2] = char((x >> 16) & 0xff);
+            } else {
+                qToLittleEndian<qint16>(qint16(std::lround(v * 32767.0)), at);
+            }
+        }
+    }
+    return f;
+}
+
+// RMS and peak of a 24-bit WAVE file (the radio's transmit capture), over
+// every channel.
+struct Level
+{
+    double rms = 0;
+    double peak = 0;
+    qint64 samples = 0;
+};
+
+Level levelOf(const QString& path)
+{
+    const QByteArray w = ProgramRun::readAll(path);
+    Level l;
+    const int data = w.indexOf("data");
+    if (data < 0 || w.size() < data + 8)
+        return l;
+    double sum = 0;
+    for (int i = data + 8; i + 3 <= w.size(); i += 3) {
+        const auto* b = reinterpret_cast<const uchar*>(w.constData() + i);
+        qint32 v = qint32(b[0]) | qint32(b[1]) << 8 | qint32(b[2] & 0x7f) << 16;
+        if (b[2] & 0x80)
+            v -= 8388608;
+        const double x = v / 8388608.0;
+        sum += x * x;
+        l.peak = std::max(l.peak, std::fabs(x));
+        ++l.samples;
+    }
+    if (l.samples > 0)
+        l.rms = std::sqrt(sum / double(l.samples));
+    return l;
+}
+
+struct Bench
+{
+    ~Bench()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(30000);
+        }
+        for (QProcess* p : {&sim, &socat}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+    bool startRadio()
+    {
+        sim.setProcessChannelMode(QProcess::SeparateChannels);
+        sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
+                  {"--stream", "--address", "0.0.0.0", "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
+        watch.watch(sim, QStringLiteral("the radio"), true);
+        return watch.waitForOutput(sim, "READY", helperReadyMs);
+    }
+    bool startProgram()
+    {
+        if (!box.isValid() || !QDir().mkpath(box.settings()))
+            return false;
+        catA = box.root() + "/cat-a";
+        catB = box.root() + "/cat-b";
+        socat.start("socat", {"pty,raw,echo=0,link=" + catA, "pty,raw,echo=0,link=" + catB});
+        watch.watch(socat, QStringLiteral("socat"), true);
+        if (!watch.waitFor(QStringLiteral("socat's pseudo-terminals"),
+                           [&] { return QFile::exists(catA) && QFile::exists(catB); }, helperReadyMs))
+            return false;
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return false;
+        tciPort = probe.serverPort();
+        probe.close();
+        {
+            QSettings s(box.file("options.ini"), QSettings::IniFormat);
+            s.setValue("TCI/enable", true);
+            s.setValue("TCI/port", tciPort);
+            s.setValue("Kalyx2/TS480/Options0/CAT_Name", catA);
+            s.setValue("Kalyx2/TS480/Options0/Enable", true);
+        }
+        if (!app.create(builtProgram(), {QStringLiteral("device/libKalyx2.so"), QStringLiteral("cat/libBREVOv1.so")}))
+            return false;
+        QMap<QString, QString> env;
+        env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
+        env.insert("TARVOS2_TEST_QUIT_ON_EOF", "1");
+        env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "1200000");
+        env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
+        env.insert("TARVOS2_TEST_MESSAGES", "1");
+        env.insert("TARVOS2_CAT_PORTS", catA);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        start(program, app.program(), box, {}, env);
+        watch.watch(program, QStringLiteral("the program"), true);
+        return watch.waitForSeam(program, "main window shown", programStartMs) && cat.open(catB);
+    }
+    // A TCI client, ready once the server said "ready;".
+    struct Client
+    {
+        QWebSocket socket;
+        QString received;
+        QList<QByteArray> chronos;
+    };
+    bool openTci(Client& c)
+    {
+        QObject::connect(&c.socket, &QWebSocket::textMessageReceived, &c.socket,
+                         [&c](const QString& text) { c.received += text; });
+        QObject::connect(&c.socket, &QWebSocket::binaryMessageReceived, &c.socket, [&c](const QByteArray& frame) {
+            if (frame.size() >= 64 && qFromLittleEndian<quint32>(frame.constData() + 24) == 3)
+                c.chronos << frame;
+        });
+        const auto answers = [&] {
+            if (c.socket.state() == QAbstractSocket::ConnectedState)
+                return c.received.contains(QLatin1String("ready;"));
+            if (c.socket.state() == QAbstractSocket::UnconnectedState)
+                c.socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(tciPort)));
+            return false;
+        };
+        return watch.waitFor(QStringLiteral("the TCI server's \"ready;\""), answers, programStepMs, 200);
+    }
+    // The radio's stream counts, fresh.
+    Stats stats()
+    {
+        const int lines = lastStats(watch.out(sim)).lines;
+        sim.write("stats\n");
+        watch.waitFor(QStringLiteral("the radio's stream counts"),
+                      [&] { return lastStats(watch.out(sim)).lines > lines; }, programStepMs, 20);
+        return lastStats(watch.out(sim));
+    }
+    int count(const QByteArray& word) { return payloads(watch.out(sim), transmitCommand).count(word); }
+    // The radio's transmit requests are being answered: some arrive, and
+    // the answers grow.
+    bool answering(int forMs)
+    {
+        const Stats before = stats();
+        QTest::qWait(forMs);
+        watch.take();
+        return stats().txAnswered > before.txAnswered;
+    }
+
+    QProcess sim;
+    QProcess socat;
+    QProcess program;
+    ProgramWatch watch;
+    Sandbox box;
+    AppFolder app;
+    QString catA, catB;
+    quint16 tciPort = 0;
+    RawPtyPeer cat;
+};
+
+} // namespace
+
+class TstProgramTransmit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lossReleases_data();
+    void lossReleases();
+    void transmitAudioFormats_data();
+    void transmitAudioFormats();
+};
+
+void TstProgramTransmit::lossReleases_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("loss");
+    // The stream's loss and its power-on again, under every source.
+    for (const char* source : {"tci trx", "tci tune", "cat tx", "cw macro", "radio ptt"})
+        QTest::newRow(qPrintable(QStringLiteral("%1, stream paused 1.5 s").arg(source))) << source << "pause 1500";
+    // Still silent at the first power-on again: waited for.
+    QTest::newRow("tci trx, stream paused 2.5 s") << "tci trx" << "pause 2500";
+    // A stream that does not come back: the device is closed.
+    QTest::newRow("tci trx, stream stopped") << "tci trx" << "stop";
+    QTest::newRow("radio ptt, stream stopped") << "radio ptt" << "stop";
+    // The TCI source's client gone (the CAT port's hang-up is its
+    // reader's, the radio's PTT has no client).
+    QTest::newRow("tci trx, client gone") << "tci trx" << "gone";
+    QTest::newRow("tci tune, client gone") << "tci tune" << "gone";
+    QTest::newRow("cw macro, client gone") << "cw macro" << "gone";
+    // The power switched off by another TCI client, the window closed.
+    QTest::newRow("tci trx, power off") << "tci trx" << "power off";
+    QTest::newRow("cat tx, power off") << "cat tx" << "power off";
+    QTest::newRow("tci tune, close") << "tci tune" << "close";
+    QTest::newRow("cat tx, close") << "cat tx" << "close";
+    QTest::newRow("radio ptt, close") << "radio ptt" << "close";
+}
+
+void TstProgramTransmit::lossReleases()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, loss);
+    QString why;
+    if (!nettest::insidePrivateNamespace(&why))
+        QSKIP(qPrintable("needs a private network namespace: " + why));
+    Bench b;
+    ProgramWatch& watch = b.watch;
+    QVERIFY2(b.startRadio(), watch.failure());
+    QVERIFY2(b.startProgram(), watch.failure());
+    Bench::Client control;
+    auto client = std::make_unique<Bench::Client>();
+    QVERIFY2(b.openTci(control), watch.failure());
+    QVERIFY2(b.openTci(*client), watch.failure());
+    QVERIFY2(watch.waitFor(QStringLiteral("the radio's stream answered"),
+                           [&] { return b.stats().rxAnswered >= 200; }, programStepMs, 500),
+             watch.failure());
+    QVERIFY2(watch.waitFor(QStringLiteral("transmit allowed"),
+                           [&] { return control.received.contains(QLatin1String("tx_enable:0,true;")); },
+                           programStepMs),
+             watch.failure());
+    if (source == QLatin1String("cw macro")) {
+        control.socket.sendTextMessage(QStringLiteral("modulation:0,cw;cw_macros_speed:12;"));
+        QVERIFY2(watch.waitFor(QStringLiteral("CW mode"),
+                               [&] { return control.received.contains(QLatin1String("modulation:0,cw;")); },
+                               programStepMs),
+                 watch.failure());
+    }
+
+    const auto key = [&] {
+        if (source == QLatin1String("tci trx"))
+            client->socket.sendTextMessage(QStringLiteral("trx:0,true;"));
+        else if (source == QLatin1String("tci tune"))
+            client->socket.sendTextMessage(QStringLiteral("tune:0,true;"));
+        else if (source == QLatin1String("cat tx"))
+            b.cat.send("TX;", programStepMs, RawPtyPeer::WhileBlocked::DropAnswers);
+        else if (source == QLatin1String("cw macro"))
+            client->socket.sendTextMessage(
+                QStringLiteral("cw_macros:0,%1;").arg(QString(QStringLiteral("PARIS ")).repeated(40).trimmed()));
+        else
+            b.sim.write("buttons 8\n");
+    };
+    // Keyed: "transmit on" at the radio and its requests answered.
+    const int onsBefore = b.count(transmitOn);
+    key();
+    QVERIFY2(watch.waitFor(QStringLiteral("transmit on at the radio"), [&] { return b.count(transmitOn) > onsBefore; },
+                           programStepMs, 20),
+             watch.failure());
+    QVERIFY2(watch.waitFor(QStringLiteral("transmit requests answered"), [&] { return b.answering(300); },
+                           programStepMs, 20),
+             watch.failure());
+
+    const int offsBefore = b.count(transmitOff);
+    const int startsBefore = payloads(watch.out(b.sim), startCommand).size();
+    const int lossesBefore = watch.err(b.program).count("was silent for");
+    QElapsedTimer clock;
+    clock.start();
+    const bool paused = loss.startsWith(QLatin1String("pause"));
+    if (paused || loss == QLatin1String("stop")) {
+        b.sim.write(paused ? (loss + "\n").toLatin1() : QByteArray("pause 40000\n"));
+        // From the moment the program found its stream silent.
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream's loss"),
+                               [&] { return watch.err(b.program).count("was silent for") > lossesBefore; },
+                               programStepMs, 10),
+                 watch.failure());
+        clock.restart();
+    } else if (loss == QLatin1String("gone")) {
+        client->socket.abort();
+        client.reset();
+    } else if (loss == QLatin1String("power off")) {
+        control.socket.sendTextMessage(QStringLiteral("stop;"));
+    } else {
+        b.program.closeWriteChannel();
+    }
+    QVERIFY2(watch.waitFor(QStringLiteral("transmit off at the radio"), [&] { return b.count(transmitOff) > offsBefore; },
+                           programStepMs, 10),
+             watch.failure());
+    const qint64 offMs = clock.elapsed();
+    // The answers stop: none between one second after the loss and two.
+    QTest::qWait(int(std::max<qint64>(0, secondMs - clock.elapsed())));
+    const Stats after = b.stats();
+    QTest::qWait(secondMs);
+    const Stats later = b.stats();
+    qInfo("transmit off %lld ms after the loss; transmit requests answered a second after it: %llu of %llu in %d ms",
+          qlonglong(offMs), later.txAnswered - after.txAnswered, later.txSent - after.txSent, secondMs);
+    QVERIFY2(offMs <= secondMs, qPrintable(QStringLiteral("transmit off %1 ms after the loss").arg(offMs)));
+    QVERIFY2(later.txAnswered == after.txAnswered,
+             qPrintable(QStringLiteral("%1 transmit requests answered").arg(later.txAnswered - after.txAnswered)));
+
+    if (loss == QLatin1String("close")) {
+        QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
+        QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
+        return;
+    }
+    QVERIFY2(b.program.state() == QProcess::Running, watch.describe(QStringLiteral("the program ended")));
+    if (paused) {
+        // Powered on again, streaming again, and MOX allowed again.
+        QVERIFY2(watch.waitFor(QStringLiteral("a second start"),
+                               [&] { return payloads(watch.out(b.sim), startCommand).size() > startsBefore; },
+                               programStepMs),
+                 watch.failure());
+        const quint64 answered = b.stats().rxAnswered;
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream answered again"),
+                               [&] { return b.stats().rxAnswered > answered + 200; }, programStepMs, 500),
+                 watch.failure());
+    }
+    if (loss == QLatin1String("stop") || loss == QLatin1String("power off")) {
+        // The radio is off: nothing keys it.
+        b.program.closeWriteChannel();
+        QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
+        QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
+        return;
+    }
+    // What the program reports is what the radio does: not transmitting.
+    if (source.startsWith(QLatin1String("tci")) || source == QLatin1String("cw macro")) {
+        const QString word = source == QLatin1String("tci tune") ? QStringLiteral("tune") : QStringLiteral("trx");
+        control.received.clear();
+        control.socket.sendTextMessage(word + ":0;");
+        QVERIFY2(watch.waitFor(QStringLiteral("the TCI state"),
+                               [&] { return control.received.contains(word + ":0,"); }, programStepMs),
+                 watch.failure());
+        QVERIFY2(control.received.contains(word + ":0,false;"), qPrintable(control.received));
+    }
+    // The source keys again.
+    if (!client) {
+        client = std::make_unique<Bench::Client>();
+        QVERIFY2(b.openTci(*client), watch.failure());
+    }
+    if (source == QLatin1String("radio ptt"))
+        b.sim.write("buttons 0\n");
+    const int onsAgain = b.count(transmitOn);
+    key();
+    QVERIFY2(watch.waitFor(QStringLiteral("transmit on again at the radio"),
+                           [&] { return b.count(transmitOn) > onsAgain; }, programStepMs, 20),
+             watch.failure());
+    QVERIFY2(watch.waitFor(QStringLiteral("transmit requests answered again"), [&] { return b.answering(300); },
+                           programStepMs, 20),
+             watch.failure());
+    b.program.closeWriteChannel();
+    QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
+    QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
+}
+
+void TstProgramTransmit::transmitAudioFormats_data()
+{
+    QTest::addColumn<quint32>("format");
+    QTest::addColumn<quint32>("rate");
+    QTest::addColumn<bool>("converted"); // else dropped: nothing on the air
+    QTest::newRow("int16") << 0u << 48000u << true;
+    QTest::newRow("int24") << 1u << 48000u << true;
+    QTest::newRow("int32") << 2u << 48000u << true;
+    QTest::newRow("format 7") << 7u << 48000u << false;
+    QTest::newRow("float32 at 24000 Hz") << 3u << 24000u << false;
+}
+
+// A float32 tone first, as the connection agreed, then the row's frames at
+// the same level: the radio's transmit IQ of the row is the reference's, or
+// silence.
+void TstProgramTransmit::transmitAudioFormats()
+{
+    QFETCH(quint32, format);
+    QFETCH(quint32, rate);
+    QFETCH(bool, converted);
+    QString why;
+    if (!nettest::insidePrivateNamespace(&why))
+        QSKIP(qPrintable("needs a private network namespace: " + why));
+    Bench b;
+    ProgramWatch& watch = b.watch;
+    QVERIFY2(b.startRadio(), watch.failure());
+    QVERIFY2(b.startProgram(), watch.failure());
+    Bench::Client c;
+    QVERIFY2(b.openTci(c), watch.failure());
+    QVERIFY2(watch.waitFor(QStringLiteral("the radio's stream answered"),
+                           [&] { return b.stats().rxAnswered >= 200; }, programStepMs, 500),
+             watch.failure());
+    QVERIFY2(watch.waitFor(QStringLiteral("transmit allowed"),
+                           [&] { return c.received.contains(QLatin1String("tx_enable:0,true;")); }, programStepMs),
+             watch.failure());
+    c.socket.sendTextMessage(QStringLiteral("modulation:0,usb;audio_samplerate:48000;audio_start:0;trx:0,true,tci;"));
+    QVERIFY2(watch.waitFor(QStringLiteral("transmit requests answered"), [&] { return b.answering(300); },
+                           programStepMs, 20),
+             watch.failure());
+    quint64 sent = 0;
+    // Every chrono frame is answered with the samples it asks for.
+    const auto feed = [&](quint32 f, quint32 r, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms && b.program.state() == QProcess::Running) {
+            QTest::qWait(5);
+            while (!c.chronos.isEmpty()) {
+                const QByteArray chrono = c.chronos.takeFirst();
+                const quint32 floats = qFromLittleEndian<quint32>(chrono.constData() + 20);
+                c.socket.sendBinaryMessage(toneFrame(f, r, floats / 2, 0.3, sent));
+                sent += floats / 2;
+            }
+        }
+    };
+    const QString dir = b.box.root();
+    const auto capture = [&](const QString& name, quint32 f, quint32 r) {
+        feed(3, 48000, 1500); // the chain settles on the agreed tone
+        QFile::remove(dir + "/" + name);
+        const int ons = watch.out(b.sim).count("CAPTURE on");
+        b.sim.write(QStringLiteral("capture - %1/%2\n").arg(dir, name).toLocal8Bit());
+        if (!watch.waitFor(QStringLiteral("the capture"), [&] { return watch.out(b.sim).count("CAPTURE on") > ons; },
+                           programStepMs, 20))
+            return false;
+        feed(f, r, 1000);
+        const int offs = watch.out(b.sim).count("CAPTURE off");
+        b.sim.write("capture off\n");
+        return watch.waitFor(QStringLiteral("the capture's end"),
+                             [&] { return watch.out(b.sim).count("CAPTURE off") > offs; }, programStepMs, 20);
+    };
+    QVERIFY2(capture(QStringLiteral("reference.wav"), 3, 48000), watch.failure());
+    QVERIFY2(capture(QStringLiteral("row.wav"), format, rate), watch.failure());
+    const Level reference = levelOf(dir + "/reference.wav");
+    const Level row = levelOf(dir + "/row.wav");
+    qInfo("transmit IQ: float32 RMS %.3f peak %.3f; the row's RMS %.3f peak %.3f (%lld samples)", reference.rms,
+          reference.peak, row.rms, row.peak, qlonglong(row.samples));
+    QVERIFY2(reference.samples > 0 && row.samples > 0, "nothing captured");
+    QVERIFY2(reference.rms > 0.01, "the float32 tone did not reach the radio");
+    // Never louder than the tone it carries, never full scale.
+    QVERIFY2(row.peak <= reference.peak * 1.25 + 0.01 && row.peak < 0.9,
+             qPrintable(QStringLiteral("peak %1").arg(row.peak)));
+    if (converted)
+        QVERIFY2(std::fabs(row.rms - reference.rms) <= 0.25 * reference.rms,
+                 qPrintable(QStringLiteral("RMS %1 for %2").arg(row.rms).arg(reference.rms)));
+    else
+        QVERIFY2(row.rms <= 0.1 * reference.rms, qPrintable(QStringLiteral("RMS %1").arg(row.rms)));
+    c.socket.sendTextMessage(QStringLiteral("trx:0,false;"));
+    b.program.closeWriteChannel();
+    QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
+    QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
+}
+
+QTEST_GUILESS_MAIN(TstProgramTransmit)
+#include "tst_program_transmit.moc"
