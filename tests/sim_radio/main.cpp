@@ -25,7 +25,8 @@
 //   buttons <word>                             stream side: one button packet
 //   pause <ms>                                 stream side: sends nothing for that long, then
 //                                              goes on; prints "PAUSE <ms>" when it begins
-//   stats                                      stream side: prints a STREAM line of counts
+//   stats                                      stream side: prints a STREAM line of counts (the
+//                                              replies, and those that carried audio or IQ: Full)
 //   tone <level> <noise>                       stream side: the receive tone's level and the
 //                                              noise's RMS from now on (0..1 of full scale; the
 //                                              microphone's tone keeps its level); prints
@@ -170,12 +171,13 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
         std::fflush(stdout);
     } else if (stream && w.value(0) == "stats") {
         const SimStream::Stats st = stream->stats();
-        std::printf("STREAM rxSent=%llu rxAnswered=%llu txSent=%llu txAnswered=%llu problems=%llu rxFull=%llu\n",
+        std::printf("STREAM rxSent=%llu rxAnswered=%llu txSent=%llu txAnswered=%llu problems=%llu rxFull=%llu "
+                    "txFull=%llu\n",
                     static_cast<unsigned long long>(st.rxSent), static_cast<unsigned long long>(st.rxAnswered),
                     static_cast<unsigned long long>(st.txSent), static_cast<unsigned long long>(st.txAnswered),
                     static_cast<unsigned long long>(st.badLength + st.badHeader + st.unknownSequence
                                                     + st.repeatedReply + st.badContent + st.otherType),
-                    static_cast<unsigned long long>(st.rxFull));
+                    static_cast<unsigned long long>(st.rxFull), static_cast<unsigned long long>(st.txFull));
         std::fflush(stdout);
     } else if (stream && w.value(0) == "tone" && w.size() >= 3) {
         const double tone = std::clamp(w.value(1).toDouble(), 0.0, 1.0);

@@ -292,7 +292,6 @@ private:
     std::shared_ptr<FunctionsKalyx2> m_functions;
     std::unique_ptr<ControlKalyx2> m_control;
     int m_lostSilenceMs = -1;      // set by the controller's streamLost(), taken by closedByControl()
-    bool m_lostAnswered = false;   // likewise: the lost stream had answered since its opening
     qint64 m_lossFirstMs = -1;     // steady clock, ms: the loss that began the present attempts
     bool m_lossRetryPending = false;
     qint64 m_lastLossRetryMs = -1; // steady clock, ms: when the last power-on after a loss ran

@@ -132,31 +132,31 @@ void Kalyx2::closedByControl()
     stop();
     m_control->Open(false);
     const int silentMs = m_lostSilenceMs;
-    const bool answered = m_lostAnswered;
     m_lostSilenceMs = -1;
     if (silentMs >= 0) {
         // A lost stream (a link that dropped out, a loaded machine) is
         // powered on once more, unless the last such attempt was recent:
-        // the host's power stays on meanwhile. A power-on whose stream has
-        // not answered yet is no failed attempt while the radio may still
-        // come back: it is made again, a second apart, until the stream
-        // answers or the bound since the loss has passed.
+        // the host's power stays on meanwhile. The radio may still be
+        // silent at that power-on (a longer stall, a radio that restarts):
+        // a stream lost again soon after is no failed attempt until the
+        // bound since the first loss has passed; meanwhile it is powered on
+        // again a second apart.
         const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
+        if (m_lossFirstMs >= 0 && now - m_lossFirstMs < lossReturnBoundMs) {
+            qWarning("Kalyx2: the stream is still silent after the power-on that followed its loss: powering on "
+                     "again in %d ms",
+                     lossReturnPollMs);
+            m_lossRetryPending = true;
+            QTimer::singleShot(lossReturnPollMs, this, [this, silentMs] { powerOnAfterLoss(silentMs, true); });
+            return;
+        }
         if (m_lastLossRetryMs < 0 || now - m_lastLossRetryMs > lossRetrySpacingMs) {
             m_lastLossRetryMs = now;
             m_lossFirstMs = now;
             m_lossRetryPending = true;
             QTimer::singleShot(0, this, [this, silentMs] { powerOnAfterLoss(silentMs, false); });
-            return;
-        }
-        if (!answered && m_lossFirstMs >= 0 && now - m_lossFirstMs < lossReturnBoundMs) {
-            qWarning("Kalyx2: the stream has not answered since the power-on after its loss: powering on again in "
-                     "%d ms",
-                     lossReturnPollMs);
-            m_lossRetryPending = true;
-            QTimer::singleShot(lossReturnPollMs, this, [this, silentMs] { powerOnAfterLoss(silentMs, true); });
             return;
         }
         m_lossFirstMs = -1;

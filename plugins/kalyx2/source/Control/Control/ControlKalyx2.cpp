@@ -33,8 +33,6 @@
 #include <QSpinBox>
 #include <QtEndian>
 
-#include <chrono>
-
 namespace {
 
 constexpr int startTimeoutMs = 30;
@@ -50,16 +48,6 @@ constexpr quint32 buttonMh31 = 1u << 3;
 constexpr quint32 buttonCw = 1u << 7;
 constexpr quint32 buttonVox = 1u << 8;
 constexpr int buttonWordAt = 18;
-// A stream's silence this much shorter than the time it has been open:
-// it replied at least once after its opening.
-constexpr qint64 streamAnswerSlackMs = 20;
-
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 ControlKalyx2::ControlKalyx2(Options* options, DspKalyx2* dsp, TrxControl* trxControl, MonControl* monControl,
@@ -449,7 +437,6 @@ bool ControlKalyx2::startSequence()
     // 4. The stream, on the port above the command port.
     const quint16 streamPort = static_cast<quint16>(commandPort() + 1);
     const QHostAddress address = deviceAddress();
-    m_streamOpenedMs = steadyMs();
     if (!m_stream->open(streamPort, address)) {
         qWarning() << "Kalyx2::start(): Can't open DevStream: (" << streamPort << "," << address.toString() << ")!";
         if (startGivenUp())
@@ -506,11 +493,8 @@ void ControlKalyx2::setForceStop()
     if (!m_started)
         return;
     // The stream's watchdog found it silent: the plug-in tells the user and
-    // powers on once more. The stream opened at the start and silent ever
-    // since never answered: its silence is as long as it has been open.
-    const int silentMs = m_stream->silenceMs();
-    const qint64 openFor = m_streamOpenedMs < 0 ? 0 : steadyMs() - m_streamOpenedMs;
-    emit streamLost(silentMs, openFor - silentMs > streamAnswerSlackMs);
+    // powers on once more.
+    emit streamLost(m_stream->silenceMs());
     closeLink();
     emit forceClose();
 }

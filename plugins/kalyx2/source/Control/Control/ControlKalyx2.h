@@ -167,9 +167,8 @@ signals:
     // The device closed itself (lost stream, failed start, protective stop).
     void forceClose();
     // Just before forceClose() when the stream's watchdog found the stream
-    // silent for `silentMs`; `answered`: the stream had replied at least
-    // once since it was opened.
-    void streamLost(int silentMs, bool answered);
+    // silent for `silentMs`.
+    void streamLost(int silentMs);
     // The radio's paddle contacts changed.
     void cwDashDotChanged(bool dash, bool dot);
     void sPower(double value);
@@ -416,7 +415,6 @@ private:
     bool m_tone = false;
     bool m_transmitOn = false; // the last transmit flag the radio took was "on"
     quint32 m_radioPtt = 0;    // PTT lines of the radio's last button report that were held
-    qint64 m_streamOpenedMs = -1; // steady clock, ms: when the start opened the stream
     bool m_pa = false;
     int m_rxToTxDelay = 0;
     int m_txToRxDelay = 0;
