@@ -371,9 +371,11 @@ void tst_kalyx2_plugin::powerOnAfterLostStreamStartsAgain()
     // is closed as a whole and powered on once more by itself, a first
     // power-on again (the same datagrams but for the filter choice's first
     // announcement, made once when the page's switch first reached it), and
-    // the stream is answered again. The host's power stays on.
+    // the stream is answered again. The host's power stays on. Before the
+    // start the radio is told "transmit off", whatever it did meanwhile.
     QStringList powerOnAgain = firstPowerOn;
     QVERIFY(powerOnAgain.removeOne(QStringLiteral("1/1b/0:01000000")));
+    const QStringList afterLoss = QStringList{QStringLiteral("1/6/0:00000000")} + powerOnAgain;
     settled();
     s.radio->clearRequests();
     quint64 answered = s.stream.stats().rxAnswered;
@@ -381,7 +383,7 @@ void tst_kalyx2_plugin::powerOnAfterLostStreamStartsAgain()
     QVERIFY(QTest::qWaitFor([&s] { return !s.stream.paused(); }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return s.stream.stats().rxAnswered > answered + 100; }, 20000));
     QVERIFY(s.device->isStart());
-    QCOMPARE(settled(), powerOnAgain);
+    QCOMPARE(settled(), afterLoss);
     QCOMPARE(closed.count(), 0);
 
     // Lost again soon after: closed as a whole, the host hears of it once,

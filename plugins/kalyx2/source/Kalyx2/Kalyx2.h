@@ -292,6 +292,7 @@ private:
     std::shared_ptr<FunctionsKalyx2> m_functions;
     std::unique_ptr<ControlKalyx2> m_control;
     int m_lostSilenceMs = -1;      // set by the controller's streamLost(), taken by closedByControl()
+    int m_lostRanMs = 0;           // likewise: how long the lost stream had answered after its opening
     qint64 m_lossFirstMs = -1;     // steady clock, ms: the loss that began the present attempts
     bool m_lossRetryPending = false;
     qint64 m_lastLossRetryMs = -1; // steady clock, ms: when the last power-on after a loss ran

@@ -50,6 +50,8 @@ constexpr int lossRetrySpacingMs = 30000;
 // is waited for, and how often it is powered on again meanwhile.
 constexpr int lossReturnBoundMs = 10000;
 constexpr int lossReturnPollMs = 1000;
+// A stream that answered this long after a power-on has come back.
+constexpr int streamReturnedMs = 1000;
 
 int magnitude(double value)
 {
@@ -132,19 +134,20 @@ void Kalyx2::closedByControl()
     stop();
     m_control->Open(false);
     const int silentMs = m_lostSilenceMs;
+    const bool cameBack = m_lostRanMs >= streamReturnedMs;
     m_lostSilenceMs = -1;
     if (silentMs >= 0) {
         // A lost stream (a link that dropped out, a loaded machine) is
         // powered on once more, unless the last such attempt was recent:
         // the host's power stays on meanwhile. The radio may still be
         // silent at that power-on (a longer stall, a radio that restarts):
-        // a stream lost again soon after is no failed attempt until the
-        // bound since the first loss has passed; meanwhile it is powered on
-        // again a second apart.
+        // a stream that did not come back (a stray packet is no return) is
+        // no failed attempt until the bound since the first loss has
+        // passed; meanwhile it is powered on again a second apart.
         const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
-        if (m_lossFirstMs >= 0 && now - m_lossFirstMs < lossReturnBoundMs) {
+        if (!cameBack && m_lossFirstMs >= 0 && now - m_lossFirstMs < lossReturnBoundMs) {
             qWarning("Kalyx2: the stream is still silent after the power-on that followed its loss: powering on "
                      "again in %d ms",
                      lossReturnPollMs);

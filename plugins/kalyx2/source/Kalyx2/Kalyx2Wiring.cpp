@@ -238,7 +238,10 @@ void Kalyx2::connectTransmitState()
                     &DeviceAbstract::sCwKeyProgDashDot);
     CHECKED_CONNECT(m_trxEnableControl.get(), &TrxEnableControl::trxEnable, this, &DeviceAbstract::moxEnable);
     CHECKED_CONNECT(control, &ControlKalyx2::txEnable, this, &DeviceAbstract::txEnable);
-    CHECKED_CONNECT(control, &ControlKalyx2::streamLost, this, [this](int silentMs) { m_lostSilenceMs = silentMs; });
+    CHECKED_CONNECT(control, &ControlKalyx2::streamLost, this, [this](int silentMs, int ranMs) {
+        m_lostSilenceMs = silentMs;
+        m_lostRanMs = ranMs;
+    });
     CHECKED_CONNECT(control, &ControlKalyx2::forceClose, this, &Kalyx2::closedByControl);
     CHECKED_CONNECT(control, &ControlKalyx2::sPower, this, &Kalyx2::sensorPower);
     CHECKED_CONNECT(control, &ControlKalyx2::sSwr, this, &Kalyx2::sensorSWR);

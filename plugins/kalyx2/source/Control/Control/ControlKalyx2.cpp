@@ -437,6 +437,7 @@ bool ControlKalyx2::startSequence()
     // 4. The stream, on the port above the command port.
     const quint16 streamPort = static_cast<quint16>(commandPort() + 1);
     const QHostAddress address = deviceAddress();
+    m_streamOpened.start();
     if (!m_stream->open(streamPort, address)) {
         qWarning() << "Kalyx2::start(): Can't open DevStream: (" << streamPort << "," << address.toString() << ")!";
         if (startGivenUp())
@@ -494,7 +495,9 @@ void ControlKalyx2::setForceStop()
         return;
     // The stream's watchdog found it silent: the plug-in tells the user and
     // powers on once more.
-    emit streamLost(m_stream->silenceMs());
+    const int silentMs = m_stream->silenceMs();
+    const qint64 openMs = m_streamOpened.isValid() ? m_streamOpened.elapsed() : 0;
+    emit streamLost(silentMs, int(qBound<qint64>(0, openMs - silentMs, 24 * 3600 * 1000)));
     closeLink();
     emit forceClose();
 }

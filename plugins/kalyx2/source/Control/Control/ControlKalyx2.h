@@ -5,6 +5,7 @@
 #include "zq_thread_safe_ptr.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QObject>
@@ -167,8 +168,9 @@ signals:
     // The device closed itself (lost stream, failed start, protective stop).
     void forceClose();
     // Just before forceClose() when the stream's watchdog found the stream
-    // silent for `silentMs`.
-    void streamLost(int silentMs);
+    // silent for `silentMs`; it had answered for `ranMs` after its opening
+    // (from the opening to its last reply).
+    void streamLost(int silentMs, int ranMs);
     // The radio's paddle contacts changed.
     void cwDashDotChanged(bool dash, bool dot);
     void sPower(double value);
@@ -415,6 +417,7 @@ private:
     bool m_tone = false;
     bool m_transmitOn = false; // the last transmit flag the radio took was "on"
     quint32 m_radioPtt = 0;    // PTT lines of the radio's last button report that were held
+    QElapsedTimer m_streamOpened; // since the start opened the stream
     bool m_pa = false;
     int m_rxToTxDelay = 0;
     int m_txToRxDelay = 0;
