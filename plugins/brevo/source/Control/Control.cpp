@@ -187,6 +187,7 @@ Control::Control(quint32 channel, tarvCommand* bus, QObject* parent)
     createObjects();
     // The 2 ms timer runs while a port is open (keepPolling).
     m_pushClock.start();
+    m_readClock.start();
 }
 
 Control::~Control()
@@ -421,9 +422,8 @@ void Control::waitForOpen()
     loop.exec();
 }
 
-void Control::run()
+void Control::configurePort(QSerialPort* port) const
 {
-    auto* port = new QSerialPort;
     port->setPortName(m_openName);
     port->setBaudRate(m_openBaud, QSerialPort::AllDirections);
     switch (m_openParity) {
@@ -436,6 +436,12 @@ void Control::run()
     port->setDataBits(QSerialPort::DataBits(m_openData));
     port->setStopBits(QSerialPort::StopBits(m_openStop));
     port->setFlowControl(QSerialPort::SoftwareControl);
+}
+
+void Control::run()
+{
+    auto* port = new QSerialPort;
+    configurePort(port);
     bool open = g_portOpener.load()(port);
     {
         std::lock_guard<std::mutex> l(m_openLock);
@@ -446,30 +452,141 @@ void Control::run()
     m_openDone.store(true);
     emit catOpenStatusChanged();
     if (open) {
-        m_framer.resetBuffer();
-        {
-            std::lock_guard<std::mutex> l(m_portLock);
-            m_catPort = port;
-        }
-        m_portValid.store(true);
-        // The 1 ms line poll runs while the port is open.
-        HighResTimer* lineTimer = m_lineTimer.load();
-        if (lineTimer)
-            lineTimer->requestTicks();
+        m_catLost.store(false);
+        beginSession(port);
+        // A port that went away is looked for again at this pace until its
+        // name is back (or the user switches it off).
+        QTimer reopen;
+        reopen.setInterval(ReopenIntervalMs);
+        bool lossQueued = false;
         const QMetaObject::Connection reader = connect(port, &QIODevice::readyRead, port, [this, port] {
             readBytes(port->readAll(), port);
         });
+        // A hang-up shows as reads of nothing and an error on every one of
+        // them; the port is closed outside the port's own notification.
+        const QMetaObject::Connection errors =
+            connect(port, &QSerialPort::errorOccurred, port, [this, port, &reopen, &lossQueued](QSerialPort::SerialPortError error) {
+                if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port->isOpen()
+                    || lossQueued)
+                    return;
+                lossQueued = true;
+                // A read of nothing leaves errno as it was: its text says
+                // nothing then.
+                const QString why = error == QSerialPort::ReadError ? QStringLiteral("hang-up or read error")
+                                                                    : port->errorString();
+                QMetaObject::invokeMethod(
+                    port,
+                    [this, port, why, &reopen, &lossQueued] {
+                        lossQueued = false;
+                        if (!port->isOpen())
+                            return;
+                        portLost(port, why);
+                        reopen.start();
+                    },
+                    Qt::QueuedConnection);
+            });
+        const QMetaObject::Connection retry = connect(&reopen, &QTimer::timeout, port, [this, port, &reopen] {
+            if (port->isOpen() || !m_catOpen.load()) {
+                reopen.stop();
+                return;
+            }
+            if (!g_portOpener.load()(port)) {
+                port->clearError();
+                return;
+            }
+            reopen.stop();
+            m_catLost.store(false);
+            beginSession(port);
+            qWarning("CAT channel %u: serial port %s is back and open again", m_channel,
+                     qUtf8Printable(port->portName()));
+        });
         exec();
-        m_portValid.store(false);
-        if (lineTimer)
-            lineTimer->releaseTicks();
-        {
-            std::lock_guard<std::mutex> l(m_portLock);
-            m_catPort = nullptr;
-        }
+        disconnect(retry);
+        disconnect(errors);
         disconnect(reader);
+        if (port->isOpen())
+            endSession(port);
+        m_catLost.store(false);
     }
     delete port;
+}
+
+void Control::beginSession(QSerialPort* port)
+{
+    port->clearError();
+    m_framer.reset();
+    m_pendingBytes.store(0);
+    m_catCts.store(false);
+    m_catDsr.store(false);
+    {
+        std::lock_guard<std::mutex> l(m_portLock);
+        m_catPort = port;
+    }
+    m_portValid.store(true);
+    // The 1 ms line poll runs while the port is open.
+    if (HighResTimer* lineTimer = m_lineTimer.load(); lineTimer && !m_ticksAsked) {
+        lineTimer->requestTicks();
+        m_ticksAsked = true;
+    }
+}
+
+void Control::endSession(QSerialPort* port)
+{
+    m_portValid.store(false);
+    {
+        std::lock_guard<std::mutex> l(m_portLock);
+        m_catPort = nullptr;
+        port->close();
+    }
+    if (m_ticksAsked) {
+        if (HighResTimer* lineTimer = m_lineTimer.load())
+            lineTimer->releaseTicks();
+        m_ticksAsked = false;
+    }
+    // Half a command of this session never joins the next one's bytes.
+    m_framer.reset();
+    m_pendingBytes.store(0);
+    QMetaObject::invokeMethod(this, [this] { releaseKeying(); }, Qt::QueuedConnection);
+}
+
+void Control::portLost(QSerialPort* port, const QString& why)
+{
+    const QString name = port->portName();
+    m_catLost.store(true);
+    endSession(port);
+    qWarning("CAT channel %u: serial port %s went away (%s); closed, opened again when it is back", m_channel,
+             qUtf8Printable(name), qUtf8Printable(why));
+    QMetaObject::invokeMethod(
+        this,
+        [this, name] {
+            tell(tr("Tarvos2 CAT"),
+                 tr("Serial port ") + name + tr(" went away! It is opened again when it is back.") + QLatin1Char('\n'));
+        },
+        Qt::QueuedConnection);
+}
+
+void Control::releaseKeying()
+{
+    // What the port keyed ends with it: a transmit it asked for (applied or
+    // still waiting for its interval) and its PTT and key lines.
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        held = m_appliedTransmit || m_pendingTransmit == 1;
+        m_pendingTransmit = -1;
+        if (held)
+            m_transmitting = false;
+    }
+    if (m_appliedTransmit) {
+        m_appliedTransmit = false;
+        m_transmitClock.start();
+        keyTransmit(false);
+        qWarning("CAT channel %u: the transmit its port asked for is released", m_channel);
+    }
+    if (m_catCts.exchange(false))
+        setCts(false);
+    if (m_catDsr.exchange(false))
+        setDsr(false);
 }
 
 void Control::readBytes(const QByteArray& bytes, QIODevice* out)
@@ -477,16 +594,20 @@ void Control::readBytes(const QByteArray& bytes, QIODevice* out)
     if (bytes.isEmpty())
         return;
     emit logMessage(QString::fromLatin1(bytes), false);
-    const bool complete = m_framer.append(bytes);
+    const QList<QByteArray> commands = m_framer.append(bytes, m_readClock.elapsed());
     m_pendingBytes.store(m_framer.pendingBytes());
-    if (!complete)
+    if (commands.isEmpty())
         return;
-    const QStringList commands = m_framer.takeCommands();
-    m_pendingBytes.store(0);
     {
         std::lock_guard<std::mutex> l(m_lock);
-        for (const QString& command : commands)
-            doCmd(CatFramer::StringToCmd(CatFramer::lettersOf(command)), CatFramer::parameterOf(command), out);
+        for (const QByteArray& command : commands) {
+            quint16 code = 0;
+            QString parameter;
+            if (CatFramer::split(command, &code, &parameter))
+                doCmd(code, parameter, out);
+            else
+                answer(out, QStringLiteral("?;"));
+        }
     }
     if (!m_outgoing.isEmpty()) {
         emit logMessage(m_outgoing, true);
@@ -624,7 +745,11 @@ void Control::openFootSw(bool on)
 
 void Control::warn(const QString& title, const QString& name)
 {
-    const QString text = tr("Failed to open serial port ") + name + QStringLiteral("!\n");
+    tell(title, tr("Failed to open serial port ") + name + QStringLiteral("!\n"));
+}
+
+void Control::tell(const QString& title, const QString& text)
+{
     if (WarningSink sink = g_warningSink.load()) {
         sink(title, text);
         return;
