@@ -472,8 +472,9 @@ void Control::run()
                 lossQueued = true;
                 // A read of nothing leaves errno as it was: its text says
                 // nothing then.
-                const QString why = error == QSerialPort::ReadError ? QStringLiteral("hang-up or read error")
-                                                                    : port->errorString();
+                const QString why = error == QSerialPort::ReadError       ? QStringLiteral("hang-up or read error")
+                    : error == QSerialPort::ResourceError                 ? QStringLiteral("hang-up or device gone")
+                                                                          : port->errorString();
                 QMetaObject::invokeMethod(
                     port,
                     [this, port, why, &reopen, &lossQueued] {
