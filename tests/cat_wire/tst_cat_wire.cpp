@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <mutex>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +75,22 @@ qint64 threadTicks(const QByteArray& name)
 }
 
 std::atomic<int> g_openDelayMs{0};
+
+// Opens, in place of the named port, a fresh pseudo-terminal whose other
+// end is closed at once: a port that hangs up right after every opening.
+std::atomic<int> g_failingOpens{0};
+
+bool failingOpen(QSerialPort* port)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return false;
+    port->setPortName(QString::fromLocal8Bit(::ptsname(master)));
+    const bool open = port->open(QIODevice::ReadWrite);
+    ::close(master);
+    ++g_failingOpens;
+    return open;
+}
 
 bool slowOpen(QSerialPort* port)
 {
@@ -161,6 +179,7 @@ private slots:
     void missingPortOpensNothing();
     void portGoesAway_data();
     void portGoesAway();
+    void failingPortIsToldOnce();
 
 private:
     std::unique_ptr<Rig> m_rig;
@@ -476,6 +495,28 @@ void tst_cat_wire::portGoesAway()
     QVERIFY(portLogged("is back"));
     QVERIFY(rig.channel->catOpen());
     QVERIFY(rig.ui().chbEnable->isChecked());
+}
+
+void tst_cat_wire::failingPortIsToldOnce()
+{
+    Rig& rig = *m_rig;
+    g_failingOpens.store(0);
+    Control::setPortOpener(&failingOpen);
+    QVERIFY(rig.open() || rig.channel->catOpen());
+    // The first loss and the first one right after a reopening are told;
+    // then it is looked for at the slow pace, untold.
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(g_failingOpens.load() >= 3, 30000);
+    const qint64 third = clock.elapsed();
+    QTest::qWait(2 * Control::SlowReopenIntervalMs);
+    const double seconds = clock.elapsed() / 1000.0;
+    const int opens = g_failingOpens.load();
+    qInfo("%d openings in %.1f s (the third after %lld ms)", opens, seconds, qlonglong(third));
+    QVERIFY2(opens <= 3 + 2 * seconds * 1000 / Control::SlowReopenIntervalMs,
+             qPrintable(QStringLiteral("%1 openings in %2 s").arg(opens).arg(seconds)));
+    QCOMPARE(g_warnings.filter(QStringLiteral(" went away")).size(), 2);
+    QVERIFY(rig.channel->catOpen());
 }
 
 QTEST_MAIN(tst_cat_wire)

@@ -459,13 +459,21 @@ void Control::run()
         QTimer reopen;
         reopen.setInterval(ReopenIntervalMs);
         bool lossQueued = false;
+        // A port that fails again right after each opening (a faulty
+        // adapter) is looked for at a slower pace and told once, not on
+        // every round.
+        QElapsedTimer sinceOpen;
+        sinceOpen.start();
+        bool reopened = false;
+        int quickLosses = 0; // losses in a row, each soon after an opening
         const QMetaObject::Connection reader = connect(port, &QIODevice::readyRead, port, [this, port] {
             readBytes(port->readAll(), port);
         });
         // A hang-up shows as reads of nothing and an error on every one of
         // them; the port is closed outside the port's own notification.
-        const QMetaObject::Connection errors =
-            connect(port, &QSerialPort::errorOccurred, port, [this, port, &reopen, &lossQueued](QSerialPort::SerialPortError error) {
+        const QMetaObject::Connection errors = connect(
+            port, &QSerialPort::errorOccurred, port,
+            [this, port, &reopen, &lossQueued, &sinceOpen, &reopened, &quickLosses](QSerialPort::SerialPortError error) {
                 if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port->isOpen()
                     || lossQueued)
                     return;
@@ -477,16 +485,20 @@ void Control::run()
                                                                           : port->errorString();
                 QMetaObject::invokeMethod(
                     port,
-                    [this, port, why, &reopen, &lossQueued] {
+                    [this, port, why, &reopen, &lossQueued, &sinceOpen, &reopened, &quickLosses] {
                         lossQueued = false;
                         if (!port->isOpen())
                             return;
-                        portLost(port, why);
+                        const bool quick = reopened && sinceOpen.elapsed() < SteadyOpenMs;
+                        quickLosses = quick ? quickLosses + 1 : 0;
+                        portLost(port, why, quickLosses <= 1);
+                        reopen.setInterval(quick ? SlowReopenIntervalMs : ReopenIntervalMs);
                         reopen.start();
                     },
                     Qt::QueuedConnection);
             });
-        const QMetaObject::Connection retry = connect(&reopen, &QTimer::timeout, port, [this, port, &reopen] {
+        const QMetaObject::Connection retry =
+            connect(&reopen, &QTimer::timeout, port, [this, port, &reopen, &sinceOpen, &reopened, &quickLosses] {
             if (port->isOpen() || !m_catOpen.load()) {
                 reopen.stop();
                 return;
@@ -496,10 +508,13 @@ void Control::run()
                 return;
             }
             reopen.stop();
+            reopened = true;
+            sinceOpen.restart();
             m_catLost.store(false);
             beginSession(port);
-            qWarning("CAT channel %u: serial port %s is back and open again", m_channel,
-                     qUtf8Printable(port->portName()));
+            if (quickLosses <= 1)
+                qWarning("CAT channel %u: serial port %s is back and open again", m_channel,
+                         qUtf8Printable(port->portName()));
         });
         exec();
         disconnect(retry);
@@ -550,11 +565,13 @@ void Control::endSession(QSerialPort* port)
     QMetaObject::invokeMethod(this, [this] { releaseKeying(); }, Qt::QueuedConnection);
 }
 
-void Control::portLost(QSerialPort* port, const QString& why)
+void Control::portLost(QSerialPort* port, const QString& why, bool told)
 {
     const QString name = port->portName();
     m_catLost.store(true);
     endSession(port);
+    if (!told)
+        return;
     qWarning("CAT channel %u: serial port %s went away (%s); closed, opened again when it is back", m_channel,
              qUtf8Printable(name), qUtf8Printable(why));
     QMetaObject::invokeMethod(

@@ -117,6 +117,11 @@ public:
 
     // How often a CAT port that went away is looked for again.
     static constexpr int ReopenIntervalMs = 500;
+    // A port that fails again within SteadyOpenMs of being opened again is
+    // looked for every SlowReopenIntervalMs instead, and its further losses
+    // are neither logged nor told until it stays open that long.
+    static constexpr int SteadyOpenMs = 5000;
+    static constexpr int SlowReopenIntervalMs = 5000;
 
     // The CAT port is switched on (it may be lost for the moment).
     bool catOpen() const { return m_catOpen.load(); }
@@ -234,8 +239,9 @@ private:
     // CAT thread: closes the port and drops what the reader held; what the
     // port keyed is released.
     void endSession(QSerialPort* port);
-    // CAT thread: the port failed while open (hang-up, error).
-    void portLost(QSerialPort* port, const QString& why);
+    // CAT thread: the port failed while open (hang-up, error); logged and
+    // told unless `told` is false.
+    void portLost(QSerialPort* port, const QString& why, bool told);
     // GUI thread: a transmit the CAT port asked for and its keying lines
     // are let go (the port closed or went away).
     void releaseKeying();
