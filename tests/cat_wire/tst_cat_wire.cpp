@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTextBrowser>
@@ -180,6 +181,7 @@ private slots:
     void portGoesAway_data();
     void portGoesAway();
     void failingPortIsToldOnce();
+    void noiseFloodIsNoLoss();
 
 private:
     std::unique_ptr<Rig> m_rig;
@@ -517,6 +519,33 @@ void tst_cat_wire::failingPortIsToldOnce()
              qPrintable(QStringLiteral("%1 openings in %2 s").arg(opens).arg(seconds)));
     QCOMPARE(g_warnings.filter(QStringLiteral(" went away")).size(), 2);
     QVERIFY(rig.channel->catOpen());
+}
+
+void tst_cat_wire::noiseFloodIsNoLoss()
+{
+    Rig& rig = *m_rig;
+    {
+        std::lock_guard<std::mutex> l(g_logLock);
+        g_portLog.clear();
+    }
+    QVERIFY(rig.open());
+    // Line noise: its flow-control bytes stop and start the port's output,
+    // and its writes would block now and then. That is no loss: the port
+    // stays open and answers once the noise ends.
+    QRandomGenerator random(20261229);
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < noise.size(); i += 1024) {
+        rig.peer.send(noise.mid(i, 1024));
+        rig.peer.take();
+    }
+    // XON, should the noise have ended in XOFF, and the end of its command.
+    rig.peer.send("\x11;");
+    QVERIFY2(rig.exchange({"ID;"}).endsWith("ID020;"), "no answer after the noise");
+    qInfo("noise and answer in %lld ms", qlonglong(clock.elapsed()));
+    QVERIFY(!portLogged("went away"));
 }
 
 QTEST_MAIN(tst_cat_wire)

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 
 namespace {
@@ -65,6 +66,25 @@ constexpr uint kSourcePtt = 3;
 constexpr uint kSourceFoot = 4;
 
 constexpr int kPushIntervalMs = 20;
+
+// Errors of an open CAT port within kErrorWindowMs that count as its loss
+// even without a hang-up: a line that fails on every read (a hang-up makes
+// thousands a second; what passes, a few).
+constexpr int kErrorWindowMs = 1000;
+constexpr int kErrorsForLoss = 1000;
+
+// The far end hung up (a pseudo-terminal pair ended, an adapter unplugged)
+// or the descriptor is no longer good.
+bool lineHungUp(QSerialPort* port)
+{
+    const int fd = int(port->handle());
+    if (fd < 0)
+        return true;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return false;
+    return p.revents & (POLLHUP | POLLERR | POLLNVAL);
+}
 
 void updateText(QComboBox* box)
 {
@@ -470,25 +490,46 @@ void Control::run()
             readBytes(port->readAll(), port);
         });
         // A hang-up shows as reads of nothing and an error on every one of
-        // them; the port is closed outside the port's own notification.
+        // them. The port also reports errors that pass (a write or read that
+        // would block: a full or empty buffer), after which it stops reading
+        // until it is read again. So an error is a loss only when the line
+        // has hung up, or when errors come without end; the port is closed
+        // outside its own notification.
+        QElapsedTimer errorWindow;
+        int errorsInWindow = 0;
         const QMetaObject::Connection errors = connect(
             port, &QSerialPort::errorOccurred, port,
-            [this, port, &reopen, &lossQueued, &sinceOpen, &reopened, &quickLosses](QSerialPort::SerialPortError error) {
+            [this, port, &reopen, &lossQueued, &sinceOpen, &reopened, &quickLosses, &errorWindow,
+             &errorsInWindow](QSerialPort::SerialPortError error) {
                 if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port->isOpen()
                     || lossQueued)
                     return;
                 lossQueued = true;
-                // A read of nothing leaves errno as it was: its text says
-                // nothing then.
-                const QString why = error == QSerialPort::ReadError       ? QStringLiteral("hang-up or read error")
-                    : error == QSerialPort::ResourceError                 ? QStringLiteral("hang-up or device gone")
-                                                                          : port->errorString();
                 QMetaObject::invokeMethod(
                     port,
-                    [this, port, why, &reopen, &lossQueued, &sinceOpen, &reopened, &quickLosses] {
+                    [this, port, error, &reopen, &lossQueued, &sinceOpen, &reopened, &quickLosses, &errorWindow,
+                     &errorsInWindow] {
                         lossQueued = false;
                         if (!port->isOpen())
                             return;
+                        if (!errorWindow.isValid() || errorWindow.elapsed() > kErrorWindowMs) {
+                            errorWindow.start();
+                            errorsInWindow = 0;
+                        }
+                        const bool endless = ++errorsInWindow >= kErrorsForLoss;
+                        const bool hungUp = lineHungUp(port);
+                        if (!hungUp && !endless) {
+                            port->clearError();
+                            readBytes(port->readAll(), port);
+                            return;
+                        }
+                        // A read of nothing leaves errno as it was: its text
+                        // says nothing then.
+                        const QString why = hungUp ? QStringLiteral("hang-up")
+                            : QStringLiteral("%1 errors in a row, the last: %2")
+                                  .arg(errorsInWindow)
+                                  .arg(error == QSerialPort::ReadError ? QStringLiteral("read error")
+                                                                       : port->errorString());
                         const bool quick = reopened && sinceOpen.elapsed() < SteadyOpenMs;
                         quickLosses = quick ? quickLosses + 1 : 0;
                         portLost(port, why, quickLosses <= 1);
