@@ -523,8 +523,8 @@ void Control::run()
                             readBytes(port->readAll(), port);
                             return;
                         }
-                        // A read of nothing leaves errno as it was: its text
-                        // says nothing then.
+                        // The port's error text is errno's, which a read of
+                        // nothing leaves as it was: a hang-up is named as such.
                         const QString why = hungUp ? QStringLiteral("hang-up")
                             : QStringLiteral("%1 errors in a row, the last: %2")
                                   .arg(errorsInWindow)
@@ -540,23 +540,23 @@ void Control::run()
             });
         const QMetaObject::Connection retry =
             connect(&reopen, &QTimer::timeout, port, [this, port, &reopen, &sinceOpen, &reopened, &quickLosses] {
-            if (port->isOpen() || !m_catOpen.load()) {
+                if (port->isOpen() || !m_catOpen.load()) {
+                    reopen.stop();
+                    return;
+                }
+                if (!g_portOpener.load()(port)) {
+                    port->clearError();
+                    return;
+                }
                 reopen.stop();
-                return;
-            }
-            if (!g_portOpener.load()(port)) {
-                port->clearError();
-                return;
-            }
-            reopen.stop();
-            reopened = true;
-            sinceOpen.restart();
-            m_catLost.store(false);
-            beginSession(port);
-            if (quickLosses <= 1)
-                qWarning("CAT channel %u: serial port %s is back and open again", m_channel,
-                         qUtf8Printable(port->portName()));
-        });
+                reopened = true;
+                sinceOpen.restart();
+                m_catLost.store(false);
+                beginSession(port);
+                if (quickLosses <= 1)
+                    qWarning("CAT channel %u: serial port %s is back and open again", m_channel,
+                             qUtf8Printable(port->portName()));
+            });
         exec();
         disconnect(retry);
         disconnect(errors);
