@@ -12,12 +12,34 @@
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
 // The commands rigctl sends for the asked functions, all of them answered.
 const QStringList kCodes = {"ID", "PS", "IF", "AI", "FA", "FB", "MD", "FW", "FR", "FT", "AG", "SQ",
                             "SM", "PC", "TX", "RX", "RT", "RC", "RU", "XT", "KS"};
+
+// The plug-in's log lines about its port, from any thread.
+std::mutex g_logLock;
+QStringList g_portLog;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String("serial port"))) {
+        std::lock_guard<std::mutex> l(g_logLock);
+        g_portLog << text;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+int portLogged(const char* what)
+{
+    std::lock_guard<std::mutex> l(g_logLock);
+    return int(g_portLog.filter(QLatin1String(what)).size());
+}
 
 } // namespace
 
@@ -45,6 +67,7 @@ private:
 
 void tst_cat_rigctl::initTestCase()
 {
+    g_previousHandler = qInstallMessageHandler(&recordLog);
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isReady());
     offerPorts({m_pty->a()});
@@ -102,31 +125,42 @@ void tst_cat_rigctl::rigctl_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("pairEnds"); // the pair ends and comes back under its names first
     // In this order: each row starts from the state the rows above left.
-    QTest::newRow("mode at start") << QStringList{"m"} << "CW\n100";
-    QTest::newRow("frequency at start") << QStringList{"f"} << "1900000";
-    QTest::newRow("set frequency") << QStringList{"F", "7074000"} << "";
-    QTest::newRow("frequency set") << QStringList{"f"} << "7074000";
-    QTest::newRow("VFO B") << QStringList{"\\get_vfo_info", "VFOB"} << QString();
-    QTest::newRow("key speed") << QStringList{"L", "KEYSPD", "25", "l", "KEYSPD"} << "25";
-    QTest::newRow("audio gain") << QStringList{"L", "AF", "0.5", "l", "AF"} << "0.498039";
-    QTest::newRow("squelch at start") << QStringList{"l", "SQL"} << "0.282353";
-    QTest::newRow("power limited") << QStringList{"L", "RFPOWER", "0.5", "l", "RFPOWER"} << "0.200000";
-    QTest::newRow("strength") << QStringList{"l", "STRENGTH"} << "-60";
-    QTest::newRow("transmit") << QStringList{"T", "1", "t"} << "1";
-    QTest::newRow("receive") << QStringList{"T", "0", "t"} << "0";
-    QTest::newRow("split") << QStringList{"S", "1", "VFOB"} << "";
+    QTest::newRow("mode at start") << QStringList{"m"} << "CW\n100" << false;
+    QTest::newRow("frequency at start") << QStringList{"f"} << "1900000" << false;
+    QTest::newRow("set frequency") << QStringList{"F", "7074000"} << "" << false;
+    QTest::newRow("frequency set") << QStringList{"f"} << "7074000" << false;
+    QTest::newRow("VFO B") << QStringList{"\\get_vfo_info", "VFOB"} << QString() << false;
+    QTest::newRow("key speed") << QStringList{"L", "KEYSPD", "25", "l", "KEYSPD"} << "25" << false;
+    QTest::newRow("audio gain") << QStringList{"L", "AF", "0.5", "l", "AF"} << "0.498039" << false;
+    QTest::newRow("squelch at start") << QStringList{"l", "SQL"} << "0.282353" << false;
+    QTest::newRow("power limited") << QStringList{"L", "RFPOWER", "0.5", "l", "RFPOWER"} << "0.200000" << false;
+    QTest::newRow("strength") << QStringList{"l", "STRENGTH"} << "-60" << false;
+    QTest::newRow("transmit") << QStringList{"T", "1", "t"} << "1" << false;
+    QTest::newRow("receive") << QStringList{"T", "0", "t"} << "0" << false;
+    QTest::newRow("split") << QStringList{"S", "1", "VFOB"} << "" << false;
     // rigctl switches RIT off (RT0) before it sends the offset, and then
     // reads an offset of 0 back from a radio whose RIT is off.
-    QTest::newRow("RIT") << QStringList{"J", "100", "j"} << "0";
-    QTest::newRow("XIT") << QStringList{"Z", "100"} << "";
-    QTest::newRow("mode set") << QStringList{"M", "USB", "2400", "m"} << "USB\n2400";
+    QTest::newRow("RIT") << QStringList{"J", "100", "j"} << "0" << false;
+    QTest::newRow("XIT") << QStringList{"Z", "100"} << "" << false;
+    QTest::newRow("mode set") << QStringList{"M", "USB", "2400", "m"} << "USB\n2400" << false;
+    QTest::newRow("frequency after the pair came back") << QStringList{"f"} << "7074000" << true;
 }
 
 void tst_cat_rigctl::rigctl()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, expected);
+    QFETCH(bool, pairEnds);
+    if (pairEnds) {
+        const int lost = portLogged("went away");
+        const int back = portLogged("is back");
+        m_pty->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(portLogged("went away") > lost, 30000);
+        QVERIFY(m_pty->start());
+        QTRY_VERIFY_WITH_TIMEOUT(portLogged("is back") > back, 30000);
+    }
     const QString out = run(args);
     QVERIFY2(out != QLatin1String("time-out"), qPrintable(args.join(' ')));
     if (!expected.isNull())

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -11,28 +12,43 @@ PtyPair::PtyPair()
     const QString stem = m_dir.path() + QStringLiteral("/cat%1x%2").arg(QCoreApplication::applicationPid()).arg(++serial);
     m_a = stem + QStringLiteral("a");
     m_b = stem + QStringLiteral("b");
+    m_ready = start();
+}
+
+bool PtyPair::start()
+{
+    stop();
+    // Names an ended pair left behind would keep the new one from linking.
+    QFile::remove(m_a);
+    QFile::remove(m_b);
     m_socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + m_a,
                                             QStringLiteral("pty,raw,echo=0,link=") + m_b});
     if (!m_socat.waitForStarted(10000))
-        return;
+        return false;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 10000) {
-        if (QFileInfo::exists(m_a) && QFileInfo::exists(m_b)) {
-            m_ready = true;
-            return;
-        }
+        if (QFileInfo::exists(m_a) && QFileInfo::exists(m_b))
+            return true;
         QTest::qWait(10);
     }
+    return false;
 }
 
-PtyPair::~PtyPair()
+void PtyPair::stop()
 {
+    if (m_socat.state() == QProcess::NotRunning)
+        return;
     m_socat.terminate();
     if (!m_socat.waitForFinished(5000))
         m_socat.kill();
     m_socat.waitForFinished(5000);
+}
+
+PtyPair::~PtyPair()
+{
+    stop();
 }
 
 bool PeerPort::open(const QString& name)

@@ -21,6 +21,11 @@ public:
     PtyPair();
     ~PtyPair();
     bool isReady() const { return m_ready; }
+    // Ends the pair, as a null-modem pair whose program ends: both ends
+    // hang up and the names go.
+    void stop();
+    // A new pair under the same names; true once both names are there.
+    bool start();
     QString a() const { return m_a; }
     QString b() const { return m_b; }
 

@@ -5,12 +5,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,7 +29,69 @@ void recordWarning(const QString& title, const QString& text)
     g_warnings << title + QLatin1Char('|') + text;
 }
 
+// What the channel logs that says its port went away or came back.
+std::mutex g_logLock;
+QStringList g_portLog;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String("serial port"))) {
+        std::lock_guard<std::mutex> l(g_logLock);
+        g_portLog << text;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+bool portLogged(const char* what)
+{
+    std::lock_guard<std::mutex> l(g_logLock);
+    for (const QString& line : qAsConst(g_portLog)) {
+        if (line.contains(QLatin1String(what)))
+            return true;
+    }
+    return false;
+}
+
+// Processor time (user and system, in clock ticks) of this process's
+// thread named `name`; -1 without one.
+qint64 threadTicks(const QByteArray& name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: state is field 3, utime 14, stime 15.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    }
+    return -1;
+}
+
 std::atomic<int> g_openDelayMs{0};
+
+// Opens, in place of the named port, a fresh pseudo-terminal whose other
+// end is closed at once: a port that hangs up right after every opening.
+std::atomic<int> g_failingOpens{0};
+
+bool failingOpen(QSerialPort* port)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return false;
+    port->setPortName(QString::fromLocal8Bit(::ptsname(master)));
+    const bool open = port->open(QIODevice::ReadWrite);
+    ::close(master);
+    ++g_failingOpens;
+    return open;
+}
 
 bool slowOpen(QSerialPort* port)
 {
@@ -110,6 +178,10 @@ private slots:
     void logShowsTextNotMarkup();
     void lateOpenIsClosed();
     void missingPortOpensNothing();
+    void portGoesAway_data();
+    void portGoesAway();
+    void failingPortIsToldOnce();
+    void noiseFloodIsNoLoss();
 
 private:
     std::unique_ptr<Rig> m_rig;
@@ -118,6 +190,7 @@ private:
 void tst_cat_wire::initTestCase()
 {
     Control::setWarningSink(&recordWarning);
+    g_previousHandler = qInstallMessageHandler(&recordLog);
 }
 
 void tst_cat_wire::init()
@@ -140,11 +213,12 @@ void tst_cat_wire::framing_data()
     QTest::newRow("IF cut after its first letter") << QList<QByteArray>{"I", "F;"} << kIdle;
     QTest::newRow("letter after the last ; carried over")
         << QList<QByteArray>{"FA;I", "F;"} << QByteArray("FA00001900000;") + kIdle;
-    QTest::newRow("one letter and ; joins the next command") << QList<QByteArray>{"A;", "ID;"} << QByteArray("?;");
+    QTest::newRow("one letter and ; is a command of its own") << QList<QByteArray>{"A;", "ID;"}
+                                                             << QByteArray("?;ID020;");
     QTest::newRow("lower case has no letters") << QList<QByteArray>{"fa;"} << QByteArray("?;");
-    QTest::newRow("blanks inside are dropped") << QList<QByteArray>{"F A 0;"} << QByteArray();
-    QTest::newRow("CR LF after the last ; is a command") << QList<QByteArray>{"FA;\r\n"}
-                                                        << QByteArray("FA00001900000;?;");
+    QTest::newRow("a blank inside refuses the command") << QList<QByteArray>{"F A 0;"} << QByteArray("?;");
+    QTest::newRow("CR LF after the last ; are dropped") << QList<QByteArray>{"FA;\r\n"}
+                                                       << QByteArray("FA00001900000;");
     QTest::newRow("two commands in one read") << QList<QByteArray>{"FA;IF;"} << QByteArray("FA00001900000;") + kIdle;
     QTest::newRow("empty commands") << QList<QByteArray>{";;;"} << QByteArray();
     QTest::newRow("waits for ;") << QList<QByteArray>{"F", "A", ";"} << QByteArray("FA00001900000;");
@@ -183,9 +257,9 @@ void tst_cat_wire::answers_data()
     QTest::newRow("ID") << 0.0 << -1 << 0 << false << QByteArray("ID;") << QByteArray("ID020;");
     QTest::newRow("AI with or without digit") << 0.0 << -1 << 0 << false << QByteArray("AI;AI1;")
                                               << QByteArray("AI2;AI2;");
-    QTest::newRow("AG full") << 0.0 << -1 << 0 << false << QByteArray("AG0255;AG0;AG;") << QByteArray("AG0255;");
+    QTest::newRow("AG full") << 0.0 << -1 << 0 << false << QByteArray("AG0255;AG0;AG;") << QByteArray("AG0255;?;");
     QTest::newRow("unknown read and set") << 0.0 << -1 << 0 << false << QByteArray("ZZ;ZZ1;ABC;12;")
-                                          << QByteArray("?;?;");
+                                          << QByteArray("?;?;?;");
     QTest::newRow("XIT") << 0.0 << -1 << 0 << false << QByteArray("XT1;XT;") << QByteArray("XT1;");
     QTest::newRow("USB high cut") << 0.0 << 4 << 0 << false << QByteArray("SH05;SH;") << QByteArray("SH05;");
     QTest::newRow("LSB low cut") << 0.0 << 3 << 0 << false << QByteArray("SL03;SL;") << QByteArray("SL03;");
@@ -350,6 +424,128 @@ void tst_cat_wire::missingPortOpensNothing()
     rig.channel->writeSettings(&settings);
     QCOMPARE(settings.value("Options0/CAT_Name").toByteArray(), gone);
     QCOMPARE(settings.value("Options0/Enable").toBool(), true);
+}
+
+void tst_cat_wire::portGoesAway_data()
+{
+    QTest::addColumn<bool>("transmitting");
+    QTest::newRow("receiving") << false;
+    QTest::newRow("transmit asked by the port") << true;
+}
+
+void tst_cat_wire::portGoesAway()
+{
+    QFETCH(bool, transmitting);
+    Rig& rig = *m_rig;
+    RecordingKeys keys;
+    rig.bus.setCwKeyControl(&keys);
+    {
+        std::lock_guard<std::mutex> l(g_logLock);
+        g_portLog.clear();
+    }
+    QVERIFY(rig.open());
+    QCOMPARE(rig.exchange({"ID;"}), QByteArray("ID020;"));
+    const auto keyed = [&keys](bool state) {
+        for (const auto& call : keys.calls()) {
+            if (call.kind == QLatin1String("trx") && call.source == 2 && call.state == state)
+                return true;
+        }
+        return false;
+    };
+    if (transmitting) {
+        rig.peer.send("TX;");
+        QTRY_VERIFY_WITH_TIMEOUT(keyed(true), 10000);
+    }
+
+    // The pair ends: both pseudo-terminals hang up and their names go.
+    rig.peer.port().close();
+    QElapsedTimer sinceLoss;
+    sinceLoss.start();
+    rig.pty.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(portLogged("went away"), 10000);
+    const QString told = QStringLiteral("Tarvos2 CAT|Serial port ") + rig.pty.a() + QStringLiteral(" went away");
+    QTRY_VERIFY_WITH_TIMEOUT(!g_warnings.filter(told).isEmpty(), 10000);
+    if (transmitting) {
+        QTRY_VERIFY_WITH_TIMEOUT(keyed(false), 10000);
+        qInfo("transmit released %lld ms after the pair ended", qlonglong(sinceLoss.elapsed()));
+    }
+
+    // Closed, the port costs the CAT thread nothing while its name is gone.
+    const qint64 before = threadTicks("Control");
+    QVERIFY(before >= 0);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(2000);
+    const double seconds = clock.elapsed() / 1000.0;
+    const double share = (threadTicks("Control") - before) / double(::sysconf(_SC_CLK_TCK)) / seconds;
+    qInfo("the CAT thread used %.1f %% of a core over %.1f s without its port", share * 100.0, seconds);
+    QVERIFY2(share < 0.05, qPrintable(QStringLiteral("%1 % of a core").arg(share * 100.0)));
+    QCOMPARE(g_warnings.filter(told).size(), 1);
+
+    // The names come back: the port is opened again and answers.
+    QVERIFY(rig.pty.start());
+    PeerPort again;
+    QVERIFY(again.open(rig.pty.b()));
+    QByteArray answer;
+    QElapsedTimer back;
+    back.start();
+    while (!answer.contains("ID020;") && back.elapsed() < 30000) {
+        again.send("ID;");
+        answer += again.readAtLeast(6, 1000);
+    }
+    QVERIFY2(answer.contains("ID020;"), answer.constData());
+    QVERIFY(portLogged("is back"));
+    QVERIFY(rig.channel->catOpen());
+    QVERIFY(rig.ui().chbEnable->isChecked());
+}
+
+void tst_cat_wire::failingPortIsToldOnce()
+{
+    Rig& rig = *m_rig;
+    g_failingOpens.store(0);
+    Control::setPortOpener(&failingOpen);
+    QVERIFY(rig.open() || rig.channel->catOpen());
+    // The first loss and the first one right after a reopening are told;
+    // then it is looked for at the slow pace, untold.
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(g_failingOpens.load() >= 3, 30000);
+    const qint64 third = clock.elapsed();
+    QTest::qWait(2 * Control::SlowReopenIntervalMs);
+    const double seconds = clock.elapsed() / 1000.0;
+    const int opens = g_failingOpens.load();
+    qInfo("%d openings in %.1f s (the third after %lld ms)", opens, seconds, qlonglong(third));
+    QVERIFY2(opens <= 3 + 2 * seconds * 1000 / Control::SlowReopenIntervalMs,
+             qPrintable(QStringLiteral("%1 openings in %2 s").arg(opens).arg(seconds)));
+    QCOMPARE(g_warnings.filter(QStringLiteral(" went away")).size(), 2);
+    QVERIFY(rig.channel->catOpen());
+}
+
+void tst_cat_wire::noiseFloodIsNoLoss()
+{
+    Rig& rig = *m_rig;
+    {
+        std::lock_guard<std::mutex> l(g_logLock);
+        g_portLog.clear();
+    }
+    QVERIFY(rig.open());
+    // Line noise: its flow-control bytes stop and start the port's output,
+    // and its writes would block now and then. That is no loss: the port
+    // stays open and answers once the noise ends.
+    QRandomGenerator random(20261229);
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < noise.size(); i += 1024) {
+        rig.peer.send(noise.mid(i, 1024));
+        rig.peer.take();
+    }
+    // XON, should the noise have ended in XOFF, and the end of its command.
+    rig.peer.send("\x11;");
+    QVERIFY2(rig.exchange({"ID;"}).endsWith("ID020;"), "no answer after the noise");
+    qInfo("noise and answer in %lld ms", qlonglong(clock.elapsed()));
+    QVERIFY(!portLogged("went away"));
 }
 
 QTEST_MAIN(tst_cat_wire)

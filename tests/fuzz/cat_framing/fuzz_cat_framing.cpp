@@ -1,9 +1,10 @@
 // What a peer sends on a CAT port, as the channel's reader gets it: the input
-// is cut into reads (a byte below 0x08 ends a read and is dropped), each read
-// goes through the reader, which frames the bytes and dispatches every
-// complete command to the TS-480 command set, answering into a buffer. Besides
-// the sanitizers it stops when the reader holds more than its limit, or when
-// an answer is not ";"-terminated ASCII.
+// is cut into reads (a byte from 0x01 to 0x07 ends a read and is dropped; a
+// NUL stays in its read, as line noise would), each read goes through the
+// reader, which frames the bytes and dispatches every complete command to the
+// TS-480 command set, answering into a buffer. Besides the sanitizers it stops
+// when the reader holds more than its limit, or when an answer is not
+// ";"-terminated ASCII.
 #include "Control.h"
 #include "SerialPortControl.h"
 #include "TestSerialPort.h"
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     out.open(QIODevice::WriteOnly);
     QByteArray read;
     for (size_t i = 0; i <= size; ++i) {
-        if (i == size || data[i] < 0x08) {
+        if (i == size || (data[i] > 0 && data[i] < 0x08)) {
             g_channel->readBytes(read, &out);
             check(g_channel->pendingBytes() <= CatFramer::kMaxPending);
             read.clear();

@@ -1,39 +1,79 @@
 #include "CatFramer.h"
 
-bool CatFramer::append(const QByteArray& bytes)
+namespace {
+
+bool isLetter(char c)
 {
-    m_buffer.append(bytes);
-    if (m_buffer.contains(';'))
-        return true;
-    if (m_buffer.size() > kMaxPending)
-        m_buffer.remove(0, m_buffer.size() - kMaxPending);
-    return false;
+    return c >= 'A' && c <= 'Z';
 }
 
-QStringList CatFramer::takeCommands()
+// Printable ASCII but the blank: the bytes a peer means. Everything else is
+// noise, dropped between commands.
+bool isPrintable(char c)
 {
-    const QStringList commands = commandToList(m_buffer, m_carry);
-    m_buffer.clear();
+    return c > ' ' && c < 0x7f;
+}
+
+} // namespace
+
+bool CatFramer::isCommandByte(char c)
+{
+    return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-';
+}
+
+QList<QByteArray> CatFramer::append(const QByteArray& bytes, qint64 nowMs)
+{
+    QList<QByteArray> commands;
+    if (!m_piece.isEmpty() && nowMs - m_pieceSince > kMaxWaitMs)
+        reset();
+    for (const char c : bytes) {
+        if (c == ';') {
+            if (m_truncated) {
+                // The start is lost: the command is what follows the last
+                // byte that no command holds (or, with nothing after it,
+                // that byte: refused).
+                int start = m_piece.size();
+                while (start > 0 && isCommandByte(m_piece.at(start - 1)))
+                    --start;
+                commands.append(start < m_piece.size() ? m_piece.mid(start) : m_piece.right(1));
+            } else if (!m_piece.isEmpty()) {
+                commands.append(m_piece);
+            }
+            reset();
+            continue;
+        }
+        if (m_piece.isEmpty()) {
+            if (!isPrintable(c))
+                continue; // noise between commands
+            m_pieceSince = nowMs;
+        }
+        m_piece.append(c);
+        // Cut back in steps, not per byte: a flood without ";" costs a copy
+        // per kMaxPending bytes.
+        if (m_piece.size() >= 2 * kMaxPending) {
+            m_piece.remove(0, m_piece.size() - kMaxPending);
+            m_truncated = true;
+        }
+    }
+    if (m_piece.size() > kMaxPending) {
+        m_piece.remove(0, m_piece.size() - kMaxPending);
+        m_truncated = true;
+    }
     return commands;
 }
 
-QStringList CatFramer::commandToList(const QByteArray& bytes, QString& carry)
+bool CatFramer::split(const QByteArray& command, quint16* code, QString* parameter)
 {
-    if (bytes.isEmpty())
-        return {};
-    const int nul = bytes.indexOf('\0');
-    QString text = carry + QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
-    carry.clear();
-    QStringList list = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (!list.isEmpty() && list.last().size() <= 1) {
-        const QString last = list.takeLast();
-        for (const QChar c : last) {
-            const ushort u = c.unicode();
-            if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '+' || u == '-')
-                carry.append(c);
-        }
+    if (command.size() < 2 || !isLetter(command.at(0)) || !isLetter(command.at(1)))
+        return false;
+    for (int i = 2; i < command.size(); ++i) {
+        const char c = command.at(i);
+        if (!(c >= '0' && c <= '9') && c != '+' && c != '-')
+            return false;
     }
-    return list;
+    *code = quint16(quint8(command.at(0)) | (quint8(command.at(1)) << 8));
+    *parameter = QString::fromLatin1(command.constData() + 2, command.size() - 2);
+    return true;
 }
 
 quint16 CatFramer::StringToCmd(const QString& letters)
@@ -45,25 +85,9 @@ quint16 CatFramer::StringToCmd(const QString& letters)
     return quint16((a < 256 ? a : 0) | ((b < 256 ? b : 0) << 8));
 }
 
-QString CatFramer::lettersOf(const QString& command)
+void CatFramer::reset()
 {
-    QString out;
-    out.reserve(command.size());
-    for (const QChar c : command) {
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            out.append(c);
-    }
-    return out;
-}
-
-QString CatFramer::parameterOf(const QString& command)
-{
-    QString out;
-    out.reserve(command.size());
-    for (const QChar c : command) {
-        const ushort u = c.unicode();
-        if ((u >= '0' && u <= '9') || u == '+' || u == '-')
-            out.append(c);
-    }
-    return out;
+    m_piece.clear();
+    m_truncated = false;
+    m_pieceSince = 0;
 }

@@ -1,47 +1,57 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
-// Cuts the byte stream of a CAT port into commands. A command ends at ";";
-// a single character after the last ";" waits for the next read (it may be
-// the first letter of a command cut in two), while two or more characters
-// after it are taken as a command of their own. Bytes wait in the buffer
-// until a ";" arrives, but never more than kMaxPending of them: a peer that
-// sends no ";" at all cannot make the buffer grow without end.
+// Cuts the byte stream of a CAT port into commands, whatever the pieces the
+// port hands over: only ";" ends a command, and an unfinished command waits
+// for the rest of it across reads.
 //
-// Not thread-safe; the owner serialises (the channel's CAT thread, or the
-// fuzz target).
+// A command is two letters "A" to "Z" and a parameter of digits, "+" and "-",
+// with nothing else inside. Bytes that no command holds (NUL, control
+// characters, blanks, CR and LF, bytes from 0x7f up) are noise: between
+// commands they are dropped, inside a command they make it malformed, and a
+// malformed command is refused as a whole (split() says false), never taken
+// apart into the letters it holds. A printable character that cannot be part
+// of a command ("fa;", "<b>;") starts a malformed command, so that a peer that
+// speaks something else is told.
+//
+// Bounds: an unfinished command keeps at most kMaxPending bytes. Beyond that
+// its start is lost; the framer keeps the newest kMaxPending bytes and, at the
+// next ";", takes the command that begins after the last noise byte, as a
+// command following noise would be taken. A command that waited longer than
+// kMaxWaitMs for its ";" is dropped when the next read comes (a peer that
+// stopped halfway and started anew later), far longer than any gap between
+// the pieces of a serial adapter.
+//
+// Not thread-safe; the owner serialises (the channel's CAT thread, the tests,
+// the fuzz target).
 class CatFramer
 {
 public:
-    // Bytes kept while no ";" has arrived; older bytes are dropped.
+    // Bytes an unfinished command keeps.
     static constexpr int kMaxPending = 4096;
+    // How long an unfinished command waits for the rest of it.
+    static constexpr qint64 kMaxWaitMs = 10000;
 
-    // Appends one read. True when the buffer now holds a ";", i.e. when
-    // takeCommands() has a batch to give.
-    bool append(const QByteArray& bytes);
-    // The batch of commands of the buffer (see above); empties the buffer.
-    QStringList takeCommands();
-    // Splits `bytes` (up to the first NUL byte) together with the carry-over
-    // text into commands and leaves a single trailing character as the new
-    // carry-over text.
-    static QStringList commandToList(const QByteArray& bytes, QString& carry);
+    // Appends one read that arrived at `nowMs` (any monotonic clock in ms)
+    // and returns the commands it completed, in order, without their ";".
+    QList<QByteArray> append(const QByteArray& bytes, qint64 nowMs);
+    // The code and parameter of a command: false for a malformed one.
+    static bool split(const QByteArray& command, quint16* code, QString* parameter);
     // The two letters of a command packed into a code, first letter in the
     // low byte; 0 unless the text has exactly two characters.
     static quint16 StringToCmd(const QString& letters);
-    // The command's letters "A" to "Z", everything else removed.
-    static QString lettersOf(const QString& command);
-    // The command's digits, "+" and "-", everything else removed.
-    static QString parameterOf(const QString& command);
+    // A byte that can stand in a command: "A"-"Z", "0"-"9", "+", "-".
+    static bool isCommandByte(char c);
 
-    // Drops the byte buffer (a new port session); the carry-over text stays.
-    void resetBuffer() { m_buffer.clear(); }
-    int pendingBytes() const { return m_buffer.size(); }
-    const QString& carry() const { return m_carry; }
+    // Drops the unfinished command (a new port session).
+    void reset();
+    int pendingBytes() const { return m_piece.size(); }
 
 private:
-    QByteArray m_buffer;
-    QString m_carry;
+    QByteArray m_piece;       // the unfinished command since its first byte
+    bool m_truncated = false; // its start was dropped at the bound
+    qint64 m_pieceSince = 0;  // when its first byte came
 };

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 
 namespace {
@@ -65,6 +66,25 @@ constexpr uint kSourcePtt = 3;
 constexpr uint kSourceFoot = 4;
 
 constexpr int kPushIntervalMs = 20;
+
+// Errors of an open CAT port within kErrorWindowMs that count as its loss
+// even without a hang-up: a line that fails on every read (a hang-up makes
+// thousands a second; what passes, a few).
+constexpr int kErrorWindowMs = 1000;
+constexpr int kErrorsForLoss = 1000;
+
+// The far end hung up (a pseudo-terminal pair ended, an adapter unplugged)
+// or the descriptor is no longer good.
+bool lineHungUp(QSerialPort* port)
+{
+    const int fd = int(port->handle());
+    if (fd < 0)
+        return true;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return false;
+    return p.revents & (POLLHUP | POLLERR | POLLNVAL);
+}
 
 void updateText(QComboBox* box)
 {
@@ -187,6 +207,7 @@ Control::Control(quint32 channel, tarvCommand* bus, QObject* parent)
     createObjects();
     // The 2 ms timer runs while a port is open (keepPolling).
     m_pushClock.start();
+    m_readClock.start();
 }
 
 Control::~Control()
@@ -421,9 +442,8 @@ void Control::waitForOpen()
     loop.exec();
 }
 
-void Control::run()
+void Control::configurePort(QSerialPort* port) const
 {
-    auto* port = new QSerialPort;
     port->setPortName(m_openName);
     port->setBaudRate(m_openBaud, QSerialPort::AllDirections);
     switch (m_openParity) {
@@ -436,6 +456,12 @@ void Control::run()
     port->setDataBits(QSerialPort::DataBits(m_openData));
     port->setStopBits(QSerialPort::StopBits(m_openStop));
     port->setFlowControl(QSerialPort::SoftwareControl);
+}
+
+void Control::run()
+{
+    auto* port = new QSerialPort;
+    configurePort(port);
     bool open = g_portOpener.load()(port);
     {
         std::lock_guard<std::mutex> l(m_openLock);
@@ -446,30 +472,180 @@ void Control::run()
     m_openDone.store(true);
     emit catOpenStatusChanged();
     if (open) {
-        m_framer.resetBuffer();
-        {
-            std::lock_guard<std::mutex> l(m_portLock);
-            m_catPort = port;
-        }
-        m_portValid.store(true);
-        // The 1 ms line poll runs while the port is open.
-        HighResTimer* lineTimer = m_lineTimer.load();
-        if (lineTimer)
-            lineTimer->requestTicks();
+        m_catLost.store(false);
+        beginSession(port);
+        // A port that went away is looked for again at this pace until its
+        // name is back (or the user switches it off).
+        QTimer reopen;
+        reopen.setInterval(ReopenIntervalMs);
+        bool lossQueued = false;
+        // A port that fails again right after each opening (a faulty
+        // adapter) is looked for at a slower pace and told once, not on
+        // every round.
+        QElapsedTimer sinceOpen;
+        sinceOpen.start();
+        bool reopened = false;
+        int quickLosses = 0; // losses in a row, each soon after an opening
         const QMetaObject::Connection reader = connect(port, &QIODevice::readyRead, port, [this, port] {
             readBytes(port->readAll(), port);
         });
+        // A hang-up shows as reads of nothing and an error on every one of
+        // them. The port also reports errors that pass (a write or read that
+        // would block: a full or empty buffer), after which it stops reading
+        // until it is read again. So an error is a loss only when the line
+        // has hung up, or when errors come without end; the port is closed
+        // outside its own notification.
+        QElapsedTimer errorWindow;
+        int errorsInWindow = 0;
+        const QMetaObject::Connection errors = connect(
+            port, &QSerialPort::errorOccurred, port,
+            [this, port, &reopen, &lossQueued, &sinceOpen, &reopened, &quickLosses, &errorWindow,
+             &errorsInWindow](QSerialPort::SerialPortError error) {
+                if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port->isOpen()
+                    || lossQueued)
+                    return;
+                lossQueued = true;
+                QMetaObject::invokeMethod(
+                    port,
+                    [this, port, error, &reopen, &lossQueued, &sinceOpen, &reopened, &quickLosses, &errorWindow,
+                     &errorsInWindow] {
+                        lossQueued = false;
+                        if (!port->isOpen())
+                            return;
+                        if (!errorWindow.isValid() || errorWindow.elapsed() > kErrorWindowMs) {
+                            errorWindow.start();
+                            errorsInWindow = 0;
+                        }
+                        const bool endless = ++errorsInWindow >= kErrorsForLoss;
+                        const bool hungUp = lineHungUp(port);
+                        if (!hungUp && !endless) {
+                            port->clearError();
+                            readBytes(port->readAll(), port);
+                            return;
+                        }
+                        // The port's error text is errno's, which a read of
+                        // nothing leaves as it was: a hang-up is named as such.
+                        const QString why = hungUp ? QStringLiteral("hang-up")
+                            : QStringLiteral("%1 errors in a row, the last: %2")
+                                  .arg(errorsInWindow)
+                                  .arg(error == QSerialPort::ReadError ? QStringLiteral("read error")
+                                                                       : port->errorString());
+                        const bool quick = reopened && sinceOpen.elapsed() < SteadyOpenMs;
+                        quickLosses = quick ? quickLosses + 1 : 0;
+                        portLost(port, why, quickLosses <= 1);
+                        reopen.setInterval(quick ? SlowReopenIntervalMs : ReopenIntervalMs);
+                        reopen.start();
+                    },
+                    Qt::QueuedConnection);
+            });
+        const QMetaObject::Connection retry =
+            connect(&reopen, &QTimer::timeout, port, [this, port, &reopen, &sinceOpen, &reopened, &quickLosses] {
+                if (port->isOpen() || !m_catOpen.load()) {
+                    reopen.stop();
+                    return;
+                }
+                if (!g_portOpener.load()(port)) {
+                    port->clearError();
+                    return;
+                }
+                reopen.stop();
+                reopened = true;
+                sinceOpen.restart();
+                m_catLost.store(false);
+                beginSession(port);
+                if (quickLosses <= 1)
+                    qWarning("CAT channel %u: serial port %s is back and open again", m_channel,
+                             qUtf8Printable(port->portName()));
+            });
         exec();
-        m_portValid.store(false);
-        if (lineTimer)
-            lineTimer->releaseTicks();
-        {
-            std::lock_guard<std::mutex> l(m_portLock);
-            m_catPort = nullptr;
-        }
+        disconnect(retry);
+        disconnect(errors);
         disconnect(reader);
+        if (port->isOpen())
+            endSession(port);
+        m_catLost.store(false);
     }
     delete port;
+}
+
+void Control::beginSession(QSerialPort* port)
+{
+    port->clearError();
+    m_framer.reset();
+    m_pendingBytes.store(0);
+    m_catCts.store(false);
+    m_catDsr.store(false);
+    {
+        std::lock_guard<std::mutex> l(m_portLock);
+        m_catPort = port;
+    }
+    m_portValid.store(true);
+    // The 1 ms line poll runs while the port is open.
+    if (HighResTimer* lineTimer = m_lineTimer.load(); lineTimer && !m_ticksAsked) {
+        lineTimer->requestTicks();
+        m_ticksAsked = true;
+    }
+}
+
+void Control::endSession(QSerialPort* port)
+{
+    m_portValid.store(false);
+    {
+        std::lock_guard<std::mutex> l(m_portLock);
+        m_catPort = nullptr;
+        port->close();
+    }
+    if (m_ticksAsked) {
+        if (HighResTimer* lineTimer = m_lineTimer.load())
+            lineTimer->releaseTicks();
+        m_ticksAsked = false;
+    }
+    // Half a command of this session never joins the next one's bytes.
+    m_framer.reset();
+    m_pendingBytes.store(0);
+    QMetaObject::invokeMethod(this, [this] { releaseKeying(); }, Qt::QueuedConnection);
+}
+
+void Control::portLost(QSerialPort* port, const QString& why, bool told)
+{
+    const QString name = port->portName();
+    m_catLost.store(true);
+    endSession(port);
+    if (!told)
+        return;
+    qWarning("CAT channel %u: serial port %s went away (%s); closed, opened again when it is back", m_channel,
+             qUtf8Printable(name), qUtf8Printable(why));
+    QMetaObject::invokeMethod(
+        this,
+        [this, name] {
+            tell(tr("Tarvos2 CAT"),
+                 tr("Serial port ") + name + tr(" went away! It is opened again when it is back.") + QLatin1Char('\n'));
+        },
+        Qt::QueuedConnection);
+}
+
+void Control::releaseKeying()
+{
+    // What the port keyed ends with it: a transmit it asked for (applied or
+    // still waiting for its interval) and its PTT and key lines.
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        held = m_appliedTransmit || m_pendingTransmit == 1;
+        m_pendingTransmit = -1;
+        if (held)
+            m_transmitting = false;
+    }
+    if (m_appliedTransmit) {
+        m_appliedTransmit = false;
+        m_transmitClock.start();
+        keyTransmit(false);
+        qWarning("CAT channel %u: the transmit its port asked for is released", m_channel);
+    }
+    if (m_catCts.exchange(false))
+        setCts(false);
+    if (m_catDsr.exchange(false))
+        setDsr(false);
 }
 
 void Control::readBytes(const QByteArray& bytes, QIODevice* out)
@@ -477,16 +653,20 @@ void Control::readBytes(const QByteArray& bytes, QIODevice* out)
     if (bytes.isEmpty())
         return;
     emit logMessage(QString::fromLatin1(bytes), false);
-    const bool complete = m_framer.append(bytes);
+    const QList<QByteArray> commands = m_framer.append(bytes, m_readClock.elapsed());
     m_pendingBytes.store(m_framer.pendingBytes());
-    if (!complete)
+    if (commands.isEmpty())
         return;
-    const QStringList commands = m_framer.takeCommands();
-    m_pendingBytes.store(0);
     {
         std::lock_guard<std::mutex> l(m_lock);
-        for (const QString& command : commands)
-            doCmd(CatFramer::StringToCmd(CatFramer::lettersOf(command)), CatFramer::parameterOf(command), out);
+        for (const QByteArray& command : commands) {
+            quint16 code = 0;
+            QString parameter;
+            if (CatFramer::split(command, &code, &parameter))
+                doCmd(code, parameter, out);
+            else
+                answer(out, QStringLiteral("?;"));
+        }
     }
     if (!m_outgoing.isEmpty()) {
         emit logMessage(m_outgoing, true);
@@ -624,7 +804,11 @@ void Control::openFootSw(bool on)
 
 void Control::warn(const QString& title, const QString& name)
 {
-    const QString text = tr("Failed to open serial port ") + name + QStringLiteral("!\n");
+    tell(title, tr("Failed to open serial port ") + name + QStringLiteral("!\n"));
+}
+
+void Control::tell(const QString& title, const QString& text)
+{
     if (WarningSink sink = g_warningSink.load()) {
         sink(title, text);
         return;

@@ -33,7 +33,9 @@ class tarvCommand;
 // (bus and state-model signals), the 2 ms timer and the port switches run
 // there. While the CAT port is open, run() owns it on the channel's own
 // thread, which reads, frames and answers; a whole batch of commands is
-// dispatched under the state lock. onSerialPortPins() runs on the program's
+// dispatched under the state lock. A port that hangs up or fails is closed
+// there, logged and told, what it keyed is released, and it is opened again
+// once its name is back (every ReopenIntervalMs). onSerialPortPins() runs on the program's
 // 1 ms timer thread and reads only atomics and the port's modem lines.
 //
 // Port lists: the names the system reports, then every path listed in the
@@ -94,9 +96,11 @@ public:
     void writeProfile(QSettings* settings);
     void readProfile(QSettings* settings);
 
-    // The reader: one read of the CAT port. Frames the bytes, dispatches a
-    // complete batch under the state lock and writes each answer to `out`.
-    // Runs on the CAT thread (or in the fuzz target); the caller serialises.
+    // The reader: one read of the CAT port. Frames the bytes, dispatches the
+    // commands they complete under the state lock (a malformed one is
+    // answered "?;" and does nothing) and writes each answer to `out`.
+    // Runs on the CAT thread (or in a test or the fuzz target); the caller
+    // serialises.
     void readBytes(const QByteArray& bytes, QIODevice* out);
     // Dispatches one command; the caller holds the state lock.
     void doCmd(quint16 code, const QString& parameter, QIODevice* port);
@@ -111,7 +115,19 @@ public:
     // it asks meanwhile is kept, the last request wins.
     static constexpr int TransmitIntervalMs = 100;
 
+    // How often a CAT port that went away is looked for again.
+    static constexpr int ReopenIntervalMs = 500;
+    // A port that fails again within SteadyOpenMs of being opened again is
+    // looked for every SlowReopenIntervalMs instead, and its further losses
+    // are neither logged nor told until it stays open that long.
+    static constexpr int SteadyOpenMs = 5000;
+    static constexpr int SlowReopenIntervalMs = 5000;
+
+    // The CAT port is switched on (it may be lost for the moment).
     bool catOpen() const { return m_catOpen.load(); }
+    // The CAT port is switched on but went away (hang-up, read or write
+    // error); it is opened again once its name is back.
+    bool catPortLost() const { return m_catLost.load(); }
     bool pttOpen() const { return m_pttOpen.load(); }
     bool footSwitchOpen() const { return m_footOpen.load(); }
 
@@ -215,6 +231,20 @@ private:
     bool pushPending() const;
     void waitForOpen();
     void warn(const QString& title, const QString& name);
+    void tell(const QString& title, const QString& text);
+    // CAT thread: applies the page's line settings to the port.
+    void configurePort(QSerialPort* port) const;
+    // CAT thread: the port opened (again); the reader starts anew.
+    void beginSession(QSerialPort* port);
+    // CAT thread: closes the port and drops what the reader held; what the
+    // port keyed is released.
+    void endSession(QSerialPort* port);
+    // CAT thread: the port failed while open (hang-up, error); logged and
+    // told unless `told` is false.
+    void portLost(QSerialPort* port, const QString& why, bool told);
+    // GUI thread: a transmit the CAT port asked for and its keying lines
+    // are let go (the port closed or went away).
+    void releaseKeying();
     void answer(QIODevice* port, const QString& text);
     // Writes to the port unless its unsent bytes are over the bound.
     void send(QIODevice* port, const QByteArray& bytes);
@@ -282,6 +312,9 @@ private:
     bool m_unlistedEnable[3] = {false, false, false};
 
     CatFramer m_framer;    // CAT thread
+    QElapsedTimer m_readClock; // when each read came, for the framer
+    std::atomic<bool> m_catLost{false};
+    bool m_ticksAsked = false; // CAT thread: the 1 ms line poll runs for the port
     std::atomic<int> m_pendingBytes{0};
     QString m_outgoing;    // answers of the current batch
     std::atomic<qint64> m_unsentBytes{0};

@@ -46,6 +46,9 @@ int numberOr0(const QString& text)
     return ok ? v : 0;
 }
 
+// The monitor level's range in the program (its window's slider, percent).
+constexpr int kMonitorMax = 100;
+
 const int kWidths[14] = {1000, 1200, 1400, 1600, 1800, 2000, 2200, 2400, 2600, 2800, 3000, 3400, 4000, 5000};
 const int kLowCuts[12] = {0, 50, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
 
@@ -291,6 +294,16 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
     case code("EX"):
         answer(port, QStringLiteral("?;"));
         return;
+    default:
+        break;
+    }
+    // No set takes a sign, and no read a signed receiver number: the fields
+    // are unsigned.
+    if (p.contains(QLatin1Char('+')) || p.contains(QLatin1Char('-'))) {
+        answer(port, QStringLiteral("?;"));
+        return;
+    }
+    switch (c) {
     case code("AG"):
         if (length == 1) {
             const int x = qBound(-60, m_globalVolume ? m_mainVolume : m_volume, 0);
@@ -308,6 +321,8 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
     case code("SM"):
         if (length == 1)
             answer(port, QStringLiteral("SM0") + digits(m_smeter, 4) + QLatin1Char(';'));
+        else if (length == 0)
+            answer(port, QStringLiteral("?;"));
         return;
     default:
         break;
@@ -324,6 +339,10 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
             // Logged as an entry of its own.
             send(port, "VX0;");
             emit logMessage(QStringLiteral("VX0;"), true);
+            return;
+        case code("AG"): case code("SQ"):
+            // A read without its receiver number.
+            answer(port, QStringLiteral("?;"));
             return;
         case code("FA"):
             answer(port, QStringLiteral("FA") + digits(qint64(m_vfoA), 11) + QLatin1Char(';'));
@@ -367,7 +386,8 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
             answer(port, QStringLiteral("MG") + digits(int(m_micGain / 70.0 * 100.0), 3) + QLatin1Char(';'));
             return;
         case code("ML"):
-            answer(port, QStringLiteral("ML") + digits(int((m_monitor + 10) / 80.0 * 100.0), 3) + QLatin1Char(';'));
+            // The level in the program's own unit, 0 to 100, as it is set.
+            answer(port, QStringLiteral("ML") + digits(qBound(0, m_monitor, kMonitorMax), 3) + QLatin1Char(';'));
             return;
         case code("NB"): answer(port, m_nb1 ? QStringLiteral("NB1;") : QStringLiteral("NB0;")); return;
         case code("NL"):
@@ -462,8 +482,8 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
     case code("ML"):
         if (!number(p, &v))
             return;
-        m_monitor = v;
-        pendSet(c, [this, v] { m_bus->txMon(0, v); });
+        m_monitor = qBound(0, v, kMonitorMax);
+        pendSet(c, [this, v = m_monitor] { m_bus->txMon(0, v); });
         return;
     case code("SQ"):
         if (!number(p.right(3), &v))

@@ -1,0 +1,187 @@
+#include "CatFramer.h"
+#include "CatTestSupport.h"
+#include "Control.h"
+#include "tarvCommand.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kIdle = "IF0000190000000000+000000000030000000;";
+
+QByteArray bytes(const char* text, int size)
+{
+    return QByteArray(text, size);
+}
+
+} // namespace
+
+class tst_cat_framer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void framing_data();
+    void framing();
+    void dispatch_data();
+    void dispatch();
+};
+
+void tst_cat_framer::framing_data()
+{
+    // Each read with the time it came (ms); the commands it gave, a
+    // malformed one as "refused".
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<QStringList>("commands");
+    const int wait = int(CatFramer::kMaxWaitMs);
+    QTest::newRow("a command cut after its letters") << QList<QByteArray>{"FA00007100000;MD", "1;"} << QList<int>{0, 1000}
+                                                     << QStringList{"FA00007100000", "MD1"};
+    QTest::newRow("a set cut inside its number") << QList<QByteArray>{"IF;FA000", "07150000;"} << QList<int>{0, 5}
+                                                 << QStringList{"IF", "FA00007150000"};
+    QTest::newRow("one byte a read") << QList<QByteArray>{"F", "A", "0", "7", ";"} << QList<int>{0, 1, 2, 3, 4}
+                                     << QStringList{"FA07"};
+    QTest::newRow("NUL in front") << QList<QByteArray>{bytes("\0IF;", 4)} << QList<int>{0} << QStringList{"IF"};
+    QTest::newRow("NUL between") << QList<QByteArray>{bytes("FA;\0MD;IF;", 10)} << QList<int>{0}
+                                 << QStringList{"FA", "MD", "IF"};
+    QTest::newRow("NUL inside") << QList<QByteArray>{bytes("F\0A;", 4)} << QList<int>{0} << QStringList{"refused"};
+    QTest::newRow("CR LF and blanks between") << QList<QByteArray>{"FA;\r\n", " IF;\r"} << QList<int>{0, 5}
+                                              << QStringList{"FA", "IF"};
+    QTest::newRow("one letter is a command of its own") << QList<QByteArray>{"A;", "ID;"} << QList<int>{0, 5}
+                                                        << QStringList{"refused", "ID"};
+    QTest::newRow("lower case") << QList<QByteArray>{"fa;"} << QList<int>{0} << QStringList{"refused"};
+    QTest::newRow("blank inside") << QList<QByteArray>{"T X;"} << QList<int>{0} << QStringList{"refused"};
+    QTest::newRow("0xff inside") << QList<QByteArray>{"T\xffX;"} << QList<int>{0} << QStringList{"refused"};
+    QTest::newRow("noise in front and inside") << QList<QByteArray>{"\xfeT\xfe\xfeX;"} << QList<int>{0}
+                                               << QStringList{"refused"};
+    QTest::newRow("digit between the letters") << QList<QByteArray>{"T1X;"} << QList<int>{0} << QStringList{"refused"};
+    QTest::newRow("noise around power off") << QList<QByteArray>{"\x80P\x81S0;"} << QList<int>{0}
+                                            << QStringList{"refused"};
+    QTest::newRow("noise inside, in its own read") << QList<QByteArray>{"T", "\xff", "X;"} << QList<int>{0, 1, 2}
+                                                   << QStringList{"refused"};
+    QTest::newRow("a second's gap joins") << QList<QByteArray>{"MD", "1;"} << QList<int>{0, 1000}
+                                          << QStringList{"MD1"};
+    QTest::newRow("a piece older than the wait is dropped") << QList<QByteArray>{"FA000", "IF;"}
+                                                            << QList<int>{0, wait + 1} << QStringList{"IF"};
+    QTest::newRow("a flood without ; keeps the bound")
+        << QList<QByteArray>{QByteArray(3 * CatFramer::kMaxPending, 'x'), QByteArray(CatFramer::kMaxPending, 'y'), "LM;"}
+        << QList<int>{0, 5, 10} << QStringList{"LM"};
+    QTest::newRow("empty commands") << QList<QByteArray>{";;;"} << QList<int>{0} << QStringList{};
+}
+
+void tst_cat_framer::framing()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QList<int>, times);
+    QFETCH(QStringList, commands);
+    QCOMPARE(reads.size(), times.size());
+    CatFramer framer;
+    QStringList got;
+    for (int i = 0; i < reads.size(); ++i) {
+        for (const QByteArray& command : framer.append(reads.at(i), times.at(i))) {
+            quint16 code = 0;
+            QString parameter;
+            got << (CatFramer::split(command, &code, &parameter) ? QString::fromLatin1(command)
+                                                                 : QStringLiteral("refused"));
+        }
+        QVERIFY(framer.pendingBytes() <= CatFramer::kMaxPending);
+    }
+    QCOMPARE(got, commands);
+    QCOMPARE(framer.pendingBytes(), 0);
+}
+
+void tst_cat_framer::dispatch_data()
+{
+    // The reads one channel gets, what it answers, and what reaches the
+    // program: VFO A and mode sets (0 and -1: none), whether the
+    // transmitter is keyed, and the power (-1: not asked).
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QByteArray>("answers");
+    QTest::addColumn<double>("vfoA");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("keyed");
+    QTest::addColumn<int>("power");
+    QTest::newRow("a read after ; cut from its digit")
+        << QList<QByteArray>{"FA00007100000;MD", "1;", "FA;"} << QByteArray("FA00001900000;") << 7100000.0 << 3
+        << false << -1;
+    QTest::newRow("IF then a set cut in two") << QList<QByteArray>{"IF;FA000", "07150000;"} << kIdle << 7150000.0
+                                              << -1 << false << -1;
+    QTest::newRow("NUL in front") << QList<QByteArray>{bytes("\0IF;", 4)} << kIdle << 0.0 << -1 << false << -1;
+    QTest::newRow("NUL between") << QList<QByteArray>{bytes("FA;\0MD;IF;", 10)}
+                                 << QByteArray("FA00001900000;MD3;") + kIdle << 0.0 << -1 << false << -1;
+    QTest::newRow("monitor above its field") << QList<QByteArray>{"ML999;ML;"} << QByteArray("ML100;") << 0.0 << -1
+                                             << false << -1;
+    QTest::newRow("monitor with a sign") << QList<QByteArray>{"ML050;ML-99;ML;"} << QByteArray("?;ML050;") << 0.0
+                                         << -1 << false << -1;
+    QTest::newRow("squelch and gain reads without receiver")
+        << QList<QByteArray>{"SQ;AG;SM;SQ0;"} << QByteArray("?;?;?;SQ0072;") << 0.0 << -1 << false << -1;
+    QTest::newRow("blank inside TX") << QList<QByteArray>{"T X;"} << QByteArray("?;") << 0.0 << -1 << false << -1;
+    QTest::newRow("0xff inside TX") << QList<QByteArray>{"T\xffX;"} << QByteArray("?;") << 0.0 << -1 << false << -1;
+    QTest::newRow("noise in front and inside TX") << QList<QByteArray>{"\xfeT\xfe\xfeX;"} << QByteArray("?;") << 0.0
+                                                  << -1 << false << -1;
+    QTest::newRow("digit inside TX") << QList<QByteArray>{"T1X;"} << QByteArray("?;") << 0.0 << -1 << false << -1;
+    QTest::newRow("noise in TX across reads") << QList<QByteArray>{"T", "\xff", "X;"} << QByteArray("?;") << 0.0 << -1
+                                              << false << -1;
+    QTest::newRow("noise inside power off") << QList<QByteArray>{"\x80P\x81S0;"} << QByteArray("?;") << 0.0 << -1
+                                            << false << -1;
+    QTest::newRow("noise inside a frequency set") << QList<QByteArray>{"FA0001\xff""4074000;"} << QByteArray("?;")
+                                                  << 0.0 << -1 << false << -1;
+    // The same channel keys and powers off when asked in form.
+    QTest::newRow("TX keys") << QList<QByteArray>{"TX;"} << QByteArray() << 0.0 << -1 << true << -1;
+    QTest::newRow("TX cut in two keys") << QList<QByteArray>{"T", "X;"} << QByteArray() << 0.0 << -1 << true << -1;
+    QTest::newRow("power off") << QList<QByteArray>{"PS0;"} << QByteArray() << 0.0 << -1 << false << 0;
+}
+
+void tst_cat_framer::dispatch()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QByteArray, answers);
+    QFETCH(double, vfoA);
+    QFETCH(int, mode);
+    QFETCH(bool, keyed);
+    QFETCH(int, power);
+    tarvCommand bus{false, false};
+    tarvCommand host{false, false};
+    QObject::connect(&bus, &tarvCommand::sCommand, &host, &tarvCommand::setCommand);
+    QObject::connect(&host, &tarvCommand::sCommand, &bus, &tarvCommand::setCommand);
+    RecordingKeys keys;
+    bus.setCwKeyControl(&keys);
+    Control channel(0, &bus);
+    QSignalSpy vfo(&host, &tarvCommand::sRxVfo);
+    QSignalSpy modes(&host, &tarvCommand::sRxMode);
+    QSignalSpy powers(&host, &tarvCommand::sTarvStart);
+    QSignalSpy speed(&host, &tarvCommand::sCwSpeed);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    for (const QByteArray& read : reads)
+        channel.readBytes(read, &out);
+    QCOMPARE(out.data(), answers);
+    // A set after the row's reads: once it has reached the program, so has
+    // everything the reads asked for (the timer hands them on in order).
+    channel.readBytes("KS017;", &out);
+    QTRY_VERIFY_WITH_TIMEOUT(!speed.isEmpty(), 10000);
+    QCOMPARE(speed.last(), QVariantList({17u}));
+    QCOMPARE(out.data(), answers);
+
+    QList<QVariantList> vfoSets;
+    for (const QVariantList& call : qAsConst(vfo))
+        vfoSets << call;
+    QList<QVariantList> wanted;
+    if (vfoA > 0)
+        wanted << QVariantList({0u, 0u, vfoA});
+    QCOMPARE(vfoSets, wanted);
+    QCOMPARE(modes.count(), mode >= 0 ? 1 : 0);
+    if (mode >= 0)
+        QCOMPARE(modes.at(0), QVariantList({0u, 0u, uint(mode)}));
+    bool transmitted = false;
+    for (const auto& call : keys.calls())
+        transmitted = transmitted || (call.kind == QLatin1String("trx") && call.state);
+    QCOMPARE(transmitted, keyed);
+    QCOMPARE(powers.count(), power >= 0 ? 1 : 0);
+    if (power >= 0)
+        QCOMPARE(powers.at(0), QVariantList({0u, power != 0}));
+}
+
+QTEST_MAIN(tst_cat_framer)
+#include "tst_cat_framer.moc"
