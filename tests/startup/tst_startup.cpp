@@ -5,6 +5,7 @@
 #include "SessionBusDaemon.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -263,6 +264,8 @@ private slots:
     void secondInstance_data();
     void secondInstance();
     void deadInstanceIsNotRunning();
+    void lockOfNoLiveInstance_data();
+    void lockOfNoLiveInstance();
     void noCredentialStoreIsNoWarning_data();
     void noCredentialStoreIsNoWarning();
     void silentSessionBusHoldsNothingUp_data();
@@ -712,6 +715,38 @@ void tst_startup::deadInstanceIsNotRunning()
     QCOMPARE(r.exitCode, 0);
     QVERIFY(!r.seamReported("second-instance question answered"));
     QVERIFY(r.seamReported("main window shown"));
+}
+
+void tst_startup::lockOfNoLiveInstance_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("empty (a power loss after a start)") << QByteArray();
+    QTest::newRow("garbage") << QByteArray("\x01\xff not a lock\n\n");
+    QTest::newRow("of another host") << QByteArray("4242\nTarvos2\nanother-host.example\n");
+}
+
+// A lock whose owner cannot be alive on this host is taken over: no start
+// asks, and the lock is this host's afterwards.
+void tst_startup::lockOfNoLiveInstance()
+{
+    QFETCH(QByteArray, lock);
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.settings()));
+    QVERIFY(writeAll(box.file("instance.lock"), lock));
+    // Older than a lock that is being written just now.
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
+    QFile file(box.file("instance.lock"));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime));
+    file.close();
+    for (int start = 0; start < 2; ++start) {
+        const Run r = run(m_app.program(), box, {}, {{"TARVOS2_TEST_SECOND_INSTANCE", "no"}});
+        QVERIFY2(r.finished, qPrintable(r.failure));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.seamReported("second-instance question answered"), qPrintable(r.err.right(2000)));
+        QVERIFY(r.seamReported("main window shown"));
+        if (start == 0)
+            QVERIFY2(r.err.contains("instance.lock") && r.err.contains("taken over"), qPrintable(r.err.right(2000)));
+    }
 }
 
 // A first start on a desktop without a password store: the skimmer tabs
