@@ -43,14 +43,22 @@ QString tr(const char* text)
 
 // Gives the new file open at `fd` the owner and group of `target` when that
 // exists and they differ from this process's (a run as root over a user's
-// files leaves them the user's). A file of another user that this process
+// files leaves them the user's), and a new file those of its folder. A file of another user that this process
 // cannot give back is refused: false, with the reason. A group that cannot
 // be kept is the process's.
 bool keepOwner(int fd, const QString& target, QString* reason)
 {
     struct stat st {};
-    if (::stat(nativeName(target).constData(), &st) != 0)
+    if (::stat(nativeName(target).constData(), &st) != 0) {
+        // A new file in a folder of another user (root's run in the user's
+        // settings folder) is the folder's owner's, where this process can
+        // give it to them.
+        struct stat folder {};
+        if (::stat(nativeName(QFileInfo(target).absolutePath()).constData(), &folder) == 0 &&
+            folder.st_uid != ::geteuid() && ::fchown(fd, folder.st_uid, folder.st_gid) != 0)
+            ::fchown(fd, folder.st_uid, gid_t(-1));
         return true;
+    }
     if (st.st_uid == ::geteuid() && st.st_gid == ::getegid())
         return true;
     if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, st.st_uid, gid_t(-1)) != 0 &&

@@ -211,6 +211,10 @@ bool SettingsBackup::init(QString* reason)
             return true;
         }
     }
+    // A file larger than a start reads is set aside before anything reads
+    // it (its digest, the start's copy).
+    if (QFileInfo(m_work).size() > maxSettingsBytes || QFileInfo(m_original).size() > maxSettingsBytes)
+        setAsideDamaged();
     const bool verified = checkBecup();
     if (!verified && QFile::exists(m_work) && QFile::exists(m_original))
         TARV_WARNING() << " " << m_work << " does not match its digest (the last run did not end cleanly):"

@@ -403,6 +403,10 @@ void tst_user_files::otherUsersFiles()
         QCOMPARE(ownerOf(path), user);
         QCOMPARE(modeOf(path), mode_t(0600));
         QCOMPARE(recordsOf(kind, path).size(), 41);
+        // A file root makes anew in the user's folder is the user's too.
+        const QString fresh = folder + "/fresh-" + name;
+        QVERIFY(saveKind(kind, fresh, 2, "root"));
+        QCOMPARE(ownerOf(fresh), user);
     }
     QStringList before;
     for (const QString& file : files) {
