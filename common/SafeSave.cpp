@@ -113,13 +113,14 @@ int createTemp(const QString& target, QString* path, QString* reason)
 }
 
 // Writes all of `data`, syncs it to disk when asked and closes `fd`; every
-// step is checked. `fd` is closed in any case.
-bool finish(int fd, const QByteArray& data, bool sync, QString* reason)
+// step is checked. `fd` is closed in any case. `systemWrites`: the writes
+// are the system's own, not the replaceable calls'.
+bool finish(int fd, const QByteArray& data, bool sync, QString* reason, bool systemWrites = false)
 {
     const char* next = data.constData();
     qint64 left = data.size();
     while (left > 0) {
-        const qint64 written = g_calls->write(fd, next, left);
+        const qint64 written = systemWrites ? g_systemCalls.write(fd, next, left) : g_calls->write(fd, next, left);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -372,7 +373,9 @@ bool prepareSettings(const QString& requested, const QByteArray& base, const std
     }
     // QSettings syncs its file but does not say when that failed (and a
     // second sync no longer sees the error): the checked bytes go into a
-    // file of our own, whose every write and sync is checked.
+    // file of our own, whose every write and sync is checked. (What a full
+    // disk does to a file of these bytes showed in QSettings' write already;
+    // the replaceable calls stand for that write, and for this sync.)
     QString final;
     fd = createTemp(target, &final, &why);
     if (fd < 0)
@@ -382,7 +385,7 @@ bool prepareSettings(const QString& requested, const QByteArray& base, const std
         ::close(fd);
         return failed("keeping the file's owner");
     }
-    if (!finish(fd, *bytes, true, &why))
+    if (!finish(fd, *bytes, true, &why, true))
         return failed("syncing the settings");
     removeFinal.release();
     *prepared = final;
