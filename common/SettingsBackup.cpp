@@ -53,8 +53,13 @@ Verdict judge(const QString& path, QString* why = nullptr)
 {
     const QByteArray name = nativeName(path);
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
-        return errno == ENOENT ? Verdict::Good : Verdict::Refused;
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return Verdict::Good;
+        if (why)
+            *why = SafeSave::errorText(errno);
+        return Verdict::Refused;
+    }
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (why)
@@ -103,8 +108,9 @@ void boundSetAside(const QString& file, int keep)
     const QFileInfo info(file);
     const QDir folder = info.absoluteDir();
     QStringList copies =
-        folder.entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden, QDir::Time);
-    // Newest first; a copy of a second in the same second sorts after it.
+        folder.entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden);
+    // Newest first by the date and time in the name; the copies of one
+    // second by their number.
     std::stable_sort(copies.begin(), copies.end(), [](const QString& a, const QString& b) {
         const QString stampA = a.section(QStringLiteral(".damaged-"), -1);
         const QString stampB = b.section(QStringLiteral(".damaged-"), -1);
@@ -301,7 +307,10 @@ void SettingsBackup::setAsideDamaged()
             continue;
         }
         kept = aside;
-        TARV_WARNING() << " " << file << " could not be read; it was kept as " << aside;
+        const QString what = verdict == Verdict::TooLarge
+                                 ? QStringLiteral(" is larger than a start reads (%1 MB)").arg(maxSettingsBytes >> 20)
+                                 : QStringLiteral(" could not be read");
+        TARV_WARNING() << " " << file << what << "; it was kept as " << aside;
         boundSetAside(file, maxSetAside);
         if (m_setAside.isEmpty())
             m_setAside = aside;
