@@ -288,7 +288,7 @@ int main(int argc, char** argv)
     }
 
     if (app.isRunning() && !Tarvos2::forceStart()) {
-        if (Tarvos2::isQuit())
+        if (Tarvos2::isQuit(app.unclearLock()))
             return 0;
     }
     // The log file is the folder's: a second instance that was not let run

@@ -681,6 +681,8 @@ bool MemoryPanel::writeBase(const QString& path, const QList<Entry>& entries, QS
             settings.endGroup();
         }
     };
+    // What of the old file could not be read stays, beside it.
+    SafeSave::keepDamaged(target.absoluteFilePath());
     // The new file is checked and on the disk before it takes the old one's
     // name; the old file stays whole until then.
     QString prepared, step;

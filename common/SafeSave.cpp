@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,54 @@ QString tr(const char* text)
 }
 
 
+// Gives the new file open at `fd` the owner and group of `target` when that
+// exists and they differ from this process's (a run as root over a user's
+// files leaves them the user's), and a new file those of its folder. A file of another user that this process
+// cannot give back is refused: false, with the reason. A group that cannot
+// be kept is the process's.
+bool keepOwner(int fd, const QString& target, QString* reason)
+{
+    struct stat st {};
+    if (::stat(nativeName(target).constData(), &st) != 0) {
+        // A new file in a folder of another user (root's run in the user's
+        // settings folder) is the folder's owner's, where this process can
+        // give it to them.
+        struct stat folder {};
+        if (::stat(nativeName(QFileInfo(target).absolutePath()).constData(), &folder) == 0 &&
+            folder.st_uid != ::geteuid() && ::fchown(fd, folder.st_uid, folder.st_gid) != 0)
+            ::fchown(fd, folder.st_uid, gid_t(-1));
+        return true;
+    }
+    if (st.st_uid == ::geteuid() && st.st_gid == ::getegid())
+        return true;
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, st.st_uid, gid_t(-1)) != 0 &&
+        st.st_uid != ::geteuid()) {
+        *reason = tr("%1 belongs to another user (uid %2) and was left as it is; give it back to your user "
+                     "(chown) to save it")
+                      .arg(QDir::toNativeSeparators(target))
+                      .arg(st.st_uid);
+        return false;
+    }
+    // A change of owner drops the set-id bits: the mode again.
+    ::fchmod(fd, st.st_mode & 07777);
+    return true;
+}
+
+// Why an existing `target` cannot be read (its permission, a broken disk);
+// empty when it can or does not exist. What could not be read is never
+// replaced: the new file would hold less than the old one did.
+QString unreadable(const QString& target)
+{
+    const int fd = ::open(nativeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return QString();
+    }
+    if (errno == ENOENT)
+        return QString();
+    return tr("%1 cannot be read (%2) and was left as it is").arg(QDir::toNativeSeparators(target), errorText(errno));
+}
+
 // A new empty file beside `target` (created, never an existing one), open
 // for writing, with the permissions of `target` when that exists.
 int createTemp(const QString& target, QString* path, QString* reason)
@@ -64,13 +113,14 @@ int createTemp(const QString& target, QString* path, QString* reason)
 }
 
 // Writes all of `data`, syncs it to disk when asked and closes `fd`; every
-// step is checked. `fd` is closed in any case.
-bool finish(int fd, const QByteArray& data, bool sync, QString* reason)
+// step is checked. `fd` is closed in any case. `systemWrites`: the writes
+// are the system's own, not the replaceable calls'.
+bool finish(int fd, const QByteArray& data, bool sync, QString* reason, bool systemWrites = false)
 {
     const char* next = data.constData();
     qint64 left = data.size();
     while (left > 0) {
-        const qint64 written = g_calls->write(fd, next, left);
+        const qint64 written = systemWrites ? g_systemCalls.write(fd, next, left) : g_calls->write(fd, next, left);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -194,13 +244,34 @@ QString tempName(const QString& target)
     return name;
 }
 
+QString linkTarget(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    // As the system does, a chain of links ends after 40 of them.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(nativeName(current).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray to(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(nativeName(current).constData(), to.data(), size_t(to.size()));
+        if (n <= 0 || n >= to.size())
+            return current;
+        to.truncate(int(n));
+        const QString next = QFile::decodeName(to);
+        current = QDir::cleanPath(QFileInfo(next).isAbsolute() ? next : QFileInfo(current).absolutePath() + '/' + next);
+    }
+    return current;
+}
+
 bool renameOver(const QString& from, const QString& to, QString* reason)
 {
-    if (::rename(nativeName(from).constData(), nativeName(to).constData()) != 0) {
+    // A link stays a link: its target is replaced.
+    const QString target = linkTarget(to);
+    if (::rename(nativeName(from).constData(), nativeName(target).constData()) != 0) {
         *reason = errorText(errno);
         return false;
     }
-    syncFolder(to);
+    syncFolder(target);
     return true;
 }
 
@@ -223,10 +294,13 @@ bool writeFile(const QString& path, const QByteArray& data, QString* reason)
 {
     QString why;
     QString temp;
-    const int fd = createTemp(path, &temp, &why);
+    const QString target = linkTarget(path);
+    const int fd = createTemp(target, &temp, &why);
     if (fd >= 0) {
         RemoveOnExit removeTemp(temp);
-        if (finish(fd, data, true, &why) && renameOver(temp, path, &why)) {
+        if (!keepOwner(fd, target, &why))
+            ::close(fd);
+        else if (finish(fd, data, true, &why) && renameOver(temp, target, &why)) {
             removeTemp.release();
             return true;
         }
@@ -236,7 +310,7 @@ bool writeFile(const QString& path, const QByteArray& data, QString* reason)
     return false;
 }
 
-bool prepareSettings(const QString& target, const QByteArray& base, const std::function<void(QSettings&)>& fill,
+bool prepareSettings(const QString& requested, const QByteArray& base, const std::function<void(QSettings&)>& fill,
                      QString* prepared, QByteArray* bytes, QString* failedStep, QString* reason)
 {
     QString& why = *reason;
@@ -244,6 +318,11 @@ bool prepareSettings(const QString& target, const QByteArray& base, const std::f
         *failedStep = QString::fromLatin1(step);
         return false;
     };
+    // A link's target is written, beside the target.
+    const QString target = linkTarget(requested);
+    why = unreadable(target);
+    if (!why.isEmpty())
+        return failed("reading the file to replace");
 
     // As QSettings does, a missing folder is made.
     const QString folder = QFileInfo(target).absolutePath();
@@ -292,15 +371,24 @@ bool prepareSettings(const QString& target, const QByteArray& base, const std::f
             return failed("checking the written settings");
         }
     }
-    fd = ::open(nativeName(checked).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = errorText(errno);
-        return failed("syncing the settings");
+    // QSettings syncs its file but does not say when that failed (and a
+    // second sync no longer sees the error): the checked bytes go into a
+    // file of our own, whose every write and sync is checked. (What a full
+    // disk does to a file of these bytes showed in QSettings' write already;
+    // the replaceable calls stand for that write, and for this sync.)
+    QString final;
+    fd = createTemp(target, &final, &why);
+    if (fd < 0)
+        return failed("creating the new file");
+    RemoveOnExit removeFinal(final);
+    if (!keepOwner(fd, target, &why)) {
+        ::close(fd);
+        return failed("keeping the file's owner");
     }
-    if (!finish(fd, QByteArray(), true, &why))
+    if (!finish(fd, *bytes, true, &why, true))
         return failed("syncing the settings");
-    removeChecked.release();
-    *prepared = checked;
+    removeFinal.release();
+    *prepared = final;
     return true;
 }
 
@@ -330,7 +418,7 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& f
     QString prepared, step, why;
     QByteArray bytes;
     if (prepareSettings(path, base, fill, &prepared, &bytes, &step, &why)) {
-        stampAfter(prepared, path);
+        stampAfter(prepared, linkTarget(path));
         if (renameOver(prepared, path, &why))
             return true;
         ::unlink(nativeName(prepared).constData());
@@ -338,6 +426,43 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& f
     if (reason)
         *reason = why;
     return false;
+}
+
+bool parsesWhole(const QString& path)
+{
+    const auto parses = [](const QString& file) {
+        QSettings settings(file, QSettings::IniFormat);
+        if (settings.status() != QSettings::NoError)
+            return false;
+        settings.allKeys();
+        return settings.status() == QSettings::NoError;
+    };
+    const QString alias = tempName(QDir::tempPath() + QStringLiteral("/settings-check"));
+    if (::symlink(nativeName(QFileInfo(path).absoluteFilePath()).constData(), nativeName(alias).constData()) != 0)
+        return parses(path);
+    RemoveOnExit removeAlias(alias);
+    return parses(alias);
+}
+
+QString keepDamaged(const QString& path)
+{
+    const QString target = linkTarget(path);
+    // A file that cannot be opened is refused by the save itself.
+    if (!QFileInfo::exists(target) || !unreadable(target).isEmpty() || parsesWhole(target))
+        return QString();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = target + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = target + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    QByteArray data;
+    QString why;
+    if (!readWhole(target, &data, &why) || !writeFile(aside, data, &why)) {
+        qWarning("%s does not read wholly and could not be kept aside: %s", qPrintable(target), qPrintable(why));
+        return QString();
+    }
+    qWarning("%s did not read wholly: it was kept as %s before it was saved again", qPrintable(target),
+             qPrintable(aside));
+    return aside;
 }
 
 QString folderProblem(const QString& folder)

@@ -65,12 +65,19 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& f
 
 // The first steps of writeSettings(): the checked file, synced to disk,
 // under a temporary name beside `target` (in `*prepared`), and its bytes.
+// An existing target that cannot be read is refused (what could not be read
+// is never replaced by less); the new file gets the target's owner, or is
+// refused when this process cannot give it that owner.
 // The caller renames it over the target (renameOver) or removes it.
 bool prepareSettings(const QString& target, const QByteArray& base, const std::function<void(QSettings&)>& fill,
                      QString* prepared, QByteArray* bytes, QString* failedStep, QString* reason);
 
-// rename(2) and a sync of the folder; false with the reason.
+// rename(2) and a sync of the folder; false with the reason. A link `to`
+// stays: its target is replaced.
 bool renameOver(const QString& from, const QString& to, QString* reason);
+// Where the links that `path` names lead (`path` itself, made absolute, when
+// it is no link): the file a save replaces.
+QString linkTarget(const QString& path);
 // A temporary name beside `target` that is not in use yet.
 QString tempName(const QString& target);
 // The whole file; false with the reason when it cannot be read.
@@ -83,6 +90,15 @@ bool readWhole(const QString& path, QByteArray* data, QString* reason);
 // six-letter suffix that reads as a word or a number (a person's copy).
 // The names removed are returned.
 QStringList removeStale(const QStringList& files);
+
+// Whether QSettings reads every key of the INI file at `path` (a missing
+// file does). QSettings parses a group only when asked for it, and a file
+// it parsed before not again: the file is parsed afresh, every key read.
+bool parsesWhole(const QString& path);
+// Before a list that was read from `path` is saved over it: when the file
+// there does not read wholly, a copy of it is kept beside it
+// ("<file>.damaged-<date>-<time>") and its name returned; else empty.
+QString keepDamaged(const QString& path);
 
 // Why no file can be saved in `folder` (created when missing): "Not a
 // directory", "Read-only file system", ...; empty when one can. A probe

@@ -64,10 +64,26 @@ public:
     // logged. A file to read that cannot be read (damaged) is set aside once
     // under a dated name ("options.ini.damaged-20260101-120000", setAside())
     // and the settings start afresh.
+    //
+    // Every key of the file to read is read before it is judged (QSettings
+    // parses a group only when it is asked for). A file that ends inside a
+    // line (cut short) loses that line and keeps the rest when the rest
+    // reads. A file larger than maxSettingsBytes is set aside unread. A file
+    // whose permission refuses this process is neither copied nor set aside:
+    // refused() says why, and save() refuses for this run.
     bool init(QString* reason = nullptr);
     // The name the last init() kept an unreadable settings file under;
     // empty when none was.
     QString setAside() const;
+    // Why it was set aside: empty for a damaged file, else the text.
+    QString setAsideWhy() const;
+    // Why the settings could not be read and will not be saved in this run
+    // (a file of another user); empty when they can.
+    QString refused() const;
+    // The most a start reads of a settings file.
+    static constexpr qint64 maxSettingsBytes = 8 << 20;
+    // The copies set aside of one file kept at most; older ones are removed.
+    static constexpr int maxSetAside = 3;
     // Whether the work copy exists and matches its digest.
     bool checkBecup() const;
     // Writes the digest of the work copy as it is on disk.
@@ -104,12 +120,17 @@ private:
     // save() without the report: the step that failed and why.
     bool saveSteps(const std::function<void(QSettings&)>& write, QString* failedStep, QString* reason);
     void setAsideDamaged();
+    // Drops the unterminated last line of the file to read when the rest of
+    // it reads; true when it did.
+    bool dropCutLine();
 
     QString m_original;
     QString m_work;
     QString m_md5;
     QString m_read;
     QString m_setAside;
+    QString m_setAsideWhy;
+    QString m_refused;
 };
 
 // Copies the folder tree below `from` into `to`: every sub-folder is created,

@@ -4,13 +4,22 @@
 #include "TarvWarning.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
 #include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 QString runtimeFolder()
@@ -40,6 +49,8 @@ SingleInstanceApplication::SingleInstanceApplication(int& argc, char** argv)
     // one left behind by a process that died is.
     m_lock->setStaleLockTime(0);
     bool locked = m_lock->tryLock(0);
+    if (!locked && m_lock->error() == QLockFile::LockFailedError)
+        locked = takeOverDeadLock(lockPath, base + ".socket");
     if (!locked && m_lock->error() != QLockFile::LockFailedError && lockPath != base + ".lock") {
         delete m_lock;
         lockPath = base + ".lock";
@@ -58,6 +69,8 @@ SingleInstanceApplication::SingleInstanceApplication(int& argc, char** argv)
             TARV_WARNING() << " Failed to listen on " << socket << ": " << m_server->errorString();
     } else if (m_lock->error() == QLockFile::LockFailedError) {
         m_running = true;
+        if (m_unclearLock.isEmpty())
+            TARV_WARNING() << " The instance lock " << lockPath << " is held by a running instance";
     } else {
         TARV_WARNING() << " Failed to create the instance lock " << lockPath;
     }
@@ -68,6 +81,59 @@ SingleInstanceApplication::~SingleInstanceApplication()
     delete m_server;
     m_server = nullptr;
     delete m_lock;
+}
+
+bool SingleInstanceApplication::takeOverDeadLock(const QString& lockPath, const QString& socket)
+{
+    // QLockFile takes over a lock of a dead process on this host; one that
+    // names no process (empty: a power loss soon after a start; damaged) or
+    // a process of another host is taken over here, as nothing on this host
+    // can hold it. One that cannot be read is left, and named.
+    const QByteArray name = QFile::encodeName(lockPath);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return m_lock->tryLock(0);
+        m_unclearLock = lockPath;
+        TARV_WARNING() << " The instance lock " << lockPath << " cannot be read (" << ::strerror(errno)
+                       << "): whether another instance runs is not known";
+        return false;
+    }
+    ::close(fd);
+    qint64 pid = 0;
+    QString host, application;
+    bool named = m_lock->getLockInfo(&pid, &host, &application);
+    if (!named) {
+        // A lock is written just after it is created: one younger than a
+        // moment may be another instance's that is starting now.
+        const qint64 age = QFileInfo(lockPath).lastModified().msecsTo(QDateTime::currentDateTime());
+        if (age >= 0 && age < youngLockMs)
+            QThread::msleep(static_cast<unsigned long>(youngLockMs - age));
+        if (m_lock->tryLock(0))
+            return true;
+        named = m_lock->getLockInfo(&pid, &host, &application);
+    }
+    const QString here = QSysInfo::machineHostName();
+    if (named && (host.isEmpty() || host == here))
+        return false;
+    // An instance of this host answers on its socket whatever its lock says.
+    QLocalSocket probe;
+    probe.connectToServer(socket);
+    if (probe.waitForConnected(500)) {
+        TARV_WARNING() << " The instance lock " << lockPath << " names no process of this host, but an instance"
+                       << " answers on " << socket;
+        return false;
+    }
+    TARV_WARNING() << " The instance lock " << lockPath
+                   << (named ? QStringLiteral(" is of the host %1 (process %2), not of %3").arg(host).arg(pid).arg(here)
+                             : QStringLiteral(" names no process (empty or damaged)"))
+                   << ": it is taken over";
+    return m_lock->removeStaleLockFile() && m_lock->tryLock(0);
+}
+
+QString SingleInstanceApplication::unclearLock() const
+{
+    return m_unclearLock;
 }
 
 bool SingleInstanceApplication::isRunning() const

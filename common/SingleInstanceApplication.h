@@ -19,8 +19,12 @@ public:
     SingleInstanceApplication(int& argc, char** argv);
     ~SingleInstanceApplication() override;
 
-    // True when another instance held the lock when this one started.
+    // True when another instance held the lock when this one started, or
+    // when the lock could not be read (unclearLock()).
     bool isRunning() const;
+    // The lock file that could not be read, so that whether another
+    // instance runs is not known; empty when it is.
+    QString unclearLock() const;
 
     // The window raised by a message of another instance.
     void setActivationWindow(QWidget* window, bool activateOnMessage = true);
@@ -40,6 +44,12 @@ signals:
 
 private:
     void onNewConnection();
+    // Takes over a lock that names no process or one of another host;
+    // true when this instance now holds it.
+    bool takeOverDeadLock(const QString& lockPath, const QString& socket);
+    // A lock that names no process yet is taken over once it is this old.
+    static constexpr int youngLockMs = 2000;
+    QString m_unclearLock;
 
     QLockFile* m_lock = nullptr;
     QLocalServer* m_server = nullptr;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHash>
+#include <QDir>
 #include <QMessageBox>
 #include <QMutex>
 #include <QSurfaceFormat>
@@ -84,17 +85,22 @@ void Tarvos2::acceptTypedPassword()
     self().m_typedAccepted = true;
 }
 
-bool Tarvos2::isQuit()
+bool Tarvos2::isQuit(const QString& unclearLock)
 {
+    const QString text = unclearLock.isEmpty()
+                             ? tr("There are other ") + Common::applicationName + tr(" instances running.")
+                             : tr("Another %1 instance may be running: its lock file %2 cannot be read. If none "
+                                  "runs, remove that file.")
+                                   .arg(QLatin1String(Common::applicationName), QDir::toNativeSeparators(unclearLock));
     bool yes = false;
     if (TestSeam::secondInstanceAnswer(&yes)) {
-        TestSeam::report(QStringLiteral("second-instance question answered %1").arg(yes ? "yes" : "no"));
+        TestSeam::report(QStringLiteral("second-instance question answered %1: %2").arg(yes ? "yes" : "no", text));
         return !yes;
     }
     QMessageBox box;
     box.setIcon(QMessageBox::Information);
     box.setFixedWidth(200);
-    box.setText(tr("There are other ") + Common::applicationName + tr(" instances running."));
+    box.setText(text);
     box.setInformativeText(tr("Are you sure want to continue?"));
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);

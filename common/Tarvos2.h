@@ -40,8 +40,9 @@ public:
     static void acceptTypedPassword();
 
     // Asks whether to start beside the running instance; true unless the
-    // answer is Yes.
-    static bool isQuit();
+    // answer is Yes. `unclearLock` names a lock file that could not be read
+    // (whether an instance runs is not known then).
+    static bool isQuit(const QString& unclearLock = QString());
 
     // The default surface format of every OpenGL context and widget.
     static void initOpenGL();

@@ -64,8 +64,15 @@ TciSettings* TciManager::settings()
     auto* page = new TciSettings(nullptr);
     m_settings = page;
 
-    connect(page, &TciSettings::opened, this, [this] { onEnable(true, m_settings->port()); }, Qt::DirectConnection);
-    connect(page, &TciSettings::closed, this, [this] { onEnable(false, m_port); }, Qt::DirectConnection);
+    // A switch of Enable by hand is the user's choice over the delayed one.
+    connect(page, &TciSettings::opened, this, [this] {
+        m_enablePending = false;
+        onEnable(true, m_settings->port());
+    }, Qt::DirectConnection);
+    connect(page, &TciSettings::closed, this, [this] {
+        m_enablePending = false;
+        onEnable(false, m_port);
+    }, Qt::DirectConnection);
 
     // The state's macro speed and delay show on the page ...
     connect(&m_trxState, &Kestrova::TciTrxState::cwMakrosSpeedChanged, page, &TciSettings::setMacrosSpeed);
@@ -158,7 +165,8 @@ void TciManager::writeSettings(QSettings* settings)
     TciSettings* page = this->settings();
     settings->beginGroup(GroupTci);
     settings->setValue(KeyPort, page->port());
-    settings->setValue(KeyEnable, page->isOpen());
+    // Read as on but not switched on yet: still on.
+    settings->setValue(KeyEnable, page->isOpen() || m_enablePending);
     settings->setValue(KeyWpm, page->macrosSpeed());
     settings->setValue(KeyDot, page->macrosDotLength());
     settings->setValue(KeyDash, page->macrosDashLength());
@@ -175,8 +183,15 @@ void TciManager::readSettings(QSettings* settings)
     if (!readUInt(settings, KeyPort, &port) || port > 65535)
         port = DefaultPort;
     page->setPort(static_cast<ushort>(port));
-    if (settings->value(KeyEnable, false).toBool())
-        QTimer::singleShot(EnableDelayMs, Qt::PreciseTimer, page, &TciSettings::open);
+    m_enablePending = settings->value(KeyEnable, false).toBool();
+    if (m_enablePending) {
+        QTimer::singleShot(EnableDelayMs, Qt::PreciseTimer, page, [this, page] {
+            if (!m_enablePending)
+                return;
+            m_enablePending = false;
+            page->open();
+        });
+    }
     uint value = 0;
     if (readUInt(settings, KeyWpm, &value))
         page->setMacrosSpeed(value);

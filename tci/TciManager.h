@@ -59,6 +59,9 @@ private:
     void stopServer();
 
     QPointer<TciSettings> m_settings;
+    // "enable" was read on and the delayed start has not switched it on
+    // yet: saved as on meanwhile.
+    bool m_enablePending = false;
     std::atomic<bool> m_running{false};
     std::atomic<quint16> m_port{DefaultPort};
     Kestrova::TciTrxState m_trxState;

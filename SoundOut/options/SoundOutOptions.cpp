@@ -175,6 +175,8 @@ SoundOutOptions::SoundOutOptions(QWidget* parent) : QWidget(parent)
     connect(m_ui.cbDevicesOut, qOverload<int>(&QComboBox::currentIndexChanged), this, &SoundOutOptions::onDevice);
     connect(m_ui.cbBufferSize, qOverload<int>(&QComboBox::currentIndexChanged), this, &SoundOutOptions::onDevice);
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, &SoundOutOptions::soundOutEnableChanged);
+    // A switch by hand (or the delayed one) ends the wait for the delayed one.
+    connect(m_ui.chbEnable, &QCheckBox::toggled, this, [this] { m_enablePending = false; });
     // A device the user picks replaces a stored one that was missing.
     connect(m_ui.cbDevicesIn, qOverload<int>(&QComboBox::activated), this, [this] { m_missingIn.clear(); });
     connect(m_ui.cbDevicesOut, qOverload<int>(&QComboBox::activated), this, [this] { m_missingOut.clear(); });
@@ -312,7 +314,8 @@ void SoundOutOptions::saveState(QSettings& settings)
     settings.setValue(QStringLiteral("Output"),
                       (m_missingOut.isEmpty() ? m_ui.cbDevicesOut->currentText() : m_missingOut).toUtf8());
     settings.setValue(QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex());
-    settings.setValue(QStringLiteral("Enable"), m_ui.chbEnable->isChecked());
+    // Read as on and not switched on yet: still on.
+    settings.setValue(QStringLiteral("Enable"), m_ui.chbEnable->isChecked() || m_enablePending);
 }
 
 void SoundOutOptions::restoreState(QSettings& settings)
@@ -343,8 +346,15 @@ void SoundOutOptions::restoreState(QSettings& settings)
     if (!ok || index < 0 || index >= m_ui.cbBufferSize->count())
         index = 2;
     m_ui.cbBufferSize->setCurrentIndex(index);
-    if (settings.value(QStringLiteral("Enable"), false).toBool())
-        QTimer::singleShot(500, this, [this] { m_ui.chbEnable->setChecked(true); });
+    m_enablePending = settings.value(QStringLiteral("Enable"), false).toBool();
+    if (m_enablePending) {
+        QTimer::singleShot(500, this, [this] {
+            if (!m_enablePending)
+                return;
+            m_enablePending = false;
+            m_ui.chbEnable->setChecked(true);
+        });
+    }
 }
 
 bool SoundOutOptions::setCurrent(QComboBox* box, const QString& text)

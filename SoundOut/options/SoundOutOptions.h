@@ -119,6 +119,8 @@ private:
     void fillBoxes();
 
     Ui_SoundOutOptions m_ui;
+    // "Enable" was read on and the delayed switch has not come yet.
+    bool m_enablePending = false;
     bool m_receiveOnly = false;
     uint m_bufferSamples = 256;
     QStringList m_infoParts;

@@ -393,10 +393,22 @@ void tarvMainWindow::readSettings()
     QString reason;
     if (!backup->init(&reason))
         tellSaveFailure(reason);
-    if (!backup->setAside().isEmpty())
+    if (!backup->refused().isEmpty() && !m_settingsNotKept) {
+        // Said once; the saves of this run are refused without a word more.
+        m_saveFailureTold = true;
+        showMessage(tr("The settings could not be read: %1. The program starts with its default settings and "
+                       "saves none in this run; give the file back to your user (for example with chown) and "
+                       "start again.")
+                        .arg(backup->refused()));
+    }
+    if (!backup->setAside().isEmpty() && backup->setAsideWhy().isEmpty())
         showMessage(tr("The settings file could not be read: it was kept as %1, and the program starts with "
                        "its default settings and saves them afresh.")
                         .arg(QDir::toNativeSeparators(backup->setAside())));
+    else if (!backup->setAside().isEmpty())
+        showMessage(tr("The settings file was not read: %1. It was kept as %2, and the program starts with its "
+                       "default settings and saves them afresh.")
+                        .arg(backup->setAsideWhy(), QDir::toNativeSeparators(backup->setAside())));
 
     QSettings settings(backup->readFile(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)

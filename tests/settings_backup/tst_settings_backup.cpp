@@ -11,6 +11,31 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Qt syncs the files it writes (QSaveFile, under QSettings) with
+// fdatasync(); this program's own writes use fsync(). While set, every
+// fdatasync() of this process fails as a broken disk's does, and the inodes
+// it failed for are kept.
+static bool g_failDataSync = false;
+static QList<ino_t> g_failedInodes;
+
+extern "C" int fdatasync(int fd)
+{
+    if (g_failDataSync) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0)
+            g_failedInodes << st.st_ino;
+        errno = EIO;
+        return -1;
+    }
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    return real(fd);
+}
+
 namespace {
 QByteArray readAll(const QString& path)
 {
@@ -88,6 +113,13 @@ private slots:
     void saveKeepsOtherGroups();
     void valuesSurviveTheReadBack();
     void leftoversRemovedAtStart();
+    void damagedAtStart_data();
+    void damagedAtStart();
+    void setAsideCopiesBounded();
+    void linkedFilesStayLinks_data();
+    void linkedFilesStayLinks();
+    void ownerKept();
+    void settingsSyncFailureIsSeen();
     void nameLimit_data();
     void nameLimit();
     void recursiveCopySkipsRecordings();
@@ -476,6 +508,181 @@ void tst_settings_backup::leftoversRemovedAtStart()
     left.sort();
     expected.sort();
     QCOMPARE(left, expected);
+}
+
+void tst_settings_backup::damagedAtStart_data()
+{
+    // Both files of the pair hold `file`, with no digest (a start after a
+    // power loss or a damaged disk).
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("setAside");
+    QTest::addColumn<QStringList>("keys"); // what the file still holds and keeps
+    QTest::addColumn<QString>("dropped"); // a key of a cut last line, not taken
+
+    const QByteArray head("[Receiver0]\nWindowState=1\n\n[Band]\nlast=7\n");
+    QTest::newRow("a line without =") << QByteArray("[Receiver0]\nWindowS\nWindowState=1\n\n[Band]\nlast=7\n")
+                                      << true << QStringList{} << QString();
+    QTest::newRow("cut mid-key") << head + "Window" << false << QStringList{"Band/last", "Receiver0/WindowState"}
+                                 << QString();
+    QTest::newRow("cut mid-value") << head + "freq=1407" << false << QStringList{"Band/last", "Receiver0/WindowState"}
+                                   << "Band/freq";
+    QTest::newRow("cut in a group header") << QByteArray("[Receiver0]\nWindowState=1\n\n[Ba") << false
+                                           << QStringList{"Receiver0/WindowState"} << QString();
+    QByteArray binary("\x01\x02 no equals \xff\xfe\n");
+    for (int i = 0; i < 300; ++i)
+        binary += char((i * 37 + 11) % 256 == '[' ? 'x' : (i * 37 + 11) % 256);
+    binary += "\n";
+    QTest::newRow("binary") << binary << true << QStringList{} << QString();
+    QTest::newRow("empty") << QByteArray("") << false << QStringList{} << QString();
+    QByteArray huge = head;
+    for (int i = 0; huge.size() <= SettingsBackup::maxSettingsBytes; ++i)
+        huge += "Pad" + QByteArray::number(i) + "=" + QByteArray(1000, 'p') + "\n";
+    QTest::newRow("larger than a start reads") << huge << true << QStringList{} << QString();
+}
+
+// The start reads every key of a file before it judges it: a damaged pair is
+// set aside once, a file that lost only its last line keeps the rest, and
+// the save of the run holds what was changed.
+void tst_settings_backup::damagedAtStart()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, setAside);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, dropped);
+    writeAll(orig(), file);
+    writeAll(work(), file);
+    QVERIFY(m_backup->init());
+    QCOMPARE(!m_backup->setAside().isEmpty(), setAside);
+    QCOMPARE(m_backup->readFile(), work());
+    const QStringList aside = QDir(m_dir->path()).entryList({"options.ini*.damaged-*"}, QDir::Files);
+    QCOMPARE(aside.size(), setAside ? 1 : 0);
+    if (setAside)
+        QVERIFY(readAll(m_dir->path() + "/" + aside.first()) == file);
+
+    // What the program reads and the change it makes while it runs.
+    {
+        QSettings read(m_backup->readFile(), QSettings::IniFormat);
+        QStringList have = read.allKeys();
+        have.sort();
+        QCOMPARE(have, keys);
+        QCOMPARE(read.status(), QSettings::NoError);
+    }
+    QString reason;
+    QVERIFY2(m_backup->save([](QSettings& s) { s.setValue("Band/current", 20); }, &reason), qPrintable(reason));
+    QVERIFY(m_backup->checkBecup());
+    const QSettings saved(work(), QSettings::IniFormat);
+    QCOMPARE(saved.value("Band/current").toInt(), 20);
+    for (const QString& key : keys)
+        QVERIFY2(saved.contains(key), qPrintable(key));
+    if (!dropped.isEmpty())
+        QVERIFY(!saved.contains(dropped));
+
+    // The next start finds good settings and sets nothing aside.
+    QVERIFY(m_backup->moveBecupToOriginal());
+    QVERIFY(m_backup->init());
+    QVERIFY(m_backup->setAside().isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList({"options.ini*.damaged-*"}, QDir::Files), aside);
+}
+
+void tst_settings_backup::setAsideCopiesBounded()
+{
+    // Damaged starts in quick succession: each copy has a name of its own,
+    // and only the newest few stay.
+    QStringList kept;
+    for (int i = 0; i < SettingsBackup::maxSetAside + 3; ++i) {
+        const QByteArray damaged = "[G]\nbroken " + QByteArray::number(i) + "\n";
+        writeAll(orig(), damaged);
+        writeAll(work(), damaged);
+        QVERIFY(m_backup->init());
+        QVERIFY(!m_backup->setAside().isEmpty());
+        QCOMPARE(readAll(m_backup->setAside()), damaged);
+        kept << QFileInfo(m_backup->setAside()).fileName();
+    }
+    QStringList left = QDir(m_dir->path()).entryList({"options.ini*.damaged-*"}, QDir::Files);
+    QCOMPARE(left.size(), SettingsBackup::maxSetAside);
+    for (const QString& name : kept.mid(kept.size() - SettingsBackup::maxSetAside))
+        QVERIFY2(left.contains(name), qPrintable(name));
+}
+
+void tst_settings_backup::linkedFilesStayLinks_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("absolute links") << false;
+    QTest::newRow("relative links") << true;
+}
+
+// The settings pair linked into a folder of the user's: the links stay, and
+// their targets get what is saved.
+void tst_settings_backup::linkedFilesStayLinks()
+{
+    QFETCH(bool, relative);
+    const QString dots = m_dir->path() + "/dotfiles";
+    QVERIFY(QDir().mkpath(dots));
+    writeOldState();
+    for (const QString& file : {orig(), work(), sum()}) {
+        const QString target = dots + "/" + QFileInfo(file).fileName();
+        QVERIFY(QFile::rename(file, target));
+        QVERIFY(QFile::link(relative ? "dotfiles/" + QFileInfo(file).fileName() : target, file));
+    }
+    QVERIFY(m_backup->init());
+    QVERIFY(m_backup->save(setNewSettings));
+    QVERIFY(m_backup->moveBecupToOriginal());
+    for (const QString& file : {orig(), work(), sum()})
+        QVERIFY2(QFileInfo(file).isSymLink(), qPrintable(file));
+    const QSettings saved(dots + "/options.ini.back", QSettings::IniFormat);
+    QCOMPARE(saved.value("Devices/currentDevice").toInt(), 2);
+    QCOMPARE(readAll(dots + "/options.ini"), readAll(dots + "/options.ini.back"));
+    QCOMPARE(readAll(dots + "/options.ini.back.md5"), md5(readAll(dots + "/options.ini.back")));
+    QVERIFY(m_backup->checkBecup());
+    // Nothing was left beside either.
+    QCOMPARE(QDir(dots).entryList(QDir::Files).size(), 3);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::System).size(), 3);
+}
+
+// A save by another user (root) over the user's mode-600 files leaves them
+// the user's.
+void tst_settings_backup::ownerKept()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving a file to another user takes root");
+    constexpr uid_t other = 65534;
+    writeOldState();
+    for (const QString& file : {orig(), work(), sum()}) {
+        QVERIFY(::chown(QFile::encodeName(file).constData(), other, other) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0600) == 0);
+    }
+    QVERIFY(m_backup->init());
+    QVERIFY(m_backup->save(setNewSettings));
+    QVERIFY(m_backup->moveBecupToOriginal());
+    for (const QString& file : {orig(), work(), sum()}) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, other);
+        QCOMPARE(st.st_gid, gid_t(other));
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
+    QCOMPARE(QSettings(work(), QSettings::IniFormat).value("Devices/currentDevice").toInt(), 2);
+}
+
+// The sync inside QSettings' own write fails and QSettings does not say so:
+// the file in place after a save reported good is never one whose sync
+// failed.
+void tst_settings_backup::settingsSyncFailureIsSeen()
+{
+    writeOldState();
+    QVERIFY(m_backup->init());
+    g_failedInodes.clear();
+    g_failDataSync = true;
+    const bool saved = m_backup->save(setNewSettings);
+    g_failDataSync = false;
+    QVERIFY2(!g_failedInodes.isEmpty(), "QSettings wrote without a sync");
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(work()).constData(), &st) == 0);
+    QVERIFY2(!saved || !g_failedInodes.contains(st.st_ino), "a file whose sync failed was taken as saved");
+    if (saved)
+        QCOMPARE(QSettings(work(), QSettings::IniFormat).value("Devices/currentDevice").toInt(), 2);
+    else
+        QVERIFY(oldStateKept());
 }
 
 void tst_settings_backup::nameLimit_data()

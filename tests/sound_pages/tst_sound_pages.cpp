@@ -31,6 +31,8 @@ private slots:
     void bufferSizeRestore_data();
     void bufferSizeRestore();
     void enableRestoredLater();
+    void enableSavedBeforeApplied_data();
+    void enableSavedBeforeApplied();
     void receiveOnlyPage();
     void levelBar_data();
     void levelBar();
@@ -165,6 +167,41 @@ void TestSoundPages::enableRestoredLater()
     QCOMPARE(out->value("BufferSize").toInt(), 2);
     QCOMPARE(out->value("Input").toByteArray(), QByteArray("Unused"));
     QCOMPARE(out->value("Input").type(), QVariant::ByteArray);
+}
+
+void TestSoundPages::enableSavedBeforeApplied_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("sound, on") << "sound" << true;
+    QTest::newRow("sound, off") << "sound" << false;
+    QTest::newRow("cable, on") << "cable" << true;
+    QTest::newRow("cable, off") << "cable" << false;
+}
+
+// A close before the delayed switch has come saves "Enable" as it was read.
+void TestSoundPages::enableSavedBeforeApplied()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, stored);
+    QSettings* s = settings(QStringLiteral("early-") + QTest::currentDataTag());
+    s->setValue("Enable", stored);
+    QSettings* out = settings(QStringLiteral("early-saved-") + QTest::currentDataTag());
+    std::unique_ptr<QWidget> widget;
+    if (page == "sound") {
+        auto* sound = new SoundOutOptions;
+        widget.reset(sound);
+        sound->restoreState(*s);
+        QVERIFY(!sound->ui().chbEnable->isChecked());
+        sound->saveState(*out);
+    } else {
+        auto* cable = new VacChannelOptions;
+        widget.reset(cable);
+        cable->restoreState(*s);
+        QVERIFY(!cable->ui().chbEnable->isChecked());
+        cable->saveState(*out);
+    }
+    QCOMPARE(out->value("Enable").toBool(), stored);
 }
 
 void TestSoundPages::receiveOnlyPage()

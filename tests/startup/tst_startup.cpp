@@ -5,6 +5,7 @@
 #include "SessionBusDaemon.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -263,6 +265,8 @@ private slots:
     void secondInstance_data();
     void secondInstance();
     void deadInstanceIsNotRunning();
+    void lockOfNoLiveInstance_data();
+    void lockOfNoLiveInstance();
     void noCredentialStoreIsNoWarning_data();
     void noCredentialStoreIsNoWarning();
     void silentSessionBusHoldsNothingUp_data();
@@ -712,6 +716,66 @@ void tst_startup::deadInstanceIsNotRunning()
     QCOMPARE(r.exitCode, 0);
     QVERIFY(!r.seamReported("second-instance question answered"));
     QVERIFY(r.seamReported("main window shown"));
+}
+
+void tst_startup::lockOfNoLiveInstance_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<bool>("unreadable"); // root's, mode 600, and the program runs as another user
+    QTest::newRow("empty (a power loss after a start)") << QByteArray() << false;
+    QTest::newRow("garbage") << QByteArray("\x01\xff not a lock\n\n") << false;
+    QTest::newRow("of another host") << QByteArray("4242\nTarvos2\nanother-host.example\n") << false;
+    QTest::newRow("unreadable") << QByteArray("4242\nTarvos2\nanother-host.example\n") << true;
+}
+
+// A lock whose owner cannot be alive on this host is taken over: no start
+// asks, and the lock is this host's afterwards. One that cannot be read is
+// left, and the question names it.
+void tst_startup::lockOfNoLiveInstance()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(bool, unreadable);
+    Sandbox box;
+    if (unreadable) {
+        if (::geteuid() != 0)
+            QSKIP("a lock of another user takes root");
+        constexpr uid_t user = 65534;
+        QVERIFY(QDir().mkpath(box.settings()) && QDir().mkpath(box.home()) && QDir().mkpath(box.runtime()));
+        // The box and the program's folder are the other user's to use.
+        QDirIterator all(box.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY(::chown(QFile::encodeName(box.root()).constData(), user, user) == 0);
+        while (all.hasNext())
+            QVERIFY(::chown(QFile::encodeName(all.next()).constData(), user, user) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_app.path()).constData(), 0755) == 0);
+        QVERIFY(writeAll(box.file("instance.lock"), lock));
+        QVERIFY(::chmod(QFile::encodeName(box.file("instance.lock")).constData(), 0600) == 0);
+        const Run r = run("setpriv", box, {"--reuid=65534", "--regid=65534", "--clear-groups", m_app.program()},
+                          {{"TARVOS2_TEST_SECOND_INSTANCE", "no"}});
+        QVERIFY2(r.finished, qPrintable(r.failure));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.seamReported("second-instance question answered no: Another Tarvos2 instance may be running: its "
+                                "lock file " + box.file("instance.lock") + " cannot be read"),
+                 qPrintable(r.err.right(2000)));
+        QVERIFY(!r.seamReported("main window shown"));
+        QCOMPARE(readAll(box.file("instance.lock")), lock);
+        return;
+    }
+    QVERIFY(QDir().mkpath(box.settings()));
+    QVERIFY(writeAll(box.file("instance.lock"), lock));
+    // Older than a lock that is being written just now.
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
+    QFile file(box.file("instance.lock"));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime));
+    file.close();
+    for (int start = 0; start < 2; ++start) {
+        const Run r = run(m_app.program(), box, {}, {{"TARVOS2_TEST_SECOND_INSTANCE", "no"}});
+        QVERIFY2(r.finished, qPrintable(r.failure));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.seamReported("second-instance question answered"), qPrintable(r.err.right(2000)));
+        QVERIFY(r.seamReported("main window shown"));
+        if (start == 0)
+            QVERIFY2(r.err.contains("instance.lock") && r.err.contains("taken over"), qPrintable(r.err.right(2000)));
+    }
 }
 
 // A first start on a desktop without a password store: the skimmer tabs

@@ -27,6 +27,8 @@ private slots:
     void macroKeysReachTheState();
     void writtenGroup();
     void enableStartsLater();
+    void enableSavedBeforeStart_data();
+    void enableSavedBeforeStart();
     void portInUse();
     void logKeepsTheLastLines();
     void serverThreadServesClients();
@@ -158,6 +160,43 @@ void TstTciSettings::enableStartsLater()
     page->close();
     QVERIFY(!manager.isListening());
     QVERIFY(page->findChild<QSpinBox*>("sbPort")->isEnabled());
+}
+
+void TstTciSettings::enableSavedBeforeStart_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+// A close before the delayed start saves "enable" as it was read, and the
+// start still comes.
+void TstTciSettings::enableSavedBeforeStart()
+{
+    QFETCH(bool, stored);
+    TciManager& manager = TciManager::instance();
+    TciSettings* page = manager.settings();
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    {
+        QSettings s(m_file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("TCI/port"), port);
+        s.setValue(QStringLiteral("TCI/enable"), stored);
+    }
+    {
+        QSettings s(m_file, QSettings::IniFormat);
+        manager.readSettings(&s);
+        QVERIFY(!page->isOpen());
+        manager.writeSettings(&s);
+    }
+    QCOMPARE(QSettings(m_file, QSettings::IniFormat).value("TCI/enable").toBool(), stored);
+    if (!stored)
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(manager.isListening(), 30000);
+    page->close();
+    QVERIFY(!manager.isListening());
 }
 
 void TstTciSettings::portInUse()

@@ -24,7 +24,9 @@
 
 #include <csignal>
 #include <memory>
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ProgramRun;
@@ -128,6 +130,24 @@ QStringList recordsOf(const QString& kind, const QString& path)
     return names;
 }
 
+// What a run of the user `uid` does with the file `kind` at `path`: it reads
+// what it can and saves a change. 0 when it saved, 1 when it refused (and
+// set nothing aside), 3 when it could not become that user.
+int saveAsUser(uid_t uid, const QString& kind, const QString& path)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+        return 3;
+    if (kind == QLatin1String("settings")) {
+        SettingsBackup* backup = SettingsBackup::instance();
+        backup->setSettingsFile(path);
+        backup->init();
+        const bool saved = backup->save([](QSettings& s) { s.setValue("Band/current", 20); });
+        return saved ? 0 : backup->setAside().isEmpty() && !backup->refused().isEmpty() ? 1 : 2;
+    }
+    const int had = int(recordsOf(kind, path).size());
+    return saveKind(kind, path, had + 1, QStringLiteral("other")) ? 0 : 1;
+}
+
 // An IQ recording of `ms` at 48 kHz into `path`, then the process is killed
 // before the recording is closed.
 int recordAndStall(const QString& path, int ms)
@@ -207,6 +227,12 @@ private slots:
     void saveOnFullDisk();
     void memoryChannelValues_data();
     void memoryChannelValues();
+    void otherUsersFiles_data();
+    void otherUsersFiles();
+    void linkedListsStayLinks_data();
+    void damagedListKeptAside_data() { linkedListsStayLinks_data(); }
+    void damagedListKeptAside();
+    void linkedListsStayLinks();
     void iqRecordingKilled();
     void iqRecordingOnFullDisk();
     void startAfterUncleanEndOnFullDisk();
@@ -324,6 +350,127 @@ void tst_user_files::memoryChannelValues()
     QCOMPARE(entries.last().frequency, 14074000.0);
     if (kept)
         QCOMPARE(entries.first().frequency, freq.toDouble());
+}
+
+void tst_user_files::otherUsersFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("memory channels") << "memory channels" << "mem_base.ini";
+    QTest::newRow("equalizer profiles") << "equalizer profiles" << "tx_equalizer_profiles.ini";
+    QTest::newRow("processing profiles") << "processing profiles" << "tx_proc_profiles.ini";
+    QTest::newRow("settings") << "settings" << "options.ini";
+}
+
+// Mode-600 files in the user's folder: a save by root keeps them the user's,
+// and the user's run over files root made refuses to save over what it
+// cannot read, names it and sets nothing aside.
+void tst_user_files::otherUsersFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    if (::geteuid() != 0)
+        QSKIP("files of another user take root");
+    constexpr uid_t user = 65534;
+    const auto own = [](const QString& file, uid_t uid) {
+        return ::chown(QFile::encodeName(file).constData(), uid, uid) == 0 &&
+               ::chmod(QFile::encodeName(file).constData(), 0600) == 0;
+    };
+    const auto ownerOf = [](const QString& file) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+    };
+    const auto modeOf = [](const QString& file) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+    };
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    const QString folder = m_dir->filePath("user");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chown(QFile::encodeName(folder).constData(), user, user) == 0);
+    const QString path = folder + "/" + name;
+    QStringList files{path};
+    if (kind == "settings") {
+        const QByteArray settings("[Devices]\ncurrentDevice=1\n");
+        files << path + ".back";
+        for (const QString& file : files)
+            QVERIFY(writeAll(file, settings));
+    } else {
+        QVERIFY(saveKind(kind, path, 40, "user"));
+        // Root's run over the user's files leaves them the user's.
+        QVERIFY(own(path, user));
+        QVERIFY(saveKind(kind, path, 41, "root"));
+        QCOMPARE(ownerOf(path), user);
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(recordsOf(kind, path).size(), 41);
+        // A file root makes anew in the user's folder is the user's too.
+        const QString fresh = folder + "/fresh-" + name;
+        QVERIFY(saveKind(kind, fresh, 2, "root"));
+        QCOMPARE(ownerOf(fresh), user);
+    }
+    QStringList before;
+    for (const QString& file : files) {
+        QVERIFY(own(file, 0));
+        before << QString::fromLatin1(md5(readAll(file)).toHex());
+    }
+
+    // The user's run, over files it may not read.
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedChannels);
+    other.start(QCoreApplication::applicationFilePath(), {"--save-as-user", QString::number(user), kind, path});
+    QVERIFY(other.waitForFinished(120000));
+    QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(other.exitCode(), 1);
+    for (int i = 0; i < files.size(); ++i) {
+        QCOMPARE(ownerOf(files.at(i)), uid_t(0));
+        QCOMPARE(QString::fromLatin1(md5(readAll(files.at(i))).toHex()), before.at(i));
+    }
+    QCOMPARE(QDir(folder).entryList({"*.damaged-*", "*.tmp-*"}, QDir::Files).size(), 0);
+}
+
+void tst_user_files::linkedListsStayLinks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("memory channels") << "memory channels" << "mem_base.ini";
+    QTest::newRow("equalizer profiles") << "equalizer profiles" << "tx_equalizer_profiles.ini";
+    QTest::newRow("processing profiles") << "processing profiles" << "tx_proc_profiles.ini";
+}
+
+// A file linked into a folder of the user's stays a link; its target gets
+// what is saved.
+void tst_user_files::linkedListsStayLinks()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    const QString dots = m_dir->filePath("dotfiles");
+    QVERIFY(QDir().mkpath(dots));
+    QVERIFY(saveKind(kind, dots + "/" + name, 5, "old"));
+    const QString link = m_dir->filePath(name);
+    QVERIFY(QFile::link(dots + "/" + name, link));
+    QVERIFY(saveKind(kind, link, 6, "new"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(recordsOf(kind, dots + "/" + name).size(), 6);
+    QVERIFY(recordsOf(kind, dots + "/" + name).first().startsWith("new"));
+    QCOMPARE(QDir(dots).entryList(QDir::Files).size(), 1);
+}
+
+// A list file damaged in one of its groups: what was read of it is saved,
+// and the file as it was is kept beside it.
+void tst_user_files::damagedListKeptAside()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    const QString path = m_dir->filePath(name);
+    QVERIFY(saveKind(kind, path, 3, "old"));
+    const QByteArray damaged = readAll(path) + "[9]\nbroken line\n";
+    QVERIFY(writeAll(path, damaged));
+    const int read = int(recordsOf(kind, path).size());
+    QVERIFY(saveKind(kind, path, read + 1, "new"));
+    const QStringList aside = QDir(m_dir->path()).entryList({name + ".damaged-*"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readAll(m_dir->filePath(aside.first())), damaged);
+    QCOMPARE(recordsOf(kind, path).size(), read + 1);
 }
 
 // A recording killed mid-way is a WAVE file that sox and ffprobe open, and
@@ -608,6 +755,11 @@ void tst_user_files::twoCopiesOneFolder()
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && qstrcmp(argv[1], "--save-as-user") == 0) {
+        const uid_t uid = uid_t(std::atoi(argv[2]));
+        QCoreApplication app(argc, argv);
+        return saveAsUser(uid, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    }
     if (argc == 4 && qstrcmp(argv[1], "--record-and-stall") == 0) {
         QCoreApplication app(argc, argv);
         return recordAndStall(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));

@@ -230,6 +230,8 @@ VacChannelOptions::VacChannelOptions(QWidget* parent) : QWidget(parent)
     for (QComboBox* box : {m_ui.cbDevicesRx, m_ui.cbDevicesTx, m_ui.cbBufferSize, m_ui.cbSampleRate})
         connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, &VacChannelOptions::onDevice);
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, &VacChannelOptions::vacEnableChanged);
+    // A switch by hand (or the delayed one) ends the wait for the delayed one.
+    connect(m_ui.chbEnable, &QCheckBox::toggled, this, [this] { m_enablePending = false; });
     connect(m_ui.sbRxGain, qOverload<int>(&QSpinBox::valueChanged), this, &VacChannelOptions::rxGainChanged);
     connect(m_ui.sbTxGain, qOverload<int>(&QSpinBox::valueChanged), this, &VacChannelOptions::txGainChanged);
 }
@@ -312,7 +314,8 @@ void VacChannelOptions::saveState(QSettings& settings)
     settings.setValue(QStringLiteral("TX"), m_ui.cbDevicesTx->currentText().toUtf8());
     settings.setValue(QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex());
     settings.setValue(QStringLiteral("SampleRate"), m_ui.cbSampleRate->currentIndex());
-    settings.setValue(QStringLiteral("Enable"), m_ui.chbEnable->isChecked());
+    // Read as on and not switched on yet: still on.
+    settings.setValue(QStringLiteral("Enable"), m_ui.chbEnable->isChecked() || m_enablePending);
     settings.setValue(QStringLiteral("RxGain"), m_ui.sbRxGain->value());
     settings.setValue(QStringLiteral("TxGain"), m_ui.sbTxGain->value());
 }
@@ -331,8 +334,15 @@ void VacChannelOptions::restoreState(QSettings& settings)
                                                0, m_ui.cbSampleRate->count() - 1, 2));
     m_ui.sbRxGain->setValue(readInt(settings, QStringLiteral("RxGain"), m_ui.sbRxGain->value(), -40, 40, 0));
     m_ui.sbTxGain->setValue(readInt(settings, QStringLiteral("TxGain"), m_ui.sbTxGain->value(), -40, 40, 0));
-    if (settings.value(QStringLiteral("Enable"), m_ui.chbEnable->isChecked()).toBool())
-        QTimer::singleShot(1000, this, [this] { m_ui.chbEnable->setChecked(true); });
+    m_enablePending = settings.value(QStringLiteral("Enable"), m_ui.chbEnable->isChecked()).toBool();
+    if (m_enablePending) {
+        QTimer::singleShot(1000, this, [this] {
+            if (!m_enablePending)
+                return;
+            m_enablePending = false;
+            m_ui.chbEnable->setChecked(true);
+        });
+    }
 }
 
 void VacChannelOptions::setCurrent(QComboBox* box, const QString& text)

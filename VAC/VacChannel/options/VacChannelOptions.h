@@ -114,6 +114,8 @@ private:
     void updateInfo();
 
     Ui_VacChannelOptions m_ui;
+    // "Enable" was read on and the delayed switch has not come yet.
+    bool m_enablePending = false;
     uint m_bufferSamples = 256;
     QStringList m_infoParts;
     QString m_problem;

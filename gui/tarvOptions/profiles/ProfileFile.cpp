@@ -31,6 +31,8 @@ bool replace(const QString& path, const std::function<void(QSettings&)>& fill, Q
     // What a save that was stopped left beside the file is the only other
     // file removed.
     SafeSave::removeStale({path});
+    // What of the old file could not be read stays, beside it.
+    SafeSave::keepDamaged(path);
     QString prepared, step, why;
     QByteArray bytes;
     if (!SafeSave::prepareSettings(path, QByteArray(), fill, &prepared, &bytes, &step, &why))
