@@ -140,14 +140,19 @@ bool AudioDevice::open(audio_callback callback)
         qDebug() << openName << "already opened";
         return false;
     }
+    m_lastError.clear();
     // An open or a close of this object's last stream still going on
     // apart: the device still blocks, and a new stream would only block
     // beside it.
     for (std::shared_ptr<Handover>* pending : {&m_pendingOpen, &m_pendingClose}) {
         if (!*pending)
             continue;
-        if (!(*pending)->isDone())
+        if (!(*pending)->isDone()) {
+            m_lastError = pending == &m_pendingOpen
+                              ? QStringLiteral("the device did not open within %1 ms").arg(openBoundMs)
+                              : QStringLiteral("the device's last close has not ended");
             return false;
+        }
         pending->reset();
     }
     m_inputFormat.channels = std::min<quint64>(m_inputFormat.channels, 2);
@@ -183,6 +188,7 @@ bool AudioDevice::startStream()
     hosts(*m_input, useIn, *m_output, useOut, &jack, &mixed);
     if (mixed) {
         qDebug() << openName << "one stream cannot join a JACK device and one of another host";
+        m_lastError = QStringLiteral("one stream cannot join a JACK device and one of another host");
         return false;
     }
     const int inChannels = static_cast<int>(m_inputFormat.channels);
@@ -192,6 +198,7 @@ bool AudioDevice::startStream()
     if (!jack && (!portAudioSide(*m_input, useIn, inChannels, &in) ||
                   !portAudioSide(*m_output, useOut, outChannels, &out))) {
         qDebug() << openName << streamName(m_input, m_output) << "is not there now";
+        m_lastError = QStringLiteral("the device is not there");
         return false;
     }
     quint64 rate = m_outputFormat.sampleRate;
@@ -215,7 +222,9 @@ bool AudioDevice::startStream()
     const std::shared_ptr<Result> result = std::make_shared<Result>();
     const QString inClient = m_input->record().deviceName;
     const QString outClient = m_output->record().deviceName;
-    if (!jack)
+    if (jack)
+        ++Jack::callsUnderWay();
+    else
         ++AudioDiscover::callsUnderWay();
     std::thread([pending, result, work = m_pa, in, out, sampleRate, frames, jack, inClient, outClient,
                  inChannels = useIn ? inChannels : 0, outChannels = useOut ? outChannels : 0,
@@ -231,6 +240,7 @@ bool AudioDevice::startStream()
             // here, before its work goes.
             if (pending->finish())
                 result->jack.reset();
+            --Jack::callsUnderWay();
             return;
         }
         PaStream* stream = nullptr;
@@ -257,10 +267,12 @@ bool AudioDevice::startStream()
                  "is closed when it ends",
                  qUtf8Printable(name), openBoundMs);
         m_pendingOpen = pending;
+        m_lastError = QStringLiteral("the device did not open within %1 ms").arg(openBoundMs);
         return false;
     }
     if (!result->started) {
         qDebug() << openName << name << result->error;
+        m_lastError = result->error;
         return false;
     }
     m_stream = result->stream;
@@ -281,15 +293,20 @@ bool AudioDevice::stopStream(void* handle, std::shared_ptr<JackStream> jack, boo
     const std::shared_ptr<Handover> handover = std::make_shared<Handover>();
     if (stream)
         ++AudioDiscover::callsUnderWay();
+    const bool onJack = jack != nullptr;
+    if (onJack)
+        ++Jack::callsUnderWay();
     // The thread holds the only reference to the JACK stream, so that its
     // client closes there, before the work its blocks run on goes.
-    std::thread([handover, stream, jack = std::move(jack), abort, work = m_pa, discover = m_discover]() mutable {
+    std::thread([handover, stream, jack = std::move(jack), onJack, abort, work = m_pa, discover = m_discover]() mutable {
         if (stream) {
             stopAndClose(stream, abort);
             --AudioDiscover::callsUnderWay();
         }
         // The client goes before the work its blocks run on.
         jack.reset();
+        if (onJack)
+            --Jack::callsUnderWay();
         work.reset();
         handover->finish();
         (void)discover;

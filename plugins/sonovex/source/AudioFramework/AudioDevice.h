@@ -52,6 +52,7 @@ public:
     // stopped it), made no block for stallNs, or did not open again after
     // the device list was read again.
     bool hasFailed() const override;
+    QString lastError() const override { return m_lastError; }
     // While PortAudio reads its devices again (AudioDiscover::refresh): the
     // PortAudio stream is closed, keeping its work, and opened again on the
     // same devices, found by name. False when the close did not end within
@@ -97,6 +98,7 @@ private:
     bool stopStream(void* stream, std::shared_ptr<JackStream> jack, bool abort, int boundMs);
 
     std::atomic<bool> m_open{false};
+    QString m_lastError;
     void* m_stream = nullptr; // PaStream
     std::shared_ptr<JackStream> m_jack;
     // Paused for a new reading of the devices, and whether it came back.
