@@ -96,8 +96,17 @@ private:
     // A stream that stopped on its own: closed and told; m_retry opens it
     // again on a back-off until it works.
     void onStreamFailed();
+    // The microphone's own stream (split mode) stopped: closed and told; it
+    // opens again on its own back-off while the headphones play on.
+    void onMicFailed();
     bool reopen();
+    bool reopenMic();
+    bool openMic();
+    // A chosen device missing, from the page (empty: none is).
     void setProblem(const QString& text);
+    // The problem shown: the missing device's, the headphones' and the
+    // microphone's stream's, one a line.
+    void updateProblem();
     // While something is wrong: the device lists read again where the
     // computer's devices changed, so a chosen device that appears is used.
     void lookForDevices();
@@ -105,7 +114,10 @@ private:
     bool processPhone(std::vector<float>& in, std::vector<float>& out, size_t inChannels, size_t outChannels);
 
     bool m_enableRequest = false;
+    // The headphones' stream (and in duplex mode the microphone's) open.
     bool m_open = false;
+    // The microphone's own stream open (split mode).
+    bool m_micOpen = false;
     bool m_enable = false;
     bool m_receiveOnly = false;
     bool m_terminated = false;
@@ -124,7 +136,11 @@ private:
     size_t m_micChannels = 0;
     QTimer m_timer;
     StreamRetry m_retry{QStringLiteral("sound"), [this] { return reopen(); }};
+    StreamRetry m_micRetry{QStringLiteral("sound"), [this] { return reopenMic(); }};
     QString m_problem;
+    QString m_missing;
+    QString m_mainProblem;
+    QString m_micProblem;
     QTimer m_devicePoll;
     // Microphone blocks from the microphone stream's thread to the
     // headphone stream's thread in split mode; neither side ever waits.

@@ -124,7 +124,7 @@ private slots:
     void initTestCase();
     void cleanup();
 #ifdef JACK_AT_44100
-    void refusedRateUnchecksTheBox();
+    void refusedRateIsSaidAndTriedAgain();
 #else
     void routeStreams_data();
     void routeStreams();
@@ -168,22 +168,33 @@ void TestSoundRoutes::cleanup()
 
 #ifdef JACK_AT_44100
 
-void TestSoundRoutes::refusedRateUnchecksTheBox()
+void TestSoundRoutes::refusedRateIsSaidAndTriedAgain()
 {
     SoundOut* route = SoundOut::instance();
     SoundOutOptions* page = route->options();
     QVERIFY(select(page->ui().cbDevicesOut, jack));
     QVERIFY(select(page->ui().cbDevicesIn, QStringLiteral("Unused")));
     QSignalSpy opened(route, &SoundOutAbstract::opened);
-    QSignalSpy closed(route, &SoundOutAbstract::closed);
     Probe probe;
     route->setCallback(probe.callback());
     page->open();
+    // A server at another rate is a failure like any other: said with the
+    // rate where the user looks, tried again, the Enable box as the user
+    // set it.
     QVERIFY(!route->isOpen());
-    QVERIFY(!page->ui().chbEnable->isChecked());
-    QVERIFY(!route->isEnable());
+    QVERIFY(page->ui().chbEnable->isChecked());
+    QVERIFY(route->isEnable());
+    QVERIFY2(route->problem().contains(QStringLiteral("44100 Hz")), qPrintable(route->problem()));
+    QCOMPARE(route->statusBarWidget()->problem(), route->problem());
+    QVERIFY2(page->ui().lbInfo->text().contains(QStringLiteral("44100 Hz")), qPrintable(page->ui().lbInfo->text()));
+    // The tries go on (the server's rate has not changed).
+    QTest::qWait(2 * StreamRetry::firstDelayMs + 500);
+    QVERIFY(!route->isOpen());
+    QVERIFY(page->ui().chbEnable->isChecked());
     QCOMPARE(opened.count(), 0);
-    QCOMPARE(closed.count(), 0);
+    // Unchecked, the route tries nothing more and says nothing is wrong.
+    page->close();
+    QVERIFY(route->problem().isEmpty());
 }
 
 #else
