@@ -50,10 +50,16 @@ private:
     // The name of the device the stream plays into (or records from).
     QString deviceName() const;
     bool reopenStream();
+    // While the chosen RX device is missing or the stream failed: the
+    // lists read again; a chosen device that is listed now is used.
+    void lookForDevices();
 
     bool m_open = false;
     // Enabled, but its stream failed and is closed until a try works.
     bool m_streamDown = false;
+    // Enabled, but the chosen RX device is missing: no stream yet.
+    bool m_waiting = false;
+    QTimer m_devicePoll;
     bool m_receiveOnly = false;
     QPointer<VacChannelOptions> m_options;
     QWidget* pMainWindow = nullptr;

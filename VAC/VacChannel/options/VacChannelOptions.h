@@ -93,6 +93,14 @@ public:
     // What is wrong with the channel's stream, in the information box with
     // both status icons off; empty: the box shows what is open again.
     void showProblem(const QString& text);
+    // The stored RX device while it is not listed (empty: the box's device
+    // is the chosen one). It stays the saved choice; currentRx() is empty
+    // meanwhile.
+    QString missingRx() const { return m_missingRx; }
+    // Reads the device lists again, keeping the selections; a missing RX
+    // device that is listed now is selected (deviceChanged follows). True
+    // then.
+    bool reloadDevices();
 
 signals:
     void rxSignalLevel(float dB);
@@ -117,6 +125,7 @@ private:
     uint m_bufferSamples = 256;
     QStringList m_infoParts;
     QString m_problem;
+    QString m_missingRx;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_outputDevices;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_inputDevices;
     RenderArea* m_rxLevel = nullptr;
