@@ -99,6 +99,14 @@ void hosts(const AudioDeviceInfoAF& in, bool inUsed, const AudioDeviceInfoAF& ou
 
 } // namespace
 
+// What an open on its own thread hands back.
+struct OpenResult
+{
+    PaStream* stream = nullptr;
+    std::shared_ptr<JackStream> jack;
+    QString error;
+    bool started = false;
+};
 
 AudioDevice::AudioDevice(const AudioDeviceFormat& inputFormat, std::shared_ptr<AudioDeviceInfoAF> input,
                          const AudioDeviceFormat& outputFormat, std::shared_ptr<AudioDeviceInfoAF> output)
@@ -144,17 +152,21 @@ bool AudioDevice::open(audio_callback callback)
     // An open or a close of this object's last stream still going on
     // apart: the device still blocks, and a new stream would only block
     // beside it.
+    // An open that went on apart and did open in the end: the device is
+    // slow rather than blocked, and this one waits the whole bound.
+    const bool lateOpened = m_pendingOpen && m_pendingOpen->isDone() && m_pendingResult && m_pendingResult->started;
     for (std::shared_ptr<Handover>* pending : {&m_pendingOpen, &m_pendingClose}) {
         if (!*pending)
             continue;
         if (!(*pending)->isDone()) {
             m_lastError = pending == &m_pendingOpen
-                              ? QStringLiteral("the device did not open within %1 ms").arg(openBoundMs)
+                              ? QStringLiteral("the device's last open has not ended")
                               : QStringLiteral("the device's last close has not ended");
             return false;
         }
         pending->reset();
     }
+    m_pendingResult.reset();
     m_inputFormat.channels = std::min<quint64>(m_inputFormat.channels, 2);
     m_outputFormat.channels = std::min<quint64>(m_outputFormat.channels, 2);
 
@@ -165,10 +177,11 @@ bool AudioDevice::open(audio_callback callback)
                                 hasOutput(*m_output) ? m_outputFormat.channels : 0, m_cwCore);
     m_pa->setInputGain(m_inputGain);
     m_pa->setOutputGain(m_outputGain);
-    if (!startStream()) {
+    if (!startStream(m_afterFailure && !lateOpened ? retryOpenBoundMs : openBoundMs)) {
         m_pa.reset();
         return false;
     }
+    m_afterFailure = false;
     if (m_cwCore) {
         m_cwCore->setBufferSize(static_cast<size_t>(m_inputFormat.framesPerBuffer));
         m_cwCore->open();
@@ -179,7 +192,7 @@ bool AudioDevice::open(audio_callback callback)
     return true;
 }
 
-bool AudioDevice::startStream()
+bool AudioDevice::startStream(int boundMs)
 {
     const bool useIn = hasInput(*m_input);
     const bool useOut = hasOutput(*m_output);
@@ -211,15 +224,8 @@ bool AudioDevice::startStream()
     // reads, a sound server that hangs): the open runs on a thread of its
     // own and is waited for a bounded time. An open that ends after it
     // closes its stream again.
-    struct Result
-    {
-        PaStream* stream = nullptr;
-        std::shared_ptr<JackStream> jack;
-        QString error;
-        bool started = false;
-    };
     const std::shared_ptr<Handover> pending = std::make_shared<Handover>();
-    const std::shared_ptr<Result> result = std::make_shared<Result>();
+    const std::shared_ptr<OpenResult> result = std::make_shared<OpenResult>();
     const QString inClient = m_input->record().deviceName;
     const QString outClient = m_output->record().deviceName;
     if (jack)
@@ -262,12 +268,14 @@ bool AudioDevice::startStream()
         (void)discover;
     }).detach();
     const QString name = streamName(m_input, m_output);
-    if (!pending->waitFor(openBoundMs)) {
+    if (!pending->waitFor(boundMs)) {
         qWarning("sound stream on %s: the device did not open within %d ms; the open goes on apart and its stream "
                  "is closed when it ends",
-                 qUtf8Printable(name), openBoundMs);
+                 qUtf8Printable(name), boundMs);
         m_pendingOpen = pending;
-        m_lastError = QStringLiteral("the device did not open within %1 ms").arg(openBoundMs);
+        m_pendingResult = result;
+        m_afterFailure = true;
+        m_lastError = QStringLiteral("the device did not open within %1 ms").arg(boundMs);
         return false;
     }
     if (!result->started) {
@@ -329,6 +337,8 @@ void AudioDevice::close()
     // lets it: the caller (the GUI thread, as the failure is noticed) is
     // held only briefly.
     const bool failed = hasFailed();
+    if (failed)
+        m_afterFailure = true;
     void* stream = m_stream;
     m_stream = nullptr;
     const bool hadStream = stream || m_jack;
