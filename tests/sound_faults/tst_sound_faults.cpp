@@ -35,7 +35,11 @@ constexpr int slower = 1;
 // at the start.
 constexpr int frameGapBoundMs = 4000 * slower;
 constexpr int hungQuitBoundMs = 10000 * slower;
-constexpr int hungStartBoundMs = 10000 * slower * 2;
+constexpr int hungStartBoundMs = 10000 * slower;
+// The window's longest stop while a device blocks the tries to open it
+// again (its frame lines come once a second; an open held the window for
+// its whole bound of 3 s before).
+constexpr int blockedOpenGapBoundMs = 2500 * slower;
 
 // The reader of the rig's "pipe" device (a named pipe): it reads, stops
 // reading with the pipe held open (a device that blocks), or closes it (a
@@ -268,9 +272,31 @@ void TestSoundFaults::deviceFaults()
         qInfo("the window came %lld ms after the start, the JACK server hanging", started.elapsed());
     }
     QVERIFY2(watch.waitForSeam(program, "power on", programStartMs), watch.failure());
+    // The power sequence has returned ("status <radio>: on"): a quit within
+    // it would wait for its end.
+    QVERIFY2(watch.waitForSeam(program, "status ", programStepMs), watch.failure());
     const auto said = [&](const QByteArray& text) {
         watch.take();
         return watch.err(program).contains(text);
+    };
+    // The longest time between two of the window's frame lines over the
+    // next `ms`.
+    const auto longestFrameGap = [&](qint64 ms) {
+        QElapsedTimer span;
+        span.start();
+        int count = frameLines();
+        qint64 lastAt = 0;
+        qint64 longest = 0;
+        while (span.elapsed() < ms) {
+            QTest::qWait(50);
+            const int now = frameLines();
+            if (now != count) {
+                longest = std::max(longest, span.elapsed() - lastAt);
+                lastAt = span.elapsed();
+                count = now;
+            }
+        }
+        return std::max(longest, span.elapsed() - lastAt);
     };
     // What the program said of its sound, for a failed step.
     const auto soundLines = [&] {
@@ -296,21 +322,7 @@ void TestSoundFaults::deviceFaults()
         // A card plugged in, while the server still hangs: the device lists
         // are read again, and the window does not wait for the server.
         QVERIFY(appendTo(rig.path("asoundrc"), fileDevice("card", "/dev/null")));
-        QElapsedTimer span;
-        span.start();
-        int count = frameLines();
-        qint64 lastAt = 0;
-        qint64 longest = 0;
-        while (span.elapsed() < 15000) {
-            QTest::qWait(50);
-            const int now = frameLines();
-            if (now != count) {
-                longest = std::max(longest, span.elapsed() - lastAt);
-                lastAt = span.elapsed();
-                count = now;
-            }
-        }
-        longest = std::max(longest, span.elapsed() - lastAt);
+        const qint64 longest = longestFrameGap(15000);
         qInfo("the window's longest stop with the JACK server hanging: %lld ms", longest);
         QVERIFY2(longest <= frameGapBoundMs, soundLines().constData());
         hungQuit = true;
@@ -434,9 +446,11 @@ void TestSoundFaults::deviceFaults()
                  watch.failure());
         if (fault == "reader goes") {
             // No reader for a while (the program's tries to open the device
-            // meanwhile block), then a new one: the program opens the device
-            // again and says so.
-            QTest::qWait(5000);
+            // meanwhile block, apart from the window), then a new one: the
+            // program opens the device again and says so.
+            const qint64 longest = longestFrameGap(6000);
+            qInfo("the window's longest stop while the device blocks its opens: %lld ms", longest);
+            QVERIFY2(longest <= blockedOpenGapBoundMs, soundLines().constData());
             reader.resetBytes();
             reader.comeBack();
             QVERIFY2(watch.waitFor(QStringLiteral("the stream opened again"),
