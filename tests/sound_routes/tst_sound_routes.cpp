@@ -135,6 +135,7 @@ private slots:
     void failedStreamToldAndReopened_data();
     void failedStreamToldAndReopened();
     void jackRestartReopensEveryStream();
+    void retryComesForwardAndSaysANewReason();
 #endif
 
 private:
@@ -469,6 +470,36 @@ void TestSoundRoutes::jackRestartReopensEveryStream()
     lineOut.close();
     channel->close();
     route->close();
+}
+
+// A change the device look sees brings the next try forward (rather than
+// at the end of a back-off that has grown long), and a try that fails for
+// another reason than the last one said (a server back at another rate)
+// is told, once.
+void TestSoundRoutes::retryComesForwardAndSaysANewReason()
+{
+    int tries = 0;
+    StreamRetry retry(QStringLiteral("test"), [&tries] {
+        ++tries;
+        return false;
+    });
+    const QString notThere = QStringLiteral("no JACK server answers");
+    retry.beginAfterFailedOpen(QStringLiteral("ALSA: x"), notThere);
+    QVERIFY(retry.isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(tries, 1, 30000);
+    // The next try is due 2 s after the first.
+    retry.tryNow();
+    QTRY_COMPARE_WITH_TIMEOUT(tries, 2, 1000);
+    QVERIFY(!retry.tellReason(notThere));
+    const QString rate = QStringLiteral("the JACK server runs at 96000 Hz, not 48000 Hz");
+    QVERIFY(retry.tellReason(rate));
+    QVERIFY(!retry.tellReason(rate));
+    QVERIFY(StreamRetry::failedText(QStringLiteral("ALSA: x"), rate).contains(rate));
+    retry.stop();
+    QVERIFY(!retry.tellReason(notThere));
+    retry.tryNow();
+    QTest::qWait(3000);
+    QCOMPARE(tries, 2);
 }
 
 #endif
