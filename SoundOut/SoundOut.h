@@ -23,7 +23,8 @@ class QWidget;
 // mixed into the headphones. Microphone and headphones under one driver run
 // as one duplex stream; under two drivers (which one PortAudio stream cannot
 // join) as two streams, the microphone's blocks passed to the headphone
-// stream's thread through a ring (split mode). GUI thread only, apart from
+// stream's thread through a ring (split mode); there each stream fails and
+// opens again on its own. GUI thread only, apart from
 // the blocks on the audio threads.
 class SoundOut : public SoundOutAbstract
 {
@@ -37,8 +38,10 @@ public:
     // Closes, installs `callback` (an empty one installs silence) and opens
     // again when the page's Enable box is checked.
     void setCallback(AudioDeviceAbstract::audio_callback callback) override;
-    // Opens the streams; an open that does not end open unchecks the Enable
-    // box, so the box always shows the real state.
+    // Opens the streams. With nothing to open on (no plug-in, no device) the
+    // Enable box is unchecked; a device that does not open is said (with
+    // its reason) and tried again, the box left as the user set it, and a
+    // chosen device that is missing is used once it is there.
     void open() override;
     void close() override;
     bool isOpen() const override;
@@ -86,8 +89,9 @@ public slots:
 
 private:
     SoundOut();
-    // Opens the streams as set; false when they did not open (nothing of
-    // the Enable box touched).
+    // Opens the streams as set; false when the headphones' did not open
+    // (nothing of the Enable box touched). In split mode a microphone that
+    // does not open is tried again on its own.
     bool openStreams();
     void markOpen();
     // `enableFollows`: enableChanged(false) is emitted (a close the user or

@@ -19,6 +19,9 @@ class QWidget;
 // registered sound-device control the channel has no stream and does
 // nothing. A stream that stops on its own (its device went away) is said on
 // the page and opened again on a back-off while the channel stays enabled.
+// A stored RX device that is not there is said on the page too: the channel
+// stays enabled without a stream, and opens on the device once it is
+// listed (the lists are read again every 2 s meanwhile).
 // GUI thread only; the blocks run on the stream's own thread with its own
 // copy of the callback.
 class VacChannel : public VacAbstract

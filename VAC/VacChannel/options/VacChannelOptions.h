@@ -53,8 +53,8 @@ void updateVacComboBoxItems(QComboBox* box);
 
 // One cable channel's tab: RX output device, TX input device, sample rate,
 // buffer, gains and Enable, the open state, both levels and what is open.
-// Device lists are read once, from the registered sound-device control;
-// without one they stay empty. No audio logic: the channel reads the
+// Device lists are read from the registered sound-device control at the
+// start and again on reloadDevices(); without one they stay empty. No audio logic: the channel reads the
 // selections and follows the signals.
 class VacChannelOptions : public QWidget
 {
