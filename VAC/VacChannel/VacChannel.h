@@ -15,9 +15,9 @@ class QWidget;
 // One virtual-audio-cable channel: one transceiver's audio played into an
 // output device (RX) and captured from an input device (TX) through one
 // stream of the sound-device plug-in, with the rate, buffer and gains of its
-// page. The Enable box of the page always shows whether it is open. Without a
-// registered sound-device control the channel has no stream and does
-// nothing. A stream that stops on its own (its device went away) is said on
+// page. The Enable box of the page shows whether it is open (or waits for
+// its chosen device, below). Without a registered sound-device control the
+// channel has no stream and does nothing. A stream that stops on its own (its device went away) is said on
 // the page and opened again on a back-off while the channel stays enabled.
 // A stored RX device that is not there is said on the page too: the channel
 // stays enabled without a stream, and opens on the device once it is
