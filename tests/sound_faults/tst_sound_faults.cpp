@@ -183,6 +183,7 @@ void TestSoundFaults::deviceFaults_data()
     QTest::newRow("microphone on JACK killed, headphones on a pipe")
         << "microphone's jack killed" << "ALSA: pipe" << jack;
     QTest::newRow("JACK server at 44100 Hz at the start, then 48000 Hz") << "jack at 44100" << jack << none;
+    QTest::newRow("JACK server killed and started again at 96000 Hz") << "jack back at 96000" << jack << none;
     QTest::newRow("pipe without a reader at the start, then a reader") << "reader later" << "ALSA: pipe" << none;
     QTest::newRow("VAC and line-out devices missing at the start, then added")
         << "vac and line out later" << "ALSA: pipe" << none;
@@ -218,7 +219,7 @@ void TestSoundFaults::deviceFaults()
     // waits, so its files lead nowhere.
     for (const char* file : {"headphones.raw", "default.raw"})
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), rig.path(QString::fromLatin1(file))));
-    if (fault == "jack killed" || fault == "jack hangs" || fault == "jack hangs at start" ||
+    if (fault == "jack killed" || fault == "jack back at 96000" || fault == "jack hangs" || fault == "jack hangs at start" ||
         fault == "microphone's jack killed")
         QVERIFY(rig.startJack(48000, 1024));
     if (fault == "jack at 44100")
@@ -367,6 +368,24 @@ void TestSoundFaults::deviceFaults()
         QVERIFY2(watch.waitFor(QStringLiteral("the program playing into the server"), programPlaysIntoSystem,
                                programStepMs, 50),
                  watch.failure());
+    } else if (fault == "jack back at 96000") {
+        QVERIFY2(watch.waitFor(QStringLiteral("the program's JACK ports"), [] { return !programPorts().isEmpty(); },
+                               programStepMs, 50),
+                 soundLines().constData());
+        rig.killJack();
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream's failure said"),
+                               [&] { return said("sound: the stream on " + output.toUtf8() + " stopped"); },
+                               programStepMs),
+                 watch.failure());
+        // Back at another rate: the tries say so.
+        QVERIFY(rig.startJack(96000, 1024));
+        QVERIFY2(watch.waitFor(QStringLiteral("the server's new rate said"),
+                               [&] {
+                                   return said("sound: the stream on " + output.toUtf8() +
+                                               " still does not open: the JACK server runs at 96000 Hz");
+                               },
+                               programStepMs),
+                 soundLines().constData());
     } else if (fault == "reader later") {
         QVERIFY2(watch.waitFor(QStringLiteral("the failed start said"),
                                [&] { return said("sound: the stream on " + output.toUtf8() + " did not open"); },
