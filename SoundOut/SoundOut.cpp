@@ -131,9 +131,23 @@ void SoundOut::open()
     if (m_open || m_terminated || !m_options)
         return;
     m_retry.stop();
-    if (!openStreams()) {
-        // Nothing to open on, or it did not open: the Enable box says so.
+    m_micRetry.stop();
+    if (!m_main || !m_mic || !m_callback || (!m_output && m_missing.isEmpty())) {
+        // Nothing to open on: the Enable box says so.
         m_options->close();
+        return;
+    }
+    // A chosen device that is missing is said already; the route opens on
+    // it once it is there (lookForDevices).
+    if (!m_output)
+        return;
+    if (!openStreams()) {
+        // A device that did not open is a failure like any other: said,
+        // tried again, and the Enable box left as the user set it.
+        const QString reason = m_main->lastError();
+        m_mainProblem = StreamRetry::failedText(m_output->name(), reason);
+        updateProblem();
+        m_retry.beginAfterFailedOpen(m_output->name(), reason);
         return;
     }
     markOpen();
@@ -143,6 +157,14 @@ bool SoundOut::openStreams()
 {
     if (!m_main || !m_mic || !m_output || !m_callback)
         return false;
+    if (m_micOpen) {
+        // Only the headphones' stream failed: it opens again alone, as set.
+        if (!m_main->open([this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
+                return processPhone(in, out, ic, oc);
+            }))
+            return false;
+        return true;
+    }
     if (m_receiveOnly)
         m_input.reset();
 
@@ -179,22 +201,35 @@ bool SoundOut::openStreams()
         emit bufferSizeChanged(static_cast<uint>(m_format.framesPerBuffer));
     }
 
-    bool ok = false;
-    if (m_mode == 1) {
-        ok = m_mic->open([this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
-            return processMic(in, out, ic, oc);
-        });
-        if (ok) {
-            ok = m_main->open([this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
-                return processPhone(in, out, ic, oc);
-            });
-            if (!ok)
-                m_mic->close();
-        }
-    } else {
-        ok = m_main->open(m_callback);
+    if (m_mode != 1)
+        return m_main->open(m_callback);
+    // Two streams, each failing and opening again on its own: the
+    // headphones play on without the microphone, and the other way round.
+    if (!m_main->open([this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
+            return processPhone(in, out, ic, oc);
+        }))
+        return false;
+    if (!m_micRetry.isActive() && !openMic()) {
+        const QString reason = m_mic->lastError();
+        m_micProblem = StreamRetry::failedText(m_input->name(), reason);
+        updateProblem();
+        m_micRetry.beginAfterFailedOpen(m_input->name(), reason);
     }
-    return ok;
+    return true;
+}
+
+bool SoundOut::openMic()
+{
+    if (m_micOpen)
+        return true;
+    if (!m_mic->open([this](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
+            return processMic(in, out, ic, oc);
+        }))
+        return false;
+    m_micOpen = true;
+    if (m_statusbar && m_open)
+        m_statusbar->setEnableMicrophone(true);
+    return true;
 }
 
 void SoundOut::markOpen()
@@ -207,7 +242,7 @@ void SoundOut::markOpen()
         m_options->open();
     m_timer.start(30);
     if (m_statusbar) {
-        m_statusbar->setEnableMicrophone(static_cast<bool>(m_input));
+        m_statusbar->setEnableMicrophone(m_mode == 1 ? m_micOpen : static_cast<bool>(m_input));
         m_statusbar->setEnableHeadphone(true);
     }
 }
@@ -215,9 +250,17 @@ void SoundOut::markOpen()
 void SoundOut::close()
 {
     // A closed route tries nothing again.
-    if (m_retry.isActive())
-        setProblem(QString());
     m_retry.stop();
+    m_micRetry.stop();
+    if (!m_mainProblem.isEmpty() || !m_micProblem.isEmpty()) {
+        m_mainProblem.clear();
+        m_micProblem.clear();
+        updateProblem();
+    }
+    if (m_main && m_micOpen && !m_open) {
+        m_mic->close();
+        m_micOpen = false;
+    }
     if (!m_main || !m_open)
         return;
     closeStreams(true);
@@ -229,6 +272,7 @@ void SoundOut::closeStreams(bool enableFollows)
     m_main->close();
     m_mic->close();
     m_open = false;
+    m_micOpen = false;
     emit closed();
     if (enableFollows)
         emit enableChanged(false);
@@ -244,10 +288,40 @@ void SoundOut::closeStreams(bool enableFollows)
 
 void SoundOut::onStreamFailed()
 {
-    setProblem(StreamRetry::stoppedText(m_output ? m_output->name() : QString()));
+    m_mainProblem = StreamRetry::stoppedText(m_output ? m_output->name() : QString());
+    updateProblem();
     // The route stays enabled (the user's wish, and what is saved): only
-    // its streams are closed until they open again.
-    closeStreams(false);
+    // its headphones' stream is closed until it opens again (the
+    // microphone's too where one stream carries both).
+    if (m_mode != 1) {
+        closeStreams(false);
+        return;
+    }
+    const bool micOpen = m_micOpen;
+    m_main->close();
+    m_open = false;
+    emit closed();
+    if (m_statusbar)
+        m_statusbar->setEnableHeadphone(false);
+    if (m_options)
+        emit m_options->outputSignalLevel(-100.0f);
+    m_micOpen = micOpen;
+    if (!m_micOpen)
+        m_timer.stop();
+}
+
+void SoundOut::onMicFailed()
+{
+    m_micProblem = StreamRetry::stoppedText(m_input ? m_input->name() : QString());
+    updateProblem();
+    m_mic->close();
+    m_micOpen = false;
+    if (m_statusbar)
+        m_statusbar->setEnableMicrophone(false);
+    if (m_options)
+        emit m_options->inputSignalLevel(-100.0f);
+    if (!m_open)
+        m_timer.stop();
 }
 
 bool SoundOut::reopen()
@@ -262,15 +336,63 @@ bool SoundOut::reopen()
     lookForDevices();
     if (m_open)
         return true;
-    if (!openStreams())
+    if (!m_retry.isActive())
         return false;
-    setProblem(QString());
+    if (!openStreams()) {
+        const QString reason = m_main->lastError();
+        if (m_retry.tellReason(reason) && m_output) {
+            m_mainProblem = StreamRetry::failedText(m_output->name(), reason);
+            updateProblem();
+        }
+        return false;
+    }
+    m_mainProblem.clear();
+    updateProblem();
     markOpen();
+    return true;
+}
+
+bool SoundOut::reopenMic()
+{
+    if (m_micOpen)
+        return true;
+    if (m_terminated || !m_options || !m_options->isOpen() || m_mode != 1 || !m_input) {
+        m_micRetry.stop();
+        return false;
+    }
+    lookForDevices();
+    if (m_micOpen)
+        return true;
+    if (!m_micRetry.isActive())
+        return false;
+    if (!openMic()) {
+        const QString reason = m_mic->lastError();
+        if (m_micRetry.tellReason(reason)) {
+            m_micProblem = StreamRetry::failedText(m_input->name(), reason);
+            updateProblem();
+        }
+        return false;
+    }
+    m_micProblem.clear();
+    updateProblem();
+    if (!m_timer.isActive())
+        m_timer.start(30);
     return true;
 }
 
 void SoundOut::setProblem(const QString& text)
 {
+    m_missing = text;
+    updateProblem();
+}
+
+void SoundOut::updateProblem()
+{
+    QStringList parts;
+    for (const QString* part : {&m_missing, &m_mainProblem, &m_micProblem})
+        if (!part->isEmpty() && !parts.contains(*part))
+            parts << *part;
+    const QString text = parts.join(QLatin1Char('\n'));
     if (text == m_problem)
         return;
     m_problem = text;
@@ -294,19 +416,25 @@ void SoundOut::lookForDevices()
         return;
     qInfo("sound: the computer's sound devices changed; their lists are read again");
     m_options->reloadDevices();
+    // A device that failed may be back: its next try now, not at the end
+    // of a long back-off.
+    m_retry.tryNow();
+    m_micRetry.tryNow();
 }
 
 void SoundOut::terminate()
 {
     m_terminated = true;
     m_retry.stop();
+    m_micRetry.stop();
     m_devicePoll.stop();
-    if (!m_main || !m_open)
+    if (!m_main || (!m_open && !m_micOpen))
         return;
     m_timer.stop();
     m_main->close();
     m_mic->close();
     m_open = false;
+    m_micOpen = false;
 }
 
 bool SoundOut::isOpen() const
@@ -394,11 +522,15 @@ void SoundOut::onTimer()
 {
     if (!m_main || !m_mic || !m_options)
         return;
-    const auto device = [this] { return m_output ? m_output->name() : QString(); };
-    if (m_open && (m_retry.check(*m_main, device) || (m_mode == 1 && m_retry.check(*m_mic, device)))) {
+    const auto output = [this] { return m_output ? m_output->name() : QString(); };
+    const auto input = [this] { return m_input ? m_input->name() : QString(); };
+    // Each stream fails on its own, named by its own device.
+    if (m_open && m_retry.check(*m_main, output))
         onStreamFailed();
+    if (m_mode == 1 && m_micOpen && m_micRetry.check(*m_mic, input))
+        onMicFailed();
+    if (!m_open && !m_micOpen)
         return;
-    }
     const float in = m_mode == 1 ? m_mic->inputLevel() : m_main->inputLevel();
     emit m_options->inputSignalLevel(in);
     emit m_options->outputSignalLevel(m_main->outputLevel());

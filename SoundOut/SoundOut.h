@@ -23,7 +23,8 @@ class QWidget;
 // mixed into the headphones. Microphone and headphones under one driver run
 // as one duplex stream; under two drivers (which one PortAudio stream cannot
 // join) as two streams, the microphone's blocks passed to the headphone
-// stream's thread through a ring (split mode). GUI thread only, apart from
+// stream's thread through a ring (split mode); there each stream fails and
+// opens again on its own. GUI thread only, apart from
 // the blocks on the audio threads.
 class SoundOut : public SoundOutAbstract
 {
@@ -37,8 +38,10 @@ public:
     // Closes, installs `callback` (an empty one installs silence) and opens
     // again when the page's Enable box is checked.
     void setCallback(AudioDeviceAbstract::audio_callback callback) override;
-    // Opens the streams; an open that does not end open unchecks the Enable
-    // box, so the box always shows the real state.
+    // Opens the streams. With nothing to open on (no plug-in, no device) the
+    // Enable box is unchecked; a device that does not open is said (with
+    // its reason) and tried again, the box left as the user set it, and a
+    // chosen device that is missing is used once it is there.
     void open() override;
     void close() override;
     bool isOpen() const override;
@@ -86,8 +89,9 @@ public slots:
 
 private:
     SoundOut();
-    // Opens the streams as set; false when they did not open (nothing of
-    // the Enable box touched).
+    // Opens the streams as set; false when the headphones' did not open
+    // (nothing of the Enable box touched). In split mode a microphone that
+    // does not open is tried again on its own.
     bool openStreams();
     void markOpen();
     // `enableFollows`: enableChanged(false) is emitted (a close the user or
@@ -96,8 +100,17 @@ private:
     // A stream that stopped on its own: closed and told; m_retry opens it
     // again on a back-off until it works.
     void onStreamFailed();
+    // The microphone's own stream (split mode) stopped: closed and told; it
+    // opens again on its own back-off while the headphones play on.
+    void onMicFailed();
     bool reopen();
+    bool reopenMic();
+    bool openMic();
+    // A chosen device missing, from the page (empty: none is).
     void setProblem(const QString& text);
+    // The problem shown: the missing device's, the headphones' and the
+    // microphone's stream's, one a line.
+    void updateProblem();
     // While something is wrong: the device lists read again where the
     // computer's devices changed, so a chosen device that appears is used.
     void lookForDevices();
@@ -105,7 +118,10 @@ private:
     bool processPhone(std::vector<float>& in, std::vector<float>& out, size_t inChannels, size_t outChannels);
 
     bool m_enableRequest = false;
+    // The headphones' stream (and in duplex mode the microphone's) open.
     bool m_open = false;
+    // The microphone's own stream open (split mode).
+    bool m_micOpen = false;
     bool m_enable = false;
     bool m_receiveOnly = false;
     bool m_terminated = false;
@@ -124,7 +140,11 @@ private:
     size_t m_micChannels = 0;
     QTimer m_timer;
     StreamRetry m_retry{QStringLiteral("sound"), [this] { return reopen(); }};
+    StreamRetry m_micRetry{QStringLiteral("sound"), [this] { return reopenMic(); }};
     QString m_problem;
+    QString m_missing;
+    QString m_mainProblem;
+    QString m_micProblem;
     QTimer m_devicePoll;
     // Microphone blocks from the microphone stream's thread to the
     // headphone stream's thread in split mode; neither side ever waits.

@@ -16,21 +16,57 @@ StreamRetry::StreamRetry(QString what, std::function<bool()> reopen, QObject* pa
 void StreamRetry::begin(const QString& device)
 {
     m_device = device;
+    m_reason.clear();
     qWarning("%s: the stream on %s stopped (the device went away or blocks); trying to open it again",
              qUtf8Printable(m_what), qUtf8Printable(device));
     m_delayMs = firstDelayMs;
     m_timer.start(m_delayMs);
 }
 
+void StreamRetry::beginAfterFailedOpen(const QString& device, const QString& reason)
+{
+    m_device = device;
+    m_reason = reason;
+    qWarning("%s: the stream on %s did not open (%s); trying to open it again", qUtf8Printable(m_what),
+             qUtf8Printable(device), reason.isEmpty() ? "the device refused it" : qUtf8Printable(reason));
+    m_delayMs = firstDelayMs;
+    m_timer.start(m_delayMs);
+}
+
+bool StreamRetry::tellReason(const QString& reason)
+{
+    if (!isActive() || reason.isEmpty() || reason == m_reason)
+        return false;
+    m_reason = reason;
+    qWarning("%s: the stream on %s still does not open: %s", qUtf8Printable(m_what), qUtf8Printable(m_device),
+             qUtf8Printable(reason));
+    return true;
+}
+
+void StreamRetry::tryNow()
+{
+    if (isActive())
+        m_timer.start(0);
+}
+
 void StreamRetry::stop()
 {
     m_timer.stop();
     m_delayMs = 0;
+    m_reason.clear();
 }
 
 QString StreamRetry::stoppedText(const QString& device)
 {
     return QCoreApplication::translate("SoundOut", "The sound on %1 stopped; trying to open it again").arg(device);
+}
+
+QString StreamRetry::failedText(const QString& device, const QString& reason)
+{
+    if (reason.isEmpty())
+        return stoppedText(device);
+    return QCoreApplication::translate("SoundOut", "The sound on %1 did not open (%2); trying to open it again")
+        .arg(device, reason);
 }
 
 void StreamRetry::tryOpen()

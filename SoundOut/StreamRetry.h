@@ -33,12 +33,24 @@ public:
         begin(device());
         return true;
     }
+    // The stream did not open at all (`reason` says why, where the device
+    // said): logged, and the tries begin as after a failure.
+    void beginAfterFailedOpen(const QString& device, const QString& reason);
+    // A try that failed for `reason`: logged when it is not the last one
+    // said (a server that came back at another rate). True then.
+    bool tellReason(const QString& reason);
+    // The next try now rather than at its time (the device lists show a
+    // change, so the device may be back).
+    void tryNow();
     // No more tries (the stream was closed on purpose, or opened anew).
     void stop();
     // Between a failure and the try that works.
     bool isActive() const { return m_delayMs > 0; }
     // "The sound on <device> stopped; trying to open it again".
     static QString stoppedText(const QString& device);
+    // "The sound on <device> did not open (<reason>); trying to open it
+    // again"; without a reason, stoppedText's.
+    static QString failedText(const QString& device, const QString& reason);
 
     static constexpr int firstDelayMs = 1000;
     static constexpr int longestDelayMs = 30000;
@@ -49,6 +61,7 @@ private:
 
     QString m_what;
     QString m_device;
+    QString m_reason;
     std::function<bool()> m_reopen;
     QTimer m_timer;
     int m_delayMs = 0;

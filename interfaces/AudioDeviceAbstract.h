@@ -4,6 +4,8 @@
 #include "AudioDeviceInfo.h"
 #include "ContractGlobal.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -49,4 +51,7 @@ public:
     // well over a second (its device went away or blocks, its server
     // ended); it stays so until closed. False while closed.
     virtual bool hasFailed() const { return false; }
+    // Why the last open failed, in a few words ("the JACK server runs at
+    // 44100 Hz, not 48000 Hz"); empty after an open that worked.
+    virtual QString lastError() const { return QString(); }
 };

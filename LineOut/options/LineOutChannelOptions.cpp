@@ -155,6 +155,8 @@ LineOutChannelOptions::LineOutChannelOptions(QWidget* parent) : QWidget(parent)
             emit closedWave();
     });
     connect(m_ui.pbWaveOpen, &QToolButton::clicked, this, &LineOutChannelOptions::onOpen);
+    // A device the user picks replaces a stored one that was missing.
+    connect(m_ui.cbDevicesOut, qOverload<int>(&QComboBox::activated), this, [this] { m_missingDevice.clear(); });
     m_ui.lePath->setText(Common::docsPath());
 
     const bool ffmpeg = ToMP3::haveFfmpeg();
@@ -185,7 +187,8 @@ void LineOutChannelOptions::setCheckedWave(bool checked)
 
 void LineOutChannelOptions::saveState(QSettings& settings) const
 {
-    settings.setValue(QStringLiteral("soundcard"), m_ui.cbDevicesOut->currentText().toUtf8());
+    settings.setValue(QStringLiteral("soundcard"),
+                      (m_missingDevice.isEmpty() ? m_ui.cbDevicesOut->currentText() : m_missingDevice).toUtf8());
     settings.setValue(QStringLiteral("wavefilepath"), m_ui.lePath->text().toUtf8());
     settings.setValue(QStringLiteral("title"), m_ui.leTitle->text().toUtf8());
     settings.setValue(QStringLiteral("wavetime"), static_cast<uint>(m_ui.sbTime->value()));
@@ -195,8 +198,16 @@ void LineOutChannelOptions::saveState(QSettings& settings) const
 
 void LineOutChannelOptions::restoreState(QSettings& settings)
 {
-    if (settings.contains(QStringLiteral("soundcard")))
-        setCurrent(m_ui.cbDevicesOut, readText(settings, QStringLiteral("soundcard"), QString()));
+    m_missingDevice.clear();
+    if (settings.contains(QStringLiteral("soundcard"))) {
+        const QString chosen = readText(settings, QStringLiteral("soundcard"), QString());
+        setCurrent(m_ui.cbDevicesOut, chosen);
+        if (!chosen.isEmpty() && m_ui.cbDevicesOut->currentText() != chosen) {
+            m_missingDevice = chosen;
+            qWarning("line out: the chosen device %s is not there; nothing is used meanwhile, the choice is kept",
+                     qUtf8Printable(chosen));
+        }
+    }
     m_ui.lePath->setText(readText(settings, QStringLiteral("wavefilepath"), m_ui.lePath->text()));
     m_ui.leTitle->setText(readText(settings, QStringLiteral("title"), m_ui.leTitle->text()));
     m_ui.sbTime->setValue(static_cast<int>(qMin(settings.value(QStringLiteral("wavetime"), 5u).toUInt(), 1000u)));

@@ -59,6 +59,11 @@ public:
     void restoreState(QSettings& settings);
     // Selects the first item whose text is `text`; nothing when none is.
     static void setCurrent(QComboBox* combo, const QString& text);
+    // The stored sound-card device while it is not listed (empty: the
+    // box's device is the chosen one). It stays the saved choice, nothing
+    // plays meanwhile, and the sink takes it up once it is listed.
+    QString missingDevice() const { return m_missingDevice; }
+    void clearMissingDevice() { m_missingDevice.clear(); }
     void switchDpi();
     int type() const { return 0; }
 
@@ -75,4 +80,5 @@ public slots:
 private:
     Ui_LineOutChannelOptions m_ui;
     RenderArea* m_level = nullptr;
+    QString m_missingDevice;
 };

@@ -22,6 +22,9 @@ bool processVac(std::vector<float>&, std::vector<float>& out, size_t, size_t)
     return true;
 }
 
+// How often the device lists are read again while something is wrong.
+constexpr int devicePollMs = 2000;
+
 } // namespace
 
 VacChannel::VacChannel(QObject* parent) : VacAbstract(parent), m_callback(processVac)
@@ -48,6 +51,7 @@ VacChannel::VacChannel(QObject* parent) : VacAbstract(parent), m_callback(proces
     connect(this, &VacChannel::opened, m_options, &VacChannelOptions::onOpen);
     connect(this, &VacChannel::closed, m_options, &VacChannelOptions::onClose);
     connect(&m_timer, &QTimer::timeout, this, &VacChannel::onTimer);
+    connect(&m_devicePoll, &QTimer::timeout, this, &VacChannel::lookForDevices);
     connect(m_options, &VacChannelOptions::deviceChanged, this, &VacChannel::onDevice);
     connect(m_options, &VacChannelOptions::vacEnableChanged, this,
             [this](bool enable) {
@@ -94,8 +98,16 @@ void VacChannel::setCallback(AudioDeviceAbstract::audio_callback callback)
 
 void VacChannel::open()
 {
-    if (!m_device || m_open)
+    if (!m_device || m_open || m_waiting)
         return;
+    if (!m_options->missingRx().isEmpty()) {
+        // Said on the page; the stream opens once the device is listed.
+        m_waiting = true;
+        m_options->showProblem(tr("The chosen RX device %1 is not there; nothing is used meanwhile")
+                                   .arg(m_options->missingRx()));
+        m_devicePoll.start(devicePollMs);
+        return;
+    }
     const quint64 previous = m_format.framesPerBuffer;
     m_format.framesPerBuffer = m_options->bufferSize();
     m_format.sampleRate = m_options->sampleRate();
@@ -122,10 +134,16 @@ void VacChannel::open()
 
 void VacChannel::close()
 {
+    if (m_waiting) {
+        m_waiting = false;
+        m_devicePoll.stop();
+        m_options->showProblem(QString());
+    }
     if (!m_device || !m_open)
         return;
     m_retry.stop();
     m_streamDown = false;
+    m_devicePoll.stop();
     m_options->showProblem(QString());
     m_timer.stop();
     m_device->close();
@@ -163,6 +181,7 @@ void VacChannel::onTimer()
         m_options->showProblem(StreamRetry::stoppedText(deviceName()));
         emit m_options->txSignalLevel(-100.0f);
         emit m_options->rxSignalLevel(-100.0f);
+        m_devicePoll.start(devicePollMs);
         return;
     }
     emit m_options->txSignalLevel(m_device->inputLevel());
@@ -184,18 +203,38 @@ bool VacChannel::reopenStream()
     }
     if (!m_streamDown)
         return true;
-    if (!m_device->open(m_callback))
+    if (!m_device->open(m_callback)) {
+        const QString reason = m_device->lastError();
+        if (m_retry.tellReason(reason))
+            m_options->showProblem(StreamRetry::failedText(deviceName(), reason));
         return false;
+    }
     m_streamDown = false;
+    m_devicePoll.stop();
     m_timer.start(30);
     m_options->showProblem(QString());
     m_options->onOpen();
     return true;
 }
 
+void VacChannel::lookForDevices()
+{
+    if (!m_waiting && !(m_open && m_streamDown)) {
+        m_devicePoll.stop();
+        return;
+    }
+    const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control();
+    if (!control)
+        return;
+    control->refreshDevices();
+    // A chosen device that is there now reopens the channel on it
+    // (deviceChanged, onDevice).
+    m_options->reloadDevices();
+}
+
 void VacChannel::onDevice()
 {
-    const bool wasOpen = m_open;
+    const bool wasOpen = m_open || m_waiting;
     m_rx = m_options->currentRx();
     m_tx = m_options->currentTx();
     close();

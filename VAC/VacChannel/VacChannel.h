@@ -15,10 +15,13 @@ class QWidget;
 // One virtual-audio-cable channel: one transceiver's audio played into an
 // output device (RX) and captured from an input device (TX) through one
 // stream of the sound-device plug-in, with the rate, buffer and gains of its
-// page. The Enable box of the page always shows whether it is open. Without a
-// registered sound-device control the channel has no stream and does
-// nothing. A stream that stops on its own (its device went away) is said on
+// page. The Enable box of the page shows whether it is open (or waits for
+// its chosen device, below). Without a registered sound-device control the
+// channel has no stream and does nothing. A stream that stops on its own (its device went away) is said on
 // the page and opened again on a back-off while the channel stays enabled.
+// A stored RX device that is not there is said on the page too: the channel
+// stays enabled without a stream, and opens on the device once it is
+// listed (the lists are read again every 2 s meanwhile).
 // GUI thread only; the blocks run on the stream's own thread with its own
 // copy of the callback.
 class VacChannel : public VacAbstract
@@ -50,10 +53,16 @@ private:
     // The name of the device the stream plays into (or records from).
     QString deviceName() const;
     bool reopenStream();
+    // While the chosen RX device is missing or the stream failed: the
+    // lists read again; a chosen device that is listed now is used.
+    void lookForDevices();
 
     bool m_open = false;
     // Enabled, but its stream failed and is closed until a try works.
     bool m_streamDown = false;
+    // Enabled, but the chosen RX device is missing: no stream yet.
+    bool m_waiting = false;
+    QTimer m_devicePoll;
     bool m_receiveOnly = false;
     QPointer<VacChannelOptions> m_options;
     QWidget* pMainWindow = nullptr;

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -23,6 +24,22 @@ namespace {
 // device does: its own bound on a stream's close is a few seconds, this
 // one holds under the sanitizers on two loaded cores.
 constexpr int endBoundMs = 60000;
+
+#ifdef SOUND_FAULTS_SANITIZED
+constexpr int slower = 3;
+#else
+constexpr int slower = 1;
+#endif
+// With a JACK server that hangs: the window's longest stop (between two of
+// its once-a-second frame lines), the end after the quit, and the window
+// at the start.
+constexpr int frameGapBoundMs = 4000 * slower;
+constexpr int hungQuitBoundMs = 10000 * slower;
+constexpr int hungStartBoundMs = 10000 * slower;
+// The window's longest stop while a device blocks the tries to open it
+// again (its frame lines come once a second; an open held the window for
+// its whole bound of 3 s before).
+constexpr int blockedOpenGapBoundMs = 2500 * slower;
 
 // The reader of the rig's "pipe" device (a named pipe): it reads, stops
 // reading with the pipe held open (a device that blocks), or closes it (a
@@ -95,6 +112,21 @@ private:
     std::atomic<qint64> m_bytes{0};
 };
 
+// A device of ALSA's configuration as the rig writes them: a file device
+// on the null device, playing into `file`.
+QByteArray fileDevice(const QString& name, const QString& file)
+{
+    return QString("pcm.%1 {\n  type file\n  slave.pcm \"null\"\n  file \"%2\"\n  format \"raw\"\n}\n")
+        .arg(name, file)
+        .toUtf8();
+}
+
+bool appendTo(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(text) == text.size();
+}
+
 // Whether one of the program's JACK output ports is connected to the
 // server's playback ports (jack_lsp -c lists each port's connections
 // indented below it).
@@ -137,19 +169,31 @@ void TestSoundFaults::deviceFaults_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("input");
     const QString jack = QStringLiteral("JACK Audio Connection Kit: system");
-    QTest::newRow("JACK server killed and started again") << "jack killed" << jack;
-    QTest::newRow("pipe reader stops") << "reader stops" << "ALSA: pipe";
-    QTest::newRow("pipe reader goes away and comes back") << "reader goes" << "ALSA: pipe";
-    QTest::newRow("chosen device missing") << "missing" << "ALSA: hp";
-    QTest::newRow("chosen device plugged in later") << "plugged in" << "ALSA: hp";
-    QTest::newRow("JACK server started later") << "jack later" << jack;
+    const QString none = QStringLiteral("Unused");
+    QTest::newRow("JACK server killed and started again") << "jack killed" << jack << none;
+    QTest::newRow("pipe reader stops") << "reader stops" << "ALSA: pipe" << none;
+    QTest::newRow("pipe reader goes away and comes back") << "reader goes" << "ALSA: pipe" << none;
+    QTest::newRow("chosen device missing") << "missing" << "ALSA: hp" << none;
+    QTest::newRow("chosen device plugged in later") << "plugged in" << "ALSA: hp" << none;
+    QTest::newRow("JACK server started later") << "jack later" << jack << none;
+    QTest::newRow("JACK server hangs, ALSA configuration touched") << "jack hangs" << jack << none;
+    QTest::newRow("JACK server hangs at the start") << "jack hangs at start" << "ALSA: pipe" << none;
+    QTest::newRow("microphone on JACK killed, headphones on a pipe")
+        << "microphone's jack killed" << "ALSA: pipe" << jack;
+    QTest::newRow("JACK server at 44100 Hz at the start, then 48000 Hz") << "jack at 44100" << jack << none;
+    QTest::newRow("JACK server killed and started again at 96000 Hz") << "jack back at 96000" << jack << none;
+    QTest::newRow("pipe without a reader at the start, then a reader") << "reader later" << "ALSA: pipe" << none;
+    QTest::newRow("VAC and line-out devices missing at the start, then added")
+        << "vac and line out later" << "ALSA: pipe" << none;
 }
 
 void TestSoundFaults::deviceFaults()
 {
     QFETCH(QString, fault);
     QFETCH(QString, output);
+    QFETCH(QString, input);
     QString why;
     if (!nettest::insidePrivateNamespace(&why))
         QSKIP(qPrintable("needs a private network namespace: " + why));
@@ -161,8 +205,11 @@ void TestSoundFaults::deviceFaults()
     {
         QFile ini(settingsDir + "/options.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write("[SoundModul]\nInput=@ByteArray(Unused)\nOutput=@ByteArray(" + output.toUtf8() +
+        ini.write("[SoundModul]\nInput=@ByteArray(" + input.toUtf8() + ")\nOutput=@ByteArray(" + output.toUtf8() +
                   ")\nBufferSize=2\nEnable=true\n");
+        if (fault == "vac and line out later")
+            ini.write("[VacManager]\nChannel0\\RX=@ByteArray(ALSA: vac)\nChannel0\\Enable=true\n"
+                      "[LineOut]\nChannel0\\soundcard=@ByteArray(ALSA: lo)\nChannel0\\soundcard_enable=true\n");
     }
 
     SoundTestRig rig;
@@ -172,14 +219,31 @@ void TestSoundFaults::deviceFaults()
     // waits, so its files lead nowhere.
     for (const char* file : {"headphones.raw", "default.raw"})
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), rig.path(QString::fromLatin1(file))));
-    if (fault == "jack killed")
+    if (fault == "jack killed" || fault == "jack back at 96000" || fault == "jack hangs" || fault == "jack hangs at start" ||
+        fault == "microphone's jack killed")
         QVERIFY(rig.startJack(48000, 1024));
+    if (fault == "jack at 44100")
+        QVERIFY(rig.startJack(44100, 1024));
     PipeReader reader;
     // The device plugged in later plays into the pipe, paced by its reader.
     if (output == "ALSA: pipe" || fault == "plugged in") {
         QVERIFY(::mkfifo(QFile::encodeName(rig.path("pipe.fifo")).constData(), 0600) == 0);
-        QVERIFY(reader.start(rig.path("pipe.fifo")));
+        if (fault != "reader later")
+            QVERIFY(reader.start(rig.path("pipe.fifo")));
     }
+    // The VAC channel's and the line-out's devices, added while the program
+    // runs, play into pipes of their own.
+    PipeReader vacReader;
+    PipeReader lineOutReader;
+    if (fault == "vac and line out later") {
+        for (const char* name : {"vac.fifo", "lo.fifo"})
+            QVERIFY(::mkfifo(QFile::encodeName(rig.path(name)).constData(), 0600) == 0);
+        QVERIFY(vacReader.start(rig.path("vac.fifo")));
+        QVERIFY(lineOutReader.start(rig.path("lo.fifo")));
+    }
+    // A server that hangs from before the program's start.
+    if (fault == "jack hangs at start")
+        rig.pauseJack();
     QProcess sim;
     ProgramWatch watch;
     QVERIFY2(startRadioWithTone(sim, watch, 1000), watch.failure());
@@ -191,25 +255,161 @@ void TestSoundFaults::deviceFaults()
     env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
     env.insert("TARVOS2_TEST_QUIT_ON_EOF", "1");
     env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "1200000");
+    env.insert("TARVOS2_TEST_PRINT_FRAMES", "1");
     program.setProcessEnvironment(env);
+    QElapsedTimer started;
+    started.start();
     program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
     watch.watch(program, QStringLiteral("the program"), true);
+    const auto frameLines = [&] {
+        watch.take();
+        return int(watch.err(program).count("test seam: frames composed"));
+    };
+    if (fault == "jack hangs at start") {
+        // The window comes while the server still hangs.
+        QVERIFY2(watch.waitFor(QStringLiteral("the window (its first frame line)"), [&] { return frameLines() > 0; },
+                               hungStartBoundMs),
+                 watch.failure());
+        qInfo("the window came %lld ms after the start, the JACK server hanging", started.elapsed());
+    }
     QVERIFY2(watch.waitForSeam(program, "power on", programStartMs), watch.failure());
+    // The power sequence has returned ("status <radio>: on"): a quit within
+    // it would wait for its end.
+    QVERIFY2(watch.waitForSeam(program, "status ", programStepMs), watch.failure());
     const auto said = [&](const QByteArray& text) {
         watch.take();
         return watch.err(program).contains(text);
+    };
+    // The longest time between two of the window's frame lines over the
+    // next `ms`.
+    const auto longestFrameGap = [&](qint64 ms) {
+        QElapsedTimer span;
+        span.start();
+        int count = frameLines();
+        qint64 lastAt = 0;
+        qint64 longest = 0;
+        while (span.elapsed() < ms) {
+            QTest::qWait(50);
+            const int now = frameLines();
+            if (now != count) {
+                longest = std::max(longest, span.elapsed() - lastAt);
+                lastAt = span.elapsed();
+                count = now;
+            }
+        }
+        return std::max(longest, span.elapsed() - lastAt);
     };
     // What the program said of its sound, for a failed step.
     const auto soundLines = [&] {
         watch.take();
         QByteArray lines;
         for (const QByteArray& line : watch.err(program).split('\n'))
-            if (line.contains("sound") || line.contains("ALSA") || line.contains("PortAudio"))
+            if (line.contains("sound") || line.contains("ALSA") || line.contains("PortAudio") ||
+                line.contains("VAC") || line.contains("line out") || line.contains("JACK"))
                 lines += line + '\n';
         return lines.right(4000);
     };
 
-    if (fault == "jack killed") {
+    bool hungQuit = false;
+    if (fault == "jack hangs") {
+        QVERIFY2(watch.waitFor(QStringLiteral("the program's JACK ports"), [] { return !programPorts().isEmpty(); },
+                               programStepMs, 50),
+                 soundLines().constData());
+        rig.pauseJack();
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream's failure said"),
+                               [&] { return said("sound: the stream on " + output.toUtf8() + " stopped"); },
+                               programStepMs),
+                 watch.failure());
+        // A card plugged in, while the server still hangs: the device lists
+        // are read again, and the window does not wait for the server.
+        QVERIFY(appendTo(rig.path("asoundrc"), fileDevice("card", "/dev/null")));
+        const qint64 longest = longestFrameGap(15000);
+        qInfo("the window's longest stop with the JACK server hanging: %lld ms", longest);
+        QVERIFY2(longest <= frameGapBoundMs, soundLines().constData());
+        hungQuit = true;
+    } else if (fault == "jack hangs at start") {
+        QVERIFY2(watch.waitFor(QStringLiteral("sound in the pipe"), [&] { return reader.bytes() > 100000; },
+                               programStepMs),
+                 soundLines().constData());
+        hungQuit = true;
+    } else if (fault == "microphone's jack killed") {
+        QVERIFY2(watch.waitFor(QStringLiteral("sound in the pipe"), [&] { return reader.bytes() > 1000000; },
+                               programStepMs),
+                 watch.failure());
+        rig.killJack();
+        QVERIFY2(watch.waitFor(QStringLiteral("the microphone's failure said"),
+                               [&] { return said("sound: the stream on " + input.toUtf8() + " stopped"); },
+                               programStepMs),
+                 soundLines().constData());
+        // The headphones play on, at the pipe reader's pace, and are not
+        // said to have failed.
+        reader.resetBytes();
+        QElapsedTimer span;
+        span.start();
+        QTest::qWait(5000);
+        const double rate = double(reader.bytes()) * 1000.0 / double(span.elapsed());
+        qInfo("the headphones' pipe after the microphone's failure: %.0f bytes a second", rate);
+        QVERIFY2(rate > 300000.0, soundLines().constData());
+        QVERIFY2(!said("sound: the stream on " + output.toUtf8() + " stopped"), soundLines().constData());
+    } else if (fault == "jack at 44100") {
+        QVERIFY2(watch.waitFor(QStringLiteral("the refused rate said"),
+                               [&] {
+                                   return said("sound: the stream on " + output.toUtf8() + " did not open") &&
+                                          said("44100 Hz");
+                               },
+                               programStepMs),
+                 soundLines().constData());
+        rig.stopJack();
+        QVERIFY(rig.startJack(48000, 1024));
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream opened on the new server"),
+                               [&] { return said("sound: the stream on " + output.toUtf8() + " is open again"); },
+                               programStepMs),
+                 soundLines().constData());
+        QVERIFY2(watch.waitFor(QStringLiteral("the program playing into the server"), programPlaysIntoSystem,
+                               programStepMs, 50),
+                 watch.failure());
+    } else if (fault == "jack back at 96000") {
+        QVERIFY2(watch.waitFor(QStringLiteral("the program's JACK ports"), [] { return !programPorts().isEmpty(); },
+                               programStepMs, 50),
+                 soundLines().constData());
+        rig.killJack();
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream's failure said"),
+                               [&] { return said("sound: the stream on " + output.toUtf8() + " stopped"); },
+                               programStepMs),
+                 watch.failure());
+        // Back at another rate: the tries say so.
+        QVERIFY(rig.startJack(96000, 1024));
+        QVERIFY2(watch.waitFor(QStringLiteral("the server's new rate said"),
+                               [&] {
+                                   return said("sound: the stream on " + output.toUtf8() +
+                                               " still does not open: the JACK server runs at 96000 Hz");
+                               },
+                               programStepMs),
+                 soundLines().constData());
+    } else if (fault == "reader later") {
+        QVERIFY2(watch.waitFor(QStringLiteral("the failed start said"),
+                               [&] { return said("sound: the stream on " + output.toUtf8() + " did not open"); },
+                               programStepMs),
+                 soundLines().constData());
+        QVERIFY(reader.start(rig.path("pipe.fifo")));
+        QVERIFY2(watch.waitFor(QStringLiteral("sound in the pipe"), [&] { return reader.bytes() > 100000; },
+                               programStepMs),
+                 soundLines().constData());
+    } else if (fault == "vac and line out later") {
+        QVERIFY2(watch.waitFor(QStringLiteral("the missing devices said"),
+                               [&] {
+                                   return said("VAC: the chosen RX device ALSA: vac is not there") &&
+                                          said("line out: the chosen device ALSA: lo is not there");
+                               },
+                               programStepMs),
+                 soundLines().constData());
+        QVERIFY(appendTo(rig.path("asoundrc"), fileDevice("vac", rig.path("vac.fifo")) +
+                                                   fileDevice("lo", rig.path("lo.fifo"))));
+        QVERIFY2(watch.waitFor(QStringLiteral("sound on both added devices"),
+                               [&] { return vacReader.bytes() > 100000 && lineOutReader.bytes() > 100000; },
+                               programStepMs),
+                 soundLines().constData());
+    } else if (fault == "jack killed") {
         QVERIFY2(watch.waitFor(QStringLiteral("the program's JACK ports"), [] { return !programPorts().isEmpty(); },
                                programStepMs, 50),
                  soundLines().constData());
@@ -265,9 +465,11 @@ void TestSoundFaults::deviceFaults()
                  watch.failure());
         if (fault == "reader goes") {
             // No reader for a while (the program's tries to open the device
-            // meanwhile block), then a new one: the program opens the device
-            // again and says so.
-            QTest::qWait(5000);
+            // meanwhile block, apart from the window), then a new one: the
+            // program opens the device again and says so.
+            const qint64 longest = longestFrameGap(6000);
+            qInfo("the window's longest stop while the device blocks its opens: %lld ms", longest);
+            QVERIFY2(longest <= blockedOpenGapBoundMs, soundLines().constData());
             reader.resetBytes();
             reader.comeBack();
             QVERIFY2(watch.waitFor(QStringLiteral("the stream opened again"),
@@ -288,8 +490,11 @@ void TestSoundFaults::deviceFaults()
     QElapsedTimer quit;
     quit.start();
     program.closeWriteChannel();
-    const bool ended = watch.waitForEnd(QStringLiteral("the program's end after its quit"), program, endBoundMs);
+    // With the JACK server still hanging, within the tighter bound.
+    const bool ended = watch.waitForEnd(QStringLiteral("the program's end after its quit"), program,
+                                        hungQuit ? hungQuitBoundMs : endBoundMs);
     const qint64 endMs = quit.elapsed();
+    rig.resumeJack();
     if (!ended) {
         // Let a device that blocks go, and a hung close run to its end.
         reader.set(PipeReader::Reading);
@@ -307,6 +512,8 @@ void TestSoundFaults::deviceFaults()
     sim.terminate();
     sim.waitForFinished(5000);
     reader.end();
+    vacReader.end();
+    lineOutReader.end();
 
     // The rest of the close ran: the settings and both profile files written.
     for (const char* name : {"/options.ini.back", "/tx_equalizer_profiles.ini", "/tx_proc_profiles.ini"})
@@ -314,6 +521,15 @@ void TestSoundFaults::deviceFaults()
     // The chosen device stays the one saved, even when it was not there.
     const QSettings saved(settingsDir + "/options.ini.back", QSettings::IniFormat);
     QCOMPARE(QString::fromUtf8(saved.value("SoundModul/Output").toByteArray()), output);
+    QCOMPARE(QString::fromUtf8(saved.value("SoundModul/Input").toByteArray()), input);
+    // And so does the Enable the user set, whatever the device did.
+    QCOMPARE(saved.value("SoundModul/Enable").toBool(), true);
+    if (fault == "vac and line out later") {
+        QCOMPARE(QString::fromUtf8(saved.value("VacManager/Channel0/RX").toByteArray()), QStringLiteral("ALSA: vac"));
+        QCOMPARE(saved.value("VacManager/Channel0/Enable").toBool(), true);
+        QCOMPARE(QString::fromUtf8(saved.value("LineOut/Channel0/soundcard").toByteArray()), QStringLiteral("ALSA: lo"));
+        QCOMPARE(saved.value("LineOut/Channel0/soundcard_enable").toBool(), true);
+    }
 }
 
 NETTEST_GUILESS_MAIN(TestSoundFaults)

@@ -124,7 +124,7 @@ private slots:
     void initTestCase();
     void cleanup();
 #ifdef JACK_AT_44100
-    void refusedRateUnchecksTheBox();
+    void refusedRateIsSaidAndTriedAgain();
 #else
     void routeStreams_data();
     void routeStreams();
@@ -135,6 +135,7 @@ private slots:
     void failedStreamToldAndReopened_data();
     void failedStreamToldAndReopened();
     void jackRestartReopensEveryStream();
+    void retryComesForwardAndSaysANewReason();
 #endif
 
 private:
@@ -168,22 +169,33 @@ void TestSoundRoutes::cleanup()
 
 #ifdef JACK_AT_44100
 
-void TestSoundRoutes::refusedRateUnchecksTheBox()
+void TestSoundRoutes::refusedRateIsSaidAndTriedAgain()
 {
     SoundOut* route = SoundOut::instance();
     SoundOutOptions* page = route->options();
     QVERIFY(select(page->ui().cbDevicesOut, jack));
     QVERIFY(select(page->ui().cbDevicesIn, QStringLiteral("Unused")));
     QSignalSpy opened(route, &SoundOutAbstract::opened);
-    QSignalSpy closed(route, &SoundOutAbstract::closed);
     Probe probe;
     route->setCallback(probe.callback());
     page->open();
+    // A server at another rate is a failure like any other: said with the
+    // rate where the user looks, tried again, the Enable box as the user
+    // set it.
     QVERIFY(!route->isOpen());
-    QVERIFY(!page->ui().chbEnable->isChecked());
-    QVERIFY(!route->isEnable());
+    QVERIFY(page->ui().chbEnable->isChecked());
+    QVERIFY(route->isEnable());
+    QVERIFY2(route->problem().contains(QStringLiteral("44100 Hz")), qPrintable(route->problem()));
+    QCOMPARE(route->statusBarWidget()->problem(), route->problem());
+    QVERIFY2(page->ui().lbInfo->text().contains(QStringLiteral("44100 Hz")), qPrintable(page->ui().lbInfo->text()));
+    // The tries go on (the server's rate has not changed).
+    QTest::qWait(2 * StreamRetry::firstDelayMs + 500);
+    QVERIFY(!route->isOpen());
+    QVERIFY(page->ui().chbEnable->isChecked());
     QCOMPARE(opened.count(), 0);
-    QCOMPARE(closed.count(), 0);
+    // Unchecked, the route tries nothing more and says nothing is wrong.
+    page->close();
+    QVERIFY(route->problem().isEmpty());
 }
 
 #else
@@ -458,6 +470,36 @@ void TestSoundRoutes::jackRestartReopensEveryStream()
     lineOut.close();
     channel->close();
     route->close();
+}
+
+// A change the device look sees brings the next try forward (rather than
+// at the end of a back-off that has grown long), and a try that fails for
+// another reason than the last one said (a server back at another rate)
+// is told, once.
+void TestSoundRoutes::retryComesForwardAndSaysANewReason()
+{
+    int tries = 0;
+    StreamRetry retry(QStringLiteral("test"), [&tries] {
+        ++tries;
+        return false;
+    });
+    const QString notThere = QStringLiteral("no JACK server answers");
+    retry.beginAfterFailedOpen(QStringLiteral("ALSA: x"), notThere);
+    QVERIFY(retry.isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(tries, 1, 30000);
+    // The next try is due 2 s after the first.
+    retry.tryNow();
+    QTRY_COMPARE_WITH_TIMEOUT(tries, 2, 1000);
+    QVERIFY(!retry.tellReason(notThere));
+    const QString rate = QStringLiteral("the JACK server runs at 96000 Hz, not 48000 Hz");
+    QVERIFY(retry.tellReason(rate));
+    QVERIFY(!retry.tellReason(rate));
+    QVERIFY(StreamRetry::failedText(QStringLiteral("ALSA: x"), rate).contains(rate));
+    retry.stop();
+    QVERIFY(!retry.tellReason(notThere));
+    retry.tryNow();
+    QTest::qWait(3000);
+    QCOMPARE(tries, 2);
 }
 
 #endif

@@ -119,7 +119,10 @@ bool SoundTestRig::prepare()
     // No JACK server is started behind the test's back; the one of this
     // process has a name of its own, so parallel tests never share one.
     qputenv("JACK_NO_START_SERVER", "1");
-    qputenv("JACK_DEFAULT_SERVER", QByteArray("tarvos-test-") + QByteArray::number(QCoreApplication::applicationPid()));
+    // SOUND_TEST_JACK_PREFIX, where set, replaces the names' "tarvos-test-".
+    const QByteArray prefix = qEnvironmentVariableIsSet("SOUND_TEST_JACK_PREFIX") ? qgetenv("SOUND_TEST_JACK_PREFIX")
+                                                                                   : QByteArray("tarvos-test-");
+    qputenv("JACK_DEFAULT_SERVER", prefix + QByteArray::number(QCoreApplication::applicationPid()));
     return true;
 }
 
@@ -172,8 +175,26 @@ int SoundTestRig::jackMissedCycles()
     return static_cast<int>(jackOutput().count("XRun"));
 }
 
+void SoundTestRig::pauseJack()
+{
+    if (m_jack.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(m_jack.processId()), SIGSTOP);
+    m_jackPaused = true;
+}
+
+void SoundTestRig::resumeJack()
+{
+    if (!m_jackPaused)
+        return;
+    m_jackPaused = false;
+    if (m_jack.state() != QProcess::NotRunning)
+        ::kill(pid_t(m_jack.processId()), SIGCONT);
+}
+
 void SoundTestRig::killJack()
 {
+    resumeJack();
     if (m_jack.state() == QProcess::NotRunning)
         return;
     m_jack.kill();
@@ -182,6 +203,7 @@ void SoundTestRig::killJack()
 
 void SoundTestRig::stopJack()
 {
+    resumeJack();
     if (m_jack.state() == QProcess::NotRunning)
         return;
     m_jack.terminate();

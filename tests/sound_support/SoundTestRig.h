@@ -46,6 +46,10 @@ public:
     void stopJack();
     // The server ended at once (SIGKILL), as by a crash.
     void killJack();
+    // The server hangs (SIGSTOP) until it resumes (SIGCONT). A stopped
+    // server is resumed before any end of it, the rig's own included.
+    void pauseJack();
+    void resumeJack();
     bool jackRealtime() const { return m_jackRealtime; }
     // What the last jackd wrote so far (both channels, kept in jackd.log),
     // and the cycles in it that a client did not finish in time or the
@@ -77,5 +81,6 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_jack;
+    bool m_jackPaused = false;
     bool m_jackRealtime = false;
 };

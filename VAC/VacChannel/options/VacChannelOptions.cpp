@@ -16,12 +16,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -232,6 +235,8 @@ VacChannelOptions::VacChannelOptions(QWidget* parent) : QWidget(parent)
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, &VacChannelOptions::vacEnableChanged);
     // A switch by hand (or the delayed one) ends the wait for the delayed one.
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, [this] { m_enablePending = false; });
+    // A device the user picks replaces a stored one that was missing.
+    connect(m_ui.cbDevicesRx, qOverload<int>(&QComboBox::activated), this, [this] { m_missingRx.clear(); });
     connect(m_ui.sbRxGain, qOverload<int>(&QSpinBox::valueChanged), this, &VacChannelOptions::rxGainChanged);
     connect(m_ui.sbTxGain, qOverload<int>(&QSpinBox::valueChanged), this, &VacChannelOptions::txGainChanged);
 }
@@ -240,7 +245,7 @@ VacChannelOptions::~VacChannelOptions() = default;
 
 std::shared_ptr<AudioDeviceInfo> VacChannelOptions::currentRx() const
 {
-    if (m_outputDevices.empty())
+    if (m_outputDevices.empty() || !m_missingRx.isEmpty())
         return {};
     return itemAt(m_outputDevices, m_ui.cbDevicesRx->currentIndex());
 }
@@ -310,7 +315,7 @@ void VacChannelOptions::switchedDisplayDpi()
 
 void VacChannelOptions::saveState(QSettings& settings)
 {
-    settings.setValue(QStringLiteral("RX"), m_ui.cbDevicesRx->currentText().toUtf8());
+    settings.setValue(QStringLiteral("RX"), (m_missingRx.isEmpty() ? m_ui.cbDevicesRx->currentText() : m_missingRx).toUtf8());
     settings.setValue(QStringLiteral("TX"), m_ui.cbDevicesTx->currentText().toUtf8());
     settings.setValue(QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex());
     settings.setValue(QStringLiteral("SampleRate"), m_ui.cbSampleRate->currentIndex());
@@ -322,9 +327,15 @@ void VacChannelOptions::saveState(QSettings& settings)
 
 void VacChannelOptions::restoreState(QSettings& settings)
 {
-    setCurrent(m_ui.cbDevicesRx, QString::fromUtf8(settings.value(QStringLiteral("RX"),
-                                                                  m_ui.cbDevicesRx->currentText().toUtf8())
-                                                       .toByteArray()));
+    const QString rx = QString::fromUtf8(settings.value(QStringLiteral("RX"), m_ui.cbDevicesRx->currentText().toUtf8())
+                                             .toByteArray());
+    setCurrent(m_ui.cbDevicesRx, rx);
+    m_missingRx.clear();
+    if (!rx.isEmpty() && m_ui.cbDevicesRx->currentText() != rx) {
+        m_missingRx = rx;
+        qWarning("VAC: the chosen RX device %s is not there; nothing is used meanwhile, the choice is kept",
+                 qUtf8Printable(rx));
+    }
     setCurrent(m_ui.cbDevicesTx, QString::fromUtf8(settings.value(QStringLiteral("TX"),
                                                                   m_ui.cbDevicesTx->currentText().toUtf8())
                                                        .toByteArray()));
@@ -375,6 +386,49 @@ void VacChannelOptions::onClose()
     m_ui.lbStatusRx->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/open_failure.png")));
     m_ui.lbStatusTx->setPixmap(QPixmap(QStringLiteral("://resource/SoundCard/open_failure.png")));
     m_ui.lbInfo->clear();
+}
+
+bool VacChannelOptions::reloadDevices()
+{
+    const std::shared_ptr<SonovexControlAbstract> control = Bridge::instance()->sonovexManager().control();
+    if (!control)
+        return false;
+    std::list<std::shared_ptr<AudioDeviceInfo>> outputs = control->availableDevices(AudioOutput);
+    std::list<std::shared_ptr<AudioDeviceInfo>> inputs = control->availableDevices(AudioInput);
+    const QString rx = m_ui.cbDevicesRx->currentText();
+    const QString tx = m_ui.cbDevicesTx->currentText();
+    // The devices in use stay listed (and chosen) while they are away.
+    const auto keep = [](std::list<std::shared_ptr<AudioDeviceInfo>>& list, const std::shared_ptr<AudioDeviceInfo>& used) {
+        if (used && std::none_of(list.begin(), list.end(), [&](const auto& d) { return d->name() == used->name(); }))
+            list.push_back(used);
+    };
+    keep(outputs, currentRx());
+    keep(inputs, currentTx());
+    {
+        const QSignalBlocker blockRx(m_ui.cbDevicesRx);
+        const QSignalBlocker blockTx(m_ui.cbDevicesTx);
+        m_outputDevices = std::move(outputs);
+        m_inputDevices = std::move(inputs);
+        m_ui.cbDevicesRx->clear();
+        m_ui.cbDevicesTx->clear();
+        m_ui.cbDevicesTx->addItem(tr("Unused"));
+        for (const auto& device : m_inputDevices)
+            m_ui.cbDevicesTx->addItem(device->name());
+        for (const auto& device : m_outputDevices)
+            m_ui.cbDevicesRx->addItem(device->name());
+        setCurrent(m_ui.cbDevicesRx, rx);
+        setCurrent(m_ui.cbDevicesTx, tx);
+    }
+    if (m_missingRx.isEmpty() || m_ui.cbDevicesRx->findText(m_missingRx, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        return false;
+    const QString chosen = std::exchange(m_missingRx, QString());
+    qInfo("VAC: the chosen RX device %s is there now and used", qUtf8Printable(chosen));
+    {
+        const QSignalBlocker blockRx(m_ui.cbDevicesRx);
+        setCurrent(m_ui.cbDevicesRx, chosen);
+    }
+    emit deviceChanged();
+    return true;
 }
 
 void VacChannelOptions::onDevice(int)

@@ -53,8 +53,8 @@ void updateVacComboBoxItems(QComboBox* box);
 
 // One cable channel's tab: RX output device, TX input device, sample rate,
 // buffer, gains and Enable, the open state, both levels and what is open.
-// Device lists are read once, from the registered sound-device control;
-// without one they stay empty. No audio logic: the channel reads the
+// Device lists are read from the registered sound-device control at the
+// start and again on reloadDevices(); without one they stay empty. No audio logic: the channel reads the
 // selections and follows the signals.
 class VacChannelOptions : public QWidget
 {
@@ -93,6 +93,14 @@ public:
     // What is wrong with the channel's stream, in the information box with
     // both status icons off; empty: the box shows what is open again.
     void showProblem(const QString& text);
+    // The stored RX device while it is not listed (empty: the box's device
+    // is the chosen one). It stays the saved choice; currentRx() is empty
+    // meanwhile.
+    QString missingRx() const { return m_missingRx; }
+    // Reads the device lists again, keeping the selections; a missing RX
+    // device that is listed now is selected (deviceChanged follows). True
+    // then.
+    bool reloadDevices();
 
 signals:
     void rxSignalLevel(float dB);
@@ -119,6 +127,7 @@ private:
     uint m_bufferSamples = 256;
     QStringList m_infoParts;
     QString m_problem;
+    QString m_missingRx;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_outputDevices;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_inputDevices;
     RenderArea* m_rxLevel = nullptr;

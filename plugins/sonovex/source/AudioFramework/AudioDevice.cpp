@@ -99,6 +99,14 @@ void hosts(const AudioDeviceInfoAF& in, bool inUsed, const AudioDeviceInfoAF& ou
 
 } // namespace
 
+// What an open on its own thread hands back.
+struct OpenResult
+{
+    PaStream* stream = nullptr;
+    std::shared_ptr<JackStream> jack;
+    QString error;
+    bool started = false;
+};
 
 AudioDevice::AudioDevice(const AudioDeviceFormat& inputFormat, std::shared_ptr<AudioDeviceInfoAF> input,
                          const AudioDeviceFormat& outputFormat, std::shared_ptr<AudioDeviceInfoAF> output)
@@ -140,16 +148,25 @@ bool AudioDevice::open(audio_callback callback)
         qDebug() << openName << "already opened";
         return false;
     }
+    m_lastError.clear();
     // An open or a close of this object's last stream still going on
     // apart: the device still blocks, and a new stream would only block
     // beside it.
+    // An open that went on apart and did open in the end: the device is
+    // slow rather than blocked, and this one waits the whole bound.
+    const bool lateOpened = m_pendingOpen && m_pendingOpen->isDone() && m_pendingResult && m_pendingResult->started;
     for (std::shared_ptr<Handover>* pending : {&m_pendingOpen, &m_pendingClose}) {
         if (!*pending)
             continue;
-        if (!(*pending)->isDone())
+        if (!(*pending)->isDone()) {
+            m_lastError = pending == &m_pendingOpen
+                              ? QStringLiteral("the device's last open has not ended")
+                              : QStringLiteral("the device's last close has not ended");
             return false;
+        }
         pending->reset();
     }
+    m_pendingResult.reset();
     m_inputFormat.channels = std::min<quint64>(m_inputFormat.channels, 2);
     m_outputFormat.channels = std::min<quint64>(m_outputFormat.channels, 2);
 
@@ -160,10 +177,11 @@ bool AudioDevice::open(audio_callback callback)
                                 hasOutput(*m_output) ? m_outputFormat.channels : 0, m_cwCore);
     m_pa->setInputGain(m_inputGain);
     m_pa->setOutputGain(m_outputGain);
-    if (!startStream()) {
+    if (!startStream(m_afterFailure && !lateOpened ? retryOpenBoundMs : openBoundMs)) {
         m_pa.reset();
         return false;
     }
+    m_afterFailure = false;
     if (m_cwCore) {
         m_cwCore->setBufferSize(static_cast<size_t>(m_inputFormat.framesPerBuffer));
         m_cwCore->open();
@@ -174,7 +192,7 @@ bool AudioDevice::open(audio_callback callback)
     return true;
 }
 
-bool AudioDevice::startStream()
+bool AudioDevice::startStream(int boundMs)
 {
     const bool useIn = hasInput(*m_input);
     const bool useOut = hasOutput(*m_output);
@@ -183,6 +201,7 @@ bool AudioDevice::startStream()
     hosts(*m_input, useIn, *m_output, useOut, &jack, &mixed);
     if (mixed) {
         qDebug() << openName << "one stream cannot join a JACK device and one of another host";
+        m_lastError = QStringLiteral("one stream cannot join a JACK device and one of another host");
         return false;
     }
     const int inChannels = static_cast<int>(m_inputFormat.channels);
@@ -192,6 +211,7 @@ bool AudioDevice::startStream()
     if (!jack && (!portAudioSide(*m_input, useIn, inChannels, &in) ||
                   !portAudioSide(*m_output, useOut, outChannels, &out))) {
         qDebug() << openName << streamName(m_input, m_output) << "is not there now";
+        m_lastError = QStringLiteral("the device is not there");
         return false;
     }
     quint64 rate = m_outputFormat.sampleRate;
@@ -204,18 +224,13 @@ bool AudioDevice::startStream()
     // reads, a sound server that hangs): the open runs on a thread of its
     // own and is waited for a bounded time. An open that ends after it
     // closes its stream again.
-    struct Result
-    {
-        PaStream* stream = nullptr;
-        std::shared_ptr<JackStream> jack;
-        QString error;
-        bool started = false;
-    };
     const std::shared_ptr<Handover> pending = std::make_shared<Handover>();
-    const std::shared_ptr<Result> result = std::make_shared<Result>();
+    const std::shared_ptr<OpenResult> result = std::make_shared<OpenResult>();
     const QString inClient = m_input->record().deviceName;
     const QString outClient = m_output->record().deviceName;
-    if (!jack)
+    if (jack)
+        ++Jack::callsUnderWay();
+    else
         ++AudioDiscover::callsUnderWay();
     std::thread([pending, result, work = m_pa, in, out, sampleRate, frames, jack, inClient, outClient,
                  inChannels = useIn ? inChannels : 0, outChannels = useOut ? outChannels : 0,
@@ -231,6 +246,7 @@ bool AudioDevice::startStream()
             // here, before its work goes.
             if (pending->finish())
                 result->jack.reset();
+            --Jack::callsUnderWay();
             return;
         }
         PaStream* stream = nullptr;
@@ -252,15 +268,19 @@ bool AudioDevice::startStream()
         (void)discover;
     }).detach();
     const QString name = streamName(m_input, m_output);
-    if (!pending->waitFor(openBoundMs)) {
+    if (!pending->waitFor(boundMs)) {
         qWarning("sound stream on %s: the device did not open within %d ms; the open goes on apart and its stream "
                  "is closed when it ends",
-                 qUtf8Printable(name), openBoundMs);
+                 qUtf8Printable(name), boundMs);
         m_pendingOpen = pending;
+        m_pendingResult = result;
+        m_afterFailure = true;
+        m_lastError = QStringLiteral("the device did not open within %1 ms").arg(boundMs);
         return false;
     }
     if (!result->started) {
         qDebug() << openName << name << result->error;
+        m_lastError = result->error;
         return false;
     }
     m_stream = result->stream;
@@ -281,15 +301,20 @@ bool AudioDevice::stopStream(void* handle, std::shared_ptr<JackStream> jack, boo
     const std::shared_ptr<Handover> handover = std::make_shared<Handover>();
     if (stream)
         ++AudioDiscover::callsUnderWay();
+    const bool onJack = jack != nullptr;
+    if (onJack)
+        ++Jack::callsUnderWay();
     // The thread holds the only reference to the JACK stream, so that its
     // client closes there, before the work its blocks run on goes.
-    std::thread([handover, stream, jack = std::move(jack), abort, work = m_pa, discover = m_discover]() mutable {
+    std::thread([handover, stream, jack = std::move(jack), onJack, abort, work = m_pa, discover = m_discover]() mutable {
         if (stream) {
             stopAndClose(stream, abort);
             --AudioDiscover::callsUnderWay();
         }
         // The client goes before the work its blocks run on.
         jack.reset();
+        if (onJack)
+            --Jack::callsUnderWay();
         work.reset();
         handover->finish();
         (void)discover;
@@ -312,6 +337,8 @@ void AudioDevice::close()
     // lets it: the caller (the GUI thread, as the failure is noticed) is
     // held only briefly.
     const bool failed = hasFailed();
+    if (failed)
+        m_afterFailure = true;
     void* stream = m_stream;
     m_stream = nullptr;
     const bool hadStream = stream || m_jack;

@@ -12,6 +12,7 @@ class AudioDiscover;
 class JackStream;
 class Pa;
 struct Handover;
+struct OpenResult;
 
 // One stream of interleaved 32-bit floats on an input device, an output
 // device or both: a PortAudio stream, or a JACK client of its own for JACK
@@ -36,9 +37,10 @@ public:
     // is the output format's (the input's for an input-only stream), the
     // block size always the input format's frames per buffer. False, with a
     // debug line, when already open or PortAudio refuses; false with a
-    // warning when the device has not opened within openBoundMs (a device
-    // that blocks in its open: the open goes on on a thread of its own and
-    // closes again when it ends). While an earlier open or close of this
+    // warning when the device has not opened within openBoundMs
+    // (retryOpenBoundMs after a failure; a device that blocks in its open:
+    // the open goes on on a thread of its own and closes again when it
+    // ends). lastError() then says why. While an earlier open or close of this
     // object goes on past its bound, false at once.
     bool open(audio_callback callback) override;
     // Returns once the last block has finished, or after closeBoundMs
@@ -52,6 +54,7 @@ public:
     // stopped it), made no block for stallNs, or did not open again after
     // the device list was read again.
     bool hasFailed() const override;
+    QString lastError() const override { return m_lastError; }
     // While PortAudio reads its devices again (AudioDiscover::refresh): the
     // PortAudio stream is closed, keeping its work, and opened again on the
     // same devices, found by name. False when the close did not end within
@@ -59,6 +62,11 @@ public:
     bool pauseForReading();
     void resumeAfterReading();
     static constexpr int openBoundMs = 3000;
+    // The open after a failure (the stream's, or an open's past its bound)
+    // waits only this long on the caller's thread, unless the last open
+    // that went on apart did open in the end (a slow device, not one that
+    // blocks).
+    static constexpr int retryOpenBoundMs = 250;
     static constexpr int closeBoundMs = 3000;
     // The close of a stream that failed.
     static constexpr int failedCloseBoundMs = 250;
@@ -91,12 +99,13 @@ private:
     AudioDeviceFormat m_outputFormat;
     std::shared_ptr<AudioDeviceInfoAF> m_output;
     // Opens a stream of the current devices and formats on m_pa's work.
-    bool startStream();
+    bool startStream(int boundMs = openBoundMs);
     // Stops and closes a stream on a thread of its own, waiting at most
     // `boundMs`; false (and m_pendingClose set) past it.
     bool stopStream(void* stream, std::shared_ptr<JackStream> jack, bool abort, int boundMs);
 
     std::atomic<bool> m_open{false};
+    QString m_lastError;
     void* m_stream = nullptr; // PaStream
     std::shared_ptr<JackStream> m_jack;
     // Paused for a new reading of the devices, and whether it came back.
@@ -106,6 +115,9 @@ private:
     // An open, and a close, still going on after its bound (shared with its
     // thread); null when none is.
     std::shared_ptr<Handover> m_pendingOpen;
+    std::shared_ptr<OpenResult> m_pendingResult;
+    // The last stream failed, or the last open ran past its bound.
+    bool m_afterFailure = false;
     std::shared_ptr<Handover> m_pendingClose;
     std::shared_ptr<CwCoreAbstract> m_cwCore;
     float m_inputLevel = -115.0f;

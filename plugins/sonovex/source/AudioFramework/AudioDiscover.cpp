@@ -82,9 +82,11 @@ std::atomic<int>& AudioDiscover::callsUnderWay()
 AudioDiscover::AudioDiscover(Token)
 {
     Jack::routeMessages();
-    m_jackSignature = jackSignature();
+    // PortAudio first: no look-up at the JACK server holds libjack's lock
+    // yet, so a server that hangs cannot hold PortAudio's start.
     m_systemSignature = systemSignature();
     initialize();
+    m_jackSignature = jackSignature();
 }
 
 AudioDiscover::~AudioDiscover()
@@ -222,6 +224,18 @@ bool AudioDiscover::refresh()
         sonovex::log().debug("The sound devices changed; they are read again once a stream's open or close ends");
         return jackChanged;
     }
+    // PortAudio's start opens a JACK client of its own (to a server of no
+    // name), which waits for libjack's lock: a look-up, open or close still
+    // waiting on a JACK server that hangs holds it, and the start would
+    // wait on the window's thread for as long as the server hangs.
+    if (Jack::callsUnderWay() > 0) {
+        if (!m_toldJackBusy)
+            sonovex::log().warn("The sound devices changed; they are read again once the JACK server answers "
+                                "(a call to it is still under way)");
+        m_toldJackBusy = true;
+        return jackChanged;
+    }
+    m_toldJackBusy = false;
     std::vector<AudioDevice*> paused;
     const auto resume = [&paused] {
         for (AudioDevice* device : paused)
@@ -234,7 +248,7 @@ bool AudioDiscover::refresh()
         }
         paused.push_back(device);
     }
-    if (callsUnderWay() > 0) {
+    if (callsUnderWay() > 0 || Jack::callsUnderWay() > 0) {
         resume();
         return jackChanged;
     }

@@ -77,6 +77,8 @@ private:
     int m_generation = 0;
     QByteArray m_systemSignature;
     QByteArray m_jackSignature;
+    // The deferral for a JACK call under way said once.
+    bool m_toldJackBusy = false;
     std::vector<AudioDevice*> m_open;
 };
 

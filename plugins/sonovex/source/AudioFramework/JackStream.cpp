@@ -93,6 +93,12 @@ std::shared_ptr<Handover> lookUp; // the look-up still going on, if one is
 
 } // namespace
 
+std::atomic<int>& callsUnderWay()
+{
+    static std::atomic<int> calls{0};
+    return calls;
+}
+
 std::vector<Device> devices(int boundMs, bool* answered)
 {
     routeMessages();
@@ -114,9 +120,11 @@ std::vector<Device> devices(int boundMs, bool* answered)
         bool answered = false;
     };
     const std::shared_ptr<Result> result = std::make_shared<Result>();
+    ++callsUnderWay();
     std::thread([pending, result] {
         bool ok = false;
         std::vector<Device> read = readDevices(&ok);
+        --callsUnderWay();
         {
             std::lock_guard<std::mutex> lock(cacheMutex);
             result->devices = read;

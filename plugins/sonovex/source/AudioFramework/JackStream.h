@@ -45,6 +45,14 @@ std::vector<Device> devices(int boundMs, bool* answered = nullptr);
 // terminal; set once.
 void routeMessages();
 
+// The calls into libjack that open or close a client (the look-up's, a
+// stream's open and close), counted from before their thread starts to
+// their end. libjack runs them under one lock of the process, and a call to
+// a server that hangs holds it for as long as the server hangs: while one
+// is under way, nothing else that opens a client (PortAudio's own start
+// among them) may run where it cannot be left behind.
+std::atomic<int>& callsUnderWay();
+
 } // namespace Jack
 
 // One stream on the JACK server: a client with a port per channel
