@@ -105,6 +105,19 @@ void Panorama::setRxSpectrum(std::tuple<float*, float*, unsigned long> frame)
     dirty.markFrame();
 }
 
+void Panorama::clearSpectrum()
+{
+    m_traceA.clear();
+    m_traceB.clear();
+    m_traceC.clear();
+    m_traceD.clear();
+    std::fill(m_spectrumLine.begin(), m_spectrumLine.end(), blankLevel);
+    m_linePrimed = false;
+    m_noiseLevel = m_instantLevel = -80.0f;
+    update();
+    dirty = true;
+}
+
 void Panorama::setTxEnable(bool on)
 {
     if (on == m_txEnabled)

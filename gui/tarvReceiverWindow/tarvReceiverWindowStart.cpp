@@ -280,6 +280,9 @@ void tarvReceiverWindow::setStop()
     m_panorama->setSampleRate(m_functions->getCurrentPanSampleRateRX());
     m_panorama->setSampleRateTx(m_functions->getCurrentPanSampleRateTX());
     m_smeter->SetTx(false);
+    // Nothing is received any more: the meter and the trace as at the start.
+    m_smeter->resetReadings();
+    m_panorama->clearSpectrum();
     m_extMeter->setTrx(false);
     for (QWidget* w : {m_bandModeTools, m_globalBandWidget, m_globalBandWidgetB, static_cast<QWidget*>(m_scaleB),
                        static_cast<QWidget*>(m_buttonVfoTxA), static_cast<QWidget*>(m_buttonVfoTxB),
