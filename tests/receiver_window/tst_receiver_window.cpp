@@ -984,13 +984,29 @@ void tst_receiver_window::controlsVisible()
                              "ButtonRPTREnable", "ButtonRPTRMenu"})
         QVERIFY2(h.named<QWidget>(name)->isVisibleTo(&w) == nfm, name);
     // The rows' widget is as high as its rows need at the first-start
-    // width, and no shown control is lower than it asks for.
+    // width (a transceiver's receive-only modes keep the height of the mode
+    // before, which the next check holds), and no shown control is lower
+    // than it asks for.
     w.resize(860, 800);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     auto* rows = h.named<QWidget>("WidgetManageTools");
-    QCOMPARE(rows->height(), rows->heightForWidth(rows->width()));
+    const bool keepsHeight = (tx || remote) && (mode == DeviceFunctionsAbstract::WFM || mode == DeviceFunctionsAbstract::DRM);
+    if (keepsHeight)
+        QVERIFY(rows->height() >= rows->heightForWidth(rows->width()));
+    else
+        QCOMPARE(rows->height(), rows->heightForWidth(rows->width()));
+    if (keepsHeight) {
+        // Back to a sideband mode and into this one again: the rows, and so
+        // the mode row below them, stay where they are.
+        w.onControlsVisible(DeviceFunctionsAbstract::USB);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int sideband = rows->height();
+        w.onControlsVisible(Mode(mode));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(rows->height(), sideband);
+    }
     for (QWidget* c : rows->findChildren<QWidget*>())
         if (c->isVisibleTo(rows) && c->parentWidget() == rows)
             QVERIFY2(c->height() >= c->sizeHint().height(),
