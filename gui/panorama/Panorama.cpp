@@ -84,7 +84,6 @@ Panorama::Panorama(tarvCommand* command, tarvOptions* options, unsigned int trx,
         m_ui = m_options->panoramaOptions()->ui;
     m_viewWidth = std::max(1, width());
     m_viewHeight = std::max(1, height());
-    setMinimumHeight(leastHeight());
     m_backgroundImage = Tarvos2::builtInImage(QStringLiteral(":resource/Panorama/background.png"));
     m_currentImage = m_backgroundImage;
     ColorRampEdit* ramp = (m_options && m_options->panoramaOptions())

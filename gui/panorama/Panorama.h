@@ -303,6 +303,8 @@ public:
     static constexpr int leastWaterfall = 30;
     int leastSpectrum() const;
     int leastHeight() const { return leastSpectrum() + std::max(m_ruleHeight, 24) + leastWaterfall; }
+    // A layout gives the view at least leastHeight() (a resize may go below).
+    QSize minimumSizeHint() const override { return QSize(0, leastHeight()); }
     // The spectrum's height above the rule in the last layout.
     int spectrumHeight() const { return int(m_rulePos.value) - m_ruleHeight; }
     bool clickTunesA() const { return m_clickTunesA; }

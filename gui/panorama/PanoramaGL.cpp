@@ -272,7 +272,7 @@ void Panorama::initTexts()
         role.active = role.small.get();
     m_memText = m_memTextSmall.get();
     m_labelWidth = QFontMetrics(m_scaleFont).horizontalAdvance(QStringLiteral("  000 000 000  "));
-    setMinimumHeight(leastHeight());
+    updateGeometry(); // leastHeight() follows the texts
 }
 
 void Panorama::setBigFontMode(bool big)
@@ -301,7 +301,7 @@ void Panorama::setBigFontMode(bool big)
     // In the view's coordinates, as the texts are drawn (TextGL2).
     const double k = 1.35;
     m_lineHeight = m_ruleHeight = int((metrics.height() + 7) * k);
-    setMinimumHeight(leastHeight());
+    updateGeometry(); // leastHeight() follows the texts
     m_scaleWidth = int(metrics.horizontalAdvance(QStringLiteral("-200__-")) * k);
     updateDbmStep();
     pickGridStep();
