@@ -114,6 +114,11 @@ void Panorama::clearSpectrum()
     std::fill(m_spectrumLine.begin(), m_spectrumLine.end(), blankLevel);
     m_linePrimed = false;
     m_noiseLevel = m_instantLevel = -80.0f;
+    // The S-meter labels and bars as a new view has them.
+    m_smeterLevel = {{-120.0, -120.0}};
+    m_smeterAverage = {{-80.0, -80.0}};
+    m_smeterText.fill(QStringLiteral("S 0"));
+    m_smeterTextStale = {{false, false}};
     update();
     dirty = true;
 }
