@@ -691,6 +691,13 @@ void Panorama::renderSpectrum()
     const float R = std::max(m_txEnabled ? m_dbmScaleTx.value : m_dbmScale.value, 1.0f);
     const std::int64_t A = zoomPosView();
     const float Z = zoomScaleView();
+    // The trace keeps out of the dB column, so that a level as high as a
+    // label there (the noise of a wide WFM or DRM band at -130) does not run
+    // through the label.
+    const double r = devicePixelRatioF();
+    m_gl->glEnable(GL_SCISSOR_TEST);
+    m_gl->glScissor(int(m_scaleWidth * r), 0, std::max(0, int(std::ceil((m_viewWidth - m_scaleWidth) * r))),
+                    int(std::ceil(H * r)));
     m_gl->glPushMatrix();
     m_gl->glTranslated(0, ty, 0);
     m_gl->glScaled(2.0 / double(S), 1.0 - ty, 1);
@@ -763,6 +770,7 @@ void Panorama::renderSpectrum()
         m_gl->glDisableClientState(GL_COLOR_ARRAY);
         m_gl->glDisableClientState(GL_VERTEX_ARRAY);
         m_gl->glPopMatrix();
+        m_gl->glDisable(GL_SCISSOR_TEST);
         return;
     }
     if (n >= 2) {
@@ -796,4 +804,5 @@ void Panorama::renderSpectrum()
         m_gl->glDisableClientState(GL_VERTEX_ARRAY);
     }
     m_gl->glPopMatrix();
+    m_gl->glDisable(GL_SCISSOR_TEST);
 }
