@@ -124,7 +124,7 @@ function(tarvos_paced_tests)
 endfunction()
 
 # tarvos_add_test(NAME <name> SOURCES ... [LIBS ...] [GUI] [OPENGL] [DEVICE_PLUGIN]
-#                 [OPTIMISED] [TIMEOUT s])
+#                 [OPTIMISED] [TIMEOUT s] [XVFB_SCREEN WxH])
 # One QtTest executable under CTest. GUI tests run on the offscreen platform,
 # OpenGL tests under xvfb-run. Every test gets its own HOME and XDG folders,
 # so no test ever touches a real configuration. DEVICE_PLUGIN: the built
@@ -133,8 +133,10 @@ endfunction()
 # OPTIMISED: the test's own sources compile as the code under test does, for
 # a test that does heavy signal work of its own (reference filters) and ran
 # three times as long unoptimised.
+# XVFB_SCREEN: the virtual screen's size for an OpenGL test (xvfb-run's own
+# otherwise).
 function(tarvos_add_test)
-  cmake_parse_arguments(T "GUI;OPENGL;DEVICE_PLUGIN;OPTIMISED" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;OPENGL;DEVICE_PLUGIN;OPTIMISED" "NAME;TIMEOUT;XVFB_SCREEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test Qt5::Core ${T_LIBS})
   if(T_OPTIMISED)
@@ -157,7 +159,9 @@ function(tarvos_add_test)
   set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
   file(MAKE_DIRECTORY ${home})
   set(cmd $<TARGET_FILE:${T_NAME}>)
-  if(T_OPENGL)
+  if(T_OPENGL AND T_XVFB_SCREEN)
+    set(cmd xvfb-run -a -s "-screen 0 ${T_XVFB_SCREEN}x24" $<TARGET_FILE:${T_NAME}>)
+  elseif(T_OPENGL)
     set(cmd xvfb-run -a $<TARGET_FILE:${T_NAME}>)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${cmd})

@@ -107,6 +107,20 @@ bool ManagerLanguages::setCurrent(QLocale::Language language)
     return true;
 }
 
+bool ManagerLanguages::partial(QLocale::Language language) const
+{
+    if (language == QLocale::English)
+        return false;
+    for (const QString& path : m_files.value(language)) {
+        QTranslator probe;
+        if (!probe.load(QLocale(language, QLocale::AnyCountry), path))
+            continue;
+        if (!probe.translate("tarvOptions", "Options").isEmpty() || !probe.translate("tarvOptions", "Apply").isEmpty())
+            return false;
+    }
+    return true;
+}
+
 void ManagerLanguages::initLanguage(QLocale::Language language)
 {
     // English without a file of its own: the texts as written.

@@ -40,6 +40,12 @@ public:
     QStringList avalibleTranslateFiles() const;
     void loadTranslations(const QStringList& files);
 
+    // Whether the files of `language` leave the main windows' own texts
+    // untranslated (they translate neither the Options window's title nor
+    // its Apply button): such a language is offered as partial. English is
+    // never partial.
+    bool partial(QLocale::Language language) const;
+
     // The language a translation file name stands for.
     static QLocale::Language languageOfFile(const QString& fileName);
     static QString translationsFolder();

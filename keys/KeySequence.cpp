@@ -91,8 +91,8 @@ const QStringList KeySequence::functionsList = {
     "Tone Drive Up", "Tone Drive Down", "Voice Play", "Voice Play with TX", "Voice Rec", "Show Equalizer",
     "RX EQ", "TX EQ", "Show Mixer", "SQL", "VOX", "COMP", "CTCSS", "RPTR", "Burst Tone", "Show EiBi",
     "Select Mic", "Sub RX", "A -> B", "B -> A", "A <-> B", "Split", "RIT", "RIT 0", "XIT", "XIT 0", "BIN",
-    "NR", "NB1", "NB2", "ANF", "Frequecy Up (Fine)", "Frequecy Down (Fine)", "VFOA Up (Fine)",
-    "VFOA Down (Fine)", "VFOB Up (Fine)", "VFOB Down (Fine)", "Frequecy Up (Coarse)", "Frequecy Down (Coarse)",
+    "NR", "NB1", "NB2", "ANF", "Frequency Up (Fine)", "Frequency Down (Fine)", "VFOA Up (Fine)",
+    "VFOA Down (Fine)", "VFOB Up (Fine)", "VFOB Down (Fine)", "Frequency Up (Coarse)", "Frequency Down (Coarse)",
     "VFOA Up (Coarse)", "VFOA Down (Coarse)", "VFOB Up (Coarse)", "VFOB Down (Coarse)", "Band Up",
     "Band Down", "Band 160M", "Band 80M", "Band 60M", "Band 40M", "Band 30M", "Band 20M", "Band 17M",
     "Band 15M", "Band 12M", "Band 11M", "Band 10M", "Band 6M", "Band 2M", "Band 0.7M", "Mode Up",
@@ -169,7 +169,7 @@ void KeySequence::createObjects()
         m_mapper->setMapping(shortcut, id);
 
         auto* editor = new QKeySequenceEdit();
-        editor->setToolTip(tr("Press Delete or Backspce to clear the field"));
+        editor->setToolTip(tr("Press Delete or Backspace to clear the field"));
         m_editors[size_t(id)] = editor;
     }
     table->setColumnWidth(kNameColumn, 200);

@@ -33,7 +33,7 @@ void NumPad::createObjects()
     m_edit->setPlaceholderText(tr("Enter frequency"));
     m_edit->setFont(font());
     m_edit->setFixedHeight(25);
-    const char* texts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "CLR", "Hz", "KHz", "MHz",
+    const char* texts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "CLR", "Hz", "kHz", "MHz",
                            "Set to \nVFOA", "Set to \nVFOB", "Set"};
     for (int i = 0; i < 18; ++i) {
         auto* key = new QPushButton(QString::fromLatin1(texts[i]), this);

@@ -526,8 +526,7 @@ void SensorsControl::showTemperature(float value)
     if (!m_widget)
         return;
     if (value > -100.0f)
-        m_labelTemperature->setText(QStringLiteral("%1 <span style=\" vertical-align:super;\">o</span>C")
-                                        .arg(double(value), 0, 'f', 1));
+        m_labelTemperature->setText(QStringLiteral("%1 \u00b0C").arg(double(value), 0, 'f', 1));
     else
         m_labelTemperature->setText(QStringLiteral("ERROR"));
 }

@@ -29,6 +29,8 @@ public:
     OGLTextPrivate2(QOpenGLFunctions_1_5* gl, const QFont& f)
         : font(f),
           metrics(f),
+          drawn(TextGL2::deviceFont(f)),
+          drawnMetrics(drawn),
           gl(gl)
     {
     }
@@ -68,14 +70,15 @@ public:
             return it.value();
         if (textures.isEmpty())
             allocateTexture();
-        const int width = std::max(1, metrics.horizontalAdvance(c));
-        const int height = std::max(1, metrics.height());
+        // At the screen's pixels (scaled back by TextGL2::scaleFactor).
+        const int width = std::max(1, drawnMetrics.horizontalAdvance(c));
+        const int height = std::max(1, drawnMetrics.height());
         QPixmap pixmap(width, height);
         pixmap.fill(Qt::transparent);
         {
             QPainter p(&pixmap);
             p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::HighQualityAntialiasing);
-            p.setFont(font);
+            p.setFont(drawn);
             p.setPen(QColor(68, 223, 105, 255));
             p.drawText(QRect(0, 0, width, height), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
                        QString(c));
@@ -92,11 +95,11 @@ public:
         d.t0 = float(y) / atlasSize;
         d.t1 = float(y + height) / atlasSize;
         x += width;
-        if (x + metrics.maxWidth() > atlasSize - 1) {
+        if (x + drawnMetrics.maxWidth() > atlasSize - 1) {
             x = 1;
             y += height;
         }
-        if (y + metrics.height() >= atlasSize) {
+        if (y + drawnMetrics.height() >= atlasSize) {
             allocateTexture();
             y = 1;
         }
@@ -105,6 +108,8 @@ public:
 
     QFont font;
     QFontMetrics metrics;
+    QFont drawn;
+    QFontMetrics drawnMetrics;
     QHash<ushort, CharData> glyphs;
     QVector<unsigned> textures;
     int x = 0;
@@ -145,7 +150,7 @@ const QFontMetrics& OGLText2::fontMetrics() const
 
 int OGLText2::getWidth(const QString& text) const
 {
-    return int(d->metrics.horizontalAdvance(text) * TextGL2::scaleFactor());
+    return int(d->drawnMetrics.horizontalAdvance(text) * TextGL2::scaleFactor());
 }
 
 void OGLText2::renderText(float x, float y, const QString& text)

@@ -22,7 +22,8 @@ public:
 
     void renderText(float x, float y, const QString& text);
     void renderText(float x, float y, float z, const QString& text);
-    // Width of the text on screen: the font's width of it times 1.35 / device pixel ratio.
+    // Width of the text on screen: its width at the screen's pixels times
+    // 1.35 / device pixel ratio, so about 1.35 times the font's.
     int getWidth(const QString& text) const;
     const QFont& font() const;
     const QFontMetrics& fontMetrics() const;

@@ -19,6 +19,7 @@
 #include <QOpenGLWidget>
 #include <QVector>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <list>
@@ -159,6 +160,8 @@ public:
     {
         QVector<LabelText> lines;
         QPoint smeterBar{-1, -1};
+        // The S-meter bar with its scale, empty when none was drawn.
+        QRect smeter;
         QRect tag;
         bool left = false;
     };
@@ -295,6 +298,15 @@ public:
     int mouseMode() const { return m_mouseMode; }
     int scaleWidth() const { return m_scaleWidth; }
     int ruleHeight() const { return m_ruleHeight; }
+    // The spectrum's least height above the rule, and the view's: room for
+    // the S-meter block and a few dB lines, the rule, a strip of waterfall.
+    static constexpr int leastWaterfall = 30;
+    int leastSpectrum() const;
+    int leastHeight() const { return leastSpectrum() + std::max(m_ruleHeight, 24) + leastWaterfall; }
+    // A layout gives the view at least leastHeight() (a resize may go below).
+    QSize minimumSizeHint() const override { return QSize(0, leastHeight()); }
+    // The spectrum's height above the rule in the last layout.
+    int spectrumHeight() const { return int(m_rulePos.value) - m_ruleHeight; }
     bool clickTunesA() const { return m_clickTunesA; }
     bool bigTextSet() const { return m_bigFontMode || m_highDensity; }
     int displayCount() const { return m_displayCount; }
@@ -310,6 +322,8 @@ public:
     QVector<QRect> gridLabelRects() const { return m_gridLabelRects; }
     // The label block of channel 0 (A) or 1 (B) the last frame drew.
     const LabelBlock& labelBlock(int channel) const { return m_labelBlocks[channel & 1]; }
+    // The WFM "Mono"/"Stereo" tag of the last frame (empty when none).
+    QRect wfmTagRect() const { return m_wfmTagRect; }
     // Spot labels of the last frame, in drawing order (entry i is picking name 100 + i).
     const std::vector<SpotRect>& spotRects() const { return m_spotRects; }
     // The spot whose dot is within 3 px of the pointer (frequency 0 when none).
@@ -389,6 +403,9 @@ public slots:
 
     // --- spectra ---
     void setRxSpectrum(std::tuple<float*, float*, unsigned long> frame);
+    // No spectrum received (the radio was switched off): the trace as
+    // before the first frame; the waterfall keeps what it showed.
+    void clearSpectrum();
     void setTxSpectrum(std::tuple<float*, float*, size_t> frame);
     void setTxEnable(bool on);
     // Channel 0 (A) or 1 (B); any other channel only reaches the TCI state's
@@ -573,6 +590,9 @@ private:
     void renderTciSpots();
     void renderCursor();
     void renderSmeter(unsigned channel, int x, int y, float z);
+    // Where renderSmeter(x, y) draws, and whether that lies in the spectrum.
+    QRect smeterRect(int x, int y) const;
+    bool smeterFits(int y) const;
     void renderObjects(PickScene& scene);
     void pickPixelFrame(PickScene& scene) const;
     void applyCursor(const QCursor& c);
@@ -653,6 +673,7 @@ private:
     QStringList m_gridLabels;
     QVector<QRect> m_gridLabelRects;
     QVector<QRect> m_bandLabelRects;
+    QRect m_wfmTagRect;
     int m_appliedCursorShape = -1;
     std::int64_t m_appliedCursorKey = 0;
     bool m_frameTiming = false;

@@ -58,12 +58,6 @@ void freeTexture(QOpenGLTexture*& t)
     --g_panoramaTextures;
 }
 
-double primaryRatio()
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->devicePixelRatio() : 1.0;
-}
-
 } // namespace
 
 void Panorama::GLTextDeleter::operator()(TextGL2* t) const
@@ -242,7 +236,8 @@ void Panorama::initTexts()
     second2.setWeight(50);
     m_texts[SmeterText1].small->init(second2, sm1, sm1o);
     m_texts[SmeterText2].small->init(second2, sm2, sm2o);
-    const double k = 1.35 / primaryRatio();
+    // In the view's coordinates, as the texts are drawn (TextGL2).
+    const double k = 1.35;
     const QFontMetrics small(scale);
     m_lineHeight = m_ruleHeight = int((QFontMetrics(m_scaleFont).height() + 5) * k);
     m_scaleWidth = int(small.horizontalAdvance(QStringLiteral("-200__-")) * k);
@@ -277,6 +272,7 @@ void Panorama::initTexts()
         role.active = role.small.get();
     m_memText = m_memTextSmall.get();
     m_labelWidth = QFontMetrics(m_scaleFont).horizontalAdvance(QStringLiteral("  000 000 000  "));
+    updateGeometry(); // leastHeight() follows the texts
 }
 
 void Panorama::setBigFontMode(bool big)
@@ -302,8 +298,10 @@ void Panorama::setBigFontMode(bool big)
     const QFontMetrics metrics(f);
     m_labelWidth = metrics.horizontalAdvance(QStringLiteral("  000 000 000  "));
     m_gridLabelWidth = m_labelWidth;
-    const double k = 1.35 / primaryRatio();
+    // In the view's coordinates, as the texts are drawn (TextGL2).
+    const double k = 1.35;
     m_lineHeight = m_ruleHeight = int((metrics.height() + 7) * k);
+    updateGeometry(); // leastHeight() follows the texts
     m_scaleWidth = int(metrics.horizontalAdvance(QStringLiteral("-200__-")) * k);
     updateDbmStep();
     pickGridStep();
@@ -345,6 +343,10 @@ void Panorama::resizeGL(int w, int h)
         std::int64_t rule = std::max<std::int64_t>(400, m_viewHeight / 2);
         if (rule > std::int64_t(m_viewHeight) * 2 / 3)
             rule = m_viewHeight / 2;
+        // In a short view the spectrum keeps its least height, the
+        // waterfall what is left below the rule.
+        const std::int64_t least = std::min<std::int64_t>(leastSpectrum() + m_ruleHeight, m_viewHeight - leastWaterfall);
+        rule = std::max(rule, least);
         m_rulePos.set(std::max<std::int64_t>(rule, m_ruleHeight + 10));
     }
     m_rulePos.value = std::min<std::int64_t>(m_viewHeight, m_rulePos.base + m_rulePos.delta);
@@ -689,6 +691,13 @@ void Panorama::renderSpectrum()
     const float R = std::max(m_txEnabled ? m_dbmScaleTx.value : m_dbmScale.value, 1.0f);
     const std::int64_t A = zoomPosView();
     const float Z = zoomScaleView();
+    // The trace keeps out of the dB column, so that a level as high as a
+    // label there (the noise of a wide WFM or DRM band at -130) does not run
+    // through the label.
+    const double r = devicePixelRatioF();
+    m_gl->glEnable(GL_SCISSOR_TEST);
+    m_gl->glScissor(int(m_scaleWidth * r), 0, std::max(0, int(std::ceil((m_viewWidth - m_scaleWidth) * r))),
+                    int(std::ceil(H * r)));
     m_gl->glPushMatrix();
     m_gl->glTranslated(0, ty, 0);
     m_gl->glScaled(2.0 / double(S), 1.0 - ty, 1);
@@ -761,6 +770,7 @@ void Panorama::renderSpectrum()
         m_gl->glDisableClientState(GL_COLOR_ARRAY);
         m_gl->glDisableClientState(GL_VERTEX_ARRAY);
         m_gl->glPopMatrix();
+        m_gl->glDisable(GL_SCISSOR_TEST);
         return;
     }
     if (n >= 2) {
@@ -794,4 +804,5 @@ void Panorama::renderSpectrum()
         m_gl->glDisableClientState(GL_VERTEX_ARRAY);
     }
     m_gl->glPopMatrix();
+    m_gl->glDisable(GL_SCISSOR_TEST);
 }

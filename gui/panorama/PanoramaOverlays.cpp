@@ -439,10 +439,11 @@ void Panorama::renderLabelsA(bool full)
             y += adv;
         }
         labelText(0, text, at(shownSmeterText(0)), y, z, shownSmeterText(0));
-        if (m_smeterAvailable) {
+        if (m_smeterAvailable && smeterFits(int(10 + y))) {
             const int xb = left ? xi - 120 : xi + 5;
             renderSmeter(0, xb, int(10 + y), -13.95f);
             out.smeterBar = QPoint(xb, int(10 + y));
+            out.smeter = smeterRect(xb, int(10 + y));
         }
         if (isOneOf(m_pressObject, 4, 6, 7)) {
             if (m_smeterAvailable)
@@ -467,8 +468,11 @@ void Panorama::renderLabelsA(bool full)
         const int xb = left ? xi - 120 : xg;
         y = belowBandLabels(tx, text->getWidth(s), y, adv);
         labelText(0, text, tx, y, z, s);
-        renderSmeter(0, xb, int(10 + y), -13.95f);
-        out.smeterBar = QPoint(xb, int(10 + y));
+        if (smeterFits(int(10 + y))) {
+            renderSmeter(0, xb, int(10 + y), -13.95f);
+            out.smeterBar = QPoint(xb, int(10 + y));
+            out.smeter = smeterRect(xb, int(10 + y));
+        }
         out.left = left;
         y += adv + 30;
     }
@@ -548,10 +552,11 @@ void Panorama::renderLabelsB(bool full)
         labelText(1, text, at(freqLine), y, z, freqLine);
         y += adv;
         labelText(1, text, at(shownSmeterText(1)), y, z, shownSmeterText(1));
-        if (m_smeterAvailable) {
+        if (m_smeterAvailable && smeterFits(int(10 + y))) {
             const int xb = left ? xi - 120 : xg;
             renderSmeter(1, xb, int(10 + y), -13.95f);
             out.smeterBar = QPoint(xb, int(10 + y));
+            out.smeter = smeterRect(xb, int(10 + y));
         }
         if (isOneOf(m_pressObject, 8, 10, 11)) {
             if (m_smeterAvailable)
@@ -571,8 +576,11 @@ void Panorama::renderLabelsB(bool full)
         const int tx0 = left ? xi - text->getWidth(s) - 5 : xg;
         const int xb = left ? xi - 120 : xg;
         labelText(1, text, tx0, y, z, s);
-        renderSmeter(1, xb, int(10 + y), -13.95f);
-        out.smeterBar = QPoint(xb, int(10 + y));
+        if (smeterFits(int(10 + y))) {
+            renderSmeter(1, xb, int(10 + y), -13.95f);
+            out.smeterBar = QPoint(xb, int(10 + y));
+            out.smeter = smeterRect(xb, int(10 + y));
+        }
         out.left = left;
         y += adv + 30;
     }
@@ -824,10 +832,16 @@ void Panorama::renderDbm()
             text->drawText(m_scaleWidth - text->getWidth(s) - 12, int(y + float(th / 2)), -4, s, false);
             m_dbmLabels << s;
         }
+        m_wfmTagRect = QRect();
         if (m_mode == DeviceFunctionsAbstract::WFM) {
-            m_texts[SecondDbmText].active->drawText(m_scaleWidth + 10, 2 * th, -3,
-                                                    m_wfmStereo ? QStringLiteral("Stereo") : QStringLiteral("Mono"),
-                                                    false);
+            // Only where the spectrum has room for it above the axis.
+            TextGL2* tag = m_texts[SecondDbmText].active;
+            const QString s = m_wfmStereo ? QStringLiteral("Stereo") : QStringLiteral("Mono");
+            const int tagHeight = int(tag->lineHeight * textScale());
+            if (2 * th <= S) {
+                tag->drawText(m_scaleWidth + 10, 2 * th, -3, s, false);
+                m_wfmTagRect = QRect(m_scaleWidth + 10, 2 * th - tagHeight, tag->getWidth(s), tagHeight);
+            }
         }
     }
     m_gl->glDisable(GL_TEXTURE_2D);
@@ -1290,6 +1304,29 @@ int Panorama::smeterBarLength(double dBm) const
     if (m_filterA.freq.value - m_ddsPos.value > 599999999)
         v += 20.0;
     return std::clamp(int((v + 127.0) * 1.1111), 0, 115);
+}
+
+int Panorama::leastSpectrum() const
+{
+    // A label block's first line under the band labels, the frequency line,
+    // the S-meter with its scale (smeterRect), and a little room.
+    const TextGL2* text = m_texts[FilterAText].active;
+    const int adv = text ? int(float(text->lineHeight) * float(TextGL2::scaleFactor())) : 19;
+    return std::max(64, 10 + 2 * adv + 10 + smeterRect(0, 0).bottom() + 4);
+}
+
+QRect Panorama::smeterRect(int x, int y) const
+{
+    // The level bar 5 px above the rail, the scale's figures below it.
+    const TextGL2* red = m_texts[SmeterText2].active;
+    const int th = red ? int(red->lineHeight * textScale()) : 0;
+    return QRect(x, y - 7, 120, 7 + 6 + th + 1);
+}
+
+bool Panorama::smeterFits(int y) const
+{
+    const QRect r = smeterRect(0, y);
+    return r.top() >= 0 && r.bottom() < int(m_rulePos.value) - m_ruleHeight;
 }
 
 void Panorama::renderSmeter(unsigned channel, int x, int y, float z)

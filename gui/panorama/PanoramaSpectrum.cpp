@@ -105,6 +105,24 @@ void Panorama::setRxSpectrum(std::tuple<float*, float*, unsigned long> frame)
     dirty.markFrame();
 }
 
+void Panorama::clearSpectrum()
+{
+    m_traceA.clear();
+    m_traceB.clear();
+    m_traceC.clear();
+    m_traceD.clear();
+    std::fill(m_spectrumLine.begin(), m_spectrumLine.end(), blankLevel);
+    m_linePrimed = false;
+    m_noiseLevel = m_instantLevel = -80.0f;
+    // The S-meter labels and bars as a new view has them.
+    m_smeterLevel = {{-120.0, -120.0}};
+    m_smeterAverage = {{-80.0, -80.0}};
+    m_smeterText.fill(QStringLiteral("S 0"));
+    m_smeterTextStale = {{false, false}};
+    update();
+    dirty = true;
+}
+
 void Panorama::setTxEnable(bool on)
 {
     if (on == m_txEnabled)

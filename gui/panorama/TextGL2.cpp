@@ -133,9 +133,26 @@ int TextGL2::textureCount() const
     return n;
 }
 
+QFont TextGL2::deviceFont(QFont font)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    if (ratio <= 1.0)
+        return font;
+    if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * ratio)));
+    else if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * ratio);
+    return font;
+}
+
 void TextGL2::init(QFont font, QColor text, QColor outline)
 {
     release();
+    // The glyphs are drawn at the screen's own pixels: scaled by 1 / ratio
+    // when they are put on the view, the text keeps its size in the view's
+    // coordinates and so grows with the screen's scale factor.
+    font = deviceFont(font);
     m_font = font;
     m_text = text;
     m_outline = outline;

@@ -37,10 +37,14 @@ public:
 
     // Textures alive in this object (glyphs with a texture).
     int textureCount() const;
-    // Font height + 2 after init, 0 before.
+    // Height + 2 of the font at the screen's pixels after init, 0 before.
     int lineHeight = 0;
 
+    // 1.35 / device pixel ratio: the glyphs are drawn at the screen's
+    // pixels (deviceFont), so on the view a text is 1.35 times its font.
     static double scaleFactor();
+    // `font` at the screen's pixels: its size times the device pixel ratio.
+    static QFont deviceFont(QFont font);
     // Glyph textures alive in all text objects of the process (GUI thread).
     static int liveTextures();
 

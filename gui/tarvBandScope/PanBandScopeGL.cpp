@@ -529,7 +529,11 @@ void PanBandScope::renderBacground()
             if (text) {
                 const double mid = 10.0 * double((band.begin + band.end) / 2) - c;
                 const int w = text->getWidth(band.name);
-                const int left = int(xOfOffset(mid)) - w / 2 + 2;
+                int left = int(xOfOffset(mid)) - w / 2 + 2;
+                // A name that would run into the one before it moves right,
+                // as long as it still starts over its own band.
+                if (left < lastRight + gap && lastRight + gap <= int(xOfOffset(10.0 * double(band.end) - c)))
+                    left = lastRight + gap;
                 // A name that does not fit whole is left out rather than
                 // cut at the edge (moved inside, it would run into the next
                 // band's name), under the dB column or run into the name

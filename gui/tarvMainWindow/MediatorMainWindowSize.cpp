@@ -1,5 +1,7 @@
 #include "MediatorMainWindowSize.h"
 
+#include <climits>
+
 MediatorMainWindowSize::MediatorMainWindowSize(QObject* parent) : QObject(parent)
 {
     update();
@@ -48,9 +50,39 @@ void MediatorMainWindowSize::setWidth(int width)
 
 void MediatorMainWindowSize::update()
 {
-    const bool both = m_rx2Visible && m_rx2HorizontalView;
+    // Side by side only where the screen has room for both columns; on a
+    // narrower one the second receiver goes below the first.
     int rx = 0;
     int window = 0;
+    widths(m_rx2Visible && m_rx2HorizontalView, rx, window);
+    const bool sideBySide = m_rx2Visible && m_rx2HorizontalView && window <= m_roomWidth;
+    if (!sideBySide)
+        widths(false, rx, window);
+    if (sideBySide != m_sideBySide) {
+        m_sideBySide = sideBySide;
+        emit sideBySideChanged(sideBySide);
+    }
+    if (rx != m_minimumRxWidth) {
+        m_minimumRxWidth = rx;
+        emit minimumRxWidthChanged(rx);
+    }
+    if (window != m_minimumWidth) {
+        m_minimumWidth = window;
+        emit minimumWidthChanged(window);
+    }
+}
+
+void MediatorMainWindowSize::setRoomWidth(int width)
+{
+    width = width > 0 ? width : INT_MAX;
+    if (width == m_roomWidth)
+        return;
+    m_roomWidth = width;
+    update();
+}
+
+void MediatorMainWindowSize::widths(bool both, int& rx, int& window) const
+{
     if (!m_highDpi) {
         if (m_remote) {
             rx = window = 860;
@@ -78,13 +110,5 @@ void MediatorMainWindowSize::update()
             if (m_txAvalible)
                 window += m_atu ? 125 : 0;
         }
-    }
-    if (rx != m_minimumRxWidth) {
-        m_minimumRxWidth = rx;
-        emit minimumRxWidthChanged(rx);
-    }
-    if (window != m_minimumWidth) {
-        m_minimumWidth = window;
-        emit minimumWidthChanged(window);
     }
 }

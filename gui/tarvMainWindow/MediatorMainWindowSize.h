@@ -20,6 +20,9 @@ public:
     bool tz5Gui() const { return m_tz5Gui; }
     int minimumWidth() const { return m_minimumWidth; }
     int minimumRxWidth() const { return m_minimumRxWidth; }
+    // The second receiver shows beside the first: asked for, shown, and the
+    // two columns fit the screen's width (setRoomWidth).
+    bool sideBySide() const { return m_sideBySide; }
 
 public slots:
     void setRemote(bool value);
@@ -33,6 +36,8 @@ public slots:
     void setTZ5Gui(bool value);
     // Accepted and ignored: the widths do not depend on the current width.
     void setWidth(int width);
+    // The width the window's screen has for it; 0 or less: no limit.
+    void setRoomWidth(int width);
 
 signals:
     void remoteChanged(bool value);
@@ -44,9 +49,11 @@ signals:
     void atuChanged(bool value);
     void minimumWidthChanged(int width);
     void minimumRxWidthChanged(int width);
+    void sideBySideChanged(bool on);
 
 private:
     void update();
+    void widths(bool both, int& rx, int& window) const;
 
     bool m_remote = false;
     bool m_highDpi = false;
@@ -59,4 +66,6 @@ private:
     bool m_atu = false;
     bool m_tz5 = false;
     bool m_tz5Gui = false;
+    bool m_sideBySide = false;
+    int m_roomWidth = 2147483647;
 };

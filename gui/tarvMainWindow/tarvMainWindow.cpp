@@ -88,6 +88,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -131,7 +132,10 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     connect(m_sizeMediator.data(), &MediatorMainWindowSize::minimumWidthChanged, this, [this](int) {
         updateMinimumWidth();
         updateSize(size());
+        if (isVisible() && !isFullScreen() && !isMaximized())
+            keepOnScreen(this);
     });
+    connect(m_sizeMediator.data(), &MediatorMainWindowSize::sideBySideChanged, this, &tarvMainWindow::placeReceivers);
 
     DeviceFunctionsAbstract* device = functions();
     const bool receiveOnly = device && !device->isRemote() && device->txMaxChannel() == 0;
@@ -1014,9 +1018,60 @@ namespace {
 constexpr int pendingMessageDelayMs = 300;
 } // namespace
 
+QRect tarvMainWindow::screenRoom(const QWidget* w) const
+{
+    const QScreen* screen = nullptr;
+    if (w && w->windowHandle() && w->isVisible())
+        screen = w->windowHandle()->screen();
+    if (!screen && windowHandle())
+        screen = windowHandle()->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void tarvMainWindow::keepOnScreen(QWidget* w) const
+{
+    const QRect room = screenRoom(w);
+    if (!w || room.isEmpty() || w->isFullScreen() || w->isMaximized())
+        return;
+    // The window manager's frame: known once the window is shown, else
+    // the size of a usual title bar and border.
+    QRect frame = w->frameGeometry();
+    QRect inner = w->geometry();
+    if (!w->isVisible() || frame == inner)
+        frame = inner.adjusted(-4, -30, 4, 4);
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const QSize most = room.size().shrunkBy(margins);
+    const QSize size = w->size().boundedTo(most).expandedTo(w->minimumSize());
+    if (size != w->size())
+        w->resize(size);
+    const QSize outer = size.grownBy(margins);
+    QPoint at = w->isVisible() ? w->frameGeometry().topLeft() : w->pos();
+    at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() + 1 - outer.width())));
+    at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() + 1 - outer.height())));
+    if (at != (w->isVisible() ? w->frameGeometry().topLeft() : w->pos()))
+        w->move(at);
+}
+
+void tarvMainWindow::fitScreen()
+{
+    const QRect room = screenRoom(this);
+    const int frameWidth = isVisible() ? frameGeometry().width() - width() : 8;
+    m_sizeMediator->setRoomWidth(room.isEmpty() ? 0 : room.width() - frameWidth);
+    if (!isFullScreen() && !isMaximized())
+        keepOnScreen(this);
+}
+
 void tarvMainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (QWindow* handle = windowHandle()) {
+        // On another screen the room is that screen's.
+        connect(handle, &QWindow::screenChanged, this, &tarvMainWindow::fitScreen, Qt::UniqueConnection);
+    }
+    fitScreen();
     // Once the window is laid out and placed.
     if (!qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_RECT"))
         QTimer::singleShot(500, this, &tarvMainWindow::printSeamRects);

@@ -175,6 +175,11 @@ public slots:
     void changedViewModeRx2(bool on);
     void closeRx2();
     void switchShowRx2();
+    // The receivers' splitter across or down, as the view asked for and the
+    // screen has room for.
+    void placeReceivers();
+    // The second receiver in a window of its own: shown, sized and placed.
+    void showRx2Window();
     void onRx2Avalible(bool available);
     void onSwitchRx2Enable();
     // "BS" switched: the dock shows or hides and the band scope's settings
@@ -264,6 +269,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The room the screen of `w` (else the main window's, else the first
+    // screen) leaves for windows: its available geometry.
+    QRect screenRoom(const QWidget* w) const;
+    // `w` made no larger than that room, and moved into it, frame and all.
+    void keepOnScreen(QWidget* w) const;
+    // The main window's own: its least width from the room, then its size
+    // and place.
+    void fitScreen();
     void createObjects();
     void initGui();
     void lyoutObjects();

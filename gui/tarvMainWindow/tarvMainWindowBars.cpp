@@ -833,21 +833,14 @@ void tarvMainWindow::changedViewModeRx2(QAction* action)
     m_sizeMediator->setRx2HorizontalView(mode == 1);
     tarvReceiverWindow* second = m_receivers.value(1);
     if (mode == 0 || mode == 1) {
-        m_splitter->setOrientation(mode == 0 ? Qt::Vertical : Qt::Horizontal);
         if (second && !second->parent())
             m_splitter->addWidget(second);
-        if (tarvReceiverWindow* first = m_receivers.value(0)) {
-            if (mode == 0)
-                first->resize(first->width(), m_splitter->height() / 2);
-            else
-                first->resize(m_splitter->width() / 2, first->height());
-        }
+        placeReceivers();
     } else if (second) {
         // A window of its own, beside the main window.
         second->setParent(nullptr);
         if (m_rx2Enabled->isChecked())
-            second->showNormal();
-        second->move(pos() + QPoint(100, 100));
+            showRx2Window();
     }
     if (!m_receivers.isEmpty() && m_receivers.last()->isVisible() && !isFullScreen() && m_rx1Size.width() >= 800
         && m_rx2Group->checkedAction() != m_rx2Actions.value(1))
@@ -862,7 +855,10 @@ void tarvMainWindow::changedViewModeRx2(bool on)
     tarvReceiverWindow* second = m_receivers.at(1);
     if (on) {
         m_rx1Size = first->size();
-        second->showNormal();
+        if (!second->parent())
+            showRx2Window();
+        else
+            second->showNormal();
         second->setRxEnable(1, true);
         if (QAction* entry = m_receiversVolumeActions.value(1))
             entry->setEnabled(true);
@@ -875,6 +871,38 @@ void tarvMainWindow::changedViewModeRx2(bool on)
             resize(m_rx1Size.width(), height());
     }
     m_bandScope->setRxEnabled(1, on);
+}
+
+void tarvMainWindow::placeReceivers()
+{
+    const int mode = m_rx2Actions.indexOf(m_rx2Group->checkedAction());
+    if (mode != 0 && mode != 1)
+        return;
+    // Across only where the screen has room for both columns.
+    const Qt::Orientation orientation = m_sizeMediator->sideBySide() ? Qt::Horizontal : Qt::Vertical;
+    if (m_splitter->orientation() == orientation && m_splitter->count() > 1)
+        return;
+    m_splitter->setOrientation(orientation);
+    if (m_splitter->count() > 1) {
+        const int whole = orientation == Qt::Vertical ? m_splitter->height() : m_splitter->width();
+        m_splitter->setSizes({whole / 2, whole - whole / 2});
+    }
+}
+
+void tarvMainWindow::showRx2Window()
+{
+    tarvReceiverWindow* second = m_receivers.value(1);
+    if (!second)
+        return;
+    // As large as the first receiver shows, at the least as high as its
+    // panorama needs beside the rows, and inside the screen.
+    const bool opening = !second->isVisible();
+    const QSize want(m_receivers.first()->width(), qMin(600, screenRoom(this).height() / 2));
+    second->resize(second->size().expandedTo(want).expandedTo(second->minimumSizeHint()));
+    if (opening)
+        second->move(pos() + QPoint(100, 100));
+    second->showNormal();
+    keepOnScreen(second);
 }
 
 void tarvMainWindow::closeRx2()

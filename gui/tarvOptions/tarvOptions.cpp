@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStackedWidget>
@@ -248,8 +249,11 @@ void tarvOptions::fillLanguages()
             native[0] = native.at(0).toUpper();
         // The program's own language by its name alone ("American English
         // (English)" says a country the texts do not have).
-        box->addItem(language == QLocale::English ? english : native + QStringLiteral(" (") + english + QStringLiteral(")"),
-                     int(language));
+        QString item = language == QLocale::English ? english : native + QStringLiteral(" (") + english + QStringLiteral(")");
+        // A file that leaves the windows in English says so.
+        if (ManagerLanguages::instance()->partial(language))
+            item = tr("%1, partial translation").arg(item);
+        box->addItem(item, int(language));
     }
     setCurrentLanguage(ManagerLanguages::instance()->current());
 }
@@ -288,6 +292,30 @@ void tarvOptions::setStart()
 void tarvOptions::setBandScopeEnable(bool enable)
 {
     m_panoramaOptions->ui->chbShowSmOnBS->setVisible(enable);
+}
+
+void tarvOptions::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & ~(Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        hide();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (focused && focused->isEnabled() && isAncestorOf(focused))
+            focused->click();
+        else
+            m_buttonOk->click();
+        return;
+    }
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 // --- slots ---------------------------------------------------------------------

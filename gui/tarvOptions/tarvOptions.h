@@ -10,6 +10,7 @@ class ControlFft;
 class DeviceManagerAbstract;
 class PanoramaOptions;
 class QHBoxLayout;
+class QKeyEvent;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -96,6 +97,11 @@ public slots:
     void onDisconnectSignals();
     void onConnectSignals();
     void onEnable4K();
+
+protected:
+    // Escape closes the window as Cancel does; Return and Enter that no
+    // control took press the focused button of the window, else OK.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildWindow();

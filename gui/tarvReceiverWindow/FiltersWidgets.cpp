@@ -75,7 +75,8 @@ void FiltersWidgets::initControls()
         button->setObjectName(QString("ReceiverWindowButtonFilter%1").arg(i));
         const bool user = i == presets;
         const QString preset = user ? QString() : m_device->filterName(m_mode, uint(i));
-        button->setText(user ? tr("User") : preset);
+        // The buttons name the width as the drop-down list does, unit and all.
+        button->setText(user ? tr("User") : entryText(preset));
         button->setCheckable(true);
         button->setVisible(!m_compact);
         m_layout->addWidget(button);
@@ -95,7 +96,7 @@ void FiltersWidgets::updateText()
         return;
     for (int i = 0; i < m_buttons->size() - 1; ++i) {
         const QString preset = m_device->filterName(m_mode, uint(i));
-        m_buttons->at(i)->setText(preset);
+        m_buttons->at(i)->setText(entryText(preset));
         m_combo->setItemText(i, entryText(preset));
     }
 }

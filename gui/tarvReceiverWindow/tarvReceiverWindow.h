@@ -575,6 +575,8 @@ private:
     void createMenus();
     void createDocks();
     void layoutTree();
+    // The tool rows' least height at their current width (HeightFollowsRows).
+    void setToolRowsFloor(int height);
     void connectTree();
     // tarvReceiverWindowMenus.cpp
     void createCwMenu();

@@ -552,6 +552,11 @@ void tarvReceiverWindow::onControlsVisible(DeviceFunctionsAbstract::Mode mode)
     const bool remote = m_mediatorRemote.remote();
     const bool show = tx || remote;
     const std::initializer_list<FlowLayout*> rows = {m_layoutManageTools, m_layoutSliders};
+    // A transceiver's receive-only modes hide the transmit controls: the
+    // rows keep the height they had, so that the mode row below stays where
+    // it was and the next click lands on the button that was under it.
+    const bool receiveOnlyMode = mode == DeviceFunctionsAbstract::WFM || mode == DeviceFunctionsAbstract::DRM;
+    setToolRowsFloor(show && receiveOnlyMode && m_manageTools ? m_manageTools->height() : 0);
 
     m_buttonCtcss->hide();
     m_buttonCtcssMenu->hide();

@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QSpinBox>
 
 void tarvReceiverWindow::setStartupRestore(bool subRx, bool txOnVfoB)
@@ -280,6 +281,16 @@ void tarvReceiverWindow::setStop()
     m_panorama->setSampleRate(m_functions->getCurrentPanSampleRateRX());
     m_panorama->setSampleRateTx(m_functions->getCurrentPanSampleRateTX());
     m_smeter->SetTx(false);
+    // Nothing is received any more: the meter and the trace as at the start,
+    // again once the readings and frames still on their way have come.
+    m_smeter->resetReadings();
+    m_panorama->clearSpectrum();
+    QTimer::singleShot(300, this, [this] {
+        if (m_start)
+            return;
+        m_smeter->resetReadings();
+        m_panorama->clearSpectrum();
+    });
     m_extMeter->setTrx(false);
     for (QWidget* w : {m_bandModeTools, m_globalBandWidget, m_globalBandWidgetB, static_cast<QWidget*>(m_scaleB),
                        static_cast<QWidget*>(m_buttonVfoTxA), static_cast<QWidget*>(m_buttonVfoTxB),

@@ -187,8 +187,8 @@ private:
     QWidget* m_cover;
 };
 
-// Keeps a widget of wrapping rows exactly as high as its rows need at its
-// width: on every change of its rows (a control shown, hidden, moved or
+// Keeps a widget of wrapping rows as high as its rows need at its width
+// (or as a floor asks): on every change of its rows (a control shown, hidden, moved or
 // resized) and of its width, also while the window is hidden, when its own
 // layout request would go unanswered and the window's layout would keep the
 // rows at their old height (pressed together or cut off).
@@ -197,7 +197,15 @@ class HeightFollowsRows : public QObject
 public:
     explicit HeightFollowsRows(QWidget* rows) : QObject(rows), m_rows(rows)
     {
+        setObjectName(QStringLiteral("HeightFollowsRows"));
         rows->installEventFilter(this);
+        apply();
+    }
+
+    // The least height, until the width changes; 0: what the rows need.
+    void setFloor(int height)
+    {
+        m_floor = qMax(0, height);
         apply();
     }
 
@@ -216,12 +224,21 @@ private:
             return;
         // Laid out again at once, so that the next change asks again.
         layout->activate();
-        const int height = qMax(0, layout->totalHeightForWidth(m_rows->width()));
+        // A floor holds at the width it was set for; a new width lays the
+        // rows out afresh.
+        const int width = m_rows->width();
+        if (width != m_width) {
+            m_width = width;
+            m_floor = 0;
+        }
+        const int height = qMax(m_floor, qMax(0, layout->totalHeightForWidth(width)));
         if (m_rows->minimumHeight() != height || m_rows->maximumHeight() != height)
             m_rows->setFixedHeight(height);
     }
 
     QWidget* m_rows;
+    int m_width = -1;
+    int m_floor = 0;
 };
 
 // Runs `apply` once after VFO A or the left part of the frequency strip has
@@ -251,6 +268,15 @@ private:
 };
 
 } // namespace
+
+void tarvReceiverWindow::setToolRowsFloor(int height)
+{
+    if (!m_manageTools)
+        return;
+    for (QObject* o : m_manageTools->children())
+        if (auto* follow = dynamic_cast<HeightFollowsRows*>(o))
+            follow->setFloor(height);
+}
 
 void tarvReceiverWindow::initGui()
 {

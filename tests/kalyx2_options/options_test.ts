@@ -9,12 +9,12 @@
         <translation>T[&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ffff00;"&gt;PTT switching delays are disabled in CW mode, and with CW manipulation in SSB!&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;]</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-size:8pt; font-weight:600;"&gt;t&lt;/span&gt;&lt;span style=" font-size:8pt;"&gt; High &lt;/span&gt;&lt;span style=" font-size:8pt; vertical-align:super;"&gt;0 &lt;/span&gt;&lt;span style=" font-size:8pt;"&gt;C:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>T[&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-size:8pt; font-weight:600;"&gt;t&lt;/span&gt;&lt;span style=" font-size:8pt;"&gt; High &lt;/span&gt;&lt;span style=" font-size:8pt; vertical-align:super;"&gt;0 &lt;/span&gt;&lt;span style=" font-size:8pt;"&gt;C:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;]</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-size:8pt; font-weight:600;"&gt;t&lt;/span&gt;&lt;span style=" font-size:8pt;"&gt; High °C:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>T[&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-size:8pt; font-weight:600;"&gt;t&lt;/span&gt;&lt;span style=" font-size:8pt;"&gt; High °C:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;]</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-size:8pt; font-weight:600;"&gt;t&lt;/span&gt;&lt;span style=" font-size:8pt;"&gt; Low &lt;/span&gt;&lt;span style=" font-size:8pt; vertical-align:super;"&gt;0 &lt;/span&gt;&lt;span style=" font-size:8pt;"&gt;C:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>T[&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-size:8pt; font-weight:600;"&gt;t&lt;/span&gt;&lt;span style=" font-size:8pt;"&gt; Low &lt;/span&gt;&lt;span style=" font-size:8pt; vertical-align:super;"&gt;0 &lt;/span&gt;&lt;span style=" font-size:8pt;"&gt;C:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;]</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-size:8pt; font-weight:600;"&gt;t&lt;/span&gt;&lt;span style=" font-size:8pt;"&gt; Low °C:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>T[&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-size:8pt; font-weight:600;"&gt;t&lt;/span&gt;&lt;span style=" font-size:8pt;"&gt; Low °C:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;]</translation>
     </message>
     <message>
         <source>Attack: </source>

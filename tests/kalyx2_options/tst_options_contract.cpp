@@ -318,8 +318,8 @@ std::vector<TextRow> textTable()
                      "");
     text("chbExtCtrlEnable", "Enable");
     text("chbTermostat", "Thermostat");
-    t.push_back({"label_2", "plain", "t High 0 C:", false});
-    t.push_back({"label", "plain", "t Low 0 C:", false});
+    t.push_back({"label_2", "plain", "t High \u00b0C:", false});
+    t.push_back({"label", "plain", "t Low \u00b0C:", false});
     // "Kestrova"
     title("gbKestrova_3", "");
     text("label_415", "New IP Address:");
@@ -802,7 +802,9 @@ void TestOptionsContract::richTexts()
     for (const char* name : {"label_2", "label"}) {
         const QString html = page.findChild<QLabel*>(name)->text();
         QVERIFY(html.contains(QLatin1String("font-weight:600;\">t<")));
-        QVERIFY(html.contains(QLatin1String("vertical-align:super;\">0")));
+        // The degree sign itself, as the status bar writes it, not a raised zero.
+        QVERIFY(html.contains(QStringLiteral("\u00b0C:")));
+        QVERIFY(!html.contains(QLatin1String("vertical-align:super")));
         QVERIFY(html.contains(QLatin1String("font-size:8pt")));
     }
 }

@@ -281,9 +281,9 @@ void TstKeySequence::cellsOfIds_data()
     QTest::newRow("101") << 101 << "Mute" << 3;
     QTest::newRow("165") << 165 << "Filter Down" << 3;
     QTest::newRow("176") << 176 << "Tone Drive Down" << 3;
-    QTest::newRow("177") << 177 << "Frequecy Up (Fine)" << 2;
-    QTest::newRow("180") << 180 << "Frequecy Down (Fine)" << 3;
-    QTest::newRow("189") << 189 << "Frequecy Up (Coarse)" << 2;
+    QTest::newRow("177") << 177 << "Frequency Up (Fine)" << 2;
+    QTest::newRow("180") << 180 << "Frequency Down (Fine)" << 3;
+    QTest::newRow("189") << 189 << "Frequency Up (Coarse)" << 2;
     QTest::newRow("200") << 200 << "VFOB Down (Coarse)" << 3;
     QTest::newRow("201") << 201 << "Zoom In" << 2;
     QTest::newRow("204") << 204 << "Zoom Out" << 3;
@@ -880,7 +880,7 @@ void TstKeySequence::cellPositions_data()
     QTest::newRow("17 Select Mic") << 17 << 43 << 1;
     QTest::newRow("60 Band Down, rx 1") << 60 << 71 << 2;
     QTest::newRow("175 Tone Drive Up, rx 2") << 175 << 27 << 3;
-    QTest::newRow("178 Frequecy Down (Fine), rx 1") << 178 << 59 << 2;
+    QTest::newRow("178 Frequency Down (Fine), rx 1") << 178 << 59 << 2;
     QTest::newRow("203 Zoom In, rx 2") << 203 << 108 << 3;
 }
 

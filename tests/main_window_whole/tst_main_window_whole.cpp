@@ -11,6 +11,14 @@
 // out of its parent, none is shown that the mode has not, and the panorama
 // keeps a usable height. A failure names the widget and the state. With
 // TARVOS_SHOTS_DIR set it saves a picture of every state it checks.
+//
+// Beside it, what a user meets on other screens and from the keyboard: the
+// second receiver off, below, beside and in a window of its own on screens
+// of 1280 x 1000 and 1920 x 1080 (in the window's own pixels) at scale
+// factor 1 and 2, each on a virtual screen of its own in a child run of this
+// program; the mode buttons in their place in every mode; Escape and Return
+// in Options; the panorama's texts at scale factor 1.5 and 2; the names of
+// the shortcuts and the units as they are written.
 
 #include "Common.h"
 #include "DeviceControl.h"
@@ -24,6 +32,7 @@
 #include "tarvReceiverWindow.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -35,8 +44,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QSplitterHandle>
 #include <QStackedWidget>
@@ -48,6 +61,8 @@
 #include <QWidgetAction>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -327,6 +342,222 @@ struct ModeOnly
     QList<int> modes;
 };
 
+// The second receiver's places: off, and the three entries of its menu.
+constexpr int Rx2Off = -1;
+const char* viewName(int view)
+{
+    switch (view) {
+    case Rx2Off:
+        return "RX2 off";
+    case 0:
+        return "Vertical";
+    case 1:
+        return "Horizontal";
+    default:
+        return "Window";
+    }
+}
+
+// The least height of a panorama's spectrum above its axis.
+constexpr int LeastSpectrum = 60;
+
+// The edit distance of two words, case aside.
+int distance(const QString& a, const QString& b)
+{
+    const QString x = a.toLower();
+    const QString y = b.toLower();
+    QVector<int> row(y.size() + 1);
+    for (int j = 0; j <= y.size(); ++j)
+        row[j] = j;
+    for (int i = 1; i <= x.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= y.size(); ++j) {
+            const int up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[y.size()];
+}
+
+// The faults of the words of one text: a unit in the wrong case ("KHz"),
+// a word that is nearly, but not quite, one the program writes (a
+// misspelling), a filter's width written "1.8K" without its unit, a raised
+// letter for the degree sign.
+QStringList wordFaults(const QString& where, const QString& shown, bool width)
+{
+    static const QStringList units = {QStringLiteral("kHz"), QStringLiteral("MHz"), QStringLiteral("\u00b0C")};
+    static const QStringList words = {QStringLiteral("Frequency"), QStringLiteral("Backspace")};
+    static const QRegularExpression split(QStringLiteral("[\\s,:;()/]+"));
+    static const QRegularExpression bareKilo(QStringLiteral("^\\d+(\\.\\d+)?K$"));
+    QString text = shown;
+    if (Qt::mightBeRichText(text)) {
+        if (text.contains(QLatin1String("vertical-align:super")) && text.contains(QLatin1String("C")))
+            return {QStringLiteral("%1: a raised letter for the degree sign in \"%2\"").arg(where, text.left(60))};
+        QTextDocument doc;
+        doc.setHtml(text);
+        text = doc.toPlainText();
+    }
+    QStringList faults;
+    for (QString word : text.split(split, Qt::SkipEmptyParts)) {
+        while (word.endsWith('.'))
+            word.chop(1);
+        if (width && bareKilo.match(word).hasMatch())
+            faults << QStringLiteral("%1: \"%2\" without its unit kHz").arg(where, word);
+        for (const QString& unit : units)
+            if (word != unit && word.compare(unit, Qt::CaseInsensitive) == 0)
+                faults << QStringLiteral("%1: \"%2\" for \"%3\"").arg(where, word, unit);
+        for (const QString& right : words) {
+            const int d = distance(word, right);
+            if (d > 0 && d <= 2 && word.size() >= right.size() - 2)
+                faults << QStringLiteral("%1: \"%2\" for \"%3\"").arg(where, word, right);
+        }
+    }
+    return faults;
+}
+
+// Waits, with a bound that holds under the sanitizers on loaded cores, for
+// every shown panorama to have its OpenGL view.
+bool panoramasReady(tarvMainWindow* window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        bool ready = true;
+        for (tarvReceiverWindow* rx : window->receiverWindows())
+            if (rx->isVisible() && rx->panorama() && !rx->panorama()->isValid())
+                ready = false;
+        if (ready)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+void startFresh()
+{
+    Tarvos2::initArguments({QCoreApplication::applicationFilePath()});
+    QDir(Common::settingsPath()).removeRecursively();
+    QDir().mkpath(Common::settingsPath());
+    Tarvos2::initFonts();
+    StyleSheetControl::instance()->holdSheet();
+}
+
+void report(const char* kind, const QString& text)
+{
+    std::printf("%s %s\n", kind, text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The child run: the window as the program opens it on this process's
+// screen, the second receiver in each place in turn, in a sideband mode and
+// in WFM. It prints a line for each fault ("FAULT view|text"), the height of
+// the panorama's frequency labels in the screen's pixels ("LABEL n") and
+// "DONE view" after each place.
+int screenChild()
+{
+    startFresh();
+    auto window = std::make_unique<tarvMainWindow>(nullptr);
+    StyleSheetControl::instance()->reapplyStyle();
+    window->show();
+    QTest::qWait(300);
+    settle();
+    auto* rx2 = window->findChild<QPushButton*>(QStringLiteral("ButtonRx2Enabled"));
+    auto* group = window->findChild<QActionGroup*>(QStringLiteral("GroupRx2"));
+    if (!rx2 || !group || group->actions().size() < 3 || window->receiverWindows().size() < 2) {
+        report("FAULT", QStringLiteral("all|no second receiver to place"));
+        return 1;
+    }
+    bool labelTold = false;
+    for (int view : {Rx2Off, 0, 1, 2}) {
+        const QString name = QString::fromLatin1(viewName(view));
+        auto fault = [&](const QString& text) { report("FAULT", name + QLatin1Char('|') + text); };
+        if (view == Rx2Off) {
+            rx2->setChecked(false);
+        } else {
+            group->actions().at(view)->trigger();
+            rx2->setChecked(true);
+        }
+        settle();
+        if (!panoramasReady(window.get()))
+            fault(QStringLiteral("a panorama has no OpenGL view after 60 s"));
+        QTest::qWait(300);
+        settle();
+        for (Mode mode : {Mode::USB, Mode::WFM}) {
+            for (tarvReceiverWindow* rx : window->receiverWindows())
+                rx->modulationWidget()->setModulation(mode);
+            QTest::qWait(100);
+            settle();
+            const QString state = QLatin1String(mode == Mode::USB ? "USB" : "WFM");
+            const QString shots = qEnvironmentVariable("TARVOS_SHOTS_DIR");
+            if (!shots.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    QStringLiteral("%1/screen-%2-%3-%4.png")
+                        .arg(shots, qEnvironmentVariable("TARVOS_WHOLE_SCREEN_NAME"), QString(name).replace(' ', '-'), state));
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible() || top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip ||
+                    top->windowType() == Qt::Desktop)
+                    continue;
+                const QRect room = top->screen()->availableGeometry();
+                const QRect frame = top->frameGeometry();
+                if (!room.contains(frame))
+                    fault(QStringLiteral("%1: window %2 %3x%4+%5+%6 outside the screen's %7x%8+%9+%10")
+                              .arg(state, nameOf(top))
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(room.width())
+                              .arg(room.height())
+                              .arg(room.x())
+                              .arg(room.y()));
+            }
+            for (tarvReceiverWindow* rx : window->receiverWindows()) {
+                Panorama* pan = rx->panorama();
+                if (!rx->isVisible() || !pan || !pan->isVisible())
+                    continue;
+                pan->grabFramebuffer();
+                const QString which = QStringLiteral("%1: panorama of RX%2").arg(state).arg(rx->trx() + 1);
+                const int spectrum = pan->spectrumHeight();
+                if (spectrum < LeastSpectrum)
+                    fault(QStringLiteral("%1 only %2 px high").arg(which).arg(spectrum));
+                const QRect room(0, 0, pan->width(), qMax(0, spectrum));
+                auto inside = [&](const QString& what, const QRect& r) {
+                    if (!r.isEmpty() && !room.contains(r))
+                        fault(QStringLiteral("%1: %2 %3x%4+%5+%6 outside the spectrum %7x%8")
+                                  .arg(which, what)
+                                  .arg(r.width())
+                                  .arg(r.height())
+                                  .arg(r.x())
+                                  .arg(r.y())
+                                  .arg(room.width())
+                                  .arg(room.height()));
+                };
+                for (int channel = 0; channel < 2; ++channel)
+                    inside(QStringLiteral("S-meter scale"), pan->labelBlock(channel).smeter);
+                for (const QRect& r : pan->bandLabelRects())
+                    inside(QStringLiteral("band label"), r);
+                inside(QStringLiteral("\"Mono\""), pan->wfmTagRect());
+                if (mode == Mode::USB && spectrum >= LeastSpectrum && pan->labelBlock(0).smeter.isEmpty())
+                    fault(QStringLiteral("%1 without its S-meter (%2 px high)").arg(which).arg(spectrum));
+                if (mode == Mode::WFM && spectrum >= LeastSpectrum && pan->wfmTagRect().isEmpty())
+                    fault(QStringLiteral("%1 without \"Mono\" (%2 px high)").arg(which).arg(spectrum));
+                if (!labelTold && mode == Mode::USB && !pan->gridLabelRects().isEmpty()) {
+                    int height = 0;
+                    for (const QRect& r : pan->gridLabelRects())
+                        height = qMax(height, r.height());
+                    report("LABEL", QString::number(qRound(height * pan->devicePixelRatioF())));
+                    labelTold = true;
+                }
+            }
+        }
+        report("DONE", name);
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 } // namespace
 
 class tst_main_window_whole : public QObject
@@ -337,8 +568,14 @@ private slots:
     void cleanupTestCase();
     void everythingWhole_data();
     void everythingWhole();
+    void screensAndKeys_data();
+    void screensAndKeys();
 
 private:
+    // The child run's lines for a screen (in the window's pixels) and
+    // scale factor, run once and kept for the rows that share them.
+    QStringList screenRun(const QSize& screen, double scale);
+    QHash<QString, QStringList> m_screenRuns;
     std::unique_ptr<tarvMainWindow> start();
     void shoot(QWidget* w, const QString& state);
     QString m_shots;
@@ -611,5 +848,213 @@ void tst_main_window_whole::everythingWhole()
     reportFaults(faults);
 }
 
-QTEST_MAIN(tst_main_window_whole)
+QStringList tst_main_window_whole::screenRun(const QSize& screen, double scale)
+{
+    const QString key = QStringLiteral("%1x%2@%3").arg(screen.width()).arg(screen.height()).arg(scale);
+    if (m_screenRuns.contains(key))
+        return m_screenRuns.value(key);
+    // A home of its own, so that the run starts from the first-start
+    // settings and leaves this process's alone.
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVOS_WHOLE_SCREEN_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    env.insert(QStringLiteral("TARVOS_WHOLE_SCREEN_NAME"), key);
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.remove(QStringLiteral("DISPLAY"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QSize pixels = screen * scale;
+    child.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"),
+                 QStringLiteral("-screen 0 %1x%2x24").arg(pixels.width()).arg(pixels.height()),
+                 QCoreApplication::applicationFilePath()});
+    QStringList lines;
+    // Until it has gone through the four places, with a bound for the
+    // sanitized program on two loaded cores.
+    if (!child.waitForFinished(900000)) {
+        child.kill();
+        child.waitForFinished();
+        lines << QStringLiteral("FAULT all|the run on %1 did not end in 15 minutes").arg(key);
+    }
+    lines << QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    m_screenRuns.insert(key, lines);
+    return lines;
+}
+
+void tst_main_window_whole::screensAndKeys_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<double>("scale");
+    for (const QSize& screen : {QSize(1280, 1000), QSize(1920, 1080)})
+        for (double scale : {1.0, 2.0})
+            for (int view : {Rx2Off, 0, 1, 2})
+                QTest::addRow("%s, %dx%d, scale %g", viewName(view), screen.width(), screen.height(), scale)
+                    << QStringLiteral("screen") << view << screen << scale;
+    QTest::newRow("mode buttons in every mode") << QStringLiteral("modes") << 0 << QSize() << 1.0;
+    QTest::newRow("Escape closes Options") << QStringLiteral("escape") << 0 << QSize() << 1.0;
+    QTest::newRow("Return closes Options") << QStringLiteral("return") << 0 << QSize() << 1.0;
+    for (double scale : {1.5, 2.0})
+        QTest::addRow("panorama labels at scale %g", scale) << QStringLiteral("labels") << 0 << QSize(1280, 1000) << scale;
+    QTest::newRow("words of shortcuts and units") << QStringLiteral("words") << 0 << QSize() << 1.0;
+}
+
+void tst_main_window_whole::screensAndKeys()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, view);
+    QFETCH(QSize, screen);
+    QFETCH(double, scale);
+
+    if (kind == QLatin1String("screen")) {
+        const QStringList lines = screenRun(screen, scale);
+        const QString name = QString::fromLatin1(viewName(view));
+        QStringList faults;
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("FAULT ")) &&
+                (line.mid(6).startsWith(name + '|') || line.mid(6).startsWith(QLatin1String("all|"))))
+                faults << line.mid(6);
+        QVERIFY2(lines.contains(QStringLiteral("DONE ") + name) || !faults.isEmpty(),
+                 qPrintable(QStringLiteral("the run ended before %1: %2").arg(name, lines.join(QLatin1String(" / ")))));
+        reportFaults(faults);
+        return;
+    }
+    if (kind == QLatin1String("labels")) {
+        auto labelOf = [&](double s) {
+            for (const QString& line : screenRun(screen, s))
+                if (line.startsWith(QLatin1String("LABEL ")))
+                    return line.mid(6).toInt();
+            return 0;
+        };
+        const int at1 = labelOf(1.0);
+        const int atScale = labelOf(scale);
+        QVERIFY2(at1 > 0 && atScale > 0, "no frequency label drawn");
+        // A little under the factor: the heights are whole pixels.
+        const double least = scale - 0.1;
+        QVERIFY2(atScale >= least * at1, qPrintable(QStringLiteral("labels %1 px high at scale %2, %3 px at 1")
+                                                        .arg(atScale)
+                                                        .arg(scale)
+                                                        .arg(at1)));
+        return;
+    }
+
+    std::unique_ptr<tarvMainWindow>& window = m_window;
+    if (!window)
+        window = start();
+    tarvReceiverWindow* rx = window->receiverWindows().first();
+
+    if (kind == QLatin1String("modes")) {
+        // The place of every mode button, in the window, in every mode: a
+        // click where a button was lands on it in the next mode too.
+        QList<QAbstractButton*> buttons = rx->modulationWidget()->findChildren<QAbstractButton*>();
+        QVERIFY(buttons.size() >= 11);
+        auto places = [&]() {
+            QStringList out;
+            for (QAbstractButton* b : buttons)
+                out << QStringLiteral("%1@%2,%3")
+                           .arg(b->objectName())
+                           .arg(b->mapTo(window.get(), QPoint(0, 0)).x())
+                           .arg(b->mapTo(window.get(), QPoint(0, 0)).y());
+            return out;
+        };
+        rx->modulationWidget()->setModulation(Mode::USB);
+        QTest::qWait(100);
+        settle();
+        const QStringList first = places();
+        QStringList faults;
+        for (Mode m : {Mode::AM, Mode::SAM, Mode::DSB, Mode::LSB, Mode::USB, Mode::CW, Mode::NFM, Mode::DIGL,
+                       Mode::DIGU, Mode::WFM, Mode::DRM, Mode::USB}) {
+            rx->modulationWidget()->setModulation(m);
+            QTest::qWait(50);
+            settle();
+            const QStringList now = places();
+            for (int i = 0; i < now.size(); ++i)
+                if (now.at(i) != first.at(i))
+                    faults << QStringLiteral("mode %1: %2, in USB %3").arg(int(m)).arg(now.at(i), first.at(i));
+        }
+        reportFaults(faults);
+        return;
+    }
+    if (kind == QLatin1String("escape") || kind == QLatin1String("return")) {
+        tarvOptions* options = window->optionsDialog();
+        QVERIFY(options);
+        options->show();
+        options->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(options));
+        // From the page list, where the keyboard is when Options opens.
+        auto* list = options->findChild<QListWidget*>();
+        QVERIFY(list);
+        list->setFocus();
+        settle();
+        QTest::keyClick(list, kind == QLatin1String("escape") ? Qt::Key_Escape : Qt::Key_Return);
+        settle();
+        const bool open = options->isVisible();
+        options->hide();
+        QVERIFY2(!open, qPrintable(QStringLiteral("Options still open after %1").arg(kind)));
+        return;
+    }
+    if (kind == QLatin1String("words")) {
+        // Every text the window, its receivers, the keypad and Options have
+        // (hidden ones included), every name of the shortcut table and
+        // every tool tip.
+        QStringList faults;
+        QList<QWidget*> tops = {window.get(), window->optionsDialog()};
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!tops.contains(top))
+                tops << top;
+        QSet<QString> seen;
+        auto add = [&](const QString& where, const QString& text) {
+            const bool width = where.startsWith(QLatin1String("ReceiverWindowButtonFilter"));
+            const QString key = (width ? QStringLiteral("width ") : QString()) + text;
+            if (text.isEmpty() || seen.contains(key))
+                return;
+            seen << key;
+            faults << wordFaults(where, text, width);
+        };
+        for (QWidget* top : tops) {
+            QList<QWidget*> all = top->findChildren<QWidget*>();
+            all << top;
+            for (QWidget* w : qAsConst(all)) {
+                if (auto* b = qobject_cast<QAbstractButton*>(w))
+                    add(nameOf(b), b->text());
+                if (auto* l = qobject_cast<QLabel*>(w))
+                    add(nameOf(l), l->text());
+                if (auto* c = qobject_cast<QComboBox*>(w))
+                    for (int i = 0; i < c->count(); ++i)
+                        add(nameOf(c), c->itemText(i));
+                if (auto* t = qobject_cast<QTableWidget*>(w))
+                    for (int r = 0; r < t->rowCount(); ++r)
+                        if (QTableWidgetItem* item = t->item(r, 0))
+                            add(nameOf(t), item->text());
+                add(nameOf(w) + QStringLiteral(" tool tip"), w->toolTip());
+            }
+        }
+        // The checks reach the texts they are meant for.
+        QVERIFY2(seen.contains(QStringLiteral("Zoom In")), "the shortcut table's names were not read");
+        QVERIFY2(seen.contains(QStringLiteral("width 2.7 kHz")), "the filter buttons were not read");
+        reportFaults(faults);
+        return;
+    }
+    QFAIL(qPrintable(QStringLiteral("unknown row kind %1").arg(kind)));
+}
+
+int main(int argc, char** argv)
+{
+    // As the program sets it: no scaling of Qt's own but the scale factor.
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (qEnvironmentVariableIsSet("TARVOS_WHOLE_SCREEN_CHILD"))
+        return screenChild();
+    tst_main_window_whole test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_main_window_whole.moc"

@@ -33,6 +33,7 @@
 #include "tarvReceiverWindow.h"
 #include "tarvVolumeControl.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -300,6 +301,8 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void stringConnections();
+    void powerOffShowsStart_data();
+    void powerOffShowsStart();
     void mixerModes_data();
     void mixerModes();
     void mixerSettings_data();
@@ -372,6 +375,48 @@ void tst_receiver_window::cleanup()
 // Every operation that makes string connections again: construction, two
 // rebuilds, the CAT and panel buses attached and replaced, both densities,
 // captions, power on and off; none may leave Qt a connection it refuses.
+// After power-off nothing is received: the meter, the panorama's S-meter
+// text and bar and its trace show as before the first power-on, also when
+// a reading and a frame still on their way arrive just after the stop.
+void tst_receiver_window::powerOffShowsStart_data()
+{
+    QTest::addColumn<bool>("lateReading");
+    QTest::newRow("readings before the stop") << false;
+    QTest::newRow("a reading and a frame after the stop") << true;
+}
+
+void tst_receiver_window::powerOffShowsStart()
+{
+    QFETCH(bool, lateReading);
+    Host h;
+    h.rebuild();
+    tarvReceiverWindow& w = h.w();
+    Panorama* pan = w.panorama();
+    SMeter* meter = w.smeter();
+    const float startReading = meter->dbmReading();
+    const double startLevel = pan->smeterLevel(0);
+    const QString startText = pan->smeterText(0);
+    std::vector<float> frame(4096, -70.0f);
+    auto receive = [&] {
+        w.setDbmMeter(w.trx(), 0, -73.5);
+        pan->setRxSpectrum(std::make_tuple(frame.data(), frame.data(), (unsigned long)frame.size()));
+    };
+    w.setStart();
+    receive();
+    QCOMPARE(pan->smeterLevel(0), -73.5);
+    QCOMPARE(pan->spectrumLine().front(), -70.0f);
+    w.setStop();
+    if (lateReading) {
+        receive();
+        QTest::qWait(400);
+    }
+    QCOMPARE(meter->dbmReading(), startReading);
+    QCOMPARE(pan->smeterLevel(0), startLevel);
+    QCOMPARE(pan->smeterText(0), startText);
+    const auto& line = pan->spectrumLine();
+    QVERIFY(std::all_of(line.begin(), line.end(), [](float v) { return v <= Panorama::blankLevel; }));
+}
+
 void tst_receiver_window::stringConnections()
 {
     Host h;
@@ -984,13 +1029,29 @@ void tst_receiver_window::controlsVisible()
                              "ButtonRPTREnable", "ButtonRPTRMenu"})
         QVERIFY2(h.named<QWidget>(name)->isVisibleTo(&w) == nfm, name);
     // The rows' widget is as high as its rows need at the first-start
-    // width, and no shown control is lower than it asks for.
+    // width (a transceiver's receive-only modes keep the height of the mode
+    // before, which the next check holds), and no shown control is lower
+    // than it asks for.
     w.resize(860, 800);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     auto* rows = h.named<QWidget>("WidgetManageTools");
-    QCOMPARE(rows->height(), rows->heightForWidth(rows->width()));
+    const bool keepsHeight = (tx || remote) && (mode == DeviceFunctionsAbstract::WFM || mode == DeviceFunctionsAbstract::DRM);
+    if (keepsHeight)
+        QVERIFY(rows->height() >= rows->heightForWidth(rows->width()));
+    else
+        QCOMPARE(rows->height(), rows->heightForWidth(rows->width()));
+    if (keepsHeight) {
+        // Back to a sideband mode and into this one again: the rows, and so
+        // the mode row below them, stay where they are.
+        w.onControlsVisible(DeviceFunctionsAbstract::USB);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int sideband = rows->height();
+        w.onControlsVisible(Mode(mode));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(rows->height(), sideband);
+    }
     for (QWidget* c : rows->findChildren<QWidget*>())
         if (c->isVisibleTo(rows) && c->parentWidget() == rows)
             QVERIFY2(c->height() >= c->sizeHint().height(),

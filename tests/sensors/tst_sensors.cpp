@@ -306,8 +306,8 @@ void TestSensors::temperatureLabel_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("-100") << -100.0f << QStringLiteral("ERROR");
     QTest::newRow("-150") << -150.0f << QStringLiteral("ERROR");
-    QTest::newRow("-99.9") << -99.9f << QStringLiteral("-99.9 <span style=\" vertical-align:super;\">o</span>C");
-    QTest::newRow("41.26") << 41.26f << QStringLiteral("41.3 <span style=\" vertical-align:super;\">o</span>C");
+    QTest::newRow("-99.9") << -99.9f << QStringLiteral("-99.9 \u00b0C");
+    QTest::newRow("41.26") << 41.26f << QStringLiteral("41.3 \u00b0C");
 }
 
 void TestSensors::temperatureLabel()

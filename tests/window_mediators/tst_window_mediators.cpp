@@ -37,6 +37,8 @@ private slots:
     void remoteMediator();
     void mainWindowSize_data();
     void mainWindowSize();
+    void mainWindowSizeRoom_data();
+    void mainWindowSizeRoom();
     void mainWindowSizeSignals();
     void txControls_data();
     void txControls();
@@ -366,6 +368,46 @@ void TestWindowMediators::mainWindowSize()
     QCOMPARE(size.minimumWidth(), width);
     if (width != 800)
         QCOMPARE(widthSpy.last().at(0).toInt(), width);
+}
+
+// The two receivers side by side only where the screen has room for both
+// columns; on a narrower screen the second one goes below the first and the
+// window keeps the width of one.
+void TestWindowMediators::mainWindowSizeRoom_data()
+{
+    QTest::addColumn<bool>("highDpi");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<bool>("sideBySide");
+    QTest::addColumn<int>("width");
+    QTest::newRow("no limit") << false << 0 << true << 1600;
+    QTest::newRow("1920 wide") << false << 1912 << true << 1600;
+    QTest::newRow("just room") << false << 1600 << true << 1600;
+    QTest::newRow("1280 wide") << false << 1272 << false << 860;
+    QTest::newRow("high density, 1920 wide") << true << 1912 << false << 1200;
+}
+
+void TestWindowMediators::mainWindowSizeRoom()
+{
+    QFETCH(bool, highDpi);
+    QFETCH(int, room);
+    QFETCH(bool, sideBySide);
+    QFETCH(int, width);
+
+    MediatorMainWindowSize size;
+    QSignalSpy placed(&size, &MediatorMainWindowSize::sideBySideChanged);
+    size.setTxAvalible(true);
+    size.setHighDpi(highDpi);
+    size.setRoomWidth(room);
+    size.setRx2HorizontalView(true);
+    QVERIFY(!size.sideBySide()); // not shown yet
+    size.setRx2Visible(true);
+    QCOMPARE(size.sideBySide(), sideBySide);
+    QCOMPARE(size.minimumWidth(), width);
+    QCOMPARE(placed.count(), sideBySide ? 1 : 0);
+    // A wider screen later (the window moved): side by side again.
+    size.setRoomWidth(0);
+    QVERIFY(size.sideBySide());
+    QCOMPARE(size.minimumWidth(), highDpi ? 2400 : 1600);
 }
 
 void TestWindowMediators::mainWindowSizeSignals()

@@ -392,12 +392,12 @@ void TestWindowSelectors::filtersTexts_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("entry");
 
-    QTest::newRow("LSB first") << int(DeviceFunctionsAbstract::LSB) << 0 << "1.8K" << "1.8 kHz";
-    QTest::newRow("USB 2.7") << int(DeviceFunctionsAbstract::USB) << 4 << "2.7K" << "2.7 kHz";
-    QTest::newRow("CW 500") << int(DeviceFunctionsAbstract::CW) << 4 << "500" << "500 Hz";
-    QTest::newRow("CW 50") << int(DeviceFunctionsAbstract::CW) << 0 << "50" << "50 Hz";
-    QTest::newRow("WFM 310") << int(DeviceFunctionsAbstract::WFM) << 8 << "310K" << "310 kHz";
-    QTest::newRow("AM 16") << int(DeviceFunctionsAbstract::AM) << 8 << "16K" << "16 kHz";
+    QTest::newRow("LSB first") << int(DeviceFunctionsAbstract::LSB) << 0 << "1.8 kHz" << "1.8 kHz";
+    QTest::newRow("USB 2.7") << int(DeviceFunctionsAbstract::USB) << 4 << "2.7 kHz" << "2.7 kHz";
+    QTest::newRow("CW 500") << int(DeviceFunctionsAbstract::CW) << 4 << "500 Hz" << "500 Hz";
+    QTest::newRow("CW 50") << int(DeviceFunctionsAbstract::CW) << 0 << "50 Hz" << "50 Hz";
+    QTest::newRow("WFM 310") << int(DeviceFunctionsAbstract::WFM) << 8 << "310 kHz" << "310 kHz";
+    QTest::newRow("AM 16") << int(DeviceFunctionsAbstract::AM) << 8 << "16 kHz" << "16 kHz";
     QTest::newRow("LSB user") << int(DeviceFunctionsAbstract::LSB) << 9 << "User" << "User";
 }
 
@@ -424,7 +424,7 @@ void TestWindowSelectors::filtersModes()
     QVERIFY(f.filters.widget()->isHidden());
     f.filters.setModulation(DeviceFunctionsAbstract::USB);
     QVERIFY(!f.filters.widget()->isHidden());
-    QCOMPARE(f.button(0)->text(), QString("1.8K"));
+    QCOMPARE(f.button(0)->text(), QString("1.8 kHz"));
     f.filters.setModulation(DeviceFunctionsAbstract::USB);
     QCOMPARE(mode.count(), 2);
     QCOMPARE(f.filters.modulation(), DeviceFunctionsAbstract::USB);

@@ -177,7 +177,7 @@ void Ui_VacChannelOptions::retranslateUi(QWidget* form)
     lbBuffer->setText(tr("Buffer:"));
     lbRxGain->setText(tr("RX gain:"));
     lbTxGain->setText(tr("TX gain:"));
-    const char* const rateTexts[] = {QT_TRANSLATE_NOOP("VacChannelOptions", "8 khz"),
+    const char* const rateTexts[] = {QT_TRANSLATE_NOOP("VacChannelOptions", "8 kHz"),
                                      QT_TRANSLATE_NOOP("VacChannelOptions", "12 kHz"),
                                      QT_TRANSLATE_NOOP("VacChannelOptions", "22.050 kHz"),
                                      QT_TRANSLATE_NOOP("VacChannelOptions", "24 kHz"),

@@ -351,6 +351,27 @@ void SMeter::SetTx(bool state)
         face = rxType == 1 ? 1 : 0;
 }
 
+void SMeter::resetReadings()
+{
+    dbmValue = dbmSmoothed = dbmLimitMin = dbmLimitMax = -140.0f;
+    for (float& h : dbmHistory)
+        h = -140.0f;
+    dbmHistoryPos = 0;
+    adcLValue = adcRValue = adcLSmoothed = adcRSmoothed = -100.0f;
+    micValue = micSmoothed = -30.0f;
+    powerValue = 0.0f;
+    swrValue = swrSmoothed = 1.0f;
+    dbmFilter = SensorFilter();
+    adcLFilter = SensorFilter();
+    adcRFilter = SensorFilter();
+    micFilter = SensorFilter();
+    swrFilter = SensorFilter();
+    dbmFilter.prime(-140.0f, 100);
+    adcLFilter.prime(-120.0f, 100);
+    adcRFilter.prime(-120.0f, 100);
+    markDirty();
+}
+
 void SMeter::SetRxType(int type)
 {
     if (transmitting) {

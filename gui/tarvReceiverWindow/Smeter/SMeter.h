@@ -68,6 +68,9 @@ public:
     double currentMicValue() const;
 
     void SetTx(bool state);
+    // Back to the readings of a new meter (the radio was switched off):
+    // nothing received, nothing sent.
+    void resetReadings();
     void SetRxType(int type);
     void SetTxType(int type);
     int GetRxType() const;

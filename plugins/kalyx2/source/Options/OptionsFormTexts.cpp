@@ -44,12 +44,10 @@ const char* const yellowNote =
     "with CW manipulation in SSB!</span></p></body></html>";
 const char* const highTemperature =
     "<html><head/><body><p><span style=\" font-size:8pt; font-weight:600;\">t</span><span style=\" "
-    "font-size:8pt;\"> High </span><span style=\" font-size:8pt; vertical-align:super;\">0 </span><span "
-    "style=\" font-size:8pt;\">C:</span></p></body></html>";
+    "font-size:8pt;\"> High \u00b0C:</span></p></body></html>";
 const char* const lowTemperature =
     "<html><head/><body><p><span style=\" font-size:8pt; font-weight:600;\">t</span><span style=\" "
-    "font-size:8pt;\"> Low </span><span style=\" font-size:8pt; vertical-align:super;\">0 </span><span "
-    "style=\" font-size:8pt;\">C:</span></p></body></html>";
+    "font-size:8pt;\"> Low \u00b0C:</span></p></body></html>";
 
 #define AGC_TAB(tab, title, group, attackLabel, decayLabel, hangLabel, speed)                     \
     {tab, What::Tab, title}, TITLE(group, ""), T(attackLabel, "Attack: "), T(decayLabel, "Decay: "), \
