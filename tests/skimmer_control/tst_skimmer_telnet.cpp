@@ -67,6 +67,7 @@ private slots:
     void login();
     void promptAsItComes_data();
     void promptAsItComes();
+    void silentServerIsToldAndRetried();
     void spotsRetunesAndTheLog();
     void whatIsLogged_data();
     void whatIsLogged();
@@ -263,6 +264,47 @@ void tst_skimmer_telnet::promptAsItComes()
     // The held retune went once.
     QTest::qWait(300);
     QCOMPARE(peer.lines, expected);
+    client.close();
+}
+
+// A server that accepts and never sends: the log tells that the client
+// waits for the login prompt, then that none came within PromptMs; the
+// client closes and connects again. A refused server is told as such.
+void tst_skimmer_telnet::silentServerIsToldAndRetried()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    // The client's thread tells the states; taken here, in a context that
+    // goes (with what is still on its way) after the client.
+    qRegisterMetaType<TelnetClient::State>();
+    QList<TelnetClient::State> states;
+    QObject taker;
+    TelnetClient client;
+    connect(&client, &TelnetClient::stateChanged, &taker, [&](TelnetClient::State s) { states << s; },
+            Qt::QueuedConnection);
+    QStringList log;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(client.open(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("DL1ABC"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    const auto hasLine = [&](const QString& words) {
+        log << client.takeLog();
+        return std::any_of(log.cbegin(), log.cend(), [&](const QString& l) { return l.contains(words); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hasLine(QStringLiteral("connected, waiting for the login prompt")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasLine(QStringLiteral("no login prompt within 20 s; connecting again")),
+                             60000 + TelnetClient::PromptMs);
+    // Not before the bound (a coarse timer may be 5 % early).
+    QVERIFY2(clock.elapsed() >= TelnetClient::PromptMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.connections, 2, 60000);
+    QVERIFY(peer.lines.isEmpty());
+    // Gone: the next attempts are refused, and the log says so.
+    peer.hangUp();
+    peer.stopListening();
+    QTRY_VERIFY_WITH_TIMEOUT(hasLine(QStringLiteral("could not connect")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && states.last() == TelnetClient::State::Refused, 60000);
+    QVERIFY(states.contains(TelnetClient::State::WaitingForLogin));
+    QVERIFY(states.contains(TelnetClient::State::NoPrompt));
     client.close();
 }
 
