@@ -222,7 +222,7 @@ void TelnetClient::run()
                 return;
             if (m_prompt)
                 m_prompt->stop();
-            if (m_state != State::NoPrompt && !m_loggingOff) {
+            if (!m_noPromptClose && !m_loggingOff) {
                 if (m_established)
                     setState(State::Closed, tr("the server closed the connection"));
                 else if (m_state != State::Closed)
@@ -298,7 +298,7 @@ void TelnetClient::logOff()
     const bool connected = m_telnet->socket()->state() == QAbstractSocket::ConnectedState;
     // Nothing would go out; and before the login nothing but the login may
     // (the server would take the first line for the callsign).
-    if (!connected || m_step < 2) {
+    if (!connected || m_state != State::LoggedIn) {
         quit();
         return;
     }
@@ -365,7 +365,10 @@ void TelnetClient::onNoPrompt()
     if (!m_telnet || m_step > 0 || m_loggingOff)
         return;
     setState(State::NoPrompt, tr("no login prompt within %1 s; connecting again").arg(PromptMs / 1000));
+    // Told as such, not as a server that closed.
+    m_noPromptClose = true;
     m_telnet->close();
+    m_noPromptClose = false;
 }
 
 void TelnetClient::setState(State state, const QString& detail)

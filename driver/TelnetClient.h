@@ -241,6 +241,8 @@ private:
     QTimer* m_rest = nullptr;
     QTimer* m_prompt = nullptr;
     State m_state = State::Closed;
+    // The connection is being closed for want of a prompt.
+    bool m_noPromptClose = false;
     // Texts of send() waiting for the login.
     QStringList m_held;
     int m_retryMs = RetryMs;
