@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -51,7 +52,8 @@ TelnetClient::Line TelnetClient::parse(const QString& data)
         bool ok = false;
         const double khz = words.at(0).toDouble(&ok);
         // A frequency no spot can hold counts as no number.
-        if (ok && std::isfinite(khz) && khz >= 0.0 && khz < kMaxSpotKhz) {
+        // Nor is a callsign no station has a spot.
+        if (ok && std::isfinite(khz) && khz >= 0.0 && khz < kMaxSpotKhz && Spot::isCallsign(words.at(1))) {
             line.kind = Line::Spot;
             line.frequency = static_cast<unsigned long long>(khz * 1000.0);
             line.callsign = words.at(1).toUpper();
@@ -75,35 +77,70 @@ TelnetClient::Line TelnetClient::parse(const QString& data)
     return line;
 }
 
-QStringList TelnetClient::LineCutter::feed(const QString& piece)
+QStringList TelnetClient::LineCutter::feed(const QString& piece, QList<qint64>* more)
 {
     QStringList lines;
-    m_rest += piece;
     int from = 0;
-    int end;
-    while ((end = m_rest.indexOf(QLatin1Char('\n'), from)) >= 0) {
-        int length = end - from;
-        if (length > 0 && m_rest.at(end - 1) == QLatin1Char('\r'))
-            --length;
+    while (from < piece.size()) {
+        const int end = piece.indexOf(QLatin1Char('\n'), from);
+        const int stop = end < 0 ? int(piece.size()) : end;
+        // Kept up to MaxLine; past it only counted, so a server that ends
+        // no line costs a line's room and no more.
+        const int length = stop - from;
+        const int kept = std::min(length, std::max(0, MaxLine - int(m_rest.size())));
+        m_rest += piece.midRef(from, kept);
+        m_restMore += length - kept;
         if (length > 0)
-            lines << m_rest.mid(from, length);
+            m_lastWasCr = piece.at(stop - 1) == QLatin1Char('\r');
+        if (end < 0)
+            break;
+        // The carriage return before the line feed is no part of the line.
+        if (m_lastWasCr) {
+            if (m_restMore > 0)
+                --m_restMore;
+            else
+                m_rest.chop(1);
+        }
+        if (!m_rest.isEmpty()) {
+            lines << m_rest;
+            if (more)
+                more->append(m_restMore);
+        }
+        m_rest.clear();
+        m_restMore = 0;
+        m_lastWasCr = false;
         from = end + 1;
-    }
-    m_rest.remove(0, from);
-    while (m_rest.size() > MaxLine) {
-        lines << m_rest.left(MaxLine);
-        m_rest.remove(0, MaxLine);
     }
     return lines;
 }
 
-QString TelnetClient::LineCutter::takeRest()
+QString TelnetClient::LineCutter::takeRest(qint64* more)
 {
     QString rest = m_rest;
-    m_rest.clear();
-    if (rest.endsWith(QLatin1Char('\r')))
-        rest.chop(1);
+    qint64 dropped = m_restMore;
+    if (m_lastWasCr) {
+        if (dropped > 0)
+            --dropped;
+        else
+            rest.chop(1);
+    }
+    clear();
+    if (more)
+        *more = dropped;
     return rest;
+}
+
+bool TelnetClient::endsAsPrompt(const QString& text)
+{
+    if (!SDR::holdsLoginPrompt(text) && !text.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        return false;
+    for (int i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c.isSpace())
+            continue;
+        return c == QLatin1Char(':') || c == QLatin1Char('>') || c == QLatin1Char('?');
+    }
+    return false;
 }
 
 bool TelnetClient::open(const QString& host, quint16 port, const QString& callsign, const QString& password)
@@ -161,8 +198,12 @@ void TelnetClient::run()
     QTimer rest;
     rest.setSingleShot(true);
     rest.setInterval(RestMs);
+    QTimer prompt;
+    prompt.setSingleShot(true);
+    prompt.setInterval(PromptMs);
     m_retry = &retry;
     m_rest = &rest;
+    m_prompt = &prompt;
     QTcpSocket* socket = m_telnet->socket();
 
     const auto loggedOut = connect(m_telnet.get(), &Telnet::loggedOut, this, &TelnetClient::onLoggedOut,
@@ -172,20 +213,34 @@ void TelnetClient::run()
         [this](QAbstractSocket::SocketState s) {
             if (s == QAbstractSocket::ConnectedState) {
                 m_established = true;
+                setState(State::WaitingForLogin);
+                if (m_prompt)
+                    m_prompt->start();
                 return;
             }
             if (s != QAbstractSocket::UnconnectedState && s != QAbstractSocket::ClosingState)
                 return;
+            if (m_prompt)
+                m_prompt->stop();
+            if (!m_noPromptClose && !m_loggingOff) {
+                if (m_established)
+                    setState(State::Closed, tr("the server closed the connection"));
+                else if (m_state != State::Closed)
+                    setState(State::Refused, m_telnet ? m_telnet->socket()->errorString() : QString());
+            }
             m_step = 0;
             m_established = false;
             scheduleReconnect();
         },
         Qt::DirectConnection);
     const auto text = connect(m_telnet.get(), &Telnet::message, this, &TelnetClient::onData, Qt::DirectConnection);
-    const auto out = connect(this, &TelnetClient::sending, m_telnet.get(), &Telnet::sendData, Qt::QueuedConnection);
+    const auto out = connect(
+        this, &TelnetClient::sending, m_telnet.get(), [this](const QString& text) { sendOrHold(text); },
+        Qt::QueuedConnection);
     const auto off = connect(this, &TelnetClient::closing, m_telnet.get(), [this] { logOff(); }, Qt::QueuedConnection);
     connect(&retry, &QTimer::timeout, this, &TelnetClient::reconnect, Qt::DirectConnection);
     connect(&rest, &QTimer::timeout, this, &TelnetClient::takeRest, Qt::DirectConnection);
+    connect(&prompt, &QTimer::timeout, this, &TelnetClient::onNoPrompt, Qt::DirectConnection);
 
     reconnect();
     // A close() that came before the connection above was made.
@@ -202,11 +257,15 @@ void TelnetClient::run()
     disconnect(off);
     retry.stop();
     rest.stop();
+    prompt.stop();
     m_telnet->logout();
     m_telnet->close();
     m_telnet.reset();
     m_retry = nullptr;
     m_rest = nullptr;
+    m_prompt = nullptr;
+    m_held.clear();
+    setState(State::Closed);
 }
 
 void TelnetClient::reconnect()
@@ -214,6 +273,8 @@ void TelnetClient::reconnect()
     if (!m_telnet || m_loggingOff)
         return;
     emit connecting();
+    if (m_state != State::Refused && m_state != State::NoPrompt)
+        setState(State::Connecting);
     m_telnet->connectToHost(m_host.trimmed(), m_port);
 }
 
@@ -235,8 +296,9 @@ void TelnetClient::logOff()
     if (m_retry)
         m_retry->stop();
     const bool connected = m_telnet->socket()->state() == QAbstractSocket::ConnectedState;
-    if (!connected) {
-        // Nothing would go out.
+    // Nothing would go out; and before the login nothing but the login may
+    // (the server would take the first line for the callsign).
+    if (!connected || m_state != State::LoggedIn) {
         quit();
         return;
     }
@@ -261,35 +323,112 @@ void TelnetClient::onLoggedOut()
 
 void TelnetClient::onData(const QString& piece)
 {
-    // The server answered: the next pause is a short one again.
+    // The server answered: the next pause is a short one again. A server
+    // that still sends its greeting or prompt is not silent.
     m_retryMs = RetryMs;
-    for (const QString& line : m_lines.feed(piece))
-        readLine(line);
+    if (m_step == 0 && m_prompt && m_prompt->isActive())
+        m_prompt->start();
+    QList<qint64> more;
+    const QStringList lines = m_lines.feed(piece, &more);
+    for (int i = 0; i < lines.size(); ++i)
+        readLine(lines.at(i), more.at(i));
     flushSpots();
     if (m_lines.rest().isEmpty()) {
         if (m_rest)
             m_rest->stop();
         return;
     }
-    // A prompt ends no line; the login answers it at once.
-    const QString& rest = m_lines.rest();
-    if (m_step <= 1
-        && (SDR::holdsLoginPrompt(rest) || rest.contains(QLatin1String("password"), Qt::CaseInsensitive))) {
+    // A prompt ends no line; the login answers it once it has come whole
+    // (the unfinished text is looked at as each piece comes, so one that
+    // trickles in is read whole too).
+    if (m_step <= 1 && endsAsPrompt(m_lines.rest())) {
         takeRest();
         return;
     }
     if (m_rest)
-        m_rest->start();
+        m_rest->start(m_step <= 1 ? LoginRestMs : RestMs);
 }
 
 void TelnetClient::takeRest()
 {
     if (m_rest)
         m_rest->stop();
-    const QString rest = m_lines.takeRest();
+    qint64 more = 0;
+    const QString rest = m_lines.takeRest(&more);
     if (!rest.isEmpty())
-        readLine(rest);
+        readLine(rest, more);
     flushSpots();
+}
+
+void TelnetClient::onNoPrompt()
+{
+    if (!m_telnet || m_step > 0 || m_loggingOff)
+        return;
+    setState(State::NoPrompt, tr("no login prompt within %1 s; connecting again").arg(PromptMs / 1000));
+    // Told as such, not as a server that closed.
+    m_noPromptClose = true;
+    m_telnet->close();
+    m_noPromptClose = false;
+}
+
+void TelnetClient::setState(State state, const QString& detail)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    const QString where = QStringLiteral("%1:%2").arg(m_host.trimmed()).arg(m_port);
+    QString text;
+    switch (state) {
+    case State::Closed:
+        text = detail.isEmpty() ? tr("(%1: closed)").arg(where) : tr("(%1: closed: %2)").arg(where, detail);
+        break;
+    case State::Connecting:
+        text = tr("(%1: connecting)").arg(where);
+        break;
+    case State::WaitingForLogin:
+        text = tr("(%1: connected, waiting for the login prompt)").arg(where);
+        break;
+    case State::LoggedIn:
+        text = tr("(%1: logged in)").arg(where);
+        break;
+    case State::Refused:
+        text = tr("(%1: could not connect: %2)").arg(where, detail);
+        break;
+    case State::NoPrompt:
+        text = tr("(%1: %2)").arg(where, detail);
+        qWarning().noquote() << QStringLiteral("The CW Skimmer %1 sent no login prompt within %2 s; connecting again")
+                                    .arg(where)
+                                    .arg(PromptMs / 1000);
+        break;
+    }
+    log(text);
+    emit stateChanged(state);
+}
+
+void TelnetClient::sendOrHold(const QString& text)
+{
+    if (m_step >= 2 && m_state == State::LoggedIn) {
+        answer(text);
+        return;
+    }
+    // The latest text of a command word waits in the place of the first.
+    const QString word = text.section(QLatin1Char(' '), 0, 0);
+    for (QString& held : m_held) {
+        if (held.section(QLatin1Char(' '), 0, 0) == word) {
+            held = text;
+            return;
+        }
+    }
+    if (m_held.size() >= HeldMost)
+        m_held.removeFirst();
+    m_held << text;
+}
+
+void TelnetClient::sendHeld()
+{
+    const QStringList held = std::exchange(m_held, QStringList());
+    for (const QString& text : held)
+        answer(text);
 }
 
 void TelnetClient::flushSpots()
@@ -303,19 +442,28 @@ void TelnetClient::flushSpots()
     m_batch.clear();
 }
 
-void TelnetClient::report(const QString& text)
+void TelnetClient::report(const QString& text, qint64 more)
 {
     emit message(text);
-    log(text);
+    log(text, more);
 }
 
-void TelnetClient::log(const QString& line)
+QString TelnetClient::logForm(const QString& line, qint64 more)
 {
+    if (line.size() <= LogLineChars && more <= 0)
+        return line;
+    const qint64 beyond = more + std::max(0, int(line.size()) - LogLineChars);
+    return line.left(LogLineChars) + tr(" ... %1 more characters").arg(beyond);
+}
+
+void TelnetClient::log(const QString& line, qint64 more)
+{
+    const QString kept = logForm(line, more);
     bool first = false;
     {
         QMutexLocker lock(&m_logLock);
         first = m_log.isEmpty() && m_logDropped == 0;
-        m_log.append(line);
+        m_log.append(kept);
         if (m_log.size() > LogKept) {
             m_log.removeFirst();
             ++m_logDropped;
@@ -350,11 +498,13 @@ void TelnetClient::onMessage(const QString& data)
     flushSpots();
 }
 
-void TelnetClient::readLine(const QString& data)
+void TelnetClient::readLine(const QString& data, qint64 more)
 {
     switch (m_step) {
     case 0:
         if (SDR::holdsLoginPrompt(data)) {
+            if (m_prompt)
+                m_prompt->stop();
             answer(m_callsign.trimmed());
             m_step = 1;
             return;
@@ -365,24 +515,33 @@ void TelnetClient::readLine(const QString& data)
             answer(m_callsign.trimmed());
             return;
         }
-        if (data.contains(QLatin1String("password"), Qt::CaseInsensitive))
-            answer(m_password.trimmed());
-        else
-            answer(QStringLiteral("SKIMMER/START"));
         m_step = 2;
+        if (data.contains(QLatin1String("password"), Qt::CaseInsensitive)) {
+            // Taken once the server answers the password.
+            answer(m_password.trimmed());
+        } else {
+            // The server answered the callsign with no other prompt.
+            answer(QStringLiteral("SKIMMER/START"));
+            setState(State::LoggedIn);
+            sendHeld();
+        }
         emit authorized();
         return;
     case 2:
-        report(data);
+        if (m_state != State::LoggedIn) {
+            setState(State::LoggedIn);
+            sendHeld();
+        }
+        report(data, more);
         m_step = 3;
         return;
     default:
         break;
     }
-    handle(data);
+    handle(data, more);
 }
 
-void TelnetClient::handle(const QString& data)
+void TelnetClient::handle(const QString& data, qint64 more)
 {
     const Line line = parse(data);
     switch (line.kind) {
@@ -398,5 +557,5 @@ void TelnetClient::handle(const QString& data)
     case Line::Text:
         break;
     }
-    report(data);
+    report(data, more);
 }

@@ -5,6 +5,7 @@
 #include "TelnetPrompt.h"
 #include "Telnet_2.h"
 
+#include <QDebug>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -50,6 +51,10 @@ ClusterConnect::Line ClusterConnect::readLine(const QString& line, bool loggedIn
     // frequency; converting it would be undefined.
     if (!ok || !std::isfinite(hz) || hz < 0.0 || hz >= 18446744073709551616.0)
         return result;
+    // A callsign no station has (too long, control characters, bytes that
+    // were no text) gives no spot.
+    if (!::Spot::isCallsign(words.at(1)))
+        return result;
     result.kind = Line::Spot;
     result.hz = static_cast<unsigned long long>(hz);
     result.callsign = words.at(1).toUpper();
@@ -81,7 +86,18 @@ ClusterConnect::ClusterConnect(QObject* parent)
     : QObject(parent)
     , m_telnet(std::make_unique<SDR::Telnet_2>())
     , m_retry(new QTimer(this))
+    , m_prompt(new QTimer(this))
+    , m_waitShown(new QTimer(this))
 {
+    m_prompt->setSingleShot(true);
+    m_prompt->setInterval(PromptMs);
+    connect(m_prompt, &QTimer::timeout, this, &ClusterConnect::onNoPrompt);
+    m_waitShown->setSingleShot(true);
+    m_waitShown->setInterval(WaitShownMs);
+    connect(m_waitShown, &QTimer::timeout, this, [this] {
+        if (m_open && m_connected && !m_loggedIn)
+            onConnectStatusChanged(WaitingForLogin);
+    });
     m_retry->setSingleShot(true);
     // A coarse timer may be 5 % off; the pauses are what the server sees.
     m_retry->setTimerType(Qt::PreciseTimer);
@@ -135,6 +151,8 @@ void ClusterConnect::close()
         return;
     m_open = false;
     m_retry->stop();
+    m_prompt->stop();
+    m_waitShown->stop();
     m_telnet->close();
     onConnectStatusChanged(Disconnected);
 }
@@ -146,6 +164,9 @@ void ClusterConnect::onMessage(const QString& block)
         onConnectStatusChanged(Disconnected);
         return;
     }
+    // A server that still sends its greeting or prompt is not silent.
+    if (m_prompt->isActive())
+        m_prompt->start();
     m_pending += block;
     for (const QString& line : takeLines(m_pending)) {
         readLineOf(line);
@@ -191,6 +212,8 @@ void ClusterConnect::readLineOf(const QString& line)
 
 void ClusterConnect::logIn()
 {
+    m_prompt->stop();
+    m_waitShown->stop();
     m_loggedIn = true;
     m_telnet->sendData(m_callsign.trimmed().toUpper());
     onConnectStatusChanged(Authorization);
@@ -200,13 +223,35 @@ void ClusterConnect::onConnected()
 {
     m_connected = true;
     m_session.start();
+    if (m_loggedIn)
+        return;
+    m_waitShown->start();
+    m_prompt->start();
+}
+
+void ClusterConnect::onNoPrompt()
+{
+    if (!m_open || m_loggedIn || !m_connected)
+        return;
+    qWarning().noquote() << QStringLiteral("The DX cluster %1 sent no login prompt within %2 s; connecting again")
+                                .arg(m_key)
+                                .arg(PromptMs / 1000);
+    // Told as such, not as a server that closed: the state stays until the
+    // next attempt.
+    onConnectStatusChanged(NoPrompt);
+    m_noPrompt = true;
+    m_telnet->close();
+    m_noPrompt = false;
 }
 
 void ClusterConnect::onLoggedOut()
 {
     const bool lasted = m_connected && m_session.isValid() && m_session.elapsed() >= SteadySessionMs;
     m_connected = false;
-    onConnectStatusChanged(Disconnected);
+    m_prompt->stop();
+    m_waitShown->stop();
+    if (!m_noPrompt)
+        onConnectStatusChanged(Disconnected);
     m_telnet->close();
     if (!m_open)
         return;
@@ -221,7 +266,7 @@ void ClusterConnect::onConnectionError(QAbstractSocket::SocketError)
     // attempt that found no server: refused, unreachable, no such host.
     if (!m_open || m_connected)
         return;
-    onConnectStatusChanged(Disconnected);
+    onConnectStatusChanged(Refused);
     retryLater();
 }
 

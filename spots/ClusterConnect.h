@@ -32,7 +32,8 @@ class Telnet_2;
 // prompt is the one text read before its line ends; once answered it is
 // dropped, so the server's next line starts a line of its own. The spots of
 // one read go to the store together; a server that floods is told once in
-// the log (SpotRate).
+// the log (SpotRate). A server that connects but falls silent without a
+// prompt for PromptMs is told, closed and tried again.
 //
 // The address text is host:port:callsign:colour, colour being a QRgb in
 // decimal; the key is host:port, as the settings page lists the server.
@@ -45,7 +46,10 @@ public:
         Connecting = 0,     // connecting again after a pause
         Authorization = 1,  // login prompt seen, callsign sent
         Working = 2,        // a line that looks like a spot line came
-        Disconnected = 3,   // closed, by the user or by the server, or unreachable
+        Disconnected = 3,   // closed, by the user or by the server
+        WaitingForLogin = 4, // connected, no login prompt yet
+        Refused = 5,        // the server could not be reached: refused, unreachable, no such host
+        NoPrompt = 6,       // connected, but no login prompt came within PromptMs; connecting again
     };
 
     // The pause before connecting again: first, most, and how long a session
@@ -56,6 +60,13 @@ public:
     // Text without a line end kept at most (characters); a longer run is no
     // cluster line and is dropped.
     static constexpr int PendingMostChars = 4096;
+    // A server that sends no login prompt this long after the connection (or
+    // after its last text before the login) is told (NoPrompt, and in the
+    // log), closed and tried again as a closed one is (ms).
+    static constexpr int PromptMs = 20000;
+    // A connection still without a prompt this long after it was made shows
+    // WaitingForLogin (a prompt that comes at once shows no such step), ms.
+    static constexpr int WaitShownMs = 2000;
 
     // What one line is to the client.
     struct Line
@@ -76,8 +87,8 @@ public:
     // Otherwise a line with "dx" and "de" is a spot line: after its first
     // colon (the first after "DX de" where the line holds that) come the
     // frequency in kHz (a number of Hz that is finite, not negative and
-    // within 64 bits), the callsign and at least one word more (comment,
-    // time; colons allowed).
+    // within 64 bits), the callsign (Spot::isCallsign) and at least one word
+    // more (comment, time; colons allowed).
     static Line readLine(const QString& line, bool loggedIn);
     // Takes the complete lines out of `pending` (non-empty ones, without
     // their ends) and leaves the unfinished rest there.
@@ -121,14 +132,19 @@ private:
     void logIn();
     void startSession();
     void retryLater();
+    void onNoPrompt();
 
     std::unique_ptr<SDR::Telnet_2> m_telnet;
     QTimer* m_retry = nullptr;
+    QTimer* m_prompt = nullptr;
+    QTimer* m_waitShown = nullptr;
     int m_retryMs = RetryFirstMs;
     QElapsedTimer m_session;
     bool m_open = false;
     bool m_connected = false;
     bool m_loggedIn = false;
+    // The connection is being closed for want of a prompt.
+    bool m_noPrompt = false;
     QString m_pending;
     // The spots of the read being taken apart.
     QList<::Spot> m_batch;

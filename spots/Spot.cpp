@@ -71,6 +71,14 @@ QString Spot::key(const QString& callsign)
     return callsign.toUpper().simplified();
 }
 
+bool Spot::isCallsign(const QString& text)
+{
+    const QString call = text.trimmed();
+    if (call.isEmpty() || call.size() > MaxCallsignChars)
+        return false;
+    return std::all_of(call.cbegin(), call.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
 float Spot::lifeProgress() const
 {
     if (m_lifetime <= 0)

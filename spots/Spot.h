@@ -18,6 +18,9 @@ class Spot
 public:
     // Lifetime of a spot unless its store gives another, in seconds.
     static constexpr int DefaultLifetimeS = 600;
+    // The longest callsign a spot takes, in characters: more than any real
+    // one with its prefix and suffixes ("VP2E/DL1ABC/QRP" has 15).
+    static constexpr int MaxCallsignChars = 20;
 
     Spot() = default;
     // The callsign is kept with two blanks on each side, as the labels show
@@ -67,6 +70,11 @@ public:
     // The callsign without its padding, upper-cased and with runs of blanks
     // made one: what two spots of one station share.
     static QString key(const QString& callsign);
+    // Whether a peer's text can be a spot's callsign: without the blanks
+    // around it, 1 to MaxCallsignChars printable ASCII characters (a
+    // control character, a byte that was no text or a letter of another
+    // script is none).
+    static bool isCallsign(const QString& text);
 
 private:
     QString m_callsign;

@@ -61,6 +61,10 @@ bool SpotServer::removeLocked(const Spot& spot)
 
 void SpotServer::append(Spot&& spot)
 {
+    // Whatever sent it: a callsign no station has would only cover the
+    // panoramas.
+    if (!Spot::isCallsign(spot.callsign()))
+        return;
     bool replaced = false;
     {
         QMutexLocker lock(&m_mutex);
@@ -77,6 +81,8 @@ void SpotServer::append(Spot&& spot)
 
 void SpotServer::append(QList<Spot>&& spots)
 {
+    spots.erase(std::remove_if(spots.begin(), spots.end(), [](const Spot& s) { return !Spot::isCallsign(s.callsign()); }),
+                spots.end());
     if (spots.isEmpty())
         return;
     {

@@ -44,7 +44,8 @@ public:
     // The one store, made on first use (no parent); never null.
     static SpotServer* instance();
 
-    // A spot of exactly the same callsign text stored already is removed
+    // A spot whose callsign is none (Spot::isCallsign) is dropped. A spot of
+    // exactly the same callsign text stored already is removed
     // first (remove(const Spot&), which tells changed()); the spot goes to
     // the end with the store's lifetime and its own age, the oldest spot
     // beyond the maximum is dropped, and changed() follows.

@@ -55,6 +55,14 @@ static void initSyncResources()
     Q_INIT_RESOURCE(sync_images);
 }
 
+void SyncControl::setFrequencyLimits(double low, double high)
+{
+    if (!std::isfinite(low) || !std::isfinite(high) || low > high)
+        return;
+    m_frequencyLow = std::max(low, 0.0);
+    m_frequencyHigh = std::min(high, MaxFrequencyHz);
+}
+
 SyncControl* SyncControl::instance()
 {
     static SyncControl INSTANCE;
@@ -383,8 +391,11 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
     // By value: the fields are not aligned in the packed record.
     const double vfoA = datagram.vfoA;
     const double vfoB = datagram.vfoB;
-    const bool takeA = plausibleFrequency(vfoA);
-    const bool takeB = plausibleFrequency(vfoB);
+    const auto tunable = [this](double hz) {
+        return plausibleFrequency(hz) && hz >= m_frequencyLow && hz <= m_frequencyHigh;
+    };
+    const bool takeA = tunable(vfoA);
+    const bool takeB = tunable(vfoB);
     if (!takeA)
         datagram.vfoA = stored.vfoA;
     if (!takeB)

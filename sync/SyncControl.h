@@ -34,7 +34,7 @@ public:
     static constexpr int ModeCount = 11;
 
     // A received VFO outside 0..MaxFrequencyHz (or not finite) is not
-    // applied.
+    // applied; nor is one outside the radio's range (setFrequencyLimits).
     static constexpr double MaxFrequencyHz = 1e10;
 
     // Built on first use (no parent), destroyed at process exit.
@@ -50,6 +50,13 @@ public:
     // flagged for sending) and forgets the kept RIT and filter values.
     void setReceivers(quint32 count);
     quint32 receivers() const;
+
+    // The radio's tuning range, Hz (0..MaxFrequencyHz until a radio is
+    // known): a received VFO outside it is refused as one that is no
+    // frequency. A range that is not finite, or whose ends cross, is ignored.
+    void setFrequencyLimits(double low, double high);
+    double frequencyLow() const { return m_frequencyLow; }
+    double frequencyHigh() const { return m_frequencyHigh; }
 
     // A copy of the stored record of a receiver (a fresh record when out of
     // range).
@@ -121,7 +128,8 @@ public slots:
     // a receiver below the count whose box is on starts the hold-off,
     // replaces that receiver's record and is announced. A VFO that is not a
     // finite frequency of 0..MaxFrequencyHz keeps the stored value and is not
-    // announced; the state's other fields are applied.
+    // announced (nor is one outside the radio's range); the state's other
+    // fields are applied.
     void stateChanged(eSyncDatagram datagram);
 
     // Connect pressed (true): a new client, started with the page's address
@@ -182,6 +190,8 @@ private:
     QList<Local> m_local;
     bool m_syncRit = false;
     bool m_syncFilter = false;
+    double m_frequencyLow = 0.0;
+    double m_frequencyHigh = MaxFrequencyHz;
     QPointer<SyncOptions> m_options;
     std::unique_ptr<Client> m_client;
     // The Connect button's pictures, loaded with the page.

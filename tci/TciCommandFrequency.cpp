@@ -3,9 +3,31 @@
 #include "TciCellTable.h"
 #include "TciCommandSupport.h"
 
+#include <algorithm>
+
 namespace Kestrova {
 
 using namespace TciSupport;
+
+namespace {
+
+// A client's frequency limited to what the radio tunes, while it is still a
+// whole number: near 2^63 a trip through a double would leave the 64-bit
+// range. The highest limit first, as the state limits a VFO.
+qlonglong withinVfoLimits(const TciTrxState& state, qlonglong hz)
+{
+    return std::max(std::min(hz, qlonglong(state.vfoMax())), qlonglong(state.vfoMin()));
+}
+
+// An IF is an offset from the DDS, at most the width of the radio's range
+// either way.
+qlonglong withinIfLimits(const TciTrxState& state, qlonglong hz)
+{
+    const qlonglong span = std::max<qlonglong>(0, qlonglong(state.vfoMax()) - qlonglong(state.vfoMin()));
+    return std::clamp(hz, -span, span);
+}
+
+} // namespace
 
 // ---- vfo -----------------------------------------------------------------------
 
@@ -38,7 +60,9 @@ bool TciCommandVfo::process(QStringList& list)
     return takeItems(list, QStringLiteral("vfo"), 2, 2, [this](const QStringList& args) {
         takeRequest(
             m_state, args, true, -1, readLongLong, [this](int trx, int channel) { currentStatus(trx, channel); },
-            [this](unsigned int trx, unsigned int channel, qlonglong value) { m_cells->put(trx, channel, value); });
+            [this](unsigned int trx, unsigned int channel, qlonglong value) {
+                m_cells->put(trx, channel, withinVfoLimits(m_state, value));
+            });
     });
 }
 
@@ -91,7 +115,9 @@ bool TciCommandDds::process(QStringList& list)
     return takeItems(list, QStringLiteral("dds"), 2, 2, [this](const QStringList& args) {
         takeRequest(
             m_state, args, false, -1, readLongLong, [this](int trx, int) { currentStatus(trx); },
-            [this](unsigned int trx, unsigned int, qlonglong value) { m_cells->put(trx, 0, value); });
+            [this](unsigned int trx, unsigned int, qlonglong value) {
+                m_cells->put(trx, 0, withinVfoLimits(m_state, value));
+            });
     });
 }
 
@@ -139,7 +165,9 @@ bool TciCommandIf::process(QStringList& list)
     return takeItems(list, QStringLiteral("if"), 2, 2, [this](const QStringList& args) {
         takeRequest(
             m_state, args, true, -1, readLongLong, [this](int trx, int channel) { currentStatus(trx, channel); },
-            [this](unsigned int trx, unsigned int channel, qlonglong value) { m_cells->put(trx, channel, value); });
+            [this](unsigned int trx, unsigned int channel, qlonglong value) {
+                m_cells->put(trx, channel, withinIfLimits(m_state, value));
+            });
     });
 }
 

@@ -111,7 +111,7 @@ bool TciCommandSpot::process(QStringList& list)
         const QStringList f = fields.split(QLatin1Char(','), Qt::SkipEmptyParts);
         unsigned int hz = 0;
         unsigned int argb = 0;
-        if (f.size() != 5 || !readUInt(f.at(2), &hz) || !readUInt(f.at(3), &argb))
+        if (f.size() != 5 || !readUInt(f.at(2), &hz) || !readUInt(f.at(3), &argb) || !Spot::isCallsign(f.at(0)))
             return;
         // The top byte (alpha) is not used: spots are opaque.
         m_batch->add(Spot(f.at(0).toUpper(), f.at(1), hz, QColor(QRgb(argb)), QString(f.at(4))));

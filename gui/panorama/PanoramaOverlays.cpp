@@ -1074,7 +1074,13 @@ void Panorama::renderTciSpots()
         m_gl->glVertex3f(x, 31, -1.98f);
         m_gl->glEnd();
 
-        const int w = text->getWidth(cs);
+        // A label never wider than the view: a longer one is cut.
+        QString label = cs;
+        int w = text->getWidth(label);
+        if (w > m_viewWidth) {
+            label = text->fontMetrics().elidedText(cs, Qt::ElideRight, std::max(0, m_viewWidth));
+            w = std::min(text->getWidth(label), std::max(0, m_viewWidth));
+        }
         QRectF r(double(x) - double(w / 2), double(h) + 25, double(w), double(h));
         float leader = x;
         bool placed = true;
@@ -1096,7 +1102,7 @@ void Panorama::renderTciSpots()
         if (!placed)
             continue;
         m_spotPlaced.push_back(r);
-        text->renderText(float(r.left()), float(r.top()), -3.0f, cs);
+        text->renderText(float(r.left()), float(r.top()), -3.0f, label);
         SpotRect rect;
         rect.x1 = std::int32_t(std::lround(r.left()));
         rect.y1 = std::int32_t(std::lround(r.top()));

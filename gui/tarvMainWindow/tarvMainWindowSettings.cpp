@@ -102,8 +102,11 @@ void tarvMainWindow::loadSettings(DeviceFunctionsAbstract* f, bool save)
     Kestrova::TciTrxState& tci = TciManager::instance().trxState();
     tci.setTrxCount(f->rxMaxChannel());
     const QList<DeviceFunctionsAbstract::GlobalBand> bands = f->listBands();
-    if (!bands.isEmpty())
+    if (!bands.isEmpty()) {
         tci.setVfoLimits(static_cast<long long>(bands.first().begin), static_cast<long long>(bands.first().end));
+        // Nor may the synchronisation service tune beyond the radio.
+        SyncControl::instance()->setFrequencyLimits(double(bands.first().begin), double(bands.first().end));
+    }
     tci.setReceiveOnly(f->txMaxChannel() == 0);
     // The rate the radio streams IQ at, not the panorama's shown width: the
     // TCI streams resample from it.

@@ -29,6 +29,9 @@ void ConnectStatusWidget::setConnectStatus(int status)
     case 1: m_status->setText(tr("authorization")); break;
     case 2: m_status->setText(tr("working")); break;
     case 3: m_status->setText(tr("disconnect")); break;
+    case 4: m_status->setText(tr("waiting for the login")); break;
+    case 5: m_status->setText(tr("refused")); break;
+    case 6: m_status->setText(tr("no login prompt, trying again")); break;
     default: break;
     }
 }

@@ -14,8 +14,9 @@ public:
     // `text` is not shown: the table item under the widget shows the address.
     ConnectStatusWidget(const QString& text, const QColor& color, QWidget* parent = nullptr);
 
-    // 0 connecting, 1 authorization, 2 working, 3 disconnect; other values
-    // leave the label as it is.
+    // 0 connecting, 1 authorization, 2 working, 3 disconnect, 4 waiting for
+    // the login, 5 refused, 6 no login prompt (ClusterConnect::Status);
+    // other values leave the label as it is.
     void setConnectStatus(int status);
     QString statusText() const;
 

@@ -234,6 +234,22 @@ private slots:
                              << QString() << 0ULL;
         QTest::newRow("beyond 64 bits") << "DX de W3LPL: 1e300 K1XYZ cq 1234Z" << int(L::SpotLike)
                                         << int(L::SpotLike) << QString() << 0ULL;
+        QTest::newRow("frequency 0") << "DX de W3LPL: 0 K1XYZ cq 1234Z" << int(L::Spot) << int(L::Spot) << "K1XYZ"
+                                     << 0ULL;
+        // Callsigns a server may send: one longer than any real callsign,
+        // or holding a control character or a byte that was no text, gives
+        // no spot.
+        QTest::newRow("callsign of 12") << "DX de W3LPL: 7010.0 dl1abc/qrpx cq 1234Z" << int(L::Spot) << int(L::Spot)
+                                        << "DL1ABC/QRPX" << 7010000ULL;
+        QTest::newRow("callsign of 100") << "DX de W3LPL: 7010.0 " + QString(100, QLatin1Char('k')) + " cq 1234Z"
+                                         << int(L::SpotLike) << int(L::SpotLike) << QString() << 0ULL;
+        QTest::newRow("callsign of 10000") << "DX de W3LPL: 7010.0 " + QString(10000, QLatin1Char('k')) + " cq 1234Z"
+                                           << int(L::SpotLike) << int(L::SpotLike) << QString() << 0ULL;
+        QTest::newRow("callsign with a control byte") << QStringLiteral("DX de W3LPL: 7010.0 k1\x01abc cq 1234Z")
+                                                      << int(L::SpotLike) << int(L::SpotLike) << QString() << 0ULL;
+        QTest::newRow("callsign with a byte that was no text")
+            << QStringLiteral("DX de W3LPL: 7010.0 k1") + QChar(QChar::ReplacementCharacter) + "abc cq 1234Z"
+            << int(L::SpotLike) << int(L::SpotLike) << QString() << 0ULL;
     }
     void readLine()
     {

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -332,7 +333,7 @@ private slots:
         QVERIFY(closed.at(2) - accepted.at(2) >= 60.0);
     }
 
-    // A server that refuses shows "disconnect" and is tried again: once it
+    // A server that refuses shows "refused" and is tried again: once it
     // listens, the client comes and logs in.
     void refusedIsRetried()
     {
@@ -343,10 +344,11 @@ private slots:
         QVERIFY(connection.open(QStringLiteral("127.0.0.1:%1:K1ABC:1").arg(port)));
         QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), Wait);
         QCOMPARE(reports.first().at(0).toString(), QStringLiteral("127.0.0.1:%1").arg(port));
-        QCOMPARE(reports.first().at(1).toInt(), int(ClusterConnect::Disconnected));
-        // Tried again and refused again: connecting, then disconnect.
+        QCOMPARE(reports.first().at(1).toInt(), int(ClusterConnect::Refused));
+        // Tried again and refused again: connecting, then refused.
         QTRY_VERIFY_WITH_TIMEOUT(reports.size() >= 3, Wait);
-        QCOMPARE(statuses(reports).mid(0, 3), (QList<int>{3, 0, 3}));
+        QCOMPARE(statuses(reports).mid(0, 3), (QList<int>{ClusterConnect::Refused, ClusterConnect::Connecting,
+                                                          ClusterConnect::Refused}));
         Peer peer;
         QVERIFY(peer.start("[[{\"send\": \"login: \"}]]", port));
         QTRY_COMPARE_WITH_TIMEOUT(peer.received(0), QByteArray("K1ABC\n"), Wait);
@@ -354,9 +356,44 @@ private slots:
         QCOMPARE(peer.sessions(), 1);
     }
 
+    // A server that accepts and never sends: its row shows that the client
+    // waits for the login, then, after ClusterConnect::PromptMs, that no
+    // prompt came; the connection is closed and made again, and a prompt on
+    // the new one is answered.
+    void silentServerIsToldAndRetried()
+    {
+        auto* page = qobject_cast<SpotSettings*>(SpotServer::instance()->options());
+        QVERIFY(page);
+        QVERIFY(ClusterServer::instance()->isRunning());
+        auto* table = page->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        auto* enable = page->findChild<QCheckBox*>(QStringLiteral("chbEnable"));
+        // "Enable" goes off again whatever the outcome.
+        const auto off = qScopeGuard([enable] { enable->setChecked(false); });
+        Peer peer;
+        QVERIFY(peer.start("[[{\"sleep\": 600}], [{\"send\": \"login: \"}]]"));
+        page->findChild<QLineEdit*>(QStringLiteral("leCallsing"))->setText(QStringLiteral("k1abc"));
+        page->findChild<QLineEdit*>(QStringLiteral("leAddress"))->setText(peer.key());
+        page->findChild<QPushButton*>(QStringLiteral("pbAdd"))->click();
+        enable->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.sessions(), 1, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, peer.key()), QStringLiteral("waiting for the login"), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, peer.key()), QStringLiteral("no login prompt, trying again"),
+                                  Wait + ClusterConnect::PromptMs);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.closed().size(), 1, Wait);
+        // The first session lasted the bound, not less (a coarse timer may
+        // be 5 % early).
+        QVERIFY2(peer.closed().at(0) - peer.accepted().at(0) >= ClusterConnect::PromptMs / 1000.0 * 0.9,
+                 qPrintable(QString::number(peer.closed().at(0) - peer.accepted().at(0))));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.received(1), QByteArray("K1ABC\n"), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, peer.key()), QStringLiteral("authorization"), Wait);
+        QCOMPARE(peer.received(0), QByteArray());
+        enable->setChecked(false);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, peer.key()), QStringLiteral("disconnect"), Wait);
+    }
+
     // Through the settings page and the cluster thread: a server added while
     // "Enable" is off shows "disconnect" and hears nothing in 5 s; "Enable"
-    // brings the client; a refused server's row shows "disconnect".
+    // brings the client; a refused server's row shows "refused".
     void enableOffLeavesTheServerAlone()
     {
         auto* page = qobject_cast<SpotSettings*>(SpotServer::instance()->options());
@@ -384,7 +421,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(peer.received(0), QByteArray("K1ABC\n"), Wait);
         QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, peer.key()), QStringLiteral("authorization"), Wait);
         // Refused at once and again after each pause; the row says so.
-        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, refusing), QStringLiteral("disconnect"), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, refusing), QStringLiteral("refused"), Wait);
         enable->setChecked(false);
         QTRY_COMPARE_WITH_TIMEOUT(rowStatus(table, peer.key()), QStringLiteral("disconnect"), Wait);
         QCOMPARE(peer.sessions(), 1);

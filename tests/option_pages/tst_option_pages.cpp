@@ -502,8 +502,11 @@ void tst_option_pages::spotServersRead()
     QCOMPARE(connects.count(), 2);
     page.onConnectStatus("cw.example.org:23", 2);
     QCOMPARE(statusOf(table, 1), QStringLiteral("working"));
-    page.onConnectStatus("cw.example.org:23", 4);
+    // A state the row does not know (past the last one) leaves it as it is.
+    page.onConnectStatus("cw.example.org:23", 7);
     QCOMPARE(statusOf(table, 1), QStringLiteral("working"));
+    page.onConnectStatus("cw.example.org:23", 5);
+    QCOMPARE(statusOf(table, 1), QStringLiteral("refused"));
 
     // Written back in the same keys.
     QSettings out(dir.path() + "/o.ini", QSettings::IniFormat);

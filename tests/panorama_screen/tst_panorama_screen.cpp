@@ -885,6 +885,7 @@ void TestPanoramaScreen::spots_data()
     QTest::newRow("pointer over a filter") << "filter";
     QTest::newRow("end of life is alpha 0.15") << "aged";
     QTest::newRow("pressed label") << "pressed";
+    QTest::newRow("label wider than the view") << "narrow";
 }
 
 void TestPanoramaScreen::spots()
@@ -903,6 +904,7 @@ void TestPanoramaScreen::spots()
     const double c = 14074000.0;
     const double halfSpan = double(p.span()) * 0.05;
     int height = viewH;
+    int width = viewW;
     if (scene == "stack") {
         addSpot(QStringLiteral("K1ABC"), c + 10000, QColor(255, 0, 0));
         addSpot(QStringLiteral("DL1XYZ"), c + 10050, QColor(0, 0, 255));
@@ -921,9 +923,12 @@ void TestPanoramaScreen::spots()
     } else if (scene == "aged" || scene == "pressed") {
         addSpot(QStringLiteral("OLD1"), c - 10000, QColor(255, 255, 255));
         addSpot(QStringLiteral("NEW1"), c + 10000, QColor(255, 255, 255));
+    } else if (scene == "narrow") {
+        width = 90;
+        addSpot(QStringLiteral("VP2E/DL1ABC/QRP/MM1"), c, QColor(255, 0, 0));
     }
     p.onSpotServer();
-    show(p, viewW, height);
+    show(p, width, height);
     QImage img = p.grabFramebuffer();
     const auto& rects = p.spotRects();
     auto names = [&]() {
@@ -1021,6 +1026,14 @@ void TestPanoramaScreen::spots()
         QVERIFY2(near(old, qRgb(expected, expected, expected), 8),
                  qPrintable(QString::number(old, 16) + " over " + QString::number(beside, 16)));
         QCOMPARE(int(p.spotRects().size()), 2);
+    } else if (scene == "narrow") {
+        keep(img, QStringLiteral("spots-narrow"));
+        // The longest callsign a spot takes, in a view narrower than its
+        // label: the label is cut to the view's width.
+        QCOMPARE(int(rects.size()), 1);
+        QVERIFY2(rects[0].x2 - rects[0].x1 + 1 <= width,
+                 qPrintable(QStringLiteral("%1 .. %2").arg(rects[0].x1).arg(rects[0].x2)));
+        QVERIFY(inkOf(rects[0], red) > 5);
     } else if (scene == "pressed") {
         // Press on NEW1's label off its column: only the pressed callsign is yellow.
         const auto r = rects[1];

@@ -292,6 +292,8 @@ private slots:
     void logShowsPlainTextAndKeepsTheLastLines();
     void floods_data();
     void floods();
+    void longLines_data();
+    void longLines();
 
 private:
     // A new settings file of the test's folder holding these keys.
@@ -1127,13 +1129,24 @@ namespace {
 
 // Connects the tab to the peer and waits until a text sent goes through
 // (texts sent before the connection stands are dropped).
-bool connectTo(SkimmerControlItem* item, SkimmerPeer& peer)
+// Connects the tab to the peer and, with logIn, logs in (the peer prompts
+// and answers the callsign: nothing else goes out before that) and sends
+// PINGs until one arrives; without it, waits for the connection only.
+bool connectTo(SkimmerControlItem* item, SkimmerPeer& peer, bool logIn = true)
 {
     in<QLineEdit>(item, "leAddress")->setText(QStringLiteral("127.0.0.1"));
     in<QSpinBox>(item, "sbPort")->setValue(peer.port());
     in<QLineEdit>(item, "leCallsign")->setText(QStringLiteral("DL1ABC"));
     in<QPushButton>(item, "pbConnect")->setChecked(true);
-    if (!item->telnet()->isOpen())
+    if (!item->telnet()->isOpen() || !QTest::qWaitFor([&] { return peer.connected(); }, 60000))
+        return false;
+    if (!logIn)
+        return true;
+    peer.write("Please enter your callsign: ");
+    if (!QTest::qWaitFor([&] { return peer.lines.contains(QStringLiteral("DL1ABC")); }, 60000))
+        return false;
+    peer.write("Hello DL1ABC\r\n");
+    if (!QTest::qWaitFor([&] { return peer.lines.contains(QStringLiteral("SKIMMER/START")); }, 60000))
         return false;
     return QTest::qWaitFor(
         [&] {
@@ -1143,9 +1156,12 @@ bool connectTo(SkimmerControlItem* item, SkimmerPeer& peer)
         60000);
 }
 
+// What the tab sent after the login, the PINGs left out.
 QStringList withoutPings(QStringList lines)
 {
     lines.removeAll(QStringLiteral("PING"));
+    lines.removeAll(QStringLiteral("DL1ABC"));
+    lines.removeAll(QStringLiteral("SKIMMER/START"));
     return lines;
 }
 
@@ -1208,7 +1224,7 @@ void tst_skimmer_control::retuneLineRetunesTheReceiver()
     skimmer.setSampleRateDev(312500.0);
     skimmer.setCentralFreq(0, 7000000.0);
     QSignalSpy retune(&skimmer, &SkimmerControl::vfoChanged);
-    QVERIFY(connectTo(item, peer));
+    QVERIFY(connectTo(item, peer, false));
     peer.write("Please enter your callsign: ");
     QTRY_VERIFY_WITH_TIMEOUT(peer.lines.contains(QStringLiteral("DL1ABC")), 60000);
     peer.write("Hello DL1ABC");
@@ -1400,7 +1416,19 @@ void tst_skimmer_control::floods()
     skimmer.setCentralFreq(0, 7000000.0);
     in<QCheckBox>(item, "chbQsySkimmer")->setChecked(retunes);
     QList<double> retuned;
-    connect(&skimmer, &SkimmerControl::vfoChanged, this, [&](quint32, quint32, double hz) { retuned << hz; });
+    // When the first and the last retune came: the coalescing is measured
+    // over the time the retunes really took, which a slow machine stretches
+    // past FloodMs while it still reads the flood.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firstRetuneMs = -1;
+    qint64 lastRetuneMs = -1;
+    connect(&skimmer, &SkimmerControl::vfoChanged, this, [&](quint32, quint32, double hz) {
+        retuned << hz;
+        lastRetuneMs = clock.elapsed();
+        if (firstRetuneMs < 0)
+            firstRetuneMs = lastRetuneMs;
+    });
     int most = 0;
     QTimer sample;
     sample.setInterval(20);
@@ -1429,15 +1457,93 @@ void tst_skimmer_control::floods()
     QTRY_VERIFY_WITH_TIMEOUT(good(), 60000);
     if (retunes) {
         QTRY_VERIFY_WITH_TIMEOUT(!retuned.isEmpty() && retuned.last() == 7030000.0, 60000);
-        qInfo("%d retunes", int(retuned.size()));
-        // Once per 20 ms at most, to the latest request.
-        QVERIFY2(retuned.size() <= FloodMs / 20 + 50, qPrintable(QString::number(retuned.size())));
+        const qint64 spanMs = lastRetuneMs - firstRetuneMs;
+        qInfo("%d retunes in %lld ms", int(retuned.size()), spanMs);
+        // Once per 20 ms at most, to the latest request: n retunes take at
+        // least (n - 1) * 20 ms (a little slack for the timer's grain).
+        QVERIFY2(retuned.size() <= spanMs / SkimmerControlItem::retuneMs + 10,
+                 qPrintable(QStringLiteral("%1 retunes in %2 ms").arg(retuned.size()).arg(spanMs)));
     }
     QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QLatin1String("K2GOOD")), 60000);
     QVERIFY(log->document()->blockCount() <= SkimmerControlItem::logLines);
     QVERIFY2(watch.nowGrowthMb() < 150.0, qPrintable(QString::number(watch.nowGrowthMb())));
     in<QPushButton>(item, "pbConnect")->setChecked(false);
     store->clear();
+}
+
+// A skimmer that sends one line of 10 or 100 MB with no line end after the
+// login, the tab shown or not: the window's loop keeps its frames (no stop
+// of 2 s) all along, the log shows the line cut at its bound with the count
+// of what it lost, the log stays within its characters, and the server's
+// next line is read and logged.
+void tst_skimmer_control::longLines_data()
+{
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("10 MB, the tab shown") << 10 << true;
+    QTest::newRow("10 MB, the tab not shown") << 10 << false;
+    QTest::newRow("100 MB, the tab shown") << 100 << true;
+    QTest::newRow("100 MB, the tab not shown") << 100 << false;
+}
+
+void tst_skimmer_control::longLines()
+{
+    QFETCH(int, megabytes);
+    QFETCH(bool, shown);
+    SpotServer::instance()->clear();
+    const quint64 bytes = quint64(megabytes) << 20;
+    FloodPeer::Script script;
+    script.greeting = "Please enter your callsign: ";
+    script.linesBeforeFlood = 1;
+    script.afterGreeting = "\r\nHello DL1ABC, this is the skimmer\r\nskimmer started\r\n";
+    const QByteArray megabyte(1 << 20, 'x');
+    script.chunk = [megabyte](quint64) { return megabyte; };
+    // Bounded by the bytes; the time is only a backstop.
+    script.floodMs = 600000;
+    script.floodMostBytes = bytes;
+    script.after = "\r\nDX de SK-#: 7012.3 K2GOOD CW 24 dB 22 WPM CQ 1200Z\r\n";
+    FloodPeer peer(script);
+    QVERIFY(peer.port() != 0);
+
+    MemoryCredentials credentials;
+    SkimmerControl skimmer;
+    skimmer.setCredentials(&credentials);
+    SkimmerControlItem* item = skimmer.item(0);
+    if (shown) {
+        QWidget* window = item->window();
+        window->resize(800, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(item->isVisible());
+    }
+    auto* log = in<QTextBrowser>(item, "tbTelnetLog");
+    LoopWatch watch;
+    in<QLineEdit>(item, "leAddress")->setText(QStringLiteral("127.0.0.1"));
+    in<QSpinBox>(item, "sbPort")->setValue(peer.port());
+    in<QLineEdit>(item, "leCallsign")->setText(QStringLiteral("DL1ABC"));
+    in<QPushButton>(item, "pbConnect")->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.floodOver(), 300000);
+    QCOMPARE(peer.floodBytes(), bytes);
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(QLatin1String("K2GOOD")), 300000);
+    // The next frame or two, then the figures.
+    QTest::qWait(300);
+    qInfo("%d MB line: the loop's longest stop %lld ms, memory grew %.1f MB, %d characters in the log",
+          megabytes, watch.longestStopMs(), watch.growthMb(), log->document()->characterCount());
+    QVERIFY2(watch.longestStopMs() < 2000, qPrintable(QString::number(watch.longestStopMs())));
+    QVERIFY2(watch.growthMb() < 150.0, qPrintable(QString::number(watch.growthMb())));
+    // The line as the log keeps it: its bound of characters, then the count
+    // of the others.
+    const QString cut = QString(TelnetClient::LogLineChars, QLatin1Char('x'))
+                        + QStringLiteral(" ... %1 more characters").arg(bytes - TelnetClient::LogLineChars);
+    bool found = false;
+    for (QTextBlock b = log->document()->firstBlock(); b.isValid(); b = b.next()) {
+        QVERIFY2(b.text().size() <= TelnetClient::LogLineChars + 64, qPrintable(QString::number(b.text().size())));
+        found = found || b.text() == cut;
+    }
+    QVERIFY2(found, qPrintable(log->toPlainText().right(300)));
+    QVERIFY(log->document()->characterCount() <= SkimmerControlItem::logLines * (TelnetClient::LogLineChars + 64));
+    in<QPushButton>(item, "pbConnect")->setChecked(false);
+    SpotServer::instance()->clear();
 }
 
 int main(int argc, char** argv)

@@ -40,6 +40,20 @@ struct Recorder : QObject
     }
 };
 
+// The peer, just connected, prompts and takes the callsign, answers it, and
+// gets the start command.
+bool logIn(SkimmerPeer& peer)
+{
+    if (!QTest::qWaitFor([&] { return peer.connected(); }, 60000))
+        return false;
+    peer.write(prompt);
+    if (!QTest::qWaitFor([&] { return peer.lines.size() >= 1; }, 60000))
+        return false;
+    peer.write("Hello DL1ABC\r\n");
+    return QTest::qWaitFor([&] { return peer.lines.size() >= 2; }, 60000)
+           && peer.lines.mid(0, 2) == QStringList({"DL1ABC", "SKIMMER/START"});
+}
+
 } // namespace
 
 class tst_skimmer_telnet : public QObject
@@ -51,6 +65,9 @@ private slots:
     void parse();
     void login_data();
     void login();
+    void promptAsItComes_data();
+    void promptAsItComes();
+    void silentServerIsToldAndRetried();
     void spotsRetunesAndTheLog();
     void whatIsLogged_data();
     void whatIsLogged();
@@ -103,6 +120,24 @@ void tst_skimmer_telnet::parse_data()
     QTest::newRow("retune, overflows in Hz") << "a b c d e f g h 407025.=1e300" << L::Text << "" << qulonglong(0)
                                              << 0.0;
     QTest::newRow("plain text") << "Hello DL1ABC, this is CW Skimmer" << L::Text << "" << qulonglong(0) << 0.0;
+    // Callsigns and frequencies a server may send: one longer than any real
+    // callsign, or holding a control character or a byte that was no text,
+    // is no spot.
+    QTest::newRow("callsign of 12") << "DX de SK-#: 7012.3 DL1ABC/QRPX CW" << L::Spot << "DL1ABC/QRPX"
+                                    << qulonglong(7012300) << 0.0;
+    QTest::newRow("callsign of 100") << "DX de SK-#: 7012.3 " + QString(100, QLatin1Char('K')) + " CW" << L::Text
+                                     << "" << qulonglong(0) << 0.0;
+    QTest::newRow("callsign of 10000") << "DX de SK-#: 7012.3 " + QString(10000, QLatin1Char('K')) + " CW"
+                                       << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("callsign with a control byte") << QStringLiteral("DX de SK-#: 7012.3 K1\x01AB CW") << L::Text
+                                                  << "" << qulonglong(0) << 0.0;
+    QTest::newRow("callsign with a byte that was no text")
+        << QStringLiteral("DX de SK-#: 7012.3 K1") + QChar(QChar::ReplacementCharacter) + "AB CW" << L::Text << ""
+        << qulonglong(0) << 0.0;
+    QTest::newRow("frequency 0") << "DX de SK-#: 0 K1ABC CW" << L::Spot << "K1ABC" << qulonglong(0) << 0.0;
+    QTest::newRow("frequency -1") << "DX de SK-#: -1 K1ABC CW" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("frequency nan") << "DX de SK-#: nan K1ABC CW" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("frequency 1e300") << "DX de SK-#: 1e300 K1ABC CW" << L::Text << "" << qulonglong(0) << 0.0;
 }
 
 void tst_skimmer_telnet::parse()
@@ -164,6 +199,113 @@ void tst_skimmer_telnet::login()
     QCOMPARE(seen.authorized, authorized ? 1 : 0);
     if (!sent.isEmpty())
         QVERIFY(seen.log.isEmpty());
+}
+
+// The prompt as a server may send it: whole, in two pieces 0.4 s apart,
+// one byte a second, or 4 s after the connection while the tab asks to
+// retune. The callsign goes out within a second of the prompt's last byte,
+// and nothing before it; what the tab sent meanwhile follows the login,
+// the latest of it once.
+void tst_skimmer_telnet::promptAsItComes_data()
+{
+    QTest::addColumn<int>("pieceBytes");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<int>("lateMs");
+    const int all = int(prompt.size());
+    QTest::newRow("whole") << all << 0 << 0;
+    QTest::newRow("two pieces 0.4 s apart") << (all + 1) / 2 << 400 << 0;
+    QTest::newRow("one byte a second") << 1 << 1000 << 0;
+    QTest::newRow("4 s late, a retune meanwhile") << all << 0 << 4000;
+}
+
+void tst_skimmer_telnet::promptAsItComes()
+{
+    QFETCH(int, pieceBytes);
+    QFETCH(int, gapMs);
+    QFETCH(int, lateMs);
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    TelnetClient client;
+    QVERIFY(client.open(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("DL1ABC"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    QElapsedTimer late;
+    late.start();
+    int retunes = 0;
+    while (late.elapsed() < lateMs) {
+        client.send(QStringLiteral("SKIMMER/LO_FREQ %1").arg(1900000 + retunes++));
+        QTest::qWait(200);
+    }
+    QElapsedTimer sinceLast;
+    qint64 longestGapMs = 0;
+    for (int at = 0; at < prompt.size(); at += pieceBytes) {
+        if (at > 0)
+            QTest::qWait(gapMs);
+        // Nothing before the prompt's last word (its colon; the blank after
+        // it may come later).
+        if (at < prompt.trimmed().size())
+            QVERIFY2(peer.lines.isEmpty(), qPrintable(QStringLiteral("%1 before byte %2 (the longest gap %3 ms)")
+                                                          .arg(peer.lines.join(QLatin1Char('|')))
+                                                          .arg(at)
+                                                          .arg(longestGapMs)));
+        if (at > 0)
+            longestGapMs = std::max(longestGapMs, sinceLast.elapsed());
+        peer.write(prompt.mid(at, pieceBytes));
+        sinceLast.start();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.lines.isEmpty(), 60000);
+    const qint64 answeredMs = sinceLast.elapsed();
+    QCOMPARE(peer.lines, QStringList{"DL1ABC"});
+    QVERIFY2(answeredMs <= 1000, qPrintable(QStringLiteral("%1 ms after the prompt's last byte").arg(answeredMs)));
+    peer.write("Hello DL1ABC\r\n");
+    QStringList expected{"DL1ABC", "SKIMMER/START"};
+    if (retunes > 0)
+        expected << QStringLiteral("SKIMMER/LO_FREQ %1").arg(1900000 + retunes - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines, expected, 60000);
+    // The held retune went once.
+    QTest::qWait(300);
+    QCOMPARE(peer.lines, expected);
+    client.close();
+}
+
+// A server that accepts and never sends: the log tells that the client
+// waits for the login prompt, then that none came within PromptMs; the
+// client closes and connects again. A refused server is told as such.
+void tst_skimmer_telnet::silentServerIsToldAndRetried()
+{
+    SkimmerPeer peer;
+    QVERIFY(peer.listen());
+    // The client's thread tells the states; taken here, in a context that
+    // goes (with what is still on its way) after the client.
+    qRegisterMetaType<TelnetClient::State>();
+    QList<TelnetClient::State> states;
+    QObject taker;
+    TelnetClient client;
+    connect(&client, &TelnetClient::stateChanged, &taker, [&](TelnetClient::State s) { states << s; },
+            Qt::QueuedConnection);
+    QStringList log;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(client.open(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("DL1ABC"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    const auto hasLine = [&](const QString& words) {
+        log << client.takeLog();
+        return std::any_of(log.cbegin(), log.cend(), [&](const QString& l) { return l.contains(words); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hasLine(QStringLiteral("connected, waiting for the login prompt")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasLine(QStringLiteral("no login prompt within 20 s; connecting again")),
+                             60000 + TelnetClient::PromptMs);
+    // Not before the bound (a coarse timer may be 5 % early).
+    QVERIFY2(clock.elapsed() >= TelnetClient::PromptMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.connections, 2, 60000);
+    QVERIFY(peer.lines.isEmpty());
+    // Gone: the next attempts are refused, and the log says so.
+    peer.hangUp();
+    peer.stopListening();
+    QTRY_VERIFY_WITH_TIMEOUT(hasLine(QStringLiteral("could not connect")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && states.last() == TelnetClient::State::Refused, 60000);
+    QVERIFY(states.contains(TelnetClient::State::WaitingForLogin));
+    QVERIFY(states.contains(TelnetClient::State::NoPrompt));
+    client.close();
 }
 
 void tst_skimmer_telnet::spotsRetunesAndTheLog()
@@ -233,18 +375,20 @@ void tst_skimmer_telnet::closeLogsOff()
     QVERIFY(peer.listen());
     TelnetClient client;
     QVERIFY(client.open(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("DL1ABC"), QString()));
-    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    QVERIFY(logIn(peer));
     client.send(QStringLiteral("SKIMMER/LO_FREQ 7010000"));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 3, 60000);
     client.close();
     QVERIFY(!client.isOpen());
     QVERIFY(client.isFinished());
     QTRY_COMPARE_WITH_TIMEOUT(peer.lines,
-                              (QStringList{"SKIMMER/LO_FREQ 7010000", "SKIMMER/STOP", "SKIMMER/SETT", "BYE"}), 60000);
+                              (QStringList{"DL1ABC", "SKIMMER/START", "SKIMMER/LO_FREQ 7010000", "SKIMMER/STOP",
+                                           "SKIMMER/SETT", "BYE"}),
+                              60000);
     // Closed, nothing goes out any more.
     client.send(QStringLiteral("SKIMMER/LO_FREQ 1"));
     QTRY_VERIFY_WITH_TIMEOUT(!peer.connected(), 60000);
-    QCOMPARE(peer.lines.size(), 4);
+    QCOMPARE(peer.lines.size(), 6);
 }
 
 void tst_skimmer_telnet::closeWhenNotOpenDoesNothing()
@@ -320,17 +464,29 @@ void tst_skimmer_telnet::lineCutter_data()
     QTest::addColumn<QStringList>("pieces");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("rest");
-    QTest::newRow("one line") << QStringList{"abc\r\n"} << QStringList{"abc"} << "";
-    QTest::newRow("two in one piece") << QStringList{"a\r\nb\n"} << QStringList{"a", "b"} << "";
+    // Characters dropped from each line, and from the rest.
+    QTest::addColumn<QList<qint64>>("more");
+    QTest::addColumn<qint64>("restMore");
+    const int max = TelnetClient::LineCutter::MaxLine;
+    const QString full(max, QLatin1Char('x'));
+    QTest::newRow("one line") << QStringList{"abc\r\n"} << QStringList{"abc"} << "" << QList<qint64>{0} << qint64(0);
+    QTest::newRow("two in one piece") << QStringList{"a\r\nb\n"} << QStringList{"a", "b"} << ""
+                                      << QList<qint64>{0, 0} << qint64(0);
     QTest::newRow("split line") << QStringList{"DX de SK: 70", "12.3 w1aw CW\r", "\n"}
-                                << QStringList{"DX de SK: 7012.3 w1aw CW"} << "";
+                                << QStringList{"DX de SK: 7012.3 w1aw CW"} << "" << QList<qint64>{0} << qint64(0);
     QTest::newRow("prompt stays") << QStringList{"Hello\r\nPlease enter your callsign: "} << QStringList{"Hello"}
-                                  << "Please enter your callsign: ";
-    QTest::newRow("empty lines dropped") << QStringList{"\r\n\n\r\nx\n"} << QStringList{"x"} << "";
-    QTest::newRow("bare return kept in a line") << QStringList{"a\rb\n"} << QStringList{"a\rb"} << "";
-    QTest::newRow("long rest cut")
-        << QStringList{QString(TelnetClient::LineCutter::MaxLine + 5, QLatin1Char('x'))}
-        << QStringList{QString(TelnetClient::LineCutter::MaxLine, QLatin1Char('x'))} << "xxxxx";
+                                  << "Please enter your callsign: " << QList<qint64>{0} << qint64(0);
+    QTest::newRow("empty lines dropped") << QStringList{"\r\n\n\r\nx\n"} << QStringList{"x"} << ""
+                                         << QList<qint64>{0} << qint64(0);
+    QTest::newRow("bare return kept in a line") << QStringList{"a\rb\n"} << QStringList{"a\rb"} << ""
+                                                << QList<qint64>{0} << qint64(0);
+    // A run with no line end is one line: its first MaxLine characters are
+    // kept, the others counted, however many pieces bring them.
+    QTest::newRow("long rest kept to its bound") << QStringList{QString(max + 5, QLatin1Char('x'))} << QStringList{}
+                                                 << full << QList<qint64>{} << qint64(5);
+    QTest::newRow("long line in pieces, then its end")
+        << QStringList{QString(max - 1, QLatin1Char('x')), "xy", QString(1000, QLatin1Char('z')), "\r\nnext"}
+        << QStringList{full} << "next" << QList<qint64>{1001} << qint64(0);
 }
 
 void tst_skimmer_telnet::lineCutter()
@@ -338,13 +494,20 @@ void tst_skimmer_telnet::lineCutter()
     QFETCH(QStringList, pieces);
     QFETCH(QStringList, lines);
     QFETCH(QString, rest);
+    QFETCH(QList<qint64>, more);
+    QFETCH(qint64, restMore);
     TelnetClient::LineCutter cutter;
     QStringList got;
+    QList<qint64> gotMore;
     for (const QString& piece : pieces)
-        got << cutter.feed(piece);
+        got << cutter.feed(piece, &gotMore);
     QCOMPARE(got, lines);
+    QCOMPARE(gotMore, more);
     QCOMPARE(cutter.rest(), rest);
-    QCOMPARE(cutter.takeRest(), rest);
+    QCOMPARE(cutter.restMore(), restMore);
+    qint64 takenMore = -1;
+    QCOMPARE(cutter.takeRest(&takenMore), rest);
+    QCOMPARE(takenMore, restMore);
     QVERIFY(cutter.rest().isEmpty());
 }
 
@@ -412,9 +575,9 @@ void tst_skimmer_telnet::closeEndsWithinASecond()
     QVERIFY(peer.listen());
     TelnetClient client;
     QVERIFY(client.open(QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("DL1ABC"), QString()));
-    QTRY_VERIFY_WITH_TIMEOUT(peer.connected(), 60000);
+    QVERIFY(logIn(peer));
     client.send(QStringLiteral("SKIMMER/LO_FREQ 7010000"));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.size(), 3, 60000);
     // No event of this thread is handled while close() waits.
     bool handled = false;
     QTimer::singleShot(0, this, [&handled] { handled = true; });
@@ -425,7 +588,7 @@ void tst_skimmer_telnet::closeEndsWithinASecond()
     QVERIFY2(took < TelnetClient::CloseMs, qPrintable(QString::number(took)));
     QVERIFY(client.isFinished());
     QVERIFY(!handled);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.lines,
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines.mid(2),
                               (QStringList{"SKIMMER/LO_FREQ 7010000", "SKIMMER/STOP", "SKIMMER/SETT", "BYE"}), 60000);
     QVERIFY(handled);
 }

@@ -36,6 +36,7 @@ public:
         QByteArray afterGreeting;   // sent after those lines
         std::function<QByteArray(quint64)> chunk; // the n-th piece of the flood
         int floodMs = 3000;
+        quint64 floodMostBytes = 0; // the flood also ends after this many bytes (0: no such bound)
         bool reads = true;          // reads (and drops) what the link sends
         QByteArray after;           // sent once the flood is over
     };
@@ -172,7 +173,8 @@ private:
             flood.start();
             QByteArray piece;
             qint64 at = 0;
-            while (flood.elapsed() < m_script.floodMs && !m_stop) {
+            while (flood.elapsed() < m_script.floodMs && !m_stop
+                   && (m_script.floodMostBytes == 0 || m_floodBytes.load() < m_script.floodMostBytes)) {
                 if (at >= piece.size()) {
                     piece = m_script.chunk(m_pieces++);
                     at = 0;
@@ -181,8 +183,10 @@ private:
                     break;
                 if (!waitFor(fd, POLLOUT, 20))
                     continue;
-                const ssize_t n = ::send(fd, piece.constData() + at, size_t(piece.size() - at),
-                                         MSG_NOSIGNAL | MSG_DONTWAIT);
+                qint64 room = piece.size() - at;
+                if (m_script.floodMostBytes > 0)
+                    room = std::min<qint64>(room, qint64(m_script.floodMostBytes - m_floodBytes.load()));
+                const ssize_t n = ::send(fd, piece.constData() + at, size_t(room), MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (n < 0 && errno != EAGAIN)
                     break;
                 at += std::max<ssize_t>(n, 0);

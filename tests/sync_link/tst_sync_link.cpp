@@ -204,6 +204,8 @@ private slots:
     void receiveBoxOffOrUnknownReceiver();
     void receiveResendAllBoxedOnly();
     void receiveVfoThatIsNoFrequency();
+    void receiveVfoBeyondTheRadio_data();
+    void receiveVfoBeyondTheRadio();
     void switchSyncFilterSendsEdges();
     void switchBoxOnSendsARequest();
 
@@ -623,6 +625,53 @@ void TstSyncLink::receiveVfoThatIsNoFrequency()
     const double a = stored.vfoA;
     QCOMPARE(a, 24900000.0);
     QCOMPARE(int(stored.modulation), 3);
+}
+
+// A state whose VFOs the radio cannot tune (its range 0..160 MHz, as the
+// main window sets it from the radio's bands): neither is applied nor
+// stored, and the mode still is; one within the range is taken.
+void TstSyncLink::receiveVfoBeyondTheRadio_data()
+{
+    QTest::addColumn<QString>("vfo");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("1e20") << "1e20" << false;
+    QTest::newRow("NaN") << "NaN" << false;
+    QTest::newRow("-1") << "-1.0" << false;
+    QTest::newRow("5e8") << "5e8" << false;
+    QTest::newRow("5e9") << "5e9" << false;
+    QTest::newRow("within the range") << "14074000.0" << true;
+}
+
+void TstSyncLink::receiveVfoBeyondTheRadio()
+{
+    QFETCH(QString, vfo);
+    QFETCH(bool, taken);
+    m_sync->setFrequencyLimits(0.0, 160e6);
+    QVERIFY(openLink(1));
+    m_sync->setVFOA(0, 7000000.0);
+    m_sync->setVFOB(0, 7001000.0);
+    QSignalSpy vfoA(m_sync, &SyncControl::changedVFOA);
+    QSignalSpy vfoB(m_sync, &SyncControl::changedVFOB);
+    QSignalSpy mode(m_sync, &SyncControl::changedModulation);
+    m_peer.command(QStringLiteral(R"({"do": "send", "records": [{"vfoA": %1, "vfoB": %1, "modulation": 3}]})")
+                       .arg(vfo)
+                       .toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(mode.count(), 1, WaitMs);
+    const eSyncDatagram stored = m_sync->record(0);
+    const double a = stored.vfoA;
+    const double b = stored.vfoB;
+    m_sync->setFrequencyLimits(0.0, SyncControl::MaxFrequencyHz);
+    QCOMPARE(vfoA.count(), taken ? 1 : 0);
+    QCOMPARE(vfoB.count(), taken ? 1 : 0);
+    if (taken) {
+        QCOMPARE(vfoA.at(0).at(1).toDouble(), vfo.toDouble());
+        QCOMPARE(a, vfo.toDouble());
+    } else {
+        QCOMPARE(a, 7000000.0);
+        QCOMPARE(b, 7001000.0);
+    }
+    for (const double hz : {a, b})
+        QVERIFY2(hz >= 0.0 && hz <= 160e6, qPrintable(QString::number(hz)));
 }
 
 // "Sync filter" switched on: the next pass sends every boxed receiver's

@@ -4,6 +4,7 @@
 // clients.
 
 #include "CwStateMachine.h"
+#include "Spot.h"
 #include "SpotServer.h"
 #include "TciManager.h"
 #include "TciPeer.h"
@@ -32,6 +33,10 @@ private slots:
     void cw();
     void speedOnThePage();
     void spots();
+    void spotsAClientMaySend_data();
+    void spotsAClientMaySend();
+    void frequenciesNearTheLimits_data();
+    void frequenciesNearTheLimits();
     void focusAndPanels();
 
 private:
@@ -254,6 +259,109 @@ void TstTciCommandsWire::spots()
     m_peer->send("b", "spot_delete:k1abc");
     QVERIFY(sync("b"));
     QCOMPARE(SpotServer::instance()->count(), 0);
+}
+
+// Spots a client may send: a callsign longer than any real one, or holding
+// a control character or a byte that was no text, gives no spot, nor does a
+// frequency that is no whole number of Hz; a sentinel spot after each shows
+// that what came before it was read.
+void TstTciCommandsWire::spotsAClientMaySend_data()
+{
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<QString>("hz");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("callsign of 12") << "dl1abc/qrpx1" << "7010000" << true;
+    QTest::newRow("callsign of 100") << QString(100, QLatin1Char('k')) << "7010000" << false;
+    QTest::newRow("callsign of 10000") << QString(10000, QLatin1Char('k')) << "7010000" << false;
+    QTest::newRow("callsign with a control byte") << QStringLiteral("k1\x01abc") << "7010000" << false;
+    QTest::newRow("callsign with a byte that was no text")
+        << QStringLiteral("k1") + QChar(QChar::ReplacementCharacter) + "abc" << "7010000" << false;
+    QTest::newRow("frequency 0") << "k1abc" << "0" << true;
+    QTest::newRow("frequency -1") << "k1abc" << "-1" << false;
+    QTest::newRow("frequency nan") << "k1abc" << "nan" << false;
+    QTest::newRow("frequency 1e300") << "k1abc" << "1e300" << false;
+}
+
+void TstTciCommandsWire::spotsAClientMaySend()
+{
+    QFETCH(QString, callsign);
+    QFETCH(QString, hz);
+    QFETCH(bool, stored);
+    QVERIFY(connect("a"));
+    m_peer->send("a", QStringLiteral("spot:%1,cw,%2,255,cq;spot:sentinel,cw,7000000,255,cq").arg(callsign, hz));
+    QVERIFY(sync("a"));
+    const auto calls = [] {
+        QStringList out;
+        for (const Spot& s : SpotServer::instance()->spots())
+            out << s.callsign().trimmed();
+        return out;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(calls().contains(QStringLiteral("SENTINEL")), 20000);
+    QCOMPARE(calls(), stored ? QStringList({callsign.toUpper(), QStringLiteral("SENTINEL")})
+                             : QStringList{QStringLiteral("SENTINEL")});
+    for (const Spot& s : SpotServer::instance()->spots())
+        QVERIFY2(s.callsign().trimmed().size() <= Spot::MaxCallsignChars, qPrintable(s.callsign().left(40)));
+}
+
+// vfo, dds and if at the ends of the 64-bit range, the radio tuning
+// 0..160 MHz: the state and every notification stay within what the radio
+// tunes (an IF within the range's width either way), the value limited to
+// the nearest end.
+void TstTciCommandsWire::frequenciesNearTheLimits_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<qlonglong>("expected");
+    const QString most = QStringLiteral("9223372036854775807");
+    const QString least = QStringLiteral("-9223372036854775808");
+    const QString nearMost = QStringLiteral("9223372036854775296");
+    QTest::newRow("vfo 2^63-1") << "vfo" << most << qlonglong(160000000);
+    QTest::newRow("vfo -2^63") << "vfo" << least << qlonglong(0);
+    QTest::newRow("vfo 2^63-512") << "vfo" << nearMost << qlonglong(160000000);
+    QTest::newRow("dds 2^63-1") << "dds" << most << qlonglong(160000000);
+    QTest::newRow("dds -2^63") << "dds" << least << qlonglong(0);
+    QTest::newRow("dds 2^63-512") << "dds" << nearMost << qlonglong(160000000);
+    QTest::newRow("if 2^63-1") << "if" << most << qlonglong(160000000);
+    QTest::newRow("if -2^63") << "if" << least << qlonglong(-160000000);
+    QTest::newRow("if 2^63-512") << "if" << nearMost << qlonglong(160000000);
+}
+
+void TstTciCommandsWire::frequenciesNearTheLimits()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, value);
+    QFETCH(qlonglong, expected);
+    TciTrxState& s = state();
+    s.setVfoLimits(0, 160000000);
+    s.setDdsFreq(0, 7000000.0);
+    s.setIfFreq(0, 0, 1000.0);
+    s.setVfo(0, 0, 7001000);
+    QVERIFY(connect("a"));
+    QVERIFY(connect("b"));
+    const bool perChannel = word != QLatin1String("dds");
+    const QString target = perChannel ? QStringLiteral("0,0") : QStringLiteral("0");
+    m_peer->send("a", QStringLiteral("%1:%2,%3").arg(word, target, value));
+    const QString answer = QStringLiteral("%1:%2,%3;").arg(word, target).arg(expected);
+    QVERIFY(m_peer->waitFor("a", answer) >= 0);
+    QVERIFY(m_peer->waitFor("b", answer) >= 0);
+    QVERIFY(sync("a"));
+    QVERIFY(sync("b"));
+    const double now = word == QLatin1String("vfo")   ? double(s.vfo(0, 0))
+                       : word == QLatin1String("dds") ? s.ddsFreq(0)
+                                                      : s.ifFreq(0, 0);
+    QCOMPARE(qlonglong(now), expected);
+    // Every frequency any client heard, the status dump's included.
+    for (const QString name : {"a", "b"}) {
+        for (const QString& prefix : {"vfo:", "dds:", "if:"}) {
+            for (const QString& line : linesOf(name, prefix)) {
+                bool ok = false;
+                const qlonglong hz = line.section(QLatin1Char(','), -1).chopped(1).toLongLong(&ok);
+                const qlonglong low = prefix == QLatin1String("if:") ? -160000000 : 0;
+                QVERIFY2(ok && hz >= low && hz <= 160000000, qPrintable(name + QStringLiteral(": ") + line));
+            }
+        }
+    }
+    s.setVfoLimits(0, 30000000);
 }
 
 void TstTciCommandsWire::focusAndPanels()

@@ -6,10 +6,12 @@
 // login a prompt word makes a prompt of any line, after it no line is a
 // prompt; a spot line ("dx" and "de") that is no prompt is read for a spot; a
 // spot has a non-empty upper-case
-// callsign without blanks, comes from a line with a colon, and its frequency
+// callsign without blanks that a station may have (Spot::isCallsign), comes
+// from a line with a colon, and its frequency
 // is what the kHz word after the first colon (after "DX de" where the line
 // holds it) gives.
 #include "ClusterConnect.h"
+#include "Spot.h"
 #include "TelnetDecoder.h"
 
 #include <QString>
@@ -48,7 +50,7 @@ void check(const QString& line, bool loggedIn)
         return;
     }
     if (read.callsign.isEmpty() || read.callsign != read.callsign.toUpper() ||
-        read.callsign.contains(QLatin1Char(' ')))
+        read.callsign.contains(QLatin1Char(' ')) || !Spot::isCallsign(read.callsign))
         std::abort();
     const int from = std::max(0, int(line.indexOf(QLatin1String("dx de"), 0, Qt::CaseInsensitive)));
     const int colon = line.indexOf(QLatin1Char(':'), from);

@@ -35,24 +35,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++retunes;
         });
     TelnetClient::LineCutter cutter;
-    const auto read = [&client](const QString& text) {
+    const auto read = [&client](const QString& text, qint64 more) {
         const TelnetClient::Line line = TelnetClient::parse(text);
-        if (line.kind == TelnetClient::Line::Spot && line.callsign.isEmpty())
+        if (line.kind == TelnetClient::Line::Spot && !Spot::isCallsign(line.callsign))
+            std::abort();
+        // The log's form of the line keeps to its bound.
+        if (TelnetClient::logForm(text, more).size() > TelnetClient::LogLineChars + 48)
             std::abort();
         client.onMessage(text);
     };
+    qint64 received = 0;
+    qint64 accounted = 0;
     for (const QByteArray& chunk : bytes.split('\x01')) {
-        for (const QString& text : cutter.feed(QString::fromLocal8Bit(chunk))) {
-            if (text.isEmpty() || text.contains(QLatin1Char('\n')) || text.size() > TelnetClient::LineCutter::MaxLine)
+        const QString piece = QString::fromLocal8Bit(chunk);
+        received += piece.size();
+        QList<qint64> more;
+        const QStringList lines = cutter.feed(piece, &more);
+        if (more.size() != lines.size())
+            std::abort();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& text = lines.at(i);
+            if (text.isEmpty() || text.contains(QLatin1Char('\n')) || text.size() > TelnetClient::LineCutter::MaxLine
+                || more.at(i) < 0 || (more.at(i) > 0 && text.size() != TelnetClient::LineCutter::MaxLine))
                 std::abort();
-            read(text);
+            accounted += text.size() + more.at(i);
+            read(text, more.at(i));
         }
         if (cutter.rest().contains(QLatin1Char('\n')) || cutter.rest().size() > TelnetClient::LineCutter::MaxLine)
             std::abort();
     }
-    const QString rest = cutter.takeRest();
+    qint64 restMore = -1;
+    const QString rest = cutter.takeRest(&restMore);
+    accounted += rest.size() + restMore;
+    // Every character is a line's, counted or dropped as a line end (at most
+    // two a line) or an empty line.
+    if (restMore < 0 || accounted > received)
+        std::abort();
     if (!rest.isEmpty())
-        read(rest);
+        read(rest, restMore);
     for (const Spot& spot : SpotServer::instance()->spots())
         if (spot.mode() != QLatin1String("LSB") || spot.text() != QLatin1String("Telnet"))
             std::abort();

@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     SyncControl* sync = SyncControl::instance();
     const uint8_t options = data[0];
+    // The radio's range, as the main window sets it from the radio's bands.
+    sync->setFrequencyLimits(0.0, 160e6);
     sync->setReceivers(options & 0x03);
     sync->setSyncRit(options & 0x04);
     sync->setSyncFilter(options & 0x08);
@@ -39,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     int announced = 0;
     const auto count = [&announced](quint32, double hz) {
-        if (!std::isfinite(hz) || hz < 0.0 || hz > SyncControl::MaxFrequencyHz)
+        if (!std::isfinite(hz) || hz < 0.0 || hz > 160e6)
             std::abort(); // what a window would try to tune to
         ++announced;
     };

@@ -2,8 +2,9 @@
 // the text goes to the real TciParser::processString with the real command
 // table on a state of two transceivers and two channels (spots go to the
 // program-wide store, which keeps at most its maximum). Every answer must
-// be one report ("word...;", one ';'), and the commands may hold cells only
-// for keys below the counts.
+// be one report ("word...;", one ';'), the commands may hold cells only
+// for keys below the counts, and no frequency told leaves what the radio
+// tunes (0..160 MHz; an IF that range's width either way).
 #include "TciCommandFrequency.h"
 #include "TciCommandOffset.h"
 #include "TciCommandReceiver.h"
@@ -16,11 +17,14 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
+
+constexpr qlonglong MaxHz = 160000000;
 
 struct Harness
 {
@@ -34,10 +38,19 @@ struct Harness
     {
         state.setTrxCount(2);
         state.setChannelsCount(2);
+        state.setVfoLimits(0, MaxHz);
         Kestrova::createTciCommands(parser, state, own, &owner);
         QObject::connect(&parser, &Kestrova::TciParser::message, [this](const QString& m) {
             if (!m.endsWith(QLatin1Char(';')) || m.count(QLatin1Char(';')) != 1 || m.contains(QLatin1Char(' ')))
                 std::abort();
+            const bool isIf = m.startsWith(QLatin1String("if:"));
+            if (isIf || m.startsWith(QLatin1String("vfo:")) || m.startsWith(QLatin1String("dds:"))) {
+                const QStringList args = m.section(QLatin1Char(':'), 1).chopped(1).split(QLatin1Char(','));
+                bool ok = false;
+                const qlonglong hz = args.last().toLongLong(&ok);
+                if (args.size() >= 2 && (!ok || hz > MaxHz || hz < (isIf ? -MaxHz : 0)))
+                    std::abort();
+            }
             ++answers;
         });
     }
