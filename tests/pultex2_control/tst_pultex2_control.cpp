@@ -179,15 +179,17 @@ void TstPultex2Control::searchWhileTicked()
     std::sort(gaps.begin(), gaps.end());
     qInfo("looks every %lld ms (median)", static_cast<long long>(gaps[gaps.size() / 2]));
 
-    // Plugged in: the next look opens it (the device's link takes a list of
-    // its own as it opens the path: the second look).
+    // Plugged in: the next look opens it (the search opens the path it
+    // found: no second list). The looks run off this thread, so one may be
+    // under way as the panel is plugged and find nothing yet.
     const std::size_t before = rig.backend->lookCount();
     rig.sim->plug("sim-pultex2/2");
     QVERIFY(QTest::qWaitFor([&] { return rig.control->panel().isOpen(); }, openWaitMs));
-    QCOMPARE(rig.backend->lookCount(), before + 2);
+    const std::size_t atOpen = rig.backend->lookCount();
+    QVERIFY2(atOpen == before + 1 || atOpen == before + 2, qPrintable(QString::number(atOpen - before)));
     // Open: the search has stopped.
     QTest::qWait(1200);
-    QCOMPARE(rig.backend->lookCount(), before + 2);
+    QCOMPARE(rig.backend->lookCount(), atOpen);
 }
 
 void TstPultex2Control::openSendsEverything()

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <sched.h>
 
 namespace hid_api {
 
@@ -90,25 +89,31 @@ zq::expected<bool> device::open(std::size_t index)
         return record.error();
     const device_record* info = record.value();
     require(info != nullptr, "info != nullptr");
-    std::unique_ptr<port> handle = d->list->source()->open_path(info->path);
-    const bool obtained = handle != nullptr;
+    return adopt(d->list->source()->open_path(info->path));
+}
+
+bool device::adopt(std::shared_ptr<port> handle)
+{
+    if (d->opened.load() || !handle)
+        return false;
     {
-        std::lock_guard<zq::thread::spinlock> lock(d->device.lock);
+        std::lock_guard<std::mutex> lock(d->device.handleLock);
         d->device.handle = std::move(handle);
     }
-    d->opened.store(obtained);
-    return obtained;
+    d->opened.store(true);
+    return true;
 }
 
 void device::close()
 {
     if (!d->opened.load())
         return;
-    std::unique_ptr<port> handle;
+    std::shared_ptr<port> handle;
     {
-        std::lock_guard<zq::thread::spinlock> lock(d->device.lock);
+        std::lock_guard<std::mutex> lock(d->device.handleLock);
         handle = std::move(d->device.handle);
     }
+    // A call still under way keeps the port until it returns.
     handle.reset();
     d->opened.store(false);
 }
@@ -118,17 +123,25 @@ bool device::opened() const
     return d->opened.load();
 }
 
+std::shared_ptr<port> device::shared_port() const
+{
+    std::lock_guard<std::mutex> lock(d->device.handleLock);
+    return d->device.handle;
+}
+
 zq::expected<bool> device::write(gsl::span<const std::uint8_t> bytes)
 {
     if (!d->opened.load())
         return zq::error("device not open");
     int result = -1;
-    d->device.writers.fetch_add(1);
+    std::shared_ptr<port> handle;
     {
-        std::lock_guard<zq::thread::spinlock> lock(d->device.lock);
-        d->device.writers.fetch_sub(1);
-        if (d->device.handle)
-            result = d->device.handle->write(bytes.data(), bytes.size());
+        std::lock_guard<std::mutex> lock(d->device.handleLock);
+        handle = d->device.handle;
+    }
+    if (handle) {
+        std::lock_guard<std::mutex> lock(d->device.writeLock);
+        result = handle->write(bytes.data(), bytes.size());
     }
     if (result == int(bytes.size()))
         return true;
@@ -142,13 +155,14 @@ zq::expected<bool> device::read(gsl::span<std::uint8_t> bytes, int milliseconds)
     if (!d->opened.load())
         return zq::error("device not open");
     int result = -1;
-    // Without this a writer could miss every short gap between two reads.
-    while (d->device.writers.load() > 0)
-        sched_yield();
+    std::shared_ptr<port> handle;
     {
-        std::lock_guard<zq::thread::spinlock> lock(d->device.lock);
-        if (d->device.handle)
-            result = d->device.handle->read_timeout(bytes.data(), bytes.size(), milliseconds);
+        std::lock_guard<std::mutex> lock(d->device.handleLock);
+        handle = d->device.handle;
+    }
+    if (handle) {
+        std::lock_guard<std::mutex> lock(d->device.readLock);
+        result = handle->read_timeout(bytes.data(), bytes.size(), milliseconds);
     }
     if (result == int(bytes.size()))
         return true;
