@@ -58,6 +58,12 @@ class Server : public QObject
 {
 public:
     explicit Server(int panels) : m_plugged(std::size_t(panels), true) {}
+    // The sockets go after the maps: their last signals find nobody.
+    ~Server() override
+    {
+        for (const auto& [socket, panel] : m_panelOf)
+            socket->disconnect(this);
+    }
 
     bool listen(const QString& path)
     {

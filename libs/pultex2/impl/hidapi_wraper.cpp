@@ -55,7 +55,15 @@ std::optional<std::size_t> enumerator::indexOf(const std::string& path) const
 
 struct device::impl
 {
-    std::unique_ptr<enumerator> list = std::make_unique<enumerator>(pultex2_vendor_id, pultex2_product_id);
+    // Taken at the first use, not as the object is built: a device object
+    // that only adopts ports opened elsewhere never waits on a list.
+    std::unique_ptr<enumerator> taken;
+    const enumerator& list()
+    {
+        if (!taken)
+            taken = std::make_unique<enumerator>(pultex2_vendor_id, pultex2_product_id);
+        return *taken;
+    }
     hid_device_t device;
     std::atomic<bool> opened{false};
 };
@@ -71,25 +79,25 @@ bool device::refresh()
 {
     if (d->opened.load())
         return false;
-    d->list = std::make_unique<enumerator>(pultex2_vendor_id, pultex2_product_id);
+    d->taken = std::make_unique<enumerator>(pultex2_vendor_id, pultex2_product_id);
     return true;
 }
 
 std::optional<std::size_t> device::indexOf(const std::string& path) const
 {
-    return d->list->indexOf(path);
+    return d->list().indexOf(path);
 }
 
 zq::expected<bool> device::open(std::size_t index)
 {
     if (d->opened.load())
         return zq::error("already open");
-    const auto record = d->list->at(index);
+    const auto record = d->list().at(index);
     if (!record)
         return record.error();
     const device_record* info = record.value();
     require(info != nullptr, "info != nullptr");
-    return adopt(d->list->source()->open_path(info->path));
+    return adopt(d->list().source()->open_path(info->path));
 }
 
 bool device::adopt(std::shared_ptr<port> handle)

@@ -62,8 +62,8 @@ struct hid_device_t
     std::mutex writeLock;
 };
 
-// One panel: its enumeration (vendor 0x1FC9, product 0x0004), taken when the
-// object is built and again with refresh(), and the device opened from it.
+// One panel: its enumeration (vendor 0x1FC9, product 0x0004), taken at its
+// first use and again with refresh(), and the device opened from it.
 class device
 {
 public:
