@@ -8,6 +8,7 @@
 #include "PanelRecorder.h"
 #include "PanelRig.h"
 #include "Pultex2Control.h"
+#include "PanelPtt.h"
 #include "RenderArea.h"
 #include "SerialPortControl.h"
 #include "TciPeer.h"
@@ -135,6 +136,7 @@ private slots:
     void pttToComPort();
     void pttComPortUnticked();
     void pttReleaseFollowsPress();
+    void panelsOfBothKindsHoldPtt();
     void paddleReleaseFollowsPress();
     void pttReleasedWhenUnticked();
     void pttReleasedAtDestruction();
@@ -494,6 +496,46 @@ void TstPultex2Control::pttComPortUnticked()
     QVERIFY(!port->dtr.load());
     QCOMPARE(KeyLog::instance().lines(), QStringList());
     QCOMPARE(transfers.count(), 0);
+}
+
+// Another panel (A, the first-generation plug-in, which keys through the
+// same shared rule of the contract library: here its calls made by hand)
+// and this one (B) key the same transmitter: press A, press B, release A:
+// still keyed until B lets go too; and the other way round.
+void TstPultex2Control::panelsOfBothKindsHoldPtt()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.control->setReceivers(2);
+    std::atomic<int> bEdges{0};
+    connect(&rig.control->panel(), &Pultex2::pttChanged, this, [&](bool) { ++bEdges; }, Qt::DirectConnection);
+    int a = 0; // A's identity
+    auto pressA = [&](bool on) {
+        if (PanelPtt::change(&a, PanelPtt::Keyer, 0, on))
+            CwKeyControl::instance()->setTrx(0, 1, on);
+    };
+
+    pressA(true);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 1"), eventWaitMs));
+    rig.inputs(false, false, true); // B pressed
+    QVERIFY(QTest::qWaitFor([&] { return bEdges.load() == 1; }, eventWaitMs));
+    pressA(false); // A released: B holds it still
+    QTest::qWait(50);
+    QCOMPARE(KeyLog::instance().lines(), QStringList{"trx 0 1 1"});
+    rig.inputs(false, false, false); // B released: the last
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 0"), eventWaitMs));
+    QCOMPARE(KeyLog::instance().lines(), (QStringList{"trx 0 1 1", "trx 0 1 0"}));
+
+    rig.inputs(false, false, true); // B first this time
+    QVERIFY(QTest::qWaitFor([&] { return bEdges.load() == 3; }, eventWaitMs));
+    pressA(true);
+    rig.inputs(false, false, false);
+    QVERIFY(QTest::qWaitFor([&] { return bEdges.load() == 4; }, eventWaitMs));
+    QTest::qWait(50);
+    QCOMPARE(KeyLog::instance().lines(), (QStringList{"trx 0 1 1", "trx 0 1 0", "trx 0 1 1"}));
+    pressA(false);
+    QTRY_COMPARE_WITH_TIMEOUT(KeyLog::instance().lines(),
+                              (QStringList{"trx 0 1 1", "trx 0 1 0", "trx 0 1 1", "trx 0 1 0"}), eventWaitMs);
 }
 
 void TstPultex2Control::pttReleaseFollowsPress()
