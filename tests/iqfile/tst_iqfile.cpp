@@ -518,6 +518,7 @@ void TestIqFile::stalledDisk()
     recorder.close();
 
     const quint64 refused = quint64(sent - accepted.size());
+    qInfo("%d blocks sent, %llu refused", sent, static_cast<unsigned long long>(refused));
     QCOMPARE(recorder.droppedBlocks(), refused);
     QCOMPARE(recorder.droppedFrames(), refused * (packetBytes / 6));
     QCOMPARE(refused > 0, lossExpected);

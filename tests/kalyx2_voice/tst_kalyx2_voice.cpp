@@ -515,6 +515,7 @@ private slots:
             voice.process(block.data(), packet, false);
         QVERIFY(voice.isPlay());
         const qint64 grown = residentBytes() - before;
+        qInfo("onPlay %lld ms, grown by %lld KiB", playMs, grown / 1024);
         QVERIFY2(grown < 32 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(grown)));
         clock.restart();
         QVERIFY(voice.onPlay(false));

@@ -307,7 +307,10 @@ void TstPultex2Socket::panelStopsTakingWrites()
     QElapsedTimer closing;
     closing.start();
     control.reset();
-    QVERIFY2(closing.elapsed() < 5000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
+    const qint64 closeMs = closing.elapsed();
+    qInfo("release to the key service %lld ms, longest window stop %lld ms, close %lld ms", offMs,
+          meter.longestMs(), closeMs);
+    QVERIFY2(closeMs < 5000, qPrintable(QStringLiteral("the close took %1 ms").arg(closeMs)));
     QCOMPARE(KeyLog::instance().lines().count(QStringLiteral("trx 0 1 1")), 1);
 }
 
@@ -343,6 +346,8 @@ void TstPultex2Socket::requestNeverAnswered()
     QElapsedTimer closing;
     closing.start();
     control.reset();
+    qInfo("window shown after %lld ms, longest stop %lld ms, close %lld ms", shownMs, meter.longestMs(),
+          closing.elapsed());
     QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
 }
 

@@ -184,6 +184,7 @@ void TstPultexSocket::stopsTakingWrites()
     QElapsedTimer closing;
     closing.start();
     QCOMPARE(panel.close(), Pultex::Done);
+    qInfo("close %lld ms", closing.elapsed());
     QVERIFY2(closing.elapsed() < 5000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
     QVERIFY(!panel.isOpen());
     // (The stalled panel reads no more, so it never sees the close.)
@@ -219,6 +220,7 @@ void TstPultexSocket::requestNeverAnswered()
             QCOMPARE(panel.open(0), Pultex::OpenFailed);
             QVERIFY(!panel.isOpen());
         }
+        qInfo("look %d: %lld ms", look, call.elapsed());
         QVERIFY2(call.elapsed() < 1000, qPrintable(QStringLiteral("look %1 took %2 ms").arg(look).arg(call.elapsed())));
     }
     // The program ends the hung request as it goes: so do we, before the

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <vector>
 #include <thread>
 
 #include <cstdio>
@@ -101,13 +101,13 @@ struct link::writer_state
     {
         std::unique_lock<std::mutex> lock(self->mutex);
         for (;;) {
-            self->wake.wait(lock, [&] { return self->quit || !self->queue.empty(); });
-            if (self->queue.empty())
+            self->wake.wait(lock, [&] { return self->quit || !self->empty(); });
+            if (self->empty())
                 return; // quit with nothing left
             if (self->quit && self->abandon)
                 return;
-            entry e = self->queue.front();
-            self->queue.pop_front();
+            const entry e = self->front();
+            self->pop();
             if (e.id == std::uint8_t(Commands::PhoneStream))
                 --self->phoneQueued;
             self->writing = true;
@@ -120,16 +120,41 @@ struct link::writer_state
             self->writing = false;
             self->done = e.seq;
             self->lastWhole = whole;
-            if (self->queue.empty())
+            if (self->empty())
                 self->backlog = false;
             self->written.notify_all();
         }
     }
 
+    // The queue: a ring of fixed size, so that queueing allocates nothing
+    // (the link thread queues a headphone packet per microphone block).
+    static constexpr std::size_t capacity = 256;
+    bool empty() const { return count == 0; }
+    bool full() const { return count == capacity; }
+    entry& at(std::size_t i) { return ring[(head + i) % capacity]; }
+    const entry& front() const { return ring[head]; }
+    void pop()
+    {
+        head = (head + 1) % capacity;
+        --count;
+    }
+    void push(const entry& e)
+    {
+        ring[(head + count) % capacity] = e;
+        ++count;
+    }
+    void clearQueue()
+    {
+        head = 0;
+        count = 0;
+    }
+
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable written;
-    std::deque<entry> queue;
+    std::vector<entry> ring = std::vector<entry>(capacity);
+    std::size_t head = 0;
+    std::size_t count = 0;
     std::shared_ptr<hid_api::port> port;
     std::uint64_t next = 0;
     std::uint64_t done = 0;
@@ -195,11 +220,11 @@ void link::stop()
         std::unique_lock<std::mutex> lock(w->mutex);
         // The close's own reports (LEDs off, streaming off) get their time.
         w->written.wait_for(lock, std::chrono::milliseconds(stop_wait_ms),
-                            [&] { return w->queue.empty() && !w->writing; });
+                            [&] { return w->empty() && !w->writing; });
         w->quit = true;
         w->abandon = true;
         const bool stuck = w->writing;
-        w->queue.clear();
+        w->clearQueue();
         w->phoneQueued = 0;
         lock.unlock();
         w->wake.notify_all();
@@ -232,7 +257,8 @@ bool link::execute(cmd_abstract& command)
         return false;
     std::uint64_t seq = 0;
     if (mergeable) {
-        for (writer_state::entry& e : w->queue) {
+        for (std::size_t i = 0; i < w->count; ++i) {
+            writer_state::entry& e = w->at(i);
             if (e.mergeable && e.id == id && e.length == length) {
                 std::copy(field.begin(), field.end(), e.bytes.begin());
                 seq = e.seq;
@@ -241,7 +267,7 @@ bool link::execute(cmd_abstract& command)
         }
     }
     if (seq == 0) {
-        if (phone && w->phoneQueued >= phone_queue_max)
+        if ((phone && w->phoneQueued >= phone_queue_max) || w->full())
             return false;
         writer_state::entry e;
         e.seq = ++w->next;
@@ -249,7 +275,7 @@ bool link::execute(cmd_abstract& command)
         e.length = length;
         e.mergeable = mergeable;
         std::copy(field.begin(), field.end(), e.bytes.begin());
-        w->queue.push_back(e);
+        w->push(e);
         if (phone)
             ++w->phoneQueued;
         seq = e.seq;
