@@ -302,14 +302,14 @@ void TstPultex2Socket::panelStopsTakingWrites()
     QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 0"), helperReadyMs));
     const qint64 offMs = released.elapsed();
     QVERIFY2(offMs < 1000, qPrintable(QStringLiteral("the release took %1 ms").arg(offMs)));
-    QVERIFY2(meter.longestMs() < 1000, qPrintable(QStringLiteral("the window stopped %1 ms").arg(meter.longestMs())));
+    const qint64 stopMs = meter.longestMs();
+    QVERIFY2(stopMs < 1000, qPrintable(QStringLiteral("the window stopped %1 ms").arg(stopMs)));
 
     QElapsedTimer closing;
     closing.start();
     control.reset();
     const qint64 closeMs = closing.elapsed();
-    qInfo("release to the key service %lld ms, longest window stop %lld ms, close %lld ms", offMs,
-          meter.longestMs(), closeMs);
+    qInfo("release to the key service %lld ms, longest window stop %lld ms, close %lld ms", offMs, stopMs, closeMs);
     QVERIFY2(closeMs < 5000, qPrintable(QStringLiteral("the close took %1 ms").arg(closeMs)));
     QCOMPARE(KeyLog::instance().lines().count(QStringLiteral("trx 0 1 1")), 1);
 }
@@ -341,13 +341,13 @@ void TstPultex2Socket::requestNeverAnswered()
     // Some looks for the panel, each of which waits in vain.
     QTest::qWait(3000);
     QVERIFY(!control->panel().isOpen());
-    QVERIFY2(meter.longestMs() < 1000, qPrintable(QStringLiteral("the window stopped %1 ms").arg(meter.longestMs())));
+    const qint64 stopMs = meter.longestMs();
+    QVERIFY2(stopMs < 1000, qPrintable(QStringLiteral("the window stopped %1 ms").arg(stopMs)));
     QVERIFY2(shownMs < 5000, qPrintable(QStringLiteral("the window came after %1 ms").arg(shownMs)));
     QElapsedTimer closing;
     closing.start();
     control.reset();
-    qInfo("window shown after %lld ms, longest stop %lld ms, close %lld ms", shownMs, meter.longestMs(),
-          closing.elapsed());
+    qInfo("window shown after %lld ms, longest stop %lld ms, close %lld ms", shownMs, stopMs, closing.elapsed());
     QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
 }
 

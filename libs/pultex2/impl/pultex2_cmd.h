@@ -305,7 +305,7 @@ public:
     static constexpr int write_wait_ms = 100;
     // How long stop() lets the writer empty the queue (the close's reports);
     // a writer still stuck in a write then finishes it on its own.
-    static constexpr int stop_wait_ms = 1000;
+    static constexpr int stop_wait_ms = 500;
     static constexpr std::size_t phone_queue_max = 16;
 
     explicit link(QObject* parent = nullptr);
