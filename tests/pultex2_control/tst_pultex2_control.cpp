@@ -619,6 +619,10 @@ void TstPultex2Control::lostPanel()
     qInfo("released %.1f ms and %.1f ms after the unplug",
           double(KeyLog::instance().timeOf(QStringLiteral("trx 0 1 0")) - unplugged) / 1e6,
           double(KeyLog::instance().timeOf(QStringLiteral("key 0 1 0 0")) - unplugged) / 1e6);
+    // The transmitter is never left keyed by a panel that went: "off"
+    // within 100 ms.
+    const double offMs = double(KeyLog::instance().timeOf(QStringLiteral("trx 0 1 0")) - unplugged) / 1e6;
+    QVERIFY2(offMs < 100.0, qPrintable(QString::number(offMs)));
     // The search resumes with "Enable" still ticked and opens the panel
     // when it comes back.
     QVERIFY(rig.get<QCheckBox>("chbEnable")->isChecked());
