@@ -116,6 +116,8 @@ IQFile::IQFile(QObject* parent)
     , m_maxDataBytes(largestDataBytes)
 {
     m_ring.resize(ringBytes);
+    // The stream's blocks are far smaller: converting one allocates nothing.
+    m_convert.reserve(drainStep);
 }
 
 namespace {
