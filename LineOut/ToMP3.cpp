@@ -1,13 +1,19 @@
 #include "ToMP3.h"
 
+#include "LineOutMessage.h"
 #include "WaveFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QtDebug>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -19,14 +25,30 @@ QString& chosenProgram()
     return program;
 }
 
-bool hasSamples(const QString& wav)
+// The seconds of sound the WAV's header counts; nothing for a file cut off
+// before its sizes were written, or one without samples.
+std::optional<double> soundSeconds(const QString& wav)
 {
     QFile file(wav);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return std::nullopt;
     const QByteArray head = file.read(Wave::WaveFile::headerBytes);
     const auto info = Wave::readHeader(head.constData(), static_cast<std::size_t>(head.size()));
-    return info && info->dataSize > 0;
+    if (!info || info->dataSize == 0)
+        return std::nullopt;
+    return info->byteRate > 0 ? double(info->dataSize) / info->byteRate : 0.0;
+}
+
+// Shown on the GUI thread: the pool thread only posts it.
+void tellFailure(const QString& wav)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const QString text = ToMP3::failureText(wav);
+    QMetaObject::invokeMethod(
+        app, [text] { LineOutMessage::warning(nullptr, QCoreApplication::applicationName(), text); },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -50,6 +72,18 @@ void ToMP3::setFfmpeg(const QString& program)
     chosenProgram() = program;
 }
 
+qint64 ToMP3::timeLimitMs(double seconds)
+{
+    return waitMs + qint64(std::max(0.0, seconds) * 1000.0);
+}
+
+QString ToMP3::failureText(const QString& wav)
+{
+    return QCoreApplication::translate("ToMP3", "The line-out recording %1 could not be converted to MP3; "
+                                                "the WAV file is kept.")
+        .arg(QDir::toNativeSeparators(wav));
+}
+
 bool ToMP3::haveFfmpeg()
 {
     return QFileInfo::exists(ffmpeg());
@@ -64,8 +98,13 @@ void ToMP3::run()
     const QString program = ffmpeg();
     // A file cut off before its sizes were written, or one without samples,
     // is left as it is.
-    if (!QFileInfo::exists(program) || QFileInfo::exists(mp3) || !hasSamples(m_wav))
+    if (!QFileInfo::exists(program) || QFileInfo::exists(mp3))
         return;
+    const std::optional<double> seconds = soundSeconds(m_wav);
+    if (!seconds)
+        return;
+    // QProcess takes an int of milliseconds: some 24 days.
+    const int limit = int(std::min<qint64>(timeLimitMs(*seconds), std::numeric_limits<int>::max()));
 
     QProcess process;
     process.setProgram(program);
@@ -76,7 +115,7 @@ void ToMP3::run()
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
-    const bool finished = process.waitForStarted(waitMs) && process.waitForFinished(waitMs);
+    const bool finished = process.waitForStarted(waitMs) && process.waitForFinished(limit);
     const bool converted = finished && process.exitStatus() == QProcess::NormalExit &&
                            process.exitCode() == 0 && QFileInfo(mp3).size() > 0;
     if (!finished && process.state() != QProcess::NotRunning) {
@@ -88,5 +127,7 @@ void ToMP3::run()
         return;
     }
     QFile::remove(mp3);
-    qDebug() << "void ToMP3::run()" << "ffmpeg failed for" << m_wav << "; the WAV file stays";
+    qWarning() << "void ToMP3::run()" << "ffmpeg failed for" << m_wav
+               << (finished ? "" : "(stopped at the time limit)") << "; the WAV file stays";
+    tellFailure(m_wav);
 }

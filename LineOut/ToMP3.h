@@ -7,10 +7,13 @@
 // of the application folder, on a pool thread (the pool deletes the job).
 //
 // ffmpeg runs with "-nostdin -n -i <wav> -acodec mp3 <mp3>" in the WAV's
-// folder and gets 30 s. The WAV is deleted only when ffmpeg ended with exit
-// code 0 within that time and left a non-empty MP3; otherwise the WAV stays
-// and whatever MP3 the run left is removed. An MP3 that already exists is
-// never touched: the WAV then stays.
+// folder and gets 30 s plus the length of the recording (timeLimitMs): it
+// encodes some sixty times faster than real time, so only a stuck run meets
+// the bound, whatever length the page allows. The WAV is deleted only when
+// ffmpeg ended with exit code 0 within that time and left a non-empty MP3;
+// otherwise the WAV stays, whatever MP3 the run left is removed and the
+// user is told through the line-out warning box (on the GUI thread). An
+// MP3 that already exists is never touched: the WAV then stays.
 class ToMP3 : public QRunnable
 {
 public:
@@ -24,8 +27,12 @@ public:
     // application folder's.
     static void setFfmpeg(const QString& program);
     static bool haveFfmpeg();
-    // How long a conversion may take, ms.
+    // How long a conversion may take at least, ms.
     static constexpr int waitMs = 30000;
+    // How long the conversion of a WAV of `seconds` may take, ms.
+    static qint64 timeLimitMs(double seconds);
+    // The text the user sees when the conversion of `wav` failed.
+    static QString failureText(const QString& wav);
 
 private:
     QString m_wav;

@@ -116,7 +116,35 @@ IQFile::IQFile(QObject* parent)
     , m_maxDataBytes(largestDataBytes)
 {
     m_ring.resize(ringBytes);
-    m_convert.reserve(ringBytes);
+    // The stream's blocks are far smaller: converting one allocates nothing.
+    m_convert.reserve(drainStep);
+}
+
+namespace {
+
+IQFile::SystemTime toSystemTime(const QDateTime& when)
+{
+    const QDate d = when.date();
+    const QTime t = when.time();
+    IQFile::SystemTime s;
+    s.year = static_cast<quint16>(d.year());
+    s.month = static_cast<quint16>(d.month());
+    s.dayOfWeek = static_cast<quint16>(d.dayOfWeek());
+    s.day = static_cast<quint16>(d.day());
+    s.hour = static_cast<quint16>(t.hour());
+    s.minute = static_cast<quint16>(t.minute());
+    s.second = static_cast<quint16>(t.second());
+    s.millisecond = static_cast<quint16>(t.msec());
+    return s;
+}
+
+} // namespace
+
+IQFile::SystemTime IQFile::endOf(long long dataBytes) const
+{
+    const double rate = sampleRate();
+    const qint64 ms = rate > 0 ? qint64(double(dataBytes / frameBytes) * 1000.0 / rate) : 0;
+    return toSystemTime(m_startTime.addMSecs(ms));
 }
 
 IQFile::~IQFile()
@@ -149,7 +177,7 @@ bool IQFile::openFile(const QString& fileName, QIODevice::OpenMode mode)
     // header counts only what reached the disk.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered | mode))
         return false;
-    m_start = currentDateTime();
+    m_start = toSystemTime(m_startTime);
     m_stop = m_start;
     // A whole header from the start, for no samples yet: a file cut short
     // by a kill or a power loss is still a valid recording of what its
@@ -179,6 +207,7 @@ bool IQFile::open(const QString& fileName)
         m_names.clear();
     }
     m_failure.clear();
+    m_startTime = QDateTime::currentDateTime();
     if (!openFile(fileName, QIODevice::Truncate)) {
         if (m_failure.isEmpty())
             m_failure = m_file.errorString();
@@ -188,6 +217,8 @@ bool IQFile::open(const QString& fileName)
     }
     m_baseName = fileName;
     m_ring.clear();
+    m_droppedBlocks.store(0);
+    m_droppedFrames.store(0);
     m_failed.store(false);
     m_open.store(true);
     start(QThread::InheritPriority);
@@ -202,18 +233,27 @@ void IQFile::close()
 
 bool IQFile::rollOver(long long dataBytes)
 {
-    m_stop = currentDateTime();
+    m_stop = endOf(dataBytes);
     if (!writeHeader(dataBytes)) {
         m_failure = errorText(errno);
         return false;
     }
     m_file.close();
+    // The next part starts where this one's samples end.
+    const double rate = sampleRate();
+    if (rate > 0)
+        m_startTime = m_startTime.addMSecs(qint64(double(dataBytes / frameBytes) * 1000.0 / rate));
     QString stem = m_baseName;
     if (stem.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
         stem.chop(4);
-    // The next free number: an earlier file is never overwritten.
-    for (int n = 1; n < 100000; ++n) {
-        const QString name = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".wav");
+    // The next free part number: an earlier file is never overwritten.
+    int part = 1;
+    {
+        QMutexLocker locker(&m_namesLock);
+        part = m_names.size() + 1;
+    }
+    for (int n = part; n < part + 100000; ++n) {
+        const QString name = stem + QStringLiteral("_part") + QString::number(n) + QStringLiteral(".wav");
         if (QFile::exists(name))
             continue;
         if (openFile(name, QIODevice::NewOnly))
@@ -225,11 +265,23 @@ bool IQFile::rollOver(long long dataBytes)
     return false;
 }
 
+bool IQFile::queue(const unsigned char* data, unsigned n)
+{
+    if (m_ring.write(data, n))
+        return true;
+    // A block too large for any ring is the caller's fault, not a loss.
+    if (n <= m_ring.capacity) {
+        m_droppedBlocks.fetch_add(1, std::memory_order_relaxed);
+        m_droppedFrames.fetch_add(n / frameBytes, std::memory_order_relaxed);
+    }
+    return false;
+}
+
 bool IQFile::write(unsigned char* data, unsigned n)
 {
-    if (!m_open.load() || n % frameBytes != 0)
+    if (!m_open.load() || n == 0 || n % frameBytes != 0)
         return false;
-    return m_ring.write(data, n);
+    return queue(data, n);
 }
 
 bool IQFile::write(std::vector<Kestrova::complex<double>>& samples)
@@ -243,7 +295,9 @@ bool IQFile::write(std::vector<Kestrova::complex<double>>& samples)
         writeSample(p + 3, toSample32(s.im * 2147483647.0));
         p += frameBytes;
     }
-    return m_ring.write(m_convert.data(), static_cast<unsigned>(m_convert.size()));
+    if (m_convert.empty())
+        return false;
+    return queue(m_convert.data(), static_cast<unsigned>(m_convert.size()));
 }
 
 void IQFile::scale(std::vector<unsigned char>& frames, double gain)
@@ -253,24 +307,12 @@ void IQFile::scale(std::vector<unsigned char>& frames, double gain)
 
 IQFile::SystemTime IQFile::currentDateTime()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    SystemTime s;
-    s.year = static_cast<quint16>(d.year());
-    s.month = static_cast<quint16>(d.month());
-    s.dayOfWeek = static_cast<quint16>(d.dayOfWeek());
-    s.day = static_cast<quint16>(d.day());
-    s.hour = static_cast<quint16>(t.hour());
-    s.minute = static_cast<quint16>(t.minute());
-    s.second = static_cast<quint16>(t.second());
-    s.millisecond = static_cast<quint16>(t.msec());
-    return s;
+    return toSystemTime(QDateTime::currentDateTime());
 }
 
 void IQFile::run()
 {
-    std::vector<unsigned char> buffer(m_ring.capacity);
+    std::vector<unsigned char> buffer(drainStep);
     const Format layout = m_layout;
     // The plain and "auxi" layouts are played back by programs that expect a
     // louder signal: +40 dB and +30 dB.
@@ -290,7 +332,7 @@ void IQFile::run()
             }
             const long long take = std::min(n, limit - written);
             errno = 0;
-            const qint64 done = m_file.write(reinterpret_cast<const char*>(p), take);
+            const qint64 done = writeSamples(reinterpret_cast<const char*>(p), take);
             if (done > 0)
                 written += done;
             if (done != take) {
@@ -304,17 +346,34 @@ void IQFile::run()
         return true;
     };
 
-    // Moves everything queued above `threshold` bytes to the file.
+    // Moves everything queued above `threshold` bytes to the file, in whole
+    // frames of at most drainStep bytes a lock hold.
     auto drain = [&](unsigned threshold) {
         for (;;) {
-            const unsigned queued = m_ring.stored();
-            if (queued <= threshold || !m_ring.read(buffer.data(), queued))
+            unsigned queued = m_ring.stored();
+            if (queued <= threshold)
+                return true;
+            queued = std::min(queued, drainStep - drainStep % frameBytes);
+            if (!m_ring.read(buffer.data(), queued))
                 return true;
             if (layout != Own)
                 scaleFrames(buffer.data(), queued, gain);
             if (!append(buffer.data(), queued))
                 return false;
         }
+    };
+
+    // Refused blocks are logged at most once a second, as they come.
+    quint64 toldFrames = 0;
+    auto tellLoss = [&] {
+        const quint64 frames = m_droppedFrames.load();
+        if (frames == toldFrames)
+            return;
+        toldFrames = frames;
+        const double rate = sampleRate();
+        qWarning().noquote() << "zq::file::IQFile" << m_baseName << "lost" << m_droppedBlocks.load()
+                             << "blocks so far (" << (rate > 0 ? double(frames) / rate : 0.0)
+                             << "s): the disk did not keep up";
     };
 
     // The header's sizes follow the samples about once a second.
@@ -324,7 +383,8 @@ void IQFile::run()
         failed = !drain(minimumChunk);
         if (!failed && sinceHeader.elapsed() >= headerUpdateMs) {
             sinceHeader.restart();
-            m_stop = currentDateTime();
+            tellLoss();
+            m_stop = endOf(written - written % frameBytes);
             if (!writeHeader(written - written % frameBytes) || !m_file.seek(headerBytes(layout) + written)) {
                 m_failure = errorText(errno ? errno : EIO);
                 failed = true;
@@ -346,11 +406,17 @@ void IQFile::run()
         m_open.store(false);
     }
 
-    m_stop = currentDateTime();
+    tellLoss();
+    m_stop = endOf(written);
     if (!writeHeader(written) && m_failure.isEmpty())
         m_failure = errorText(errno ? errno : EIO);
     m_file.close();
     m_ring.clear();
+}
+
+qint64 IQFile::writeSamples(const char* data, qint64 bytes)
+{
+    return m_file.write(data, bytes);
 }
 
 QString IQFile::failure() const

@@ -3,6 +3,7 @@
 #include "Complex.h"
 #include "RingBuffer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QMetaType>
 #include <QMutex>
@@ -21,8 +22,14 @@ namespace file {
 //
 // Producers (the stream thread) hand it blocks of whole 6-byte frames (I then
 // Q, each a signed 24-bit little-endian value); the blocks go into a byte ring
-// under its spin lock and the object's own thread moves them to the file
-// about once a millisecond. The file carries a whole header from its start,
+// of some seconds under its spin lock and the object's own thread moves them
+// to the file about once a millisecond, in steps of at most `drainStep` bytes
+// so that the producer never waits long for the lock. A block the ring has
+// no room for (the disk stalled for seconds) is refused whole and counted:
+// the writer logs the loss, and droppedFrames() tells the owner, which shows
+// it when the recording ends. The header's stop time is its start time plus
+// the length of the samples the file holds, so the times always match them;
+// a file that goes on from an earlier one starts where that one stopped. The file carries a whole header from its start,
 // and its sizes are brought up to date about once a second, so a recording
 // cut short by a kill is still a valid file. `close()` lets the thread write
 // what is still queued, finish the header with the final sizes, times,
@@ -55,8 +62,11 @@ public:
         quint16 millisecond = 0;
     };
 
-    // Capacity of the byte ring, bytes (about 35 ms at 312500 Hz).
-    static constexpr unsigned ringBytes = 65536;
+    // Capacity of the byte ring, bytes (about 4.5 s at 312500 Hz, the
+    // highest rate).
+    static constexpr unsigned ringBytes = 8u << 20;
+    // The most bytes the writer takes from the ring under one hold of its lock.
+    static constexpr unsigned drainStep = 65536;
 
     explicit IQFile(QObject* parent = nullptr);
     // Finishes a running recording first, so the file is never left without
@@ -79,8 +89,15 @@ public:
     // ("No space left on device"); empty otherwise. Read after finished().
     QString failure() const;
 
+    // Blocks and frames the running or last recording refused for want of
+    // room in the ring (since its open).
+    quint64 droppedBlocks() const { return m_droppedBlocks.load(); }
+    quint64 droppedFrames() const { return m_droppedFrames.load(); }
+
     // Sample bytes a file may hold before the recording goes on in a new
-    // file "<name>_1.wav", "<name>_2.wav", ...: at most what the 32-bit
+    // file "<name>_part2.wav", "<name>_part3.wav", ... (a name no other
+    // recording is given, so a part never falls between the numbered
+    // names of recordings started in the same second): at most what the 32-bit
     // RIFF sizes can count (the default), at least one frame. Set before
     // `open`.
     void setMaxDataBytes(long long bytes);
@@ -116,6 +133,9 @@ public:
 
 protected:
     void run() override;
+    // Appends sample bytes to the open file (the writer thread); what
+    // QFile::write returns.
+    virtual qint64 writeSamples(const char* data, qint64 bytes);
 
 private:
     // Writes the header for `dataBytes` sample bytes at the file's start
@@ -124,6 +144,10 @@ private:
     // Finishes the current file and opens the next numbered one.
     bool rollOver(long long dataBytes);
     bool openFile(const QString& fileName, QIODevice::OpenMode mode);
+    // Queues a checked block, counting it when the ring has no room.
+    bool queue(const unsigned char* data, unsigned n);
+    // m_start plus the length of `dataBytes` sample bytes at the current rate.
+    SystemTime endOf(long long dataBytes) const;
 
     std::atomic<double> m_preamp{0.0};
     std::atomic<double> m_frequency{0.0};
@@ -140,6 +164,9 @@ private:
     Format m_layout = Hdsdr;
     SystemTime m_start;
     SystemTime m_stop;
+    QDateTime m_startTime;
+    std::atomic<quint64> m_droppedBlocks{0};
+    std::atomic<quint64> m_droppedFrames{0};
     QFile m_file;
     QString m_failure;
     Kestrova::RingBuffer<unsigned char> m_ring;

@@ -12,9 +12,13 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 using zq::file::IQFile;
 
@@ -114,6 +118,53 @@ double gainOf(IQFile::Format format)
     return 0.0;
 }
 
+// The local time in a header's eight 16-bit fields at `offset`.
+QDateTime timeAt(const QByteArray& file, int offset)
+{
+    const QDate date(u16At(file, offset), u16At(file, offset + 2), u16At(file, offset + 6));
+    const QTime time(u16At(file, offset + 8), u16At(file, offset + 10), u16At(file, offset + 12),
+                     u16At(file, offset + 14));
+    return QDateTime(date, time);
+}
+
+// A writer whose disk stalls once: its first sample write takes `holdMs`,
+// or until release().
+class StallingIqFile : public IQFile
+{
+public:
+    explicit StallingIqFile(int holdMs) : m_holdMs(holdMs) {}
+    ~StallingIqFile() override
+    {
+        release();
+        close();
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_released = true;
+        }
+        m_wake.notify_all();
+    }
+
+protected:
+    qint64 writeSamples(const char* data, qint64 bytes) override
+    {
+        if (!m_held.exchange(true)) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_wake.wait_for(lock, std::chrono::milliseconds(m_holdMs), [this] { return m_released; });
+        }
+        return IQFile::writeSamples(data, bytes);
+    }
+
+private:
+    const int m_holdMs;
+    std::atomic<bool> m_held{false};
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_released = false;
+};
+
 } // namespace
 
 class TestIqFile : public QObject
@@ -140,6 +191,8 @@ private slots:
     void refusedBlocks_data();
     void refusedBlocks();
     void floodDropsWholeBlocks();
+    void stalledDisk_data();
+    void stalledDisk();
     void openWhileRecordingRefused();
     void openFailsOnUnwritablePath();
     void destroyingFinishesFile();
@@ -376,19 +429,19 @@ void TestIqFile::refusedBlocks()
     QCOMPARE(u32At(readAll(name), 40), 0u);
 }
 
-// The producer outruns the writer: refused blocks are lost whole, every
-// accepted block reaches the file in order, including the last ones queued
-// before the end.
+// The producer outruns the writer (whose disk stalls until the flood is
+// over): refused blocks are lost whole and counted, every accepted block
+// reaches the file in order, including the last ones queued before the end.
 void TestIqFile::floodDropsWholeBlocks()
 {
     const QString name = path(QStringLiteral("flood.wav"));
-    IQFile recorder;
+    StallingIqFile recorder(60000);
     recorder.setFormat(IQFile::Own);
     QVERIFY(recorder.open(name));
 
     // Every block is made before the flood, so the blocks reach the ring far
     // faster than the writer, which looks once a millisecond, can take them.
-    constexpr int blocks = 5000;
+    constexpr int blocks = 2 * int(IQFile::ringBytes) / packetBytes;
     QByteArray all(blocks * packetBytes, '\0');
     for (int n = 1; n <= blocks; ++n) {
         char* block = all.data() + (n - 1) * packetBytes;
@@ -400,10 +453,13 @@ void TestIqFile::floodDropsWholeBlocks()
         if (recorder.write(reinterpret_cast<unsigned char*>(all.data()) + (n - 1) * packetBytes, packetBytes))
             accepted.append(n);
     }
+    recorder.release();
     recorder.close();
 
     QVERIFY2(accepted.size() < blocks, "the ring never ran full");
     QVERIFY(!accepted.isEmpty());
+    QCOMPARE(recorder.droppedBlocks(), quint64(blocks - accepted.size()));
+    QCOMPARE(recorder.droppedFrames(), recorder.droppedBlocks() * (packetBytes / 6));
     const QVector<qint32> out = samples(soxSamples(name));
     QCOMPARE(out.size(), accepted.size() * (packetBytes / 3));
     for (int b = 0; b < accepted.size(); ++b) {
@@ -413,6 +469,70 @@ void TestIqFile::floodDropsWholeBlocks()
                                      .arg(b).arg(s).arg(out[b * (packetBytes / 3) + s]).arg(accepted[b])));
         }
     }
+}
+
+// The stream's pace at the highest rate, 312500 Hz: a 1200-byte block every
+// 640 us, while the disk stalls once. Blocks that find no room are counted
+// and logged; every other one reaches the file in order, and the header's
+// times span exactly the samples the file holds.
+void TestIqFile::stalledDisk_data()
+{
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("lossExpected");
+    QTest::newRow("100 ms") << 100 << false;
+    QTest::newRow("500 ms") << 500 << false;
+    QTest::newRow("longer than the ring") << 5500 << true;
+}
+
+void TestIqFile::stalledDisk()
+{
+    QFETCH(int, holdMs);
+    QFETCH(bool, lossExpected);
+
+    const QString name = path(QStringLiteral("stalled_%1.wav").arg(holdMs));
+    StallingIqFile recorder(holdMs);
+    recorder.setFormat(IQFile::Own);
+    recorder.setSampleRate(312500.0);
+    if (lossExpected)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("lost \\d+ blocks")));
+    QVERIFY(recorder.open(name));
+
+    QVector<int> accepted;
+    int sent = 0;
+    std::thread producer([&] {
+        QByteArray block(packetBytes, '\0');
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::milliseconds(holdMs + 400);
+        auto next = start;
+        while (next < end) {
+            ++sent;
+            for (int i = 0; i < packetBytes; i += 3)
+                putSample24(block.data() + i, sent);
+            if (recorder.write(reinterpret_cast<unsigned char*>(block.data()), packetBytes))
+                accepted.append(sent);
+            next += std::chrono::microseconds(640);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    producer.join();
+    recorder.close();
+
+    const quint64 refused = quint64(sent - accepted.size());
+    qInfo("%d blocks sent, %llu refused", sent, static_cast<unsigned long long>(refused));
+    QCOMPARE(recorder.droppedBlocks(), refused);
+    QCOMPARE(recorder.droppedFrames(), refused * (packetBytes / 6));
+    QCOMPARE(refused > 0, lossExpected);
+    const QVector<qint32> out = samples(soxSamples(name));
+    QCOMPARE(out.size(), accepted.size() * (packetBytes / 3));
+    for (int b = 0; b < accepted.size(); ++b)
+        if (out[b * (packetBytes / 3)] != accepted[b] || out[(b + 1) * (packetBytes / 3) - 1] != accepted[b])
+            QFAIL(qPrintable(QStringLiteral("block %1 holds %2, expected %3").arg(b).arg(out[b * (packetBytes / 3)]).arg(accepted[b])));
+
+    const QByteArray file = readAll(name);
+    const qint64 spanMs = timeAt(file, 48).msecsTo(timeAt(file, 64));
+    const qint64 samplesMs = qint64(accepted.size()) * (packetBytes / 6) * 1000 / 312500;
+    QVERIFY2(std::abs(spanMs - samplesMs) <= 1,
+             qPrintable(QStringLiteral("header spans %1 ms, the samples %2 ms").arg(spanMs).arg(samplesMs)));
 }
 
 void TestIqFile::openWhileRecordingRefused()

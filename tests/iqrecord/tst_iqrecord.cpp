@@ -141,11 +141,15 @@ void TestIqRecord::sizeLimitGoesOnInNumberedFile()
 {
     QTemporaryDir dir;
     const QString name = dir.filePath("long.wav");
-    // A file named like the next part exists already: it is skipped.
-    QFile taken(dir.filePath("long_1.wav"));
-    QVERIFY(taken.open(QIODevice::WriteOnly));
-    taken.write("keep");
-    taken.close();
+    // Another recording of the same second holds the first numbered name,
+    // and a file named like the next part exists already: both are left
+    // alone, and the part takes the next free part name.
+    for (const char* other : {"long_1.wav", "long_part2.wav"}) {
+        QFile taken(dir.filePath(other));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.write("keep");
+        taken.close();
+    }
 
     IQFile file;
     file.setFormat(IQFile::Wave);
@@ -161,8 +165,10 @@ void TestIqRecord::sizeLimitGoesOnInNumberedFile()
     file.close();
     QVERIFY(!file.failed());
     const QStringList names = file.fileNames();
-    QCOMPARE(names, (QStringList{name, dir.filePath("long_2.wav")}));
+    QCOMPARE(names, (QStringList{name, dir.filePath("long_part3.wav")}));
     QCOMPARE(readFile(dir.filePath("long_1.wav")), QByteArray("keep"));
+    QCOMPARE(readFile(dir.filePath("long_part2.wav")), QByteArray("keep"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("long_2.wav")));
     QByteArray recorded;
     for (const QString& part : names) {
         checkPlainFile(part);

@@ -17,12 +17,15 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtEndian>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -108,6 +111,16 @@ void writeMessage(const QString& path, int samples, qint64 lengthField, quint64 
         file.write(reinterpret_cast<const char*>(&v), 8);
         file.write(reinterpret_cast<const char*>(&v), 8);
     }
+}
+
+// The resident memory of this process, bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
 } // namespace
@@ -228,6 +241,16 @@ private slots:
         const double hz = zeroCrossingFrequency(message, audioRate);
         QVERIFY2(std::abs(hz - 1000.0) <= 1.0, qPrintable(QString::number(hz)));
         QVERIFY(rms(message) > 1e-3);
+        // The float at 36: the largest magnitude, for the player.
+        const QByteArray peakField = QByteArray::fromHex(
+            run(QStringLiteral("xxd"), {QStringLiteral("-s"), QStringLiteral("36"), QStringLiteral("-l"),
+                                        QStringLiteral("4"), QStringLiteral("-p"), path})
+                .trimmed());
+        QCOMPARE(peakField.size(), 4);
+        double largest = 0.0;
+        for (double v : message)
+            largest = std::max(largest, std::fabs(v));
+        QCOMPARE(qFromLittleEndian<float>(peakField.constData()), float(largest));
 
         // The radio's audio kept its balance while the message was recorded.
         QVERIFY(left.size() > 30000);
@@ -428,6 +451,76 @@ private slots:
         QCOMPARE(play.count(), 2);
         QCOMPARE(play.at(1).at(1).toBool(), false);
         QCOMPARE(k, samples);
+    }
+
+    // An hour's message (2.25 GB, a ramp of 300 samples and then a hole of
+    // the file) plays as a short one does: onPlay returns within 100 ms and
+    // the program grows by less than 32 MiB, whatever the message's length.
+    // Without its peak in the header the player finds it first (silence
+    // until then).
+    void longMessageStreams_data()
+    {
+        QTest::addColumn<bool>("peakInHeader");
+        QTest::newRow("1 hour, peak found by the player") << false;
+        QTest::newRow("1 hour, peak in the header") << true;
+    }
+    void longMessageStreams()
+    {
+        QFETCH(bool, peakInHeader);
+        voiceRecorder voice(1);
+        QVERIFY(voice.open());
+        writeMessage(voice.fileName(), 300, 0);
+        {
+            QFile file(voice.fileName());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (peakInHeader) {
+                QVERIFY(file.seek(36));
+                const float peak = 0.3f;
+                QCOMPARE(file.write(reinterpret_cast<const char*>(&peak), 4), qint64(4));
+            }
+            QVERIFY(file.resize(72 + qint64(3600) * 39062 * 16));
+        }
+        const qint64 before = residentBytes();
+        QVERIFY(before > 0);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(voice.onPlay(true));
+        const qint64 playMs = clock.elapsed();
+        QVERIFY2(playMs < 100, qPrintable(QStringLiteral("onPlay took %1 ms").arg(playMs)));
+        QVERIFY(voice.isPlay());
+
+        // Silence until the peak is known, then the ramp, faded in.
+        std::vector<COMPLEX> block(packet);
+        int k = 0;
+        double gain = 0.0;
+        QDeadlineTimer deadline(120000);
+        while (k < 300 && !deadline.hasExpired()) {
+            voice.process(block.data(), packet, false);
+            const bool silent = std::all_of(block.begin(), block.end(), [](const COMPLEX& s) { return s.re == 0.0; });
+            if (silent && k == 0) {
+                QVERIFY(voice.isPlay());
+                QThread::msleep(5);
+                continue;
+            }
+            for (int i = 0; i < packet && k < 300; ++i, ++k) {
+                gain = 0.99 * gain + 0.01;
+                QVERIFY2(std::abs(block[i].re - (k + 1) / 1000.0 * gain) < 1e-12,
+                         qPrintable(QStringLiteral("sample %1: %2").arg(k).arg(block[i].re)));
+            }
+        }
+        QCOMPARE(k, 300);
+        QCOMPARE(voice.peak(), 0.3f);
+        // The hole plays as silence, streamed.
+        for (int b = 0; b < 400; ++b)
+            voice.process(block.data(), packet, false);
+        QVERIFY(voice.isPlay());
+        const qint64 grown = residentBytes() - before;
+        qInfo("onPlay %lld ms, grown by %lld KiB", playMs, grown / 1024);
+        QVERIFY2(grown < 32 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(grown)));
+        clock.restart();
+        QVERIFY(voice.onPlay(false));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the stop took %1 ms").arg(clock.elapsed())));
+        QVERIFY(QFile::remove(voice.fileName()));
     }
 
     // A file that is not a message of ours is refused with the warning and a

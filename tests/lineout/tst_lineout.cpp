@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -148,6 +149,8 @@ private slots:
     void vanishedFolderToldOnce();
     void mp3_data();
     void mp3();
+    void longMp3_data();
+    void longMp3();
     void readerSleepsWithoutData();
     void fullRingDropsWholeBlocks();
     void openCloseOrder();
@@ -585,6 +588,11 @@ void TestLineOut::mp3()
     }
     if (wavKept)
         checkSizes(dir.filePath(wavs.first()));
+    // A conversion that was asked for and failed is told; no other.
+    QCoreApplication::processEvents();
+    const QStringList told =
+        convert && wavKept ? QStringList{ToMP3::failureText(dir.filePath(wavs.first()))} : QStringList();
+    QCOMPARE(m_messages, told);
     if (!ffmpeg.isEmpty()) {
         const QStringList args = QString::fromUtf8(readFile(argsFile)).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(args.size(), 8);
@@ -593,6 +601,56 @@ void TestLineOut::mp3()
                                               wav.left(wav.size() - 4) + ".mp3"}));
         QCOMPARE(QDir(args.at(7)).canonicalPath(), QDir(dir.path()).canonicalPath());
     }
+}
+
+// Recordings of every length the page allows are converted: a stand-in
+// ffmpeg takes 0.6 s per minute of sound its WAV header counts (about the
+// pace of Debian's on the longest files) and then writes an MP3.
+void TestLineOut::longMp3_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("5 minutes") << 5;
+    QTest::newRow("30 minutes") << 30;
+    QTest::newRow("59 minutes") << 59;
+}
+
+void TestLineOut::longMp3()
+{
+    QFETCH(int, minutes);
+    QTemporaryDir dir;
+    QTemporaryDir tools;
+    const QString script = tools.filePath("ffmpeg");
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // Bytes 40..43: the data chunk's size; 288000 bytes a second.
+        f.write("#!/bin/sh\n"
+                "for last; do :; done\n"
+                "size=$(od -An -t u4 -j 40 -N 4 \"$4\" | tr -d ' ')\n"
+                "sleep $(awk \"BEGIN { print $size / 288000 / 60 * 0.6 }\")\n"
+                "printf mp3 > \"$last\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    ToMP3::setFfmpeg(script);
+    // A whole WAV of that length, its samples a hole of the file.
+    const QString wav = dir.filePath("long.wav");
+    const quint32 dataBytes = quint32(minutes) * 60u * 48000u * 6u;
+    {
+        QFile f(wav);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(Wave::WaveFile::header(dataBytes)), qint64(Wave::WaveFile::headerBytes));
+        QVERIFY(f.resize(qint64(Wave::WaveFile::headerBytes) + dataBytes));
+    }
+    QElapsedTimer took;
+    took.start();
+    QThreadPool::globalInstance()->start(new ToMP3(wav));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY2(took.elapsed() >= minutes * 600 - 100, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(filesIn(dir.path()), QStringList{"long.mp3"});
+    QCOMPARE(readFile(dir.filePath("long.mp3")), QByteArray("mp3"));
 }
 
 void TestLineOut::readerSleepsWithoutData()

@@ -8,6 +8,7 @@
 #include "PanelRecorder.h"
 #include "PanelRig.h"
 #include "Pultex2Control.h"
+#include "PanelPtt.h"
 #include "RenderArea.h"
 #include "SerialPortControl.h"
 #include "TciPeer.h"
@@ -135,6 +136,7 @@ private slots:
     void pttToComPort();
     void pttComPortUnticked();
     void pttReleaseFollowsPress();
+    void panelsOfBothKindsHoldPtt();
     void paddleReleaseFollowsPress();
     void pttReleasedWhenUnticked();
     void pttReleasedAtDestruction();
@@ -179,15 +181,17 @@ void TstPultex2Control::searchWhileTicked()
     std::sort(gaps.begin(), gaps.end());
     qInfo("looks every %lld ms (median)", static_cast<long long>(gaps[gaps.size() / 2]));
 
-    // Plugged in: the next look opens it (the device's link takes a list of
-    // its own as it opens the path: the second look).
+    // Plugged in: the next look opens it (the search opens the path it
+    // found: no second list). The looks run off this thread, so one may be
+    // under way as the panel is plugged and find nothing yet.
     const std::size_t before = rig.backend->lookCount();
     rig.sim->plug("sim-pultex2/2");
     QVERIFY(QTest::qWaitFor([&] { return rig.control->panel().isOpen(); }, openWaitMs));
-    QCOMPARE(rig.backend->lookCount(), before + 2);
+    const std::size_t atOpen = rig.backend->lookCount();
+    QVERIFY2(atOpen == before + 1 || atOpen == before + 2, qPrintable(QString::number(atOpen - before)));
     // Open: the search has stopped.
     QTest::qWait(1200);
-    QCOMPARE(rig.backend->lookCount(), before + 2);
+    QCOMPARE(rig.backend->lookCount(), atOpen);
 }
 
 void TstPultex2Control::openSendsEverything()
@@ -494,6 +498,46 @@ void TstPultex2Control::pttComPortUnticked()
     QCOMPARE(transfers.count(), 0);
 }
 
+// Another panel (A, the first-generation plug-in, which keys through the
+// same shared rule of the contract library: here its calls made by hand)
+// and this one (B) key the same transmitter: press A, press B, release A:
+// still keyed until B lets go too; and the other way round.
+void TstPultex2Control::panelsOfBothKindsHoldPtt()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.control->setReceivers(2);
+    std::atomic<int> bEdges{0};
+    connect(&rig.control->panel(), &Pultex2::pttChanged, this, [&](bool) { ++bEdges; }, Qt::DirectConnection);
+    int a = 0; // A's identity
+    auto pressA = [&](bool on) {
+        if (PanelPtt::change(&a, PanelPtt::Keyer, 0, on))
+            CwKeyControl::instance()->setTrx(0, 1, on);
+    };
+
+    pressA(true);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 1"), eventWaitMs));
+    rig.inputs(false, false, true); // B pressed
+    QVERIFY(QTest::qWaitFor([&] { return bEdges.load() == 1; }, eventWaitMs));
+    pressA(false); // A released: B holds it still
+    QTest::qWait(50);
+    QCOMPARE(KeyLog::instance().lines(), QStringList{"trx 0 1 1"});
+    rig.inputs(false, false, false); // B released: the last
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 0"), eventWaitMs));
+    QCOMPARE(KeyLog::instance().lines(), (QStringList{"trx 0 1 1", "trx 0 1 0"}));
+
+    rig.inputs(false, false, true); // B first this time
+    QVERIFY(QTest::qWaitFor([&] { return bEdges.load() == 3; }, eventWaitMs));
+    pressA(true);
+    rig.inputs(false, false, false);
+    QVERIFY(QTest::qWaitFor([&] { return bEdges.load() == 4; }, eventWaitMs));
+    QTest::qWait(50);
+    QCOMPARE(KeyLog::instance().lines(), (QStringList{"trx 0 1 1", "trx 0 1 0", "trx 0 1 1"}));
+    pressA(false);
+    QTRY_COMPARE_WITH_TIMEOUT(KeyLog::instance().lines(),
+                              (QStringList{"trx 0 1 1", "trx 0 1 0", "trx 0 1 1", "trx 0 1 0"}), eventWaitMs);
+}
+
 void TstPultex2Control::pttReleaseFollowsPress()
 {
     Rig rig;
@@ -575,6 +619,10 @@ void TstPultex2Control::lostPanel()
     qInfo("released %.1f ms and %.1f ms after the unplug",
           double(KeyLog::instance().timeOf(QStringLiteral("trx 0 1 0")) - unplugged) / 1e6,
           double(KeyLog::instance().timeOf(QStringLiteral("key 0 1 0 0")) - unplugged) / 1e6);
+    // The transmitter is never left keyed by a panel that went: "off"
+    // within 100 ms.
+    const double offMs = double(KeyLog::instance().timeOf(QStringLiteral("trx 0 1 0")) - unplugged) / 1e6;
+    QVERIFY2(offMs < 100.0, qPrintable(QString::number(offMs)));
     // The search resumes with "Enable" still ticked and opens the panel
     // when it comes back.
     QVERIFY(rig.get<QCheckBox>("chbEnable")->isChecked());

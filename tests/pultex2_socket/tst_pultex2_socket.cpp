@@ -2,17 +2,27 @@
 // end that the environment variable selects: listing, open, a setter's
 // frame, cued reports, the headphone-overflow restart, unplug and a new
 // path; the microphone paced by the panel's own clock, and the tone the
-// panel reads in its headphones.
+// panel reads in its headphones. The controller against a panel that stops
+// taking writes after its open, and against one that never answers its
+// list or open request: the PTT release still reaches the CW key service,
+// the window is never held long, and the close is bounded.
 
+#include "CwKeyControl.h"
+#include "PanelJournal.h"
 #include "PanelRecorder.h"
+#include "PanelRig.h"
 #include "ProgramWatch.h"
 #include "Pultex2.h"
+#include "Pultex2Control.h"
 #include "hid_backend.h"
 #include "hidapi_wraper.h"
 
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <cmath>
@@ -39,6 +49,67 @@ QList<Written> writesIn(const QByteArray& out)
     return l;
 }
 
+// The longest time the event loop of this (the window's) thread went
+// without running a 10 ms timer, while it runs.
+class StopMeter
+{
+public:
+    StopMeter()
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start(10);
+    }
+    qint64 longestMs() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// A simulated panel of its own on a socket of its own, selected for the
+// time of one test, and the controller's surroundings.
+struct OwnPanel
+{
+    QTemporaryDir dir;
+    QProcess sim;
+    ProgramWatch watch;
+    PanelJournal journal;
+    RecordingBus bus{journal};
+    RecordingHub hub{journal};
+    PanelBridge bridge;
+    QByteArray previous = qgetenv(hid_api::simulation_variable);
+
+    bool start()
+    {
+        const QString socket = dir.filePath(QStringLiteral("own.sock"));
+        watch.watch(sim, QStringLiteral("sim_pultex2"), true);
+        sim.start(QStringLiteral(SIM_PULTEX2_PROGRAM), {"--socket", socket, "--path", "sim-pultex2/1"});
+        if (!watch.waitForOutput(sim, "READY", helperReadyMs))
+            return false;
+        ::setenv(hid_api::simulation_variable, socket.toLocal8Bit().constData(), 1);
+        hub.m_cwKeyControl = CwKeyControl::instance();
+        KeyLog::instance().clear();
+        return true;
+    }
+    void send(const QByteArray& line) { sim.write(line + '\n'); }
+    ~OwnPanel()
+    {
+        ::setenv(hid_api::simulation_variable, previous.constData(), 1);
+        if (sim.state() != QProcess::NotRunning) {
+            send("quit");
+            watch.waitForEnd(QStringLiteral("the own panel's end"), sim, helperReadyMs);
+        }
+    }
+};
+
 } // namespace
 
 class TstPultex2Socket : public QObject
@@ -50,6 +121,9 @@ private slots:
     void cleanupTestCase();
     void panelOverSocket();
     void pacedHeadset();
+    void panelStopsTakingWrites();
+    void requestNeverAnswered_data();
+    void requestNeverAnswered();
 
 private:
     void send(const QByteArray& line) { m_sim.write(line + '\n'); }
@@ -187,6 +261,94 @@ void TstPultex2Socket::pacedHeadset()
     QVERIFY2(std::abs(w[4].toDouble() - 1000.0) <= 0.5, line.constData());
     QVERIFY2(std::abs(w[5].toDouble() - 700.0) <= 0.5, line.constData());
     QCOMPARE(w[6], QByteArray("0"));
+}
+
+// The panel reads nothing more after its open while the transmitter goes
+// on and off and the microphone streams: the controller's writes pile up
+// where the window does not wait for them, the link thread keeps reading,
+// and the PTT's release reaches the key service within a second.
+void TstPultex2Socket::panelStopsTakingWrites()
+{
+    OwnPanel own;
+    QVERIFY2(own.start(), own.watch.failure());
+    auto control = std::make_unique<Pultex2Control>(&own.hub, own.bridge, own.bus.bus);
+    control->setReceivers(2);
+    control->findChild<QCheckBox*>(QStringLiteral("chbEnable"))->setChecked(true);
+    QVERIFY2(own.watch.waitFor(QStringLiteral("the open"), [&] { return control->panel().isOpen(); }, helperReadyMs),
+             own.watch.failure());
+    own.send("inputs 4");
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 1"), helperReadyMs));
+    own.send("stall");
+    QVERIFY2(own.watch.waitForOutput(own.sim, "STALLED", helperReadyMs), own.watch.failure());
+
+    StopMeter meter;
+    // 400 transmit changes, each an LED and a monitor write, and as many
+    // microphone blocks, each a headphone write: far more than the socket
+    // holds.
+    own.send("mic send 400");
+    int changes = 0;
+    QTimer toggler;
+    QObject::connect(&toggler, &QTimer::timeout, [&] {
+        if (changes < 400)
+            own.hub.setMox(0, ++changes % 2 == 1);
+    });
+    toggler.start(2);
+    QVERIFY2(own.watch.waitFor(QStringLiteral("the transmit changes"), [&] { return changes >= 400; }, helperReadyMs),
+             own.watch.failure());
+    toggler.stop();
+    QElapsedTimer released;
+    released.start();
+    own.send("inputs 0");
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 0"), helperReadyMs));
+    const qint64 offMs = released.elapsed();
+    QVERIFY2(offMs < 1000, qPrintable(QStringLiteral("the release took %1 ms").arg(offMs)));
+    const qint64 stopMs = meter.longestMs();
+    QVERIFY2(stopMs < 1000, qPrintable(QStringLiteral("the window stopped %1 ms").arg(stopMs)));
+
+    QElapsedTimer closing;
+    closing.start();
+    control.reset();
+    const qint64 closeMs = closing.elapsed();
+    qInfo("release to the key service %lld ms, longest window stop %lld ms, close %lld ms", offMs, stopMs, closeMs);
+    QVERIFY2(closeMs < 5000, qPrintable(QStringLiteral("the close took %1 ms").arg(closeMs)));
+    QCOMPARE(KeyLog::instance().lines().count(QStringLiteral("trx 0 1 1")), 1);
+}
+
+// A panel that never answers its list (or its open) request: the search
+// holds the window for no time, and the close does not wait for it.
+void TstPultex2Socket::requestNeverAnswered_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("list") << QByteArray("list");
+    QTest::newRow("open") << QByteArray("open");
+}
+
+void TstPultex2Socket::requestNeverAnswered()
+{
+    QFETCH(QByteArray, request);
+    OwnPanel own;
+    QVERIFY2(own.start(), own.watch.failure());
+    own.send("hang " + request);
+    QVERIFY2(own.watch.waitForOutput(own.sim, "HUNG " + request, helperReadyMs), own.watch.failure());
+    StopMeter meter;
+    QElapsedTimer made;
+    made.start();
+    auto control = std::make_unique<Pultex2Control>(&own.hub, own.bridge, own.bus.bus);
+    control->findChild<QCheckBox*>(QStringLiteral("chbEnable"))->setChecked(true);
+    control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(control.get(), helperReadyMs));
+    const qint64 shownMs = made.elapsed();
+    // Some looks for the panel, each of which waits in vain.
+    QTest::qWait(3000);
+    QVERIFY(!control->panel().isOpen());
+    const qint64 stopMs = meter.longestMs();
+    QVERIFY2(stopMs < 1000, qPrintable(QStringLiteral("the window stopped %1 ms").arg(stopMs)));
+    QVERIFY2(shownMs < 5000, qPrintable(QStringLiteral("the window came after %1 ms").arg(shownMs)));
+    QElapsedTimer closing;
+    closing.start();
+    control.reset();
+    qInfo("window shown after %lld ms, longest stop %lld ms, close %lld ms", shownMs, stopMs, closing.elapsed());
+    QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
 }
 
 QTEST_MAIN(TstPultex2Socket)

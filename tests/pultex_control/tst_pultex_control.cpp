@@ -181,6 +181,8 @@ private slots:
     void pttToKeyer();
     void pttToTci();
     void pttToComPort();
+    void twoPanelsHoldPtt_data();
+    void twoPanelsHoldPtt();
     void pttComPortNotEnabled();
     void releaseFollowsPress();
     void unplugWhileHeld();
@@ -798,6 +800,81 @@ void TstPultexControl::pttToTci()
     QVERIFY(peer.waitFor("a", "tx_footswitch:0,false;", waitMs) >= 0);
     QVERIFY(keys.lines().isEmpty());
     disconnect(joined);
+}
+
+// Two panels key one transmitter: it stays keyed until the last of them
+// lets go, through the keyer and to the TCI clients alike.
+void TstPultexControl::twoPanelsHoldPtt_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::newRow("keyer") << 0;
+    QTest::newRow("TCI") << 1;
+}
+
+void TstPultexControl::twoPanelsHoldPtt()
+{
+    QFETCH(int, transfer);
+    m_sim->addPanel("/sim/a");
+    m_sim->addPanel("/sim/b");
+    make();
+    ui().cbPttTransfer->setCurrentIndex(transfer);
+    QVERIFY(openPanel());
+    PultexControl second(nullptr);
+    second.setPanelNumber(1);
+    second.setChannels(1);
+    second.setDevManager(m_model);
+    second.options()->ui.cbPttTransfer->setCurrentIndex(transfer);
+    second.options()->ui.chbEnable->setChecked(true);
+    QVERIFY(second.isOpen());
+
+    // The transmit edges of transceiver 0, by either route.
+    std::mutex lock;
+    QStringList edges;
+    const auto note = [&](uint trx, bool on) {
+        std::lock_guard<std::mutex> l(lock);
+        edges << QStringLiteral("%1 %2").arg(trx).arg(on ? "on" : "off");
+    };
+    // Gone before the edges (and before the panels' releases at their end).
+    struct Joined
+    {
+        QList<QMetaObject::Connection> list;
+        ~Joined()
+        {
+            for (const auto& c : list)
+                QObject::disconnect(c);
+        }
+    } joined;
+    joined.list << connect(CwKeyControl::instance(), &CwKeyControlAbstract::trx, this,
+                           [&](uint trx, uint, bool on) { note(trx, on); }, Qt::DirectConnection);
+    joined.list << connect(m_model, &DeviceManagerAbstract::txTransfer, this, note, Qt::DirectConnection);
+    const auto seen = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        return edges;
+    };
+    const auto settle = [&] {
+        QVERIFY(m_sim->waitIdle(waitMs));
+        QTest::qWait(50);
+    };
+
+    m_sim->sendInput(0, bit(PttBit)); // A pressed
+    QTRY_COMPARE_WITH_TIMEOUT(seen(), QStringList{"0 on"}, waitMs);
+    m_sim->sendInput(1, bit(PttBit)); // B pressed
+    settle();
+    m_sim->sendInput(0, 0); // A released: B still holds it
+    settle();
+    QCOMPARE(seen(), QStringList{"0 on"});
+    m_sim->sendInput(1, 0); // B released: the last one
+    QTRY_COMPARE_WITH_TIMEOUT(seen(), (QStringList{"0 on", "0 off"}), waitMs);
+    // And again in the other order.
+    m_sim->sendInput(1, bit(PttBit));
+    settle();
+    m_sim->sendInput(0, bit(PttBit));
+    settle();
+    m_sim->sendInput(1, 0);
+    settle();
+    QCOMPARE(seen(), (QStringList{"0 on", "0 off", "0 on"}));
+    m_sim->sendInput(0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(seen(), (QStringList{"0 on", "0 off", "0 on", "0 off"}), waitMs);
 }
 
 void TstPultexControl::pttToComPort()

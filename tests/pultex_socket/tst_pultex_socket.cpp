@@ -1,12 +1,15 @@
 // The first-generation panel link over the socket back end, against the
 // simulated panels as a program of their own (sim_pultex): the list, an open
 // by path, input reports decoded, LED reports as written, a refused path and
-// an unplugged panel.
+// an unplugged panel; a panel that stops taking writes (the close is still
+// bounded) and one that never answers its list or open request (neither
+// holds the caller long).
 
 #include "Pultex.h"
 #include "PultexHidSocket.h"
 #include "PultexRecorder.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,11 @@ private slots:
     void listOpenAndReports();
     void noServer();
     void unplugged();
+    void stopsTakingWrites();
+    // Last: a call left waiting on the hung panel keeps the next ones from
+    // asking until it ends.
+    void requestNeverAnswered_data();
+    void requestNeverAnswered();
 
 private:
     bool waitOut(const QByteArray& text);
@@ -155,6 +163,71 @@ void TstPultexSocket::unplugged()
     panel.close();
     panel.scan();
     QCOMPARE(panel.devices().size(), 1);
+}
+
+// The panel reads nothing more after its open while the LEDs change many
+// times: the panel thread's writes stop once the socket is full, and the
+// close, which queues the LEDs off, still ends within 5 s.
+void TstPultexSocket::stopsTakingWrites()
+{
+    pultex_hid::setBackend(std::make_shared<pultex_hid::SocketBackend>(m_socket.toStdString()));
+    Pultex panel;
+    PultexRecorder rec(panel);
+    panel.scan();
+    QCOMPARE(panel.open(0), Pultex::Done);
+    QVERIFY(waitOut("OPEN 0"));
+    say("stall");
+    QVERIFY(waitOut("STALLED"));
+    for (int i = 0; i < 2000; ++i)
+        QCOMPARE(panel.setLed(Pultex::Led1, i % 2 == 0), Pultex::Done);
+    QTest::qWait(200);
+    QElapsedTimer closing;
+    closing.start();
+    QCOMPARE(panel.close(), Pultex::Done);
+    qInfo("close %lld ms", closing.elapsed());
+    QVERIFY2(closing.elapsed() < 5000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
+    QVERIFY(!panel.isOpen());
+    // (The stalled panel reads no more, so it never sees the close.)
+}
+
+void TstPultexSocket::requestNeverAnswered_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("list") << QByteArray("list");
+    QTest::newRow("open") << QByteArray("open");
+}
+
+// Each call returns within a second, as not found (not opened); the next
+// while the first still waits returns at once.
+void TstPultexSocket::requestNeverAnswered()
+{
+    QFETCH(QByteArray, request);
+    pultex_hid::setBackend(std::make_shared<pultex_hid::SocketBackend>(m_socket.toStdString()));
+    Pultex panel;
+    if (request == "open") {
+        panel.scan();
+        QCOMPARE(panel.devices().size(), 2);
+    }
+    say("hang " + request);
+    QVERIFY(waitOut("HUNG " + request));
+    for (int look = 0; look < 2; ++look) {
+        QElapsedTimer call;
+        call.start();
+        if (request == "list") {
+            panel.scan();
+            QVERIFY(panel.devices().isEmpty());
+        } else {
+            QCOMPARE(panel.open(0), Pultex::OpenFailed);
+            QVERIFY(!panel.isOpen());
+        }
+        qInfo("look %d: %lld ms", look, call.elapsed());
+        QVERIFY2(call.elapsed() < 1000, qPrintable(QStringLiteral("look %1 took %2 ms").arg(look).arg(call.elapsed())));
+    }
+    // The program ends the hung request as it goes: so do we, before the
+    // next row asks again.
+    say("quit");
+    QVERIFY(m_sim.waitForFinished(waitMs));
+    QTest::qWait(100);
 }
 
 QTEST_GUILESS_MAIN(TstPultexSocket)

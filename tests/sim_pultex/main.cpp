@@ -15,6 +15,12 @@
 //                                  PTT 19, dash 20, dot 21) and the turns
 //   unplug <panel>                 prints "UNPLUGGED <panel>"
 //   plug <panel>                   prints "PLUGGED <panel>"
+//   stall                          the open panels read no more of what
+//                                  the program writes (its writes then
+//                                  stop once the socket is full); prints
+//                                  "STALLED"
+//   hang list|open                 list or open requests from now on get
+//                                  no answer; prints "HUNG list|open"
 //   quit
 // Numbers may be decimal or 0x-prefixed hexadecimal.
 #include "PultexHidSocket.h"
@@ -26,6 +32,7 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -51,6 +58,12 @@ class Server : public QObject
 {
 public:
     explicit Server(int panels) : m_plugged(std::size_t(panels), true) {}
+    // The sockets go after the maps: their last signals find nobody.
+    ~Server() override
+    {
+        for (const auto& [socket, panel] : m_panelOf)
+            socket->disconnect(this);
+    }
 
     bool listen(const QString& path)
     {
@@ -94,6 +107,24 @@ public:
         print("UNPLUGGED " + QByteArray::number(panel));
     }
 
+    // Every opened panel stops reading: Qt's own buffer takes one byte, so
+    // the rest stays in the socket.
+    void stall()
+    {
+        m_stalled = true;
+        for (const auto& [socket, p] : m_panelOf) {
+            if (p >= 0)
+                socket->setReadBufferSize(1);
+        }
+        print("STALLED");
+    }
+
+    void hang(char request)
+    {
+        m_hung.push_back(request);
+        print(QByteArray("HUNG ") + (request == 'L' ? "list" : "open"));
+    }
+
     void plug(int panel)
     {
         if (panel < 0 || panel >= int(m_plugged.size()))
@@ -112,6 +143,8 @@ private:
 
     void read(QLocalSocket* s)
     {
+        if (m_stalled && m_panelOf[s] >= 0)
+            return;
         std::string& buffer = m_buffers[s];
         const QByteArray got = s->readAll();
         buffer.append(got.constData(), std::size_t(got.size()));
@@ -131,6 +164,8 @@ private:
     void handle(QLocalSocket* s, const Frame& f)
     {
         int& panel = m_panelOf[s];
+        if (std::find(m_hung.begin(), m_hung.end(), f.type) != m_hung.end())
+            return; // the connection stays, unanswered
         switch (f.type) {
         case 'L': {
             std::string list;
@@ -182,6 +217,8 @@ private:
     // -1: not opened yet; -2: unplugged.
     std::map<QLocalSocket*, int> m_panelOf;
     std::map<QLocalSocket*, std::string> m_buffers;
+    bool m_stalled = false;
+    std::vector<char> m_hung;
 };
 
 long number(const QByteArray& text, bool* ok)
@@ -245,6 +282,10 @@ int main(int argc, char** argv)
                 server.unplug(panel);
             } else if (verb == "plug" && good) {
                 server.plug(panel);
+            } else if (verb == "stall") {
+                server.stall();
+            } else if (verb == "hang" && (words.value(1) == "list" || words.value(1) == "open")) {
+                server.hang(words.value(1) == "list" ? 'L' : 'O');
             } else if (!verb.isEmpty()) {
                 print("ERROR " + words.join(' '));
             }

@@ -41,6 +41,19 @@ QString SimPultex2Server::errorString() const
     return m_server.errorString();
 }
 
+void SimPultex2Server::stall()
+{
+    m_stalled = true;
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it)
+        if (it->device)
+            it.key()->setReadBufferSize(1);
+}
+
+void SimPultex2Server::hang(char request)
+{
+    m_hung += request;
+}
+
 void SimPultex2Server::onConnection()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
@@ -55,12 +68,16 @@ void SimPultex2Server::onReadable(QLocalSocket* socket)
     auto found = m_clients.find(socket);
     if (found == m_clients.end())
         return;
+    if (m_stalled && found->device)
+        return;
     found->buffer += socket->readAll();
     std::string buffer = found->buffer.toStdString();
     frames::frame f;
     int taken = 0;
     while ((taken = frames::take(buffer, f)) == 1) {
         const QByteArray payload(f.payload.data(), int(f.payload.size()));
+        if (m_hung.contains(f.type))
+            continue; // the connection stays, unanswered
         if (f.type == 'L' && payload.size() == 4) {
             const unsigned vendor = quint8(payload[0]) | (unsigned(quint8(payload[1])) << 8);
             const unsigned product = quint8(payload[2]) | (unsigned(quint8(payload[3])) << 8);

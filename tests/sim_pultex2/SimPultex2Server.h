@@ -27,6 +27,11 @@ public:
     // Listens at `socketPath` (an old socket file there is removed).
     bool listen(const QString& socketPath);
     QString errorString() const;
+    // Opened devices read no more of what the program writes (Qt's buffer
+    // takes one byte; the rest stays in the socket until it is full).
+    void stall();
+    // Requests of this type ('L' list, 'O' open) get no answer from now on.
+    void hang(char request);
 
 signals:
     void opened(const QString& path);
@@ -45,4 +50,6 @@ private:
     std::shared_ptr<SimPultex2> m_panel;
     QLocalServer m_server;
     QHash<QLocalSocket*, Client> m_clients;
+    bool m_stalled = false;
+    QByteArray m_hung;
 };

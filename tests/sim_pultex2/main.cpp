@@ -26,6 +26,12 @@
 //                                       blocks of that second are silent
 //                                       (both peaks below -90 dBFS)
 //   unplug                              prints "UNPLUGGED"
+//   stall                               the open device reads no more of
+//                                       the program's writes (they stop
+//                                       once the socket is full); prints
+//                                       "STALLED"
+//   hang list|open                      list or open requests from now on
+//                                       get no answer; prints "HUNG ..."
 //   plug <device path>                  prints "PLUGGED <device path>"
 //   quit
 // Numbers may be decimal or 0x-prefixed hexadecimal.
@@ -57,7 +63,7 @@ long long number(const QByteArray& text, bool* ok)
     return text.toLongLong(ok, 0);
 }
 
-void command(SimPultex2& panel, const QByteArray& line)
+void command(SimPultex2& panel, SimPultex2Server& server, const QByteArray& line)
 {
     const QList<QByteArray> w = line.simplified().split(' ');
     if (w.isEmpty() || w[0].isEmpty())
@@ -148,6 +154,14 @@ void command(SimPultex2& panel, const QByteArray& line)
         print("PHONE " + QByteArray::number(qulonglong(total)) + ' ' + db(left) + ' ' + db(right) + ' ' +
               hz(l) + ' ' + hz(r) + ' ' + QByteArray::number(silent));
         return;
+    } else if (c == "stall") {
+        server.stall();
+        print("STALLED");
+        return;
+    } else if (c == "hang" && w.size() > 1 && (w[1] == "list" || w[1] == "open")) {
+        server.hang(w[1] == "list" ? 'L' : 'O');
+        print("HUNG " + w[1]);
+        return;
     } else if (c == "unplug") {
         panel.unplug();
         print("UNPLUGGED");
@@ -207,7 +221,7 @@ int main(int argc, char** argv)
         while ((end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);
-            command(*panel, line);
+            command(*panel, server, line);
         }
     });
     print("READY " + parser.value("socket").toUtf8());

@@ -26,10 +26,14 @@ struct device_record
     int interface_number = -1;
 };
 
-// An open device. The owner serialises the calls (the wrapper holds its
-// spin lock around each one). Results as hidapi gives them: the byte count,
-// 0 for a read that timed out, -1 for a failure (a device that was
-// unplugged fails every call).
+// An open device. One read and one write may run at the same time, on two
+// threads (the wrapper serialises the reads among themselves, and the
+// writes); hidapi's read and write of one device take separate paths (the
+// hidraw node's read and write, or the library's input queue and an
+// interrupt transfer). Results as hidapi gives them: the byte count, 0 for
+// a read that timed out, -1 for a failure (a device that was unplugged
+// fails every call). A write is bounded: hidapi's by the USB time-out of
+// the report, the socket port's by write_timeout_ms.
 class port
 {
 public:

@@ -1,6 +1,7 @@
 #include "hid_socket_backend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -64,18 +65,35 @@ int connectTo(const std::string& path)
     return fd;
 }
 
-bool sendAll(int fd, const std::string& bytes)
+// Sends the whole of `bytes` within `milliseconds`: the count sent (all of
+// them, or fewer at the time-out), or -1 when the connection failed.
+long long sendWithin(int fd, const std::string& bytes, int milliseconds)
 {
+    const auto deadline = clock_type::now() + std::chrono::milliseconds(milliseconds);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += std::size_t(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
+        if (left <= 0)
+            break;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, int(left)) < 0 && errno != EINTR)
+            return -1;
     }
-    return true;
+    return (long long)done;
+}
+
+bool sendAll(int fd, const std::string& bytes)
+{
+    return sendWithin(fd, bytes, socket_backend::answer_timeout_ms) == (long long)bytes.size();
 }
 
 // Reads from `fd` into `buffer` until a whole message is there or
@@ -113,20 +131,26 @@ public:
     socket_port(int fd, std::string pending) : m_fd(fd), m_buffer(std::move(pending)) {}
     ~socket_port() override { ::close(m_fd); }
 
+    // From the writer's thread while the reader reads on another: only the
+    // failure flag is shared.
     int write(const unsigned char* data, std::size_t length) override
     {
-        if (m_failed || length > socket_frames::max_payload)
+        if (m_failed.load() || length > socket_frames::max_payload)
             return -1;
-        if (!sendAll(m_fd, socket_frames::encode('W', std::string(reinterpret_cast<const char*>(data), length)))) {
-            m_failed = true;
-            return -1;
-        }
-        return int(length);
+        const std::string frame = socket_frames::encode('W', std::string(reinterpret_cast<const char*>(data), length));
+        const long long sent = sendWithin(m_fd, frame, socket_backend::write_timeout_ms);
+        if (sent == (long long)frame.size())
+            return int(length);
+        // A panel that takes nothing for the whole time-out refuses this
+        // report only; one cut in the middle can be followed no more.
+        if (sent != 0)
+            m_failed.store(true);
+        return -1;
     }
 
     int read_timeout(unsigned char* data, std::size_t length, int milliseconds) override
     {
-        if (m_failed)
+        if (m_failed.load())
             return -1;
         socket_frames::frame f;
         const auto deadline = clock_type::now() + std::chrono::milliseconds(milliseconds);
@@ -135,7 +159,7 @@ public:
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
             const int r = receive(m_fd, m_buffer, f, left > 0 ? int(left) : 0);
             if (r < 0) {
-                m_failed = true;
+                m_failed.store(true);
                 return -1;
             }
             if (r == 0)
@@ -150,8 +174,8 @@ public:
 
 private:
     int m_fd;
-    std::string m_buffer;
-    bool m_failed = false;
+    std::string m_buffer; // the reader's
+    std::atomic<bool> m_failed{false};
 };
 
 } // namespace

@@ -48,6 +48,10 @@ public:
 
     // How long the panel may take to answer a list or open request.
     static constexpr int answer_timeout_ms = 10000;
+    // How long one write may wait for the panel to take it (a real panel's
+    // USB time-out is some seconds; the simulation's panel answers at once
+    // or not at all).
+    static constexpr int write_timeout_ms = 1000;
 
 private:
     std::string m_socketPath;

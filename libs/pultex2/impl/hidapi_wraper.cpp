@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <sched.h>
 
 namespace hid_api {
 
@@ -56,7 +55,15 @@ std::optional<std::size_t> enumerator::indexOf(const std::string& path) const
 
 struct device::impl
 {
-    std::unique_ptr<enumerator> list = std::make_unique<enumerator>(pultex2_vendor_id, pultex2_product_id);
+    // Taken at the first use, not as the object is built: a device object
+    // that only adopts ports opened elsewhere never waits on a list.
+    std::unique_ptr<enumerator> taken;
+    const enumerator& list()
+    {
+        if (!taken)
+            taken = std::make_unique<enumerator>(pultex2_vendor_id, pultex2_product_id);
+        return *taken;
+    }
     hid_device_t device;
     std::atomic<bool> opened{false};
 };
@@ -72,43 +79,49 @@ bool device::refresh()
 {
     if (d->opened.load())
         return false;
-    d->list = std::make_unique<enumerator>(pultex2_vendor_id, pultex2_product_id);
+    d->taken = std::make_unique<enumerator>(pultex2_vendor_id, pultex2_product_id);
     return true;
 }
 
 std::optional<std::size_t> device::indexOf(const std::string& path) const
 {
-    return d->list->indexOf(path);
+    return d->list().indexOf(path);
 }
 
 zq::expected<bool> device::open(std::size_t index)
 {
     if (d->opened.load())
         return zq::error("already open");
-    const auto record = d->list->at(index);
+    const auto record = d->list().at(index);
     if (!record)
         return record.error();
     const device_record* info = record.value();
     require(info != nullptr, "info != nullptr");
-    std::unique_ptr<port> handle = d->list->source()->open_path(info->path);
-    const bool obtained = handle != nullptr;
+    return adopt(d->list().source()->open_path(info->path));
+}
+
+bool device::adopt(std::shared_ptr<port> handle)
+{
+    if (d->opened.load() || !handle)
+        return false;
     {
-        std::lock_guard<zq::thread::spinlock> lock(d->device.lock);
+        std::lock_guard<std::mutex> lock(d->device.handleLock);
         d->device.handle = std::move(handle);
     }
-    d->opened.store(obtained);
-    return obtained;
+    d->opened.store(true);
+    return true;
 }
 
 void device::close()
 {
     if (!d->opened.load())
         return;
-    std::unique_ptr<port> handle;
+    std::shared_ptr<port> handle;
     {
-        std::lock_guard<zq::thread::spinlock> lock(d->device.lock);
+        std::lock_guard<std::mutex> lock(d->device.handleLock);
         handle = std::move(d->device.handle);
     }
+    // A call still under way keeps the port until it returns.
     handle.reset();
     d->opened.store(false);
 }
@@ -118,17 +131,25 @@ bool device::opened() const
     return d->opened.load();
 }
 
+std::shared_ptr<port> device::shared_port() const
+{
+    std::lock_guard<std::mutex> lock(d->device.handleLock);
+    return d->device.handle;
+}
+
 zq::expected<bool> device::write(gsl::span<const std::uint8_t> bytes)
 {
     if (!d->opened.load())
         return zq::error("device not open");
     int result = -1;
-    d->device.writers.fetch_add(1);
+    std::shared_ptr<port> handle;
     {
-        std::lock_guard<zq::thread::spinlock> lock(d->device.lock);
-        d->device.writers.fetch_sub(1);
-        if (d->device.handle)
-            result = d->device.handle->write(bytes.data(), bytes.size());
+        std::lock_guard<std::mutex> lock(d->device.handleLock);
+        handle = d->device.handle;
+    }
+    if (handle) {
+        std::lock_guard<std::mutex> lock(d->device.writeLock);
+        result = handle->write(bytes.data(), bytes.size());
     }
     if (result == int(bytes.size()))
         return true;
@@ -142,13 +163,14 @@ zq::expected<bool> device::read(gsl::span<std::uint8_t> bytes, int milliseconds)
     if (!d->opened.load())
         return zq::error("device not open");
     int result = -1;
-    // Without this a writer could miss every short gap between two reads.
-    while (d->device.writers.load() > 0)
-        sched_yield();
+    std::shared_ptr<port> handle;
     {
-        std::lock_guard<zq::thread::spinlock> lock(d->device.lock);
-        if (d->device.handle)
-            result = d->device.handle->read_timeout(bytes.data(), bytes.size(), milliseconds);
+        std::lock_guard<std::mutex> lock(d->device.handleLock);
+        handle = d->device.handle;
+    }
+    if (handle) {
+        std::lock_guard<std::mutex> lock(d->device.readLock);
+        result = handle->read_timeout(bytes.data(), bytes.size(), milliseconds);
     }
     if (result == int(bytes.size()))
         return true;

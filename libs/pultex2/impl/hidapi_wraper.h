@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,19 +48,22 @@ private:
     std::vector<device_record> m_records;
 };
 
-// The open device handle (null when closed) and the lock that every read
-// and write holds for the length of the call. A read holds it for up to its
-// time-out; a writer waits at most for the read under way: the reader lets
-// every waiting writer go first before it takes the lock again.
+// The open device handle (null when closed). Reads and writes go their own
+// ways: each takes a reference to the handle under `handleLock` (held only
+// for that), then calls the port under the lock of its direction, so that a
+// write the panel does not take (a USB time-out of seconds) never shuts the
+// reader out, and the reader's waits never hold a writer back. The handle
+// is destroyed when the last call that took it has returned.
 struct hid_device_t
 {
-    std::unique_ptr<port> handle;
-    zq::thread::spinlock lock;
-    std::atomic<int> writers{0};
+    std::shared_ptr<port> handle;
+    std::mutex handleLock;
+    std::mutex readLock;
+    std::mutex writeLock;
 };
 
-// One panel: its enumeration (vendor 0x1FC9, product 0x0004), taken when the
-// object is built and again with refresh(), and the device opened from it.
+// One panel: its enumeration (vendor 0x1FC9, product 0x0004), taken at its
+// first use and again with refresh(), and the device opened from it.
 class device
 {
 public:
@@ -76,8 +80,13 @@ public:
     // Errors: "already open", "HID device index out of range". The value is
     // true when the device opened.
     zq::expected<bool> open(std::size_t index);
+    // Takes a port that was opened already (off the caller's thread); false
+    // when open or `handle` is null.
+    bool adopt(std::shared_ptr<port> handle);
     void close();
     bool opened() const;
+    // The open port (null while closed), for a writer of its own.
+    std::shared_ptr<port> shared_port() const;
 
     // The whole span written: true; nothing written: false; errors "device
     // not open", "failed to write bytes" (code: the call's result).

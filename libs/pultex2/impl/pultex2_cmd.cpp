@@ -2,6 +2,12 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <vector>
+#include <thread>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -79,6 +85,88 @@ bool cmd_abstract::awaitAnswer(QEventLoop& loop, int milliseconds)
     return !m_pending.load();
 }
 
+struct link::writer_state
+{
+    struct entry
+    {
+        std::uint64_t seq = 0;
+        std::uint8_t id = 0;
+        std::uint8_t length = 0;
+        bool mergeable = false;
+        std::array<std::uint8_t, write_size> bytes{};
+    };
+
+    // Runs until `quit`, then ends; the port is held while a write runs.
+    static void serve(std::shared_ptr<writer_state> self)
+    {
+        std::unique_lock<std::mutex> lock(self->mutex);
+        for (;;) {
+            self->wake.wait(lock, [&] { return self->quit || !self->empty(); });
+            if (self->empty())
+                return; // quit with nothing left
+            if (self->quit && self->abandon)
+                return;
+            const entry e = self->front();
+            self->pop();
+            if (e.id == std::uint8_t(Commands::PhoneStream))
+                --self->phoneQueued;
+            self->writing = true;
+            lock.unlock();
+            // The port, not the link's device: a stop() that gave up on this
+            // write may have closed the device meanwhile.
+            const int written = self->port ? self->port->write(e.bytes.data(), e.bytes.size()) : -1;
+            const bool whole = written == int(e.bytes.size());
+            lock.lock();
+            self->writing = false;
+            self->done = e.seq;
+            self->lastWhole = whole;
+            if (self->empty())
+                self->backlog = false;
+            self->written.notify_all();
+        }
+    }
+
+    // The queue: a ring of fixed size, so that queueing allocates nothing
+    // (the link thread queues a headphone packet per microphone block).
+    static constexpr std::size_t capacity = 256;
+    bool empty() const { return count == 0; }
+    bool full() const { return count == capacity; }
+    entry& at(std::size_t i) { return ring[(head + i) % capacity]; }
+    const entry& front() const { return ring[head]; }
+    void pop()
+    {
+        head = (head + 1) % capacity;
+        --count;
+    }
+    void push(const entry& e)
+    {
+        ring[(head + count) % capacity] = e;
+        ++count;
+    }
+    void clearQueue()
+    {
+        head = 0;
+        count = 0;
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable written;
+    std::vector<entry> ring = std::vector<entry>(capacity);
+    std::size_t head = 0;
+    std::size_t count = 0;
+    std::shared_ptr<hid_api::port> port;
+    std::uint64_t next = 0;
+    std::uint64_t done = 0;
+    bool lastWhole = false;
+    bool writing = false;
+    bool backlog = false;
+    bool quit = false;
+    bool abandon = false;
+    std::size_t phoneQueued = 0;
+    std::thread thread;
+};
+
 link::link(QObject* parent) : QThread(parent)
 {
     setObjectName(QStringLiteral("Pultex2 link"));
@@ -101,6 +189,24 @@ bool link::open(const std::string& path)
     const auto opened = m_device.open(*index);
     if (!opened || !opened.value())
         return false;
+    return startRun();
+}
+
+bool link::open(std::shared_ptr<hid_api::port> handle)
+{
+    if (m_running.load() || !handle)
+        return false;
+    stop();
+    if (!m_device.adopt(std::move(handle)))
+        return false;
+    return startRun();
+}
+
+bool link::startRun()
+{
+    m_writer = std::make_shared<writer_state>();
+    m_writer->port = m_device.shared_port();
+    m_writer->thread = std::thread(&writer_state::serve, m_writer);
     m_running.store(true);
     start(QThread::InheritPriority);
     return true;
@@ -110,6 +216,25 @@ void link::stop()
 {
     m_running.store(false);
     wait();
+    if (std::shared_ptr<writer_state> w = std::move(m_writer)) {
+        std::unique_lock<std::mutex> lock(w->mutex);
+        // The close's own reports (LEDs off, streaming off) get their time.
+        w->written.wait_for(lock, std::chrono::milliseconds(stop_wait_ms),
+                            [&] { return w->empty() && !w->writing; });
+        w->quit = true;
+        w->abandon = true;
+        const bool stuck = w->writing;
+        w->clearQueue();
+        w->phoneQueued = 0;
+        lock.unlock();
+        w->wake.notify_all();
+        // A write the panel does not take ends at its own time-out; the
+        // thread then lets the port go.
+        if (stuck)
+            w->thread.detach();
+        else
+            w->thread.join();
+    }
     m_device.close();
 }
 
@@ -117,8 +242,52 @@ bool link::execute(cmd_abstract& command)
 {
     if (!m_running.load())
         return false;
-    const auto written = m_device.write(command.field());
-    return written && written.value();
+    std::shared_ptr<writer_state> w = m_writer;
+    if (!w)
+        return false;
+    const gsl::span<const std::uint8_t> field = command.field();
+    if (field.size() != write_size)
+        return false;
+    const std::uint8_t id = command.cmd();
+    const std::uint8_t length = field[2];
+    const bool phone = id == std::uint8_t(Commands::PhoneStream);
+    const bool mergeable = !phone && id != std::uint8_t(Commands::Streaming);
+    std::unique_lock<std::mutex> lock(w->mutex);
+    if (w->quit)
+        return false;
+    std::uint64_t seq = 0;
+    if (mergeable) {
+        for (std::size_t i = 0; i < w->count; ++i) {
+            writer_state::entry& e = w->at(i);
+            if (e.mergeable && e.id == id && e.length == length) {
+                std::copy(field.begin(), field.end(), e.bytes.begin());
+                seq = e.seq;
+                break;
+            }
+        }
+    }
+    if (seq == 0) {
+        if ((phone && w->phoneQueued >= phone_queue_max) || w->full())
+            return false;
+        writer_state::entry e;
+        e.seq = ++w->next;
+        e.id = id;
+        e.length = length;
+        e.mergeable = mergeable;
+        std::copy(field.begin(), field.end(), e.bytes.begin());
+        w->push(e);
+        if (phone)
+            ++w->phoneQueued;
+        seq = e.seq;
+        w->wake.notify_one();
+    }
+    if (w->backlog)
+        return true;
+    if (!w->written.wait_for(lock, std::chrono::milliseconds(write_wait_ms), [&] { return w->done >= seq; })) {
+        w->backlog = true;
+        return true;
+    }
+    return w->done == seq ? w->lastWhole : true;
 }
 
 void link::run()

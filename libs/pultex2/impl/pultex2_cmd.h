@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -278,10 +279,20 @@ private:
     subscriber m_callback;
 };
 
-// The link thread and its panel. The owner opens it with a path, writes
-// through execute from any thread, and stops it (stop()) from any thread but
-// the link's own. A failed read (the panel was unplugged) ends the run: the
-// running flag clears and lost() is emitted on the link thread.
+// The link thread and its panel. The owner opens it with a path (or a port
+// opened elsewhere), writes through execute from any thread, and stops it
+// (stop()) from any thread but the link's own. A failed read (the panel was
+// unplugged) ends the run: the running flag clears and lost() is emitted on
+// the link thread.
+//
+// Writes go through a queue to a writer thread of their own, so that the
+// link thread keeps reading (the PTT among its reports) and no caller waits
+// long on a panel that stops taking reports. A queued setting that has not
+// gone out yet is replaced by a newer one of the same id and length (the
+// panel only keeps the last); the streaming switch and the headphone
+// packets are never merged, and at most `phone_queue_max` headphone packets
+// wait. execute() waits up to `write_wait_ms` for its report to go out; once
+// a wait ran out, no caller waits until the queue has emptied again.
 class link : public QThread, public link_abstract
 {
     Q_OBJECT
@@ -290,6 +301,12 @@ public:
     // How long one read waits for a report; the running flag is looked at
     // between two reads.
     static constexpr int read_timeout_ms = 10;
+    // How long execute() waits for its report to be written.
+    static constexpr int write_wait_ms = 100;
+    // How long stop() lets the writer empty the queue (the close's reports);
+    // a writer still stuck in a write then finishes it on its own.
+    static constexpr int stop_wait_ms = 500;
+    static constexpr std::size_t phone_queue_max = 16;
 
     explicit link(QObject* parent = nullptr);
     ~link() override;
@@ -297,15 +314,23 @@ public:
     // Looks `path` up in a fresh enumeration and opens it; false when the
     // link runs, the path is not attached or the device does not open.
     bool open(const std::string& path);
+    // Runs on a port opened already; false when the link runs or `handle`
+    // is null.
+    bool open(std::shared_ptr<hid_api::port> handle);
     // Clears the running flag, waits for the thread (at most one read and
-    // its dispatch), closes the device. Also after a run that ended by
-    // itself.
+    // its dispatch), gives the writer up to stop_wait_ms for what is queued,
+    // closes the device. Also after a run that ended by itself.
     void stop();
     bool running() const { return m_running.load(); }
 
+    // Queues the command's bytes: true when they were written whole within
+    // write_wait_ms or wait in the queue, false when the link is stopped,
+    // the write failed, or the headphone packets' share of the queue is full.
     bool execute(cmd_abstract& command) override;
 
     hid_api::device& device() { return m_device; }
+
+    struct writer_state;
 
 signals:
     // The panel was lost (a read failed) and the run has ended.
@@ -315,8 +340,13 @@ protected:
     void run() override;
 
 private:
+    bool startRun();
+
     hid_api::device m_device;
     std::atomic<bool> m_running{false};
+    // Shared with the writer thread, which may outlive a stop() while its
+    // last write runs out.
+    std::shared_ptr<writer_state> m_writer;
 };
 
 } // namespace pultex2

@@ -4,13 +4,23 @@
 
 #include <QMetaType>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
 
 namespace {
 
 constexpr int ReadTimeoutMs = 5;
 constexpr std::chrono::milliseconds PopTimeout(2);
+// How long close() lets the thread write what is queued (its LEDs off); a
+// panel that takes nothing keeps the rest. The write under way ends at the
+// port's own time-out.
+constexpr std::chrono::milliseconds CloseWriteTime(1000);
 
 constexpr int PttBit = 19;
 constexpr int DashBit = 20;
@@ -33,6 +43,52 @@ std::set<std::string>& heldPaths()
 {
     static std::set<std::string> paths;
     return paths;
+}
+
+// How long the caller waits for the list of panels or for an open; a
+// device that does not answer by then is given up for this time.
+constexpr std::chrono::milliseconds DeviceWait(500);
+
+// Calls to the device that outlived their wait and still run.
+std::atomic<int>& hungCalls()
+{
+    static std::atomic<int> n{0};
+    return n;
+}
+
+// Runs `work` on a thread of its own and waits up to DeviceWait for its
+// result. A call that outlives the wait ends on its own (at the back end's
+// time-out), and what it brings then is dropped; while one still runs,
+// nothing new is asked of the devices and no result comes back at once.
+template <typename T>
+std::optional<T> withinWait(std::function<T()> work)
+{
+    if (hungCalls().load() > 0)
+        return std::nullopt;
+    struct State
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        std::optional<T> result;
+        bool late = false;
+    };
+    auto state = std::make_shared<State>();
+    std::thread([state, work = std::move(work)] {
+        T value = work();
+        std::lock_guard<std::mutex> lock(state->lock);
+        if (state->late)
+            hungCalls().fetch_sub(1);
+        else
+            state->result = std::move(value);
+        state->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(state->lock);
+    if (!state->done.wait_for(lock, DeviceWait, [&] { return state->result.has_value(); })) {
+        state->late = true;
+        hungCalls().fetch_add(1);
+        return std::nullopt;
+    }
+    return std::move(state->result);
 }
 
 } // namespace
@@ -60,7 +116,11 @@ void Pultex::scan()
 {
     m_devices.clear();
     m_backend = pultex_hid::currentBackend();
-    m_devices = m_backend->enumerate(VendorId, ProductId);
+    std::shared_ptr<pultex_hid::Backend> backend = m_backend;
+    auto list = withinWait<std::vector<pultex_hid::DeviceRecord>>(
+        [backend] { return backend->enumerate(VendorId, ProductId); });
+    if (list)
+        m_devices = std::move(*list);
 }
 
 QStringList Pultex::devices() const
@@ -83,7 +143,10 @@ int Pultex::open(unsigned index)
         if (!heldPaths().insert(path).second)
             return OpenFailed;
     }
-    m_handle = m_backend->openPath(path);
+    std::shared_ptr<pultex_hid::Backend> backend = m_backend;
+    auto opened = withinWait<std::shared_ptr<pultex_hid::Port>>(
+        [backend, path] { return std::shared_ptr<pultex_hid::Port>(backend->openPath(path)); });
+    m_handle = opened ? *opened : nullptr;
     if (!m_handle) {
         std::lock_guard<std::mutex> lock(heldMutex());
         heldPaths().erase(path);
@@ -119,6 +182,7 @@ int Pultex::close()
     Qt::qWait(std::chrono::milliseconds(10));
     {
         std::lock_guard<std::mutex> lock(m_closeMutex);
+        m_writeUntil = std::chrono::steady_clock::now() + CloseWriteTime;
         m_open.exchange(false);
     }
     m_closing.notify_all();
@@ -184,6 +248,14 @@ void Pultex::releaseHeld()
         emit dot(false);
 }
 
+bool Pultex::pastCloseTime()
+{
+    if (m_open.load())
+        return false;
+    std::lock_guard<std::mutex> lock(m_closeMutex);
+    return std::chrono::steady_clock::now() >= m_writeUntil;
+}
+
 void Pultex::run()
 {
     if (!m_open.load())
@@ -192,7 +264,7 @@ void Pultex::run()
     for (;;) {
         // Queued LED reports go first; the open flag is looked at only once
         // the queue is empty, so close()'s reports are all written.
-        if (!m_queue.empty()) {
+        if (!m_queue.empty() && !pastCloseTime()) {
             if (m_queue.tryPop(report, PopTimeout))
                 m_handle->write(reinterpret_cast<const unsigned char*>(report.constData()), std::size_t(report.size()));
             continue;

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -74,7 +75,10 @@ public:
     // "1.0.0"; the panel is not asked.
     static QString version();
 
-    // Lists the attached panels again.
+    // Lists the attached panels again. The list and the open below wait at
+    // most half a second for the devices: one that does not answer by then
+    // counts as not there (or not opened) this time, and while its call
+    // still runs nothing more is asked of the devices.
     void scan();
     // The product string of every listed panel, in list order.
     QStringList devices() const;
@@ -91,8 +95,9 @@ public:
     // Sets one LED and queues an LED report with all five: 0, -996 when
     // closed (the LEDs stay as they are), -998 for an LED above 4.
     int setLed(Leds led, bool on);
-    // Switches every LED off, lets the thread write those reports, stops it
-    // and closes the panel: 0, or 2 when not open. A held PTT key and held
+    // Switches every LED off, lets the thread write those reports (for up
+    // to a second: a panel that takes no writes is closed without them),
+    // stops it and closes the panel: 0, or 2 when not open. A held PTT key and held
     // paddles are released (signalled false) as the thread ends.
     int close();
     // One read of an input report into the buffer: true when exactly 17
@@ -120,10 +125,12 @@ protected:
 private:
     // Emits the release of a held PTT key, dash and dot and forgets them.
     void releaseHeld();
+    // After close(): its time for the queued reports has run out.
+    bool pastCloseTime();
 
     std::shared_ptr<pultex_hid::Backend> m_backend; // the one the list came from
     std::vector<pultex_hid::DeviceRecord> m_devices;
-    std::unique_ptr<pultex_hid::Port> m_handle;
+    std::shared_ptr<pultex_hid::Port> m_handle;
     std::string m_heldPath; // of the open panel, empty while closed
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_lost{false};
@@ -134,4 +141,6 @@ private:
     // Wakes a thread that lost its panel when close() clears the open flag.
     std::mutex m_closeMutex;
     std::condition_variable m_closing;
+    // Until when the thread writes what close() queued (under m_closeMutex).
+    std::chrono::steady_clock::time_point m_writeUntil;
 };

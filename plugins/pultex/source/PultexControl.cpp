@@ -3,6 +3,7 @@
 #include "CheckedConnect.h"
 #include "CwKeyControlAbstract.h"
 #include "DeviceManagerAbstract.h"
+#include "PanelPtt.h"
 #include "tarvCommand.h"
 
 #include <QActionGroup>
@@ -426,9 +427,12 @@ PultexControl::PttRoute PultexControl::currentPttRoute() const
 
 void PultexControl::sendPtt(const PttRoute& route, bool state)
 {
+    // Through the keyer and to the TCI clients the transmitter follows every
+    // panel: it stays keyed while another panel holds its PTT.
     switch (route.kind) {
     case PttRoute::Tci:
-        emit route.model->txTransfer(route.rx, state);
+        if (PanelPtt::change(this, PanelPtt::Tci, route.rx, state))
+            emit route.model->txTransfer(route.rx, state);
         break;
     case PttRoute::Line:
         if (route.dtr)
@@ -437,7 +441,8 @@ void PultexControl::sendPtt(const PttRoute& route, bool state)
             m_pttLine.setRts(state);
         break;
     case PttRoute::Keyer:
-        route.keyer->setTrx(route.rx, 1, state);
+        if (PanelPtt::change(this, PanelPtt::Keyer, route.rx, state))
+            route.keyer->setTrx(route.rx, 1, state);
         break;
     case PttRoute::Nowhere:
         break;

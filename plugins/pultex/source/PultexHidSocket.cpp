@@ -90,21 +90,39 @@ public:
 
     bool isOpen() const { return m_fd >= 0 && !m_broken; }
 
-    bool send(char type, const std::string& payload)
+    // Sends one message within `ms`. A server that takes nothing for that
+    // long refuses this message only; one cut in the middle breaks the
+    // connection.
+    bool send(char type, const std::string& payload, int ms = SocketBackend::answerTimeoutMs)
     {
         if (!isOpen())
             return false;
         const std::string bytes = frames::encode(type, payload);
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                done += std::size_t(n);
+                continue;
+            }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
                 m_broken = true;
                 return false;
             }
-            done += std::size_t(n);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0) {
+                if (done > 0)
+                    m_broken = true;
+                return false;
+            }
+            pollfd p{m_fd, POLLOUT, 0};
+            if (::poll(&p, 1, int(left)) < 0 && errno != EINTR) {
+                m_broken = true;
+                return false;
+            }
         }
         return true;
     }
@@ -173,7 +191,8 @@ public:
     int write(const unsigned char* data, std::size_t length) override
     {
         const std::string bytes(reinterpret_cast<const char*>(data), length);
-        return m_connection->send('W', bytes) ? int(std::min(length, frames::maxPayload)) : -1;
+        return m_connection->send('W', bytes, SocketBackend::writeTimeoutMs) ? int(std::min(length, frames::maxPayload))
+                                                                               : -1;
     }
 
     int readTimeout(unsigned char* data, std::size_t length, int milliseconds) override

@@ -54,6 +54,9 @@ public:
 
     // How long the server may take to answer a list or open request.
     static constexpr int answerTimeoutMs = 10000;
+    // How long one write may wait for the server to take it (a real panel's
+    // USB time-out is some seconds).
+    static constexpr int writeTimeoutMs = 1000;
 
 private:
     std::string m_socketPath;

@@ -113,6 +113,16 @@ int Pultex2::discover()
 
 bool Pultex2::open(const QString& path)
 {
+    return openWith(path, nullptr);
+}
+
+bool Pultex2::open(const QString& path, std::shared_ptr<hid_api::port> port)
+{
+    return port && openWith(path, std::move(port));
+}
+
+bool Pultex2::openWith(const QString& path, std::shared_ptr<hid_api::port> port)
+{
     if (d->link.running())
         return false;
     // A run that ended by itself is joined first, so that nothing of it
@@ -124,7 +134,7 @@ bool Pultex2::open(const QString& path)
     d->lastDot = false;
     // A packet cut short by the last close is not joined to the first one.
     d->mic.reset();
-    if (!d->link.open(path.toStdString()))
+    if (port ? !d->link.open(std::move(port)) : !d->link.open(path.toStdString()))
         return false;
     d->streaming.send(false);
     d->opusParams.send(d->opusCache);

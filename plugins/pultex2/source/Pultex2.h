@@ -19,6 +19,10 @@
 #include <functional>
 #include <memory>
 
+namespace hid_api {
+class port;
+}
+
 class Pultex2 : public QObject
 {
     Q_OBJECT
@@ -74,6 +78,9 @@ public:
     // Opens the panel at `path` and sends every cached setting; false (and
     // nothing sent) when it is open already or does not open.
     bool open(const QString& path);
+    // The same with the panel at `path` opened already (off the GUI thread):
+    // the port is taken over; false when open already or `port` is null.
+    bool open(const QString& path, std::shared_ptr<hid_api::port> port);
     // Dark LEDs, streaming off, link stopped; a held PTT or paddle is
     // reported released.
     void close();
@@ -125,6 +132,8 @@ signals:
     void linkLost();
 
 private:
+    bool openWith(const QString& path, std::shared_ptr<hid_api::port> port);
+
     std::unique_ptr<impl> d;
 };
 

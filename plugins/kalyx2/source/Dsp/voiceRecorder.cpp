@@ -57,13 +57,16 @@ voiceRecorder::voiceRecorder(unsigned int index, QObject* parent)
     : QObject(parent)
     , m_index(index)
     , m_ring(std::make_unique<CircularBuffer<Sample>>(ringSamples))
+    , m_playRing(std::make_unique<CircularBuffer<Sample>>(playRingSamples))
 {
     m_drain.resize(4096);
+    m_fill.resize(4096);
     m_copy.resize(copyCapacity);
 }
 
 voiceRecorder::~voiceRecorder()
 {
+    stopReader();
     if (m_rec) {
         stopWriter();
         drainRing();
@@ -135,6 +138,7 @@ QByteArray voiceRecorder::makeHeader(qint64 dataBytes) const
     put<quint64>(header, 48, static_cast<quint64>(fileSampleRate) * 8);
     put<quint16>(header, 56, 4);
     put<quint16>(header, 58, 32);
+    put<float>(header, 36, static_cast<float>(m_recPeak));
     std::memcpy(header.data() + 60, "data", 4);
     put<qint64>(header, 64, dataBytes);
     return header;
@@ -162,6 +166,10 @@ void voiceRecorder::drainRing()
             return;
         }
         m_dataBytes += bytes;
+        // The peak for the header: only re carries the message (im = re).
+        for (unsigned i = 0; i < take; ++i)
+            if (std::isfinite(m_drain[i].re))
+                m_recPeak = std::max(m_recPeak, std::fabs(m_drain[i].re));
     }
 }
 
@@ -229,6 +237,7 @@ bool voiceRecorder::onRec(bool on)
             return false;
         }
         m_dataBytes = 0;
+        m_recPeak = 0.0;
         m_writeError.clear();
         if (m_file.write(makeHeader(0)) != headerSize) { // brought up to date as it grows
             const QString reason = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
@@ -286,21 +295,87 @@ float voiceRecorder::findMaxAmplitude(QFile& file)
     return static_cast<float>(peak);
 }
 
+bool voiceRecorder::fillPlayRing(unsigned samples)
+{
+    while (samples > 0) {
+        const unsigned take = std::min<unsigned>(samples, static_cast<unsigned>(m_fill.size()));
+        const qint64 got = m_playFile.read(reinterpret_cast<char*>(m_fill.data()), qint64(take) * sampleBytes);
+        const unsigned whole = got > 0 ? static_cast<unsigned>(got / sampleBytes) : 0;
+        if (whole > 0 && !m_playRing->write(m_fill.data(), static_cast<int>(whole)))
+            return true; // cannot happen: the caller asked for no more than fits
+        if (whole < take)
+            return false;
+        samples -= whole;
+    }
+    return true;
+}
+
+void voiceRecorder::readerLoop()
+{
+    if (!m_peakKnown.load()) {
+        // The peak first: the whole file, in steps the stop looks between.
+        const qint64 resume = m_playFile.pos();
+        m_playFile.seek(headerSize);
+        double peak = 0.0;
+        for (;;) {
+            if (m_readerQuit.load())
+                return;
+            const qint64 got = m_playFile.read(reinterpret_cast<char*>(m_fill.data()),
+                                               qint64(m_fill.size()) * sampleBytes);
+            const qint64 whole = got > 0 ? got / sampleBytes : 0;
+            for (qint64 i = 0; i < whole; ++i) {
+                const Sample& s = m_fill[size_t(i)];
+                if (std::isfinite(s.re))
+                    peak = std::max(peak, std::fabs(s.re));
+                if (std::isfinite(s.im))
+                    peak = std::max(peak, std::fabs(s.im));
+            }
+            if (whole < qint64(m_fill.size()))
+                break;
+        }
+        m_playFile.seek(resume);
+        m_peak = static_cast<float>(peak);
+        m_peakKnown = true;
+    }
+    while (!m_readerQuit.load()) {
+        const unsigned room = m_playRing->space();
+        if (room >= m_fill.size()) {
+            if (!fillPlayRing(room)) {
+                m_readerDone = true;
+                return;
+            }
+            continue;
+        }
+        std::this_thread::sleep_for(writerPeriod);
+    }
+}
+
+void voiceRecorder::stopReader()
+{
+    m_readerQuit = true;
+    if (m_reader.joinable())
+        m_reader.join();
+    if (m_playFile.isOpen())
+        m_playFile.close();
+}
+
 bool voiceRecorder::onPlay(bool on)
 {
     if ((m_open && m_play && on) || m_rec)
         return false;
     if (on && !m_play) {
+        // A message that played to its end leaves its reader to be joined.
+        stopReader();
         if (m_file.isOpen())
             m_file.close();
-        m_file.setFileName(fileName());
+        m_playFile.setFileName(fileName());
         QString problem;
-        std::vector<Sample> message;
         float peak = 0.0f;
-        if (!m_file.open(QIODevice::ReadOnly)) {
+        bool peakKnown = false;
+        if (!m_playFile.open(QIODevice::ReadOnly)) {
             problem = QStringLiteral("VoiceRecorder") + QString::number(m_index) + QStringLiteral(" : Can't open file for read!");
         } else {
-            const QByteArray header = m_file.read(headerSize);
+            const QByteArray header = m_playFile.read(headerSize);
             if (header.size() < headerSize) {
                 problem = QStringLiteral("VoiceRecorder : file for read is empty!");
             } else if (std::memcmp(header.constData() + 60, "data", 4) != 0
@@ -311,29 +386,47 @@ bool voiceRecorder::onPlay(bool on)
                        || get<quint16>(header, 32) != 1) {
                 problem = QStringLiteral("VoiceRecorder : file for read -> bad wave header!");
             } else {
-                peak = findMaxAmplitude(m_file);
-                // The whole message into memory: playback never reads the file.
-                const qint64 samples = (m_file.size() - m_file.pos()) / sampleBytes;
-                message.resize(static_cast<size_t>(std::max<qint64>(0, samples)));
-                const qint64 bytes = static_cast<qint64>(message.size()) * sampleBytes;
-                const qint64 got = m_file.read(reinterpret_cast<char*>(message.data()), bytes);
-                message.resize(static_cast<size_t>(std::max<qint64>(0, got) / sampleBytes));
+                const float stored = get<float>(header, 36);
+                const qint64 samples = (m_playFile.size() - headerSize) / sampleBytes;
+                if (std::isfinite(stored) && stored > 0.0f) {
+                    peak = stored;
+                    peakKnown = true;
+                } else if (samples <= qint64(playRingSamples)) {
+                    // Short: found here, at once.
+                    peak = findMaxAmplitude(m_playFile);
+                    peakKnown = true;
+                }
             }
         }
-        if (m_file.isOpen())
-            m_file.close();
         if (!problem.isEmpty()) {
+            if (m_playFile.isOpen())
+                m_playFile.close();
             m_open = false;
             m_play = false;
             emit statePlay(m_index, false);
             qWarning().noquote() << problem;
             return false;
         }
-        m_peak = peak;
+        // The first part now, so that playback starts with the next block;
+        // the reader streams the rest.
+        m_playRing->clear();
+        m_readerQuit = false;
+        m_readerDone = false;
+        m_peakKnown = false;
+        if (peakKnown) {
+            m_peak = peak;
+            m_peakKnown = true;
+        }
+        const bool more = fillPlayRing(m_playRing->space());
+        if (more && m_playFile.size() - m_playFile.pos() >= sampleBytes) {
+            m_reader = std::thread([this] { readerLoop(); });
+        } else {
+            m_readerDone = true;
+            m_playFile.close();
+            m_peakKnown = true;
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_message.swap(message);
-            m_playPos = 0;
             m_gainTarget = 1.0;
             m_gain = 0.0;
             m_open = true;
@@ -343,16 +436,15 @@ bool voiceRecorder::onPlay(bool on)
         return true;
     }
     if (!on && m_play) {
-        std::vector<Sample> message;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_gainTarget = 1.0;
             m_gain = 0.0;
             m_play = false;
             m_open = false;
-            m_message.swap(message); // freed outside the lock
-            m_playPos = 0;
         }
+        stopReader();
+        m_playRing->clear();
         emit statePlay(m_index, false);
     }
     return true;
@@ -372,9 +464,12 @@ void voiceRecorder::close()
     if (m_rec) {
         onRec(false);
     } else {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_play = false;
-        m_message.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_play = false;
+        }
+        stopReader();
+        m_playRing->clear();
     }
     m_open = false;
     if (m_file.isOpen())
@@ -394,21 +489,24 @@ void voiceRecorder::process(Kestrova::complex<double>* block, unsigned int n, bo
             if (m_play)
                 std::fill(block, block + n, Sample{0.0, 0.0});
         } else if (m_open && m_play) {
-            const size_t left = m_message.size() - std::min(m_playPos, m_message.size());
-            const unsigned whole = static_cast<unsigned>(std::min<size_t>(left, n));
-            std::copy(m_message.begin() + static_cast<std::ptrdiff_t>(m_playPos),
-                      m_message.begin() + static_cast<std::ptrdiff_t>(m_playPos + whole), block);
+            // Silence until the message's peak is known (its level depends on
+            // it), and wherever the reader is late.
+            unsigned whole = 0;
+            if (m_peakKnown.load()) {
+                whole = std::min<unsigned>(m_playRing->stored(), n);
+                if (whole > 0 && !m_playRing->read(block, static_cast<int>(whole)))
+                    whole = 0;
+            }
             std::fill(block + whole, block + n, Sample{0.0, 0.0});
-            m_playPos += whole;
             // Fade in at the start of the message.
             for (unsigned i = 0; i < whole; ++i) {
                 if (m_gain != m_gainTarget)
                     m_gain = 0.99 * m_gain + 0.01 * m_gainTarget;
                 block[i] = Sample{block[i].re * m_gain, block[i].im * m_gain};
             }
-            if (whole < n) {
-                // The end of the message: playback ends; the memory goes
-                // with the next onPlay.
+            if (whole < n && m_readerDone.load() && m_playRing->stored() == 0) {
+                // The end of the message: playback ends; the reader has
+                // ended and is joined by the next onPlay.
                 m_open = false;
                 m_play = false;
                 ended = true;

@@ -20,7 +20,10 @@ template <typename T> class CircularBuffer;
 // 64-bit doubles (re, im, with im equal to re) per sample at 39062 Hz. The
 // header's field at offset 64 holds the byte length of all samples; readers
 // ignore it and take the samples from offset 72 to the end of the file, so
-// older files whose field held one block's length still play.
+// older files whose field held one block's length still play. The 32-bit
+// float at offset 36 holds the largest sample magnitude of the recording
+// (0 in older files: the player then finds it itself). A message is as long
+// as the disk allows (2.25 GB an hour): playback streams it from the file.
 //
 // The recorder records the blocks the engine hands it and plays the message
 // back into them: the transmit path takes it while its transceiver
@@ -32,8 +35,12 @@ template <typename T> class CircularBuffer;
 // - recording copies each block (made mono) into a ring that a writer
 //   thread of the recorder drains into the file; a block that does not fit
 //   is dropped and counted;
-// - playback reads the whole message into memory at onPlay(true) and
-//   process() copies from there.
+// - playback reads the first part of the message (up to the play ring's
+//   size) at onPlay(true) and a reader thread of the recorder streams the
+//   rest into the ring, which process() takes from; a message longer than
+//   the ring without its peak in the header is first searched for its peak
+//   by the reader thread, and plays (silence until then) once it is known.
+//   A reader that falls behind costs silence, never the end of playback.
 // The file is opened, written and closed only by the GUI thread or by the
 // writer thread while it runs; the GUI thread joins the writer before it
 // touches the file again. process() takes the state lock only with
@@ -49,6 +56,9 @@ public:
     // Samples the recording ring holds (3.4 s at 39062 Hz, 2 MiB): room for
     // a writer that a loaded machine leaves unscheduled for a while.
     static constexpr unsigned ringSamples = 131072;
+    // Samples the play ring holds (1.7 s, 1 MiB): all the memory playback
+    // takes, whatever the message's length.
+    static constexpr unsigned playRingSamples = 65536;
 
     voiceRecorder(unsigned int index, QObject* parent = nullptr);
     ~voiceRecorder() override;
@@ -85,8 +95,10 @@ public:
     // Largest |re| or |im| from the file's position to its end (the
     // position is restored); 0 when nothing is left.
     static float findMaxAmplitude(QFile& file);
-    // Largest sample magnitude of the message being played (found when
-    // playback started; 1 before any playback).
+    // Largest sample magnitude of the message being played (from its
+    // header, or found when playback started: at once for a message the
+    // play ring holds, else by the reader before the message sounds; 1
+    // before any playback).
     float peak() const { return m_peak; }
     // Recorded blocks dropped because the writer fell behind, since the
     // recording started.
@@ -101,6 +113,12 @@ signals:
 private:
     QByteArray makeHeader(qint64 dataBytes) const;
     void writerLoop();
+    // Streams the rest of the message into the play ring (the reader thread).
+    void readerLoop();
+    // Moves up to `samples` samples from the play file into the play ring;
+    // false at the file's end.
+    bool fillPlayRing(unsigned samples);
+    void stopReader();
     // Writes what the ring holds to the file; the writer thread, or the GUI
     // thread once the writer has ended.
     void drainRing();
@@ -134,9 +152,22 @@ private:
 
     // Guards the switching of state against process().
     std::mutex m_mutex;
-    // Under m_mutex: playback from memory and the recording scratch.
-    std::vector<Kestrova::complex<double>> m_message;
-    size_t m_playPos = 0;
+    // The largest magnitude recorded so far (GUI and writer thread).
+    double m_recPeak = 0.0;
+
+    // Playback: the file (GUI thread, then the reader thread while it runs),
+    // the ring the reader fills and process() empties, and the reader.
+    QFile m_playFile;
+    std::unique_ptr<CircularBuffer<Kestrova::complex<double>>> m_playRing;
+    std::vector<Kestrova::complex<double>> m_fill;
+    std::thread m_reader;
+    std::atomic<bool> m_readerQuit{false};
+    // Every sample of the message is in the ring (or was).
+    std::atomic<bool> m_readerDone{false};
+    // peak() holds the message's peak: it may sound.
+    std::atomic<bool> m_peakKnown{false};
+
+    // Under m_mutex: the recording scratch and the fade.
     std::vector<Kestrova::complex<double>> m_copy;
     double m_gainTarget = 1.0;
     double m_gain = 0.0;

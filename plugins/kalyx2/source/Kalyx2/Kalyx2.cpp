@@ -236,13 +236,24 @@ bool Kalyx2::init(BridgeAbstract& bridge, QLayout* layout, bool debug, bool admi
         // A recording the file system ended (full disk) shows as stopped,
         // and the user is told why.
         QPointer<zq::file::IQFile> file = m_iqFiles.back().get();
+        // One that lost blocks to a disk that did not keep up says how much.
         connect(file.data(), &QThread::finished, this, [this, file, i] {
-            if (!file || !file->failed())
+            if (!file)
+                return;
+            const QStringList names = file->fileNames();
+            const QString last = names.isEmpty() ? QString() : names.last();
+            if (file->droppedFrames() > 0 && file->sampleRate() > 0) {
+                DeviceMessage::warning(messageParent(),
+                                       tr("The IQ recording %1 misses %2 s of samples (%3 blocks): the disk did not "
+                                          "keep up.")
+                                           .arg(names.isEmpty() ? QString() : names.first())
+                                           .arg(double(file->droppedFrames()) / file->sampleRate(), 0, 'f', 3)
+                                           .arg(file->droppedBlocks()));
+            }
+            if (!file->failed())
                 return;
             emit sWriteIQ(false, static_cast<int>(i));
-            const QStringList names = file->fileNames();
-            DeviceMessage::warning(messageParent(), tr("The IQ recording %1 ended: %2")
-                                                        .arg(names.isEmpty() ? QString() : names.last(), file->failure()));
+            DeviceMessage::warning(messageParent(), tr("The IQ recording %1 ended: %2").arg(last, file->failure()));
         }, Qt::QueuedConnection);
     }
     m_control->setWriterIQ(m_iqFiles);

@@ -3,6 +3,7 @@
 #include "BridgeAbstract.h"
 #include "CwKeyControlAbstract.h"
 #include "DeviceManagerAbstract.h"
+#include "PanelPtt.h"
 #include "RenderArea.h"
 #include "ZqAudioServerAbstract.h"
 #include "hidapi_wraper.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -60,6 +62,12 @@ const std::vector<int> dspFunctions = {10, 46, 8, 9, 11, 12, 15, 60};
 
 } // namespace
 
+struct Pultex2Control::SearchMailbox
+{
+    std::mutex lock;
+    Pultex2Control* receiver = nullptr;
+};
+
 Pultex2Control::Pultex2Control(DeviceManagerAbstract* manager, BridgeAbstract& bridge,
                                const std::shared_ptr<tarvCommand>& bus, QWidget* parent)
     : QWidget(parent)
@@ -87,6 +95,8 @@ Pultex2Control::Pultex2Control(DeviceManagerAbstract* manager, BridgeAbstract& b
     , dialShortNames(toList(zq::DialsFunctionsShortNameList))
 {
     require(manager != nullptr, "manager != nullptr");
+    searchMailbox = std::make_shared<SearchMailbox>();
+    searchMailbox->receiver = this;
     Q_INIT_RESOURCE(Pultex2Options);
     ui->setupUi(this);
     init();
@@ -95,6 +105,11 @@ Pultex2Control::Pultex2Control(DeviceManagerAbstract* manager, BridgeAbstract& b
 
 Pultex2Control::~Pultex2Control()
 {
+    {
+        // A look still running posts to nobody; its port closes with it.
+        std::lock_guard<std::mutex> lock(searchMailbox->lock);
+        searchMailbox->receiver = nullptr;
+    }
     serialPort.close();
     // Closing reports a held PTT or paddle released, which goes where its
     // press went; whatever is still latched is released after it.
@@ -325,13 +340,35 @@ void Pultex2Control::onLinkLost()
 
 void Pultex2Control::retryOpen()
 {
-    if (device.isOpen())
+    if (device.isOpen() || searching)
         return;
-    const hid_api::enumerator panels(hid_api::pultex2_vendor_id, hid_api::pultex2_product_id);
-    if (panels.count() == 0)
-        return;
-    const zq::expected<std::string> path = panels.path(0);
-    if (!path)
+    searching = true;
+    // The list and the open wait on the device (a panel that never answers
+    // holds them until the back end's time-out): never on this thread.
+    std::shared_ptr<SearchMailbox> mailbox = searchMailbox;
+    std::thread([mailbox] {
+        QString path;
+        std::shared_ptr<hid_api::port> port;
+        const hid_api::enumerator panels(hid_api::pultex2_vendor_id, hid_api::pultex2_product_id);
+        if (panels.count() > 0) {
+            const zq::expected<std::string> first = panels.path(0);
+            if (first) {
+                path = QString::fromStdString(first.value());
+                port = panels.source()->open_path(first.value());
+            }
+        }
+        std::lock_guard<std::mutex> lock(mailbox->lock);
+        if (Pultex2Control* receiver = mailbox->receiver)
+            QMetaObject::invokeMethod(
+                receiver, [receiver, path, port] { receiver->onSearched(path, port); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void Pultex2Control::onSearched(const QString& path, std::shared_ptr<hid_api::port> port)
+{
+    searching = false;
+    // Unticked meanwhile, or opened otherwise: the port closes here.
+    if (!port || device.isOpen() || !ui->chbEnable->isChecked() || !retryTimer.isActive())
         return;
     {
         std::lock_guard<std::mutex> lock(inputLock);
@@ -340,7 +377,7 @@ void Pultex2Control::retryOpen()
         dotState = false;
     }
     headsetBridge.clearSource();
-    if (!device.open(QString::fromStdString(path.value())))
+    if (!device.open(path, std::move(port)))
         return;
     bridge.audioServer().setEnable(true);
     device.setLed(Pultex2::VfoB, ui->chbVfoB->isChecked());
@@ -457,13 +494,18 @@ void Pultex2Control::onEncoderTimeout()
 
 void Pultex2Control::sendPtt(const PttRoute& route, bool on)
 {
+    // Through the keyer and to the TCI clients the transmitter follows every
+    // panel: it stays keyed while another panel holds its PTT.
     switch (route.transfer) {
     case 0:
+        if (!PanelPtt::change(this, PanelPtt::Keyer, uint(route.trx), on))
+            break;
         if (CwKeyControlAbstract* key = manager->cwKeyControl())
             key->setTrx(uint(route.trx), panelSource, on);
         break;
     case 1:
-        manager->setTxTransfer(uint(route.trx), on);
+        if (PanelPtt::change(this, PanelPtt::Tci, uint(route.trx), on))
+            manager->setTxTransfer(uint(route.trx), on);
         break;
     case 2:
         if (route.dtr)

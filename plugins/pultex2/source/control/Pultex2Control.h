@@ -2,7 +2,9 @@
 
 // The controller of one second-generation panel and its options page. While
 // "Enable" is ticked it looks for the panel every 500 ms and opens the first
-// one found; it keeps the panel's LEDs, monitor, CW keyer and microphone
+// one found (the list and the open run on a thread of their own, so a
+// device that never answers holds no window; the page takes the open panel
+// when the look ends); it keeps the panel's LEDs, monitor, CW keyer and microphone
 // processing in step with the page and the radio, sends the panel's PTT to
 // the radio, to the TCI clients or to a COM port and its paddles to the CW
 // key service, hands buttons and knobs to the function dispatcher, joins the
@@ -33,6 +35,10 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+namespace hid_api {
+class port;
+}
 
 class BridgeAbstract;
 class DeviceManagerAbstract;
@@ -125,6 +131,9 @@ private:
     void buildButtonMenus();
     void buildDialMenus();
     void onLinkLost();
+    // A look of the search thread ended: `port` the panel at `path` opened,
+    // or null.
+    void onSearched(const QString& path, std::shared_ptr<hid_api::port> port);
     void onMainKnob(const QVariant& value);
     void turnMainDial(int steps);
     bool monitorRule() const;
@@ -154,6 +163,10 @@ private:
     std::vector<QPushButton*> dials;
     HeadsetBridge headsetBridge;
     QTimer retryTimer;
+    // Where a running look posts its result; the controller's end clears it.
+    struct SearchMailbox;
+    std::shared_ptr<SearchMailbox> searchMailbox;
+    bool searching = false;
     QTimer encoderTimer;
     QList<QMenu*> buttonMenus;
     QList<QActionGroup*> buttonGroups;
