@@ -445,15 +445,7 @@ void TstProgramTransmit::lossReleases()
                  watch.failure());
         QVERIFY2(control.received.contains(word + ":0,false;"), qPrintable(control.received));
     }
-    // The source keys again. (Not the CAT port: its reader takes a second
-    // "TX;" after its last "TX;" for a repeat and drops it, whatever the
-    // radio did meanwhile; that is the reader's to mend.)
-    if (source == QLatin1String("cat tx")) {
-        b.program.closeWriteChannel();
-        QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
-        QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
-        return;
-    }
+    // The source keys again.
     if (!client) {
         client = std::make_unique<Bench::Client>();
         QVERIFY2(b.openTci(*client), watch.failure());

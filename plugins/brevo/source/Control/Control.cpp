@@ -1143,8 +1143,15 @@ void Control::setTrxMode(uint tranceiver, bool state)
 {
     if (tranceiver != m_channel)
         return;
-    CACHE_LOCK;
-    m_transmitting = state;
+    {
+        CACHE_LOCK;
+        m_transmitting = state;
+    }
+    // The transmitter went off elsewhere (another source, a lost stream, the
+    // power): a TX the port asked for holds nothing any more, so the port's
+    // next TX keys again instead of being taken for a repeat.
+    if (!state)
+        QMetaObject::invokeMethod(this, [this] { m_appliedTransmit = false; }, Qt::AutoConnection);
 }
 
 void Control::setVolume(uint receiver, int, int dB)
