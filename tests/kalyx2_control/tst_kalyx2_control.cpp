@@ -551,9 +551,9 @@ void TestControl::restartedRadio()
         QCOMPARE(messages.texts, QStringList());
     } else {
         QCOMPARE(about.size(), 1);
-        QVERIFY2(about.first().contains(QStringLiteral("serial number %1, firmware 72.%2").arg(serial).arg(minor)),
+        QVERIFY2(about.first().contains(QStringLiteral("Now: serial number %1, firmware 72.%2").arg(serial).arg(minor)),
                  qPrintable(about.first()));
-        QVERIFY2(about.first().contains(QStringLiteral("before: serial number 345, firmware 72.8")),
+        QVERIFY2(about.first().contains(QStringLiteral("Before: serial number 345, firmware 72.8")),
                  qPrintable(about.first()));
     }
 }

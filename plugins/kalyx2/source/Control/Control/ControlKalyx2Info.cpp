@@ -184,12 +184,15 @@ void ControlKalyx2::noteUnit(const klx2_header& info)
              otherUnit ? "another unit" : "the same unit with other firmware", qPrintable(was), qPrintable(now));
     // The start goes on from here as a first one: the calibration, the
     // firmware check and the sensors are read from this unit.
-    DeviceMessage::warning(messageParent(),
-                           (otherUnit ? tr("Another Kalyx2 answers at %1 now (%2; before: %3).\n"
-                                           "Its own calibration is read; the settings of this program are sent to it.")
-                                      : tr("The Kalyx2 at %1 runs other firmware now (%2; before: %3).\n"
-                                           "Its calibration is read again."))
-                               .arg(address, now, was));
+    DeviceMessage::Message m;
+    m.icon = QMessageBox::Warning;
+    m.text = (otherUnit ? tr("Another Kalyx2 answers at %1 now.\nNow: %2\nBefore: %3\n"
+                             "Its own calibration is read; the settings of this program are sent to it.")
+                        : tr("The Kalyx2 at %1 runs other firmware now.\nNow: %2\nBefore: %3\n"
+                             "Its calibration is read again."))
+                 .arg(address, now, was);
+    m.minimumWidth = 500;
+    DeviceMessage::show(messageParent(), m);
 }
 
 bool ControlKalyx2::isBoot()
