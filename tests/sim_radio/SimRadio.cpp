@@ -158,9 +158,13 @@ bool SimRadio::startListening()
         if (!m_wrong->bind(c.wrongAddress, 0))
             return false;
     }
+    // Replies from another port of the radio's address; without it such a
+    // fault sends nothing.
     m_otherPort = new QUdpSocket(this);
-    if (!m_otherPort->bind(c.address, 0))
-        return false;
+    if (!m_otherPort->bind(c.address, 0)) {
+        delete m_otherPort;
+        m_otherPort = nullptr;
+    }
     return true;
 }
 
