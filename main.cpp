@@ -333,7 +333,7 @@ int main(int argc, char** argv)
             spdlog::warn("FFT plan file {} ignored: damaged, or from another FFTW or processor", wisdomFile);
         steps.step("signal processing and FFT plans");
         TP::GlobalThreadPool::instance();
-        QThreadPool::globalInstance()->setMaxThreadCount(static_cast<int>(std::thread::hardware_concurrency()));
+        QThreadPool::globalInstance()->setMaxThreadCount(static_cast<int>(TP::GlobalThreadPool::usableProcessors()));
         HighResTimer::instance()->open(1);
         steps.step("thread pools and timer");
 

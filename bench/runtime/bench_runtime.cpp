@@ -201,7 +201,9 @@ void printLatency(const char* name, const std::vector<double>& samples)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const unsigned threads = static_cast<unsigned>(TP::GlobalThreadPool::options(std::thread::hardware_concurrency()).threadCount());
+    // Both pools sized as the program sizes them at its start.
+    QThreadPool::globalInstance()->setMaxThreadCount(static_cast<int>(TP::GlobalThreadPool::usableProcessors()));
+    const unsigned threads = static_cast<unsigned>(TP::GlobalThreadPool::options(TP::GlobalThreadPool::usableProcessors()).threadCount());
     std::printf("task pool: %u workers, 1024 cells each; QThreadPool with %d threads\n", threads,
                 QThreadPool::globalInstance()->maxThreadCount());
 

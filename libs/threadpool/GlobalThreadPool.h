@@ -6,12 +6,17 @@
 
 namespace TP {
 
-// The one process-wide task pool: one worker per hardware thread, 1024 cells
-// per worker queue. Created on first use, destroyed at process exit.
+// The one process-wide task pool: one worker per processor the process may
+// run on (its affinity mask, not the machine's count), 1024 cells per worker
+// queue. Created on first use, destroyed at process exit.
 class GlobalThreadPool
 {
 public:
     static tp::ThreadPoolImpl& instance();
+
+    // The processors the calling thread may run on (sched_getaffinity), at
+    // least 1; the machine's count where the mask cannot be read.
+    static unsigned usableProcessors();
 
     // The pool size for a machine that reports `hardwareThreads` threads.
     static tp::ThreadPoolOptions options(unsigned hardwareThreads);

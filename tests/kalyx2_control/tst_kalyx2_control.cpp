@@ -300,6 +300,8 @@ private slots:
     void restartOnRateAndReceivers();
     void failedStartIsNotStarted();
     void lostStreamThenStartIsAWholeStart();
+    void restartedRadio_data();
+    void restartedRadio();
     void topCommandPortRefused();
     void startStopGuards();
     void settingReachesRadio_data();
@@ -503,6 +505,57 @@ void TestControl::lostStreamThenStartIsAWholeStart()
     QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > answeredBefore + 100, 10000);
     QCOMPARE(closed.count(), 1);
     QCOMPARE(messages.texts, QStringList());
+}
+
+void TestControl::restartedRadio_data()
+{
+    QTest::addColumn<quint32>("serial");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<QString>("told"); // the message about the unit; empty: none
+    QTest::newRow("the same unit") << 345u << 8 << QString();
+    QTest::newRow("another unit") << 346u << 8 << QStringLiteral("Another Kalyx2 answers at");
+    QTest::newRow("other firmware") << 345u << 7 << QStringLiteral("runs other firmware now");
+}
+
+void TestControl::restartedRadio()
+{
+    // The radio restarts while the program runs: its stream stops, the
+    // device closes itself, and the next start finds the unit that answers
+    // now. Another unit or other firmware is told once, with both
+    // identities; the same unit is not.
+    QFETCH(quint32, serial);
+    QFETCH(int, minor);
+    QFETCH(QString, told);
+    Rig rig;
+    Messages messages;
+    QSignalSpy closed(rig.control.get(), &ControlKalyx2::forceClose);
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > 100, 10000);
+    rig.radio()->setSerial(serial);
+    rig.radio()->setVersion(72, quint16(minor));
+    rig.stream.pause(1500);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10000);
+    QVERIFY(!rig.control->isStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.paused(), 10000);
+    QCOMPARE(messages.texts, QStringList());
+
+    const quint64 answeredBefore = rig.stream.stats().rxAnswered;
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > answeredBefore + 100, 10000);
+    const QStringList about = messages.texts.filter(told.isEmpty() ? QStringLiteral("Kalyx2 ") : told);
+    if (told.isEmpty()) {
+        QCOMPARE(messages.texts, QStringList());
+    } else {
+        QCOMPARE(about.size(), 1);
+        QVERIFY2(about.first().contains(QStringLiteral("Now: serial number %1, firmware 72.%2").arg(serial).arg(minor)),
+                 qPrintable(about.first()));
+        QVERIFY2(about.first().contains(QStringLiteral("Before: serial number 345, firmware 72.8")),
+                 qPrintable(about.first()));
+    }
 }
 
 void TestControl::topCommandPortRefused()

@@ -198,7 +198,9 @@ private slots:
     void replyMatches();
     void receiversDoNotCancelEachOther();
     void bootProbeNotAnsweredByApplication();
-    void sameCodeAnswersBoth();
+    void oneReplyAnswersOneRequest();
+    void repliesReachOnlyTheirRequest_data();
+    void repliesReachOnlyTheirRequest();
     void newerSettingEndsOlderResends_data();
     void newerSettingEndsOlderResends();
     void keyChangeLeavesOnTheCallersThread_data();
@@ -491,8 +493,10 @@ void tst_Kalyx2LinkChannel::bootProbeNotAnsweredByApplication()
     QVERIFY(channel.bootReadSN());
 }
 
-void tst_Kalyx2LinkChannel::sameCodeAnswersBoth()
+void tst_Kalyx2LinkChannel::oneReplyAnswersOneRequest()
 {
+    // Two requests with one code have left; the radio answers each one, so
+    // a reply answers one of them, the older first, never both.
     SimRadioNode radio(1, radioConfig());
     QVERIFY2(radio.isUp(), qPrintable(radio.error()));
     radio->addFault(fault(SimRadio::Fault::Drop));
@@ -505,10 +509,94 @@ void tst_Kalyx2LinkChannel::sameCodeAnswersBoth()
     QCOMPARE(channel.queueSize(), 2);
     QTRY_COMPARE(radio->requests(1, 0x17).size(), 2); // both have left
     const QByteArray reply = CommandHeader::application(0x17).toDatagram();
-    QCOMPARE(channel.processDatagram(radioAddress, reply), UdpCmd2::Intake::Matched);
+    QCOMPARE(channel.processDatagram(radioAddress, port, reply), UdpCmd2::Intake::Matched);
+    QTRY_COMPARE(channel.queueSize(), 1);
+    QCOMPARE(channel.processDatagram(radioAddress, port, reply), UdpCmd2::Intake::Matched);
     QTRY_COMPARE(channel.queueSize(), 0);
+    // A third reply finds nothing waiting: a duplicate, dropped.
+    QCOMPARE(channel.processDatagram(radioAddress, port, reply), UdpCmd2::Intake::Duplicate);
+    QCOMPARE(channel.counters().duplicate, 1u);
+    QCOMPARE(channel.counters().matched, 2u);
     QTest::qWait(250);
     QCOMPARE(radio->requests(1, 0x17).size(), 2); // neither was resent
+}
+
+namespace {
+
+// One waited information request of a row; the radio echoes its header's
+// parameter, which tells whose reply a caller got.
+struct Asked
+{
+    quint32 parameter;
+    int timeoutMs;
+    bool neverResent; // Write2
+    bool answered;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<SimRadio::Fault>)
+Q_DECLARE_METATYPE(QList<Asked>)
+
+void tst_Kalyx2LinkChannel::repliesReachOnlyTheirRequest_data()
+{
+    QTest::addColumn<QList<SimRadio::Fault>>("faults"); // in the radio's order
+    QTest::addColumn<QList<Asked>>("asked");            // one after the other
+    QTest::addColumn<quint64>("matched");
+    QTest::addColumn<quint64>("late");      // at least
+    QTest::addColumn<quint64>("duplicate"); // at least
+    QTest::addColumn<quint64>("foreign");   // at least
+    SimRadio::Fault otherPort = fault(SimRadio::Fault::OtherPort, 0x1A);
+    QTest::newRow("replies from another port of the radio")
+        << QList<SimRadio::Fault>{otherPort} << QList<Asked>{{1, 40, false, false}} << 0ull << 0ull << 0ull << 1ull;
+    SimRadio::Fault twice = fault(SimRadio::Fault::Twice, 0x1A);
+    QTest::newRow("a radio that answers twice")
+        << QList<SimRadio::Fault>{twice} << QList<Asked>{{1, 100, false, true}, {2, 100, false, true}, {3, 100, false, true}}
+        << 3ull << 0ull << 3ull << 0ull;
+    // The first request gives up at 40 ms; the next one leaves then, its
+    // first reply is lost and its resend waits 400 ms, so the first one's
+    // reply, 300 ms late, comes while it waits, long after the radio would
+    // have answered it.
+    SimRadio::Fault late = fault(SimRadio::Fault::Delay, 0x1A, -1, 1);
+    late.delayMs = 300;
+    QTest::newRow("one answered 300 ms late while the next waits")
+        << QList<SimRadio::Fault>{late, fault(SimRadio::Fault::Drop, 0x1A, -1, 1)}
+        << QList<Asked>{{1, 10, true, false}, {2, 400, false, true}} << 1ull << 1ull << 0ull << 0ull;
+}
+
+void tst_Kalyx2LinkChannel::repliesReachOnlyTheirRequest()
+{
+    QFETCH(QList<SimRadio::Fault>, faults);
+    QFETCH(QList<Asked>, asked);
+    QFETCH(quint64, matched);
+    QFETCH(quint64, late);
+    QFETCH(quint64, duplicate);
+    QFETCH(quint64, foreign);
+    SimRadioNode radio(1, radioConfig());
+    QVERIFY2(radio.isUp(), qPrintable(radio.error()));
+    for (const SimRadio::Fault& f : faults)
+        radio->addFault(f);
+    UdpCmd2 channel;
+    QVERIFY(channel.Open(port, radioAddress));
+    for (const Asked& a : asked) {
+        CommandHeader h = CommandHeader::application(0x1A);
+        h.parameter = a.parameter;
+        QByteArray data = h.toDatagram();
+        const bool ok = a.neverResent ? channel.Write2(data, true, a.timeoutMs) : channel.Write(data, true, a.timeoutMs);
+        QCOMPARE(ok, a.answered);
+        if (ok) {
+            QVERIFY(data.size() >= CommandHeader::size);
+            QCOMPARE(CommandHeader::read(data.constData()).parameter, a.parameter); // its own reply
+        }
+    }
+    // What the radio still sends (late, second copies) is counted, and
+    // answers nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(channel.counters().late >= late && channel.counters().duplicate >= duplicate
+                                 && channel.counters().foreign >= foreign,
+                             10000);
+    QTest::qWait(100);
+    QCOMPARE(channel.counters().matched, matched);
+    QCOMPARE(channel.queueSize(), 0);
 }
 
 void tst_Kalyx2LinkChannel::newerSettingEndsOlderResends_data()

@@ -96,11 +96,13 @@ struct Queued
     quint8 target;
     quint16 command;
     quint32 argument;
+    bool answered = false;
 };
 
 // The protocol read independently: what the channel must do with a datagram
-// from `fromRadio` while `queued` requests wait.
-UdpCmd2::Intake expectedIntake(bool fromRadio, const QByteArray& d, const QList<Queued>& queued)
+// from `fromRadio` while `queued` requests wait. One reply answers one
+// request, once; `answer` marks the request it answers.
+UdpCmd2::Intake expectedIntake(bool fromRadio, const QByteArray& d, QList<Queued>& queued, bool answer = true)
 {
     if (!fromRadio)
         return UdpCmd2::Intake::Foreign;
@@ -116,11 +118,17 @@ UdpCmd2::Intake expectedIntake(bool fromRadio, const QByteArray& d, const QList<
     const quint8 target = quint8(d[0]);
     const quint16 command = qFromLittleEndian<quint16>(d.constData() + 2);
     const quint32 argument = qFromLittleEndian<quint32>(d.constData() + 6);
-    for (const Queued& q : queued) {
-        if (q.target == target && q.command == command && (!(q.target == 1 && q.command == 0x08) || q.argument == argument))
-            return UdpCmd2::Intake::Matched;
+    bool answeredBefore = false;
+    for (Queued& q : queued) {
+        if (q.target == target && q.command == command && (!(q.target == 1 && q.command == 0x08) || q.argument == argument)) {
+            if (!q.answered) {
+                q.answered = answer;
+                return UdpCmd2::Intake::Matched;
+            }
+            answeredBefore = true;
+        }
     }
-    return UdpCmd2::Intake::Unmatched;
+    return answeredBefore ? UdpCmd2::Intake::Duplicate : UdpCmd2::Intake::Unmatched;
 }
 
 } // namespace
@@ -163,7 +171,7 @@ void tst_Kalyx2LinkIntake::channelIntake()
 
     Generator g;
     const int n = 5000;
-    int buckets[6] = {};
+    int buckets[8] = {};
     for (int i = 0; i < n; ++i) {
         const bool fromRadio = g.below(10) != 0;
         const QByteArray d = g.nearReply();
@@ -175,8 +183,9 @@ void tst_Kalyx2LinkIntake::channelIntake()
         // The header parser accepts what the channel takes in, with the
         // fields where the protocol puts them.
         const std::optional<CommandHeader> h = CommandHeader::parse(d);
-        const UdpCmd2::Intake asFromRadio = expectedIntake(true, d, queued);
-        const bool wellFormed = asFromRadio == UdpCmd2::Intake::Matched || asFromRadio == UdpCmd2::Intake::Unmatched;
+        const UdpCmd2::Intake asFromRadio = expectedIntake(true, d, queued, false);
+        const bool wellFormed = asFromRadio == UdpCmd2::Intake::Matched || asFromRadio == UdpCmd2::Intake::Unmatched
+            || asFromRadio == UdpCmd2::Intake::Duplicate;
         QCOMPARE(h.has_value(), wellFormed);
         if (h) {
             QCOMPARE(int(h->target), int(quint8(d[0])));
@@ -188,10 +197,12 @@ void tst_Kalyx2LinkIntake::channelIntake()
         }
     }
     const UdpCmd2::Counters c = channel.counters();
-    const quint64 counted[6] = {c.matched, c.unmatched, c.foreign, c.tooShort, c.tooLong, c.malformed};
-    for (int b = 0; b < 6; ++b) {
+    // Nothing is late here: every request is still queued.
+    const quint64 counted[8] = {c.matched, c.unmatched, c.foreign, c.tooShort, c.tooLong, c.malformed, c.late, c.duplicate};
+    for (int b = 0; b < 8; ++b) {
         QCOMPARE(counted[b], quint64(buckets[b]));
-        QVERIFY2(buckets[b] > 0, qPrintable(QStringLiteral("no datagram reached bucket %1").arg(b)));
+        QVERIFY2(buckets[b] > 0 || UdpCmd2::Intake(b) == UdpCmd2::Intake::Late,
+                 qPrintable(QStringLiteral("no datagram reached bucket %1").arg(b)));
     }
     QCOMPARE(channel.queueSize(), 4);
 }

@@ -256,6 +256,64 @@ private slots:
         dsp->Start(false);
     }
 
+    // The radio's clock against the sound card's: ten seconds of receive
+    // audio from a radio 3 % fast, 3 % slow or on time, taken by a card at
+    // 48000 Hz. The audio waiting for the card stays within its marks (no
+    // growth to the ring's end, no running dry), and what was left out or
+    // repeated to keep it there is counted.
+    void soundCardFollowsRadioClock_data()
+    {
+        QTest::addColumn<double>("clock");
+        QTest::addColumn<bool>("leftOut");
+        QTest::addColumn<bool>("repeated");
+        QTest::newRow("radio 3 % fast") << 1.03 << true << false;
+        QTest::newRow("radio on time") << 1.0 << false << false;
+        QTest::newRow("radio 3 % slow") << 0.97 << false << true;
+    }
+    void soundCardFollowsRadioClock()
+    {
+        QFETCH(double, clock);
+        QFETCH(bool, leftOut);
+        QFETCH(bool, repeated);
+        auto dsp = engine(1);
+        dsp->soundCardOpen();
+        const auto resampler = dsp->soundCardResampler();
+        QVector<COMPLEX> audio(packet);
+        std::vector<float> in;
+        std::vector<float> out(256 * 2);
+        constexpr int calls = 1875; // ten seconds of 256-frame callbacks at 48000 Hz
+        double fed = 0.0;            // receive samples handed to the engine
+        unsigned most = 0;
+        unsigned long underrunsAtStart = 0;
+        for (int k = 0; k < calls; ++k) {
+            // The radio has sent its share of the time the card has played,
+            // plus a cushion of five packets.
+            const double due = clock * (k + 1) * 256.0 / 48000.0 * audioRate + 5 * packet;
+            while (fed < due) {
+                feed(*dsp, 1, audio);
+                fed += packet;
+                // The resampler thread takes what waits for it (it works on
+                // 200 or more at a time).
+                QDeadlineTimer deadline(20000);
+                while (resampler->input().stored() >= unsigned(tarvResamplerThread::minBatch) && !deadline.hasExpired())
+                    QThread::usleep(50);
+            }
+            QVERIFY(dsp->soundCardIO(in, out, 0, 2));
+            if (k == 375) // two seconds: the level has found its marks
+                underrunsAtStart = resampler->buffer()->underruns.load();
+            if (k > 375)
+                most = std::max(most, resampler->buffer()->stored());
+        }
+        qInfo("at most %u samples waited; %lu left out, %lu repeated", most, dsp->soundCardDropped(),
+              dsp->soundCardRepeated());
+        QVERIFY2(most <= DspKalyx2::soundCardHighMark + unsigned(tarvResamplerThread::batch) + 256, qPrintable(QString::number(most)));
+        QCOMPARE(resampler->buffer()->underruns.load(), underrunsAtStart);
+        QCOMPARE(dsp->soundCardDropped() > 0, leftOut);
+        QCOMPARE(dsp->soundCardRepeated() > 0, repeated);
+        dsp->soundCardClose();
+        dsp->Start(false);
+    }
+
     // Sixty seconds of a 312500 Hz stream with two receivers while receiver
     // 0 records its message and transceiver 1's message plays as the
     // transmit source on a second thread, as the stream thread asks for it:

@@ -218,6 +218,8 @@ private slots:
     void audioDisabledDrainsRing();
     void resync_data();
     void resync();
+    void lossAndReorder_data();
+    void lossAndReorder();
     void watchdog_data();
     void watchdog();
     void bandScope_data();
@@ -409,8 +411,8 @@ void TstKalyx2Stream::historyReplay()
     // Repeats get the very same replies, older ones first and last.
     for (quint16 seq : {quint16(2), quint16(0), quint16(3), quint16(1)})
         QCOMPARE(rig.exchange(type, seq), first[seq]);
-    // A number never sent is no repeat: header only.
-    QCOMPARE(rig.exchange(type, 9).size(), 10);
+    // A number far from any sent is no repeat: header only.
+    QCOMPARE(rig.exchange(type, 900).size(), 10);
 }
 
 void TstKalyx2Stream::audioDisabledDrainsRing()
@@ -439,8 +441,6 @@ void TstKalyx2Stream::resync_data()
     QTest::addColumn<int>("misses");
     QTest::addColumn<int>("ahead");   // the number after the last miss expected next
     QTest::addColumn<bool>("inOrder");
-    QTest::newRow("rx 10 misses: no resync") << false << 10 << 8 << false;
-    QTest::newRow("rx 11 misses: expects +8") << false << 11 << 8 << true;
     QTest::newRow("tx 2 misses: no resync") << true << 2 << 1 << false;
     QTest::newRow("tx 3 misses: expects +1") << true << 3 << 1 << true;
 }
@@ -472,6 +472,97 @@ void TstKalyx2Stream::resync()
             QTest::qWait(50); // nothing reaches the engine
         QCOMPARE(rig.rxCalls(), inOrder ? 2 : 1);
     }
+}
+
+// --- a lossy, reordering network ---------------------------------------------
+
+namespace {
+
+// The receive numbers a row sends after the first 10 (0 to 9): a run from
+// `from` to `to`, both included, across 65535 -> 0 where `to` is below.
+QList<int> run(int from, int to)
+{
+    QList<int> r;
+    for (quint16 s = quint16(from);; ++s) {
+        r << s;
+        if (s == quint16(to))
+            break;
+    }
+    return r;
+}
+
+} // namespace
+
+void TstKalyx2Stream::lossAndReorder_data()
+{
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<int>("silentAtMost"); // replies without audio after the first 10
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<int>("reordered");
+    QTest::addColumn<int>("duplicates");
+    QTest::addColumn<int>("jumps");
+    QTest::addColumn<QString>("logLine"); // expected in the log within a few seconds
+    const QString counts = QStringLiteral("receive packets lost %1, reordered %2 in the last second");
+    QTest::newRow("clean") << run(10, 40) << 0 << 0 << 0 << 0 << 0 << QString();
+    QTest::newRow("one skipped") << run(10, 12) + run(14, 40) << 1 << 1 << 0 << 0 << 0 << counts.arg(1).arg(0);
+    QTest::newRow("one swapped pair") << run(10, 12) + QList<int>{14, 13} + run(15, 40) << 1 << 0 << 1 << 0 << 0
+                                      << QStringLiteral("reordered 1 in the last second");
+    QTest::newRow("one duplicated") << run(10, 13) + run(13, 40) << 1 << 0 << 0 << 1 << 0 << QString();
+    QTest::newRow("a repeat 5 back") << run(10, 20) + QList<int>{15} + run(21, 40) << 1 << 0 << 0 << 1 << 0
+                                     << QString();
+    QTest::newRow("a jump of +1000") << run(10, 20) + run(1021, 1050) << 1 << 0 << 0 << 0 << 1
+                                     << QStringLiteral("jumps in the radio's receive numbers: 1 ");
+    QTest::newRow("a jump backwards across 0") << run(10, 20) + run(65400, 30) << 1 << 0 << 0 << 0 << 1
+                                               << QStringLiteral("jumps in the radio's receive numbers: 1 ");
+}
+
+void TstKalyx2Stream::lossAndReorder()
+{
+    QFETCH(QList<int>, numbers);
+    QFETCH(int, silentAtMost);
+    QFETCH(int, lost);
+    QFETCH(int, reordered);
+    QFETCH(int, duplicates);
+    QFETCH(int, jumps);
+    QFETCH(QString, logLine);
+    LogCollector log;
+    Rig rig;
+    QVERIFY(rig.open());
+    // Each reply is awaited, and so is the engine's audio block for a packet
+    // the stream passed on, so a reply lacks audio only where the stream's
+    // numbering refused a packet, never because this machine is slow.
+    const auto send = [&rig](int seq) {
+        const quint64 queued = rig.stream.sequenceCounters().queued.load();
+        const QByteArray reply = rig.exchange(0xFFFE, quint16(seq));
+        if (reply.isEmpty())
+            return -1;
+        const quint64 now = rig.stream.sequenceCounters().queued.load();
+        if (now > queued && rig.waitRxCalls(int(now)))
+            rig.waitAudio();
+        return reply.size() == 1210 ? 1 : 0;
+    };
+    for (int seq = 0; seq < 10; ++seq)
+        QVERIFY(send(seq) >= 0);
+    QVERIFY(rig.stream.replyAudioBlocks() >= 1);
+    int silent = 0;
+    for (int seq : numbers) {
+        const int audio = send(seq);
+        QVERIFY2(audio >= 0, qPrintable(QString("no reply to %1").arg(seq)));
+        silent += audio == 0;
+    }
+    qInfo("%d of %d replies without audio", silent, int(numbers.size()));
+    QVERIFY2(silent <= silentAtMost, qPrintable(QString("%1 replies without audio").arg(silent)));
+    const StreamKalyx2::SequenceCounters& c = rig.stream.sequenceCounters();
+    QCOMPARE(c.lost.load(), qint64(lost));
+    QCOMPARE(c.reordered.load(), quint64(reordered));
+    QCOMPARE(c.duplicates.load(), quint64(duplicates));
+    QCOMPARE(c.jumps.load(), quint64(jumps));
+    if (!logLine.isEmpty())
+        QVERIFY2(QTest::qWaitFor([&] { return !log.lines(logLine).isEmpty(); }, 5000),
+                 qPrintable(log.lines("StreamKalyx2").join('\n')));
+    rig.stream.close(); // the last report
+    if (logLine.isEmpty())
+        QVERIFY2(log.lines("receive packets lost").isEmpty(), qPrintable(log.lines("StreamKalyx2").join('\n')));
 }
 
 // --- watchdog ------------------------------------------------------------------
@@ -867,16 +958,16 @@ void TstKalyx2Stream::badPackets()
     if (kind == "foreign") {
         rig.node->inject(p, rig.node.hostAddress(), Rig::port, true); // from the radio's second address
         QTest::qWait(50);
-        reply = rig.sim.exchange(rig.sim.makePacket(0xFFFE, 5, 1, 0), Rig::replyMs); // not in order: 0 was refused
+        reply = rig.sim.exchange(rig.sim.makePacket(0xFFFE, 500, 1, 0), Rig::replyMs); // far from 0, which was refused
         QCOMPARE(reply.size(), 10);
         reply.clear();
         // Counted at the next drop report, once a second; the radio keeps
         // the stream alive meanwhile.
         QElapsedTimer counting;
         counting.start();
-        // (The same number again is never in order, so nothing reaches the engine.)
+        // (The same far number again is never taken, so nothing reaches the engine.)
         while (rig.stream.counters().foreign.load() == 0 && counting.elapsed() < 10000) {
-            QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 5, 1, 0), Rig::replyMs).isEmpty());
+            QVERIFY(!rig.sim.exchange(rig.sim.makePacket(0xFFFE, 500, 1, 0), Rig::replyMs).isEmpty());
             QTest::qWait(20);
         }
         QCOMPARE(rig.stream.counters().foreign.load(), 1ull);

@@ -158,6 +158,13 @@ bool SimRadio::startListening()
         if (!m_wrong->bind(c.wrongAddress, 0))
             return false;
     }
+    // Replies from another port of the radio's address; without it such a
+    // fault sends nothing.
+    m_otherPort = new QUdpSocket(this);
+    if (!m_otherPort->bind(c.address, 0)) {
+        delete m_otherPort;
+        m_otherPort = nullptr;
+    }
     return true;
 }
 
@@ -166,7 +173,8 @@ void SimRadio::stopListening()
     delete m_command;
     delete m_discovery;
     delete m_wrong;
-    m_command = m_discovery = m_wrong = nullptr;
+    delete m_otherPort;
+    m_command = m_discovery = m_wrong = m_otherPort = nullptr;
 }
 
 SimRadio::Config SimRadio::config() const
@@ -180,6 +188,12 @@ void SimRadio::setVersion(quint16 major, quint16 minor)
     QMutexLocker lock(&m_lock);
     m_config.versionMajor = major;
     m_config.versionMinor = minor;
+}
+
+void SimRadio::setSerial(quint32 serial)
+{
+    QMutexLocker lock(&m_lock);
+    m_config.serial = serial;
 }
 
 void SimRadio::setBootRevision(int revision)
@@ -586,6 +600,7 @@ void SimRadio::sendReply(const Request& r, QByteArray reply)
 {
     QUdpSocket* from = m_command;
     int delay = 0;
+    int copyDelay = -1; // the second copy of a Twice fault
     {
         QMutexLocker lock(&m_lock);
         for (Fault& f : m_faults) {
@@ -602,6 +617,12 @@ void SimRadio::sendReply(const Request& r, QByteArray reply)
                 break;
             case Fault::WrongSender:
                 from = m_wrong;
+                break;
+            case Fault::OtherPort:
+                from = m_otherPort;
+                break;
+            case Fault::Twice:
+                copyDelay = f.delayMs;
                 break;
             case Fault::FailStatus:
                 put32(reply, 10, r.target == 0 ? 1 : 0);
@@ -636,6 +657,10 @@ void SimRadio::sendReply(const Request& r, QByteArray reply)
         return;
     const QHostAddress to = r.sender;
     const quint16 port = r.senderPort;
+    if (copyDelay == 0)
+        from->writeDatagram(reply, to, port);
+    else if (copyDelay > 0)
+        QTimer::singleShot(copyDelay, from, [from, reply, to, port] { from->writeDatagram(reply, to, port); });
     if (delay <= 0) {
         from->writeDatagram(reply, to, port);
         return;

@@ -54,7 +54,9 @@ public:
     // A change applied to the replies of matching requests.
     struct Fault
     {
-        enum Kind { Drop, Delay, Corrupt, WrongSender, FailStatus };
+        // OtherPort: from the radio's own address, another port; Twice: the
+        // reply goes twice, the second copy after delayMs.
+        enum Kind { Drop, Delay, Corrupt, WrongSender, FailStatus, OtherPort, Twice };
         enum Corruption { Truncate, Extend, WrongCode, WrongTarget, BadMarker, PayloadOverrun };
         Kind kind = Drop;
         int target = -1;      // -1: any
@@ -110,6 +112,9 @@ public:
 
     Config config() const;
     void setVersion(quint16 major, quint16 minor);
+    // The serial number the information block reports from now on (a unit
+    // swapped for another while the program runs).
+    void setSerial(quint32 serial);
     void setBootRevision(int revision); // -1: 0x04 is not answered
 
     // Sends `datagram` from the radio's address (or its wrong address) to
@@ -178,6 +183,7 @@ private:
     QUdpSocket* m_command = nullptr;
     QUdpSocket* m_discovery = nullptr;
     QUdpSocket* m_wrong = nullptr;
+    QUdpSocket* m_otherPort = nullptr; // the radio's address, a port of its own
 
     bool m_boot = false;
     bool m_started = false;

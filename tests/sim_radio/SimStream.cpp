@@ -637,7 +637,7 @@ void SimStream::loop()
             rxSent = m_stats.rxSent - m_audioBase[0];
             rxFull = m_stats.rxFull - m_audioBase[1];
         }
-        const qint64 rxPeriod = qint64(200.0 / rates[c.rateIndex] * 1e9);
+        const qint64 rxPeriod = qint64(200.0 / (rates[c.rateIndex] * c.clockScale) * 1e9);
         const qint64 txPeriod = qint64(200.0 / txRate * 1e9);
         // A pause holds everything back, as if the radio were not running.
         const bool silent = now < m_pausedUntilNs.load();

@@ -66,6 +66,7 @@ public:
         int receivers = 1;                                  // 1 or 2
         Pacing pacing = Pacing::Rate;
         int window = 1;                                     // packets allowed ahead (reply and audio pacing)
+        double clockScale = 1.0;                            // the radio's sample clock against this host's (rate pacing)
         double toneOffsetHz = 1000.0;                       // receive tone, Hz from the centre
         // Receiver 1's own tone offset, Hz; NaN: the same as toneOffsetHz.
         double toneOffset1Hz = std::numeric_limits<double>::quiet_NaN();

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -128,6 +129,8 @@ private slots:
     void assignedCallableReplacesHeldOne();
     void poolSizeFromHardware_data();
     void poolSizeFromHardware();
+    void usableProcessorsFollowAffinity_data();
+    void usableProcessorsFollowAffinity();
     void globalPoolIsOneObject();
     void everyJobRunsOnce_data();
     void everyJobRunsOnce();
@@ -281,11 +284,48 @@ void TestThreadPool::poolSizeFromHardware()
     QCOMPARE(static_cast<int>(options.queueSize()), 1024);
 }
 
+void TestThreadPool::usableProcessorsFollowAffinity_data()
+{
+    QTest::addColumn<int>("allowed");
+    QTest::newRow("pinned to one") << 1;
+    QTest::newRow("pinned to two") << 2;
+    QTest::newRow("pinned to three") << 3;
+}
+
+void TestThreadPool::usableProcessorsFollowAffinity()
+{
+    QFETCH(int, allowed);
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    QCOMPARE(::sched_getaffinity(0, sizeof mine, &mine), 0);
+    if (CPU_COUNT(&mine) < allowed)
+        QSKIP("this test may use fewer processors than the row pins to");
+    // A thread of its own is pinned to the first `allowed` of this thread's
+    // processors, as taskset or a cpuset would pin the program.
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < allowed; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) {
+            CPU_SET(cpu, &pinned);
+            ++taken;
+        }
+    int set = -1;
+    unsigned seen = 0;
+    std::thread probe([&] {
+        set = ::sched_setaffinity(0, sizeof pinned, &pinned);
+        seen = TP::GlobalThreadPool::usableProcessors();
+    });
+    probe.join();
+    QCOMPARE(set, 0);
+    QCOMPARE(seen, unsigned(allowed));
+    QCOMPARE(TP::GlobalThreadPool::usableProcessors(), unsigned(CPU_COUNT(&mine)));
+}
+
 void TestThreadPool::globalPoolIsOneObject()
 {
     tp::ThreadPoolImpl* first = &TP::GlobalThreadPool::instance();
     QCOMPARE(&TP::GlobalThreadPool::instance(), first);
-    QCOMPARE(first->size(), TP::GlobalThreadPool::options(std::thread::hardware_concurrency()).threadCount());
+    QCOMPARE(first->size(), TP::GlobalThreadPool::options(TP::GlobalThreadPool::usableProcessors()).threadCount());
     std::atomic<bool> ran{false};
     first->post([&ran] { ran = true; });
     QVERIFY(waitFor([&] { return ran.load(); }));

@@ -22,7 +22,7 @@ namespace code = kalyx2::code;
 
 quint64 total(const UdpCmd2::Counters& c)
 {
-    return c.matched + c.unmatched + c.foreign + c.tooShort + c.tooLong + c.malformed;
+    return c.matched + c.unmatched + c.foreign + c.tooShort + c.tooLong + c.malformed + c.late + c.duplicate;
 }
 
 void check(bool condition)
@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const UdpCmd2::Intake intake = link.processDatagram(radio, datagram);
     check(link.processDatagram(mapped, datagram) == intake);
     check(link.processDatagram(other, datagram) == UdpCmd2::Intake::Foreign);
-    check(total(link.counters()) == before + 3);
+    // The radio's address from another port than its command port.
+    check(link.processDatagram(radio, quint16(link.port() + 1), datagram) == UdpCmd2::Intake::Foreign);
+    check(total(link.counters()) == before + 4);
 
     const std::optional<CommandHeader> header = CommandHeader::parse(datagram);
     check(header.has_value() == (intake == UdpCmd2::Intake::Unmatched));

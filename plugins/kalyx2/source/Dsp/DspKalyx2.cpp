@@ -224,6 +224,19 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
                 QMetaObject::invokeMethod(m_micMeterTimer, "start", Qt::QueuedConnection);
         },
         Qt::DirectConnection);
+    m_soundCardReport = new QTimer(this);
+    m_soundCardReport->setInterval(1000);
+    connect(m_soundCardReport, &QTimer::timeout, this, [this] {
+        const unsigned long dropped = soundCardDropped(), repeated = soundCardRepeated();
+        if (dropped == m_soundCardDroppedReported && repeated == m_soundCardRepeatedReported)
+            return;
+        spdlog::info("sound card: {} samples left out, {} played twice in the last second, to follow the radio's "
+                     "clock",
+                     dropped - m_soundCardDroppedReported, repeated - m_soundCardRepeatedReported);
+        m_soundCardDroppedReported = dropped;
+        m_soundCardRepeatedReported = repeated;
+    });
+    m_soundCardReport->start();
     m_micMeterTimer = new QTimer(this);
     m_micMeterTimer->setInterval(micMeterIntervalMs);
     connect(m_micMeterTimer, &QTimer::timeout, this, [this] {
@@ -319,6 +332,7 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
         resampler->setThreshold(static_cast<unsigned long>(resamplerThreshold(m_sampleRate)));
     }
     m_soundCardBlock.reserve(ringSize);
+    m_soundCardSpan.reserve(ringSize + ringSize / soundCardStepDivisor + 1);
     // The sound card's callback starts (and starts again after running dry)
     // only with about 43 ms at 48000 Hz in hand, so a receiver or resampler
     // thread that the machine holds up for a while does not cut the audio;
@@ -937,10 +951,31 @@ bool DspKalyx2::soundCardIO(std::vector<float>& in, std::vector<float>& out, uns
     if (frames == 0 || frames > m_soundCardBlock.capacity())
         return true;
     m_soundCardBlock.resize(frames);
-    // Too little audio handed over: the block stays silent and the ring
-    // counts the underrun.
-    if (!ring->read(m_soundCardBlock.data(), static_cast<int>(frames)))
-        return true;
+    // The radio's clock against the card's: a block takes a few samples more
+    // or fewer than it plays while the ring holds too much or too little.
+    const unsigned stored = ring->stored();
+    const size_t step = std::max<size_t>(1, frames / soundCardStepDivisor);
+    size_t take = frames;
+    if (stored > soundCardHighMark && stored >= frames + step)
+        take = frames + step;
+    else if (stored < soundCardLowMark && frames > step)
+        take = frames - step;
+    if (take == frames) {
+        // Too little audio handed over: the block stays silent and the ring
+        // counts the underrun.
+        if (!ring->read(m_soundCardBlock.data(), static_cast<int>(frames)))
+            return true;
+    } else {
+        m_soundCardSpan.resize(take);
+        if (!ring->read(m_soundCardSpan.data(), static_cast<int>(take)))
+            return true;
+        for (size_t j = 0; j < frames; ++j)
+            m_soundCardBlock[j] = m_soundCardSpan[j * take / frames];
+        if (take > frames)
+            m_soundCardDropped.fetch_add(take - frames, std::memory_order_relaxed);
+        else
+            m_soundCardRepeated.fetch_add(frames - take, std::memory_order_relaxed);
+    }
     for (size_t j = 0; j < frames; ++j) {
         out[j * outChannels] = static_cast<float>(m_soundCardBlock[j].re * soundCardLevel);
         if (outChannels > 1)

@@ -382,8 +382,24 @@ public:
 
     // Sound-output callback (the host's sound card, 48000 Hz): the PC
     // microphone in, the receive mix out. Always true.
+    //
+    // The radio's sample clock and the sound card's are never the same: the
+    // receive audio waiting for the card would grow (radio fast) up to the
+    // ring's end, or run dry again and again (radio slow). So while more
+    // than soundCardHighMark samples wait, a block takes soundCardSteps more
+    // samples than it plays (evenly spaced ones left out); while fewer than
+    // soundCardLowMark wait, it takes that many fewer (evenly spaced ones
+    // played twice). That follows a clock up to 3.9 % off, and keeps the
+    // delay between about 21 and 85 ms; what was left out and repeated is
+    // counted and logged once a second.
     bool soundCardIO(std::vector<float>& in, std::vector<float>& out, unsigned long inChannels,
                      unsigned long outChannels);
+    static constexpr unsigned soundCardHighMark = 4096;
+    static constexpr unsigned soundCardLowMark = 1024;
+    static constexpr unsigned soundCardStepDivisor = 25; // a block of n adjusts by n / 25 samples (at least 1)
+    // Samples left out and played twice at the sound card so far.
+    unsigned long soundCardDropped() const { return m_soundCardDropped.load(std::memory_order_relaxed); }
+    unsigned long soundCardRepeated() const { return m_soundCardRepeated.load(std::memory_order_relaxed); }
 
 public slots:
     void onRnfEnabled(size_t band, bool state);
@@ -695,6 +711,13 @@ private:
     std::atomic<bool> m_micLevelFresh{false};
     std::atomic<bool> m_micMeterResting{false};
     QTimer* m_micMeterTimer = nullptr;
+    // The sound card's clock adjustment (the callback counts, a 1 s timer logs).
+    std::vector<Kestrova::complex<double>> m_soundCardSpan;
+    std::atomic<unsigned long> m_soundCardDropped{0};
+    std::atomic<unsigned long> m_soundCardRepeated{0};
+    unsigned long m_soundCardDroppedReported = 0;
+    unsigned long m_soundCardRepeatedReported = 0;
+    QTimer* m_soundCardReport = nullptr;
     static constexpr int micMeterIntervalMs = 40;
     void runMicMeterTimer(bool on);
     std::unique_ptr<Options> m_ownOptions; // a default page when none was given

@@ -19,6 +19,7 @@
 #include <vector>
 
 class ButtonPanel;
+struct klx2_header;
 class DeviceFilterControl;
 class DeviceManagerAbstract;
 class DspKalyx2;
@@ -258,6 +259,10 @@ public:
 
     // Firmware version check (the DeviceInformation::Version values).
     int avalibleVersuion();
+    // The unit that answered this start: a radio that restarted meanwhile
+    // as another unit (serial number) or with other firmware is logged and
+    // the user is told, before anything of the last start is taken for it.
+    void noteUnit(const klx2_header& info);
     // Whether the unit answers its boot-loader probe (channel must be open).
     bool isBoot();
     // Whether the unit answers at all; opens the link for the test when needed.
@@ -390,6 +395,17 @@ private:
     QDoubleSpinBox* m_sbVoxThresholdMic1 = nullptr;
     QDoubleSpinBox* m_sbVoxThresholdMic2 = nullptr;
     QSpinBox* m_sbVoxTimeouToRX = nullptr;
+
+    // The unit of the last start that read its information.
+    struct UnitIdentity
+    {
+        bool known = false;
+        quint32 serial = 0;
+        quint16 major = 0;
+        quint16 minor = 0;
+        quint32 hwCode = 0;
+    };
+    UnitIdentity m_lastUnit;
 
     // Owned children.
     DeviceFilterControl* m_filterControl = nullptr;

@@ -151,6 +151,7 @@ int ControlKalyx2::avalibleVersuion()
         return DeviceInformation::NoAnswer;
     }
     const klx2_header info = informationOf(data);
+    noteUnit(info);
     if (m_manager) {
         if (SensorsAbstract* sensors = m_manager->sensors()) {
             sensors->setEnableI(DeviceInformation::hasHardwareCode(info));
@@ -158,6 +159,40 @@ int ControlKalyx2::avalibleVersuion()
         }
     }
     return DeviceInformation::classify(info.version_major, info.version_minor);
+}
+
+void ControlKalyx2::noteUnit(const klx2_header& info)
+{
+    const UnitIdentity before = m_lastUnit;
+    m_lastUnit = {true, info.serial, info.version_major, info.version_minor, info.hw_code};
+    if (!before.known)
+        return;
+    const bool otherUnit = before.serial != info.serial || before.hwCode != info.hw_code;
+    const bool otherFirmware = before.major != info.version_major || before.minor != info.version_minor;
+    if (!otherUnit && !otherFirmware)
+        return;
+    const QString address = deviceAddress().toString();
+    const QString was = QStringLiteral("serial number %1, firmware %2.%3")
+                            .arg(before.serial)
+                            .arg(before.major)
+                            .arg(before.minor);
+    const QString now = QStringLiteral("serial number %1, firmware %2.%3")
+                            .arg(info.serial)
+                            .arg(info.version_major)
+                            .arg(info.version_minor);
+    qWarning("ControlKalyx2: the radio at %s restarted as %s: %s before, %s now", qPrintable(address),
+             otherUnit ? "another unit" : "the same unit with other firmware", qPrintable(was), qPrintable(now));
+    // The start goes on from here as a first one: the calibration, the
+    // firmware check and the sensors are read from this unit.
+    DeviceMessage::Message m;
+    m.icon = QMessageBox::Warning;
+    m.text = (otherUnit ? tr("Another Kalyx2 answers at %1 now.\nNow: %2\nBefore: %3\n"
+                             "Its own calibration is read; the settings of this program are sent to it.")
+                        : tr("The Kalyx2 at %1 runs other firmware now.\nNow: %2\nBefore: %3\n"
+                             "Its calibration is read again."))
+                 .arg(address, now, was);
+    m.minimumWidth = 500;
+    DeviceMessage::show(messageParent(), m);
 }
 
 bool ControlKalyx2::isBoot()

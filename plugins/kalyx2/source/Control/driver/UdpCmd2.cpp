@@ -40,6 +40,15 @@ qint64 elapsedMs(const UdpCmd2::QueueItem& item)
     return item.timer.elapsed();
 }
 
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Requests remembered for their late replies at most.
+constexpr std::size_t retiredLimit = 64;
+
 // Whether two requests set the same thing: the same code, target and
 // argument.
 bool sameSetting(const QByteArray& a, const QByteArray& b)
@@ -88,6 +97,7 @@ bool UdpCmd2::Open(quint16 port, QHostAddress address)
         m_port = port;
         m_address = address;
         m_queue.clear();
+        m_retired.clear();
     }
     m_bindHandover = true;
     start(QThread::InheritPriority);
@@ -222,6 +232,7 @@ bool UdpCmd2::sendFirstTransmissions()
         if (!item->sent) {
             item->sent = true;
             item->timer.start();
+            noteTransmission(*item);
             transmit(item->data);
         }
         check = check || needsCheck(*item);
@@ -266,8 +277,26 @@ void UdpCmd2::receivePending()
 {
     while (m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        processDatagram(datagram.senderAddress(), datagram.data());
+        const int senderPort = datagram.senderPort();
+        processDatagram(datagram.senderAddress(), senderPort < 0 ? 0 : quint16(senderPort), datagram.data());
     }
+}
+
+void UdpCmd2::noteTransmission(QueueItem& item)
+{
+    ++item.transmissions;
+    item.lastSentMs = steadyMs();
+}
+
+void UdpCmd2::retire(const Item& item)
+{
+    // A request that never left gets no reply; one that did may still get
+    // late replies to its transmissions, or a second one to its answer.
+    if (!item->sent)
+        return;
+    m_retired.push_back(item);
+    if (m_retired.size() > retiredLimit)
+        m_retired.pop_front();
 }
 
 bool UdpCmd2::replyMatches(const QByteArray& request, const CommandHeader& reply)
@@ -285,12 +314,26 @@ bool UdpCmd2::replyMatches(const QByteArray& request, const CommandHeader& reply
 
 UdpCmd2::Intake UdpCmd2::processDatagram(const QHostAddress& sender, const QByteArray& datagram)
 {
+    quint16 commandPort;
+    {
+        Lock lock(m_mutex);
+        commandPort = m_port;
+    }
+    return processDatagram(sender, commandPort, datagram);
+}
+
+UdpCmd2::Intake UdpCmd2::processDatagram(const QHostAddress& sender, quint16 senderPort, const QByteArray& datagram)
+{
     QHostAddress device;
+    quint16 commandPort;
     {
         Lock lock(m_mutex);
         device = m_address;
+        commandPort = m_port;
     }
-    if (!sameIpv4(sender, device)) {
+    // The radio answers from its command port; another port of its address
+    // is another sender on its host.
+    if (!sameIpv4(sender, device) || senderPort != commandPort) {
         ++m_foreign;
         return Intake::Foreign;
     }
@@ -312,26 +355,71 @@ UdpCmd2::Intake UdpCmd2::processDatagram(const QHostAddress& sender, const QByte
         return Intake::TooShort;
     }
 
-    bool any = false;
+    Intake intake = Intake::Unmatched;
     {
         Lock lock(m_mutex);
-        for (const Item& item : m_queue) {
-            // A request that has not left yet cannot be answered: a reply to
-            // an earlier request with the same code would otherwise replace
-            // its datagram, which would then be sent in its place.
-            if (item->sent && replyMatches(item->data, *header)) {
-                item->state = Answered;
-                item->data = datagram;
-                any = true;
+        const qint64 now = steadyMs();
+        m_retired.remove_if([now](const Item& item) { return now - item->lastSentMs > lateReplyMs; });
+        // The oldest transmission still unanswered takes the reply: of a
+        // request that has left the queue (the reply is late) or of one in
+        // it. A request that has not left yet cannot be answered: a reply
+        // to an earlier request with the same code would otherwise replace
+        // its datagram, which would then be sent in its place. Items are
+        // compared by id, which rises in queue order.
+        QueueItem* owner = nullptr;
+        QueueItem* pending = nullptr; // the oldest request still waiting for it
+        bool answeredBefore = false;
+        const auto consider = [&](const Item& item) {
+            if (!item->sent || !replyMatches(item->request, *header))
+                return;
+            if (item->state == Answered)
+                answeredBefore = true;
+            if (item->transmissions > item->replies && (!owner || item->id < owner->id))
+                owner = item.get();
+            if (item->state == Pending && (!pending || item->id < pending->id))
+                pending = item.get();
+        };
+        for (const Item& item : m_retired)
+            consider(item);
+        for (const Item& item : m_queue)
+            consider(item);
+        // A reply that an older request may still be owed, while a newer one
+        // waits: it is the newer one's when it comes as soon after that one's
+        // transmission as the radio answers (a few of its round trips, at
+        // least plausibleReplyMs); later, it is the older one's, late.
+        if (owner && owner->state != Pending && pending
+            && now - pending->lastSentMs <= std::max<qint64>(plausibleReplyMs, 4 * m_roundTripMs))
+            owner = pending;
+        if (owner) {
+            ++owner->replies;
+            if (owner->state == Pending) {
+                owner->state = Answered;
+                owner->data = datagram;
+                intake = Intake::Matched;
+                const qint64 sample = std::max<qint64>(0, now - owner->lastSentMs);
+                m_roundTripMs = m_roundTripMs < 0 ? sample : (7 * m_roundTripMs + sample) / 8;
+            } else {
+                intake = Intake::Late;
             }
+        } else if (answeredBefore) {
+            intake = Intake::Duplicate;
         }
     }
-    if (any) {
+    switch (intake) {
+    case Intake::Matched:
         ++m_matched;
-        return Intake::Matched;
+        break;
+    case Intake::Late:
+        ++m_late;
+        break;
+    case Intake::Duplicate:
+        ++m_duplicate;
+        break;
+    default:
+        ++m_unmatched;
+        break;
     }
-    ++m_unmatched;
-    return Intake::Unmatched;
+    return intake;
 }
 
 UdpCmd2::Counters UdpCmd2::counters() const
@@ -343,6 +431,8 @@ UdpCmd2::Counters UdpCmd2::counters() const
     c.tooShort = m_tooShort;
     c.tooLong = m_tooLong;
     c.malformed = m_malformed;
+    c.late = m_late;
+    c.duplicate = m_duplicate;
     return c;
 }
 
@@ -358,13 +448,15 @@ void UdpCmd2::checkSend()
     ++m_checkCount;
     // Answered and expired requests that nobody waits for leave the queue;
     // a waited request leaves it when its waiter has seen the outcome.
-    m_queue.remove_if([](const Item& item) {
+    m_queue.remove_if([this](const Item& item) {
         if (item->wait || !item->sent)
             return false;
-        if (item->state == Answered)
-            return true;
-        return item->sendCount >= neverResent
-            && elapsedMs(*item) >= static_cast<qint64>(neverResent) * item->timeout;
+        const bool leaves = item->state == Answered
+            || (item->sendCount >= neverResent
+                && elapsedMs(*item) >= static_cast<qint64>(neverResent) * item->timeout);
+        if (leaves)
+            retire(item);
+        return leaves;
     });
     // The stopwatch is not restarted: resends fall just after T, 2T, 3T, 4T.
     bool check = false;
@@ -372,6 +464,7 @@ void UdpCmd2::checkSend()
         if (item->sent && item->sendCount < neverResent && item->state == Pending
             && elapsedMs(*item) > static_cast<qint64>(item->sendCount + 1) * item->timeout) {
             ++item->sendCount;
+            noteTransmission(*item);
             transmit(item->data);
         }
         check = check || needsCheck(*item);
@@ -392,6 +485,7 @@ UdpCmd2::Item UdpCmd2::makeItem(const QByteArray& data, bool wait, int timeoutMs
     item->timeout = static_cast<quint32>(std::max(0, timeoutMs));
     item->state = Pending;
     item->data = data;
+    item->request = data;
     return item;
 }
 
@@ -451,6 +545,7 @@ UdpCmd2::Item UdpCmd2::waitCmd(quint64 id)
                 return nullptr; // a new Open emptied the queue
             const Item item = *it;
             if (item->state == Answered) {
+                retire(item);
                 m_queue.erase(it);
                 return item;
             }
@@ -462,6 +557,7 @@ UdpCmd2::Item UdpCmd2::waitCmd(quint64 id)
             const qint64 limit = static_cast<qint64>(std::max<quint32>(item->sendCount, 1)) * item->timeout;
             if ((item->sent || !m_open) && elapsedMs(*item) > limit) {
                 item->state = TimedOut;
+                retire(item);
                 m_queue.erase(it);
                 return nullptr;
             }
@@ -472,6 +568,7 @@ UdpCmd2::Item UdpCmd2::waitCmd(quint64 id)
                                    [id](const Item& item) { return item->id == id; });
             if (it != m_queue.end()) {
                 (*it)->state = TimedOut;
+                retire(*it);
                 m_queue.erase(it);
             }
             return nullptr;

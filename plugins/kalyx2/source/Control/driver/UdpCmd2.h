@@ -46,9 +46,22 @@ void qwait(std::chrono::milliseconds interval);
 //
 // A reply answers a request when it carries the same command code and the
 // same target (boot loader or application) and, for a request addressed to
-// one receiver, the same receiver argument. Every datagram is checked against
-// its length and its sender before any field is read; what fails is dropped
-// and counted.
+// one receiver, the same receiver argument; replies carry nothing more to
+// tell two such requests apart. The radio answers each datagram it gets, so
+// one reply answers one transmission: the oldest one of those that have left
+// and are not answered yet. A request that left the queue with transmissions
+// still unanswered (resends, or a time-out) is remembered for lateReplyMs:
+// a reply that comes for it then is late, counted and dropped, and never
+// answers a newer request with the same code, unless that one waits and the
+// reply comes as soon after its transmission as the radio's replies do
+// (plausibleReplyMs): then it is that one's. A reply for a request answered
+// before when no transmission waits for one (a radio that answers twice) is
+// a duplicate, counted and dropped. A second answer that comes only after a
+// newer request with the same code has left cannot be told from that
+// request's own reply. Every
+// datagram is checked against its length and its sender, the radio's address
+// and command port, before any field is read; what fails is dropped and
+// counted.
 class UdpCmd2 : public QThread
 {
     Q_OBJECT
@@ -67,20 +80,34 @@ public:
         QElapsedTimer timer;    // restarted when the item enters the queue and
                                 // again when its first transmission leaves
         bool sent = false;      // the first transmission has left
+        QByteArray request;     // the request as sent (data is replaced by the reply)
+        quint32 transmissions = 0; // datagrams that have left for it
+        quint32 replies = 0;       // replies taken for it (the answer, late ones)
+        qint64 lastSentMs = 0;     // steady clock, its last transmission
     };
 
     // What happened to one received datagram.
-    enum class Intake { Matched, Unmatched, Foreign, TooShort, TooLong, Malformed };
+    enum class Intake { Matched, Unmatched, Foreign, TooShort, TooLong, Malformed, Late, Duplicate };
 
     struct Counters
     {
         quint64 matched = 0;   // answered at least one queued request
         quint64 unmatched = 0; // well-formed, from the radio, but nothing waited for it
-        quint64 foreign = 0;   // from another address than the radio's
+        quint64 foreign = 0;   // from another source than the radio's command port (address and port)
         quint64 tooShort = 0;  // shorter than a header, or its payload runs past its end
         quint64 tooLong = 0;   // longer than the protocol's longest datagram
         quint64 malformed = 0; // no marker byte
+        quint64 late = 0;      // a reply to a transmission of a request that has left the queue
+        quint64 duplicate = 0; // another reply to a request already answered
     };
+
+    // How long a request that left the queue unanswered (or answered after
+    // a resend) takes the late replies to its transmissions.
+    static constexpr int lateReplyMs = 1000;
+    // A reply that an older request is still owed goes to a newer waiting
+    // one when it comes within this long (or four of the radio's mean
+    // round trips, if longer) of that one's transmission.
+    static constexpr int plausibleReplyMs = 50;
 
     static constexpr quint16 defaultPort = 50001;
     static constexpr int readBufferBytes = 38976;
@@ -121,7 +148,9 @@ public:
     QHostAddress address() const;
 
     // Handles one received datagram as the channel thread does; also the
-    // entry point for tests that feed the parser directly.
+    // entry point for tests that feed the parser directly. Without a port,
+    // the datagram counts as sent from the radio's command port.
+    Intake processDatagram(const QHostAddress& sender, quint16 senderPort, const QByteArray& datagram);
     Intake processDatagram(const QHostAddress& sender, const QByteArray& datagram);
     Counters counters() const;
     int queueSize() const;
@@ -178,10 +207,17 @@ private:
     // Starts the check timer when it is stopped (channel thread).
     void startCheckTimer();
     static bool statusOk(const QByteArray& reply);
+    // An item leaves the queue: remembered while replies may still come for
+    // it. Under m_mutex.
+    void retire(const Item& item);
+    // One more datagram leaves for `item`. Under m_mutex.
+    static void noteTransmission(QueueItem& item);
 
     using Lock = std::lock_guard<PiRecursiveMutex>;
     mutable PiRecursiveMutex m_mutex; // the queue, its items, ids, port, address and socket
     std::list<Item> m_queue;
+    qint64 m_roundTripMs = -1; // mean time from a transmission to its reply (-1: none yet)
+    std::list<Item> m_retired; // left the queue within lateReplyMs of their last transmission (oldest first)
     std::atomic_bool m_open{false};
     std::atomic_bool m_bindHandover{false};
     quint16 m_port = defaultPort;
@@ -200,4 +236,6 @@ private:
     std::atomic<quint64> m_tooShort{0};
     std::atomic<quint64> m_tooLong{0};
     std::atomic<quint64> m_malformed{0};
+    std::atomic<quint64> m_late{0};
+    std::atomic<quint64> m_duplicate{0};
 };

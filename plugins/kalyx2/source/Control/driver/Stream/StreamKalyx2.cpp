@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -279,12 +280,10 @@ void StreamKalyx2::resetState()
     m_sideWorker->buffer().reset();
     {
         SpinLocker lock(m_seqLock);
-        m_rxExpected = 0;
+        clearRxSequence();
         m_txExpected = 0;
-        m_rxMiss = 0;
         m_txMiss = 0;
         m_audio.clear();
-        clearHistory(m_rxHistory);
         clearHistory(m_txHistory);
     }
     m_transmit.store(false);
@@ -333,6 +332,8 @@ void StreamKalyx2::setTrxMode(bool transmit)
     if (!transmit && m_audio.space() >= sizeof silence)
         m_audio.write(silence, static_cast<int>(sizeof silence));
     clearHistory(m_rxHistory);
+    // The numbers taken before transmit are no longer in the history: their
+    // repeats are answered header-only, never taken again.
 }
 
 void StreamKalyx2::resetRxCnt()
@@ -340,8 +341,7 @@ void StreamKalyx2::resetRxCnt()
     // The queue has a mutex of its own: emptied before the spin lock is taken.
     m_rxWorker->buffer().reset();
     SpinLocker lock(m_seqLock);
-    m_rxExpected = 0;
-    m_rxMiss = 0;
+    clearRxSequence();
     m_audio.clear();
     // The controller restarts the count right after returning to receive;
     // the two replies of silence must survive that.
@@ -417,8 +417,8 @@ bool StreamKalyx2::replayHistory(const History& h, _STRHDR* reply)
         if (!h.used[k] || stored->seq != reply->seq)
             continue;
         // A true repeat carries the header it was first answered with, so
-        // this gives back the very same reply; a resynchronisation mark has
-        // no payload and becomes a header-only reply.
+        // this gives back the very same reply (header-only where the first
+        // one was).
         reply->len = stored->len;
         if (stored->len != 0)
             std::memcpy(payload(reply), payload(stored), payloadBytes);
@@ -595,6 +595,24 @@ void StreamKalyx2::reportDrops(const char* when)
                  dropKindTable[k].what, when);
         m_reported[k] = now;
     }
+    // Gaps and late packets in the receive numbering: one line for both. A
+    // packet counted lost in one report that came late in the next one
+    // shows there as reordered, without a negative loss.
+    const qint64 lost = m_sequence.lost.load(std::memory_order_relaxed);
+    const quint64 reordered = m_sequence.reordered.load(std::memory_order_relaxed);
+    if (lost != m_lostReported || reordered != m_reorderedReported) {
+        qWarning("StreamKalyx2: receive packets lost %lld, reordered %llu %s",
+                 static_cast<long long>(std::max<qint64>(0, lost - m_lostReported)),
+                 static_cast<unsigned long long>(reordered - m_reorderedReported), when);
+        m_lostReported = lost;
+        m_reorderedReported = reordered;
+    }
+    const quint64 jumps = m_sequence.jumps.load(std::memory_order_relaxed);
+    if (jumps != m_jumpsReported) {
+        qWarning("StreamKalyx2: jumps in the radio's receive numbers: %llu %s; the stream followed them",
+                 static_cast<unsigned long long>(jumps - m_jumpsReported), when);
+        m_jumpsReported = jumps;
+    }
     static const char* const sensorKinds[sdrSensor::kinds] = {"temperature", "power", "SWR"};
     for (int k = 0; k < sdrSensor::kinds; ++k) {
         const quint64 now = m_sensor->rejected(static_cast<sdrSensor::Kind>(k));
@@ -624,43 +642,92 @@ void StreamKalyx2::receiveStream(_STRHDR* header)
         return;
     }
     SpinLocker lock(m_seqLock);
-    if (header->seq == m_rxExpected) {
-        m_rxMiss = 0;
-        // The packet is copied before its payload becomes the reply's, and
-        // queued only after the reply has taken its audio: a reply carries
-        // audio the engine produced earlier, never the packet's own.
-        _STRHDR* copy = m_pool.take(header, packetBytes);
+    const quint16 s = header->seq;
+    // Signed distance from the expected number, across 65535 -> 0.
+    const int ahead = static_cast<qint16>(static_cast<quint16>(s - m_rxExpected));
+    if (ahead >= 0 && ahead < rxAheadWindow) {
+        // The next number, or one a few ahead: the numbers between are lost
+        // unless they come later.
+        if (ahead > 0)
+            m_sequence.lost.fetch_add(ahead, std::memory_order_relaxed);
+        advanceRx(ahead + 1);
+        m_rxTaken |= 1;
+        m_rxStrayValid = false;
+        takeRx(header);
+        return;
+    }
+    if (ahead < 0 && -ahead <= m_rxSpan) {
+        const quint64 bit = quint64(1) << (-ahead - 1);
+        if (!(m_rxTaken & bit)) {
+            // A number skipped before has come after all: it is taken now.
+            m_rxTaken |= bit;
+            m_sequence.lost.fetch_sub(1, std::memory_order_relaxed);
+            m_sequence.reordered.fetch_add(1, std::memory_order_relaxed);
+            m_rxStrayValid = false;
+            takeRx(header);
+            return;
+        }
+        // Taken before: a repeat, answered as before where the history holds it.
+        m_sequence.duplicates.fetch_add(1, std::memory_order_relaxed);
         header->len = 0;
-        if (m_audio.read(reinterpret_cast<signed char*>(payload(header)), payloadBytes))
-            header->len = payloadBytes;
-        if (!copy) {
-            m_counters.poolBusy.fetch_add(1, std::memory_order_relaxed);
-        } else if (!m_rxWorker->buffer().push(copy)) {
-            m_pool.release(copy);
-            m_counters.rxQueueFull.fetch_add(1, std::memory_order_relaxed);
+        if (replayHistory(m_rxHistory, header)) {
+            m_rxStrayValid = false;
+            return;
         }
-        ++m_rxExpected;
-        storeHistory(m_rxHistory, header);
-        if (m_audioDisabled.load())
-            header->len = 0;
+    } else {
+        header->len = 0;
+    }
+    // Far from the expected number. A second one right after the first: the
+    // radio numbers on from there, and the stream follows it from this one.
+    if (m_rxStrayValid && s == static_cast<quint16>(m_rxStray + 1)) {
+        clearRxSequence();
+        m_sequence.jumps.fetch_add(1, std::memory_order_relaxed);
+        m_rxExpected = static_cast<quint16>(s + 1);
+        m_rxTaken = 0x3; // this number and the stray one before it
+        m_rxSpan = 2;
+        takeRx(header);
         return;
     }
+    m_rxStrayValid = true;
+    m_rxStray = s;
+}
+
+void StreamKalyx2::advanceRx(int n)
+{
+    m_rxExpected = static_cast<quint16>(m_rxExpected + n);
+    m_rxTaken = n >= 64 ? 0 : m_rxTaken << n;
+    m_rxSpan = std::min(rxLateWindow, m_rxSpan + n);
+}
+
+void StreamKalyx2::takeRx(_STRHDR* header)
+{
+    // The packet is copied before its payload becomes the reply's, and
+    // queued only after the reply has taken its audio: a reply carries
+    // audio the engine produced earlier, never the packet's own.
+    _STRHDR* copy = m_pool.take(header, packetBytes);
     header->len = 0;
-    if (replayHistory(m_rxHistory, header)) {
-        m_rxMiss = 0;
-        return;
+    if (m_audio.read(reinterpret_cast<signed char*>(payload(header)), payloadBytes))
+        header->len = payloadBytes;
+    if (!copy) {
+        m_counters.poolBusy.fetch_add(1, std::memory_order_relaxed);
+    } else if (!m_rxWorker->buffer().push(copy)) {
+        m_pool.release(copy);
+        m_counters.rxQueueFull.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        m_sequence.queued.fetch_add(1, std::memory_order_relaxed);
     }
-    if (++m_rxMiss > 10) {
-        // The radio numbers on from somewhere else: continue from there.
-        const quint16 s = header->seq;
-        m_rxExpected = static_cast<quint16>(s + historySlots);
-        for (int k = 0; k < historySlots; ++k) {
-            auto* mark = reinterpret_cast<_STRHDR*>(m_rxHistory.slot[k]);
-            mark->seq = static_cast<quint16>(s + historySlots - k);
-            mark->len = 0;
-            m_rxHistory.used[k] = true;
-        }
-    }
+    storeHistory(m_rxHistory, header);
+    if (m_audioDisabled.load())
+        header->len = 0;
+}
+
+void StreamKalyx2::clearRxSequence()
+{
+    m_rxExpected = 0;
+    m_rxTaken = 0;
+    m_rxSpan = 0;
+    m_rxStrayValid = false;
+    clearHistory(m_rxHistory);
 }
 
 void StreamKalyx2::transmitterProcess(_STRHDR* header)

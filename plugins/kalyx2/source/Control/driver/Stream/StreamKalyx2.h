@@ -45,9 +45,22 @@ class IQFile;
 // second, unconnected socket on the port takes those datagrams, and the
 // first such source of a stream is logged once, with its address and port.
 //
+// Receive packets are numbered, and a real network loses, reorders and
+// repeats datagrams. A packet up to rxAheadWindow - 1 numbers ahead of the
+// expected one is taken at once, the numbers it skipped counted as lost; one
+// of those that comes late (within the last rxLateWindow numbers) is taken
+// then and counted as reordered instead. So a lost or late packet costs at
+// most its own audio. A number taken before is answered from the history
+// (or header-only when the history no longer holds it) and never reaches
+// the engine twice. Two consecutive numbers far from the expected one (the
+// radio numbers on from elsewhere) make the stream follow them from the
+// second; a single stray packet does not. Numbers wrap at 65535 -> 0.
+//
 // What the stream refuses or drops is counted by kind (counters()); once a
-// second the control thread logs one line for each kind that grew, never
-// one line per packet, and nothing is logged on the stream thread.
+// second the control thread logs one line for each kind that grew, and one
+// line "lost N, reordered M in the last second" when the receive numbers
+// had gaps or late packets, never one line per packet, and nothing is
+// logged on the stream thread.
 //
 // Setters called from the control thread never wait on another lock while
 // holding a lock that the stream thread or the receive worker takes: the
@@ -85,6 +98,21 @@ public:
         std::atomic<quint64> audioRingFull{0};  // audio block dropped: ring full
     };
 
+    // What the numbering of the receive packets showed.
+    struct SequenceCounters
+    {
+        std::atomic<qint64> lost{0};        // numbers skipped, less those that came late
+        std::atomic<quint64> reordered{0};  // packets taken late, after a later number
+        std::atomic<quint64> duplicates{0}; // numbers taken before, answered again
+        std::atomic<quint64> jumps{0};      // times the stream followed the radio to other numbers
+        std::atomic<quint64> queued{0};     // receive packets passed on to the receive worker
+    };
+
+    // A receive packet up to this many numbers ahead is taken at once.
+    static constexpr int rxAheadWindow = 16;
+    // A skipped number is still taken when it comes within this many numbers.
+    static constexpr int rxLateWindow = 64;
+
     static constexpr int reportMs = 1000; // period of the drop summary in the log
 
     // The engine is not owned and must outlive the stream; null: receive
@@ -109,6 +137,7 @@ public:
     void setStend(StendAbstract* stend);
 
     const Counters& counters() const { return m_counters; }
+    const SequenceCounters& sequenceCounters() const { return m_sequence; }
     // How long the stream had been silent when the watchdog last closed it, ms.
     int silenceMs() const { return m_silenceMs; }
     // Audio blocks waiting for the next replies to receive packets.
@@ -159,7 +188,7 @@ protected:
 
 private:
     // The last replies of one direction. A slot counts only once a reply
-    // (or a resynchronisation mark) has been stored in it.
+    // has been stored in it.
     struct History
     {
         quint8 slot[historySlots][kalyx2::stream::packetBytes];
@@ -182,6 +211,13 @@ private:
     void logForeignSource();
     // Logs one line for each kind of drop counted since the last report.
     void reportDrops(const char* when);
+    // Under m_seqLock: the expected receive number moves on by `n`.
+    void advanceRx(int n);
+    // Under m_seqLock: passes the receive packet on to the worker and makes
+    // its reply from the reply audio (header-only when there is none).
+    void takeRx(_STRHDR* header);
+    // Under m_seqLock: forgets the receive numbering, as a new stream.
+    void clearRxSequence();
 
     StreamEngineAbstract* m_engine;
     StreamKalyx2Queue* m_rxWorker;
@@ -210,8 +246,14 @@ private:
     SpinLock m_seqLock;
     quint16 m_rxExpected = 0;
     quint16 m_txExpected = 0;
-    unsigned m_rxMiss = 0;
     unsigned m_txMiss = 0;
+    // Bit i: number m_rxExpected - 1 - i was taken; only the lowest
+    // m_rxSpan bits stand for numbers the stream has passed.
+    quint64 m_rxTaken = 0;
+    int m_rxSpan = 0;
+    // A number far from the expected one, waiting for its successor.
+    bool m_rxStrayValid = false;
+    quint16 m_rxStray = 0;
     History m_rxHistory;
     History m_txHistory;
 
@@ -253,4 +295,8 @@ private:
     static constexpr int dropKinds = 9; // fields of Counters
     quint64 m_reported[dropKinds] = {};
     quint64 m_sensorReported[3] = {}; // sdrSensor::kinds
+    SequenceCounters m_sequence;
+    qint64 m_lostReported = 0;        // control thread
+    quint64 m_reorderedReported = 0;  // control thread
+    quint64 m_jumpsReported = 0;      // control thread
 };
