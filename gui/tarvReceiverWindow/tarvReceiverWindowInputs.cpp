@@ -169,6 +169,11 @@ void tarvReceiverWindow::catVfo(quint32 trx, quint32 channel, double hz)
 {
     if (!ownTrx(trx))
         return;
+    // A frequency the radio cannot tune is refused, as TCI and the sync link
+    // refuse it, rather than clamped into a retune to the range's edge.
+    const Kestrova::TciTrxState& tci = TciManager::instance().trxState();
+    if (!(hz >= double(tci.vfoMin()) && hz <= double(tci.vfoMax())))
+        return;
     m_panorama->stopMoveFreq();
     setRxVfo(trx, channel, qint64(hz), false);
     zoomFollowNow();
