@@ -12,34 +12,12 @@
 #include <QtTest>
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
 // The commands rigctl sends for the asked functions, all of them answered.
 const QStringList kCodes = {"ID", "PS", "IF", "AI", "FA", "FB", "MD", "FW", "FR", "FT", "AG", "SQ",
                             "SM", "PC", "TX", "RX", "RT", "RC", "RU", "XT", "KS"};
-
-// The plug-in's log lines about its port, from any thread.
-std::mutex g_logLock;
-QStringList g_portLog;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.contains(QLatin1String("serial port"))) {
-        std::lock_guard<std::mutex> l(g_logLock);
-        g_portLog << text;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
-
-int portLogged(const char* what)
-{
-    std::lock_guard<std::mutex> l(g_logLock);
-    return int(g_portLog.filter(QLatin1String(what)).size());
-}
 
 } // namespace
 
@@ -67,7 +45,7 @@ private:
 
 void tst_cat_rigctl::initTestCase()
 {
-    g_previousHandler = qInstallMessageHandler(&recordLog);
+    recordPortLog();
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isReady());
     offerPorts({m_pty->a()});

@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QtTest>
+
+#include <mutex>
 
 PtyPair::PtyPair()
 {
@@ -122,4 +125,39 @@ void RecordingKeys::clear()
 void offerPorts(const QStringList& names)
 {
     qputenv("TARVOS2_CAT_PORTS", names.join(QLatin1Char(':')).toLocal8Bit());
+}
+
+namespace {
+
+std::mutex g_portLogLock;
+QStringList g_portLog;
+QtMessageHandler g_previousHandler = nullptr;
+
+void keepPortLine(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String("serial port"))) {
+        std::lock_guard<std::mutex> l(g_portLogLock);
+        g_portLog << text;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+void recordPortLog()
+{
+    g_previousHandler = qInstallMessageHandler(&keepPortLine);
+}
+
+int portLogged(const char* what)
+{
+    std::lock_guard<std::mutex> l(g_portLogLock);
+    return int(g_portLog.filter(QLatin1String(what)).size());
+}
+
+void clearPortLog()
+{
+    std::lock_guard<std::mutex> l(g_portLogLock);
+    g_portLog.clear();
 }

@@ -83,3 +83,12 @@ private:
 
 // Puts the pseudo-terminals into the channels' port lists.
 void offerPorts(const QStringList& names);
+
+// The channels' log lines about their port (those that speak of the "serial
+// port"), kept from any thread once recordPortLog() installed its message
+// handler; every message still reaches the handler that was there before.
+void recordPortLog();
+// How many of the lines kept contain `what`.
+int portLogged(const char* what);
+// Forgets the lines kept so far.
+void clearPortLog();

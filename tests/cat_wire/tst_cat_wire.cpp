@@ -13,7 +13,6 @@
 #include <QtTest>
 
 #include <memory>
-#include <mutex>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -27,31 +26,6 @@ QStringList g_warnings;
 void recordWarning(const QString& title, const QString& text)
 {
     g_warnings << title + QLatin1Char('|') + text;
-}
-
-// What the channel logs that says its port went away or came back.
-std::mutex g_logLock;
-QStringList g_portLog;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.contains(QLatin1String("serial port"))) {
-        std::lock_guard<std::mutex> l(g_logLock);
-        g_portLog << text;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
-
-bool portLogged(const char* what)
-{
-    std::lock_guard<std::mutex> l(g_logLock);
-    for (const QString& line : qAsConst(g_portLog)) {
-        if (line.contains(QLatin1String(what)))
-            return true;
-    }
-    return false;
 }
 
 // Processor time (user and system, in clock ticks) of this process's
@@ -190,7 +164,7 @@ private:
 void tst_cat_wire::initTestCase()
 {
     Control::setWarningSink(&recordWarning);
-    g_previousHandler = qInstallMessageHandler(&recordLog);
+    recordPortLog();
 }
 
 void tst_cat_wire::init()
@@ -439,10 +413,7 @@ void tst_cat_wire::portGoesAway()
     Rig& rig = *m_rig;
     RecordingKeys keys;
     rig.bus.setCwKeyControl(&keys);
-    {
-        std::lock_guard<std::mutex> l(g_logLock);
-        g_portLog.clear();
-    }
+    clearPortLog();
     QVERIFY(rig.open());
     QCOMPARE(rig.exchange({"ID;"}), QByteArray("ID020;"));
     const auto keyed = [&keys](bool state) {
@@ -462,7 +433,7 @@ void tst_cat_wire::portGoesAway()
     QElapsedTimer sinceLoss;
     sinceLoss.start();
     rig.pty.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(portLogged("went away"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(portLogged("went away") > 0, 10000);
     const QString told = QStringLiteral("Tarvos2 CAT|Serial port ") + rig.pty.a() + QStringLiteral(" went away");
     QTRY_VERIFY_WITH_TIMEOUT(!g_warnings.filter(told).isEmpty(), 10000);
     if (transmitting) {
@@ -494,7 +465,7 @@ void tst_cat_wire::portGoesAway()
         answer += again.readAtLeast(6, 1000);
     }
     QVERIFY2(answer.contains("ID020;"), answer.constData());
-    QVERIFY(portLogged("is back"));
+    QVERIFY(portLogged("is back") > 0);
     QVERIFY(rig.channel->catOpen());
     QVERIFY(rig.ui().chbEnable->isChecked());
 }
@@ -524,10 +495,7 @@ void tst_cat_wire::failingPortIsToldOnce()
 void tst_cat_wire::noiseFloodIsNoLoss()
 {
     Rig& rig = *m_rig;
-    {
-        std::lock_guard<std::mutex> l(g_logLock);
-        g_portLog.clear();
-    }
+    clearPortLog();
     QVERIFY(rig.open());
     // Line noise: its flow-control bytes stop and start the port's output,
     // and its writes would block now and then. That is no loss: the port
@@ -545,7 +513,7 @@ void tst_cat_wire::noiseFloodIsNoLoss()
     rig.peer.send("\x11;");
     QVERIFY2(rig.exchange({"ID;"}).endsWith("ID020;"), "no answer after the noise");
     qInfo("noise and answer in %lld ms", qlonglong(clock.elapsed()));
-    QVERIFY(!portLogged("went away"));
+    QVERIFY(portLogged("went away") == 0);
 }
 
 QTEST_MAIN(tst_cat_wire)

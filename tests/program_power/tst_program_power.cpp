@@ -1,14 +1,12 @@
 #include "NetTestTools.h"
+#include "ProgramBench.h"
 #include "ProgramRun.h"
 #include "ProgramWatch.h"
 #include "RawPtyPeer.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QTcpServer>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -70,83 +68,17 @@ QByteArray times(const QByteArray& text, int count)
 
 // One run: the simulated radio on its own link, the program with its TCI
 // server and its CAT port on a pseudo-terminal.
-struct Bench
+struct Bench : ProgramBench
 {
-    ~Bench()
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(30000);
-        }
-        for (QProcess* p : {&sim, &socat}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000))
-                    p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-    bool startRadio()
-    {
-        sim.setProcessChannelMode(QProcess::SeparateChannels);
-        sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
-                  {"--stream", "--address", "0.0.0.0", "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
-        watch.watch(sim, QStringLiteral("the radio"), true);
-        return watch.waitForOutput(sim, "READY", helperReadyMs);
-    }
+    // The program is ended before the TCI client goes.
+    ~Bench() { stop(); }
     bool startProgram(const QMap<QString, QString>& seams)
     {
-        if (!box.isValid() || !QDir().mkpath(box.settings()))
-            return false;
-        catA = box.root() + "/cat-a";
-        catB = box.root() + "/cat-b";
-        socat.start("socat", {"pty,raw,echo=0,link=" + catA, "pty,raw,echo=0,link=" + catB});
-        watch.watch(socat, QStringLiteral("socat"), true);
-        if (!watch.waitFor(QStringLiteral("socat's pseudo-terminals"),
-                           [&] { return QFile::exists(catA) && QFile::exists(catB); }, helperReadyMs))
-            return false;
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return false;
-        tciPort = probe.serverPort();
-        probe.close();
-        {
-            QSettings s(box.file("options.ini"), QSettings::IniFormat);
-            s.setValue("TCI/enable", true);
-            s.setValue("TCI/port", tciPort);
-            s.setValue("Kalyx2/TS480/Options0/CAT_Name", catA);
-            s.setValue("Kalyx2/TS480/Options0/Enable", true);
-        }
-        if (!app.create(builtProgram(), {QStringLiteral("device/libKalyx2.so"), QStringLiteral("cat/libBREVOv1.so")}))
-            return false;
         QMap<QString, QString> env = seams;
-        env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
-        env.insert("TARVOS2_TEST_QUIT_ON_EOF", "1");
-        // Says when the window is shown; the test ends the program itself.
-        if (!env.contains("TARVOS2_TEST_QUIT_AFTER_MS"))
-            env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "1200000");
-        env.insert("TARVOS2_TEST_MESSAGES", "1");
         env.insert("TARVOS2_TEST_PRINT_FRAMES", "1");
-        env.insert("TARVOS2_CAT_PORTS", catA);
-        program.setProcessChannelMode(QProcess::SeparateChannels);
-        start(program, app.program(), box, {}, env);
-        watch.watch(program, QStringLiteral("the program"), true);
-        return watch.waitForSeam(program, "main window shown", programStartMs) && cat.open(catB);
+        return ProgramBench::startProgram(env);
     }
-    bool openTci()
-    {
-        QObject::connect(&tci, &QWebSocket::textMessageReceived, &tci,
-                         [this](const QString& text) { tciReceived += text; });
-        const auto answers = [&] {
-            if (tci.state() == QAbstractSocket::ConnectedState)
-                return tciReceived.contains(QLatin1String("ready;"));
-            if (tci.state() == QAbstractSocket::UnconnectedState)
-                tci.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(tciPort)));
-            return false;
-        };
-        return watch.waitFor(QStringLiteral("the TCI server's \"ready;\""), answers, programStepMs, 200);
-    }
+    bool openTci() { return ProgramBench::openTci(tci, tciReceived); }
     // How the program ended, for a failure message.
     QString end()
     {
@@ -159,15 +91,6 @@ struct Bench
     // The main window's composition lines, each a second apart while it runs.
     int frameLines() { return watch.err(program).count("test seam: frames composed"); }
 
-    QProcess sim;
-    QProcess socat;
-    QProcess program;
-    ProgramWatch watch;
-    Sandbox box;
-    AppFolder app;
-    QString catA, catB;
-    quint16 tciPort = 0;
-    RawPtyPeer cat;
     QWebSocket tci;
     QString tciReceived;
 };

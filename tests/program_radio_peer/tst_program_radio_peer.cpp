@@ -11,74 +11,28 @@
 #include "NetTestTools.h"
 #include "ProgramRun.h"
 #include "ProgramWatch.h"
+#include "SimRadioRun.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
 
+using SimRadioRun::lastStats;
+using SimRadioRun::payloads;
+using SimRadioRun::StreamStats;
+
 namespace {
 
 const QHostAddress radioAddress(QStringLiteral("192.168.16.200"));
-
-bool startRadio(QProcess& sim, ProgramWatch& watch)
-{
-    sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
-              {"--stream", "--address", "0.0.0.0", "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
-    watch.watch(sim, QStringLiteral("the radio"), true);
-    return watch.waitForOutput(sim, "READY", helperReadyMs);
-}
-
-// The words of the application command `command` the radio logged, in order.
-QList<QByteArray> payloads(const QByteArray& log, int command)
-{
-    QList<QByteArray> found;
-    static const QRegularExpression re(
-        QStringLiteral("^REQ .* target=1 cmd=0x([0-9a-fA-F]+) .* payload=([0-9a-fA-F]*)"));
-    for (const QByteArray& line : log.split('\n')) {
-        const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
-        if (m.hasMatch() && m.captured(1).toInt(nullptr, 16) == command)
-            found << m.captured(2).toLatin1();
-    }
-    return found;
-}
 
 constexpr int startCommand = 0x01;
 constexpr int stopCommand = 0x02;
 constexpr int transmitCommand = 0x06;
 const QByteArray transmitOn("01000000");
 const QByteArray transmitOff("00000000");
-
-// The last "STREAM ..." line of the radio's: receive packets sent, and the
-// replies that carried audio.
-struct StreamStats
-{
-    quint64 rxSent = 0;
-    quint64 rxAnswered = 0;
-    quint64 rxFull = 0;
-    int lines = 0;
-};
-
-StreamStats lastStats(const QByteArray& out)
-{
-    static const QRegularExpression re(
-        QStringLiteral("STREAM rxSent=(\\d+) rxAnswered=(\\d+) .* rxFull=(\\d+)"));
-    StreamStats s;
-    for (const QByteArray& line : out.split('\n')) {
-        const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
-        if (!m.hasMatch())
-            continue;
-        s.rxSent = m.captured(1).toULongLong();
-        s.rxAnswered = m.captured(2).toULongLong();
-        s.rxFull = m.captured(3).toULongLong();
-        ++s.lines;
-    }
-    return s;
-}
 
 QStringList messages(const QByteArray& err)
 {
@@ -152,7 +106,7 @@ void TestProgramRadioPeer::radioAsPeer()
 
     QProcess sim;
     ProgramWatch watch;
-    QVERIFY2(startRadio(sim, watch), watch.failure());
+    QVERIFY2(SimRadioRun::start(sim, watch), watch.failure());
     QVERIFY2(resolveRadio(&why), qPrintable(why));
     QProcess program;
     program.setProcessEnvironment(env);

@@ -9,16 +9,13 @@
 // - TCI transmit audio in another sample format than float32: only the
 //   converted tone, or nothing, reaches the radio's transmit IQ.
 #include "NetTestTools.h"
+#include "ProgramBench.h"
 #include "ProgramRun.h"
 #include "ProgramWatch.h"
-#include "RawPtyPeer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QSettings>
-#include <QTcpServer>
 #include <QWebSocket>
 #include <QtEndian>
 #include <QtTest>
@@ -27,6 +24,9 @@
 #include <cstring>
 
 using namespace ProgramRun;
+using SimRadioRun::lastStats;
+using SimRadioRun::payloads;
+using SimRadioRun::StreamStats;
 
 namespace {
 
@@ -50,47 +50,6 @@ constexpr int startCommand = 0x01;
 constexpr int transmitCommand = 0x06;
 const QByteArray transmitOn("01000000");
 const QByteArray transmitOff("00000000");
-
-// The payloads of the radio's application command `command`, in order.
-QList<QByteArray> payloads(const QByteArray& log, int command)
-{
-    QList<QByteArray> found;
-    static const QRegularExpression re(
-        QStringLiteral("^REQ .* target=1 cmd=0x([0-9a-fA-F]+) .* payload=([0-9a-fA-F]*)"));
-    for (const QByteArray& line : log.split('\n')) {
-        const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
-        if (m.hasMatch() && m.captured(1).toInt(nullptr, 16) == command)
-            found << m.captured(2).toLatin1();
-    }
-    return found;
-}
-
-// The radio's last "STREAM ..." line: its receive packets answered, its
-// transmit requests, and those answered with IQ.
-struct Stats
-{
-    quint64 rxAnswered = 0;
-    quint64 txSent = 0;
-    quint64 txFull = 0;
-    int lines = 0;
-};
-
-Stats lastStats(const QByteArray& out)
-{
-    static const QRegularExpression re(
-        QStringLiteral("STREAM rxSent=\\d+ rxAnswered=(\\d+) txSent=(\\d+) .* txFull=(\\d+)"));
-    Stats s;
-    for (const QByteArray& line : out.split('\n')) {
-        const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
-        if (!m.hasMatch())
-            continue;
-        s.rxAnswered = m.captured(1).toULongLong();
-        s.txSent = m.captured(2).toULongLong();
-        s.txFull = m.captured(3).toULongLong();
-        ++s.lines;
-    }
-    return s;
-}
 
 // A transmit-audio frame of `count` samples of a 1 kHz tone at `level` of
 // full scale, at 48000 Hz, from sample `first` on, in `format` (the TCI
@@ -161,68 +120,9 @@ Level levelOf(const QString& path)
     return l;
 }
 
-struct Bench
+struct Bench : ProgramBench
 {
-    ~Bench()
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(30000);
-        }
-        for (QProcess* p : {&sim, &socat}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000))
-                    p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-    bool startRadio()
-    {
-        sim.setProcessChannelMode(QProcess::SeparateChannels);
-        sim.start(QStringLiteral(SIM_RADIO_PROGRAM),
-                  {"--stream", "--address", "0.0.0.0", "--link", "tsth,192.168.16.1/24,tstr,192.168.16.200/24"});
-        watch.watch(sim, QStringLiteral("the radio"), true);
-        return watch.waitForOutput(sim, "READY", helperReadyMs);
-    }
-    bool startProgram()
-    {
-        if (!box.isValid() || !QDir().mkpath(box.settings()))
-            return false;
-        catA = box.root() + "/cat-a";
-        catB = box.root() + "/cat-b";
-        socat.start("socat", {"pty,raw,echo=0,link=" + catA, "pty,raw,echo=0,link=" + catB});
-        watch.watch(socat, QStringLiteral("socat"), true);
-        if (!watch.waitFor(QStringLiteral("socat's pseudo-terminals"),
-                           [&] { return QFile::exists(catA) && QFile::exists(catB); }, helperReadyMs))
-            return false;
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return false;
-        tciPort = probe.serverPort();
-        probe.close();
-        {
-            QSettings s(box.file("options.ini"), QSettings::IniFormat);
-            s.setValue("TCI/enable", true);
-            s.setValue("TCI/port", tciPort);
-            s.setValue("Kalyx2/TS480/Options0/CAT_Name", catA);
-            s.setValue("Kalyx2/TS480/Options0/Enable", true);
-        }
-        if (!app.create(builtProgram(), {QStringLiteral("device/libKalyx2.so"), QStringLiteral("cat/libBREVOv1.so")}))
-            return false;
-        QMap<QString, QString> env;
-        env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
-        env.insert("TARVOS2_TEST_QUIT_ON_EOF", "1");
-        env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "1200000");
-        env.insert("TARVOS2_TEST_POWER_ON_MS", "1000");
-        env.insert("TARVOS2_TEST_MESSAGES", "1");
-        env.insert("TARVOS2_CAT_PORTS", catA);
-        program.setProcessChannelMode(QProcess::SeparateChannels);
-        start(program, app.program(), box, {}, env);
-        watch.watch(program, QStringLiteral("the program"), true);
-        return watch.waitForSeam(program, "main window shown", programStartMs) && cat.open(catB);
-    }
+    bool startProgram() { return ProgramBench::startProgram({{"TARVOS2_TEST_POWER_ON_MS", "1000"}}); }
     // A TCI client, ready once the server said "ready;".
     struct Client
     {
@@ -232,24 +132,15 @@ struct Bench
     };
     bool openTci(Client& c)
     {
-        QObject::connect(&c.socket, &QWebSocket::textMessageReceived, &c.socket,
-                         [&c](const QString& text) { c.received += text; });
         QObject::connect(&c.socket, &QWebSocket::binaryMessageReceived, &c.socket, [&c](const QByteArray& frame) {
             if (frame.size() >= 64 && qFromLittleEndian<quint32>(frame.constData() + 24) == 3)
                 c.chronos << frame;
         });
-        const auto answers = [&] {
-            if (c.socket.state() == QAbstractSocket::ConnectedState)
-                return c.received.contains(QLatin1String("ready;"));
-            if (c.socket.state() == QAbstractSocket::UnconnectedState)
-                c.socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(tciPort)));
-            return false;
-        };
-        return watch.waitFor(QStringLiteral("the TCI server's \"ready;\""), answers, programStepMs, 200);
+        return ProgramBench::openTci(c.socket, c.received);
     }
     // The radio's stream counts, fresh; also once the program has ended
     // (a wait of the watch would end with it).
-    Stats stats()
+    StreamStats stats()
     {
         const int lines = lastStats(watch.out(sim)).lines;
         sim.write("stats\n");
@@ -266,21 +157,11 @@ struct Bench
     // The radio's transmit requests are being answered with IQ.
     bool answering(int forMs)
     {
-        const Stats before = stats();
+        const StreamStats before = stats();
         QTest::qWait(forMs);
         watch.take();
         return stats().txFull > before.txFull;
     }
-
-    QProcess sim;
-    QProcess socat;
-    QProcess program;
-    ProgramWatch watch;
-    Sandbox box;
-    AppFolder app;
-    QString catA, catB;
-    quint16 tciPort = 0;
-    RawPtyPeer cat;
 };
 
 } // namespace
@@ -401,9 +282,9 @@ void TstProgramTransmit::lossReleases()
     const qint64 offMs = clock.elapsed();
     // The answers stop: none between one second after the loss and two.
     QTest::qWait(int(std::max<qint64>(0, secondMs - clock.elapsed())));
-    const Stats after = b.stats();
+    const StreamStats after = b.stats();
     QTest::qWait(secondMs);
-    const Stats later = b.stats();
+    const StreamStats later = b.stats();
     qInfo("transmit off %lld ms after the loss; transmit requests answered with IQ a second after it: %llu of %llu "
           "in %d ms",
           qlonglong(offMs), later.txFull - after.txFull, later.txSent - after.txSent, secondMs);
