@@ -269,17 +269,28 @@ void TstTciCommandsPeers::cwFloodThenLeave()
     Client bystander;
     QVERIFY(flooder.open(m_port));
     QVERIFY(bystander.open(m_port));
-    // 2,000 messages of 100 texts each, sent within some seconds.
+    // 200 messages of 100 texts each, sent at once: the keyer's queue
+    // (QueueCapacity symbols, some 160 of these texts) overflows a hundred
+    // times over, and everything is worked before the client leaves, also
+    // in a sanitized build on a loaded machine.
     const QString message = item.repeated(100);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         flooder.socket.sendTextMessage(message);
         if (i % 50 == 0)
             QCoreApplication::processEvents();
     }
     flooder.socket.flush();
     // Every text has been offered once the server answers a query after them.
+    // The status dump at the opening holds a "dds:0," already: only one more
+    // is the answer. Until then the flood is still on its way (flush() does
+    // not wait: much of it may be unsent by the client itself) or being
+    // worked by the server, and a close frame would come behind all of it.
+    const int ddsBefore = flooder.count(QStringLiteral("dds:0,"));
+    QElapsedTimer offered;
+    offered.start();
     flooder.socket.sendTextMessage(QStringLiteral("dds:0;"));
-    QVERIFY(QTest::qWaitFor([&] { return flooder.count(QStringLiteral("dds:0,")) > 0; }, 120000));
+    QVERIFY(QTest::qWaitFor([&] { return flooder.count(QStringLiteral("dds:0,")) > ddsBefore; }, 120000));
+    qInfo("the flood was worked through %lld ms after it was sent", offered.elapsed());
     QVERIFY(keyer->isBusy());
     // Some minutes of keying at the speed set (a symbol takes about a unit).
     const qint64 queuedMs = qint64(keyer->queuedSymbols()) * keyer->unit();
