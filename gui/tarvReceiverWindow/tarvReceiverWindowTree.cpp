@@ -211,7 +211,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_rows && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        if (watched == m_rows && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize ||
+                                  event->type() == QEvent::Show))
             apply();
         return QObject::eventFilter(watched, event);
     }
@@ -234,6 +235,12 @@ private:
         const int height = qMax(m_floor, qMax(0, layout->totalHeightForWidth(width)));
         if (m_rows->minimumHeight() != height || m_rows->maximumHeight() != height)
             m_rows->setFixedHeight(height);
+        // The rows placed in the height they now have: a hidden widget takes
+        // its new size without a resize event, and its layout would keep the
+        // rows where the old height put them (the lower row pushed down and
+        // cut off by the row below) until something else lays them out.
+        if (layout->geometry() != m_rows->contentsRect())
+            layout->setGeometry(m_rows->contentsRect());
     }
 
     QWidget* m_rows;

@@ -435,6 +435,50 @@ bool panoramasReady(tarvMainWindow* window)
     return false;
 }
 
+// The rows above a receiver's frequency strip and panorama, and the strip
+// of DSP switches below it: each as high as its controls need at its width
+// (a row pressed lower cuts its buttons off at top and bottom, while the
+// panorama below could give the room), each control inside its row and not
+// lower than it asks to be.
+void toolRowFaults(tarvReceiverWindow* rx, const QString& state, const std::function<void(const QString&)>& fault)
+{
+    const QString which = QStringLiteral("%1: RX%2").arg(state).arg(rx->trx() + 1);
+    int rows = 0;
+    for (const char* name : {"WidgetManageTools", "WidgetBandModeTools", "WidgetSecondaryTools"}) {
+        auto* row = rx->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        if (!row || !row->isVisible())
+            continue;
+        ++rows;
+        int need = qMax(row->minimumHeight(), row->minimumSizeHint().height());
+        if (QLayout* layout = row->layout(); layout && layout->hasHeightForWidth())
+            need = qMax(need, layout->totalHeightForWidth(row->width()));
+        if (row->height() < need)
+            fault(QStringLiteral("%1: row %2 %3 px high, its controls need %4")
+                      .arg(which, QLatin1String(name))
+                      .arg(row->height())
+                      .arg(need));
+        for (QWidget* w : row->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(rx) || w->size().isEmpty() || innerPart(w))
+                continue;
+            const QWidget* menuOf = w;
+            while (menuOf && menuOf != row && !menuOf->isWindow())
+                menuOf = menuOf->parentWidget();
+            if (menuOf != row)
+                continue; // in a menu of the row's, a window of its own
+            const QRect place(w->mapTo(row, QPoint(0, 0)), w->size());
+            if (!row->rect().contains(place))
+                fault(QStringLiteral("%1: %2 cut off by its row %3 (%4x%5)")
+                          .arg(which, describe(w), QLatin1String(name))
+                          .arg(row->width())
+                          .arg(row->height()));
+            if (qobject_cast<QAbstractButton*>(w) && w->height() < w->sizeHint().height())
+                fault(QStringLiteral("%1: %2 lower than its %3 px").arg(which, describe(w)).arg(w->sizeHint().height()));
+        }
+    }
+    if (rows < 3)
+        fault(QStringLiteral("%1: only %2 of its 3 tool rows found").arg(which).arg(rows));
+}
+
 void startFresh()
 {
     Tarvos2::initArguments({QCoreApplication::applicationFilePath()});
@@ -484,6 +528,11 @@ int screenChild()
             fault(QStringLiteral("a panorama has no OpenGL view after 60 s"));
         QTest::qWait(300);
         settle();
+        // As the place shows them, before a change of mode lays them out
+        // again.
+        for (tarvReceiverWindow* rx : window->receiverWindows())
+            if (rx->isVisible())
+                toolRowFaults(rx, QStringLiteral("as shown"), fault);
         for (Mode mode : {Mode::USB, Mode::WFM}) {
             for (tarvReceiverWindow* rx : window->receiverWindows())
                 rx->modulationWidget()->setModulation(mode);
@@ -517,6 +566,7 @@ int screenChild()
                 Panorama* pan = rx->panorama();
                 if (!rx->isVisible() || !pan || !pan->isVisible())
                     continue;
+                toolRowFaults(rx, state, fault);
                 pan->grabFramebuffer();
                 const QString which = QStringLiteral("%1: panorama of RX%2").arg(state).arg(rx->trx() + 1);
                 const int spectrum = pan->spectrumHeight();

@@ -48,13 +48,15 @@ struct Host
     FunctionsKalyx2 device{AmateurBands::fourteen()};
     std::unique_ptr<tarvReceiverWindow> window;
 
-    Host()
+    explicit Host(bool showNow = true)
     {
         loader.getManager()->setTranceivers(2);
         window = std::make_unique<tarvReceiverWindow>(&device, &bus, &options, &loader, 0u);
         window->reinitGui(&device);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         StyleSheetControl::instance()->reapplyStyle();
+        if (!showNow)
+            return;
         window->setMinimumWidth(FirstWidth);
         window->move(0, 0);
         window->resize(FirstWidth, FirstHeight);
@@ -188,6 +190,7 @@ private slots:
     void initTestCase();
     void rowsWhole_data();
     void rowsWhole();
+    void rowsWholeShownLater();
 };
 
 void tst_receiver_window_toolrows::initTestCase()
@@ -259,6 +262,33 @@ void tst_receiver_window_toolrows::rowsWhole()
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("at %1x%2: ").arg(size.width()).arg(size.height()) +
                                               faults.join(QStringLiteral("; "))));
     }
+}
+
+// The second receiver's window as the main window keeps it until it is
+// asked for: built and adapted to the device, then laid out while hidden at
+// a window's first size, narrower than the splitter gives it (its rows
+// wrapped, higher), and shown at the first-start width only later. The rows
+// are whole as it shows them.
+void tst_receiver_window_toolrows::rowsWholeShownLater()
+{
+    Host h(false);
+    h.setMode(Mode::LSB);
+    QTest::qWait(300); // the sheet's follow-up of the controls
+    settle(&h.w());
+    QVERIFY(!h.w().isVisible());
+    const int hiddenHeight = h.rows()->height();
+    h.w().setMinimumWidth(FirstWidth);
+    h.w().move(0, 0);
+    h.w().resize(FirstWidth, FirstHeight);
+    h.w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
+    QCOMPARE(h.w().size(), QSize(FirstWidth, FirstHeight));
+    // Wrapped at the narrower width, the rows were higher than at the
+    // first-start width: their height changed while the window was hidden.
+    QVERIFY2(hiddenHeight > h.rows()->height(),
+             qPrintable(QStringLiteral("rows %1 px high hidden, %2 shown").arg(hiddenHeight).arg(h.rows()->height())));
+    const QStringList faults = faultsOf(h);
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("as shown: ") + faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(tst_receiver_window_toolrows)
