@@ -34,7 +34,6 @@
 #include "tarvVolumeControl.h"
 
 #include <algorithm>
-#include <cmath>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -302,8 +301,6 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void stringConnections();
-    void catFrequencyLimits_data();
-    void catFrequencyLimits();
     void powerOffShowsStart_data();
     void powerOffShowsStart();
     void mixerModes_data();
@@ -418,44 +415,6 @@ void tst_receiver_window::powerOffShowsStart()
     QCOMPARE(pan->smeterText(0), startText);
     const auto& line = pan->spectrumLine();
     QVERIFY(std::all_of(line.begin(), line.end(), [](float v) { return v <= Panorama::blankLevel; }));
-}
-
-// A CAT port's frequency outside what the radio tunes is refused; one inside
-// is tuned.
-void tst_receiver_window::catFrequencyLimits_data()
-{
-    QTest::addColumn<double>("hz");
-    QTest::addColumn<bool>("tuned");
-    QTest::newRow("inside") << 7074000.0 << true;
-    QTest::newRow("upper edge") << 160000000.0 << true;
-    QTest::newRow("above") << 2000000000.0 << false;
-    QTest::newRow("just above") << 160000001.0 << false;
-    QTest::newRow("negative") << -1.0 << false;
-    QTest::newRow("not a number") << std::nan("") << false;
-}
-
-void tst_receiver_window::catFrequencyLimits()
-{
-    QFETCH(double, hz);
-    QFETCH(bool, tuned);
-    Kestrova::TciTrxState& tci = TciManager::instance().trxState();
-    tci.setVfoLimits(0, 160000000);
-    Host h;
-    h.rebuild();
-    tarvCommand cat{false, false};
-    h.w().setCatCmd(&cat);
-    Scale* a = h.named<Scale>("ScaleVFOA");
-    QVERIFY(a);
-    // The band's own tuning after the build has settled.
-    QTest::qWait(100);
-    const double before = a->getFreq();
-    QVERIFY(before > 0.0 && !(std::abs(before - hz) <= 1e6));
-    emit cat.sRxVfo(0, 0, hz);
-    QTest::qWait(100);
-    if (tuned) // at the range's edge the panorama may keep the VFO a little inside
-        QVERIFY2(std::abs(a->getFreq() - hz) <= 50000.0, qPrintable(QString::number(a->getFreq(), 'f', 0)));
-    else
-        QCOMPARE(a->getFreq(), before);
 }
 
 void tst_receiver_window::stringConnections()

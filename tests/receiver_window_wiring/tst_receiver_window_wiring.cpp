@@ -52,6 +52,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -628,7 +630,13 @@ void tst_receiver_window_wiring::catVfo_data()
     QTest::newRow("own") << 0u << false << 7105000.0 << 7105000.0 << qlonglong(250000);
     QTest::newRow("other transceiver") << 1u << false << 7105000.0 << 7100000.0 << qlonglong(-1);
     QTest::newRow("locked: the zoom still centres") << 0u << true << 7105000.0 << 7100000.0 << qlonglong(200000);
-    QTest::newRow("beyond the upper limit") << 0u << false << 40000000.0 << 30000000.0 << qlonglong(0);
+    QTest::newRow("at the upper limit") << 0u << false << 30000000.0 << 30000000.0 << qlonglong(0);
+    // What the radio cannot tune is refused, not clamped into a retune.
+    QTest::newRow("beyond the upper limit") << 0u << false << 40000000.0 << 7100000.0 << qlonglong(-1);
+    QTest::newRow("just above the upper limit") << 0u << false << 30000001.0 << 7100000.0 << qlonglong(-1);
+    QTest::newRow("below the lower limit") << 0u << false << 50000.0 << 7100000.0 << qlonglong(-1);
+    QTest::newRow("negative") << 0u << false << -1.0 << 7100000.0 << qlonglong(-1);
+    QTest::newRow("not a number") << 0u << false << std::nan("") << 7100000.0 << qlonglong(-1);
 }
 
 void tst_receiver_window_wiring::catVfo()
