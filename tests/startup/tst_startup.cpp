@@ -747,6 +747,15 @@ void tst_startup::lockOfNoLiveInstance()
         while (all.hasNext())
             QVERIFY(::chown(QFile::encodeName(all.next()).constData(), user, user) == 0);
         QVERIFY(::chmod(QFile::encodeName(m_app.path()).constData(), 0755) == 0);
+        // A tree built below a folder that only root may enter (a clone in a
+        // private temporary folder) is out of the other user's reach.
+        QProcess reach;
+        reach.start(QStringLiteral("setpriv"),
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
+                     "test -x \"$1\" && test -w \"$2\"", "sh", m_app.program(), box.settings()});
+        QVERIFY(reach.waitForFinished(30000));
+        if (reach.exitStatus() != QProcess::NormalExit || reach.exitCode() != 0)
+            QSKIP("the program or the settings folder is out of another user's reach below this tree's folder");
         QVERIFY(writeAll(box.file("instance.lock"), lock));
         QVERIFY(::chmod(QFile::encodeName(box.file("instance.lock")).constData(), 0600) == 0);
         const Run r = run("setpriv", box, {"--reuid=65534", "--regid=65534", "--clear-groups", m_app.program()},
