@@ -553,15 +553,18 @@ void tst_Kalyx2LinkChannel::repliesReachOnlyTheirRequest_data()
     QTest::newRow("a radio that answers twice")
         << QList<SimRadio::Fault>{twice} << QList<Asked>{{1, 100, false, true}, {2, 100, false, true}, {3, 100, false, true}}
         << 3ull << 0ull << 3ull << 0ull;
-    // The first request gives up at 40 ms; the next one leaves then, its
-    // first reply is lost and its resend waits 400 ms, so the first one's
-    // reply, 300 ms late, comes while it waits, long after the radio would
-    // have answered it.
+    // The first request gives up at 10 ms; the next one leaves then and its
+    // reply is held 350 ms (well inside its 1000 ms, so nothing is resent),
+    // so the first one's reply, 300 ms late, comes while it waits, long after
+    // the radio would have answered it. The radio sets both delays: a loaded
+    // machine moves neither reply past the other.
     SimRadio::Fault late = fault(SimRadio::Fault::Delay, 0x1A, -1, 1);
     late.delayMs = 300;
+    SimRadio::Fault held = fault(SimRadio::Fault::Delay, 0x1A, -1, 1);
+    held.delayMs = 350;
     QTest::newRow("one answered 300 ms late while the next waits")
-        << QList<SimRadio::Fault>{late, fault(SimRadio::Fault::Drop, 0x1A, -1, 1)}
-        << QList<Asked>{{1, 10, true, false}, {2, 400, false, true}} << 1ull << 1ull << 0ull << 0ull;
+        << QList<SimRadio::Fault>{late, held}
+        << QList<Asked>{{1, 10, true, false}, {2, 1000, false, true}} << 1ull << 1ull << 0ull << 0ull;
 }
 
 void tst_Kalyx2LinkChannel::repliesReachOnlyTheirRequest()
