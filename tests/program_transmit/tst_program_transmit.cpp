@@ -294,7 +294,8 @@ void TstProgramTransmit::lossReleases()
 
     if (loss == QLatin1String("close")) {
         QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
-        QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(b.program.exitStatus() == QProcess::NormalExit,
+                 watch.describe(QStringLiteral("the program crashed at its end")));
         return;
     }
     QVERIFY2(b.program.state() == QProcess::Running, watch.describe(QStringLiteral("the program ended")));
@@ -313,7 +314,8 @@ void TstProgramTransmit::lossReleases()
         // The radio is off: nothing keys it.
         b.program.closeWriteChannel();
         QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
-        QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(b.program.exitStatus() == QProcess::NormalExit,
+                 watch.describe(QStringLiteral("the program crashed at its end")));
         return;
     }
     // What the program reports is what the radio does: not transmitting.
@@ -343,7 +345,8 @@ void TstProgramTransmit::lossReleases()
              watch.failure());
     b.program.closeWriteChannel();
     QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
-    QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(b.program.exitStatus() == QProcess::NormalExit,
+             watch.describe(QStringLiteral("the program crashed at its end")));
 }
 
 void TstProgramTransmit::transmitAudioFormats_data()
@@ -436,7 +439,8 @@ void TstProgramTransmit::transmitAudioFormats()
     c.socket.sendTextMessage(QStringLiteral("trx:0,false;"));
     b.program.closeWriteChannel();
     QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
-    QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(b.program.exitStatus() == QProcess::NormalExit,
+             watch.describe(QStringLiteral("the program crashed at its end")));
 }
 
 QTEST_GUILESS_MAIN(TstProgramTransmit)
