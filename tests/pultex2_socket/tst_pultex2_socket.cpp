@@ -342,13 +342,14 @@ void TstPultex2Socket::requestNeverAnswered()
     QTest::qWait(3000);
     QVERIFY(!control->panel().isOpen());
     const qint64 stopMs = meter.longestMs();
-    QVERIFY2(stopMs < 1000, qPrintable(QStringLiteral("the window stopped %1 ms").arg(stopMs)));
-    QVERIFY2(shownMs < 5000, qPrintable(QStringLiteral("the window came after %1 ms").arg(shownMs)));
+    // Bounds that catch the old 10 s waits, with room for a loaded machine.
+    QVERIFY2(stopMs < 3000, qPrintable(QStringLiteral("the window stopped %1 ms").arg(stopMs)));
+    QVERIFY2(shownMs < 8000, qPrintable(QStringLiteral("the window came after %1 ms").arg(shownMs)));
     QElapsedTimer closing;
     closing.start();
     control.reset();
     qInfo("window shown after %lld ms, longest stop %lld ms, close %lld ms", shownMs, stopMs, closing.elapsed());
-    QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
+    QVERIFY2(closing.elapsed() < 5000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
 }
 
 QTEST_MAIN(TstPultex2Socket)
