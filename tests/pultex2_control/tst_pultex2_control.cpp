@@ -774,7 +774,10 @@ void TstPultex2Control::reportStorm()
         QVERIFY(QTest::qWaitFor([&] { return dial->value() == (dialStart + sent) % dial->maximum(); }, eventWaitMs));
     }
     if (buttons) {
-        // The last word stands on screen (button 0 is pbFunc1).
+        // The last word stands on screen (button 0 is pbFunc1) once the
+        // panel's thread has read every report: on a loaded machine it may
+        // still be working through the storm's queue.
+        QVERIFY2(rig.sim->waitIdle(120000), "the panel's reports were not all read in 120 s");
         QVERIFY(QTest::qWaitFor(
             [&] {
                 for (int i = 0; i < 17; ++i)

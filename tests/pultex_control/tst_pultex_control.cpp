@@ -1143,15 +1143,18 @@ void TstPultexControl::reportStorm()
     QTest::qWaitFor([&] { return !sending; }, 60000);
     storm.join();
     const qint64 sendMs = wall.elapsed();
-    const qint64 senderEnd = processCpuNs();
-    QTest::qWait(2000);
-    const double afterShare = double(processCpuNs() - senderEnd) / 1e6 / double(wall.elapsed() - sendMs);
+    // Every word read: on a loaded machine the panel's thread may still be
+    // working through them. What the process does after that is the
+    // backlog the window would have to work off.
     QVERIFY(m_sim->waitIdle(waitMs));
-    QTest::qWait(100);
+    const qint64 readMs = wall.elapsed();
+    const qint64 readEnd = processCpuNs();
+    QTest::qWait(2000);
+    const double afterShare = double(processCpuNs() - readEnd) / 1e6 / double(wall.elapsed() - readMs);
     const int bandUps = int(bus().count(QStringLiteral("110 u0")));
-    qInfo("%d words in %lld ms; key 14's function ran %d times; the process worked %.0f %% of a processor in the "
-          "2 s after the storm",
-          sent.load(), sendMs, bandUps, 100.0 * afterShare);
+    qInfo("%d words in %lld ms, all read after %lld ms; key 14's function ran %d times; the process worked %.0f %% "
+          "of a processor in the 2 s after the last was read",
+          sent.load(), sendMs, readMs, bandUps, 100.0 * afterShare);
     QVERIFY2(sent > 1000, qPrintable(QString::number(sent)));
     // At most a press a batch of 20 ms, with room for a slow machine's
     // timer: never one run for each word that pressed the key.
