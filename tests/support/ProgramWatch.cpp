@@ -9,14 +9,32 @@ namespace {
 
 // The lines of a process's output that say nothing about the test (the
 // offscreen platform's notes, the ALSA library's complaints without a
-// sound card), left out of a failure report.
+// sound card), left out of a failure report. A line said again and again
+// (the radio's idle statistics, a widget's failed redraw) is kept once with
+// its count, so that the report's tail still reaches back to what came
+// before it.
 QByteArray withoutNoise(const QByteArray& text)
 {
     QByteArray out;
+    QByteArray previous;
+    int repeats = 0;
+    const auto flushRepeats = [&] {
+        if (repeats > 0)
+            out += "   (the line above " + QByteArray::number(repeats) + " times more)\n";
+        repeats = 0;
+    };
     for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith("This plugin does not support") && !line.startsWith("ALSA lib"))
-            out += line + '\n';
+        if (line.startsWith("This plugin does not support") || line.startsWith("ALSA lib"))
+            continue;
+        if (!line.isEmpty() && line == previous) {
+            ++repeats;
+            continue;
+        }
+        flushRepeats();
+        out += line + '\n';
+        previous = line;
     }
+    flushRepeats();
     return out.trimmed();
 }
 
