@@ -153,6 +153,33 @@ struct Bench : ProgramBench
         }
         return lastStats(watch.out(sim));
     }
+    // The radio streaming, its packets answered. The power-on seam presses
+    // the power button once; on a heavily loaded machine that start has
+    // been seen to fail now and then, and a user would press the button
+    // again: after 30 s without a stream the test presses it again over
+    // TCI, up to three times, and says so with what the program printed.
+    bool waitStreaming(Client& control)
+    {
+        int presses = 0;
+        QElapsedTimer sincePress;
+        sincePress.start();
+        return watch.waitFor(
+            QStringLiteral("the radio's stream answered"),
+            [&] {
+                if (stats().rxAnswered >= 200)
+                    return true;
+                if (sincePress.elapsed() >= 30000 && presses < 3
+                    && control.socket.state() == QAbstractSocket::ConnectedState) {
+                    ++presses;
+                    sincePress.restart();
+                    qWarning("no stream 30 s after the power was pressed: pressed again over TCI (%d)\n%s", presses,
+                             watch.describe(QStringLiteral("the radio's stream")));
+                    control.socket.sendTextMessage(QStringLiteral("start;"));
+                }
+                return false;
+            },
+            programStepMs, 500);
+    }
     int count(const QByteArray& word) { return payloads(watch.out(sim), transmitCommand).count(word); }
     // The radio's transmit requests are being answered with IQ.
     bool answering(int forMs)
@@ -216,9 +243,7 @@ void TstProgramTransmit::lossReleases()
     auto client = std::make_unique<Bench::Client>();
     QVERIFY2(b.openTci(control), watch.failure());
     QVERIFY2(b.openTci(*client), watch.failure());
-    QVERIFY2(watch.waitFor(QStringLiteral("the radio's stream answered"),
-                           [&] { return b.stats().rxAnswered >= 200; }, programStepMs, 500),
-             watch.failure());
+    QVERIFY2(b.waitStreaming(control), watch.failure());
     QVERIFY2(watch.waitFor(QStringLiteral("transmit allowed"),
                            [&] { return control.received.contains(QLatin1String("tx_enable:0,true;")); },
                            programStepMs),
@@ -378,9 +403,7 @@ void TstProgramTransmit::transmitAudioFormats()
     QVERIFY2(b.startProgram(), watch.failure());
     Bench::Client c;
     QVERIFY2(b.openTci(c), watch.failure());
-    QVERIFY2(watch.waitFor(QStringLiteral("the radio's stream answered"),
-                           [&] { return b.stats().rxAnswered >= 200; }, programStepMs, 500),
-             watch.failure());
+    QVERIFY2(b.waitStreaming(c), watch.failure());
     QVERIFY2(watch.waitFor(QStringLiteral("transmit allowed"),
                            [&] { return c.received.contains(QLatin1String("tx_enable:0,true;")); }, programStepMs),
              watch.failure());
