@@ -4,7 +4,8 @@
 The real program (offscreen) with a DX cluster in its settings that floods
 it, one run per row: the cluster asks for the callsign and then sends spot
 lines as fast as its socket goes, or sends option requests as fast as it can
-and never reads. For FLOOD_S seconds the program's resident memory must not
+and never reads. For FLOOD_S seconds, and on until FLOOD_BYTES were sent
+(FLOOD_MAX_S at the most), the program's resident memory must not
 grow by more than GROWTH_MB, its window's once-a-second frame line
 (TARVOS2_TEST_PRINT_FRAMES) must not stop for more than STOP_S, and the
 program must go on answering and end cleanly on its quit. Each step prints
@@ -20,6 +21,10 @@ import time
 
 program = sys.argv[1]
 FLOOD_S = 10.0
+# A flood is at least this much: a program that reads slowly (sanitized, on
+# a loaded machine) is flooded for longer, up to FLOOD_MAX_S.
+FLOOD_BYTES = 10_000_000
+FLOOD_MAX_S = 60.0
 GROWTH_MB = 150.0
 STOP_S = 5.0
 # Bounds that hold for the sanitized program on two loaded cores.
@@ -109,7 +114,8 @@ def run(row):
         t0 = time.monotonic()
         sent, n = 0, 0
         data = b""
-        while time.monotonic() - t0 < FLOOD_S:
+        while ((time.monotonic() - t0 < FLOOD_S or sent < FLOOD_BYTES)
+               and time.monotonic() - t0 < FLOOD_MAX_S):
             if not data:
                 data = spot_lines(n * 1000, 1000) if row == "spot lines" else option_requests()
                 n += 1
@@ -132,7 +138,7 @@ def run(row):
         stops.append(end - max(marks[-1], t0))
         print("  %s: %.0f MB sent in %.0f s; memory %.0f -> %.0f MB at the most" %
               (row, sent / 1e6, t1 - t0, start_mb, peak_mb), flush=True)
-        check("%s: the server flooded" % row, sent > 10_000_000, "%d bytes" % sent)
+        check("%s: the server flooded" % row, sent >= FLOOD_BYTES, "%d bytes" % sent)
         check("%s: the program's memory grows by less than %.0f MB" % (row, GROWTH_MB),
               peak_mb - start_mb < GROWTH_MB, "%.0f MB" % (peak_mb - start_mb))
         check("%s: the window stops for less than %.0f s" % (row, STOP_S), max(stops) < STOP_S,
