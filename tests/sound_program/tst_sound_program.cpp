@@ -267,9 +267,21 @@ void TestSoundProgram::restoredRouteOpensAndExitIsClean()
         std::max(flagged.match(QString::fromLatin1(streamLine)).captured(1).toInt(),
                  static_cast<int>(rig.jackOutput().count("client = PortAudio was not finished")));
     const int recorderMissed = static_cast<int>(rig.jackOutput().count("client = jackrec was not finished"));
-    const int allowed = 2 * (streamMissed + recorderMissed);
-    qInfo("%d short slices allowed for %d cycles the stream and %d the recorder missed", allowed, streamMissed,
-          recorderMissed);
+    // A receive packet of the radio's that a loaded machine delivered too
+    // late (or not at all) costs the audio it carried, which the program
+    // counts and logs once a second: it spoils at most the two slices it
+    // touches, as a missed cycle does.
+    const QRegularExpression lostLine(QStringLiteral("receive packets lost (\\d+)"));
+    int radioLost = 0;
+    for (auto it = lostLine.globalMatch(QString::fromLatin1(err)); it.hasNext();)
+        radioLost += it.next().captured(1).toInt();
+    int told = 0;
+    for (const QByteArray& line : err.split('\n'))
+        if ((line.contains("StreamKalyx2: ") || line.contains("sound card: ")) && ++told <= 20)
+            qInfo("the program: %s", line.trimmed().constData());
+    const int allowed = 2 * (streamMissed + recorderMissed + radioLost);
+    qInfo("%d short slices allowed for %d cycles the stream and %d the recorder missed and %d radio packets lost",
+          allowed, streamMissed, recorderMissed, radioLost);
     const int good = int(levels.size() - faults.size());
     QVERIFY2(good >= 12, qPrintable(QStringLiteral("only %1 of %2 slices good: ").arg(good).arg(levels.size()) +
                                     faults.join(QStringLiteral("; "))));
