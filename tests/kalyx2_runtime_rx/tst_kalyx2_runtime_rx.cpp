@@ -478,5 +478,7 @@ void tst_kalyx2_runtime_rx::soundCardCarriesTheReceiver()
     QVERIFY2(onTone >= 2, qPrintable(parts.join(QStringLiteral(" Hz, "))));
 }
 
-QTEST_MAIN(tst_kalyx2_runtime_rx)
+// A network namespace of its own: its radio link and its command port are
+// nobody else's, whatever runs beside it.
+NETTEST_MAIN(tst_kalyx2_runtime_rx)
 #include "tst_kalyx2_runtime_rx.moc"
