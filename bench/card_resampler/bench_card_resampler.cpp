@@ -188,10 +188,14 @@ int main()
                 // pitch each ratio gives.
                 double worst = 150;
                 for (size_t at = 48000; at + slice <= left.size(); at += slice) {
-                    const double expected = freq * (ratio > 0 ? ratio : 1.0);
+                    // The sweep at its ratio in the slice's middle (its turn,
+                    // at one second, where the ratio stands nearly still).
+                    const double middle = double(at + slice / 2) / double(block);
+                    const double swept = 1.0 + 0.002 * std::sin(2 * pi * middle / double(blocks));
+                    const double expected = freq * (ratio > 0 ? ratio : swept);
                     worst = std::min(worst, toneOverRest(left.data() + at, slice, expected));
                     if (ratio == 0.0)
-                        break; // the sweep's pitch moves: judged on its first slice only
+                        break;
                 }
                 std::printf(" %7.1f", worst);
             }

@@ -21,6 +21,7 @@ namespace {
 constexpr double cardRate = 48000.0;
 constexpr double packetSamples = 200.0 * 48000.0 / 39062.5; // a packet, at the card's rate
 constexpr double pi = 3.14159265358979323846;
+constexpr unsigned cushion = 3072; // as the engine has it: 64 ms
 
 struct Run
 {
@@ -36,13 +37,15 @@ struct Run
 };
 
 // Seconds of a source `clock` times the card's rate, its packets late by
-// 0 .. jitter (order kept); the source stops for `gapSeconds` at `gapAt`,
-// or delivers `burst` samples at once there.
-Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, double settle, double gapAt = -1,
-             double gapSeconds = 0, unsigned burst = 0)
+// 0 .. jitter (order kept), and every five seconds held up for `stall`
+// seconds (then all at once, as a machine that stalled delivers them); the
+// source stops for `gapSeconds` at `gapAt`, or delivers `burst` samples at
+// once there.
+Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, double settle, double stall = 0,
+             double gapAt = -1, double gapSeconds = 0, unsigned burst = 0)
 {
     CircularBuffer<COMPLEX> ring(16384);
-    AdaptiveRingReader reader(cardRate, 2048);
+    AdaptiveRingReader reader(cardRate, cushion);
     std::mt19937 random(7);
     std::uniform_real_distribution<double> late(0.0, jitterSeconds);
     const double period = packetSamples / (cardRate * clock);
@@ -69,6 +72,9 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
             }
             if (!inGap) {
                 lastArrival = std::max(lastArrival, nextSend + late(random));
+                const double intoCycle = std::fmod(nextSend, 5.0);
+                if (stall > 0 && nextSend > 5.0 && intoCycle < stall)
+                    lastArrival = std::max(lastArrival, nextSend - intoCycle + stall);
                 onTheWay.emplace_back(lastArrival, std::move(packet));
             }
             nextSend += period;
@@ -116,7 +122,7 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
     }
     r.meanRatio = counted ? sum / double(counted) : 0;
     r.resetsAll = reader.resets();
-    r.targetOffset = (reader.target() - (2048 + double(frames) / 2)) / cardRate;
+    r.targetOffset = (reader.target() - (cushion + double(frames) / 2)) / cardRate;
     // A tone of amplitude 0.5 moves by at most 0.5 * its step per sample
     // (at its pitch as played), a little more for the filter's ripple.
     r.tolerableJump = 0.5 * 2 * pi * 1000.0 * clock / cardRate * 1.05;
@@ -134,7 +140,9 @@ private slots:
     // small steps only (no switching between fixed steps); the smoothed fill
     // stays within 10 ms of its target, which stays near the nominal one;
     // nothing runs dry or over, and the played tone has no step larger than
-    // its own slope allows (no sample left out or repeated).
+    // its own slope allows (no sample left out or repeated). A source that
+    // the machine holds up now and then (and that then catches up) does not
+    // bend the ratio.
     void followsTheSourceClock_data()
     {
         QTest::addColumn<double>("clock");
@@ -143,15 +151,18 @@ private slots:
         QTest::addColumn<double>("seconds");
         QTest::addColumn<double>("settle");
         QTest::addColumn<double>("ratioWithin"); // of the clock, over the last ten seconds
-        QTest::newRow("on time") << 1.0 << 0.0 << 1024 << 120.0 << 20.0 << 2e-5;
-        QTest::newRow("on time, 10 ms jitter") << 1.0 << 10.0 << 1024 << 120.0 << 20.0 << 2e-5;
-        QTest::newRow("on time, 30 ms jitter, 256 frames") << 1.0 << 30.0 << 256 << 120.0 << 20.0 << 5e-5;
-        QTest::newRow("+100 ppm") << 1.0001 << 0.0 << 1024 << 120.0 << 20.0 << 2e-5;
-        QTest::newRow("-100 ppm, 10 ms jitter") << 0.9999 << 10.0 << 1024 << 120.0 << 20.0 << 2e-5;
-        QTest::newRow("+1000 ppm, 2 ms jitter") << 1.001 << 2.0 << 256 << 120.0 << 20.0 << 5e-5;
-        QTest::newRow("+1 %") << 1.01 << 0.0 << 1024 << 120.0 << 30.0 << 2e-4;
-        QTest::newRow("-1 %, 10 ms jitter") << 0.99 << 10.0 << 1024 << 120.0 << 30.0 << 2e-4;
-        QTest::newRow("+3 %") << 1.03 << 0.0 << 512 << 120.0 << 40.0 << 5e-4;
+        QTest::addColumn<double>("stallMs");     // the source held up every five seconds
+        QTest::newRow("on time") << 1.0 << 0.0 << 1024 << 120.0 << 20.0 << 2e-5 << 0.0;
+        QTest::newRow("on time, 10 ms jitter") << 1.0 << 10.0 << 1024 << 120.0 << 20.0 << 2e-5 << 0.0;
+        QTest::newRow("on time, 30 ms jitter, 256 frames") << 1.0 << 30.0 << 256 << 120.0 << 20.0 << 5e-5 << 0.0;
+        QTest::newRow("on time, held up 50 ms every 5 s") << 1.0 << 2.0 << 256 << 120.0 << 20.0 << 2e-5 << 50.0;
+        QTest::newRow("+100 ppm") << 1.0001 << 0.0 << 1024 << 120.0 << 20.0 << 2e-5 << 0.0;
+        QTest::newRow("-100 ppm, 10 ms jitter") << 0.9999 << 10.0 << 1024 << 120.0 << 20.0 << 2e-5 << 0.0;
+        QTest::newRow("-100 ppm, held up 50 ms every 5 s") << 0.9999 << 0.0 << 1024 << 120.0 << 20.0 << 2e-5 << 50.0;
+        QTest::newRow("+1000 ppm, 2 ms jitter") << 1.001 << 2.0 << 256 << 120.0 << 20.0 << 5e-5 << 0.0;
+        QTest::newRow("+1 %") << 1.01 << 0.0 << 1024 << 120.0 << 30.0 << 2e-4 << 0.0;
+        QTest::newRow("-1 %, 10 ms jitter") << 0.99 << 10.0 << 1024 << 120.0 << 30.0 << 2e-4 << 0.0;
+        QTest::newRow("+3 %") << 1.03 << 0.0 << 512 << 120.0 << 40.0 << 5e-4 << 0.0;
     }
     void followsTheSourceClock()
     {
@@ -161,7 +172,8 @@ private slots:
         QFETCH(double, seconds);
         QFETCH(double, settle);
         QFETCH(double, ratioWithin);
-        const Run r = simulate(clock, jitterMs / 1000.0, size_t(frames), seconds, settle);
+        QFETCH(double, stallMs);
+        const Run r = simulate(clock, jitterMs / 1000.0, size_t(frames), seconds, settle, stallMs / 1000.0);
         qInfo("ratio %.6f .. %.6f (mean at the end %.6f), largest step %.2e; fill within %.1f ms, target %+.1f ms; "
               "resets %lu (%lu in all); largest step of the tone %.4f (%.4f allowed)",
               r.lowRatio, r.highRatio, r.meanRatio, r.largestStep, 1000 * r.worstFillError, 1000 * r.targetOffset,
@@ -192,7 +204,7 @@ private slots:
         QFETCH(double, gapSeconds);
         QFETCH(int, burst);
         const double clock = 1.0005;
-        const Run r = simulate(clock, 0.002, 1024, 90.0, 30.0, 40.0, gapSeconds, unsigned(burst));
+        const Run r = simulate(clock, 0.002, 1024, 90.0, 30.0, 0.0, 40.0, gapSeconds, unsigned(burst));
         qInfo("resets %lu, ratio at the end %.6f, fill within %.1f ms", r.resets, r.meanRatio,
               1000 * r.worstFillError);
         QCOMPARE(r.resets, 1ul);

@@ -28,7 +28,7 @@ class VResampler;
 class AdaptiveRingReader
 {
 public:
-    explicit AdaptiveRingReader(double cardRate = 48000.0, unsigned cushion = 2048);
+    explicit AdaptiveRingReader(double cardRate = 48000.0, unsigned cushion = 3072);
     ~AdaptiveRingReader();
     AdaptiveRingReader(const AdaptiveRingReader&) = delete;
     AdaptiveRingReader& operator=(const AdaptiveRingReader&) = delete;

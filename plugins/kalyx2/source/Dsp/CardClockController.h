@@ -10,8 +10,12 @@
 //
 // Its rule, once per card block:
 // - the fill (the samples waiting before the block is taken) is smoothed by
-//   a first-order low-pass of `smoothingSeconds`, which takes out the
-//   ripple of bursty producers and of the network's jitter;
+//   a low-pass of `smoothingSeconds` (two first-order stages of half that),
+//   which takes out the ripple of bursty producers and of the network's
+//   jitter, so the ratio bends smoothly rather than stepping; while a fast
+//   low-pass (`fastSeconds`) of the fill lies more than `farSeconds` from
+//   the target, the loop steers by that one instead (a large offset, a
+//   stall, a source much faster or slower than the ratio so far);
 // - the smoothed fill's error against the target, in seconds of audio,
 //   drives a PI controller: ratio = 1 + integral + kp * error, the integral
 //   growing by ki * error * dt (it comes to hold the clocks' ratio less 1);
@@ -21,11 +25,16 @@
 //   `maxBoost`, so a new source or a large clock offset is caught within
 //   seconds, and a stall of the machine is made up without winding the
 //   integral far from the clocks' ratio;
-// - for `settleSeconds` after a start the ratio stays at what the integral
-//   holds while the fill is smoothed; then the target becomes that fill
-//   (within -`belowSeconds` .. +`aboveSeconds` of the nominal target), so the
-//   offset that the start's timing leaves is not worked off by a minute of
-//   slightly wrong pitch;
+// - `settleSeconds` after a new source started, the target becomes the
+//   smoothed fill of that moment (within -`belowSeconds` .. +`aboveSeconds`
+//   of the nominal target), once, so the offset that the start's timing
+//   leaves is not worked off by a minute of slightly wrong pitch;
+// - while the fast low-pass moves faster than `stallFactor` times the bound
+//   (more than any clock the loop follows could move it: a stall of the
+//   producer or of the card, and its catching up) and for `holdSeconds`
+//   after, the loop holds still: the ratio and the integral keep their
+//   values, so a machine that is held up now and then does not bend the
+//   pitch;
 // - the ratio stays within 1 +- `bound` and moves by at most `slewPerSecond`
 //   (times the boost) per second.
 // A restart (the card ran dry, or the fill grew past its room and was cut
@@ -37,10 +46,14 @@ public:
     struct Settings
     {
         double cardRate = 48000.0;     // Hz
-        double smoothingSeconds = 1.0;
-        double kp = 0.06;              // per second of fill error
-        double ki = 2e-3;              // per second of fill error and second
-        double lockSeconds = 0.008;
+        double smoothingSeconds = 2.0;
+        double kp = 0.05;              // per second of fill error
+        double ki = 1.2e-3;              // per second of fill error and second
+        double lockSeconds = 0.006;
+        double fastSeconds = 0.1;      // the fast low-pass, used beyond farSeconds
+        double farSeconds = 0.018;
+        double stallFactor = 7.5;      // a fill moving faster than this times the bound (30 %) is a stall
+        double holdSeconds = 0.5;      // the loop holds still that long after one
         double maxBoost = 16.0;
         double settleSeconds = 1.0;
         double belowSeconds = 0.010;
@@ -62,7 +75,7 @@ public:
     double update(double fill, std::size_t frames);
     // After the fill was set back to the target (see above).
     void restart();
-    // Forgets everything learnt (a new source).
+    // Forgets everything learnt (a new source), the adopted target too.
     void clear();
 
     double ratio() const { return m_ratio; }
@@ -73,9 +86,13 @@ private:
     Settings m_settings;
     double m_nominal = 2048.0;
     double m_target = 2048.0;
+    double m_fast = 0.0;
+    double m_first = 0.0; // the slow low-pass's first stage
     double m_smoothed = 0.0;
     bool m_started = false;
     double m_integral = 0.0;
     double m_ratio = 1.0;
-    double m_sinceStart = 0.0; // seconds
+    double m_sinceStart = 0.0; // seconds since the new source, until the target is adopted
+    bool m_adopted = false;
+    double m_holdLeft = 0.0; // seconds the loop still holds still
 };

@@ -332,14 +332,15 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
         resampler->setThreshold(static_cast<unsigned long>(resamplerThreshold(m_sampleRate)));
     }
     m_soundCardBlock.reserve(ringSize);
-    m_soundCardReader = std::make_unique<AdaptiveRingReader>(m_outputRate, 2048);
     // The sound card's callback starts (and starts again after running dry)
-    // only with about 43 ms at 48000 Hz in hand, so a receiver or resampler
+    // only with about 64 ms at 48000 Hz and half its block in hand (its
+    // reader's target, which it then keeps), so a receiver or resampler
     // thread that the machine holds up for a while does not cut the audio;
     // the ring has room for that cushion and for the burst such a thread
     // delivers once it runs again (about 340 ms in all).
+    m_soundCardReader = std::make_unique<AdaptiveRingReader>(m_outputRate, 3072);
     m_soundCardResampler->buffer()->resize(16384);
-    m_soundCardResampler->buffer()->setPrime(2048);
+    m_soundCardResampler->buffer()->setPrime(3072);
     if (soundTracePath() != nullptr)
         m_soundCardResampler->enableTrace(soundTraceEntries);
 
