@@ -533,7 +533,8 @@ void Control::run()
                         const bool quick = reopened && sinceOpen.elapsed() < SteadyOpenMs;
                         quickLosses = quick ? quickLosses + 1 : 0;
                         portLost(port, why, quickLosses <= 1);
-                        reopen.setInterval(quick ? SlowReopenIntervalMs : ReopenIntervalMs);
+                        reopen.setInterval(quickLosses >= QuickLossesForSlowReopen ? SlowReopenIntervalMs
+                                                                                   : ReopenIntervalMs);
                         reopen.start();
                     },
                     Qt::QueuedConnection);
