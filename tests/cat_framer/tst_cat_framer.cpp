@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 const QByteArray kIdle = "IF0000190000000000+000000000030000000;";
@@ -26,6 +28,8 @@ private slots:
     void framing();
     void dispatch_data();
     void dispatch();
+    void answersWhatTheReceiverHolds_data();
+    void answersWhatTheReceiverHolds();
 };
 
 void tst_cat_framer::framing_data()
@@ -212,6 +216,61 @@ void tst_cat_framer::dispatch()
     QCOMPARE(powers.count(), power >= 0 ? 1 : 0);
     if (power >= 0)
         QCOMPARE(powers.at(0), QVariantList({0u, power != 0}));
+}
+
+void tst_cat_framer::answersWhatTheReceiverHolds_data()
+{
+    // A frequency set over the port, what the receiver does with it (takes
+    // it, refuses it, or reports something else of its own), and what FA and
+    // IF answer afterwards. The receiver starts on 1.9 MHz.
+    QTest::addColumn<QByteArray>("set");
+    QTest::addColumn<QString>("receiver");
+    QTest::addColumn<double>("reported");
+    QTest::addColumn<QByteArray>("answers");
+    const QByteArray idle14 = "IF0001423456700000+000000000070000000;";
+    QTest::newRow("taken") << QByteArray("FA00014234567;") << "takes" << 0.0 << "FA00014234567;" + idle14;
+    QTest::newRow("refused, locked") << QByteArray("FA00014234567;") << "refuses" << 0.0
+                                     << "FA00001900000;" + kIdle;
+    QTest::newRow("refused, out of the radio's range") << QByteArray("FA00999999999;") << "refuses" << 0.0
+                                                       << "FA00001900000;" + kIdle;
+    QTest::newRow("a negative report is no frequency") << QByteArray("FA00000000000;") << "reports" << -120825.0
+                                                       << "FA00001900000;" + kIdle;
+    QTest::newRow("a report that is not a number") << QByteArray("FA00000000000;") << "reports"
+                                                   << std::numeric_limits<double>::quiet_NaN()
+                                                   << "FA00001900000;" + kIdle;
+}
+
+void tst_cat_framer::answersWhatTheReceiverHolds()
+{
+    QFETCH(QByteArray, set);
+    QFETCH(QString, receiver);
+    QFETCH(double, reported);
+    QFETCH(QByteArray, answers);
+    tarvCommand bus{false, false};
+    tarvCommand host{false, false};
+    QObject::connect(&bus, &tarvCommand::sCommand, &host, &tarvCommand::setCommand);
+    QObject::connect(&host, &tarvCommand::sCommand, &bus, &tarvCommand::setCommand);
+    Control channel(0, &bus);
+    QSignalSpy sets(&host, &tarvCommand::sRxVfo);
+    // The program's side: its receiver reports what it holds, as the
+    // transceiver window does after a tuning it took.
+    QObject::connect(&host, &tarvCommand::sRxVfo, &host, [&](quint32 trx, quint32 vfo, double hz) {
+        if (receiver == QLatin1String("takes"))
+            host.rxVfo(trx, vfo, hz);
+        else if (receiver == QLatin1String("reports"))
+            host.rxVfo(trx, vfo, reported);
+    });
+    QSignalSpy speed(&host, &tarvCommand::sCwSpeed);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    // A set after the frequency: once it has reached the program, so has the
+    // frequency, and the receiver's report has come back the same way.
+    channel.readBytes(set + "KS017;", &out);
+    QTRY_VERIFY_WITH_TIMEOUT(!speed.isEmpty(), 10000);
+    QCOMPARE(sets.count(), 1);
+    QCoreApplication::processEvents();
+    channel.readBytes("FA;IF;", &out);
+    QCOMPARE(out.data(), answers);
 }
 
 QTEST_MAIN(tst_cat_framer)

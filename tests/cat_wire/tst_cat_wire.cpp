@@ -83,6 +83,8 @@ struct Rig
         // Joined both ways, as the program's CAT host joins the plug-in.
         QObject::connect(&bus, &tarvCommand::sCommand, &host, &tarvCommand::setCommand);
         QObject::connect(&host, &tarvCommand::sCommand, &bus, &tarvCommand::setCommand);
+        // The program reports a tuned VFO back, as its transceiver window does.
+        QObject::connect(&host, &tarvCommand::sRxVfo, &host, &tarvCommand::rxVfo);
         channel = std::make_unique<Control>(0, &bus);
     }
     Ui_BrevoV1Options& ui() { return channel->page()->ui; }

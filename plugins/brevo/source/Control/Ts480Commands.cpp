@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -23,10 +24,15 @@ constexpr quint16 code(const char (&s)[3])
     return quint16(quint8(s[0]) | (quint8(s[1]) << 8));
 }
 
-// A number right-aligned into `width` zeros.
+// A number right-aligned into `width` zeros. A field holds no sign and no
+// more digits than its width: a value outside it is given as the nearest
+// one that fits (a parser reads garbage from "0000-120825").
 QString digits(qint64 value, int width)
 {
-    const QString s = QString::number(value);
+    qint64 largest = 1;
+    for (int i = 0; i < width && largest <= std::numeric_limits<qint64>::max() / 10; ++i)
+        largest *= 10;
+    const QString s = QString::number(qBound<qint64>(0, value, largest - 1));
     return s.size() >= width ? s : QString(width - s.size(), QLatin1Char('0')) + s;
 }
 
