@@ -4,12 +4,19 @@
 # simulated radio (a host of its own inside the caller's network namespace)
 # and the simulated panel, which the program reaches over a local socket
 # (TARVOS_PULTEX2_SIM). The settings file the program starts from ticks the
-# panel's "Enable" and gives panel button 0 "Band Up". After power on: the
-# button steps receiver 1 into the next band (0x08, the receive frequency in
-# 0.1 Hz, in the radio's request log), the main knob tunes VFO A by its
-# steps, the panel's PTT keys the radio and releases it (0x06), and the
-# headphone packets carry the radio's 1 kHz receive tone. Every step prints
-# what it saw; the last line is the plain "N passed, N failed" count.
+# panel's "Enable", gives panel button 0 "Band Up" and chooses the headset's
+# microphone. After power on: the button steps receiver 1 into the next band
+# (0x08, the receive frequency in 0.1 Hz, in the radio's request log), the
+# main knob tunes VFO A by its steps, the panel's PTT keys the radio and
+# releases it (0x06), and the headphone packets carry the radio's 1 kHz
+# receive tone. Under MOX the headset's microphone is on the air; while the
+# panel is unplugged the transmission is silent (never the radio's own
+# microphone), and the headset's again once it is back. A panel that freezes
+# (stopped) while it streams and holds its PTT has its PTT released within
+# its bound and is opened again when it goes on. With overflow reports
+# queued the program closes: status 0, no instance lock left, the headset
+# microphone still the one saved. Every step prints what it saw; the last
+# line is the plain "N passed, N failed" count.
 set -uo pipefail
 program=$1 sim=$2 panel=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,8 +24,8 @@ source "$here/../support/as_user.sh"
 start_display
 # The radio's receive tone 1000 Hz below its centre: receiver 1 listens in
 # LSB on both bands the test visits (the first start's and the next one
-# up), so the headphones hear a tone of 1000 Hz.
-# Its commands (the transmit capture) come through a pipe.
+# up), so the headphones hear a tone of 1000 Hz. Its commands (the transmit
+# capture) come through a pipe.
 mkfifo "$work/sim.in"
 exec 4<>"$work/sim.in"
 sim_in=$work/sim.in start_sim ptx --tone-offset -1000
@@ -268,9 +275,10 @@ check "the panel is opened again once it goes on" \
 
 check "no message box came up" bash -c "! grep -q 'test seam: message' '$log'"
 
-# Headphone overflow reports queued, then the program closes (its standard
-# input ends): a clean end.
-for _ in $(seq 30); do echo "error 0x40"; done >&5
+# Headphone overflow reports queued (200 of them: each one held the link
+# thread 50 ms before), then the program closes (its standard input ends):
+# a clean end.
+for _ in $(seq 200); do echo "error 0x40"; done >&5
 kill "$input_holder"
 ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 check "the program ends after its input ends" wait_until $step_s "the program's end" ended
@@ -279,7 +287,11 @@ status=$?
 echo "  exit status $status"
 check "the program ends with status 0" test "$status" = 0
 check "it leaves no instance lock" test ! -e "$folder/instance.lock"
+# The close writes the settings beside the file it read (options.ini.back,
+# taken in at the next start).
+saved=$folder/options.ini.back
+check "the close saved the settings" test -s "$saved"
 check "the headset microphone chosen in the settings file is kept (CurrentMic=3)" \
-  grep -qx 'Receiver0\\CurrentMic=3' "$folder/options.ini"
-grep -E 'CurrentMic' "$folder/options.ini" | sed 's/^/  saved: /'
+  grep -qx 'Receiver0\\CurrentMic=3' "$saved"
+grep -E 'CurrentMic' "$saved" | sed 's/^/  saved: /'
 finish "$log" "$work/panel.log"
