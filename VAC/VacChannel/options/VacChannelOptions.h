@@ -97,8 +97,10 @@ public:
     // is the chosen one). It stays the saved choice; currentRx() is empty
     // meanwhile.
     QString missingRx() const { return m_missingRx; }
-    // Reads the device lists again, keeping the selections; a missing RX
-    // device that is listed now is selected (deviceChanged follows). True
+    // The same for the TX device; currentTx() is empty meanwhile.
+    QString missingTx() const { return m_missingTx; }
+    // Reads the device lists again, keeping the selections; a missing RX or
+    // TX device that is listed now is selected (deviceChanged follows). True
     // then.
     bool reloadDevices();
 
@@ -128,6 +130,7 @@ private:
     QStringList m_infoParts;
     QString m_problem;
     QString m_missingRx;
+    QString m_missingTx;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_outputDevices;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_inputDevices;
     RenderArea* m_rxLevel = nullptr;
