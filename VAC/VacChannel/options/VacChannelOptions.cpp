@@ -235,6 +235,7 @@ VacChannelOptions::VacChannelOptions(QWidget* parent) : QWidget(parent)
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, &VacChannelOptions::vacEnableChanged);
     // A switch by hand (or the delayed one) ends the wait for the delayed one.
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, [this] { m_enablePending = false; });
+    connect(m_ui.chbEnable, &QCheckBox::clicked, this, [this](bool on) { m_userEnable = on; });
     // A device the user picks replaces a stored one that was missing.
     connect(m_ui.cbDevicesRx, qOverload<int>(&QComboBox::activated), this, [this] { m_missingRx.clear(); });
     connect(m_ui.cbDevicesTx, qOverload<int>(&QComboBox::activated), this, [this] { m_missingTx.clear(); });
@@ -296,6 +297,7 @@ void VacChannelOptions::close()
 
 void VacChannelOptions::setVacEnable(bool state)
 {
+    m_userEnable = state;
     m_ui.chbEnable->setChecked(state);
 }
 
@@ -320,8 +322,10 @@ void VacChannelOptions::saveState(QSettings& settings)
     settings.setValue(QStringLiteral("TX"), (m_missingTx.isEmpty() ? m_ui.cbDevicesTx->currentText() : m_missingTx).toUtf8());
     settings.setValue(QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex());
     settings.setValue(QStringLiteral("SampleRate"), m_ui.cbSampleRate->currentIndex());
-    // Read as on and not switched on yet: still on.
-    settings.setValue(QStringLiteral("Enable"), m_ui.chbEnable->isChecked() || m_enablePending);
+    // The user's choice, whatever the stream did with the box meanwhile (a
+    // failed open unchecks it), and read as on but not switched on yet:
+    // still on.
+    settings.setValue(QStringLiteral("Enable"), m_userEnable || m_enablePending);
     settings.setValue(QStringLiteral("RxGain"), m_ui.sbRxGain->value());
     settings.setValue(QStringLiteral("TxGain"), m_ui.sbTxGain->value());
 }
@@ -355,6 +359,7 @@ void VacChannelOptions::restoreState(QSettings& settings)
     m_ui.sbRxGain->setValue(readInt(settings, QStringLiteral("RxGain"), m_ui.sbRxGain->value(), -40, 40, 0));
     m_ui.sbTxGain->setValue(readInt(settings, QStringLiteral("TxGain"), m_ui.sbTxGain->value(), -40, 40, 0));
     m_enablePending = settings.value(QStringLiteral("Enable"), m_ui.chbEnable->isChecked()).toBool();
+    m_userEnable = m_enablePending;
     if (m_enablePending) {
         QTimer::singleShot(1000, this, [this] {
             if (!m_enablePending)

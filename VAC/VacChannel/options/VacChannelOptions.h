@@ -75,8 +75,13 @@ public:
     int txGain() const;
     bool isOpen() const;
 
+    // Check and uncheck the Enable box as the channel's stream opens and
+    // closes. What is saved is the user's choice: the box by hand,
+    // setVacEnable, setUserEnable (the channel switched on or off on the
+    // user's behalf) or what was read, whatever the stream did meanwhile.
     void open();
     void close();
+    void setUserEnable(bool on) { m_userEnable = on; }
     // Hides (true) or shows the six TX controls.
     void setReceiveOnly(bool on);
     void switchedDisplayDpi();
@@ -126,6 +131,8 @@ private:
     Ui_VacChannelOptions m_ui;
     // "Enable" was read on and the delayed switch has not come yet.
     bool m_enablePending = false;
+    // The user's Enable, as saved.
+    bool m_userEnable = false;
     uint m_bufferSamples = 256;
     QStringList m_infoParts;
     QString m_problem;
