@@ -467,8 +467,14 @@ long long TciTrxState::vfoMax() const
     return m_vfoMax.load();
 }
 
+long long TciTrxState::heldVfoMax() const
+{
+    return m_vfoLimitsSet.load() ? m_vfoMax.load() : std::numeric_limits<long long>::max() / 4;
+}
+
 void TciTrxState::setVfoLimits(long long min, long long max)
 {
+    m_vfoLimitsSet.store(true);
     {
         Store::Lock lock(*m_store);
         if (min == m_vfoMin.load() && max == m_vfoMax.load())
@@ -757,7 +763,7 @@ void TciTrxState::setDdsFreq(unsigned int trx, double freq)
         for (unsigned int channel = 0; channel < 2 && channel < channelsCount(); ++channel) {
             const QString ifKey = key(CmdIf, trx, channel);
             const long long held = wholeHz(m_store->readDouble(ifKey));
-            const long long kept = ifWithin(wholeHz(freq), held, m_vfoMin.load(), m_vfoMax.load());
+            const long long kept = ifWithin(wholeHz(freq), held, m_vfoMin.load(), heldVfoMax());
             if (kept != held) {
                 moved[channel] = static_cast<double>(kept);
                 ifMoved[channel] = true;
@@ -793,7 +799,7 @@ void TciTrxState::setIfFreq(unsigned int trx, unsigned int channel, double freq)
             // A VFO is DDS + IF: it stays within the limits, as one set
             // directly does.
             const long long dds = wholeHz(m_store->readDouble(key(CmdDds, trx)));
-            const long long kept = ifWithin(dds, wholeHz(freq), m_vfoMin.load(), m_vfoMax.load());
+            const long long kept = ifWithin(dds, wholeHz(freq), m_vfoMin.load(), heldVfoMax());
             if (kept != wholeHz(freq)) {
                 freq = static_cast<double>(kept);
                 corrected = true;
@@ -842,7 +848,7 @@ void TciTrxState::emitVfo(unsigned int trx, unsigned int channel)
         const long long held = wholeHz(m_store->readDouble(ifKey));
         // Never a VFO outside the limits: the IF that would give one is
         // brought back first, so DDS + IF stays the VFO announced.
-        ifHz = ifWithin(dds, held, m_vfoMin.load(), m_vfoMax.load());
+        ifHz = ifWithin(dds, held, m_vfoMin.load(), heldVfoMax());
         if (ifHz != held) {
             m_store->cache.insert(ifKey, static_cast<double>(ifHz));
             ifMoved = true;

@@ -304,8 +304,8 @@ public slots:
     double ddsFreq(unsigned int trx);
 
     // IF offset of a channel from the DDS in Hz (signed); any channel below the
-    // channel count. Channels A and B keep DDS + IF within the VFO limits:
-    // an offset beyond them is stored as the nearest one inside, and
+    // channel count. Channels A and B keep DDS + IF within the VFO limits
+    // (the top once setVfoLimits has given the radio's range): an offset beyond them is stored as the nearest one inside, and
     // announced even when that leaves the IF unchanged.
     void setIfFreq(unsigned int trx, unsigned int channel, double freq);
     double ifFreq(unsigned int trx, unsigned int channel);
@@ -475,6 +475,8 @@ private:
     // The 1 ms timer's ticks for the keyer: asked for while it has work.
     void holdKeyerTicks();
     void releaseKeyerTicks();
+    // The top that DDS + IF is kept below (see m_vfoLimitsSet).
+    long long heldVfoMax() const;
 
     const bool m_shared;
     std::unique_ptr<Store> m_store;
@@ -498,6 +500,9 @@ private:
     std::atomic<int> m_preampAdd{-20};
     std::atomic<long long> m_vfoMin{0};
     std::atomic<long long> m_vfoMax{30000000};
+    // The radio's range is known (setVfoLimits): DDS + IF is held below its
+    // top; before, only above the bottom.
+    std::atomic<bool> m_vfoLimitsSet{false};
     std::atomic<bool> m_receiveOnly{false};
     std::atomic<double> m_sampleRate{48000.0};
     std::atomic<unsigned int> m_iqOutSampleRate{48000};
