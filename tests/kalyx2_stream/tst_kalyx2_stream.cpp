@@ -10,6 +10,7 @@
 #include "Control/driver/Stream/StreamPacketPool.h"
 #include "TestSensors.h"
 #include "TestStreamEngine.h"
+#include "LogLines.h"
 #include "dialogs/ButtonPanel.h"
 
 #include "IQFile.h"
@@ -79,37 +80,7 @@ long long sleepsOf(long tid)
     return -1;
 }
 
-// The stream's log lines while a test runs.
-class LogCollector
-{
-public:
-    LogCollector() : m_previous(qInstallMessageHandler(&LogCollector::handle)) { s_current = this; }
-    ~LogCollector()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines(const QString& containing) const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines.filter(containing);
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (LogCollector* self = s_current) {
-            QMutexLocker lock(&self->m_mutex);
-            self->m_lines << text;
-            if (self->m_previous)
-                self->m_previous(type, context, text);
-        }
-    }
-    static inline LogCollector* s_current = nullptr;
-    QtMessageHandler m_previous;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
+using LogCollector = LogLines;
 
 // The sum of the counts in "dropped N ..." lines.
 quint64 droppedIn(const QStringList& lines)

@@ -4,6 +4,7 @@
 #include "SoundTestRig.h"
 #include "LineOutDevice.h"
 #include "LineOutChannelOptions.h"
+#include "LogLines.h"
 #include "VacChannel.h"
 #include "VacManager.h"
 #include "VacMessage.h"
@@ -18,7 +19,6 @@
 #include <QtTest>
 
 #include <QLabel>
-#include <QMutex>
 #include <QProcess>
 #include <QTemporaryFile>
 
@@ -108,46 +108,6 @@ private:
     std::atomic<Mode> m_mode{Reading};
     std::atomic<bool> m_end{false};
     std::thread m_thread;
-};
-
-// The log lines of the process while a test runs (the routes say there
-// what is missing and what came back).
-class LogLines
-{
-public:
-    LogLines() : m_previous(qInstallMessageHandler(&LogLines::handle)) { s_current = this; }
-    ~LogLines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    int count(const QString& containing) const
-    {
-        QMutexLocker lock(&m_mutex);
-        return int(m_lines.filter(containing).size());
-    }
-    QString all() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines.join('\n');
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (LogLines* self = s_current) {
-            {
-                QMutexLocker lock(&self->m_mutex);
-                self->m_lines << text;
-            }
-            if (self->m_previous)
-                self->m_previous(type, context, text);
-        }
-    }
-    static inline LogLines* s_current = nullptr;
-    QtMessageHandler m_previous;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
 };
 
 // How many of the program's ports are connected to the JACK port `port`
