@@ -533,9 +533,24 @@ void TstKalyx2Stream::lossAndReorder()
     QCOMPARE(c.reordered.load(), quint64(reordered));
     QCOMPARE(c.duplicates.load(), quint64(duplicates));
     QCOMPARE(c.jumps.load(), quint64(jumps));
-    if (!logLine.isEmpty())
-        QVERIFY2(QTest::qWaitFor([&] { return !log.lines(logLine).isEmpty(); }, 5000),
+    if (!logLine.isEmpty()) {
+        // The radio streams on in order while the once-a-second report is
+        // awaited: silent, the stream would be closed by its watchdog first
+        // (and report "before the stream closed").
+        quint16 next = quint16(numbers.last() + 1);
+        QElapsedTimer sent;
+        sent.start();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (sent.elapsed() >= 100) {
+                             rig.sim.send(rig.sim.makePacket(0xFFFE, next++, 1, 0));
+                             sent.restart();
+                         }
+                         return !log.lines(logLine).isEmpty();
+                     },
+                     5000),
                  qPrintable(log.lines("StreamKalyx2").join('\n')));
+    }
     rig.stream.close(); // the last report
     if (logLine.isEmpty())
         QVERIFY2(log.lines("receive packets lost").isEmpty(), qPrintable(log.lines("StreamKalyx2").join('\n')));
