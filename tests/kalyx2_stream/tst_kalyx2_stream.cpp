@@ -520,6 +520,7 @@ void TstKalyx2Stream::lossAndReorder()
     for (int seq = 0; seq < 10; ++seq)
         QVERIFY(send(seq) >= 0);
     QVERIFY(rig.stream.replyAudioBlocks() >= 1);
+    const int blocksBefore = rig.stream.replyAudioBlocks();
     int silent = 0;
     for (int seq : numbers) {
         const int audio = send(seq);
@@ -528,6 +529,11 @@ void TstKalyx2Stream::lossAndReorder()
     }
     qInfo("%d of %d replies without audio", silent, int(numbers.size()));
     QVERIFY2(silent <= silentAtMost, qPrintable(QString("%1 replies without audio").arg(silent)));
+    // The replies' delay stays: no more audio waits for them than before.
+    QVERIFY2(rig.stream.replyAudioBlocks() <= blocksBefore + 1,
+             qPrintable(QString("%1 audio blocks wait for the replies, %2 before")
+                            .arg(rig.stream.replyAudioBlocks())
+                            .arg(blocksBefore)));
     const StreamKalyx2::SequenceCounters& c = rig.stream.sequenceCounters();
     QCOMPARE(c.lost.load(), qint64(lost));
     QCOMPARE(c.reordered.load(), quint64(reordered));
