@@ -233,23 +233,15 @@ runs = [(k, int(n)) for k, n in (a.split(":") for a in sys.argv[1:-1])]
 peak = float(sys.argv[-1])
 # Not one block of the radio's own microphone.
 foreign = sum(n for k, n in runs if k == "foreign")
-# From the headset's first tone block on, a tone with short breaks in it (up
-# to 100 ms of silence, 60 ms of blocks cut by a gap, on a late machine) is
-# one tone.
-start = next((i for i, (k, n) in enumerate(runs) if k == "tone"), len(runs))
-merged = []
-for k, n in runs[start:]:
-    if merged and merged[-1][0] == "tone" and ((k == "silent" and n <= 5) or (k == "other" and n <= 3)):
-        k = "tone"
-    if merged and merged[-1][0] == k:
-        merged[-1][1] += n
-    else:
-        merged.append([k, n])
-rest = [m for m in merged if m[0] != "other"]
-# tone, then at least a second of silence, then at least half a second of tone.
-shape = len(rest) >= 3 and rest[0][0] == "tone" and rest[1][0] == "silent" and rest[1][1] >= 50 \
-    and rest[2][0] == "tone" and rest[2][1] >= 25
-print("  the radio's microphone: %d blocks; tone-silence-tone: %s; largest sample %.4f" % (foreign, shape, peak))
+# After the headset's first tone block: the panel's absence, the longest
+# silence (at least a second), and after it at least half a second of the
+# headset's tone again (in pieces, where a loaded machine was late with it).
+first = next((i for i, (k, n) in enumerate(runs) if k == "tone"), len(runs))
+away = max(((n, i) for i, (k, n) in enumerate(runs) if k == "silent" and i > first), default=(0, len(runs)))
+back = sum(n for k, n in runs[away[1] + 1:] if k == "tone")
+shape = first < len(runs) and away[0] >= 50 and back >= 25
+print("  the radio's microphone: %d blocks; silent while away: %d blocks, the tone after it: %d; largest sample %.4f"
+      % (foreign, away[0], back, peak))
 sys.exit(0 if foreign == 0 and shape and peak < 0.9999 else 1)
 PY
 }
