@@ -223,7 +223,11 @@ void TstTciSettings::portInUse()
     answer.start(20);
     page->open();
     answer.stop();
-    QCOMPARE(boxes, QStringList{"Failed to start TCI server!"});
+    // The box names the port and why it could not be listened on.
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(QString::number(holder.serverPort())) &&
+                 boxes.first().contains(QStringLiteral("already in use")),
+             qPrintable(boxes.first()));
     QVERIFY(!manager.isListening());
     QVERIFY(!page->isOpen());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SafeSave.h"
 #include "ProfileFile.h"
 #include "ProfileValues.h"
 
@@ -70,6 +71,9 @@ public:
     template <class Read>
     static void readGroups(const QString& path, const QString& countKey, Read read)
     {
+        // Only a regular file is opened (a FIFO would hold the caller).
+        if (!SafeSave::notRegular(path).isEmpty())
+            return;
         QSettings settings(path, QSettings::IniFormat);
         for (const QString& group : ProfileValues::numberedGroups(settings, countKey)) {
             settings.beginGroup(group);
