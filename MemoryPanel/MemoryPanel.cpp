@@ -674,12 +674,18 @@ QList<MemoryPanel::Entry> MemoryPanel::readBase(QSettings& settings, QList<Unsho
             list.append(entry);
         } else if (unshown) {
             Unshown kept;
-            kept.keys = settings.allKeys();
-            for (const QString& key : std::as_const(kept.keys))
-                kept.values << settings.value(key);
+            // What QSettings cannot write again (an empty key) is no part
+            // of a channel.
+            for (const QString& key : settings.allKeys()) {
+                if (!key.isEmpty() && !key.endsWith(QLatin1Char('/'))) {
+                    kept.keys << key;
+                    kept.values << settings.value(key);
+                }
+            }
             kept.why = QStringLiteral("[%1] %2 %3: %4")
                            .arg(group, settings.value(QStringLiteral("FREQ")).toString(), modeText, why);
-            unshown->append(kept);
+            if (!kept.keys.isEmpty())
+                unshown->append(kept);
         }
         settings.endGroup();
     }

@@ -367,18 +367,18 @@ bool makeFolder(const QString& folder)
     return QFileInfo(path).isDir();
 }
 
-QByteArray asUtf8(const QByteArray& data)
+bool isUtf8(const QByteArray& data)
 {
     QTextCodec::ConverterState state;
     QTextCodec::codecForName("UTF-8")->toUnicode(data.constData(), data.size(), &state);
-    return state.invalidChars == 0 ? data : QString::fromLatin1(data).toUtf8();
+    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 void useFileEncoding(QSettings& settings)
 {
     QByteArray data;
     QString why;
-    if (!readWhole(settings.fileName(), &data, &why) || asUtf8(data) == data)
+    if (!readWhole(settings.fileName(), &data, &why) || isUtf8(data))
         settings.setIniCodec("UTF-8");
 }
 
@@ -431,8 +431,10 @@ bool prepareSettings(const QString& requested, const QByteArray& base, const std
     if (fd < 0)
         return failed("creating a scratch copy");
     RemoveOnExit removeScratch(scratch);
-    if (!finish(fd, utf8 ? asUtf8(base) : base, false, &why))
+    if (!finish(fd, base, false, &why))
         return failed("writing a scratch copy");
+    // An older file in Latin-1 is read as such, and written in ASCII.
+    utf8 = utf8 && isUtf8(base);
 
     QHash<QString, QVariant> meant;
     {

@@ -69,9 +69,10 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& f
 // is never replaced by less); the new file gets the target's owner, or is
 // refused when this process cannot give it that owner.
 // The caller renames it over the target (renameOver) or removes it.
-// `utf8`: the file is written as UTF-8 text (a `base` in Latin-1 is taken
-// over as UTF-8), for a file read with useFileEncoding(); else with
-// QSettings' own encoding (text beyond ASCII escaped).
+// `utf8`: the file is written as UTF-8 text, for a file read with
+// useFileEncoding(); else, and for a `base` whose bytes are no UTF-8 (an
+// older file in Latin-1, read so), with QSettings' own encoding (text
+// beyond ASCII escaped, so that the file is ASCII and reads as UTF-8 too).
 bool prepareSettings(const QString& target, const QByteArray& base, const std::function<void(QSettings&)>& fill,
                      QString* prepared, QByteArray* bytes, QString* failedStep, QString* reason, bool utf8 = false);
 
@@ -101,9 +102,8 @@ bool makeFolder(const QString& folder);
 // with: UTF-8, as a person types it in an editor; Latin-1 for an older file
 // whose bytes are no UTF-8. Called before anything is read.
 void useFileEncoding(QSettings& settings);
-// `data` as UTF-8: bytes that are no UTF-8 are taken as Latin-1 (an older
-// file), other data is returned as it is.
-QByteArray asUtf8(const QByteArray& data);
+// Whether `data` is UTF-8 text (ASCII is).
+bool isUtf8(const QByteArray& data);
 
 // Removes what a save of one of `files` that was cut short (a kill, a power
 // loss) left beside it, by the exact names this writer gives them: its

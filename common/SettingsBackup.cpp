@@ -374,13 +374,9 @@ QByteArray SettingsBackup::mended(const QByteArray& original, QStringList* chang
 {
     QByteArray data = original;
     if (data.startsWith("\xef\xbb\xbf")) {
-        data.remove(0, 3);
+        while (data.startsWith("\xef\xbb\xbf"))
+            data.remove(0, 3);
         *changes << tr("the byte-order mark at its start was dropped");
-    }
-    const QByteArray utf8 = SafeSave::asUtf8(data);
-    if (utf8 != data) {
-        data = utf8;
-        *changes << tr("its text was read as Latin-1 and is kept as UTF-8");
     }
     const bool ends = data.isEmpty() || data.endsWith('\n');
     QList<QByteArray> lines = data.split('\n');

@@ -69,8 +69,9 @@ public:
     // Every key of the file to read is read before it is judged (QSettings
     // parses a group only when it is asked for). What a person's editor
     // leaves is no damage: a byte-order mark is dropped, a comment line
-    // starting with "#" becomes one starting with ";", text in Latin-1 (an
-    // older file) becomes UTF-8, and every key stays. A number key holding
+    // starting with "#" becomes one starting with ";", and every key stays.
+    // Text is read as UTF-8, an older file whose bytes are no UTF-8 as
+    // Latin-1 (SafeSave::useFileEncoding()). A number key holding
     // no finite number ("nan", "inf") loses that line and so takes its
     // default. A last line without a line end is kept when it is a whole
     // line the program knows (setProgramKeys()), and dropped otherwise (a
