@@ -605,7 +605,8 @@ QStringList removeStale(const QStringList& files)
 {
     QStringList removed;
     // This writer's temporary name, and what QSettings made beside one it
-    // wrote: its own temporary file (six letters and digits) or its lock.
+    // wrote: its own temporary file (six letters and digits) or its lock;
+    // besides, the temporary name of earlier versions' writer (".new").
     static const QRegularExpression ours(QStringLiteral("^tmp-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6}|\\.lock)?$"));
     for (const QString& file : files) {
         const QFileInfo info(file);
@@ -634,7 +635,7 @@ QStringList removeStale(const QStringList& files)
                 }
                 continue;
             }
-            if (ours.match(rest).hasMatch() && QFile::remove(path))
+            if ((ours.match(rest).hasMatch() || rest == QLatin1String("new")) && QFile::remove(path))
                 removed << candidate;
         }
     }

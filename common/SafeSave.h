@@ -106,10 +106,11 @@ void useFileEncoding(QSettings& settings);
 bool isUtf8(const QByteArray& data);
 
 // Removes what a save of one of `files` that was cut short (a kill, a power
-// loss) left beside it, by the exact names this writer gives them: its
-// temporary "<file>.tmp-XXXXXX", the temporary file and lock QSettings made
-// beside such a file ("<file>.tmp-XXXXXX.YYYYYY", "<file>.tmp-XXXXXX.lock"),
-// and the lock "<file>.lock" QSettings takes on a file it writes in place.
+// loss) left beside it, by the exact names the program gives them: this
+// writer's temporary "<file>.tmp-XXXXXX", the temporary file and lock
+// QSettings made beside such a file ("<file>.tmp-XXXXXX.YYYYYY",
+// "<file>.tmp-XXXXXX.lock"), the lock "<file>.lock" QSettings takes on a
+// file it writes in place, and the "<file>.new" of earlier versions.
 // Any other name beside a file is a person's (a copy "options.ini.myCopy")
 // and stays; so does a lock a live process holds. The names removed are
 // returned.

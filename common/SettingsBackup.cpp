@@ -288,6 +288,61 @@ bool SettingsBackup::refusedNoFile() const
 
 namespace {
 
+struct IniLine
+{
+    QByteArray text;
+    QByteArray end; // the line end after it; empty for a last line without one
+};
+
+// The lines of `data` as QSettings parses them: a line ends at a line end
+// ("\n", "\r" or "\r\n") outside quotes; a backslash takes the character
+// after it (a line end too) into the line; a comment line (";" first) ends
+// at its line end whatever it holds.
+QList<IniLine> iniLines(const QByteArray& data)
+{
+    QList<IniLine> lines;
+    const int size = int(data.size());
+    int start = 0;
+    while (start < size) {
+        int at = start;
+        while (at < size && (data.at(at) == ' ' || data.at(at) == '\t'))
+            ++at;
+        const bool comment = at < size && data.at(at) == ';';
+        bool quoted = false;
+        for (; at < size; ++at) {
+            const char c = data.at(at);
+            if (c == '\n' || c == '\r') {
+                if (comment || !quoted)
+                    break;
+            } else if (comment) {
+                continue;
+            } else if (c == '\\') {
+                ++at;
+                if (at + 1 < size && ((data.at(at) == '\r' && data.at(at + 1) == '\n') ||
+                                      (data.at(at) == '\n' && data.at(at + 1) == '\r')))
+                    ++at;
+            } else if (c == '"') {
+                quoted = !quoted;
+            }
+        }
+        at = std::min(at, size);
+        // A quote left open to the end still ends with the file's line
+        // end: that line is whole.
+        if (at == size) {
+            while (at > start && (data.at(at - 1) == '\n' || data.at(at - 1) == '\r'))
+                --at;
+            lines.append({data.mid(start, at - start), data.mid(at)});
+            break;
+        }
+        int next = at;
+        if (next < size)
+            next += data.at(next) == '\r' && next + 1 < size && data.at(next + 1) == '\n' ? 2 : 1;
+        lines.append({data.mid(start, at - start), data.mid(at, next - at)});
+        start = next;
+    }
+    return lines;
+}
+
 // The one key and its value QSettings reads from `line` below the group
 // header `group` (its text between the brackets); false when the line
 // holds not exactly one key or does not read.
@@ -335,18 +390,17 @@ bool isNumber(const QVariant& value)
 
 // A value text that spells a number that is not finite: "nan", "-inf",
 // "Infinity", "1e999".
-bool nonFinite(QByteArray text)
+bool nonFinite(QString value)
 {
-    text = text.trimmed();
-    if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"'))
-        text = text.mid(1, text.size() - 2).trimmed();
+    value = value.trimmed();
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2).trimmed();
     static const QRegularExpression spelled(QStringLiteral("^[+-]?(nan|inf|infinity)$"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)[eE][+-]?[0-9]+$"));
-    const QString value = QString::fromLatin1(text);
     if (spelled.match(value).hasMatch())
         return true;
-    return number.match(value).hasMatch() && !std::isfinite(std::strtod(text.constData(), nullptr));
+    return number.match(value).hasMatch() && !std::isfinite(std::strtod(value.toLatin1().constData(), nullptr));
 }
 
 } // namespace
@@ -378,42 +432,40 @@ QByteArray SettingsBackup::mended(const QByteArray& original, QStringList* chang
             data.remove(0, 3);
         *changes << tr("the byte-order mark at its start was dropped");
     }
-    const bool ends = data.isEmpty() || data.endsWith('\n');
-    QList<QByteArray> lines = data.split('\n');
-    const QByteArray last = ends ? QByteArray() : lines.takeLast();
-    if (ends)
-        lines.removeLast();
+    QList<IniLine> lines = iniLines(data);
+    const QByteArray last = !lines.isEmpty() && lines.last().end.isEmpty() ? lines.takeLast().text : QByteArray();
     QByteArray out;
     out.reserve(data.size() + 1);
     QByteArray group; // null above the first group header
     int comments = 0;
-    for (const QByteArray& line : std::as_const(lines)) {
+    for (const IniLine& each : std::as_const(lines)) {
+        const QByteArray& line = each.text;
         const QByteArray trimmed = line.trimmed();
         if (trimmed.startsWith('[')) {
             group = trimmed.mid(1, trimmed.indexOf(']') - 1);
         } else if (trimmed.startsWith('#') && !trimmed.contains('=')) {
             // QSettings takes only ";" for a comment.
-            out += line.left(line.indexOf('#')) + ';' + line.mid(line.indexOf('#') + 1) + '\n';
+            out += line.left(line.indexOf('#')) + ';' + line.mid(line.indexOf('#') + 1) + each.end;
             ++comments;
             continue;
         } else if (const int eq = line.indexOf('='); eq > 0 && !trimmed.startsWith(';') &&
-                                                     nonFinite(line.mid(eq + 1))) {
-            // A string the program keeps may be any text; a number key
-            // (or one the program does not say) takes its default.
+                                                     nonFinite(QString::fromUtf8(line.mid(eq + 1)))) {
+            // The value as QSettings reads it decides. A string the program
+            // keeps may be any text; a number key (or one the program does
+            // not say) takes its default.
             QString key;
             QVariant value;
             const bool read = readLine(group, line, &key, &value);
             const QVariant program = m_programKeys && read ? m_programKeys(key) : QVariant();
-            if (!program.isValid() || isNumber(program)) {
-                const QString text = tr("%1 held %2, which is no finite number: it takes its default")
-                                         .arg(read ? key : QString::fromUtf8(line.left(eq).trimmed()),
-                                              QString::fromUtf8(line.mid(eq + 1).trimmed()));
+            if (read && nonFinite(value.toString()) && (!program.isValid() || isNumber(program))) {
+                const QString text =
+                    tr("%1 held %2, which is no finite number: it takes its default").arg(key, value.toString());
                 *changes << text;
                 m_notTaken << text;
                 continue;
             }
         }
-        out += line + '\n';
+        out += line + each.end;
     }
     if (comments > 0)
         *changes << tr("%n comment line(s) starting with \"#\" now start with \";\"", nullptr, comments);
@@ -444,7 +496,15 @@ bool SettingsBackup::mend()
     if (!SafeSave::readWhole(m_read, &data, &why))
         return false;
     QStringList changes;
-    const QByteArray whole = mended(data, &changes);
+    // A line taken out can bring what was behind it to the start of the
+    // file or of a line: mended again until nothing more changes.
+    QByteArray whole = mended(data, &changes);
+    for (int pass = 0; pass < 8; ++pass) {
+        const QByteArray again = mended(whole, &changes);
+        if (again == whole)
+            break;
+        whole = again;
+    }
     if (whole == data)
         return judge(m_read) == Verdict::Good;
     const QString candidate = SafeSave::tempName(m_read);

@@ -961,10 +961,11 @@ void tst_user_files::filesAsUsersKeepThem()
             bytes.replace("Koeln", typed.toUtf8());
             expected.replaceInStrings(QStringLiteral("Koeln"), typed);
         } else {
-            // The first number of the file (a band in the settings, a
+            // The first number of a record (a band in the settings, a
             // frequency in the memory channels, a level in a profile).
             static const QRegularExpression number(QStringLiteral("\n([A-Za-z_0-9\\\\]+)=(-?[0-9][0-9.]*)\n"));
-            const QRegularExpressionMatch m = number.match(QString::fromUtf8(bytes));
+            const QRegularExpressionMatch m =
+                number.match(QString::fromUtf8(bytes), settings ? 0 : qMax(0, int(bytes.indexOf("\n[0]"))));
             QVERIFY2(m.hasMatch(), bytes.constData());
             const QString line = m.captured(1) + "=" + m.captured(2);
             bytes.replace(("\n" + line + "\n").toUtf8(), ("\n" + m.captured(1) + "=nan\n").toUtf8());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "SafeSave.h"
 #include "ProfileFile.h"
 #include "ProfileValues.h"
 
@@ -72,7 +71,7 @@ public:
     static void readGroups(const QString& path, const QString& countKey, Read read)
     {
         // Only a regular file is opened (a FIFO would hold the caller).
-        if (!SafeSave::notRegular(path).isEmpty())
+        if (!ProfileFile::readable(path))
             return;
         QSettings settings(path, QSettings::IniFormat);
         for (const QString& group : ProfileValues::numberedGroups(settings, countKey)) {

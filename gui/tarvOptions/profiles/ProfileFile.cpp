@@ -49,4 +49,13 @@ bool replace(const QString& path, const std::function<void(QSettings&)>& fill, Q
     return true;
 }
 
+bool readable(const QString& path)
+{
+    const QString odd = SafeSave::notRegular(path);
+    if (odd.isEmpty())
+        return true;
+    qWarning("Profiles not read: %s", qPrintable(odd));
+    return false;
+}
+
 } // namespace ProfileFile

@@ -128,16 +128,7 @@ inline QStringList numberedGroups(const QSettings& s, const QString& countKey)
 {
     int count = 0;
     const QVariant v = s.value(countKey);
-    if (!v.isValid())
-        return {};
-    if (!integer(v, &count)) {
-        // A count a person spoiled ("nan") loses no record: every numbered
-        // group there is read.
-        qWarning("%s: the count %s=%s is no number; every numbered group is read", qPrintable(s.fileName()),
-                 qPrintable(countKey), qPrintable(v.toString()));
-        count = INT_MAX;
-    }
-    if (count <= 0)
+    if (!v.isValid() || !integer(v, &count) || count <= 0)
         return {};
     QList<int> present;
     for (const QString& group : s.childGroups()) {

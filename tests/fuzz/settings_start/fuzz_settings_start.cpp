@@ -112,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             static const QRegularExpression nonFinite(QStringLiteral("^\"?\\s*[+-]?(nan|inf|infinity|[0-9.]+e[0-9]+)\\s*\"?$"),
                                                       QRegularExpression::CaseInsensitiveOption);
             for (const QString& key : before) {
+                // A key QSettings lists but cannot fetch ("/a", from "\\a")
+                // has no value to keep.
+                if (!read.contains(key))
+                    continue;
                 const QString value = read.value(key).toString();
                 CHECK(nonFinite.match(value).hasMatch() ||
                       (keys.contains(key) && settings.value(key).toString() == value));
