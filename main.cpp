@@ -30,6 +30,7 @@
 #include "StyleSheetControl.h"
 #include "Tarvos2.h"
 #include "TestSeam.h"
+#include "ToMP3.h"
 #include "tarvCommand.h"
 #include "tarvMainWindow.h"
 
@@ -49,8 +50,11 @@
 #include <spdlog/spdlog.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <exception>
@@ -145,6 +149,47 @@ void armQuitOnEndOfInput(QWidget* window)
         TestSeam::report(QStringLiteral("standard input ended"));
         window->close();
     });
+}
+
+// The write end of the pipe that SIGTERM and SIGINT are told through.
+int g_signalPipe = -1;
+
+void tellSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    if (g_signalPipe >= 0)
+        (void)!::write(g_signalPipe, &byte, 1);
+    errno = saved;
+}
+
+// SIGTERM (a logout, a service manager) and SIGINT (Ctrl+C in a terminal)
+// close the program as its window's close does: recordings closed, settings
+// saved, children ended. The handler only writes to a pipe; the close runs
+// in the event loop.
+void armCloseOnSignals(QWidget* window)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning() << "void armCloseOnSignals(QWidget *)" << std::strerror(errno);
+        return;
+    }
+    g_signalPipe = fds[1];
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, fds] {
+        char discard[16];
+        while (::read(fds[0], discard, sizeof discard) > 0) {
+        }
+        qInfo() << "A signal to end: the program closes";
+        TestSeam::report(QStringLiteral("closing on a signal"));
+        window->close();
+    });
+    struct sigaction action {};
+    action.sa_handler = tellSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 void armPowerSeams(tarvMainWindow* window)
@@ -419,6 +464,7 @@ int main(int argc, char** argv)
         }
         if (TestSeam::quitOnEndOfInput())
             armQuitOnEndOfInput(window);
+        armCloseOnSignals(window);
         armPowerSeams(window);
         if (TestSeam::printFrames())
             armFrameCount(window);
@@ -435,6 +481,8 @@ int main(int argc, char** argv)
         // From the first events on: the session, then the close (settings
         // written, devices and servers closed).
         steps.step("event loop ended");
+        // MP3 conversions still running are ended; their WAV files stay.
+        ToMP3::endAll(ToMP3::closeGraceMs);
         QString wisdomFailure;
         const auto safeWrite = [&wisdomFailure](const std::string& path, const std::string& text) {
             return SafeSave::writeFile(QFile::decodeName(path.c_str()),
