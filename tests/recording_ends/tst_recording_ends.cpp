@@ -31,6 +31,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 using zq::file::IQFile;
@@ -183,6 +185,18 @@ void setPage(LineOutChannelOptions& page, const QString& folder, bool mp3)
     page.ui().chbConvertToMp3->setChecked(mp3);
 }
 
+// One second of line-out audio recorded into `folder` with the button.
+void recordLineOut(const QString& folder, bool mp3)
+{
+    LineOutChannelOptions page;
+    setPage(page, folder, mp3);
+    LineOutWaveFile sink(&page, nullptr);
+    LengthSource source(48000);
+    QVERIFY(sink.open(callbackOf(source)));
+    QTRY_VERIFY_WITH_TIMEOUT(source.remaining.load() < 960, 60000);
+    sink.close();
+}
+
 // Waits until the first 44 bytes of `path` (a WAVE file) count `dataBytes`
 // at `at`, or `boundMs` passed.
 bool waitForCount(const QString& path, int at, quint32 dataBytes, int boundMs)
@@ -287,6 +301,8 @@ private slots:
     void iqEnds();
     void lineOutEnds_data();
     void lineOutEnds();
+    // Last: after it no conversion starts in this process.
+    void closeEndsHungConversions();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -455,15 +471,8 @@ void tst_recording_ends::lineOutEnds()
     };
 
     if (end == "button") {
-        LineOutChannelOptions page;
-        setPage(page, m_dir->path(), mp3);
-        {
-            LineOutWaveFile sink(&page, nullptr);
-            LengthSource source(48000);
-            QVERIFY(sink.open(callbackOf(source)));
-            QTRY_VERIFY_WITH_TIMEOUT(source.remaining.load() < 960, 60000);
-            sink.close();
-        }
+        recordLineOut(m_dir->path(), mp3);
+        QVERIFY(!QTest::currentTestFailed());
         QThreadPool::globalInstance()->waitForDone();
         if (!mp3) {
             QCOMPARE(files(m_dir->path(), "*.wav").size(), 1);
@@ -523,6 +532,48 @@ void tst_recording_ends::lineOutEnds()
     QCOMPARE(wavs.size(), 1);
     QVERIFY2(reads(folder + '/' + wavs.first(), 44, 6, &frames, &rate, &why), qPrintable(why));
     QVERIFY(frames > 0);
+}
+
+// At the program's close an MP3 conversion that does not end (a hung
+// ffmpeg) is ended: the close does not wait for its time limit, the ffmpeg
+// is gone, the WAV stays and the log says so; no message comes after the
+// window has gone.
+void tst_recording_ends::closeEndsHungConversions()
+{
+    QTemporaryDir tools;
+    const QString script = tools.filePath("ffmpeg");
+    const QString pidFile = tools.filePath("pid");
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + ".part'\nmv '" + pidFile.toUtf8() + ".part' '" +
+                pidFile.toUtf8() + "'\nexec sleep 600\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ToMP3::setFfmpeg(script);
+    recordLineOut(m_dir->path(), true);
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 60000);
+    const pid_t ffmpeg = pid_t(readAll(pidFile).trimmed().toLong());
+    QVERIFY(ffmpeg > 0);
+    QCOMPARE(::kill(ffmpeg, 0), 0);
+    QCOMPARE(ToMP3::running(), 1);
+    ToMP3::endAll(0);
+    QCOMPARE(ToMP3::running(), 0);
+    errno = 0;
+    QVERIFY(::kill(ffmpeg, 0) != 0 && errno == ESRCH);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    const QStringList wavs = QDir(m_dir->path()).entryList({"*.wav"}, QDir::Files);
+    QCOMPARE(wavs.size(), 1);
+    QCOMPARE(QDir(m_dir->path()).entryList({"*.mp3"}, QDir::Files), QStringList());
+    qint64 frames = 0;
+    qint64 rate = 0;
+    QString why;
+    QVERIFY2(reads(m_dir->filePath(wavs.first()), 44, 6, &frames, &rate, &why), qPrintable(why));
+    QCOMPARE(frames, qint64(48000));
+    QVERIFY2(!g_warnings.filter("was ended; the WAV file stays").isEmpty(), qPrintable(g_warnings.join('\n')));
+    QCOMPARE(m_messages, QStringList());
 }
 
 int main(int argc, char** argv)
