@@ -25,6 +25,7 @@ mkfifo "$work/panel.in"
 exec 5<>"$work/panel.in"
 "$panel" --socket "$work/panel.sock" <"$work/panel.in" >"$work/panel.log" 2>&1 &
 pids+=($!)
+panel_pid=$!
 wait_for $helper_s "$work/panel.log" '^READY' || { cat "$work/panel.log"; echo "0 passed, 1 failed"; exit 1; }
 export TARVOS_PULTEX2_SIM=$work/panel.sock
 panel_do() { echo "$*" >&5; }
@@ -35,6 +36,8 @@ cat >"$folder/options.ini" <<'INI'
 [Pultex2_0]
 Pultex2\Enable=true
 Pultex2\Button0=1
+[Kalyx2]
+Receiver0\CurrentMic=3
 INI
 
 # Receiver 1's receive frequencies (0.1 Hz) after request line FROM.
@@ -48,7 +51,23 @@ new_freq() {
 
 names=ButtonPower,ReceiverGui
 log=$work/program.log
-check "the program starts and shows its power button" start_program "$log"
+# The program's standard input, held open by a process of its own: the
+# program closes its window when that one ends.
+mkfifo "$work/program.in"
+sleep 100000 >"$work/program.in" &
+input_holder=$!
+pids+=($input_holder)
+# (A program started in the background takes its input from nowhere unless
+# its own command names it.) Its end is judged by its status: a crash, or an
+# error the sanitizers stop on, is not 0. Their leak check stays with the
+# tests in process: under the virtual display the program loses a few blocks
+# in libraries unloaded before the check, which it cannot name.
+printf '#!/bin/sh\nexport ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"\nexec "%s" "$@" <"%s"\n' \
+  "$program" "$work/program.in" >"$work/program-with-input"
+chmod +x "$work/program-with-input"
+export TARVOS2_TEST_QUIT_ON_EOF=1
+program=$work/program-with-input check "the program starts and shows its power button" start_program "$log"
+unset TARVOS2_TEST_QUIT_ON_EOF
 check "the plug-in opens the panel it finds (the device box holds Pultex2)" \
   wait_for $step_s "$work/panel.log" '^OPEN '
 check "a click on the power button starts the radio" power_on "$log"
@@ -150,6 +169,49 @@ check "the headphone packets carry the radio's receive audio (not silence)" test
 check "the headphones hear the radio's 1 kHz receive tone (within 5 Hz)" test "$tone" = 1
 panel_do mic pace off
 
+# A frozen panel: stopped while its headset streams (a microphone packet
+# every 10 ms) and its PTT is held. The program takes it as lost once it has
+# sent nothing for a second, and says so; the panel is opened again once it
+# goes on.
+mono_us() { python3 -c 'import time; print(int(time.monotonic() * 1e6))'; }
+opens=$(grep -c '^OPEN ' "$work/panel.log")
+panel_do mic pace on
+sleep 1
+from=$(lines)
+panel_do inputs 4
+check "the panel's PTT keys the radio (0x06 on) while its headset streams" \
+  wait_after $step_s "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=01'
+from=$(lines)
+frozen=$(mono_us)
+kill -STOP "$panel_pid"
+check "the frozen panel's PTT is released (0x06 off)" \
+  wait_after $step_s "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=00'
+off=$(tail -n +"$((from + 1))" "$work/sim.log" | grep -m1 -E '^REQ .* cmd=0x6 .* payload=00' | awk '{print $2}')
+kill -CONT "$panel_pid"
+released_ms=$(( (${off:-0} - frozen) / 1000 ))
+echo "  the transmission ended ${released_ms} ms after the panel froze"
+check "not before the panel's bound of 1 s, nor long after it (within 3 s)" \
+  test "$released_ms" -ge 980 -a "$released_ms" -le 3000
+check "the program's log tells why" grep -q 'sent nothing for 1000 ms' "$log"
+panel_do inputs 0
+panel_do mic pace off
+check "the panel is opened again once it goes on" \
+  wait_until $step_s "a new open of the panel" bash -c "[ \$(grep -c '^OPEN ' '$work/panel.log') -gt $opens ]"
+
 check "no message box came up" bash -c "! grep -q 'test seam: message' '$log'"
-kill "$program_pid" 2>/dev/null
+
+# Headphone overflow reports queued, then the program closes (its standard
+# input ends): a clean end.
+for _ in $(seq 30); do echo "error 0x40"; done >&5
+kill "$input_holder"
+ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+check "the program ends after its input ends" wait_until $step_s "the program's end" ended
+wait "$program_pid"
+status=$?
+echo "  exit status $status"
+check "the program ends with status 0" test "$status" = 0
+check "it leaves no instance lock" test ! -e "$folder/instance.lock"
+check "the headset microphone chosen in the settings file is kept (CurrentMic=3)" \
+  grep -qx 'Receiver0\\CurrentMic=3' "$folder/options.ini"
+grep -E 'CurrentMic' "$folder/options.ini" | sed 's/^/  saved: /'
 finish "$log" "$work/panel.log"

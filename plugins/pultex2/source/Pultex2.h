@@ -99,6 +99,13 @@ public:
     // then filled with the headphone samples) and must not call
     // setCallback. Stays set across close and open. GUI thread.
     void setCallback(Callback callback);
+    // The button word of every controls report (bit n: button n pressed,
+    // buttons 0..17), handed on the link thread before the buttonChanged
+    // signals of its changes: a reader of the whole word takes a report at
+    // the cost of one call. It must return at once. Set it while the panel
+    // is closed (GUI thread).
+    using ButtonSink = std::function<void(std::uint32_t buttons)>;
+    void setButtonSink(ButtonSink sink);
     // Queues headphone samples (any thread; the application's audio side).
     // False, with a debug message, when they do not fit the 9600-sample
     // ring (200 ms) or the span is empty: then nothing is stored.
