@@ -520,6 +520,7 @@ void TstKalyx2Stream::lossAndReorder()
     for (int seq = 0; seq < 10; ++seq)
         QVERIFY(send(seq) >= 0);
     QVERIFY(rig.stream.replyAudioBlocks() >= 1);
+    const int blocksBefore = rig.stream.replyAudioBlocks();
     int silent = 0;
     for (int seq : numbers) {
         const int audio = send(seq);
@@ -528,14 +529,34 @@ void TstKalyx2Stream::lossAndReorder()
     }
     qInfo("%d of %d replies without audio", silent, int(numbers.size()));
     QVERIFY2(silent <= silentAtMost, qPrintable(QString("%1 replies without audio").arg(silent)));
+    // The replies' delay stays: no more audio waits for them than before.
+    QVERIFY2(rig.stream.replyAudioBlocks() <= blocksBefore + 1,
+             qPrintable(QString("%1 audio blocks wait for the replies, %2 before")
+                            .arg(rig.stream.replyAudioBlocks())
+                            .arg(blocksBefore)));
     const StreamKalyx2::SequenceCounters& c = rig.stream.sequenceCounters();
     QCOMPARE(c.lost.load(), qint64(lost));
     QCOMPARE(c.reordered.load(), quint64(reordered));
     QCOMPARE(c.duplicates.load(), quint64(duplicates));
     QCOMPARE(c.jumps.load(), quint64(jumps));
-    if (!logLine.isEmpty())
-        QVERIFY2(QTest::qWaitFor([&] { return !log.lines(logLine).isEmpty(); }, 5000),
+    if (!logLine.isEmpty()) {
+        // The radio streams on in order while the once-a-second report is
+        // awaited: silent, the stream would be closed by its watchdog first
+        // (and report "before the stream closed").
+        quint16 next = quint16(numbers.last() + 1);
+        QElapsedTimer sent;
+        sent.start();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (sent.elapsed() >= 100) {
+                             rig.sim.send(rig.sim.makePacket(0xFFFE, next++, 1, 0));
+                             sent.restart();
+                         }
+                         return !log.lines(logLine).isEmpty();
+                     },
+                     5000),
                  qPrintable(log.lines("StreamKalyx2").join('\n')));
+    }
     rig.stream.close(); // the last report
     if (logLine.isEmpty())
         QVERIFY2(log.lines("receive packets lost").isEmpty(), qPrintable(log.lines("StreamKalyx2").join('\n')));

@@ -286,6 +286,7 @@ void StreamKalyx2::resetState()
         m_txExpected = 0;
         m_txMiss = 0;
         m_audio.clear();
+        m_replyDebt.store(0, std::memory_order_relaxed);
         clearHistory(m_txHistory);
     }
     m_transmit.store(false);
@@ -368,6 +369,7 @@ void StreamKalyx2::setTrxMode(bool transmit)
     SpinLocker lock(m_seqLock);
     m_transmit.store(transmit);
     m_audio.clear();
+    m_replyDebt.store(0, std::memory_order_relaxed);
     // Two replies of silence, so the first replies after transmit carry audio.
     if (!transmit && m_audio.space() >= sizeof silence)
         m_audio.write(silence, static_cast<int>(sizeof silence));
@@ -383,6 +385,7 @@ void StreamKalyx2::resetRxCnt()
     SpinLocker lock(m_seqLock);
     clearRxSequence();
     m_audio.clear();
+    m_replyDebt.store(0, std::memory_order_relaxed);
     // The controller restarts the count right after returning to receive;
     // the two replies of silence must survive that.
     if (!m_transmit.load())
@@ -839,6 +842,10 @@ void StreamKalyx2::takeRx(_STRHDR* header, bool hold, qint64 atUs)
     header->len = 0;
     if (m_audio.read(reinterpret_cast<signed char*>(payload(header)), payloadBytes))
         header->len = payloadBytes;
+    else if (hold || m_heldCount > 0)
+        // The audio this reply lacks comes late, once the hold lets go: it
+        // is left out then, so the replies keep their delay.
+        m_replyDebt.fetch_add(1, std::memory_order_relaxed);
     if (!copy) {
         m_counters.poolBusy.fetch_add(1, std::memory_order_relaxed);
     } else {
@@ -982,6 +989,9 @@ void StreamKalyx2::receiverProcess(_STRHDR* packet)
     // concealed packet stays out of the replies, which keep their pace.
     if (!ready || packet->hdr == concealedMark)
         return;
+    for (int debt = m_replyDebt.load(std::memory_order_relaxed); debt > 0;)
+        if (m_replyDebt.compare_exchange_weak(debt, debt - 1, std::memory_order_relaxed))
+            return;
     pairsOut(m_rxAudio, m_audioBytes);
     if (!m_audio.write(reinterpret_cast<const signed char*>(m_audioBytes), payloadBytes))
         m_counters.audioRingFull.fetch_add(1, std::memory_order_relaxed);

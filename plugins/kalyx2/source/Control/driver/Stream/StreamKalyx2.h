@@ -64,7 +64,10 @@ class IQFile;
 // no samples, which it makes from the last real sample faded out to
 // silence, and fades the next real packet in; counted lost. Such a number
 // coming later still is dropped (counted late, answered header-only): it
-// would be played out of its place. A number taken before is answered from
+// would be played out of its place. The replies made while packets are
+// held find no new audio and go header-only; the blocks they lacked are
+// left out of the reply audio once the hold lets go, so the replies keep
+// their delay. A number taken before is answered from
 // the history (or header-only when the history no longer holds it) and
 // never reaches the engine twice. Two consecutive numbers far from the
 // expected one (the radio numbers on from elsewhere) make the stream follow
@@ -316,6 +319,9 @@ private:
     Held m_held[rxAheadWindow];
     int m_heldCount = 0;
     std::atomic<int> m_holding{0}; // m_heldCount, for the stream thread's wait
+    // Replies made without audio while packets were held: as many blocks of
+    // the worker's are left out of the reply audio afterwards.
+    std::atomic<int> m_replyDebt{0};
     // The receiver of the last packet passed on and its number's parity
     // with two receivers: a concealed number's receiver follows from it.
     quint8 m_rxLastChannels = 1;
