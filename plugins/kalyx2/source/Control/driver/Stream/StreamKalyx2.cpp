@@ -157,6 +157,8 @@ bool StreamKalyx2::open(quint16 port, const QHostAddress& address)
     resetState();
     m_alive.store(true);
     m_lastReplyMs.store(nowMs());
+    m_lastTxRequestMs.store(nowMs());
+    m_lastRxPacketMs.store(0);
     m_silenceMs = 0;
     m_starting.store(true);
     start(QThread::TimeCriticalPriority);
@@ -540,8 +542,10 @@ const _STRHDR* StreamKalyx2::handleDatagram(const char* data, int size)
         // header and carries the audio or transmit IQ as its payload.
         std::memcpy(m_reply, data, packetBytes);
         auto* header = reinterpret_cast<_STRHDR*>(m_reply);
-        if (type == Receive)
+        if (type == Receive) {
+            m_lastRxPacketMs.store(nowMs(), std::memory_order_relaxed);
             receiveStream(header);
+        }
         else
             transmitterProcess(header);
         return header;
@@ -732,6 +736,7 @@ void StreamKalyx2::clearRxSequence()
 
 void StreamKalyx2::transmitterProcess(_STRHDR* header)
 {
+    m_lastTxRequestMs.store(nowMs(), std::memory_order_relaxed);
     if (m_audio.stored() > 0)
         m_audio.clear();
     bool inOrder = false;
@@ -752,6 +757,18 @@ void StreamKalyx2::transmitterProcess(_STRHDR* header)
     }
     if (!inOrder)
         return;
+
+    // A radio keyed while the program does not transmit (a "transmit off"
+    // lost on the way, a radio that kept its state through a lost link)
+    // gets silence: nothing of the transmit chain, a tone left over
+    // included, goes on the air against the program's will.
+    if (!m_transmit.load()) {
+        std::memset(payload(header), 0, payloadBytes);
+        header->len = payloadBytes;
+        SpinLocker lock(m_seqLock);
+        storeHistory(m_txHistory, header);
+        return;
+    }
 
     // The transmit chain runs here, between the request and its reply.
     pairsIn(payload(header), m_txIn, rxScale);
