@@ -207,6 +207,14 @@ struct Rig
         return c;
     }
     SimRadio* radio() const { return node.operator->(); }
+    // The stream side sends transmit requests while the radio's transmit
+    // command says so, as the radio does.
+    void followTransmitCommands()
+    {
+        SimStream* s = &stream;
+        QObject::connect(radio(), &SimRadio::transmitCommand, radio(), [s](bool on) { s->setTransmit(on); },
+                         Qt::DirectConnection);
+    }
 
     // The application and boot-loader requests the radio received since the
     // last clear. The running application never answers the boot-loader
@@ -852,9 +860,7 @@ void TestControl::transmitOffReachesRadio()
     QFETCH(int, lost);
     Rig rig;
     Messages messages;
-    SimStream* stream = &rig.stream;
-    QObject::connect(rig.radio(), &SimRadio::transmitCommand, rig.radio(), [stream](bool on) { stream->setTransmit(on); },
-                     Qt::DirectConnection);
+    rig.followTransmitCommands();
     SimRadio::Fault lose;
     lose.kind = SimRadio::Fault::Lose;
     lose.target = 1;
@@ -995,9 +1001,7 @@ void TestControl::restartReleasesTransmit()
     QFETCH(QString, restart);
     Rig rig;
     Messages messages;
-    SimStream* stream = &rig.stream;
-    QObject::connect(rig.radio(), &SimRadio::transmitCommand, rig.radio(), [stream](bool on) { stream->setTransmit(on); },
-                     Qt::DirectConnection);
+    rig.followTransmitCommands();
     rig.enable->setDdsFreq(0, 0, 14074000.0);
     rig.enable->setDdsFreq(0, 1, 14074000.0);
     rig.control->Open(true);

@@ -499,8 +499,10 @@ void TstProgramTransmit::linkFaultsRelease_data()
     // the program finds its stream lost while the radio stays keyed.
     QTest::newRow("tci trx, link down 1.5 s") << "tci trx" << "link down 1500";
     QTest::newRow("tci tune, link down 5 s") << "tci tune" << "link down 5000";
-    QTest::newRow("radio ptt, link down 1.5 s") << "radio ptt" << "link down 1500";
     QTest::newRow("cat tx, black hole 2 s") << "cat tx" << "blackhole 2000";
+    // About as long as the stream's watchdog allows: the link may be back
+    // when the program finds its stream lost.
+    QTest::newRow("tci trx, black hole 1 s") << "tci trx" << "blackhole 1000";
     // Only the command channel loses its datagrams (the stream flows) while
     // the source returns to receive.
     QTest::newRow("tci trx, command channel lost") << "tci trx" << "lose 3000";
