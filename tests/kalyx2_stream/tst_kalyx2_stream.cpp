@@ -791,6 +791,9 @@ void TstKalyx2Stream::watchdog()
         // A transmit request whose engine call waits: the stream thread
         // takes no datagram until the gate opens, 1.5 s on (from a thread
         // of its own: a close of the stream waits for the stream thread).
+        // (The engine's transmit chain runs only while the program transmits.)
+        rig.stream.setTrxMode(true);
+        rig.stream.resetTxCnt();
         rig.dsp.setTxGate(true);
         rig.sim.send(rig.sim.makePacket(0xFFFD, 0, 1, 0));
         QVERIFY(QTest::qWaitFor([&] { return rig.dsp.txThread.load() != 0; }, 10000));
