@@ -295,7 +295,10 @@ void TstTciProgram::requestsAgreeWithTheRadio()
                 QVERIFY2(hz >= low && hz <= high, qPrintable(QStringLiteral("told \"%1\"").arg(line)));
             }
         }
-        QVERIFY2(!line.startsWith(QLatin1String("modulation:")) || text.contains(QLatin1String("modulation:")),
+        // Where the DDS stays, nothing else moves either (a move to
+        // another band brings that band's mode, as the window keeps it).
+        QVERIFY2(d != ddsBefore || !line.startsWith(QLatin1String("modulation:"))
+                     || text.contains(QLatin1String("modulation:")),
                  qPrintable(QStringLiteral("told \"%1\" after \"%2\"").arg(line, text)));
     }
     if (!running)
