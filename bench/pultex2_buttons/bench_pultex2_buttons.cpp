@@ -8,16 +8,10 @@
 // a panel's 20000 reports a second.
 //   bench_pultex2_buttons [reports] [rounds]
 
-#include "CwKeyControl.h"
-#include "PanelJournal.h"
-#include "PanelRig.h"
-#include "Pultex2Control.h"
-#include "hid_backend.h"
+#include "BenchRig.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QElapsedTimer>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,19 +38,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int reports = argc > 1 ? std::max(100, std::atoi(argv[1])) : 20000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    qRegisterMetaType<Pultex2::Buttons>("Pultex2::Buttons");
-    qRegisterMetaType<Pultex2::Knobs>("Pultex2::Knobs");
-
-    PanelJournal journal;
-    RecordingBus bus(journal);
-    RecordingHub hub(journal);
-    PanelBridge bridge;
-    auto sim = std::make_shared<SimPultex2>();
-    hid_api::set_backend(std::make_shared<LookingBackend>(sim));
-    hub.m_cwKeyControl = CwKeyControl::instance();
-    auto control = std::make_unique<Pultex2Control>(&hub, bridge, bus.bus);
-    control->findChild<QCheckBox*>(QStringLiteral("chbEnable"))->setChecked(true);
-    if (!QTest::qWaitFor([&] { return control->panel().isOpen(); }, 60000)) {
+    BenchRig rig;
+    const std::shared_ptr<SimPultex2>& sim = rig.sim;
+    if (!rig.opened()) {
         std::fprintf(stderr, "the panel did not open\n");
         return 1;
     }
@@ -98,7 +82,5 @@ int main(int argc, char** argv)
     std::sort(cpuUs.begin(), cpuUs.end());
     std::printf("pultex2 button backlog: median %.2f us a report (wall), %.2f us processor, target 50 us\n",
                 wallUs[wallUs.size() / 2], cpuUs[cpuUs.size() / 2]);
-    control.reset();
-    hid_api::set_backend(nullptr);
     return 0;
 }

@@ -3,7 +3,8 @@
 // One second-generation control panel: opened by its HID path, it keeps a
 // copy of every setting the panel must hold and sends them all again at each
 // open, and turns the panel's controls, inputs and error reports into
-// signals (emitted on the panel's link thread). It also carries the
+// signals (emitted on the panel's link thread); a headphone overflow
+// restarts the streams off that thread. It also carries the
 // headset: every decoded microphone block goes to the callback, and the
 // headphone samples queued with write() go back to the panel, one block for
 // each microphone block.
@@ -134,8 +135,10 @@ signals:
     void knobChanged(Pultex2::Knobs knob, int steps);
     void pttChanged(bool enable);
     void dashDotChanged(bool dash, bool dot);
-    // The panel went away while open (a read failed); the link has stopped
-    // and a held PTT and paddles were reported released before this.
+    // The panel went away while open (a read failed, or it sent nothing for
+    // a second after streaming its headset while an input was held); the
+    // link has stopped and a held PTT and paddles were reported released
+    // before this.
     void linkLost();
 
 private:
