@@ -19,12 +19,13 @@ qlonglong withinVfoLimits(const TciTrxState& state, qlonglong hz)
     return std::max(std::min(hz, qlonglong(state.vfoMax())), qlonglong(state.vfoMin()));
 }
 
-// An IF is an offset from the DDS, at most the width of the radio's range
-// either way.
+// An IF is an offset from the DDS inside the received band: the if_limits
+// the program reports, half the sample rate either way. (The state keeps
+// DDS + IF inside the VFO range itself.)
 qlonglong withinIfLimits(const TciTrxState& state, qlonglong hz)
 {
-    const qlonglong span = std::max<qlonglong>(0, qlonglong(state.vfoMax()) - qlonglong(state.vfoMin()));
-    return std::clamp(hz, -span, span);
+    const qlonglong half = state.ifLimit();
+    return std::clamp(hz, -half, half);
 }
 
 } // namespace
@@ -61,7 +62,14 @@ bool TciCommandVfo::process(QStringList& list)
         takeRequest(
             m_state, args, true, -1, readLongLong, [this](int trx, int channel) { currentStatus(trx, channel); },
             [this](unsigned int trx, unsigned int channel, qlonglong value) {
-                m_cells->put(trx, channel, withinVfoLimits(m_state, value));
+                const qlonglong limited = withinVfoLimits(m_state, value);
+                // A request corrected to the VFO already held changes
+                // nothing: the asker is told what is held.
+                if (limited != value && limited == m_state.vfo(trx, channel)) {
+                    currentStatus(static_cast<int>(trx), static_cast<int>(channel));
+                    return;
+                }
+                m_cells->put(trx, channel, limited);
             });
     });
 }
@@ -116,7 +124,18 @@ bool TciCommandDds::process(QStringList& list)
         takeRequest(
             m_state, args, false, -1, readLongLong, [this](int trx, int) { currentStatus(trx); },
             [this](unsigned int trx, unsigned int, qlonglong value) {
-                m_cells->put(trx, 0, withinVfoLimits(m_state, value));
+                // No oscillator runs below 0 Hz: refused, and the asker
+                // learns where it stays.
+                if (value < 0) {
+                    currentStatus(static_cast<int>(trx));
+                    return;
+                }
+                const qlonglong limited = withinVfoLimits(m_state, value);
+                if (limited != value && limited == qlonglong(m_state.ddsFreq(trx))) {
+                    currentStatus(static_cast<int>(trx));
+                    return;
+                }
+                m_cells->put(trx, 0, limited);
             });
     });
 }
@@ -166,7 +185,12 @@ bool TciCommandIf::process(QStringList& list)
         takeRequest(
             m_state, args, true, -1, readLongLong, [this](int trx, int channel) { currentStatus(trx, channel); },
             [this](unsigned int trx, unsigned int channel, qlonglong value) {
-                m_cells->put(trx, channel, withinIfLimits(m_state, value));
+                const qlonglong limited = withinIfLimits(m_state, value);
+                if (limited != value && limited == qlonglong(m_state.ifFreq(trx, channel))) {
+                    currentStatus(static_cast<int>(trx), static_cast<int>(channel));
+                    return;
+                }
+                m_cells->put(trx, channel, limited);
             });
     });
 }
