@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <deque>
 #include <random>
 #include <vector>
@@ -49,8 +50,17 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
     std::mt19937 random(7);
     std::uniform_real_distribution<double> late(0.0, jitterSeconds);
     const double period = packetSamples / (cardRate * clock);
-    const double toneStep = 2 * pi * 1000.0 / cardRate / clock; // per source sample
-    double sent = 0, phase = 0, lastArrival = 0, nextSend = 0, fraction = 0;
+    // The tone turns by a fixed step per source sample (a rotating phasor:
+    // cheaper than a sine per sample under the sanitizers).
+    const double toneStep = 2 * pi * 1000.0 / cardRate / clock;
+    const std::complex<double> turn(std::cos(toneStep), std::sin(toneStep));
+    std::complex<double> phasor(1.0, 0.0);
+    const auto next = [&phasor, &turn] {
+        const double v = 0.5 * phasor.imag();
+        phasor *= turn;
+        return COMPLEX{v, v};
+    };
+    double sent = 0, lastArrival = 0, nextSend = 0, fraction = 0;
     std::deque<std::pair<double, std::vector<COMPLEX>>> onTheWay;
     std::vector<COMPLEX> out(frames);
     Run r;
@@ -66,10 +76,8 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
             const auto n = static_cast<size_t>(fraction);
             fraction -= double(n);
             std::vector<COMPLEX> packet(n);
-            for (auto& s : packet) {
-                s = COMPLEX{0.5 * std::sin(phase), 0.5 * std::sin(phase)};
-                phase += toneStep;
-            }
+            for (auto& s : packet)
+                s = next();
             if (!inGap) {
                 lastArrival = std::max(lastArrival, nextSend + late(random));
                 const double intoCycle = std::fmod(nextSend, 5.0);
@@ -82,10 +90,8 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
         }
         if (burst > 0 && gapAt >= 0 && now >= gapAt && now - double(frames) / cardRate < gapAt) {
             std::vector<COMPLEX> extra(burst);
-            for (auto& s : extra) {
-                s = COMPLEX{0.5 * std::sin(phase), 0.5 * std::sin(phase)};
-                phase += toneStep;
-            }
+            for (auto& s : extra)
+                s = next();
             ring.write(extra.data(), static_cast<int>(extra.size()));
         }
         while (!onTheWay.empty() && onTheWay.front().first <= now) {
