@@ -591,6 +591,9 @@ void tarvMainWindow::connectObjects()
     connect(m_rx2Group, &QActionGroup::triggered, this, qOverload<QAction*>(&tarvMainWindow::changedViewModeRx2));
     connect(m_volumeMenu, &VolumeMenu::volumeVisibleChanged, this, &tarvMainWindow::onVisibleVolumeControls);
     connect(m_volumeMenu, &VolumeMenu::monitorVisibleChanged, this, &tarvMainWindow::onVisibleMonitorControls);
+    // The shortcuts typed on their page before the settings are saved.
+    connect(m_options, &tarvOptions::applyOpt, KeySequence::instance(), &KeySequence::apply);
+    connect(m_options, &tarvOptions::dismissed, KeySequence::instance(), &KeySequence::revert);
     connect(m_options, &tarvOptions::applyOpt, this, &tarvMainWindow::applySettings);
     connect(m_options, &tarvOptions::defaultOptions, this, &tarvMainWindow::changedDefaultSettings);
     connect(m_options, &tarvOptions::titleText, this, &tarvMainWindow::setTitleText);
