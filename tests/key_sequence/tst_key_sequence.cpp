@@ -1273,11 +1273,10 @@ void TstKeySequence::escapeAndReturn()
         QTest::keyClick(editor, Qt::Key(capturing), Qt::ControlModifier);
     QSignalSpy finished(editor, &QKeySequenceEdit::editingFinished);
     QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    // A recorded combination ends its editing after the edit's pause.
+    // A recorded combination ends its editing after the edit's pause; the
+    // keys that are not recorded act at once.
     if (field != before)
         QVERIFY(finished.count() > 0 || finished.wait(10000));
-    else
-        QTest::qWait(1200);
     QCOMPARE(editor->keySequence(), field);
     QCOMPARE(host.keys.contains(key), toWindow);
     QCOMPARE(keys->shortcut(40)->key(), before);
