@@ -30,6 +30,7 @@
 #include "StyleSheetControl.h"
 #include "Tarvos2.h"
 #include "TestSeam.h"
+#include "ToMP3.h"
 #include "tarvCommand.h"
 #include "tarvMainWindow.h"
 
@@ -40,6 +41,7 @@
 #include "DeviceControl.h"
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QAbstractButton>
@@ -49,8 +51,11 @@
 #include <spdlog/spdlog.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <exception>
@@ -146,6 +151,77 @@ void armQuitOnEndOfInput(QWidget* window)
         window->close();
     });
 }
+
+// The write end of the pipe that SIGTERM and SIGINT are told through.
+int g_signalPipe = -1;
+
+void tellSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    if (g_signalPipe >= 0)
+        (void)!::write(g_signalPipe, &byte, 1);
+    errno = saved;
+}
+
+// SIGTERM (a logout, a service manager) and SIGINT (Ctrl+C in a terminal)
+// close the program as its window's close does: recordings closed, settings
+// saved, children ended. The handler only writes to a pipe; the close runs
+// in the event loop, on the main window once there is one (a signal during
+// the start closes it as soon as it is shown).
+class CloseOnSignals
+{
+public:
+    explicit CloseOnSignals(QObject* owner)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            qWarning() << "CloseOnSignals" << std::strerror(errno);
+            return;
+        }
+        m_read = fds[0];
+        g_signalPipe = fds[1];
+        auto* notifier = new QSocketNotifier(m_read, QSocketNotifier::Read, owner);
+        QObject::connect(notifier, &QSocketNotifier::activated, owner, [this] {
+            char discard[16];
+            while (::read(m_read, discard, sizeof discard) > 0) {
+            }
+            m_wanted = true;
+            closeWindow();
+        });
+        struct sigaction action {};
+        action.sa_handler = tellSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+    }
+    void setWindow(QWidget* window)
+    {
+        m_window = window;
+        closeWindow();
+    }
+
+private:
+    void closeWindow()
+    {
+        // One close: a second signal while it runs changes nothing.
+        if (!m_wanted || !m_window || m_closing)
+            return;
+        m_closing = true;
+        qInfo() << "A signal to end: the program closes";
+        TestSeam::report(QStringLiteral("closing on a signal"));
+        QTimer::singleShot(0, m_window, [window = m_window] {
+            if (window)
+                window->close();
+        });
+    }
+
+    int m_read = -1;
+    bool m_wanted = false;
+    bool m_closing = false;
+    QPointer<QWidget> m_window;
+};
 
 void armPowerSeams(tarvMainWindow* window)
 {
@@ -272,6 +348,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
 
     SingleInstanceApplication app(argc, argv);
+    CloseOnSignals closeOnSignals(&app);
     AppIdentity::initialize();
     Tarvos2::initArguments(Tarvos2::argsToList(argc, argv));
 
@@ -395,6 +472,7 @@ int main(int argc, char** argv)
         steps.step("style sheet applied");
         FirstFrame firstFrame(window, &steps);
         window->show();
+        closeOnSignals.setWindow(window);
         // The platform places the window as it shows it and reports the
         // place through its event queue: taken in before anything else runs,
         // so that a close at once saves where the window is, not where it
@@ -435,6 +513,8 @@ int main(int argc, char** argv)
         // From the first events on: the session, then the close (settings
         // written, devices and servers closed).
         steps.step("event loop ended");
+        // MP3 conversions still running are ended; their WAV files stay.
+        ToMP3::endAll(ToMP3::closeGraceMs);
         QString wisdomFailure;
         const auto safeWrite = [&wisdomFailure](const std::string& path, const std::string& text) {
             return SafeSave::writeFile(QFile::decodeName(path.c_str()),

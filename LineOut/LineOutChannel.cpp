@@ -13,6 +13,7 @@
 #include "options/LineOutChannelOptions.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QVariant>
 
 #include <chrono>
@@ -54,6 +55,18 @@ LineOutChannel::LineOutChannel(unsigned int trx, QObject* parent) : LineOutAbstr
     };
 
     connect(soundCard.get(), &LineOutDevice::signalLevel, m_options, &LineOutChannelOptions::signalLevel);
+    // A recording the file system ended shows as stopped, and the user is
+    // told once why.
+    connect(wave.get(), &LineOutWaveFile::ended, this,
+            [this](const QString& file, const QString& reason) {
+                closeWave();
+                QWidget* parent = widgetProperty("AppMainOptions");
+                LineOutMessage::warning(parent, QCoreApplication::applicationName(),
+                                        tr("The line-out recording %1 ended: %2. The file keeps what was recorded "
+                                           "until then.")
+                                            .arg(QDir::toNativeSeparators(file), reason));
+            },
+            Qt::QueuedConnection);
     connect(CwSync::instance(), &CwSync::cwParamChanged, this, &LineOutChannel::onCwParam);
     // Key changes reach both sidetones on the keying thread, with their
     // time (see SoundOut); the channel's transceiver is fixed.

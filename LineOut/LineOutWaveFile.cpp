@@ -148,6 +148,7 @@ bool LineOutWaveFile::startFile()
             continue;
         if (m_file.open(name)) {
             m_createFailureTold = false;
+            m_sinceSizes.start();
             return true;
         }
         // Another recorder took the name just now: try the next one.
@@ -155,9 +156,14 @@ bool LineOutWaveFile::startFile()
             continue;
         break;
     }
+    if (m_file.diskFailed()) {
+        endOnFailure(base + QStringLiteral(".wav"), m_file.errorString());
+        return false;
+    }
     if (!m_createFailureTold) {
         m_createFailureTold = true;
-        qWarning() << "void LineOutWaveFile::process()" << "cannot create a file" << base + QStringLiteral(".wav");
+        qWarning() << "void LineOutWaveFile::process()" << "cannot create a file" << base + QStringLiteral(".wav")
+                   << m_file.errorString();
     }
     return false;
 }
@@ -172,6 +178,16 @@ void LineOutWaveFile::finishFile()
         QThreadPool::globalInstance()->start(new ToMP3(name));
 }
 
+void LineOutWaveFile::endOnFailure(const QString& file, const QString& reason)
+{
+    qWarning().noquote() << "void LineOutWaveFile::process()" << file << ":" << reason << "; the recording ends";
+    // What reached the disk stays as it is: a conversion would need room
+    // the disk does not have.
+    m_file.close();
+    m_open.store(false);
+    emit ended(file, reason);
+}
+
 void LineOutWaveFile::process()
 {
     if (!m_callback || !m_open.load())
@@ -179,18 +195,26 @@ void LineOutWaveFile::process()
     const qint64 limitSeconds = qint64(m_settings.minutes) * 60;
     for (;;) {
         m_input.clear();
-        if (!m_callback(m_input, m_block, 0, 2) || !m_open.load())
+        if (!m_callback(m_input, m_block, 0, 2))
+            break;
+        if (!m_open.load())
             return;
         if (!m_file.isOpen() && !startFile())
             continue; // the block is lost; the next one tries again
         if (m_cwCore)
             m_cwCore->process(gsl::span<float>(m_block.data(), m_block.size()));
         if (!m_file.write(m_block)) {
-            qWarning() << "void LineOutWaveFile::process()" << "write failed, the file ends:" << m_file.fileName();
-            finishFile();
-            continue;
+            endOnFailure(m_file.fileName(), m_file.errorString());
+            return;
         }
         if (m_file.writed() / Wave::WaveFile::sampleRate > limitSeconds)
             finishFile();
+    }
+    // The header follows the samples once a second, whether or not more
+    // came in this tick.
+    if (m_file.isOpen() && m_sinceSizes.elapsed() >= sizesEveryMs) {
+        m_sinceSizes.restart();
+        if (!m_file.updateSizes())
+            endOnFailure(m_file.fileName(), m_file.errorString());
     }
 }

@@ -4,6 +4,7 @@
 #include "WaveFile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
@@ -23,7 +24,11 @@ class QWidget;
 // open() takes a snapshot of the page's folder, title, length and MP3 switch
 // and refuses (false) when the folder cannot be written; the recording
 // thread works from that snapshot only. No file is ever truncated: a name
-// already taken gets "_1", "_2", ... before ".wav".
+// already taken gets "_1", "_2", ... before ".wav". The header's sizes follow
+// the samples once a second. A file system that refuses the samples or a new
+// file (full disk) ends the recording: the file keeps what reached the disk
+// (no MP3 is made of it), the sink stops taking blocks and ended() says why,
+// once; the channel then closes the sink and tells the user.
 class LineOutWaveFile : public LineOutDeviceAbstract
 {
     Q_OBJECT
@@ -58,6 +63,14 @@ public:
     // Whether a new file can be made in `folder`.
     static bool folderWritable(const QString& folder);
 
+    // How often the header's sizes are brought up to date, ms.
+    static constexpr int sizesEveryMs = 1000;
+
+signals:
+    // The recording ended by itself (from the recording thread): `file` is
+    // the file it ended in, `reason` the file system's word.
+    void ended(const QString& file, const QString& reason);
+
 public slots:
     // One tick of the recording thread: writes everything waiting.
     void process();
@@ -68,6 +81,8 @@ protected:
 private:
     bool startFile();
     void finishFile();
+    // Ends the recording after the file system refused it.
+    void endOnFailure(const QString& file, const QString& reason);
 
     std::atomic<bool> m_open{false};
     AudioDeviceAbstract::audio_callback m_callback;
@@ -83,4 +98,5 @@ private:
     // Written by open() before the thread starts, read only by the thread.
     Settings m_settings;
     bool m_createFailureTold = false;
+    QElapsedTimer m_sinceSizes;
 };

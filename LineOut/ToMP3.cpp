@@ -8,16 +8,33 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <optional>
 
 namespace {
 
 QMutex programLock;
+
+// Set at the close: conversions end and none begins.
+std::atomic<bool> g_ending{false};
+std::atomic<int> g_running{0};
+// How often a running conversion looks whether the close wants it ended.
+constexpr int lookMs = 50;
+// How long endAll() waits for killed conversions to be gone.
+constexpr int endWaitMs = 5000;
+
+struct Running
+{
+    Running() { g_running.fetch_add(1); }
+    ~Running() { g_running.fetch_sub(1); }
+};
 
 QString& chosenProgram()
 {
@@ -89,8 +106,30 @@ bool ToMP3::haveFfmpeg()
     return QFileInfo::exists(ffmpeg());
 }
 
+int ToMP3::running()
+{
+    return g_running.load();
+}
+
+void ToMP3::endAll(int graceMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (g_running.load() > 0 && clock.elapsed() < graceMs)
+        QThread::msleep(10);
+    g_ending.store(true);
+    clock.restart();
+    while (g_running.load() > 0 && clock.elapsed() < endWaitMs)
+        QThread::msleep(10);
+}
+
 void ToMP3::run()
 {
+    const Running counted;
+    if (g_ending.load()) {
+        qWarning() << "void ToMP3::run()" << "the program closes:" << m_wav << "is not converted; the WAV file stays";
+        return;
+    }
     const QFileInfo wav(m_wav);
     if (!wav.exists() || m_wav.size() < 4)
         return;
@@ -115,7 +154,21 @@ void ToMP3::run()
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
-    const bool finished = process.waitForStarted(waitMs) && process.waitForFinished(limit);
+    bool finished = false;
+    bool ended = false;
+    if (process.waitForStarted(waitMs)) {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            finished = process.waitForFinished(lookMs) || process.state() == QProcess::NotRunning;
+            if (finished || clock.elapsed() >= limit)
+                break;
+            if (g_ending.load()) {
+                ended = true;
+                break;
+            }
+        }
+    }
     const bool converted = finished && process.exitStatus() == QProcess::NormalExit &&
                            process.exitCode() == 0 && QFileInfo(mp3).size() > 0;
     if (!finished && process.state() != QProcess::NotRunning) {
@@ -127,6 +180,12 @@ void ToMP3::run()
         return;
     }
     QFile::remove(mp3);
+    if (ended) {
+        // The window has gone: the log alone can say it.
+        qWarning() << "void ToMP3::run()" << "the program closes: the conversion of" << m_wav
+                   << "was ended; the WAV file stays";
+        return;
+    }
     qWarning() << "void ToMP3::run()" << "ffmpeg failed for" << m_wav
                << (finished ? "" : "(stopped at the time limit)") << "; the WAV file stays";
     tellFailure(m_wav);

@@ -13,7 +13,8 @@
 // ffmpeg ended with exit code 0 within that time and left a non-empty MP3;
 // otherwise the WAV stays, whatever MP3 the run left is removed and the
 // user is told through the line-out warning box (on the GUI thread). An
-// MP3 that already exists is never touched: the WAV then stays.
+// MP3 that already exists is never touched: the WAV then stays. At the
+// program's close endAll() ends the conversions still running.
 class ToMP3 : public QRunnable
 {
 public:
@@ -33,6 +34,16 @@ public:
     static qint64 timeLimitMs(double seconds);
     // The text the user sees when the conversion of `wav` failed.
     static QString failureText(const QString& wav);
+
+    // At the program's close: conversions that have not ended within
+    // `graceMs` are ended (their ffmpeg killed, their WAV files kept, the
+    // log says which), and those not yet begun never begin; returns once
+    // none runs (at most a few seconds after the grace). Conversions
+    // started afterwards are refused.
+    static void endAll(int graceMs);
+    static constexpr int closeGraceMs = 2000;
+    // Conversions running now.
+    static int running();
 
 private:
     QString m_wav;

@@ -2,6 +2,7 @@
 
 #include <QtDebug>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -114,20 +115,25 @@ bool WaveFile::open(const QString& name)
     }
     m_file.setFileName(name);
     // Unbuffered, so that a write the file system refuses is seen at once
-    // and the sizes written at the end count only what is on disk.
+    // and the sizes written at the end count only what is on disk. What
+    // failed is for the caller to tell (once), not for every block.
+    errno = 0;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        qDebug() << "bool Wave::WaveFile::open(const QString &)" << m_file.errorString();
+        fail(errno);
         return false;
     }
-    // The provisional sizes: a file cut off without close() says 8 and 0.
+    // The provisional sizes until the first updateSizes().
     QByteArray h = header(0);
     h.replace(4, 4, le32(8));
+    errno = 0;
     if (m_file.write(h) != h.size()) {
-        qDebug() << "bool Wave::WaveFile::open(const QString &)" << m_file.errorString();
+        fail(errno ? errno : ENOSPC);
         m_file.close();
         m_file.remove();
         return false;
     }
+    m_error.clear();
+    m_diskFailed = false;
     m_name = name;
     m_dataBytes = 0;
     m_open.store(true);
@@ -160,10 +166,34 @@ bool WaveFile::write(std::vector<float>& samples)
         p += bytesPerSample;
     }
     const qint64 want = static_cast<qint64>(m_bytes.size());
+    errno = 0;
     const qint64 done = m_file.write(reinterpret_cast<const char*>(m_bytes.data()), want);
     if (done > 0)
         m_dataBytes += done;
+    if (done != want)
+        fail(errno ? errno : ENOSPC);
     return done == want;
+}
+
+void WaveFile::fail(int code)
+{
+    m_error = code ? QString::fromLocal8Bit(std::strerror(code)) : m_file.errorString();
+    m_diskFailed = code == ENOSPC || code == EDQUOT || code == EFBIG || code == EROFS || code == EIO;
+}
+
+bool WaveFile::updateSizes()
+{
+    if (!m_open.load())
+        return false;
+    constexpr qint64 frame = channels * bytesPerSample;
+    const quint32 n = static_cast<quint32>(m_dataBytes - m_dataBytes % frame);
+    errno = 0;
+    bool ok = m_file.seek(4) && m_file.write(le32(n + 36)) == 4 && m_file.seek(40) && m_file.write(le32(n)) == 4;
+    // The samples go on at the end.
+    ok = m_file.seek(headerBytes + m_dataBytes) && ok;
+    if (!ok)
+        fail(errno ? errno : EIO);
+    return ok;
 }
 
 void WaveFile::close()

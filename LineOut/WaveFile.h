@@ -35,8 +35,10 @@ std::optional<HeaderInfo> readHeader(const char* bytes, std::size_t size);
 //
 // A float sample x is stored as the top three bytes of trunc(x * 0.7 *
 // 2147483647), saturated at the 32-bit range: full scale is reached at about
-// +-1.43, and +-1.0 gives 70 % of it. While a file is open its header holds
-// the provisional sizes 8 and 0; close() writes the real ones.
+// +-1.43, and +-1.0 gives 70 % of it. A new file's header holds the
+// provisional sizes 8 and 0; updateSizes() (the recorder: once a second)
+// brings them up to date, so a file cut off by a kill or a crash reads with
+// what it held then, and close() writes the final ones.
 //
 // One thread at a time (the recording thread) uses an object.
 class WaveFile
@@ -66,6 +68,15 @@ public:
     qint64 writed() const { return m_dataBytes / (channels * bytesPerSample); }
     // Empty while closed.
     QString fileName() const { return m_name; }
+    // Why the last open() or write() failed ("No space left on device").
+    QString errorString() const { return m_error; }
+    // Whether the last failure was the file system's (full disk, size
+    // limit, read-only, input/output error) rather than a name or a folder
+    // that is not there.
+    bool diskFailed() const { return m_diskFailed; }
+    // Writes the sizes of the whole frames written so far into the header;
+    // false when the file system refused it or no file is open.
+    bool updateSizes();
     // Writes the sizes into the header and closes the file; nothing when
     // closed.
     void close();
@@ -81,6 +92,9 @@ private:
     qint64 m_dataBytes = 0;
     QFile m_file;
     std::vector<unsigned char> m_bytes;
+    QString m_error;
+    bool m_diskFailed = false;
+    void fail(int code);
 };
 
 } // namespace Wave

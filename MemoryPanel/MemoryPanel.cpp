@@ -326,24 +326,41 @@ void MemoryPanel::selectRow(int row)
 
 void MemoryPanel::appendEntry(double freq, quint32 mode, const QString& comment)
 {
+    Entry entry;
+    entry.frequency = freq;
+    entry.mode = mode;
+    entry.comment = comment;
+    appendEntries({entry});
+}
+
+void MemoryPanel::appendEntries(const QList<Entry>& entries)
+{
+    if (entries.isEmpty())
+        return;
     disconnect(m_table, &QTableWidget::cellDoubleClicked, this, &MemoryPanel::onCellDoubleClicked);
     disconnect(m_table, &QTableWidget::cellChanged, this, &MemoryPanel::onCellEntered);
     m_table->setSortingEnabled(false);
 
-    auto* freqItem = new TableFreqItem(frequencyText(freq));
-    freqItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    auto* modeItem = new QTableWidgetItem(modeToString(mode));
-    modeItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    auto* commentItem = new QTableWidgetItem(comment);
-    commentItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-    const int row = m_table->rowCount();
-    m_table->insertRow(row);
-    m_table->setItem(row, 0, freqItem);
-    m_table->setItem(row, 1, modeItem);
-    m_table->setItem(row, 2, commentItem);
-    selectRow(row);
+    int row = m_table->rowCount();
+    m_table->setRowCount(row + entries.size());
+    QTableWidgetItem* last = nullptr;
+    for (const Entry& entry : entries) {
+        auto* freqItem = new TableFreqItem(frequencyText(entry.frequency));
+        freqItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        auto* modeItem = new QTableWidgetItem(modeToString(entry.mode));
+        modeItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        auto* commentItem = new QTableWidgetItem(entry.comment);
+        commentItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+        m_table->setItem(row, 0, freqItem);
+        m_table->setItem(row, 1, modeItem);
+        m_table->setItem(row, 2, commentItem);
+        last = freqItem;
+        ++row;
+    }
 
+    // Sorted once; the last entry added stays the current one.
     m_table->setSortingEnabled(true);
+    selectRow(m_table->row(last));
     CHECKED_CONNECT(m_table, &QTableWidget::cellDoubleClicked, this, &MemoryPanel::onCellDoubleClicked);
     CHECKED_CONNECT(m_table, &QTableWidget::cellChanged, this, &MemoryPanel::onCellEntered);
     emit changedListStations();
@@ -630,7 +647,7 @@ void MemoryPanel::readSettings(QSettings* settings)
     widenColumns(m_table);
 }
 
-QList<MemoryPanel::Entry> MemoryPanel::readBase(QSettings& settings)
+QList<MemoryPanel::Entry> MemoryPanel::readBase(QSettings& settings, QList<Unshown>* unshown)
 {
     QList<Entry> list;
     const QStringList groups = settings.childGroups();
@@ -638,12 +655,37 @@ QList<MemoryPanel::Entry> MemoryPanel::readBase(QSettings& settings)
         settings.beginGroup(group);
         bool ok = false;
         const double freq = settings.value(QStringLiteral("FREQ"), -1).toDouble(&ok);
-        if (ok && std::isfinite(freq) && freq >= 0.0 && freq <= maxFrequency) {
+        const QString modeText = settings.value(QStringLiteral("MODE")).toString();
+        quint32 mode = kModeCount;
+        for (quint32 m = 0; m < kModeCount; ++m) {
+            if (modeText.compare(QLatin1String(kModes[m]), Qt::CaseInsensitive) == 0)
+                mode = m;
+        }
+        QString why;
+        if (!ok || !std::isfinite(freq) || freq < 0.0 || freq > maxFrequency)
+            why = tr("the frequency is no number from 0 to %1 Hz").arg(qint64(maxFrequency));
+        else if (mode == kModeCount)
+            why = tr("the mode is none of %1").arg(modulationsList().join(QStringLiteral(", ")));
+        if (why.isEmpty()) {
             Entry entry;
             entry.frequency = freq;
-            entry.mode = modeFromString(settings.value(QStringLiteral("MODE"), QStringLiteral("NO")).toString());
+            entry.mode = mode;
             entry.comment = settings.value(QStringLiteral("COMMENT"), QString()).toString();
             list.append(entry);
+        } else if (unshown) {
+            Unshown kept;
+            // What QSettings cannot write again (an empty key) is no part
+            // of a channel.
+            for (const QString& key : settings.allKeys()) {
+                if (!key.isEmpty() && !key.endsWith(QLatin1Char('/'))) {
+                    kept.keys << key;
+                    kept.values << settings.value(key);
+                }
+            }
+            kept.why = QStringLiteral("[%1] %2 %3: %4")
+                           .arg(group, settings.value(QStringLiteral("FREQ")).toString(), modeText, why);
+            if (!kept.keys.isEmpty())
+                unshown->append(kept);
         }
         settings.endGroup();
     }
@@ -652,10 +694,27 @@ QList<MemoryPanel::Entry> MemoryPanel::readBase(QSettings& settings)
 
 void MemoryPanel::restoreBase()
 {
+    m_unshown.clear();
+    // Only a regular file is opened: a FIFO in its place would hold the
+    // start, and it is not replaced at the close either.
+    const QString odd = SafeSave::notRegular(basePath());
+    if (!odd.isEmpty()) {
+        qWarning("Memory channels not read: %s", qPrintable(odd));
+        return;
+    }
     QSettings settings(basePath(), QSettings::IniFormat);
-    const QList<Entry> list = readBase(settings);
-    for (const Entry& entry : list)
-        appendEntry(entry.frequency, entry.mode, entry.comment);
+    SafeSave::useFileEncoding(settings);
+    appendEntries(readBase(settings, &m_unshown));
+    for (const Unshown& kept : std::as_const(m_unshown))
+        qWarning("Memory channel not shown, kept in %s as it is: %s", qPrintable(basePath()), qPrintable(kept.why));
+}
+
+QStringList MemoryPanel::unshown() const
+{
+    QStringList texts;
+    for (const Unshown& kept : m_unshown)
+        texts << kept.why;
+    return texts;
 }
 
 void MemoryPanel::setBeforeRenameHook(void (*hook)(const QString&))
@@ -663,21 +722,28 @@ void MemoryPanel::setBeforeRenameHook(void (*hook)(const QString&))
     g_beforeRename = hook;
 }
 
-bool MemoryPanel::writeBase(const QString& path, const QList<Entry>& entries, QString* reason)
+bool MemoryPanel::writeBase(const QString& path, const QList<Entry>& entries, QString* reason,
+                            const QList<Unshown>& unshown)
 {
     QString why;
     const QFileInfo target(path);
-    if (!QDir().mkpath(target.absolutePath())) {
+    if (!SafeSave::makeFolder(target.absolutePath())) {
         if (reason)
             *reason = tr("the folder %1 cannot be created").arg(target.absolutePath());
         return false;
     }
-    const auto fill = [&entries](QSettings& settings) {
+    const auto fill = [&entries, &unshown](QSettings& settings) {
         for (int k = 0; k < entries.size(); ++k) {
             settings.beginGroup(QString::number(k));
             settings.setValue(QStringLiteral("FREQ"), entries.at(k).frequency);
             settings.setValue(QStringLiteral("MODE"), modeToString(entries.at(k).mode));
             settings.setValue(QStringLiteral("COMMENT"), entries.at(k).comment);
+            settings.endGroup();
+        }
+        for (int k = 0; k < unshown.size(); ++k) {
+            settings.beginGroup(QString::number(entries.size() + k));
+            for (int i = 0; i < unshown.at(k).keys.size(); ++i)
+                settings.setValue(unshown.at(k).keys.at(i), unshown.at(k).values.value(i));
             settings.endGroup();
         }
     };
@@ -687,7 +753,7 @@ bool MemoryPanel::writeBase(const QString& path, const QList<Entry>& entries, QS
     // name; the old file stays whole until then.
     QString prepared, step;
     QByteArray bytes;
-    bool written = SafeSave::prepareSettings(target.absoluteFilePath(), QByteArray(), fill, &prepared, &bytes, &step, &why);
+    bool written = SafeSave::prepareSettings(target.absoluteFilePath(), QByteArray(), fill, &prepared, &bytes, &step, &why, true);
     if (written && g_beforeRename)
         g_beforeRename(prepared);
     if (written && !SafeSave::renameOver(prepared, target.absoluteFilePath(), &why)) {
@@ -714,5 +780,5 @@ bool MemoryPanel::saveBase(QString* reason)
         entry.comment = m_table->item(row, 2) ? m_table->item(row, 2)->text() : QString();
         list.append(entry);
     }
-    return writeBase(basePath(), list, reason);
+    return writeBase(basePath(), list, reason, m_unshown);
 }

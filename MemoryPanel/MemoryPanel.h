@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 class NumPad;
@@ -52,17 +53,35 @@ public:
     // The names in the order the new-entry form offers them.
     static QStringList modulationsList();
 
+    // A group of the file the panel cannot show (a FREQ that is no number
+    // from 0 to maxFrequency, a MODE that names no mode): its keys and
+    // values as the file holds them, and why it is not shown.
+    struct Unshown
+    {
+        QStringList keys;
+        QVariantList values;
+        QString why;
+    };
+
     // The file: <settings folder>/mem_base.ini.
     static QString basePath();
     // Reads the entries of an open settings file: one group per entry, in
-    // the order the settings list them; a group whose FREQ is not a number
-    // from 0 to maxFrequency is skipped.
-    static QList<Entry> readBase(QSettings& settings);
-    // Writes the entries as groups "0", "1", ... into a new file beside path
-    // and renames it into place, so the previous file stays whole until the
-    // new one is complete and checked (SafeSave). False (the old file
-    // untouched), with the reason, on any failure.
-    static bool writeBase(const QString& path, const QList<Entry>& entries, QString* reason = nullptr);
+    // the order the settings list them. A mode is matched whatever its case
+    // ("usb" is USB). A group whose FREQ is not a number from 0 to
+    // maxFrequency, or whose MODE names no mode, is no entry: it goes to
+    // `unshown` as the file holds it.
+    static QList<Entry> readBase(QSettings& settings, QList<Unshown>* unshown = nullptr);
+    // Writes the entries as groups "0", "1", ..., then the groups that are
+    // not shown as they were read, into a new file beside path and renames
+    // it into place, so the previous file stays whole until the new one is
+    // complete and checked (SafeSave). False (the old file untouched), with
+    // the reason, on any failure.
+    static bool writeBase(const QString& path, const QList<Entry>& entries, QString* reason = nullptr,
+                          const QList<Unshown>& unshown = {});
+    // The channels of the file the panel does not show, one text each
+    // ("[4] 14.074.000 USB: the frequency is no number from 0 to 2000000000
+    // Hz"); they stay in the file as they are.
+    QStringList unshown() const;
     // Called between the writing of the new file and its rename (tests).
     static void setBeforeRenameHook(void (*hook)(const QString& temporaryFile));
 
@@ -116,6 +135,8 @@ protected:
 private:
     void createWidgets();
     void restoreBase();
+    // Adds the rows in one pass and sorts the table once.
+    void appendEntries(const QList<Entry>& entries);
     void recall(int row, quint32 receiver);
     quint32 chosenReceiver() const;
     void refreshComboBoxes();
@@ -123,6 +144,7 @@ private:
     static bool frequencyOf(const QString& text, double* hz);
 
     QTableWidget* m_table = nullptr;
+    QList<Unshown> m_unshown;
     QLineEdit* m_comment = nullptr;
     QPushButton* m_currentAdd = nullptr;
     QLabel* m_commentLabel = nullptr;

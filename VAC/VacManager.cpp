@@ -113,6 +113,7 @@ void VacManager::setChannelOpen(uint ch, bool enable)
 {
     if (ch >= m_channels.size())
         return;
+    m_channels[ch]->options()->setUserEnable(enable);
     if (enable)
         m_channels[ch]->open();
     else

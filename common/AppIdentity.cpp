@@ -1,6 +1,7 @@
 #include "AppIdentity.h"
 
 #include "Common.h"
+#include "SafeSave.h"
 #include "TarvWarning.h"
 
 #include <QAbstractSocket>
@@ -25,6 +26,6 @@ void AppIdentity::initialize()
         TARV_WARNING() << " Failed to get directories for settings!";
         return;
     }
-    if (!QDir().mkpath(Common::settingsPath()))
+    if (!SafeSave::makeFolder(Common::settingsPath()))
         TARV_WARNING() << " Failed to create directory for settings!";
 }

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTextCodec>
 #include <QVariant>
 
 #include <cerrno>
@@ -74,12 +75,36 @@ bool keepOwner(int fd, const QString& target, QString* reason)
     return true;
 }
 
+// What a file of mode `mode` is, for a message.
+QString kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return tr("a FIFO (named pipe)");
+    if (S_ISCHR(mode))
+        return tr("a character device");
+    if (S_ISBLK(mode))
+        return tr("a block device");
+    if (S_ISDIR(mode))
+        return tr("a folder");
+    if (S_ISSOCK(mode))
+        return tr("a socket");
+    return tr("no regular file");
+}
+
+QString notRegularText(const QString& path, mode_t mode)
+{
+    return tr("%1 is %2, not a regular file").arg(QDir::toNativeSeparators(path), kindOf(mode));
+}
+
 // Why an existing `target` cannot be read (its permission, a broken disk);
 // empty when it can or does not exist. What could not be read is never
 // replaced: the new file would hold less than the old one did.
 QString unreadable(const QString& target)
 {
-    const int fd = ::open(nativeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    const QString odd = notRegular(target);
+    if (!odd.isEmpty())
+        return tr("%1 and was left as it is").arg(odd);
+    const int fd = ::open(nativeName(target).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
         return QString();
@@ -265,8 +290,14 @@ QString linkTarget(const QString& path)
 
 bool renameOver(const QString& from, const QString& to, QString* reason)
 {
-    // A link stays a link: its target is replaced.
+    // A link stays a link: its target is replaced, only when that is a
+    // file (never a device or a FIFO the link leads to).
     const QString target = linkTarget(to);
+    const QString odd = notRegular(target);
+    if (!odd.isEmpty()) {
+        *reason = tr("%1 and was left as it is").arg(odd);
+        return false;
+    }
     if (::rename(nativeName(from).constData(), nativeName(target).constData()) != 0) {
         *reason = errorText(errno);
         return false;
@@ -277,9 +308,23 @@ bool renameOver(const QString& from, const QString& to, QString* reason)
 
 bool readWhole(const QString& path, QByteArray* data, QString* reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting (a FIFO would wait for a writer) and read only
+    // when it is a regular file.
+    const int fd = ::open(nativeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = errorText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *reason = notRegularText(path, st.st_mode);
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         *reason = file.errorString();
+        ::close(fd);
         return false;
     }
     *data = file.readAll();
@@ -290,11 +335,64 @@ bool readWhole(const QString& path, QByteArray* data, QString* reason)
     return true;
 }
 
+QString notRegular(const QString& path)
+{
+    struct stat st {};
+    if (::stat(nativeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return QString();
+    return notRegularText(path, st.st_mode);
+}
+
+bool makeFolder(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    QStringList missing;
+    QString existing = path;
+    while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).absolutePath()) {
+        missing.prepend(existing);
+        existing = QFileInfo(existing).absolutePath();
+    }
+    for (const QString& next : std::as_const(missing)) {
+        const QByteArray name = nativeName(next);
+        if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        struct stat above {};
+        if (::stat(nativeName(QFileInfo(next).absolutePath()).constData(), &above) == 0 &&
+            (above.st_uid != ::geteuid() || above.st_gid != ::getegid()) &&
+            ::chown(name.constData(), above.st_uid, above.st_gid) != 0)
+            ::chown(name.constData(), above.st_uid, gid_t(-1));
+    }
+    return QFileInfo(path).isDir();
+}
+
+bool isUtf8(const QByteArray& data)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(data.constData(), data.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+void useFileEncoding(QSettings& settings)
+{
+    QByteArray data;
+    QString why;
+    if (!readWhole(settings.fileName(), &data, &why) || isUtf8(data))
+        settings.setIniCodec("UTF-8");
+}
+
 bool writeFile(const QString& path, const QByteArray& data, QString* reason)
 {
     QString why;
     QString temp;
     const QString target = linkTarget(path);
+    const QString odd = notRegular(target);
+    if (!odd.isEmpty()) {
+        if (reason)
+            *reason = tr("%1 and was left as it is").arg(odd);
+        return false;
+    }
     const int fd = createTemp(target, &temp, &why);
     if (fd >= 0) {
         RemoveOnExit removeTemp(temp);
@@ -311,7 +409,7 @@ bool writeFile(const QString& path, const QByteArray& data, QString* reason)
 }
 
 bool prepareSettings(const QString& requested, const QByteArray& base, const std::function<void(QSettings&)>& fill,
-                     QString* prepared, QByteArray* bytes, QString* failedStep, QString* reason)
+                     QString* prepared, QByteArray* bytes, QString* failedStep, QString* reason, bool utf8)
 {
     QString& why = *reason;
     const auto failed = [failedStep](const char* step) {
@@ -327,7 +425,7 @@ bool prepareSettings(const QString& requested, const QByteArray& base, const std
     // As QSettings does, a missing folder is made.
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo::exists(folder))
-        QDir().mkpath(folder);
+        makeFolder(folder);
     QString scratch;
     int fd = createTemp(target, &scratch, &why);
     if (fd < 0)
@@ -335,10 +433,14 @@ bool prepareSettings(const QString& requested, const QByteArray& base, const std
     RemoveOnExit removeScratch(scratch);
     if (!finish(fd, base, false, &why))
         return failed("writing a scratch copy");
+    // An older file in Latin-1 is read as such, and written in ASCII.
+    utf8 = utf8 && isUtf8(base);
 
     QHash<QString, QVariant> meant;
     {
         QSettings settings(scratch, QSettings::IniFormat);
+        if (utf8)
+            settings.setIniCodec("UTF-8");
         fill(settings);
         settings.sync();
         if (settings.status() != QSettings::NoError) {
@@ -365,7 +467,9 @@ bool prepareSettings(const QString& requested, const QByteArray& base, const std
     if (!readWhole(checked, bytes, &why))
         return failed("reading the written settings");
     {
-        const QSettings back(checked, QSettings::IniFormat);
+        QSettings back(checked, QSettings::IniFormat);
+        if (utf8)
+            back.setIniCodec("UTF-8");
         if (back.status() != QSettings::NoError || !holdsExactly(*bytes, back, meant)) {
             why = tr("%1 was written incompletely (is the disk full?)").arg(QFileInfo(target).fileName());
             return failed("checking the written settings");
@@ -430,6 +534,8 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& f
 
 bool parsesWhole(const QString& path)
 {
+    if (!notRegular(path).isEmpty())
+        return false;
     const auto parses = [](const QString& file) {
         QSettings settings(file, QSettings::IniFormat);
         if (settings.status() != QSettings::NoError)
@@ -470,7 +576,7 @@ QString folderProblem(const QString& folder)
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir())
         return tr("%1 is not a folder").arg(QDir::toNativeSeparators(folder));
-    if (!info.exists() && !QDir().mkpath(folder)) {
+    if (!info.exists() && !makeFolder(folder)) {
         // The part of the path that is in the way, or the folder that
         // refuses a new entry, says why.
         QString existing = folder;
@@ -498,12 +604,10 @@ QString folderProblem(const QString& folder)
 QStringList removeStale(const QStringList& files)
 {
     QStringList removed;
-    // QTemporaryFile's and QSaveFile's six random letters and digits. Names
-    // a person gives a copy ("backup", "BACKUP", "Before", "202601") are
-    // not taken for them: a random name is one of those only rarely, and
-    // then it stays.
-    static const QRegularExpression sixLetters(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    static const QRegularExpression wordOrNumber(QStringLiteral("^([a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5}|[0-9]{6})$"));
+    // This writer's temporary name, and what QSettings made beside one it
+    // wrote: its own temporary file (six letters and digits) or its lock;
+    // besides, the temporary name of earlier versions' writer (".new").
+    static const QRegularExpression ours(QStringLiteral("^tmp-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6}|\\.lock)?$"));
     for (const QString& file : files) {
         const QFileInfo info(file);
         const QDir folder = info.absoluteDir();
@@ -513,7 +617,14 @@ QStringList removeStale(const QStringList& files)
         for (const QString& candidate : candidates) {
             const QString rest = candidate.mid(name.size() + 1);
             const QString path = folder.filePath(candidate);
-            if (rest == QLatin1String("lock")) {
+            // Only regular files: a FIFO or a device under such a name is
+            // no file a save left.
+            struct stat st {};
+            if (::lstat(nativeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (rest == QLatin1String("lock") || rest.endsWith(QLatin1String(".lock"))) {
+                if (!ours.match(rest).hasMatch() && rest != QLatin1String("lock"))
+                    continue;
                 // QLockFile takes over (and so removes) a lock only when its
                 // process is gone.
                 QLockFile lock(path);
@@ -524,12 +635,8 @@ QStringList removeStale(const QStringList& files)
                 }
                 continue;
             }
-            const bool ours = candidate.startsWith(name + tempMark);
-            const bool random = sixLetters.match(rest).hasMatch() && !wordOrNumber.match(rest).hasMatch();
-            if (ours || rest == QLatin1String("new") || random) {
-                if (QFile::remove(path))
-                    removed << candidate;
-            }
+            if ((ours.match(rest).hasMatch() || rest == QLatin1String("new")) && QFile::remove(path))
+                removed << candidate;
         }
     }
     return removed;

@@ -69,8 +69,12 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& f
 // is never replaced by less); the new file gets the target's owner, or is
 // refused when this process cannot give it that owner.
 // The caller renames it over the target (renameOver) or removes it.
+// `utf8`: the file is written as UTF-8 text, for a file read with
+// useFileEncoding(); else, and for a `base` whose bytes are no UTF-8 (an
+// older file in Latin-1, read so), with QSettings' own encoding (text
+// beyond ASCII escaped, so that the file is ASCII and reads as UTF-8 too).
 bool prepareSettings(const QString& target, const QByteArray& base, const std::function<void(QSettings&)>& fill,
-                     QString* prepared, QByteArray* bytes, QString* failedStep, QString* reason);
+                     QString* prepared, QByteArray* bytes, QString* failedStep, QString* reason, bool utf8 = false);
 
 // rename(2) and a sync of the folder; false with the reason. A link `to`
 // stays: its target is replaced.
@@ -80,15 +84,36 @@ bool renameOver(const QString& from, const QString& to, QString* reason);
 QString linkTarget(const QString& path);
 // A temporary name beside `target` that is not in use yet.
 QString tempName(const QString& target);
-// The whole file; false with the reason when it cannot be read.
+// The whole file; false with the reason when it cannot be read. Only a
+// regular file is read: a FIFO, a device or a folder under the name is
+// refused without waiting on it (notRegular()).
 bool readWhole(const QString& path, QByteArray* data, QString* reason);
+// Why `path` (its links followed) is no file the program may read or
+// replace: "... is a FIFO (named pipe), not a regular file"; empty when it
+// is a regular file or does not exist. The saves refuse such a target and
+// leave it as it is; the readers do not open it.
+QString notRegular(const QString& path);
+// Makes `folder` and the folders above it that are missing. Each new folder
+// gets the owner and group of the folder above it when those are not this
+// process's (root's first run in a user's home leaves the user's folders).
+// False when it could not be made.
+bool makeFolder(const QString& folder);
+// Sets the text encoding QSettings reads and writes the file of `settings`
+// with: UTF-8, as a person types it in an editor; Latin-1 for an older file
+// whose bytes are no UTF-8. Called before anything is read.
+void useFileEncoding(QSettings& settings);
+// Whether `data` is UTF-8 text (ASCII is).
+bool isUtf8(const QByteArray& data);
 
 // Removes what a save of one of `files` that was cut short (a kill, a power
-// loss) left beside it: this writer's "<file>.tmp-*", and the temporary
-// "<file>.XXXXXX", "<file>.new" and the lock "<file>.lock" of the writers
-// earlier versions used. A lock a live process holds is kept, and so is a
-// six-letter suffix that reads as a word or a number (a person's copy).
-// The names removed are returned.
+// loss) left beside it, by the exact names the program gives them: this
+// writer's temporary "<file>.tmp-XXXXXX", the temporary file and lock
+// QSettings made beside such a file ("<file>.tmp-XXXXXX.YYYYYY",
+// "<file>.tmp-XXXXXX.lock"), the lock "<file>.lock" QSettings takes on a
+// file it writes in place, and the "<file>.new" of earlier versions.
+// Any other name beside a file is a person's (a copy "options.ini.myCopy")
+// and stays; so does a lock a live process holds. The names removed are
+// returned.
 QStringList removeStale(const QStringList& files);
 
 // Whether QSettings reads every key of the INI file at `path` (a missing

@@ -10,12 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <QVariant>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,7 +62,14 @@ Verdict judge(const QString& path, QString* why = nullptr)
             *why = SafeSave::errorText(errno);
         return Verdict::Refused;
     }
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // A FIFO would hold the start up for good, and a device is no file of
+    // settings: neither is opened.
+    if (!S_ISREG(st.st_mode)) {
+        if (why)
+            *why = SafeSave::notRegular(path);
+        return Verdict::Refused;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (why)
             *why = SafeSave::errorText(errno);
@@ -75,15 +84,9 @@ Verdict judge(const QString& path, QString* why = nullptr)
 // Whether two files hold the same bytes, read a piece at a time.
 bool sameContent(const QString& a, const QString& b)
 {
-    QFile first(a), second(b);
-    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
-        return false;
-    while (!first.atEnd()) {
-        const QByteArray piece = first.read(1 << 20);
-        if (piece.isEmpty() || piece != second.read(piece.size()))
-            return false;
-    }
-    return true;
+    QByteArray first, second;
+    QString why;
+    return SafeSave::readWhole(a, &first, &why) && SafeSave::readWhole(b, &second, &why) && first == second;
 }
 
 // A name for a copy set aside that no file has yet.
@@ -107,8 +110,15 @@ void boundSetAside(const QString& file, int keep)
 {
     const QFileInfo info(file);
     const QDir folder = info.absoluteDir();
-    QStringList copies =
-        folder.entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden);
+    // Only the names freeAsideName() gives: a person's copy
+    // ("options.ini.damaged-mine") is no copy of the program's.
+    static const QRegularExpression stamped(QStringLiteral("^\\.damaged-[0-9]{8}-[0-9]{6}(-[0-9]+)?$"));
+    QStringList copies;
+    for (const QString& name :
+         folder.entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden)) {
+        if (stamped.match(name.mid(info.fileName().size())).hasMatch())
+            copies << name;
+    }
     // Newest first by the date and time in the name; the copies of one
     // second by their number.
     std::stable_sort(copies.begin(), copies.end(), [](const QString& a, const QString& b) {
@@ -205,9 +215,22 @@ bool SettingsBackup::init(QString* reason)
     m_setAside.clear();
     m_setAsideWhy.clear();
     m_refused.clear();
+    m_refusedNoFile = false;
+    m_notTaken.clear();
     // A file this process may not read (one of another user, after a run
     // as root) is whole as far as anyone knows: nothing is copied over it,
-    // set aside or saved in this run.
+    // set aside or saved in this run. So is what is no regular file under
+    // one of the names (a FIFO, a device, a folder): it is left as it is.
+    for (const QString& file : {m_work, m_original, m_md5}) {
+        const QString odd = SafeSave::notRegular(file);
+        if (!odd.isEmpty()) {
+            m_refused = odd;
+            m_refusedNoFile = true;
+            TARV_WARNING() << " " << m_refused << ": the settings are neither read nor saved in this run";
+            m_read = file == m_md5 ? m_work : file;
+            return true;
+        }
+    }
     for (const QString& file : {m_work, m_original}) {
         QString why;
         if (judge(file, &why) == Verdict::Refused) {
@@ -241,42 +264,269 @@ bool SettingsBackup::init(QString* reason)
                 m_read = m_original;
         }
     }
-    const Verdict verdict = judge(m_read);
-    if (verdict == Verdict::Good)
-        dropCutLine();
-    else if (verdict == Verdict::TooLarge || !dropCutLine())
+    if (judge(m_read) == Verdict::TooLarge || !mend())
         setAsideDamaged();
     if (!copied && reason)
         *reason = why;
     return copied;
 }
 
-bool SettingsBackup::dropCutLine()
+void SettingsBackup::setProgramKeys(ProgramKeys keys)
+{
+    m_programKeys = std::move(keys);
+}
+
+QStringList SettingsBackup::notTaken() const
+{
+    return m_notTaken;
+}
+
+bool SettingsBackup::refusedNoFile() const
+{
+    return m_refusedNoFile;
+}
+
+namespace {
+
+struct IniLine
+{
+    QByteArray text;
+    QByteArray end; // the line end after it; empty for a last line without one
+};
+
+// The lines of `data` as QSettings parses them: a line ends at a line end
+// ("\n", "\r" or "\r\n") outside quotes; a backslash takes the character
+// after it (a line end too) into the line; a comment line (";" first) ends
+// at its line end whatever it holds.
+QList<IniLine> iniLines(const QByteArray& data)
+{
+    QList<IniLine> lines;
+    const int size = int(data.size());
+    int start = 0;
+    while (start < size) {
+        int at = start;
+        while (at < size && (data.at(at) == ' ' || data.at(at) == '\t'))
+            ++at;
+        const bool comment = at < size && data.at(at) == ';';
+        bool quoted = false;
+        for (; at < size; ++at) {
+            const char c = data.at(at);
+            if (c == '\n' || c == '\r') {
+                if (comment || !quoted)
+                    break;
+            } else if (comment) {
+                continue;
+            } else if (c == '\\') {
+                ++at;
+                if (at + 1 < size && ((data.at(at) == '\r' && data.at(at + 1) == '\n') ||
+                                      (data.at(at) == '\n' && data.at(at + 1) == '\r')))
+                    ++at;
+            } else if (c == '"') {
+                quoted = !quoted;
+            }
+        }
+        at = std::min(at, size);
+        // A quote left open to the end still ends with the file's line
+        // end: that line is whole.
+        if (at == size) {
+            while (at > start && (data.at(at - 1) == '\n' || data.at(at - 1) == '\r'))
+                --at;
+            lines.append({data.mid(start, at - start), data.mid(at)});
+            break;
+        }
+        int next = at;
+        if (next < size)
+            next += data.at(next) == '\r' && next + 1 < size && data.at(next + 1) == '\n' ? 2 : 1;
+        lines.append({data.mid(start, at - start), data.mid(at, next - at)});
+        start = next;
+    }
+    return lines;
+}
+
+// The one key and its value QSettings reads from `line` below the group
+// header `group` (its text between the brackets); false when the line
+// holds not exactly one key or does not read.
+bool readLine(const QByteArray& group, const QByteArray& line, QString* key, QVariant* value)
+{
+    const QString file = SafeSave::tempName(QDir::tempPath() + QStringLiteral("/settings-line"));
+    SafeSave::RemoveOnExit remove(file);
+    QByteArray text = group.isNull() ? QByteArray() : "[" + group + "]\n";
+    text += line + "\n";
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(text) != text.size())
+        return false;
+    out.close();
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    const QStringList keys = settings.allKeys();
+    if (settings.status() != QSettings::NoError || keys.size() != 1)
+        return false;
+    *key = keys.first();
+    *value = settings.value(*key);
+    return true;
+}
+
+bool isNumber(const QVariant& value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    case QMetaType::QString: {
+        bool ok = false;
+        value.toString().toDouble(&ok);
+        return ok;
+    }
+    default:
+        return false;
+    }
+}
+
+// A value text that spells a number that is not finite: "nan", "-inf",
+// "Infinity", "1e999".
+bool nonFinite(QString value)
+{
+    value = value.trimmed();
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2).trimmed();
+    static const QRegularExpression spelled(QStringLiteral("^[+-]?(nan|inf|infinity)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)[eE][+-]?[0-9]+$"));
+    if (spelled.match(value).hasMatch())
+        return true;
+    return number.match(value).hasMatch() && !std::isfinite(std::strtod(value.toLatin1().constData(), nullptr));
+}
+
+} // namespace
+
+bool SettingsBackup::wholeLine(const QByteArray& group, const QByteArray& line)
+{
+    QString key;
+    QVariant value;
+    if (!m_programKeys || !readLine(group, line, &key, &value))
+        return false;
+    const QVariant program = m_programKeys(key);
+    if (!program.isValid())
+        return false;
+    if (program.userType() == QMetaType::Bool)
+        return value.toString() == QLatin1String("true") || value.toString() == QLatin1String("false");
+    if (isNumber(program)) {
+        bool ok = false;
+        const double number = value.toString().toDouble(&ok);
+        return ok && std::isfinite(number);
+    }
+    return true;
+}
+
+QByteArray SettingsBackup::mended(const QByteArray& original, QStringList* changes)
+{
+    QByteArray data = original;
+    if (data.startsWith("\xef\xbb\xbf")) {
+        while (data.startsWith("\xef\xbb\xbf"))
+            data.remove(0, 3);
+        *changes << tr("the byte-order mark at its start was dropped");
+    }
+    QList<IniLine> lines = iniLines(data);
+    const QByteArray last = !lines.isEmpty() && lines.last().end.isEmpty() ? lines.takeLast().text : QByteArray();
+    QByteArray out;
+    out.reserve(data.size() + 1);
+    QByteArray group; // null above the first group header
+    int comments = 0;
+    for (const IniLine& each : std::as_const(lines)) {
+        const QByteArray& line = each.text;
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            group = trimmed.mid(1, trimmed.indexOf(']') - 1);
+        } else if (trimmed.startsWith('#') && !trimmed.contains('=')) {
+            // QSettings takes only ";" for a comment.
+            out += line.left(line.indexOf('#')) + ';' + line.mid(line.indexOf('#') + 1) + each.end;
+            ++comments;
+            continue;
+        } else if (const int eq = line.indexOf('='); eq > 0 && !trimmed.startsWith(';') &&
+                                                     nonFinite(QString::fromUtf8(line.mid(eq + 1)))) {
+            // The value as QSettings reads it decides. A string the program
+            // keeps may be any text; a number key (or one the program does
+            // not say) takes its default.
+            QString key;
+            QVariant value;
+            const bool read = readLine(group, line, &key, &value);
+            const QVariant program = m_programKeys && read ? m_programKeys(key) : QVariant();
+            if (read && nonFinite(value.toString()) && (!program.isValid() || isNumber(program))) {
+                const QString text =
+                    tr("%1 held %2, which is no finite number: it takes its default").arg(key, value.toString());
+                *changes << text;
+                m_notTaken << text;
+                continue;
+            }
+        }
+        out += line + each.end;
+    }
+    if (comments > 0)
+        *changes << tr("%n comment line(s) starting with \"#\" now start with \";\"", nullptr, comments);
+    if (!last.isEmpty()) {
+        // QSettings ends every line it writes: a last line without an end
+        // is a person's only when it is whole.
+        const QString shown = QString::fromUtf8(last.left(80));
+        if (wholeLine(group, last)) {
+            out += last + '\n';
+            *changes << tr("its last line \"%1\" had no line end; it was kept").arg(shown);
+        } else {
+            const QString text = tr("it ended inside a line (it was cut short): the line \"%1\" was dropped, the "
+                                    "rest is kept")
+                                     .arg(shown);
+            *changes << text;
+            m_notTaken << text;
+        }
+    }
+    return out;
+}
+
+bool SettingsBackup::mend()
 {
     QByteArray data;
     QString why;
-    if (!SafeSave::readWhole(m_read, &data, &why) || data.isEmpty() || data.endsWith('\n'))
+    if (!QFileInfo::exists(m_read))
+        return true;
+    if (!SafeSave::readWhole(m_read, &data, &why))
         return false;
-    // QSettings ends every line it writes: one that does not end was cut.
-    const QByteArray whole = data.left(data.lastIndexOf('\n') + 1);
+    QStringList changes;
+    // A line taken out can bring what was behind it to the start of the
+    // file or of a line: mended again until nothing more changes.
+    QByteArray whole = mended(data, &changes);
+    for (int pass = 0; pass < 8; ++pass) {
+        const QByteArray again = mended(whole, &changes);
+        if (again == whole)
+            break;
+        whole = again;
+    }
+    if (whole == data)
+        return judge(m_read) == Verdict::Good;
     const QString candidate = SafeSave::tempName(m_read);
     RemoveOnExit removeCandidate(candidate);
-    if (!writeFile(candidate, whole, &why) || judge(candidate) != Verdict::Good)
+    if (!writeFile(candidate, whole, &why) || judge(candidate) != Verdict::Good) {
+        m_notTaken.clear();
         return false;
-    // Both files of the pair held the cut file after the start's copy: both
-    // lose the cut line, and the work copy gets its digest.
+    }
+    // Both files of the pair held the file after the start's copy: both
+    // are mended, and the work copy gets its digest.
     QByteArray other;
     const QString pair = m_read == m_work ? m_original : m_work;
     const bool pairSame = SafeSave::readWhole(pair, &other, &why) && other == data;
     if (!SafeSave::renameOver(candidate, m_read, &why))
-        return false;
+        return judge(m_read) == Verdict::Good;
     removeCandidate.release();
     if (pairSame)
         writeFile(pair, whole, &why);
     if (m_read == m_work || pairSame)
         calcMD5();
-    TARV_WARNING() << " " << m_read << " ended inside a line (it was cut short): the line \""
-                   << QString::fromUtf8(data.mid(whole.size(), 80)) << "\" was dropped, the rest is kept";
+    for (const QString& change : std::as_const(changes))
+        TARV_WARNING() << " " << m_read << ": " << change;
     return true;
 }
 
@@ -338,20 +588,17 @@ bool SettingsBackup::checkBecup() const
 {
     if (!QFile::exists(m_work))
         return false;
-    QFile work(m_work);
-    if (!work.open(QIODevice::ReadOnly)) {
-        TARV_WARNING() << " Failed to open settingsWork file!";
+    QByteArray work, stored;
+    QString why;
+    if (!SafeSave::readWhole(m_work, &work, &why)) {
+        TARV_WARNING() << " Failed to read " << m_work << ": " << why;
         return false;
     }
-    const QByteArray digest = md5(work.readAll());
-    work.close();
-    QFile sum(m_md5);
-    if (!sum.open(QIODevice::ReadOnly)) {
-        TARV_WARNING() << " Failed to open MD5 file!";
+    if (!SafeSave::readWhole(m_md5, &stored, &why)) {
+        TARV_WARNING() << " Failed to read " << m_md5 << ": " << why;
         return false;
     }
-    const QByteArray stored = sum.readAll();
-    sum.close();
+    const QByteArray digest = md5(work);
     return stored.size() == digest.size() && stored == digest;
 }
 
@@ -421,7 +668,7 @@ bool SettingsBackup::saveSteps(const std::function<void(QSettings&)>& write, QSt
         return failed(QStringLiteral("reading the current settings"));
     QString checked;
     QByteArray bytes;
-    if (!SafeSave::prepareSettings(work, base, write, &checked, &bytes, failedStep, &why))
+    if (!SafeSave::prepareSettings(work, base, write, &checked, &bytes, failedStep, &why, true))
         return false;
     RemoveOnExit removeChecked(checked);
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -66,12 +67,33 @@ public:
     // and the settings start afresh.
     //
     // Every key of the file to read is read before it is judged (QSettings
-    // parses a group only when it is asked for). A file that ends inside a
-    // line (cut short) loses that line and keeps the rest when the rest
-    // reads. A file larger than maxSettingsBytes is set aside unread. A file
-    // whose permission refuses this process is neither copied nor set aside:
-    // refused() says why, and save() refuses for this run.
+    // parses a group only when it is asked for). What a person's editor
+    // leaves is no damage: a byte-order mark is dropped, a comment line
+    // starting with "#" becomes one starting with ";", and every key stays.
+    // Text is read as UTF-8, an older file whose bytes are no UTF-8 as
+    // Latin-1 (SafeSave::useFileEncoding()). A number key holding
+    // no finite number ("nan", "inf") loses that line and so takes its
+    // default. A last line without a line end is kept when it is a whole
+    // line the program knows (setProgramKeys()), and dropped otherwise (a
+    // save cut short); the rest is kept when it reads. What was changed is
+    // logged; what was not taken is in notTaken(). A file larger than
+    // maxSettingsBytes is set aside unread. A file whose permission refuses
+    // this process, or a settings name that is no regular file (a FIFO, a
+    // device, a folder), is neither read, copied nor set aside: refused()
+    // says why, and save() refuses for this run.
     bool init(QString* reason = nullptr);
+    // The value the program writes for a key of the settings ("Band/last"),
+    // of the type it writes; an invalid one for a key the program does not
+    // write. The start asks it only for lines it has to judge.
+    using ProgramKeys = std::function<QVariant(const QString& key)>;
+    void setProgramKeys(ProgramKeys keys);
+    // What the last init() did not take of the file it read, one text for
+    // each ("TCI/port held nan, which is no finite number"); empty when it
+    // took all.
+    QStringList notTaken() const;
+    // Whether refused() is about a name that is no regular file (rather than
+    // a permission).
+    bool refusedNoFile() const;
     // The name the last init() kept an unreadable settings file under;
     // empty when none was.
     QString setAside() const;
@@ -120,9 +142,14 @@ private:
     // save() without the report: the step that failed and why.
     bool saveSteps(const std::function<void(QSettings&)>& write, QString* failedStep, QString* reason);
     void setAsideDamaged();
-    // Drops the unterminated last line of the file to read when the rest of
-    // it reads; true when it did.
-    bool dropCutLine();
+    // Mends what an editor or a cut save left in the file to read (see
+    // init()) and writes it back; true when the file, mended or not, reads.
+    bool mend();
+    // `data` mended; what was changed and what was not taken are added.
+    QByteArray mended(const QByteArray& data, QStringList* changes);
+    // Whether `line` of the group `group` is a whole line: one key the
+    // program writes, with a value of the kind it writes.
+    bool wholeLine(const QByteArray& group, const QByteArray& line);
 
     QString m_original;
     QString m_work;
@@ -131,6 +158,9 @@ private:
     QString m_setAside;
     QString m_setAsideWhy;
     QString m_refused;
+    bool m_refusedNoFile = false;
+    QStringList m_notTaken;
+    ProgramKeys m_programKeys;
 };
 
 // Copies the folder tree below `from` into `to`: every sub-folder is created,

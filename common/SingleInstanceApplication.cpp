@@ -1,6 +1,7 @@
 #include "SingleInstanceApplication.h"
 
 #include "Common.h"
+#include "SafeSave.h"
 #include "TarvWarning.h"
 
 #include <QCryptographicHash>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,9 +42,9 @@ SingleInstanceApplication::SingleInstanceApplication(int& argc, char** argv)
     // folder, under the settings folder's name.
     const QString settings = Common::settingsPath();
     const QString base = runtimeFolder() + "/" + instanceKey(settings);
-    QDir().mkpath(settings);
+    SafeSave::makeFolder(settings);
     QString lockPath = settings + "/" + lockName;
-    if (!QFileInfo(settings).isDir() || !QFileInfo(settings).isWritable())
+    if (!QFileInfo(settings).isDir() || !QFileInfo(settings).isWritable() || !clearNoFileLock(lockPath))
         lockPath = base + ".lock";
     m_lock = new QLockFile(lockPath);
     // A lock held by a live process is never taken over, however old it is;
@@ -129,6 +131,34 @@ bool SingleInstanceApplication::takeOverDeadLock(const QString& lockPath, const 
                              : QStringLiteral(" names no process (empty or damaged)"))
                    << ": it is taken over";
     return m_lock->removeStaleLockFile() && m_lock->tryLock(0);
+}
+
+bool SingleInstanceApplication::clearNoFileLock(const QString& lockPath)
+{
+    const QByteArray name = QFile::encodeName(lockPath);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return true;
+    const bool folder = S_ISDIR(st.st_mode);
+    const QString kind = folder                  ? QStringLiteral("an empty folder")
+                         : S_ISFIFO(st.st_mode) ? QStringLiteral("a FIFO")
+                         : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
+                         : S_ISLNK(st.st_mode)  ? QStringLiteral("a link")
+                                                : QStringLiteral("no regular file");
+    if ((folder ? ::rmdir(name.constData()) : ::unlink(name.constData())) == 0) {
+        TARV_WARNING() << " The instance lock " << lockPath << " was " << kind << ", no lock of any instance:"
+                       << " it is taken over";
+        return true;
+    }
+    const int error = errno;
+    const int entries = folder ? int(QDir(lockPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                              QDir::Hidden | QDir::System).size())
+                               : 0;
+    TARV_WARNING() << " The instance lock " << lockPath << " is in the way: "
+                   << (folder ? QStringLiteral("a folder holding %1 entries").arg(entries) : kind)
+                   << " that cannot be removed (" << ::strerror(error) << "); the lock is kept in the runtime"
+                   << " folder instead. Remove it to keep the lock beside the settings again";
+    return false;
 }
 
 QString SingleInstanceApplication::unclearLock() const

@@ -34,6 +34,11 @@ public:
     static constexpr const char* lockName = "instance.lock";
     // Name shared by every instance on this settings folder.
     static QString instanceKey(const QString& settingsFolder);
+    // What is no regular file under the lock's name is no instance's lock:
+    // an empty folder, a FIFO, a socket or a link is removed. False, logged
+    // with exactly what is in the way, when it stays (a folder holding
+    // files); the lock is then kept in the runtime folder.
+    static bool clearNoFileLock(const QString& lockPath);
 
 public slots:
     // Shows, raises and activates the activation window.
@@ -47,6 +52,7 @@ private:
     // Takes over a lock that names no process or one of another host;
     // true when this instance now holds it.
     bool takeOverDeadLock(const QString& lockPath, const QString& socket);
+
     // A lock that names no process yet is taken over once it is this old.
     static constexpr int youngLockMs = 2000;
     QString m_unclearLock;

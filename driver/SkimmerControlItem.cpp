@@ -299,11 +299,18 @@ void SkimmerControlItem::sendTuneFreq(double hz)
 {
     if (!m_ui->chbQsy->isChecked() || !std::isfinite(hz))
         return;
-    m_client->send(QStringLiteral("SKIMMER/QSY ") + QString::number(hz / 1000.0, 'f', 3));
+    const QString text = QStringLiteral("SKIMMER/QSY ") + QString::number(hz / 1000.0, 'f', 3);
+    // One retune reaches here from more than one of the window's paths: the
+    // skimmer hears each frequency once.
+    if (text == m_qsySent)
+        return;
+    m_qsySent = text;
+    m_client->send(text);
 }
 
 void SkimmerControlItem::changedQsy(bool enable)
 {
+    m_qsySent.clear();
     if (enable)
         sendTuneFreq(m_tuneFreq);
 }
@@ -324,6 +331,8 @@ void SkimmerControlItem::doConnect(bool checked)
         m_connectAfterFetch = true;
         return;
     }
+    // A new connection hears the frequency again.
+    m_qsySent.clear();
     if (m_client->open(m_ui->leAddress->text(), quint16(m_ui->sbPort->value()), m_ui->leCallsign->text(),
                        m_ui->lePassword->text()))
         emit connectTelnet(m_receiver, true);

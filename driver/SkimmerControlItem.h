@@ -121,7 +121,8 @@ public:
     // "SKIMMER/LO_FREQ " and the frequency in whole Hz.
     void sendFreq(double hz);
     // While "Sync frequency" is on: "SKIMMER/QSY " and the frequency in kHz
-    // with three decimals (14025.500).
+    // with three decimals (14025.500), unless that text went last on this
+    // connection (switching "Sync frequency" on sends it again).
     void sendTuneFreq(double hz);
 
     // A retune the skimmer asks for (Hz). Any thread (the Telnet client's):
@@ -195,6 +196,9 @@ private:
     // Written here, read by the Telnet client's thread (the retune check).
     std::atomic<double> m_centralFreq{1.8e6};
     double m_tuneFreq = 1.8e6;
+    // The last "SKIMMER/QSY" text sent on this connection; a repeat of it is
+    // not sent again.
+    QString m_qsySent;
     // Steady-clock time (ms) of the last centre or tune frequency; read by
     // the Telnet client's thread.
     std::atomic<qint64> m_localChangeMs{0};

@@ -34,6 +34,23 @@ TelnetClient::~TelnetClient()
     wait();
 }
 
+bool TelnetClient::isRetuneForm(const QStringList& words)
+{
+    // "To ALL de SKIMMER <hhmmZ> : Clicked on "<callsign>" at <kHz>", the
+    // callsign empty when the click was on no decoded station: nine or ten
+    // words once the quotes, brackets and colon are gone.
+    if (words.size() != 9 && words.size() != 10)
+        return false;
+    const auto is = [&words](int at, const char* word) {
+        return words.at(at).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    static const QRegularExpression time(QStringLiteral("^[0-9]{4}[Zz]$"));
+    const int n = int(words.size());
+    return is(0, "to") && is(1, "all") && is(2, "de") && is(3, "skimmer") && time.match(words.at(4)).hasMatch()
+           && is(5, "clicked") && is(6, "on") && is(n - 2, "at")
+           && (n == 9 || Spot::isCallsign(words.at(7).toUpper()));
+}
+
 TelnetClient::Line TelnetClient::parse(const QString& data)
 {
     Line line;
@@ -65,11 +82,12 @@ TelnetClient::Line TelnetClient::parse(const QString& data)
     QString kept = data;
     kept.remove(unwanted);
     const QStringList words = kept.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() == 9 || words.size() == 10) {
+    if (isRetuneForm(words)) {
         bool ok = false;
         const double khz = words.last().toDouble(&ok);
-        // A number that is finite in kHz can still overflow in Hz.
-        if (ok && std::isfinite(khz) && std::isfinite(khz * 1000.0)) {
+        // A number that is finite in kHz can still overflow in Hz; nor is
+        // 0 Hz or less a frequency to tune to.
+        if (ok && std::isfinite(khz) && std::isfinite(khz * 1000.0) && khz > 0.0) {
             line.kind = Line::Retune;
             line.hz = khz * 1000.0;
         }

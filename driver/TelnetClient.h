@@ -64,6 +64,11 @@ public:
     };
     // Reads a received text (the login done). Pure; any thread.
     static Line parse(const QString& data);
+    // Whether the words of a line (without their quotes, brackets and
+    // colons) are the skimmer's retune line, "To ALL de SKIMMER <hhmmZ> :
+    // Clicked on "<callsign>" at <kHz>" (the callsign may be empty). Only
+    // that line retunes; other lines of nine or ten words are text.
+    static bool isRetuneForm(const QStringList& words);
 
     // Cuts received pieces of text into lines: a line ends at a line feed
     // (a carriage return before it is dropped; empty lines are dropped).

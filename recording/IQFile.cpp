@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -97,16 +98,24 @@ qint32 toSample32(double x)
     return static_cast<qint32>(std::clamp(x, bottom, top));
 }
 
-void scaleFrames(unsigned char* data, std::size_t bytes, double gain)
+// The number of samples saturated.
+quint64 scaleFrames(unsigned char* data, std::size_t bytes, double gain)
 {
     // One step of the reciprocal of the 32-bit full scale used by the files,
     // applied in this order so the result matches the recorded levels.
     constexpr double unit = 4.656613428188971e-10;
     constexpr double fullScale = 2147483392.0;
+    // Beyond these the 24-bit sample no longer holds the value.
+    constexpr double top = 8388607.0 * 256.0 + 255.0;
+    constexpr double bottom = -8388608.0 * 256.0;
+    quint64 clipped = 0;
     for (std::size_t i = 0; i + 3 <= bytes; i += 3) {
         const double x = readSample(data + i) * unit * gain * fullScale;
+        if (x > top || x < bottom)
+            ++clipped;
         writeSample(data + i, toSample32(x));
     }
+    return clipped;
 }
 
 } // namespace
@@ -142,7 +151,7 @@ IQFile::SystemTime toSystemTime(const QDateTime& when)
 
 IQFile::SystemTime IQFile::endOf(long long dataBytes) const
 {
-    const double rate = sampleRate();
+    const double rate = m_fileRate;
     const qint64 ms = rate > 0 ? qint64(double(dataBytes / frameBytes) * 1000.0 / rate) : 0;
     return toSystemTime(m_startTime.addMSecs(ms));
 }
@@ -168,6 +177,44 @@ QStringList IQFile::fileNames() const
 {
     QMutexLocker locker(&m_namesLock);
     return m_names;
+}
+
+QStringList IQFile::breaks() const
+{
+    QMutexLocker locker(&m_breaksLock);
+    return m_breaks;
+}
+
+qint64 IQFile::clockMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QDateTime IQFile::wallTime(qint64 ms) const
+{
+    return m_openTime.addMSecs(ms - m_openMs);
+}
+
+void IQFile::addBreak(double rate, qint64 resumeMs, const QString& why)
+{
+    QMutexLocker locker(&m_breaksLock);
+    Break b;
+    b.atByte = m_queuedBytes.load();
+    b.rate = rate;
+    b.resumeMs = resumeMs;
+    b.why = why;
+    m_pending.push_back(b);
+}
+
+void IQFile::setSampleRate(double hz)
+{
+    const double before = m_sampleRate.exchange(hz);
+    if (!m_open.load() || !(hz > 0) || hz == before)
+        return;
+    const qint64 last = m_lastBlockMs.load();
+    addBreak(hz, last ? last : clockMs(),
+             QStringLiteral("the sample rate changed from %1 Hz to %2 Hz").arg(before, 0, 'f', 1).arg(hz, 0, 'f', 1));
 }
 
 bool IQFile::openFile(const QString& fileName, QIODevice::OpenMode mode)
@@ -208,6 +255,14 @@ bool IQFile::open(const QString& fileName)
     }
     m_failure.clear();
     m_startTime = QDateTime::currentDateTime();
+    m_openTime = m_startTime;
+    m_openMs = clockMs();
+    m_fileRate = sampleRate();
+    {
+        QMutexLocker locker(&m_breaksLock);
+        m_pending.clear();
+        m_breaks.clear();
+    }
     if (!openFile(fileName, QIODevice::Truncate)) {
         if (m_failure.isEmpty())
             m_failure = m_file.errorString();
@@ -219,6 +274,9 @@ bool IQFile::open(const QString& fileName)
     m_ring.clear();
     m_droppedBlocks.store(0);
     m_droppedFrames.store(0);
+    m_clipped.store(0);
+    m_queuedBytes.store(0);
+    m_lastBlockMs.store(0);
     m_failed.store(false);
     m_open.store(true);
     start(QThread::InheritPriority);
@@ -231,7 +289,7 @@ void IQFile::close()
     wait();
 }
 
-bool IQFile::rollOver(long long dataBytes)
+bool IQFile::rollOver(long long dataBytes, const QDateTime& resume, double rate)
 {
     m_stop = endOf(dataBytes);
     if (!writeHeader(dataBytes)) {
@@ -239,10 +297,14 @@ bool IQFile::rollOver(long long dataBytes)
         return false;
     }
     m_file.close();
-    // The next part starts where this one's samples end.
-    const double rate = sampleRate();
+    // The next part starts where this one's samples end, or when the
+    // stream came back.
+    if (resume.isValid())
+        m_startTime = resume;
+    else if (m_fileRate > 0)
+        m_startTime = m_startTime.addMSecs(qint64(double(dataBytes / frameBytes) * 1000.0 / m_fileRate));
     if (rate > 0)
-        m_startTime = m_startTime.addMSecs(qint64(double(dataBytes / frameBytes) * 1000.0 / rate));
+        m_fileRate = rate;
     QString stem = m_baseName;
     if (stem.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
         stem.chop(4);
@@ -267,8 +329,22 @@ bool IQFile::rollOver(long long dataBytes)
 
 bool IQFile::queue(const unsigned char* data, unsigned n)
 {
-    if (m_ring.write(data, n))
+    // A block after a pause of the stream starts a new part; the first
+    // block of a recording only moves its start to when it came.
+    const qint64 now = clockMs();
+    const qint64 last = m_lastBlockMs.exchange(now);
+    const double rate = sampleRate();
+    const qint64 blockMs = rate > 0 ? qint64(double(n / frameBytes) * 1000.0 / rate) : 0;
+    const qint64 pause = now - blockMs - (last ? last : m_openMs);
+    if (pause >= gapMs) {
+        addBreak(rate, now - blockMs,
+                 last ? QStringLiteral("the stream paused for %1 s").arg(double(pause) / 1000.0, 0, 'f', 3)
+                      : QString());
+    }
+    if (m_ring.write(data, n)) {
+        m_queuedBytes.fetch_add(n);
         return true;
+    }
     // A block too large for any ring is the caller's fault, not a loss.
     if (n <= m_ring.capacity) {
         m_droppedBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -300,9 +376,9 @@ bool IQFile::write(std::vector<Kestrova::complex<double>>& samples)
     return queue(m_convert.data(), static_cast<unsigned>(m_convert.size()));
 }
 
-void IQFile::scale(std::vector<unsigned char>& frames, double gain)
+quint64 IQFile::scale(std::vector<unsigned char>& frames, double gain)
 {
-    scaleFrames(frames.data(), frames.size() - frames.size() % frameBytes, gain);
+    return scaleFrames(frames.data(), frames.size() - frames.size() % frameBytes, gain);
 }
 
 IQFile::SystemTime IQFile::currentDateTime()
@@ -319,7 +395,47 @@ void IQFile::run()
     const double gain = layout == Hdsdr ? std::pow(10.0, 1.5) : 100.0;
     const long long limit = m_maxDataBytes;
     long long written = 0;
+    // Of all bytes queued since open, those taken from the ring.
+    quint64 consumed = 0;
     bool failed = false;
+
+    // The next part where the stream paused or the rate changed, as the
+    // samples after it are about to be written; false when the file system
+    // refused the header or the next file.
+    auto takeBreaks = [&] {
+        for (;;) {
+            Break b;
+            {
+                QMutexLocker locker(&m_breaksLock);
+                if (m_pending.empty() || m_pending.front().atByte > consumed)
+                    return true;
+                b = m_pending.front();
+                m_pending.erase(m_pending.begin());
+                if (!b.why.isEmpty())
+                    m_breaks << b.why;
+            }
+            const QString before = m_file.fileName();
+            if (written == 0) {
+                // Nothing in this part yet: it only starts later or at the
+                // new rate.
+                m_fileRate = b.rate > 0 ? b.rate : m_fileRate;
+                m_startTime = wallTime(b.resumeMs);
+                m_start = toSystemTime(m_startTime);
+                m_stop = m_start;
+                if (!writeHeader(0)) {
+                    m_failure = errorText(errno ? errno : EIO);
+                    return false;
+                }
+            } else {
+                if (!rollOver(written, wallTime(b.resumeMs), b.rate))
+                    return false;
+                written = 0;
+            }
+            if (!b.why.isEmpty())
+                qWarning().noquote() << "zq::file::IQFile" << before << ":" << b.why << "; the recording goes on in"
+                                     << m_file.fileName();
+        }
+    };
 
     // Appends whole frames, going on in a new file at the size limit; false
     // when the file system refused bytes.
@@ -353,11 +469,21 @@ void IQFile::run()
             unsigned queued = m_ring.stored();
             if (queued <= threshold)
                 return true;
+            if (!takeBreaks())
+                return false;
             queued = std::min(queued, drainStep - drainStep % frameBytes);
+            {
+                QMutexLocker locker(&m_breaksLock);
+                if (!m_pending.empty())
+                    queued = unsigned(std::min<quint64>(queued, m_pending.front().atByte - consumed));
+            }
+            if (queued == 0)
+                continue; // a break came just now: it is taken first
             if (!m_ring.read(buffer.data(), queued))
                 return true;
+            consumed += queued;
             if (layout != Own)
-                scaleFrames(buffer.data(), queued, gain);
+                m_clipped.fetch_add(scaleFrames(buffer.data(), queued, gain), std::memory_order_relaxed);
             if (!append(buffer.data(), queued))
                 return false;
         }
@@ -428,7 +554,7 @@ bool IQFile::writeHeader(long long dataBytes)
 {
     const Format layout = m_layout;
     const quint32 n = static_cast<quint32>(dataBytes);
-    const quint32 rate = static_cast<quint32>(sampleRate());
+    const quint32 rate = static_cast<quint32>(m_fileRate);
     QByteArray h;
     h.reserve(headerBytes(layout));
     h.append("RIFF", 4);
@@ -451,7 +577,7 @@ bool IQFile::writeHeader(long long dataBytes)
         putTime(h, m_stop);
         put32(h, 0);
         putDouble(h, frequency());
-        putDouble(h, sampleRate());
+        putDouble(h, m_fileRate);
         putDouble(h, preamp());
         break;
     case Hdsdr:

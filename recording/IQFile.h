@@ -28,8 +28,14 @@ namespace file {
 // no room for (the disk stalled for seconds) is refused whole and counted:
 // the writer logs the loss, and droppedFrames() tells the owner, which shows
 // it when the recording ends. The header's stop time is its start time plus
-// the length of the samples the file holds, so the times always match them;
-// a file that goes on from an earlier one starts where that one stopped. The file carries a whole header from its start,
+// the length of the samples the file holds, so the times always match them.
+// A file only ever holds one continuous stretch at one rate: a change of the
+// sample rate, or a pause of the stream (no block for `gapMs` or more: a
+// stream restart, a lost link), ends it, and the recording goes on in the
+// next part, "<name>_part2.wav", ..., which starts at the real time its
+// first block came (a pause is logged with its length, and breaks() tells
+// the owner what split the recording); a part that goes on at the size limit
+// starts where the one before it stopped. The file carries a whole header from its start,
 // and its sizes are brought up to date about once a second, so a recording
 // cut short by a kill is still a valid file. `close()` lets the thread write
 // what is still queued, finish the header with the final sizes, times,
@@ -94,6 +100,15 @@ public:
     quint64 droppedBlocks() const { return m_droppedBlocks.load(); }
     quint64 droppedFrames() const { return m_droppedFrames.load(); }
 
+    // A pause of the stream at least this long splits the recording.
+    static constexpr qint64 gapMs = 1000;
+    // Why the running or last recording went on in a new part (a pause of
+    // the stream with its length, a change of the rate), one line each.
+    QStringList breaks() const;
+    // Samples of the plain and "auxi" layouts that their gain took beyond
+    // full scale (saturated) in the running or last recording.
+    quint64 clippedSamples() const { return m_clipped.load(); }
+
     // Sample bytes a file may hold before the recording goes on in a new
     // file "<name>_part2.wav", "<name>_part3.wav", ... (a name no other
     // recording is given, so a part never falls between the numbered
@@ -105,8 +120,10 @@ public:
     // Files of the running or last recording, in order.
     QStringList fileNames() const;
 
-    // Sample rate in Hz (> 0); the header carries the value current at the end.
-    void setSampleRate(double hz) { m_sampleRate.store(hz); }
+    // Sample rate in Hz (> 0). Set before `open` it is the recording's; a
+    // different rate while recording ends the file at the blocks queued so
+    // far, and the rest goes into the next part at the new rate.
+    void setSampleRate(double hz);
     double sampleRate() const { return m_sampleRate.load(); }
     // Receiver frequency in Hz.
     void setFrequency(double hz) { m_frequency.store(hz); }
@@ -127,8 +144,9 @@ public:
     bool write(std::vector<Kestrova::complex<double>>& samples);
 
     // The level step of the plain and "auxi" layouts, in place on whole
-    // frames: every sample times `gain`, saturated at the 24-bit range.
-    static void scale(std::vector<unsigned char>& frames, double gain);
+    // frames: every sample times `gain`, saturated at the 24-bit range; the
+    // number of samples saturated.
+    static quint64 scale(std::vector<unsigned char>& frames, double gain);
     static SystemTime currentDateTime();
 
 protected:
@@ -136,13 +154,29 @@ protected:
     // Appends sample bytes to the open file (the writer thread); what
     // QFile::write returns.
     virtual qint64 writeSamples(const char* data, qint64 bytes);
+    // A steady clock in ms, read as each block comes (the producer).
+    virtual qint64 clockMs() const;
 
 private:
+    // Where the recording goes on in a new part: at `atByte` of all bytes
+    // queued since open, at `rate`, the new part starting at `resumeMs`
+    // (clockMs()).
+    struct Break
+    {
+        quint64 atByte = 0;
+        double rate = 0.0;
+        qint64 resumeMs = 0;
+        QString why;
+    };
+    // The wall time at clockMs() `ms` of this recording.
+    QDateTime wallTime(qint64 ms) const;
+    void addBreak(double rate, qint64 resumeMs, const QString& why);
     // Writes the header for `dataBytes` sample bytes at the file's start
     // (the file position is then its end); false with errno set.
     bool writeHeader(long long dataBytes);
-    // Finishes the current file and opens the next numbered one.
-    bool rollOver(long long dataBytes);
+    // Finishes the current file and opens the next numbered one, which
+    // starts where this one stops, or at `resume` when it is valid.
+    bool rollOver(long long dataBytes, const QDateTime& resume = QDateTime(), double rate = 0.0);
     bool openFile(const QString& fileName, QIODevice::OpenMode mode);
     // Queues a checked block, counting it when the ring has no room.
     bool queue(const unsigned char* data, unsigned n);
@@ -167,6 +201,19 @@ private:
     QDateTime m_startTime;
     std::atomic<quint64> m_droppedBlocks{0};
     std::atomic<quint64> m_droppedFrames{0};
+    std::atomic<quint64> m_clipped{0};
+    // Bytes queued since open, and when the last block came (clockMs(); 0:
+    // none yet): the producer's.
+    std::atomic<quint64> m_queuedBytes{0};
+    std::atomic<qint64> m_lastBlockMs{0};
+    // The recording's clock at open, for wall times.
+    QDateTime m_openTime;
+    qint64 m_openMs = 0;
+    // The rate of the file being written (the writer thread's).
+    double m_fileRate = 39062.5;
+    mutable QMutex m_breaksLock;
+    std::vector<Break> m_pending; // not yet reached by the writer
+    QStringList m_breaks;
     QFile m_file;
     QString m_failure;
     Kestrova::RingBuffer<unsigned char> m_ring;

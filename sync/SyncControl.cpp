@@ -38,11 +38,11 @@ bool sameFrequency(double a, double b)
     return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
 }
 
-// A VFO from the service that a window can tune to: finite and within
-// 0..10 GHz.
+// A VFO that a window can tune to: finite, above 0 Hz and at most 10 GHz.
+// 0 Hz is what a window reads before it holds a frequency.
 bool plausibleFrequency(double hz)
 {
-    return std::isfinite(hz) && hz >= 0.0 && hz <= SyncControl::MaxFrequencyHz;
+    return std::isfinite(hz) && hz > 0.0 && hz <= SyncControl::MaxFrequencyHz;
 }
 
 
@@ -110,7 +110,9 @@ void SyncControl::timerEvent(QTimerEvent* event)
         return;
     for (quint32 r = 0; r < receivers(); ++r) {
         std::shared_ptr<eSyncDatagram>& record = m_syncRecords[int(r)];
-        if (takesPart(r) && record->marker != 0)
+        // A record goes out only once it holds the receiver's real state:
+        // the fresh one's VFOs are nobody's.
+        if (takesPart(r) && record->marker != 0 && m_local.at(int(r)).known)
             m_client->sendState(record);
         record->marker = 0;
     }
@@ -242,11 +244,19 @@ void SyncControl::flag(eSyncDatagram& record)
     wakeSendPass();
 }
 
+bool SyncControl::tunable(double hz) const
+{
+    return plausibleFrequency(hz) && hz >= m_frequencyLow && hz <= m_frequencyHigh;
+}
+
 void SyncControl::setVFOA(quint32 tranceiver, double hz)
 {
     eSyncDatagram* record = changeable(tranceiver);
+    if (!record || !tunable(hz))
+        return;
+    m_local[static_cast<int>(tranceiver)].known = true;
     // By value: the field is not aligned in the packed record.
-    if (!record || sameFrequency(record->vfoA, hz))
+    if (sameFrequency(record->vfoA, hz))
         return;
     record->vfoA = hz;
     flag(*record);
@@ -255,7 +265,7 @@ void SyncControl::setVFOA(quint32 tranceiver, double hz)
 void SyncControl::setVFOB(quint32 tranceiver, double hz)
 {
     eSyncDatagram* record = changeable(tranceiver);
-    if (!record || sameFrequency(record->vfoB, hz))
+    if (!record || !tunable(hz) || sameFrequency(record->vfoB, hz))
         return;
     record->vfoB = hz;
     flag(*record);
@@ -391,11 +401,10 @@ void SyncControl::stateChanged(eSyncDatagram datagram)
     // By value: the fields are not aligned in the packed record.
     const double vfoA = datagram.vfoA;
     const double vfoB = datagram.vfoB;
-    const auto tunable = [this](double hz) {
-        return plausibleFrequency(hz) && hz >= m_frequencyLow && hz <= m_frequencyHigh;
-    };
     const bool takeA = tunable(vfoA);
     const bool takeB = tunable(vfoB);
+    if (takeA)
+        m_local[static_cast<int>(r)].known = true;
     if (!takeA)
         datagram.vfoA = stored.vfoA;
     if (!takeB)

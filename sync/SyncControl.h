@@ -33,8 +33,9 @@ public:
     static constexpr int SendPeriodMs = 20;
     static constexpr int ModeCount = 11;
 
-    // A received VFO outside 0..MaxFrequencyHz (or not finite) is not
-    // applied; nor is one outside the radio's range (setFrequencyLimits).
+    // A VFO of 0 Hz or less, above MaxFrequencyHz or not finite is no
+    // frequency: neither stored from a window nor applied when received; nor
+    // is one outside the radio's range (setFrequencyLimits).
     static constexpr double MaxFrequencyHz = 1e10;
 
     // Built on first use (no parent), destroyed at process exit.
@@ -67,8 +68,11 @@ public:
     // the record is flagged for sending.
     void setModulation(quint32 tranceiver, int mode);
 
-    // The same checks. A VFO (Hz) that differs from the record's by more
-    // than a relative 1e-12 is stored and the record flagged.
+    // The same checks, and a VFO (Hz) that is no frequency of the radio
+    // (see MaxFrequencyHz) is refused. One that differs from the record's by
+    // more than a relative 1e-12 is stored and the record flagged. The first
+    // VFO A taken (or a received one) makes the record the receiver's real
+    // state: only then does the record go out.
     void setVFOA(quint32 tranceiver, double hz);
     void setVFOB(quint32 tranceiver, double hz);
 
@@ -157,8 +161,8 @@ signals:
     void changedFilter(quint32 tranceiver, int low, int high);
 
 protected:
-    // The send pass: the flagged records of the receivers that take part go
-    // to the client, the others' flags are dropped. Without a client nothing
+    // The send pass: the flagged records of the receivers that take part and
+    // hold a real state go to the client, the others' flags are dropped. Without a client nothing
     // can leave, so the pass drops every send flag.
     void timerEvent(QTimerEvent* event) override;
 
@@ -173,6 +177,9 @@ private:
     // Starts the 20 ms send timer unless it runs. It runs only while a pass
     // has something to do: a pass stops it, a flag or a link change wakes it.
     void wakeSendPass();
+    // A VFO the radio can tune: a frequency (plausibleFrequency) within the
+    // radio's range.
+    bool tunable(double hz) const;
 
     QList<std::shared_ptr<eSyncDatagram>> m_syncRecords;
     QTimer m_holdOff;
@@ -186,6 +193,8 @@ private:
         int ritOffset = 0;     // Hz
         int filterLow = -5000; // Hz
         int filterHigh = 5000; // Hz
+        // VFO A holds the receiver's own (or a received) frequency.
+        bool known = false;
     };
     QList<Local> m_local;
     bool m_syncRit = false;

@@ -19,12 +19,13 @@ qlonglong withinVfoLimits(const TciTrxState& state, qlonglong hz)
     return std::max(std::min(hz, qlonglong(state.vfoMax())), qlonglong(state.vfoMin()));
 }
 
-// An IF is an offset from the DDS, at most the width of the radio's range
-// either way.
+// An IF is an offset from the DDS inside the received band: the if_limits
+// the program reports, half the sample rate either way. (The state keeps
+// DDS + IF inside the VFO range itself.)
 qlonglong withinIfLimits(const TciTrxState& state, qlonglong hz)
 {
-    const qlonglong span = std::max<qlonglong>(0, qlonglong(state.vfoMax()) - qlonglong(state.vfoMin()));
-    return std::clamp(hz, -span, span);
+    const qlonglong half = state.ifLimit();
+    return std::clamp(hz, -half, half);
 }
 
 } // namespace
@@ -116,6 +117,12 @@ bool TciCommandDds::process(QStringList& list)
         takeRequest(
             m_state, args, false, -1, readLongLong, [this](int trx, int) { currentStatus(trx); },
             [this](unsigned int trx, unsigned int, qlonglong value) {
+                // No oscillator runs below 0 Hz: refused, and the asker
+                // learns where it stays.
+                if (value < 0) {
+                    currentStatus(static_cast<int>(trx));
+                    return;
+                }
                 m_cells->put(trx, 0, withinVfoLimits(m_state, value));
             });
     });

@@ -92,10 +92,8 @@ TciCommandIfLimits::~TciCommandIfLimits()
 
 void TciCommandIfLimits::status()
 {
-    const double rate = m_state.sampleRate();
-    emit message(QStringLiteral("if_limits:%1,%2;")
-                     .arg(static_cast<qint32>(rate * -0.5))
-                     .arg(static_cast<qint32>(rate * 0.5)));
+    const long long half = m_state.ifLimit();
+    emit message(QStringLiteral("if_limits:%1,%2;").arg(-half).arg(half));
 }
 
 // ---- modulations_list ------------------------------------------------------------

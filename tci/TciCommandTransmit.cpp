@@ -192,12 +192,25 @@ TciCommandTrx::~TciCommandTrx()
     release();
 }
 
+namespace {
+
+// Whether transceiver trx can key at all: the radio runs and the receiver is
+// switched on (a second receiver that is off has no transmitter either).
+bool canKey(TciTrxState& state, unsigned int trx)
+{
+    return state.isStart() && state.rxEnable(trx);
+}
+
+} // namespace
+
 void TciCommandTrx::apply(unsigned int trx, bool on, int input)
 {
     if (trx >= m_state.trxCount() || m_state.receiveOnly())
         return;
     bool applied = false;
-    if (!on) {
+    if (on && !canKey(m_state, trx)) {
+        // Nothing keys: the asker learns that it stays on receive.
+    } else if (!on) {
         // The state resets the transmit source itself.
         applied = m_state.setTrx(trx, false);
     } else if (!m_state.trx(trx)) {
@@ -251,7 +264,7 @@ void TciCommandTune::apply(unsigned int trx, bool on, int)
 {
     if (m_state.receiveOnly())
         return;
-    if (m_state.setTune(trx, on)) {
+    if ((!on || canKey(m_state, trx)) && m_state.setTune(trx, on)) {
         if (trx < m_switchedOn.size())
             m_switchedOn.set(trx, on);
     } else {

@@ -126,12 +126,16 @@ void TciManager::onEnable(bool enable, quint16 port)
     wait();
     // The thread has ended; the user is told, and Enable no longer claims
     // a server that does not run.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        qWarning("Failed to start TCI server on port %u", unsigned(port));
+    const QString text = tr("Failed to start TCI server: port %1 cannot be listened on (%2).")
+                             .arg(port)
+                             .arg(m_listenError);
+    qWarning("%s", qPrintable(text));
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    }
-    QMessageBox::critical(m_settings, QString::fromLatin1(Common::applicationName),
-                          tr("Failed to start TCI server!"), QMessageBox::Ok);
+    if (m_enablingFromSettings)
+        emit startFailed(text);
+    else
+        QMessageBox::critical(m_settings, QString::fromLatin1(Common::applicationName), text, QMessageBox::Ok);
     if (m_settings)
         m_settings->close();
 }
@@ -151,6 +155,7 @@ void TciManager::run()
 {
     Kestrova::TciServer server(m_trxState, nullptr);
     m_running = server.open(m_port);
+    m_listenError = m_running ? QString() : server.errorString();
     if (m_settings)
         connect(&server, &Kestrova::TciServer::log, m_settings.data(), &TciSettings::addLog, Qt::QueuedConnection);
     m_listenTried.release();
@@ -189,7 +194,9 @@ void TciManager::readSettings(QSettings* settings)
             if (!m_enablePending)
                 return;
             m_enablePending = false;
+            m_enablingFromSettings = true;
             page->open();
+            m_enablingFromSettings = false;
         });
     }
     uint value = 0;

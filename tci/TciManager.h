@@ -43,11 +43,18 @@ public:
 
 public slots:
     // Starts or stops the server thread; returns once the start has tried
-    // to listen. A failed start tells the user and unchecks Enable.
+    // to listen. A failed start is logged with its port and reason, tells
+    // the user (a box; startFailed() for the start that "enable" asked for)
+    // and unchecks Enable.
     void onEnable(bool enable, quint16 port);
     // Settings group "TCI".
     void writeSettings(QSettings* settings);
     void readSettings(QSettings* settings);
+
+signals:
+    // The server "enable" started at the start of the program could not
+    // listen: the text names the port and why, for the main window.
+    void startFailed(const QString& text);
 
 protected:
     void run() override;
@@ -62,6 +69,11 @@ private:
     // "enable" was read on and the delayed start has not switched it on
     // yet: saved as on meanwhile.
     bool m_enablePending = false;
+    // The delayed start of the stored "enable" is switching the server on.
+    bool m_enablingFromSettings = false;
+    // Why the last start could not listen (written by run() before it
+    // releases m_listenTried).
+    QString m_listenError;
     std::atomic<bool> m_running{false};
     std::atomic<quint16> m_port{DefaultPort};
     Kestrova::TciTrxState m_trxState;

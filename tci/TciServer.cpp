@@ -93,6 +93,11 @@ bool TciServer::open(quint16 port)
     return true;
 }
 
+QString TciServer::errorString() const
+{
+    return m_listener->errorString();
+}
+
 void TciServer::close()
 {
     if (!m_open)

@@ -78,6 +78,9 @@ public:
     // False when already open; otherwise whether listening on port succeeded
     // (port 0 picks a free one, see serverPort()).
     bool open(quint16 port);
+    // Why the last open() could not listen ("The bound address is already
+    // in use").
+    QString errorString() const;
     void close();
     bool isOpen() const;
     quint16 serverPort() const;

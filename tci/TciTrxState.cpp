@@ -83,6 +83,18 @@ bool fuzzyEqual(double a, double b)
     return std::abs(a - b) * 1000000000000.0 <= std::min(std::abs(a), std::abs(b));
 }
 
+// The IF of a channel that keeps DDS + IF within min..max (whole Hz), the
+// highest limit first as for a VFO.
+long long ifWithin(long long dds, long long ifHz, long long min, long long max)
+{
+    long long sum = dds + ifHz;
+    if (sum >= max)
+        sum = max;
+    if (sum <= min)
+        sum = min;
+    return sum - dds;
+}
+
 QString key(const QString& word, unsigned int trx)
 {
     return word + QLatin1Char(':') + QString::number(trx);
@@ -389,6 +401,14 @@ double TciTrxState::sampleRate() const
     return m_sampleRate.load();
 }
 
+long long TciTrxState::ifLimit() const
+{
+    const double half = m_sampleRate.load() * 0.5;
+    if (!(half > 0.0))
+        return 0;
+    return static_cast<long long>(std::min(half, double(std::numeric_limits<qint32>::max())));
+}
+
 void TciTrxState::setSampleRate(double value)
 {
     if (fuzzyEqual(m_sampleRate.load(), value))
@@ -447,8 +467,14 @@ long long TciTrxState::vfoMax() const
     return m_vfoMax.load();
 }
 
+long long TciTrxState::heldVfoMax() const
+{
+    return m_vfoLimitsSet.load() ? m_vfoMax.load() : std::numeric_limits<long long>::max() / 4;
+}
+
 void TciTrxState::setVfoLimits(long long min, long long max)
 {
+    m_vfoLimitsSet.store(true);
     {
         Store::Lock lock(*m_store);
         if (min == m_vfoMin.load() && max == m_vfoMax.load())
@@ -695,6 +721,11 @@ void TciTrxState::stop()
     clearPendingMakros();
     clearCwOwners();
     emit stoped();
+    // A stopped radio keys nothing: clients are told so.
+    for (unsigned int trx = 0; trx < trxCount(); ++trx) {
+        setTrx(trx, false);
+        setTune(trx, false);
+    }
 }
 
 void TciTrxState::stopKeying()
@@ -720,13 +751,31 @@ void TciTrxState::setDdsFreq(unsigned int trx, double freq)
     if (!(freq >= 0.0) || std::isinf(freq) || trx >= trxCount())
         return;
     const QString k = key(CmdDds, trx);
+    // The IFs of channels A and B that the new DDS would carry outside the
+    // VFO limits, brought back inside.
+    double moved[2] = {0.0, 0.0};
+    bool ifMoved[2] = {false, false};
     {
         Store::Lock lock(*m_store);
         if (wholeHz(m_store->readDouble(k)) == wholeHz(freq))
             return;
         m_store->cache.insert(k, freq);
+        for (unsigned int channel = 0; channel < 2 && channel < channelsCount(); ++channel) {
+            const QString ifKey = key(CmdIf, trx, channel);
+            const long long held = wholeHz(m_store->readDouble(ifKey));
+            const long long kept = ifWithin(wholeHz(freq), held, m_vfoMin.load(), heldVfoMax());
+            if (kept != held) {
+                moved[channel] = static_cast<double>(kept);
+                ifMoved[channel] = true;
+                m_store->cache.insert(ifKey, moved[channel]);
+            }
+        }
     }
     emit ddsFreqChanged(trx, freq);
+    for (unsigned int channel = 0; channel < 2; ++channel) {
+        if (ifMoved[channel])
+            emit ifFreqChanged(trx, channel, moved[channel]);
+    }
 }
 
 double TciTrxState::ddsFreq(unsigned int trx)
@@ -745,7 +794,20 @@ void TciTrxState::setIfFreq(unsigned int trx, unsigned int channel, double freq)
     const QString k = key(CmdIf, trx, channel);
     {
         Store::Lock lock(*m_store);
-        if (wholeHz(m_store->readDouble(k)) == wholeHz(freq))
+        bool corrected = false;
+        if (channel < 2) {
+            // A VFO is DDS + IF: it stays within the limits, as one set
+            // directly does.
+            const long long dds = wholeHz(m_store->readDouble(key(CmdDds, trx)));
+            const long long kept = ifWithin(dds, wholeHz(freq), m_vfoMin.load(), heldVfoMax());
+            if (kept != wholeHz(freq)) {
+                freq = static_cast<double>(kept);
+                corrected = true;
+            }
+        }
+        // A corrected request is announced even when it leaves the IF where
+        // it was, so the asker learns what is held.
+        if (wholeHz(m_store->readDouble(k)) == wholeHz(freq) && !corrected)
             return;
         m_store->cache.insert(k, freq);
     }
@@ -778,13 +840,26 @@ void TciTrxState::emitVfo(unsigned int trx, unsigned int channel)
     const QString ifKey = key(CmdIf, trx, channel);
     const QString vfoKey = key(CmdVfo, trx, channel);
     long long hz = 0;
+    bool ifMoved = false;
+    long long ifHz = 0;
     {
         Store::Lock lock(*m_store);
-        hz = wholeHz(m_store->readDouble(ddsKey)) + wholeHz(m_store->readDouble(ifKey));
-        if (wholeHz(m_store->readDouble(vfoKey)) == hz)
+        const long long dds = wholeHz(m_store->readDouble(ddsKey));
+        const long long held = wholeHz(m_store->readDouble(ifKey));
+        // Never a VFO outside the limits: the IF that would give one is
+        // brought back first, so DDS + IF stays the VFO announced.
+        ifHz = ifWithin(dds, held, m_vfoMin.load(), heldVfoMax());
+        if (ifHz != held) {
+            m_store->cache.insert(ifKey, static_cast<double>(ifHz));
+            ifMoved = true;
+        }
+        hz = dds + ifHz;
+        if (wholeHz(m_store->readDouble(vfoKey)) == hz && !ifMoved)
             return;
         m_store->cache.insert(vfoKey, static_cast<double>(hz));
     }
+    if (ifMoved)
+        emit ifFreqChanged(trx, channel, static_cast<double>(ifHz));
     emit vfoChanged(trx, channel, hz);
     Store::Lock lock(*m_store);
     m_store->holdOff[trx * 2 + channel].restart();

@@ -123,6 +123,9 @@ public:
     // Device sample rate in Hz (48000 initially); stored when it differs by
     // more than one part in 10^12.
     double sampleRate() const;
+    // The widest IF offset either way, whole Hz: half the sample rate (the
+    // if_limits reported to clients).
+    long long ifLimit() const;
     void setSampleRate(double value);
 
     // Preamplifier scale (minimum, maximum, numerator, denominator,
@@ -281,8 +284,9 @@ public slots:
     // The radio is started: opens the keyer, clears the IQ server's TCI
     // transmit flag and emits started(). Nothing when already started.
     void start();
-    // The radio is stopped: closes the keyer, drops the pending macro texts
-    // and emits stoped(). Nothing when not started.
+    // The radio is stopped: closes the keyer, drops the pending macro texts,
+    // emits stoped() and switches trx and tune off (a stopped radio keys
+    // nothing). Nothing when not started.
     void stop();
     // The keying part of stop(), for any thread: closes the keyer (a held
     // key goes up at once) and drops the pending macro texts. The TCI
@@ -293,17 +297,21 @@ public slots:
 
     // DDS (oscillator, centre of the received band) of a transceiver in Hz;
     // 1800000 for transceiver 0 initially. A negative value, a transceiver out
-    // of range or a value equal in whole Hz is ignored.
+    // of range or a value equal in whole Hz is ignored. An IF that would put
+    // DDS + IF outside the VFO limits afterwards is brought back to the
+    // nearest limit (ifFreqChanged).
     void setDdsFreq(unsigned int trx, double freq);
     double ddsFreq(unsigned int trx);
 
     // IF offset of a channel from the DDS in Hz (signed); any channel below the
-    // channel count.
+    // channel count. Channels A and B keep DDS + IF within the VFO limits
+    // (the top once setVfoLimits has given the radio's range): an offset beyond them is stored as the nearest one inside, and
+    // announced even when that leaves the IF unchanged.
     void setIfFreq(unsigned int trx, unsigned int channel, double freq);
     double ifFreq(unsigned int trx, unsigned int channel);
 
     // Announces the VFO that follows from the DDS and the IF of the channel:
-    // stores DDS + IF, emits vfoChanged and starts the 100 ms hold-off of that
+    // stores DDS + IF (the IF first brought within the VFO limits), emits vfoChanged and starts the 100 ms hold-off of that
     // channel, during which setVfo and setVfo2 ignore requests (so a client
     // request that arrives late does not undo it). Nothing happens when the
     // VFO is unchanged.
@@ -467,6 +475,8 @@ private:
     // The 1 ms timer's ticks for the keyer: asked for while it has work.
     void holdKeyerTicks();
     void releaseKeyerTicks();
+    // The top that DDS + IF is kept below (see m_vfoLimitsSet).
+    long long heldVfoMax() const;
 
     const bool m_shared;
     std::unique_ptr<Store> m_store;
@@ -490,6 +500,9 @@ private:
     std::atomic<int> m_preampAdd{-20};
     std::atomic<long long> m_vfoMin{0};
     std::atomic<long long> m_vfoMax{30000000};
+    // The radio's range is known (setVfoLimits): DDS + IF is held below its
+    // top; before, only above the bottom.
+    std::atomic<bool> m_vfoLimitsSet{false};
     std::atomic<bool> m_receiveOnly{false};
     std::atomic<double> m_sampleRate{48000.0};
     std::atomic<unsigned int> m_iqOutSampleRate{48000};

@@ -190,6 +190,7 @@ SoundOutOptions::SoundOutOptions(QWidget* parent) : QWidget(parent)
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, &SoundOutOptions::soundOutEnableChanged);
     // A switch by hand (or the delayed one) ends the wait for the delayed one.
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, [this] { m_enablePending = false; });
+    connect(m_ui.chbEnable, &QCheckBox::clicked, this, [this](bool on) { m_userEnable = on; });
     // A device the user picks replaces a stored one that was missing.
     connect(m_ui.cbDevicesIn, qOverload<int>(&QComboBox::activated), this, [this] { m_missingIn.clear(); });
     connect(m_ui.cbDevicesOut, qOverload<int>(&QComboBox::activated), this, [this] { m_missingOut.clear(); });
@@ -279,6 +280,7 @@ unsigned SoundOutOptions::bufferSize() const
 
 void SoundOutOptions::open()
 {
+    m_userEnable = true;
     m_ui.chbEnable->setChecked(true);
 }
 
@@ -294,6 +296,7 @@ bool SoundOutOptions::isOpen() const
 
 void SoundOutOptions::setSoundOutEnable(bool state)
 {
+    m_userEnable = state;
     m_ui.chbEnable->setChecked(state);
 }
 
@@ -327,8 +330,10 @@ void SoundOutOptions::saveState(QSettings& settings)
     settings.setValue(QStringLiteral("Output"),
                       (m_missingOut.isEmpty() ? m_ui.cbDevicesOut->currentText() : m_missingOut).toUtf8());
     settings.setValue(QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex());
-    // Read as on and not switched on yet: still on.
-    settings.setValue(QStringLiteral("Enable"), m_ui.chbEnable->isChecked() || m_enablePending);
+    // The user's choice, whatever the route did with the box meanwhile (a
+    // device that was missing or blocked its open unchecks it), and read
+    // as on but not switched on yet: still on.
+    settings.setValue(QStringLiteral("Enable"), m_userEnable || m_enablePending);
 }
 
 void SoundOutOptions::restoreState(QSettings& settings)
@@ -360,6 +365,7 @@ void SoundOutOptions::restoreState(QSettings& settings)
         index = 2;
     m_ui.cbBufferSize->setCurrentIndex(index);
     m_enablePending = settings.value(QStringLiteral("Enable"), false).toBool();
+    m_userEnable = m_enablePending;
     if (m_enablePending) {
         QTimer::singleShot(500, this, [this] {
             if (!m_enablePending)

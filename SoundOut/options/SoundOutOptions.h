@@ -62,7 +62,11 @@ public:
     // Frames: 64 << the buffer item's index.
     unsigned bufferSize() const;
 
-    // Check and uncheck the Enable box; whether it is checked.
+    // Check and uncheck the Enable box; whether it is checked. open() is
+    // the route opened by a direct call, which the user's choice follows;
+    // close() is the route's own (nothing to open on), which keeps the
+    // user's choice: what is saved is what the user (or a caller on the
+    // user's behalf, setSoundOutEnable) set last, or what was read.
     void open();
     void close();
     bool isOpen() const;
@@ -124,6 +128,8 @@ private:
     Ui_SoundOutOptions m_ui;
     // "Enable" was read on and the delayed switch has not come yet.
     bool m_enablePending = false;
+    // The user's Enable, as saved.
+    bool m_userEnable = false;
     bool m_receiveOnly = false;
     uint m_bufferSamples = 256;
     QStringList m_infoParts;

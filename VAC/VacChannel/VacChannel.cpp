@@ -108,6 +108,12 @@ void VacChannel::open()
         m_devicePoll.start(devicePollMs);
         return;
     }
+    if (!m_receiveOnly && !m_options->missingTx().isEmpty()) {
+        // The RX side opens alone; the TX device is taken up once listed.
+        m_options->showProblem(tr("The chosen TX device %1 is not there; nothing is sent meanwhile")
+                                   .arg(m_options->missingTx()));
+        m_devicePoll.start(devicePollMs);
+    }
     const quint64 previous = m_format.framesPerBuffer;
     m_format.framesPerBuffer = m_options->bufferSize();
     m_format.sampleRate = m_options->sampleRate();
@@ -210,7 +216,8 @@ bool VacChannel::reopenStream()
         return false;
     }
     m_streamDown = false;
-    m_devicePoll.stop();
+    if (m_receiveOnly || m_options->missingTx().isEmpty())
+        m_devicePoll.stop();
     m_timer.start(30);
     m_options->showProblem(QString());
     m_options->onOpen();
@@ -219,7 +226,8 @@ bool VacChannel::reopenStream()
 
 void VacChannel::lookForDevices()
 {
-    if (!m_waiting && !(m_open && m_streamDown)) {
+    const bool txMissing = !m_receiveOnly && !m_options->missingTx().isEmpty();
+    if (!m_waiting && !(m_open && m_streamDown) && !txMissing) {
         m_devicePoll.stop();
         return;
     }

@@ -7,15 +7,9 @@
 // Printed: the median and the largest of the rounds beside the 30 ms target.
 //   bench_pultex2_release [rounds]
 
-#include "CwKeyControl.h"
-#include "PanelJournal.h"
-#include "PanelRig.h"
-#include "Pultex2Control.h"
-#include "hid_backend.h"
+#include "BenchRig.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,23 +22,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    qRegisterMetaType<Pultex2::Buttons>("Pultex2::Buttons");
-    qRegisterMetaType<Pultex2::Knobs>("Pultex2::Knobs");
 
-    PanelJournal journal;
-    RecordingBus bus(journal);
-    RecordingHub hub(journal);
-    PanelBridge bridge;
-    auto sim = std::make_shared<SimPultex2>();
-    hid_api::set_backend(std::make_shared<LookingBackend>(sim));
-    hub.m_cwKeyControl = CwKeyControl::instance();
+    BenchRig rig;
+    const std::shared_ptr<SimPultex2>& sim = rig.sim;
     KeyLog& keys = KeyLog::instance();
-    auto control = std::make_unique<Pultex2Control>(&hub, bridge, bus.bus);
-    control->findChild<QCheckBox*>(QStringLiteral("chbEnable"))->setChecked(true);
 
     std::vector<double> ms;
     for (int r = 0; r < rounds; ++r) {
-        if (!QTest::qWaitFor([&] { return control->panel().isOpen(); }, 60000)) {
+        if (!rig.opened()) {
             std::fprintf(stderr, "the panel did not open\n");
             return 1;
         }
@@ -63,14 +48,12 @@ int main(int argc, char** argv)
         const std::int64_t released = std::max(keys.timeOf(QStringLiteral("trx 0 1 0")),
                                                keys.timeOf(QStringLiteral("key 0 1 0 0")));
         ms.push_back(double(released - unplugged) / 1e6);
-        QTest::qWaitFor([&] { return !control->panel().isOpen(); }, 30000);
+        QTest::qWaitFor([&] { return !rig.control->panel().isOpen(); }, 30000);
         sim->plug("sim-pultex2/" + std::to_string(r + 2));
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%-34s %10s %10s\n", "release after unplug, ms", "controller", "target");
     std::printf("%-34s %10.2f %10.2f\n", "median", ms[ms.size() / 2], 30.0);
     std::printf("%-34s %10.2f %10.2f\n", "largest", ms.back(), 30.0);
-    control.reset();
-    hid_api::set_backend(nullptr);
     return 0;
 }

@@ -699,6 +699,12 @@ private:
     void onTciDds(uint receiver, double hz);
     void onTciIf(uint receiver, uint channel, double hz);
     void onTciFilter(uint receiver, int low, int high);
+    // The edges (0.1 Hz) of filter A that a request low..high (0.1 Hz)
+    // comes to: ordered, mirrored into the sideband when both lie on the
+    // other side of the carrier, each held to the limits. False when
+    // nothing of it is left inside them (or it has no width): the request
+    // is refused.
+    bool fitFilterEdges(std::int64_t low, std::int64_t high, std::int32_t& fitLow, std::int32_t& fitHigh) const;
     void zoomFollow();
     // The span under the dB column and the lowest centre that keeps the
     // lower limit right of it (0.1 Hz).

@@ -307,16 +307,43 @@ void Panorama::setFlingVelocity(qint64 velocity)
 
 // ---------------------------------------------------------------- passband, RIT, XIT
 
+bool Panorama::fitFilterEdges(std::int64_t low, std::int64_t high, std::int32_t& fitLow, std::int32_t& fitHigh) const
+{
+    if (low > high)
+        std::swap(low, high);
+    const std::int64_t lowLimit = m_filterA.lowLimit;
+    const std::int64_t highLimit = m_filterA.highLimit;
+    // A sideband's limits end at the carrier: edges wholly on its other side
+    // are the same filter seen from there.
+    const bool lowerSide = highLimit <= 0 && lowLimit < 0;
+    const bool upperSide = lowLimit >= 0 && highLimit > 0;
+    if ((lowerSide && low >= 0 && high > 0) || (upperSide && high <= 0 && low < 0)) {
+        const std::int64_t mirroredLow = -high;
+        high = -low;
+        low = mirroredLow;
+    }
+    low = std::max(low, lowLimit);
+    high = m_filterA.symmetric ? std::max<std::int64_t>(0, std::min(-lowLimit, high)) : std::min(high, highLimit);
+    if (low >= high)
+        return false;
+    fitLow = std::int32_t(std::clamp<std::int64_t>(low, INT32_MIN, INT32_MAX));
+    fitHigh = std::int32_t(std::clamp<std::int64_t>(high, INT32_MIN, INT32_MAX));
+    return true;
+}
+
 void Panorama::setBandFilterAFreq(double low, double high, bool isEmitState)
 {
-    if (tenths(low) < m_filterA.lowLimit)
-        low = double(m_filterA.lowLimit) * 0.1;
-    if (tenths(high) > m_filterA.highLimit)
-        high = double(m_filterA.highLimit) * 0.1;
-    if (high < std::trunc(low))
-        low = high - 1.0;
-    const auto L = std::int32_t(tenths(low));
-    const auto H = std::int32_t(tenths(high));
+    std::int32_t L = m_filterA.low.value;
+    std::int32_t H = m_filterA.high.value;
+    // A request that leaves nothing inside the limits keeps the filter, and
+    // the state goes on reporting it.
+    if (std::isfinite(low) && std::isfinite(high)) {
+        std::int32_t fitLow = 0, fitHigh = 0;
+        if (fitFilterEdges(tenths(low), tenths(high), fitLow, fitHigh)) {
+            L = fitLow;
+            H = fitHigh;
+        }
+    }
     for (Filter* f : {&m_filterA, &m_filterB}) {
         f->low.set(L);
         f->high.set(H);
@@ -558,14 +585,18 @@ void Panorama::onTciFilter(uint receiver, int low, int high)
 {
     if (m_mouseMode != 0 || receiver != m_trx)
         return;
-    const std::int64_t l = std::int64_t(low) * 10;
-    const std::int64_t h = std::int64_t(high) * 10;
-    m_filterA.low.set(std::int32_t(std::max<std::int64_t>(l, m_filterA.lowLimit)));
-    if (m_filterA.symmetric)
-        m_filterA.high.set(std::int32_t(std::max<std::int64_t>(0, std::min<std::int64_t>(-std::int64_t(m_filterA.lowLimit), h))));
-    else
-        m_filterA.high.set(std::int32_t(std::min<std::int64_t>(h, m_filterA.highLimit)));
-    dirty = true;
+    std::int32_t l = m_filterA.low.value;
+    std::int32_t h = m_filterA.high.value;
+    if (fitFilterEdges(std::int64_t(low) * 10, std::int64_t(high) * 10, l, h)) {
+        m_filterA.low.set(l);
+        m_filterA.high.set(h);
+        dirty = true;
+    }
+    // What the filter holds goes back to the state whenever it is not what
+    // was asked, every time: a client hears each correction or refusal.
+    // (The state announces it; its echo here finds nothing to correct.)
+    if (l / 10 != low || h / 10 != high)
+        TciManager::instance().trxState().setRxFilter(m_trx, l / 10, h / 10);
 }
 
 // ---------------------------------------------------------------- the hub

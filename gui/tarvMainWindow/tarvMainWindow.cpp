@@ -21,6 +21,7 @@
 #include "FontManager.h"
 #include "Futures.h"
 #include "PowerMeterProc.h"
+#include "SafeSave.h"
 #include "StyleSheetControl.h"
 #include "SyncControl.h"
 #include "SyncOptions.h"
@@ -476,9 +477,12 @@ void tarvMainWindow::initDevice()
     m_deviceControl->setSkimmerControl(m_skimmer.data());
     const QStringList devices = m_deviceControl->devices();
     m_currentDevice = devices.isEmpty() ? -1 : 0;
-    QSettings settings(Common::settingsPath() + QStringLiteral("/options.ini"), QSettings::IniFormat);
+    // Only a regular file is read (a FIFO in its place would hold the start).
+    const QString options = Common::settingsPath() + QStringLiteral("/options.ini");
     bool ok = false;
-    int device = settings.value(QStringLiteral("Devices/currentDevice"), 0).toInt(&ok);
+    int device = 0;
+    if (SafeSave::notRegular(options).isEmpty())
+        device = QSettings(options, QSettings::IniFormat).value(QStringLiteral("Devices/currentDevice"), 0).toInt(&ok);
     if (!ok || device < 0 || device >= devices.size())
         device = 0;
     m_deviceControl->setDevice(device);

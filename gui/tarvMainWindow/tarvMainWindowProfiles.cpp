@@ -180,7 +180,7 @@ void tarvMainWindow::writeProfile(const QString& name)
 void tarvMainWindow::readProfile(const QString& name)
 {
     const QString path = profilePath(name);
-    if (path.isEmpty())
+    if (path.isEmpty() || !SafeSave::notRegular(path).isEmpty())
         return;
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("MainWindow"));

@@ -53,16 +53,19 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTimer>
 #include <QWidgetAction>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -289,6 +292,17 @@ void tarvMainWindow::readMainWindow(QSettings& settings)
     if (!splitter.isEmpty())
         m_splitter->restoreState(splitter);
     MemoryPanel::instance()->readSettings(&settings);
+    // Said once a run: the channels stay in the file as they are.
+    static bool unshownTold = false;
+    const QStringList unshown = MemoryPanel::instance()->unshown();
+    if (!unshown.isEmpty() && !unshownTold) {
+        unshownTold = true;
+        showMessage(tr("%n memory channel(s) in %1 cannot be shown and are kept in the file as they are: %2.",
+                       nullptr, int(unshown.size()))
+                        .arg(QDir::toNativeSeparators(MemoryPanel::basePath()),
+                             unshown.mid(0, 5).join(QStringLiteral("; ")) +
+                                 (unshown.size() > 5 ? QStringLiteral("; ...") : QString())));
+    }
     m_bandScope->readSettings(&settings);
     settings.endGroup();
     keepWindowsOnScreen();
@@ -371,6 +385,9 @@ void tarvMainWindow::readComponents(QSettings& settings)
     m_atuIndicator->setState(settings.value(QStringLiteral("atuState"), false).toBool());
     // The TCI group is the program's, not a device's; with "enable" set the
     // server starts a little after this.
+    // A TCI port that is taken when "enable" starts the server is told here.
+    connect(&TciManager::instance(), &TciManager::startFailed, this, &tarvMainWindow::showMessage,
+            Qt::UniqueConnection);
     TciManager::instance().readSettings(&settings);
     SpotServer::instance()->readSettings(&settings);
 
@@ -396,17 +413,39 @@ void tarvMainWindow::readSettings()
         TARV_WARNING() << " Settings will not be kept: " << problem;
         showMessage(tr("The settings of this run will not be kept: %1.").arg(problem));
     }
+    // The start judges a last line without a line end by the keys the
+    // program writes, with their types: asked for only then.
+    auto programKeys = std::make_shared<QHash<QString, QVariant>>();
+    backup->setProgramKeys([this, programKeys](const QString& key) {
+        if (programKeys->isEmpty()) {
+            QTemporaryDir folder;
+            QSettings written(folder.filePath(QStringLiteral("keys.ini")), QSettings::IniFormat);
+            writeComponents(written);
+            for (const QString& k : written.allKeys())
+                programKeys->insert(k, written.value(k));
+        }
+        return programKeys->value(key);
+    });
     QString reason;
     if (!backup->init(&reason))
         tellSaveFailure(reason);
+    backup->setProgramKeys(nullptr);
     if (!backup->refused().isEmpty() && !m_settingsNotKept) {
         // Said once; the saves of this run are refused without a word more.
         m_saveFailureTold = true;
-        showMessage(tr("The settings could not be read: %1. The program starts with its default settings and "
-                       "saves none in this run; give the file back to your user (for example with chown) and "
-                       "start again.")
-                        .arg(backup->refused()));
+        if (backup->refusedNoFile())
+            showMessage(tr("The settings could not be read: %1. The program leaves it as it is, starts with its "
+                           "default settings and saves none in this run; put the settings file in its place and "
+                           "start again.")
+                            .arg(backup->refused()));
+        else
+            showMessage(tr("The settings could not be read: %1. The program starts with its default settings and "
+                           "saves none in this run; give the file back to your user (for example with chown) and "
+                           "start again.")
+                            .arg(backup->refused()));
     }
+    if (!backup->notTaken().isEmpty())
+        showMessage(tr("Not everything in the settings file was taken: %1.").arg(backup->notTaken().join(QStringLiteral("; "))));
     if (!backup->setAside().isEmpty() && backup->setAsideWhy().isEmpty())
         showMessage(tr("The settings file could not be read: it was kept as %1, and the program starts with "
                        "its default settings and saves them afresh.")
@@ -416,9 +455,13 @@ void tarvMainWindow::readSettings()
                        "default settings and saves them afresh.")
                         .arg(backup->setAsideWhy(), QDir::toNativeSeparators(backup->setAside())));
 
-    QSettings settings(backup->readFile(), QSettings::IniFormat);
+    // What is no regular file is not opened: the defaults are read.
+    QTemporaryDir none;
+    const QString file = backup->refusedNoFile() ? none.filePath(QStringLiteral("options.ini")) : backup->readFile();
+    QSettings settings(file, QSettings::IniFormat);
+    SafeSave::useFileEncoding(settings);
     if (settings.status() != QSettings::NoError)
-        TARV_WARNING() << " Failed to read " << backup->readFile();
+        TARV_WARNING() << " Failed to read " << file;
     readComponents(settings);
 }
 

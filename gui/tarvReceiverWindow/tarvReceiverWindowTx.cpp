@@ -8,6 +8,7 @@
 #include "BandProfile.h"
 #include "BandWidget.h"
 #include "CheckedConnect.h"
+#include "Common.h"
 #include "CtcssControl.h"
 #include "DeviceManagerAbstract.h"
 #include "ExtMeter.h"
@@ -24,12 +25,17 @@
 #include "TarvSlider.h"
 #include "TciManager.h"
 #include "TciTrxState.h"
+#include "VoiceMessage.h"
 #include "tarvCommand.h"
 #include "tarvOptions.h"
+#include "SeamedMessage.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QPushButton>
+#include <QtDebug>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -257,10 +263,34 @@ void tarvReceiverWindow::setTxSpectrum(std::tuple<float*, float*, size_t> frame)
 
 // Voice messages and IQ recording.
 
+namespace {
+
+// Whether transceiver `trx`'s voice message file plays; a file that does
+// not is told, with the reason, before anything keys or plays.
+bool voiceMessagePlays(QWidget* parent, uint trx)
+{
+    const QString file = VoiceMessage::fileName(Common::settingsPath(), trx);
+    const QString problem = VoiceMessage::fileProblem(file);
+    if (problem.isEmpty())
+        return true;
+    qWarning().noquote() << "tarvReceiverWindow: the voice message" << file << "is not played:" << problem;
+    static SeamedMessage box(QMessageBox::Warning);
+    box.show(parent, QApplication::applicationName(),
+             QCoreApplication::translate("tarvReceiverWindow", "The voice message %1 is not played: %2.")
+                 .arg(QDir::toNativeSeparators(file), problem));
+    return false;
+}
+
+} // namespace
+
 // The play button's right-button toggle: the message plays without
 // transmitting.
 void tarvReceiverWindow::changedVoicePlay(bool on)
 {
+    if (on && !voiceMessagePlays(this, m_trx)) {
+        m_buttonVoicePlay->setChecked(false);
+        return;
+    }
     m_buttonVoiceRec->setDisabled(on);
     m_command->voicePlay(m_trx, on);
     if (DeviceManagerAbstract* hub = m_loader->getManager())
@@ -276,6 +306,11 @@ void tarvReceiverWindow::changedTxVoicePlay(bool on)
         // Refused: the button, toggled by the click already, shows what
         // plays. Its toggled signal has no receiver.
         m_buttonVoicePlay->setChecked(!on);
+        return;
+    }
+    // A file the device would refuse never keys the transmitter.
+    if (on && !voiceMessagePlays(this, m_trx)) {
+        m_buttonVoicePlay->setChecked(false);
         return;
     }
     m_moxByVoice = on;

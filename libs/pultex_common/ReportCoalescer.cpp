@@ -49,6 +49,23 @@ void ReportCoalescer::press(int button, bool pressed)
     wake();
 }
 
+void ReportCoalescer::buttons(std::uint32_t word)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const std::uint32_t changed = word ^ m_last;
+        if (changed == 0)
+            return;
+        m_last = word;
+        // Back at the state handed on last: it went the other way and back.
+        m_bounced |= changed & ~(m_last ^ m_delivered);
+        if (m_pending)
+            return;
+        m_pending = true;
+    }
+    wake();
+}
+
 void ReportCoalescer::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -37,6 +37,10 @@ public:
     // Any thread. Knobs and buttons out of range are dropped.
     void turn(int knob, int steps);
     void press(int button, bool pressed);
+    // Every button at once, bit n for button n (a panel that reports its
+    // buttons as one word): the same as press() for each bit that changed,
+    // at the cost of one.
+    void buttons(std::uint32_t word);
     // Drops what is pending (a panel closed).
     void clear();
     // Batches handed on so far.

@@ -113,6 +113,10 @@ void tst_cat_rigctl::rigctl_data()
     QTest::newRow("key speed") << QStringList{"L", "KEYSPD", "25", "l", "KEYSPD"} << "25" << false;
     QTest::newRow("audio gain") << QStringList{"L", "AF", "0.5", "l", "AF"} << "0.498039" << false;
     QTest::newRow("squelch at start") << QStringList{"l", "SQL"} << "0.282353" << false;
+    // The monitor level in the field's 0 to 9, which rigctl reads as 0 to 1.
+    QTest::newRow("monitor at start") << QStringList{"l", "MONITOR_GAIN"} << "1.000000" << false;
+    QTest::newRow("monitor set") << QStringList{"L", "MONITOR_GAIN", "0.555556", "l", "MONITOR_GAIN"} << "0.555556"
+                                 << false;
     QTest::newRow("power limited") << QStringList{"L", "RFPOWER", "0.5", "l", "RFPOWER"} << "0.200000" << false;
     QTest::newRow("strength") << QStringList{"l", "STRENGTH"} << "-60" << false;
     QTest::newRow("transmit") << QStringList{"T", "1", "t"} << "1" << false;

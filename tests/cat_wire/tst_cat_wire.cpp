@@ -83,6 +83,8 @@ struct Rig
         // Joined both ways, as the program's CAT host joins the plug-in.
         QObject::connect(&bus, &tarvCommand::sCommand, &host, &tarvCommand::setCommand);
         QObject::connect(&host, &tarvCommand::sCommand, &bus, &tarvCommand::setCommand);
+        // The program reports a tuned VFO back, as its transceiver window does.
+        QObject::connect(&host, &tarvCommand::sRxVfo, &host, &tarvCommand::rxVfo);
         channel = std::make_unique<Control>(0, &bus);
     }
     Ui_BrevoV1Options& ui() { return channel->page()->ui; }
@@ -155,6 +157,7 @@ private slots:
     void portGoesAway_data();
     void portGoesAway();
     void failingPortIsToldOnce();
+    void replugsReopenAtOnce();
     void noiseFloodIsNoLoss();
 
 private:
@@ -282,7 +285,9 @@ void tst_cat_wire::unansweredFlood()
     for (int i = 0; i < flood.size(); i += 65536)
         rig.peer.send(flood.mid(i, 65536));
     QTRY_VERIFY_WITH_TIMEOUT(rig.channel->pendingBytes() == CatFramer::kMaxPending, 30000);
-    QCOMPARE(rig.exchange({}), QByteArray());
+    // The piece that lost its start is refused whole at its ";"; what
+    // follows is a command again.
+    QCOMPARE(rig.exchange({";"}), QByteArray("?;"));
     QCOMPARE(rig.channel->pendingBytes(), 0);
 }
 
@@ -490,6 +495,46 @@ void tst_cat_wire::failingPortIsToldOnce()
              qPrintable(QStringLiteral("%1 openings in %2 s").arg(opens).arg(seconds)));
     QCOMPARE(g_warnings.filter(QStringLiteral(" went away")).size(), 2);
     QVERIFY(rig.channel->catOpen());
+}
+
+void tst_cat_wire::replugsReopenAtOnce()
+{
+    // A user who replugs the adapter twice, 3 s apart: each time the port is
+    // open again at the quick pace once its names are back. Only a port that
+    // fails right after every opening is looked for at the slow pace.
+    Rig& rig = *m_rig;
+    clearPortLog();
+    QVERIFY(rig.open());
+    QCOMPARE(rig.exchange({"ID;"}), QByteArray("ID020;"));
+    PeerPort* peer = &rig.peer;
+    std::unique_ptr<PeerPort> replugged[2];
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    for (int round = 0; round < 2; ++round) {
+        while (round > 0 && sinceOpen.elapsed() < 3000)
+            QTest::qWait(50);
+        peer->port().close();
+        rig.pty.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(portLogged("went away") > round, 10000);
+        QVERIFY(rig.pty.start());
+        QElapsedTimer back;
+        back.start();
+        replugged[round] = std::make_unique<PeerPort>();
+        peer = replugged[round].get();
+        QVERIFY(peer->open(rig.pty.b()));
+        QByteArray answer;
+        while (!answer.contains("ID020;") && back.elapsed() < 30000) {
+            peer->send("ID;");
+            answer += peer->readAtLeast(6, 100);
+        }
+        const qint64 ms = back.elapsed();
+        sinceOpen.restart();
+        qInfo("replug %d: the port answered %lld ms after its names were back", round + 1, qlonglong(ms));
+        QVERIFY2(answer.contains("ID020;"), answer.constData());
+        QVERIFY2(ms < Control::SlowReopenIntervalMs / 2,
+                 qPrintable(QStringLiteral("replug %1: %2 ms").arg(round + 1).arg(ms)));
+    }
+    QCOMPARE(g_warnings.filter(QStringLiteral(" went away")).size(), 2);
 }
 
 void tst_cat_wire::noiseFloodIsNoLoss()

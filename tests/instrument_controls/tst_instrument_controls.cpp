@@ -513,11 +513,30 @@ void TestInstrumentControls::microphones()
     QVERIFY(first.menu()->actions().at(3)->isVisible());
     second.setCurrent(3);
     QCOMPARE(first.currentName(), QStringLiteral("Pultex"));
+    QCOMPARE(hub.micId(0), 3u);
+    // The panel goes: the headset stays chosen (no other input goes on the
+    // air in its place), its entry hidden; it is the headset again when the
+    // panel is back.
+    const int idsBefore = ids.count();
     server->setEnable(false);
-    QCOMPARE(first.currentName(), QStringLiteral("Mic 1"));
-    QCOMPARE(second.currentName(), QStringLiteral("Mic 1"));
-    QCOMPARE(hub.micId(0), 0u);
+    QCOMPARE(first.currentName(), QStringLiteral("Pultex"));
+    QCOMPARE(second.currentName(), QStringLiteral("Pultex"));
+    QCOMPARE(hub.micId(0), 3u);
+    QCOMPARE(ids.count(), idsBefore);
     QVERIFY(!second.menu()->actions().at(3)->isVisible());
+    server->setEnable(true);
+    QVERIFY(second.menu()->actions().at(3)->isVisible());
+    QCOMPARE(first.current(), 3);
+    QCOMPARE(hub.micId(0), 3u);
+    // A stored choice of the headset is taken while the panel is away.
+    server->setEnable(false);
+    first.setCurrent(0);
+    QCOMPARE(hub.micId(0), 0u);
+    MicSync::instance()->setCurrent(3);
+    QCOMPARE(first.current(), 3);
+    QCOMPARE(second.current(), 3);
+    QCOMPARE(hub.micId(0), 3u);
+    first.setCurrent(0);
 
     QSignalSpy agc(&first, &MicrophoneControl::agcChanged);
     first.setAgc(false);

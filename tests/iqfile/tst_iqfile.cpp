@@ -196,6 +196,8 @@ private slots:
     void openWhileRecordingRefused();
     void openFailsOnUnwritablePath();
     void destroyingFinishesFile();
+    void clippedSamplesCounted_data();
+    void clippedSamplesCounted();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -573,6 +575,61 @@ void TestIqFile::destroyingFinishesFile()
         QVERIFY(recorder.write(reinterpret_cast<unsigned char*>(block.data()), packetBytes));
     }
     QCOMPARE(run(QStringLiteral("soxi"), {QStringLiteral("-s"), name}), QString::number(packetBytes / 6));
+}
+
+
+// The plain and "auxi" layouts keep their gain (other programs read their
+// levels) and count what it takes beyond full scale: every sample the file
+// holds at a rail that its input did not reach.
+void TestIqFile::clippedSamplesCounted_data()
+{
+    QTest::addColumn<IQFile::Format>("format");
+    QTest::addColumn<double>("dBFS");
+    QTest::newRow("plain WAVE, -6 dBFS tone") << IQFile::Wave << -6.0;
+    QTest::newRow("plain WAVE, -50 dBFS tone") << IQFile::Wave << -50.0;
+    QTest::newRow("HDSDR layout, -6 dBFS tone") << IQFile::Hdsdr << -6.0;
+    QTest::newRow("HDSDR layout, -35 dBFS tone") << IQFile::Hdsdr << -35.0;
+    QTest::newRow("own layout, -6 dBFS tone") << IQFile::Own << -6.0;
+}
+
+void TestIqFile::clippedSamplesCounted()
+{
+    QFETCH(IQFile::Format, format);
+    QFETCH(double, dBFS);
+    const QString name = path(QStringLiteral("clip_%1.wav").arg(QTest::currentDataTag()).replace(' ', '_'));
+    // A tone of 1 kHz at 48 kHz, 20 packets.
+    QByteArray input(20 * packetBytes, '\0');
+    const double amplitude = 8388607.0 * std::pow(10.0, dBFS / 20.0);
+    for (int i = 0; i + 6 <= input.size(); i += 6) {
+        const double phase = 2.0 * M_PI * 1000.0 * (i / 6) / 48000.0;
+        putSample24(input.data() + i, qint32(std::lround(amplitude * std::cos(phase))));
+        putSample24(input.data() + i + 3, qint32(std::lround(amplitude * std::sin(phase))));
+    }
+    IQFile recorder;
+    recorder.setFormat(format);
+    recorder.setSampleRate(48000);
+    QVERIFY(recorder.open(name));
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(recorder.write(reinterpret_cast<unsigned char*>(input.data()) + i * packetBytes, packetBytes));
+    recorder.close();
+
+    const QVector<qint32> out = samples(soxSamples(name));
+    QCOMPARE(out.size(), input.size() / 3);
+    quint64 atRails = 0;
+    for (qint32 v : out)
+        atRails += (v == 8388607 || v == -8388608) ? 1 : 0;
+    qInfo("%llu of %d samples at full scale, %llu counted", static_cast<unsigned long long>(atRails), out.size(),
+          static_cast<unsigned long long>(recorder.clippedSamples()));
+    QCOMPARE(recorder.clippedSamples(), atRails);
+    // A layout whose gain keeps the tone within range clips nothing.
+    QCOMPARE(atRails > 0, format != IQFile::Own && dBFS + 20.0 * std::log10(gainOf(format)) > 0.0);
+    // The level the layout's gain gave the samples that were not clipped.
+    const QVector<qint32> in = samples(input);
+    for (int i = 0; i < in.size(); ++i) {
+        const double expected = in[i] * gainOf(format);
+        if (std::abs(expected) < 8388000.0 && std::abs(out[i] - expected) > 1.0)
+            QFAIL(qPrintable(QStringLiteral("sample %1: %2 became %3").arg(i).arg(in[i]).arg(out[i])));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIqFile)

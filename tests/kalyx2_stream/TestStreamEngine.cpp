@@ -40,7 +40,8 @@ bool TestStreamEngine::processRx(Samples* rx, Samples& audio, unsigned int, unsi
 bool TestStreamEngine::processTx(TxSamples& in, TxSamples& out)
 {
     txThread.store(threadId());
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_gateCond.wait(lock, [this] { return !m_txGateClosed; });
     ++txCalls;
     for (std::size_t i = 0; i < out.size() && i < in.size(); ++i) {
         out[i].re = in[i].re * txGain;
@@ -64,6 +65,15 @@ void TestStreamEngine::setGate(bool closed)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_gateClosed = closed;
+    }
+    m_gateCond.notify_all();
+}
+
+void TestStreamEngine::setTxGate(bool closed)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_txGateClosed = closed;
     }
     m_gateCond.notify_all();
 }

@@ -26,6 +26,8 @@ public:
 
     // Holds every receive call until opened again.
     void setGate(bool closed);
+    // Holds every transmit call (the stream thread's) until opened again.
+    void setTxGate(bool closed);
 
     // Runs f on the engine under its mutex: the fields below are read and
     // set only that way while a stream runs.
@@ -62,4 +64,5 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_gateCond;
     bool m_gateClosed = false;
+    bool m_txGateClosed = false;
 };

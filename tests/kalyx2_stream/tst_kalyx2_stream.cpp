@@ -10,6 +10,7 @@
 #include "Control/driver/Stream/StreamPacketPool.h"
 #include "TestSensors.h"
 #include "TestStreamEngine.h"
+#include "LogLines.h"
 #include "dialogs/ButtonPanel.h"
 
 #include "IQFile.h"
@@ -79,37 +80,7 @@ long long sleepsOf(long tid)
     return -1;
 }
 
-// The stream's log lines while a test runs.
-class LogCollector
-{
-public:
-    LogCollector() : m_previous(qInstallMessageHandler(&LogCollector::handle)) { s_current = this; }
-    ~LogCollector()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines(const QString& containing) const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines.filter(containing);
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (LogCollector* self = s_current) {
-            QMutexLocker lock(&self->m_mutex);
-            self->m_lines << text;
-            if (self->m_previous)
-                self->m_previous(type, context, text);
-        }
-    }
-    static inline LogCollector* s_current = nullptr;
-    QtMessageHandler m_previous;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
+using LogCollector = LogLines;
 
 // The sum of the counts in "dropped N ..." lines.
 quint64 droppedIn(const QStringList& lines)
@@ -220,6 +191,8 @@ private slots:
     void resync();
     void lossAndReorder_data();
     void lossAndReorder();
+    void timeKept_data();
+    void timeKept();
     void watchdog_data();
     void watchdog();
     void bandScope_data();
@@ -504,7 +477,10 @@ void TstKalyx2Stream::lossAndReorder_data()
     QTest::addColumn<QString>("logLine"); // expected in the log within a few seconds
     const QString counts = QStringLiteral("receive packets lost %1, reordered %2 in the last second");
     QTest::newRow("clean") << run(10, 40) << 0 << 0 << 0 << 0 << 0 << QString();
-    QTest::newRow("one skipped") << run(10, 12) + run(14, 40) << 1 << 1 << 0 << 0 << 0 << counts.arg(1).arg(0);
+    // The packets after a missing number wait in the hold (rxHoldPackets)
+    // before the number is given up: their replies find no new audio.
+    QTest::newRow("one skipped") << run(10, 12) + run(14, 40) << StreamKalyx2::rxHoldPackets << 1 << 0 << 0 << 0
+                                 << counts.arg(1).arg(0);
     QTest::newRow("one swapped pair") << run(10, 12) + QList<int>{14, 13} + run(15, 40) << 1 << 0 << 1 << 0 << 0
                                       << QStringLiteral("reordered 1 in the last second");
     QTest::newRow("one duplicated") << run(10, 13) + run(13, 40) << 1 << 0 << 0 << 1 << 0 << QString();
@@ -544,6 +520,7 @@ void TstKalyx2Stream::lossAndReorder()
     for (int seq = 0; seq < 10; ++seq)
         QVERIFY(send(seq) >= 0);
     QVERIFY(rig.stream.replyAudioBlocks() >= 1);
+    const int blocksBefore = rig.stream.replyAudioBlocks();
     int silent = 0;
     for (int seq : numbers) {
         const int audio = send(seq);
@@ -552,39 +529,280 @@ void TstKalyx2Stream::lossAndReorder()
     }
     qInfo("%d of %d replies without audio", silent, int(numbers.size()));
     QVERIFY2(silent <= silentAtMost, qPrintable(QString("%1 replies without audio").arg(silent)));
+    // The replies' delay stays: no more audio waits for them than before.
+    QVERIFY2(rig.stream.replyAudioBlocks() <= blocksBefore + 1,
+             qPrintable(QString("%1 audio blocks wait for the replies, %2 before")
+                            .arg(rig.stream.replyAudioBlocks())
+                            .arg(blocksBefore)));
     const StreamKalyx2::SequenceCounters& c = rig.stream.sequenceCounters();
     QCOMPARE(c.lost.load(), qint64(lost));
     QCOMPARE(c.reordered.load(), quint64(reordered));
     QCOMPARE(c.duplicates.load(), quint64(duplicates));
     QCOMPARE(c.jumps.load(), quint64(jumps));
-    if (!logLine.isEmpty())
-        QVERIFY2(QTest::qWaitFor([&] { return !log.lines(logLine).isEmpty(); }, 5000),
+    if (!logLine.isEmpty()) {
+        // The radio streams on in order while the once-a-second report is
+        // awaited: silent, the stream would be closed by its watchdog first
+        // (and report "before the stream closed").
+        quint16 next = quint16(numbers.last() + 1);
+        QElapsedTimer sent;
+        sent.start();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (sent.elapsed() >= 100) {
+                             rig.sim.send(rig.sim.makePacket(0xFFFE, next++, 1, 0));
+                             sent.restart();
+                         }
+                         return !log.lines(logLine).isEmpty();
+                     },
+                     5000),
                  qPrintable(log.lines("StreamKalyx2").join('\n')));
+    }
     rig.stream.close(); // the last report
     if (logLine.isEmpty())
         QVERIFY2(log.lines("receive packets lost").isEmpty(), qPrintable(log.lines("StreamKalyx2").join('\n')));
 }
 
+// --- time kept across loss and reordering ------------------------------------
+
+namespace {
+
+// What a receive call brought, per receiver: the packet's number as the
+// test encodes it in each sample (0 for a concealed one), and the first,
+// middle and last sample's real part.
+struct Delivered
+{
+    int number[2] = {0, 0};
+    double first[2] = {0, 0};
+    double last[2] = {0, 0};
+    double afterFade[2] = {0, 0};
+};
+
+// An engine that keeps what each receive call brought, in order.
+class OrderEngine : public StreamEngineAbstract
+{
+public:
+    bool processRx(Samples* rx, Samples& audio, unsigned int, unsigned int count) override
+    {
+        Delivered d;
+        for (unsigned r = 0; r < count && r < 2; ++r) {
+            const Samples& iq = rx[r];
+            // Packet n carries (n + 1) / 2^17 in the middle of its block.
+            d.number[r] = int(std::lround(iq[iq.size() / 2].re * 131072.0)) - 1;
+            d.first[r] = iq[0].re;
+            d.last[r] = iq[iq.size() - 1].re;
+            d.afterFade[r] = std::abs(iq[StreamKalyx2::concealFadePairs].re) + std::abs(iq[iq.size() - 1].im);
+        }
+        calls.push_back(d);
+        Q_UNUSED(audio);
+        return false;
+    }
+    bool processTx(TxSamples&, TxSamples&) override { return false; }
+    void processBs(Samples&) override {}
+
+    std::vector<Delivered> calls;
+};
+
+// A receive packet whose samples all carry (number + 1) / 2^17 (a 24-bit
+// value, exact at the stream's scale), receiver `rx` of `channels`.
+QByteArray numberedPacket(quint16 seq, quint8 channels, quint8 rx)
+{
+    QByteArray d(kalyx2::stream::packetBytes, '\0');
+    auto put16 = [&d](int at, quint16 v) {
+        d[at] = char(v & 0xFF);
+        d[at + 1] = char(v >> 8);
+    };
+    put16(0, 0x1234);
+    put16(2, kalyx2::stream::Receive);
+    put16(4, kalyx2::stream::payloadBytes);
+    put16(6, seq);
+    d[8] = char(channels);
+    d[9] = char(rx);
+    const qint32 v = qint32((int(seq) + 1) * 64); // (n + 1) / 2^17 of full scale in 24 bits
+    for (int i = 0; i < kalyx2::stream::pairsPerPacket * 2; ++i) {
+        const int at = kalyx2::stream::headerBytes + 3 * i;
+        d[at] = char(v & 0xFF);
+        d[at + 1] = char((v >> 8) & 0xFF);
+        d[at + 2] = char((v >> 16) & 0xFF);
+    }
+    return d;
+}
+
+} // namespace
+
+// The receive worker must get one packet for every number the radio sent,
+// in the numbers' order, whatever the network did: then the audio keeps
+// the radio's time. Packets go straight into the stream's datagram handler
+// (no socket), a millisecond apart; "+N" lets N ms pass without a datagram.
+// A lost number is replaced by a concealed packet of its own receiver (a
+// fade from the last real sample to silence), a late one within the hold
+// is put back in its place, and one later than the hold is dropped (its
+// place filled already).
+void TstKalyx2Stream::timeKept_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QStringList>("arrivals");
+    QTest::addColumn<QList<int>>("engineGot"); // per call, receiver 0's (and 1's) number; -1: concealed
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<int>("reordered");
+    QTest::addColumn<int>("late");
+    const auto numbers = [](int from, int to) {
+        QStringList r;
+        for (int n = from; n <= to; ++n)
+            r << QString::number(n);
+        return r;
+    };
+    const auto ints = [](int from, int to) {
+        QList<int> r;
+        for (int n = from; n <= to; ++n)
+            r << n;
+        return r;
+    };
+    QTest::newRow("in order") << 1 << numbers(0, 19) << ints(0, 19) << 0 << 0 << 0;
+    QTest::newRow("one lost") << 1 << numbers(0, 9) + numbers(11, 19) << ints(0, 9) + QList<int>{-1} + ints(11, 19)
+                              << 1 << 0 << 0;
+    QTest::newRow("three lost in a row")
+        << 1 << numbers(0, 9) + numbers(13, 19) << ints(0, 9) + QList<int>{-1, -1, -1} + ints(13, 19) << 3 << 0 << 0;
+    QTest::newRow("two lost apart") << 1 << numbers(0, 4) + numbers(6, 11) + numbers(13, 19)
+                                    << ints(0, 4) + QList<int>{-1} + ints(6, 11) + QList<int>{-1} + ints(13, 19) << 2
+                                    << 0 << 0;
+    QTest::newRow("lost, then the radio pauses past the hold")
+        << 1 << numbers(0, 9) + QStringList{"11", "+25"} << ints(0, 9) + QList<int>{-1, 11} << 1 << 0 << 0;
+    QTest::newRow("overtaken by the next one") << 1 << numbers(0, 9) + QStringList{"11", "10"} + numbers(12, 19)
+                                               << ints(0, 19) << 0 << 1 << 0;
+    QTest::newRow("overtaken by the next two") << 1 << numbers(0, 9) + QStringList{"11", "12", "10"} + numbers(13, 19)
+                                               << ints(0, 19) << 0 << 1 << 0;
+    QTest::newRow("overtaken by the next three") << 1
+                                                 << numbers(0, 9) + QStringList{"11", "12", "13", "10"} + numbers(14, 19)
+                                                 << ints(0, 19) << 0 << 1 << 0;
+    QTest::newRow("later than the hold: dropped, its place filled")
+        << 1 << numbers(0, 9) + numbers(11, 15) + QStringList{"10"} + numbers(16, 19)
+        << ints(0, 9) + QList<int>{-1} + ints(11, 19) << 1 << 0 << 1;
+    QTest::newRow("held past the hold's time: dropped")
+        << 1 << numbers(0, 9) + QStringList{"11", "+25", "10"} + numbers(12, 19)
+        << ints(0, 9) + QList<int>{-1} + ints(11, 19) << 1 << 0 << 1;
+    QTest::newRow("two swapped pairs") << 1 << numbers(0, 4) + QStringList{"6", "5"} + numbers(7, 9) +
+                                                  QStringList{"11", "10"} + numbers(12, 19)
+                                       << ints(0, 19) << 0 << 2 << 0;
+    // The radio numbers on from 65530 (followed from its second number).
+    QTest::newRow("lost across 65535 -> 0")
+        << 1 << numbers(0, 9) + QStringList{"65530", "65531", "65532", "65533", "65535", "0", "1", "2", "3"}
+        << ints(0, 9) + QList<int>{65531, 65532, 65533, -1, 65535, 0, 1, 2, 3} << 1 << 0 << 0;
+    // Two receivers: numbers alternate between them (even: receiver 0),
+    // and the engine is called once a pair.
+    QTest::newRow("two receivers, receiver 0's packet lost")
+        << 2 << numbers(0, 9) + numbers(11, 19) << ints(0, 9) + QList<int>{-1} + ints(11, 19) << 1 << 0 << 0;
+    QTest::newRow("two receivers, receiver 1's packet lost")
+        << 2 << numbers(0, 12) + numbers(14, 19) << ints(0, 12) + QList<int>{-1} + ints(14, 19) << 1 << 0 << 0;
+    QTest::newRow("two receivers, a pair overtaken")
+        << 2 << numbers(0, 9) + QStringList{"12", "13", "10", "11"} + numbers(14, 19) << ints(0, 19) << 0 << 2 << 0;
+}
+
+void TstKalyx2Stream::timeKept()
+{
+    QFETCH(int, channels);
+    QFETCH(QStringList, arrivals);
+    QFETCH(QList<int>, engineGot);
+    QFETCH(int, lost);
+    QFETCH(int, reordered);
+    QFETCH(int, late);
+    OrderEngine engine;
+    StreamKalyx2 stream(&engine);
+    qint64 atUs = 1000000;
+    int sent = 0;
+    for (const QString& a : arrivals) {
+        if (a.startsWith('+')) {
+            atUs += a.mid(1).toLongLong() * 1000;
+            stream.releaseHeld(atUs);
+        } else {
+            const quint16 seq = quint16(a.toInt());
+            // The radio numbers its packets across the receivers in turn.
+            const QByteArray p = numberedPacket(seq, quint8(channels), quint8(seq % channels));
+            const _STRHDR* reply = stream.handleDatagram(p.constData(), p.size(), atUs);
+            QVERIFY2(reply && reply->seq == seq, qPrintable(QString("no reply to %1").arg(seq)));
+            atUs += 1000;
+            ++sent;
+        }
+        stream.processQueued();
+    }
+    // Each call brought, per receiver, one number in order; a concealed one
+    // fades from the last real sample to silence, and the real packet after
+    // it starts faded in.
+    QList<int> got;
+    double lastReal[2] = {0, 0};
+    bool afterConcealed[2] = {false, false};
+    QString faults;
+    for (const Delivered& d : engine.calls) {
+        for (int r = 0; r < channels; ++r) {
+            const bool concealed = d.number[r] == -1;
+            got << d.number[r];
+            if (concealed) {
+                if (!afterConcealed[r] && std::abs(d.first[r] - lastReal[r]) > 0.01 * std::abs(lastReal[r]))
+                    faults += QString("concealed block starts at %1, not near %2; ").arg(d.first[r]).arg(lastReal[r]);
+                if (d.afterFade[r] != 0.0)
+                    faults += QStringLiteral("concealed block not silent after its fade; ");
+            } else if (afterConcealed[r] && std::abs(d.first[r]) > 0.1 * std::abs(d.last[r])) {
+                faults += QString("block after a concealed one starts at %1, not faded in; ").arg(d.first[r]);
+            }
+            if (!concealed)
+                lastReal[r] = d.last[r];
+            afterConcealed[r] = concealed;
+        }
+    }
+    qInfo("%d packets sent, %d numbers reached the engine", sent, int(got.size()));
+    QCOMPARE(got, engineGot);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    const StreamKalyx2::SequenceCounters& c = stream.sequenceCounters();
+    QCOMPARE(c.lost.load(), qint64(lost));
+    QCOMPARE(c.reordered.load(), quint64(reordered));
+    QCOMPARE(c.late.load(), quint64(late));
+    QCOMPARE(c.concealed.load(), quint64(lost));
+}
+
 // --- watchdog ------------------------------------------------------------------
 
+// The watchdog closes the stream when the radio's datagrams stop, on the
+// time measured since the last one: not when its checks come close
+// together (a control thread held up, then its timer and a second check in
+// a row), and not while the stream thread is held with the radio's
+// datagrams waiting for it.
 void TstKalyx2Stream::watchdog_data()
 {
     QTest::addColumn<int>("intervalMs"); // 0: the radio is silent
+    QTest::addColumn<QString>("event");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("silent radio") << 0 << true;
-    QTest::newRow("a packet every 300 ms") << 300 << false;
+    QTest::newRow("silent radio") << 0 << QString() << true;
+    QTest::newRow("a packet every 300 ms") << 300 << QString() << false;
+    QTest::newRow("a packet every 300 ms, checks in a row") << 300 << "checks in a row" << false;
+    QTest::newRow("a packet every 100 ms, the stream thread held 1.5 s") << 100 << "thread held" << false;
+    QTest::newRow("silent radio, the stream thread held 1.5 s") << 0 << "thread held" << true;
 }
 
 void TstKalyx2Stream::watchdog()
 {
     QFETCH(int, intervalMs);
+    QFETCH(QString, event);
     QFETCH(bool, closes);
+    LogCollector log;
     Rig rig;
     QVERIFY(rig.open());
     QSignalSpy forced(&rig.stream, &StreamKalyx2::forceClose);
+    std::thread opener;
+    if (event == "thread held") {
+        // A transmit request whose engine call waits: the stream thread
+        // takes no datagram until the gate opens, 1.5 s on (from a thread
+        // of its own: a close of the stream waits for the stream thread).
+        rig.dsp.setTxGate(true);
+        rig.sim.send(rig.sim.makePacket(0xFFFD, 0, 1, 0));
+        QVERIFY(QTest::qWaitFor([&] { return rig.dsp.txThread.load() != 0; }, 10000));
+        opener = std::thread([&rig] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            rig.dsp.setTxGate(false);
+        });
+    }
     QElapsedTimer t;
     t.start();
     quint16 seq = 0;
+    qint64 lastCheckAt = 0;
     while (t.elapsed() < 1700) {
         if (intervalMs > 0) {
             rig.sim.send(rig.sim.makePacket(0xFFFE, seq++, 1, 0));
@@ -592,9 +810,24 @@ void TstKalyx2Stream::watchdog()
         } else {
             QTest::qWait(50);
         }
+        if (event == "checks in a row" && t.elapsed() - lastCheckAt > 400 && rig.stream.isOpen()) {
+            // Two checks right after each other, as a timer that fires late
+            // and then on time gives them.
+            rig.stream.checkStream();
+            rig.stream.checkStream();
+            lastCheckAt = t.elapsed();
+        }
     }
+    if (opener.joinable())
+        opener.join();
+    qInfo("%s", qPrintable(log.lines("StreamKalyx2").join('\n')));
     QCOMPARE(forced.count(), closes ? 1 : 0);
     QCOMPARE(rig.stream.isOpen(), !closes);
+    if (!closes && intervalMs > 0) {
+        // The stream answers on.
+        const QByteArray reply = rig.exchange(0xFFFE, seq++);
+        QVERIFY(!reply.isEmpty());
+    }
 }
 
 // --- side channels -------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "Options/Options.h"
 #include "ThreadPoolImpl.h"
 #include "tarvReceiverKalyx2.h"
+#include "VoiceMessage.h"
 #include "voiceRecorder.h"
 
 #include <QDeadlineTimer>
@@ -530,15 +531,20 @@ private slots:
         QTest::addColumn<quint64>("rate");
         QTest::addColumn<int>("offset"); // header byte changed; -1: none
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("44100 Hz") << quint64(44100) << -1 << QByteArray();
-        QTest::newRow("no fmt") << quint64(39062) << 20 << QByteArray("fmX ");
-        QTest::newRow("format 3") << quint64(39062) << 32 << QByteArray::fromHex("0300");
+        QTest::addColumn<QString>("reason"); // what the log says of the file
+        QTest::newRow("44100 Hz") << quint64(44100) << -1 << QByteArray()
+                                  << QStringLiteral("it is sampled at 44100 Hz; a voice message is at 39062 Hz");
+        QTest::newRow("no fmt") << quint64(39062) << 20 << QByteArray("fmX ")
+                                << QStringLiteral("its header is not that of a voice message");
+        QTest::newRow("format 3") << quint64(39062) << 32 << QByteArray::fromHex("0300")
+                                  << QStringLiteral("its sample format is 3; a voice message has format 1");
     }
     void refused()
     {
         QFETCH(quint64, rate);
         QFETCH(int, offset);
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
         voiceRecorder voice(1);
         QVERIFY(voice.open());
         writeMessage(voice.fileName(), 300, 300 * 16, rate);
@@ -549,7 +555,8 @@ private slots:
             file.write(bytes);
         }
         QSignalSpy play(&voice, &voiceRecorder::statePlay);
-        QTest::ignoreMessage(QtWarningMsg, "VoiceRecorder : file for read -> bad wave header!");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("VoiceRecorder1 : %1 is not played: %2")
+                                                          .arg(voice.fileName(), reason)));
         QVERIFY(!voice.onPlay(true));
         QVERIFY(!voice.isPlay());
         QCOMPARE(play.count(), 1);
@@ -557,6 +564,81 @@ private slots:
         std::vector<COMPLEX> block(packet, COMPLEX{0.5, 0.5});
         voice.process(block.data(), packet, false);
         QCOMPARE(block[0].re, 0.5); // untouched: nothing plays
+    }
+
+    // What may lie in the voice folder in place of a message: the check that
+    // runs before a play keys the transmitter names why it does not play,
+    // and the device refuses it as well (a header without samples it plays
+    // as silence that ends at once).
+    void folderFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("devicePlays");
+        QTest::newRow("empty file") << "empty" << "the file is empty" << false;
+        QTest::newRow("header only") << "header" << "it holds no sound (a header only)" << true;
+        QTest::newRow("cut header") << "cut" << "its header is cut short (40 of 72 bytes)" << false;
+        QTest::newRow("44100 Hz header") << "44100" << "it is sampled at 44100 Hz; a voice message is at 39062 Hz"
+                                         << false;
+        QTest::newRow("format 3") << "format 3" << "its sample format is 3; a voice message has format 1" << false;
+        QTest::newRow("sox mono 16-bit") << "-c 1 -b 16 -r 39062"
+                                         << "it is a WAVE file of another kind (format 1, 1 channel(s), 16 bits, 39062 Hz)"
+                                         << false;
+        QTest::newRow("sox stereo") << "-c 2 -b 16 -r 48000"
+                                    << "it is a WAVE file of another kind (format 1, 2 channel(s), 16 bits, 48000 Hz)"
+                                    << false;
+        QTest::newRow("sox 64-bit float") << "-c 1 -b 64 -e floating-point -r 39062"
+                                          << "channel(s), 64 bits, 39062 Hz)" << false;
+        QTest::newRow("a folder") << "folder" << "is a folder, not a file" << false;
+    }
+    void folderFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QFETCH(bool, devicePlays);
+        voiceRecorder voice(1);
+        QVERIFY(voice.open());
+        const QString name = voice.fileName();
+        QFile::remove(name);
+        QDir(name).removeRecursively();
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(name));
+        } else if (kind.startsWith('-')) {
+            QStringList args = kind.split(' ');
+            args.prepend("-n");
+            args << name << "synth" << "0.2" << "sine" << "1000";
+            QProcess sox;
+            sox.start("sox", args);
+            QVERIFY(sox.waitForFinished(60000));
+            QCOMPARE(sox.exitCode(), 0);
+        } else {
+            writeMessage(name, 0, 0, kind == "44100" ? 44100 : 39062);
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (kind == "empty")
+                file.resize(0);
+            if (kind == "cut")
+                file.resize(40);
+            if (kind == "format 3") {
+                file.seek(32);
+                file.write(QByteArray::fromHex("0300"));
+                file.seek(72);
+                file.write(QByteArray(32, '\0'));
+            }
+            if (kind == "44100") {
+                file.seek(72);
+                file.write(QByteArray(32, '\0'));
+            }
+        }
+        const QString problem = VoiceMessage::fileProblem(name);
+        QVERIFY2(problem.contains(reason), qPrintable(problem));
+        if (!devicePlays)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QRegularExpression::escape(name + " is not played: ")));
+        QCOMPARE(voice.onPlay(true), devicePlays);
+        voice.onPlay(false);
+        QFile::remove(name);
+        QDir(name).removeRecursively();
     }
 
     // The GUI thread starts and ends recordings and playbacks while a stream

@@ -13,11 +13,23 @@ class TestLineOutProgram : public QObject
 {
     Q_OBJECT
 private slots:
+    void restoredSoundCardSinkPlays_data();
     void restoredSoundCardSinkPlays();
 };
 
+// The program ends by its window's close or by SIGTERM (a logout, a service
+// manager): either way it closes as the window's close does, its settings
+// saved.
+void TestLineOutProgram::restoredSoundCardSinkPlays_data()
+{
+    QTest::addColumn<bool>("bySignal");
+    QTest::newRow("window close") << false;
+    QTest::newRow("SIGTERM") << true;
+}
+
 void TestLineOutProgram::restoredSoundCardSinkPlays()
 {
+    QFETCH(bool, bySignal);
     const QString settingsDir = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/Kestrova/Tarvos2";
     QVERIFY(QDir().mkpath(settingsDir));
     QFile::remove(settingsDir + "/options.ini.back");
@@ -39,12 +51,21 @@ void TestLineOutProgram::restoredSoundCardSinkPlays()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TARVOS2_TEST_SECOND_INSTANCE", "yes");
-    env.insert("TARVOS2_TEST_QUIT_AFTER_MS", "6000");
+    // Under SIGTERM the window's own close comes far too late to matter.
+    env.insert("TARVOS2_TEST_QUIT_AFTER_MS", bySignal ? "900000" : "6000");
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TARVOS2_PROGRAM), QStringList());
     ProgramWatch watch;
     watch.watch(program, QStringLiteral("the program"), true);
     QVERIFY2(watch.waitForSeam(program, "main window shown", programStartMs), watch.failure());
+    if (bySignal) {
+        // Once the sink plays, as long as the close by the window lets it.
+        QVERIFY2(watch.waitFor(QStringLiteral("the sink to play"),
+                               [&] { return rig.fileSize(played) > 48000 * 8 * 6; }, programStepMs),
+                 watch.failure());
+        program.terminate();
+        QVERIFY2(watch.waitForSeam(program, "closing on a signal", programStepMs), watch.failure());
+    }
     QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), program, programStepMs), watch.failure());
     const QByteArray err = watch.err(program);
     // A crash shows its own report (a sanitizer's, say) from the end of

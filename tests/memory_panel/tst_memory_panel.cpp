@@ -44,9 +44,9 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-// The file as Python's configparser reads it: [[group, FREQ as a number, MODE,
-// COMMENT], ...]
-// in file order.
+// The file as Python's configparser reads it: [[group, FREQ as a number (as
+// its text when it is none), MODE, COMMENT], ...] in file order; a missing
+// key is null.
 QString readBackWithPython(const QString& path)
 {
     QProcess python;
@@ -55,7 +55,12 @@ QString readBackWithPython(const QString& path)
                   QStringLiteral("import configparser, json, sys\n"
                                  "c = configparser.RawConfigParser()\n"
                                  "c.read(sys.argv[1])\n"
-                                 "print(json.dumps([[s, float(c[s]['freq']), c[s].get('mode'), c[s].get('comment')]"
+                                 "def num(v):\n"
+                                 "    try:\n"
+                                 "        return float(v)\n"
+                                 "    except (TypeError, ValueError):\n"
+                                 "        return v\n"
+                                 "print(json.dumps([[s, num(c[s].get('freq')), c[s].get('mode'), c[s].get('comment')]"
                                  " for s in c.sections()]))\n"),
                   path});
     if (!python.waitForFinished(60000) || python.exitCode() != 0)
@@ -115,18 +120,21 @@ void TestMemoryPanel::fileRoundTrip_data()
     QTest::addColumn<int>("removeRows");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("FREQ=abc skipped")
+    // A channel the panel cannot show is saved back as the file held it,
+    // after the shown ones.
+    QTest::newRow("FREQ=abc kept as written")
         << QByteArray("[0]\nFREQ=7074000\nMODE=USB\nCOMMENT=ft8\n"
                       "[1]\nFREQ=abc\nMODE=CW\nCOMMENT=bad\n"
                       "[2]\nFREQ=14074000\nMODE=DIGU\nCOMMENT=ft8 20m\n")
         << QList<Row>{} << 0
-        << R"([["0", 7074000.0, "USB", "ft8"], ["1", 14074000.0, "DIGU", "ft8 20m"]])";
-    QTest::newRow("MODE=usb loads LSB")
+        << R"([["0", 7074000.0, "USB", "ft8"], ["1", 14074000.0, "DIGU", "ft8 20m"], ["2", "abc", "CW", "bad"]])";
+    QTest::newRow("MODE=usb loads USB")
         << QByteArray("[0]\nFREQ=3700000\nMODE=usb\nCOMMENT=net\n")
-        << QList<Row>{} << 0 << R"([["0", 3700000.0, "LSB", "net"]])";
-    QTest::newRow("missing or negative FREQ skipped, missing MODE is LSB")
+        << QList<Row>{} << 0 << R"([["0", 3700000.0, "USB", "net"]])";
+    QTest::newRow("missing or negative FREQ, missing MODE: kept as written")
         << QByteArray("[0]\nMODE=AM\n[1]\nFREQ=-5\n[2]\nFREQ=1000000\nCOMMENT=mw\n")
-        << QList<Row>{} << 0 << R"([["0", 1000000.0, "LSB", "mw"]])";
+        << QList<Row>{} << 0
+        << R"([["0", null, "AM", null], ["1", -5.0, null, null], ["2", 1000000.0, null, "mw"]])";
     QTest::newRow("3 rows saved over 5 groups")
         << QByteArray("[0]\nFREQ=1000000\nMODE=AM\nCOMMENT=a\n[1]\nFREQ=2000000\nMODE=AM\nCOMMENT=b\n"
                       "[2]\nFREQ=3000000\nMODE=AM\nCOMMENT=c\n[3]\nFREQ=4000000\nMODE=AM\nCOMMENT=d\n"

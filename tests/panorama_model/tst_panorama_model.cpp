@@ -196,6 +196,8 @@ private slots:
     void stepIndex();
     void sampleRateRecentres();
     void tciUpdates();
+    void filterRequests_data();
+    void filterRequests();
 
     void noiseLevel();
     void longFrames_data();
@@ -531,15 +533,16 @@ void TestPanoramaModel::bandFilter()
     PanoramaHost h;
     h.pan().updateFreq();
     h.clear();
+    // Edges given the wrong way round are ordered, not squeezed to 1 Hz.
     h.pan().setBandFilterAFreq(3000, 200);
     double lo = 0, hi = 0;
     h.pan().FilterAFreq(lo, hi);
-    QCOMPARE(lo, 199.0);
-    QCOMPARE(hi, 200.0);
-    QCOMPARE(h.pan().filterB().low.value, 1990);
+    QCOMPARE(lo, 200.0);
+    QCOMPARE(hi, 3000.0);
+    QCOMPARE(h.pan().filterB().low.value, 2000);
     // Applied silently: the hub then sees nothing new.
-    QCOMPARE(h.hub, QStringList{"filter 0 199 200"});
-    QCOMPARE(h.tci, QStringList{"filter 0 199 200"});
+    QCOMPARE(h.hub, QStringList{"filter 0 200 3000"});
+    QCOMPARE(h.tci, QStringList{"filter 0 200 3000"});
     h.clear();
     h.pan().updateFreq();
     QVERIFY(h.own.isEmpty());
@@ -612,6 +615,76 @@ void TestPanoramaModel::tciUpdates()
     h.pan().setFilterAFreq(0);
     emit s.ifFreqChanged(1, 0, 777);
     QCOMPARE(h.pan().filterAFreqCurrent(), 0.0);
+}
+
+// Filter edges asked for by a TCI client (through the state) or by a sync
+// record (setBandFilterAFreq as the window passes it on), one after the
+// other: after each, the state reports what the panorama holds, low below
+// high; edges on the wrong side of the sideband are mirrored into it, and a
+// request that leaves nothing inside the limits is refused.
+void TestPanoramaModel::filterRequests_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("via");
+    QTest::addColumn<QString>("requests");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("usb, too wide once") << "usb" << "tci" << "100,30000" << 100 << 10000;
+    QTest::newRow("usb, too wide three times") << "usb" << "tci" << "100,30000 100,40000 100,50000" << 100 << 10000;
+    QTest::newRow("lsb, too low twice") << "lsb" << "tci" << "-30000,-100 -40000,-100" << -10000 << -100;
+    QTest::newRow("usb, within") << "usb" << "tci" << "200,2400" << 200 << 2400;
+    QTest::newRow("lsb, edges of the other sideband") << "lsb" << "tci" << "200,2700" << -2700 << -200;
+    QTest::newRow("usb, edges of the other sideband") << "usb" << "tci" << "-2700,-200" << 200 << 2700;
+    QTest::newRow("usb, reversed") << "usb" << "tci" << "2700,200" << 200 << 2700;
+    QTest::newRow("lsb, across the carrier") << "lsb" << "tci" << "-2700,500" << -2700 << 0;
+    QTest::newRow("usb, wholly beyond the top") << "usb" << "tci" << "12000,15000" << 300 << 2700;
+    QTest::newRow("usb, none wide") << "usb" << "tci" << "1000,1000" << 300 << 2700;
+    QTest::newRow("sync, reversed") << "usb" << "sync" << "2800,100" << 100 << 2800;
+    QTest::newRow("sync, edges of the other sideband") << "lsb" << "sync" << "100,2800" << -2800 << -100;
+    QTest::newRow("sync, too wide twice") << "usb" << "sync" << "100,30000 100,40000" << 100 << 10000;
+}
+
+void TestPanoramaModel::filterRequests()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, via);
+    QFETCH(QString, requests);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    PanoramaHost h;
+    Panorama& p = h.pan();
+    Kestrova::TciTrxState& s = TciManager::instance().trxState();
+    const bool lsb = mode == QLatin1String("lsb");
+    // As the window sets a sideband up: the mode, its limits, its filter.
+    p.setMode(lsb ? DeviceFunctionsAbstract::LSB : DeviceFunctionsAbstract::USB);
+    p.setSimmetricVaribleFilterA(false);
+    p.setFilterALimits(lsb ? -10000 : 0, lsb ? 0 : 10000);
+    p.setBandFilterAFreq(lsb ? -2700 : 300, lsb ? -300 : 2700, false);
+    p.updateFreq();
+    const auto held = [&](int& l, int& r) {
+        l = int(p.filterA().low.value / 10);
+        r = int(p.filterA().high.value / 10);
+    };
+    for (const QString& request : requests.split(QLatin1Char(' '))) {
+        const int askLow = request.section(QLatin1Char(','), 0, 0).toInt();
+        const int askHigh = request.section(QLatin1Char(','), 1, 1).toInt();
+        if (via == QLatin1String("tci"))
+            s.setRxFilter(0, askLow, askHigh);
+        else
+            p.setBandFilterAFreq(askLow, askHigh, true);
+        p.updateFreq();
+        int panLow = 0, panHigh = 0, tciLow = 0, tciHigh = 0;
+        held(panLow, panHigh);
+        QVERIFY(s.rxFilter(0, tciLow, tciHigh));
+        const QString seen = QStringLiteral("after %1: the panorama %2..%3, the state %4..%5")
+                                 .arg(request).arg(panLow).arg(panHigh).arg(tciLow).arg(tciHigh);
+        QVERIFY2(panLow < panHigh, qPrintable(seen));
+        QVERIFY2(tciLow == panLow && tciHigh == panHigh, qPrintable(seen));
+    }
+    int panLow = 0, panHigh = 0;
+    held(panLow, panHigh);
+    QCOMPARE(panLow, low);
+    QCOMPARE(panHigh, high);
 }
 
 // ---------------------------------------------------------------- intake

@@ -4,12 +4,19 @@
 # simulated radio (a host of its own inside the caller's network namespace)
 # and the simulated panel, which the program reaches over a local socket
 # (TARVOS_PULTEX2_SIM). The settings file the program starts from ticks the
-# panel's "Enable" and gives panel button 0 "Band Up". After power on: the
-# button steps receiver 1 into the next band (0x08, the receive frequency in
-# 0.1 Hz, in the radio's request log), the main knob tunes VFO A by its
-# steps, the panel's PTT keys the radio and releases it (0x06), and the
-# headphone packets carry the radio's 1 kHz receive tone. Every step prints
-# what it saw; the last line is the plain "N passed, N failed" count.
+# panel's "Enable", gives panel button 0 "Band Up" and chooses the headset's
+# microphone. After power on: the button steps receiver 1 into the next band
+# (0x08, the receive frequency in 0.1 Hz, in the radio's request log), the
+# main knob tunes VFO A by its steps, the panel's PTT keys the radio and
+# releases it (0x06), and the headphone packets carry the radio's 1 kHz
+# receive tone. Under MOX the headset's microphone is on the air; while the
+# panel is unplugged the transmission is silent (never the radio's own
+# microphone), and the headset's again once it is back. A panel that freezes
+# (stopped) while it streams and holds its PTT has its PTT released within
+# its bound and is opened again when it goes on. With overflow reports
+# queued the program closes: status 0, no instance lock left, the headset
+# microphone still the one saved. Every step prints what it saw; the last
+# line is the plain "N passed, N failed" count.
 set -uo pipefail
 program=$1 sim=$2 panel=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,14 +24,18 @@ source "$here/../support/as_user.sh"
 start_display
 # The radio's receive tone 1000 Hz below its centre: receiver 1 listens in
 # LSB on both bands the test visits (the first start's and the next one
-# up), so the headphones hear a tone of 1000 Hz.
-start_sim ptx --tone-offset -1000
+# up), so the headphones hear a tone of 1000 Hz. Its commands (the transmit
+# capture) come through a pipe.
+mkfifo "$work/sim.in"
+exec 4<>"$work/sim.in"
+sim_in=$work/sim.in start_sim ptx --tone-offset -1000
 
 # The panel, commanded through a pipe; its log has OPEN, WRITE, PHONE lines.
 mkfifo "$work/panel.in"
 exec 5<>"$work/panel.in"
 "$panel" --socket "$work/panel.sock" <"$work/panel.in" >"$work/panel.log" 2>&1 &
 pids+=($!)
+panel_pid=$!
 wait_for $helper_s "$work/panel.log" '^READY' || { cat "$work/panel.log"; echo "0 passed, 1 failed"; exit 1; }
 export TARVOS_PULTEX2_SIM=$work/panel.sock
 panel_do() { echo "$*" >&5; }
@@ -35,6 +46,9 @@ cat >"$folder/options.ini" <<'INI'
 [Pultex2_0]
 Pultex2\Enable=true
 Pultex2\Button0=1
+[Kalyx2]
+Receiver0\CurrentMic=3
+Receiver1\CurrentMic=3
 INI
 
 # Receiver 1's receive frequencies (0.1 Hz) after request line FROM.
@@ -46,9 +60,25 @@ new_freq() {
     $(declare -f freqs); work='$work'; freqs $1 | grep -qvx '$2'"
 }
 
-names=ButtonPower,ReceiverGui
+names=ButtonPower,ButtonMox,ReceiverGui
 log=$work/program.log
-check "the program starts and shows its power button" start_program "$log"
+# The program's standard input, held open by a process of its own: the
+# program closes its window when that one ends.
+mkfifo "$work/program.in"
+sleep 100000 >"$work/program.in" &
+input_holder=$!
+pids+=($input_holder)
+# (A program started in the background takes its input from nowhere unless
+# its own command names it.) Its end is judged by its status: a crash, or an
+# error the sanitizers stop on, is not 0. Their leak check stays with the
+# tests in process: under the virtual display the program loses a few blocks
+# in libraries unloaded before the check, which it cannot name.
+printf '#!/bin/sh\nexport ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"\nexec "%s" "$@" <"%s"\n' \
+  "$program" "$work/program.in" >"$work/program-with-input"
+chmod +x "$work/program-with-input"
+export TARVOS2_TEST_QUIT_ON_EOF=1
+program=$work/program-with-input check "the program starts and shows its power button" start_program "$log"
+unset TARVOS2_TEST_QUIT_ON_EOF
 check "the plug-in opens the panel it finds (the device box holds Pultex2)" \
   wait_for $step_s "$work/panel.log" '^OPEN '
 check "a click on the power button starts the radio" power_on "$log"
@@ -150,6 +180,118 @@ check "the headphone packets carry the radio's receive audio (not silence)" test
 check "the headphones hear the radio's 1 kHz receive tone (within 5 Hz)" test "$tone" = 1
 panel_do mic pace off
 
+# The headset's microphone on the air (the settings file chose it) while
+# MOX, not the panel, keys the radio; the panel unplugged meanwhile and
+# plugged back. The transmit capture holds the headset's 1500 Hz tone, then
+# silence while the panel is away (never the radio's own microphone, which
+# sends 700 Hz), then the headset's tone again; nothing reaches full scale.
+panel_do mic tone 1500 -12
+panel_do mic pace on
+sleep 1
+from=$(lines)
+echo "capture - $work/tx.wav" >&4
+wait_after 30 "$work/sim.log" "$from" '^CAPTURE on' || echo "  the radio did not start its capture"
+from=$(lines)
+click "$log" ButtonMox
+check "MOX keys the radio (0x06 on)" wait_after $step_s "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=01'
+sleep 2
+opens=$(grep -c '^OPEN ' "$work/panel.log")
+panel_do unplug
+sleep 2
+panel_do plug sim-pultex2/1
+check "the panel plugged back is opened again" \
+  wait_until $step_s "a new open of the panel" bash -c "[ \$(grep -c '^OPEN ' '$work/panel.log') -gt $opens ]"
+sleep 2
+from=$(lines)
+click "$log" ButtonMox
+check "MOX releases the radio (0x06 off)" wait_after $step_s "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=00'
+from=$(lines)
+echo "capture off" >&4
+wait_after 30 "$work/sim.log" "$from" '^CAPTURE off' || echo "  the radio did not end its capture"
+read -r -a aired <<<"$(python3 "$here/tx_capture.py" "$work/tx.wav" 1500)"
+echo "  on the air, 20 ms blocks: ${aired[*]}"
+# judge: the runs, their largest sample last.
+judge() {
+  python3 - "${aired[@]}" <<'PY'
+import sys
+runs = [(k, int(n)) for k, n in (a.split(":") for a in sys.argv[1:-1])]
+peak = float(sys.argv[-1])
+# What came between the keying and the headset's first tone block is the
+# transmission's start; after it, nothing but the headset or silence.
+start = next((i for i, (k, n) in enumerate(runs) if k == "tone"), len(runs))
+other = sum(n for k, n in runs[start:] if k == "other")
+longest = max((n for k, n in runs[start:] if k == "other"), default=0)
+# A tone with short breaks in it (up to 100 ms of silence, 60 ms of a block
+# between, when the machine was late) is one tone.
+merged = []
+for k, n in runs[start:]:
+    if merged and merged[-1][0] == "tone" and ((k == "silent" and n <= 5) or (k == "other" and n <= 3)):
+        k = "tone"
+    if merged and merged[-1][0] == k:
+        merged[-1][1] += n
+    else:
+        merged.append([k, n])
+rest = [m for m in merged if m[0] != "other"]
+# tone, then at least a second of silence, then at least half a second of tone.
+shape = len(rest) >= 3 and rest[0][0] == "tone" and rest[1][0] == "silent" and rest[1][1] >= 50 \
+    and rest[2][0] == "tone" and rest[2][1] >= 25
+print("  other input: %d blocks, at most %d in a row; tone-silence-tone: %s; largest sample %.4f"
+      % (other, longest, shape, peak))
+sys.exit(0 if other <= 10 and longest <= 3 and shape and peak < 0.9999 else 1)
+PY
+}
+check "the headset's tone, silence while it is away (no other input), its tone again; below full scale" judge
+panel_do mic pace off
+sleep 1
+
+# A frozen panel: stopped while its headset streams (a microphone packet
+# every 10 ms) and its PTT is held. The program takes it as lost once it has
+# sent nothing for a second, and says so; the panel is opened again once it
+# goes on.
+mono_us() { python3 -c 'import time; print(int(time.monotonic() * 1e6))'; }
+opens=$(grep -c '^OPEN ' "$work/panel.log")
+panel_do mic pace on
+sleep 1
+from=$(lines)
+panel_do inputs 4
+check "the panel's PTT keys the radio (0x06 on) while its headset streams" \
+  wait_after $step_s "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=01'
+from=$(lines)
+frozen=$(mono_us)
+kill -STOP "$panel_pid"
+check "the frozen panel's PTT is released (0x06 off)" \
+  wait_after $step_s "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=00'
+off=$(tail -n +"$((from + 1))" "$work/sim.log" | grep -m1 -E '^REQ .* cmd=0x6 .* payload=00' | awk '{print $2}')
+kill -CONT "$panel_pid"
+released_ms=$(( (${off:-0} - frozen) / 1000 ))
+echo "  the transmission ended ${released_ms} ms after the panel froze"
+check "not before the panel's bound of 1 s, nor long after it (within 3 s)" \
+  test "$released_ms" -ge 980 -a "$released_ms" -le 3000
+check "the program's log tells why" grep -q 'sent nothing for 1000 ms' "$log"
+panel_do inputs 0
+panel_do mic pace off
+check "the panel is opened again once it goes on" \
+  wait_until $step_s "a new open of the panel" bash -c "[ \$(grep -c '^OPEN ' '$work/panel.log') -gt $opens ]"
+
 check "no message box came up" bash -c "! grep -q 'test seam: message' '$log'"
-kill "$program_pid" 2>/dev/null
+
+# Headphone overflow reports queued (200 of them: each one held the link
+# thread 50 ms before), then the program closes (its standard input ends):
+# a clean end.
+for _ in $(seq 200); do echo "error 0x40"; done >&5
+kill "$input_holder"
+ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+check "the program ends after its input ends" wait_until $step_s "the program's end" ended
+wait "$program_pid"
+status=$?
+echo "  exit status $status"
+check "the program ends with status 0" test "$status" = 0
+check "it leaves no instance lock" test ! -e "$folder/instance.lock"
+# The close writes the settings beside the file it read (options.ini.back,
+# taken in at the next start).
+saved=$folder/options.ini.back
+check "the close saved the settings" test -s "$saved"
+check "the headset microphone chosen in the settings file is kept (CurrentMic=3)" \
+  grep -qx 'Receiver0\\CurrentMic=3' "$saved"
+grep -E 'CurrentMic' "$saved" | sed 's/^/  saved: /'
 finish "$log" "$work/panel.log"

@@ -8,7 +8,8 @@
 # on the play button, again with MOX released by hand during the play (the
 # next MOX sends the microphone), and play it locally with a right click (the
 # radio's receive audio carries the message, and the button unchecks at its
-# end). What the radio was told is read from its request log (0x06: the
+# end); files of other kinds in the message's place key nothing and are
+# told why. What the radio was told is read from its request log (0x06: the
 # transmit switch) and what it was sent from its captures of the transmit
 # and receive replies. Every step prints
 # what it saw; the last line is the plain "N passed, N failed" count.
@@ -174,4 +175,46 @@ check "the record button records again after the play" \
   wait_until 60 "a new recording" bash -c "[ \$(stat -c %s '$message') -lt $((72 + 16 * samples)) ]"
 click "$log" ButtonVoiceRec
 check "no message box came up" bash -c "! grep -q 'test seam: message' '$log'"
+
+# Files the program does not play, in the message's place: a left click on
+# the play button keys nothing (no 0x06 on reaches the radio) and a message
+# names the reason.
+voice_header() { # voice_header FILE RATE FORMAT SAMPLES: the recorder's 72-byte header
+  python3 - "$@" <<'PY'
+import struct, sys
+path, rate, fmt, n = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+h = bytearray(72)
+h[0:4] = b"RIFF"; h[16:20] = b"WAVE"; h[20:24] = b"fmt "; h[60:64] = b"data"
+struct.pack_into("<QHH", h, 24, 16, fmt, 2); struct.pack_into("<QQHH", h, 40, rate, rate * 8, 4, 32)
+struct.pack_into("<q", h, 64, 16 * n)
+open(path, "wb").write(bytes(h) + b"\x00" * (16 * n))
+PY
+}
+refused_file() { # refused_file KIND: puts the file KIND names in the message's place
+  rm -rf "$message"
+  case $1 in
+  empty) : >"$message" ;;
+  header) voice_header "$message" 39062 1 0 ;;
+  cut) voice_header "$message" 39062 1 0 && truncate -s 40 "$message" ;;
+  44100) voice_header "$message" 44100 1 4000 ;;
+  format3) voice_header "$message" 39062 3 4000 ;;
+  mono16) sox -n -r 39062 -c 1 -b 16 "$message" synth 0.5 sine 1000 ;;
+  stereo) sox -n -r 48000 -c 2 -b 16 "$message" synth 0.5 sine 1000 ;;
+  float64) sox -n -r 39062 -c 1 -b 64 -e floating-point "$message" synth 0.5 sine 1000 ;;
+  folder) mkdir -p "$message" ;;
+  esac
+}
+for row in "empty:the file is empty" "header:a header only" "cut:cut short" "44100:sampled at 44100 Hz" \
+  "format3:sample format is 3" "mono16:1 channel.s., 16 bits" "stereo:2 channel.s., 16 bits" \
+  "float64:64 bits" "folder:is a folder"; do
+  kind=${row%%:*} reason=${row#*:}
+  refused_file "$kind"
+  from=$(lines) said=$(wc -l <"$log")
+  click "$log" ButtonVoicePlay 1
+  check "a $kind file in the message's place: a message names why it is not played" \
+    wait_after 20 "$log" "$said" "test seam: message The voice message .* is not played: .*$reason"
+  check "a $kind file in the message's place keys nothing" \
+    bash -c "! tail -n +$((from + 1)) '$work/sim.log' | grep -Eq '^REQ .* cmd=0x6 .* payload=01'"
+done
+rm -rf "$message"
 finish "$log"

@@ -28,6 +28,9 @@
 
 #include <QElapsedTimer>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -103,6 +106,37 @@ struct Rig
     void inputs(bool dash, bool dot, bool ptt) { sim->sendInputs(dash, dot, ptt); }
 };
 
+// The default logger's lines while it lives.
+class LogTap
+{
+public:
+    LogTap() : sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096))
+    {
+        spdlog::default_logger()->sinks().push_back(sink);
+    }
+    ~LogTap() { spdlog::default_logger()->sinks().pop_back(); }
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const auto& m : sink->last_raw())
+            out << QString::fromUtf8(m.payload.data(), int(m.payload.size()));
+        return out;
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink;
+};
+
+// The streaming switches the panel was sent: "0" off, "1" on.
+QString streamingWrites(const SimPultex2& sim)
+{
+    QString out;
+    for (const auto& w : sim.writes())
+        if (w.bytes.size() >= 4 && std::uint8_t(w.bytes[1]) == 10 && std::uint8_t(w.bytes[2]) == 1)
+            out += QLatin1Char(w.bytes[3] ? '1' : '0');
+    return out;
+}
+
 std::uint16_t word(const QByteArray& record, int at)
 {
     return std::uint16_t(std::uint8_t(record[at]) | (std::uint8_t(record[at + 1]) << 8));
@@ -142,6 +176,10 @@ private slots:
     void pttReleasedAtDestruction();
 
     void lostPanel();
+    void releaseAmongErrors_data();
+    void releaseAmongErrors();
+    void silentPanel_data();
+    void silentPanel();
 
     void mainKnob_data();
     void mainKnob();
@@ -635,6 +673,122 @@ void TstPultex2Control::lostPanel()
     QVERIFY(QTest::qWaitFor([&] { return rig.control->panel().isOpen(); }, openWaitMs));
     QVERIFY(rig.bridge.server.enable());
     QCOMPARE(KeyLog::instance().lines(), (QStringList{"trx 0 1 1", "key 0 1 1 0", "trx 0 1 0", "key 0 1 0 0"}));
+}
+
+void TstPultex2Control::releaseAmongErrors_data()
+{
+    QTest::addColumn<std::uint32_t>("mask");
+    QTest::addColumn<int>("reports");
+    // A headphone overflow restarts the panel's streaming; the others are
+    // only logged.
+    QTest::newRow("20 headphone overflows") << std::uint32_t(0x40) << 20;
+    QTest::newRow("100 headphone overflows") << std::uint32_t(0x40) << 100;
+    QTest::newRow("100 encoder overflows") << std::uint32_t(0x02) << 100;
+}
+
+void TstPultex2Control::releaseAmongErrors()
+{
+    // The panel's PTT held, error reports queued, then the release: it
+    // reaches the key service within 50 ms (in one of three tries: a
+    // loaded machine may wake the link thread late), however many reports
+    // came before it; the overflows are answered by one restart of the
+    // streams, not one each, and every report is logged.
+    QFETCH(std::uint32_t, mask);
+    QFETCH(int, reports);
+    LogTap log;
+    Rig rig;
+    QVERIFY(rig.open());
+    double best = -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        KeyLog::instance().clear();
+        rig.inputs(false, false, true);
+        QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 1"), eventWaitMs));
+        QVERIFY(rig.sim->waitIdle(eventWaitMs));
+        // A restart of the last try has ended.
+        QTest::qWait(100);
+        rig.sim->clearWrites();
+        const int logged = log.lines().filter(QStringLiteral("status: ")).size();
+        for (int i = 0; i < reports; ++i)
+            rig.sim->sendError(mask);
+        const std::int64_t released = SimPultex2::nowNs();
+        rig.inputs(false, false, false);
+        QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 0"), eventWaitMs));
+        const double ms = double(KeyLog::instance().timeOf(QStringLiteral("trx 0 1 0")) - released) / 1e6;
+        qInfo("released %.1f ms after the panel let go, behind %d error reports", ms, reports);
+        QVERIFY(rig.sim->waitIdle(eventWaitMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.lines().filter(QStringLiteral("status: ")).size() >= logged + reports; }, eventWaitMs));
+        QTest::qWait(200);
+        const QString switches = streamingWrites(*rig.sim);
+        qInfo("streaming switched %s", qPrintable(switches.isEmpty() ? QStringLiteral("never") : switches));
+        if (mask == 0x40) {
+            // Every restart is off, then on; the reports queued at once
+            // are answered by one (a second when some came after its end).
+            QVERIFY2(switches == QLatin1String("01") || switches == QLatin1String("0101"), qPrintable(switches));
+        } else {
+            QVERIFY2(switches.isEmpty(), qPrintable(switches));
+        }
+        QCOMPARE(log.lines().filter(QStringLiteral("status: ")).size(), logged + reports);
+        if (best < 0 || ms < best)
+            best = ms;
+        if (best <= 50.0)
+            break;
+    }
+    QVERIFY2(best <= 50.0, qPrintable(QString::number(best)));
+}
+
+void TstPultex2Control::silentPanel_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::addColumn<bool>("frozen");
+    QTest::newRow("streaming, then frozen") << true << true;
+    QTest::newRow("streaming on") << true << false;
+    QTest::newRow("never streamed, quiet") << false << true;
+}
+
+void TstPultex2Control::silentPanel()
+{
+    // The PTT held on a panel that streams its headset (a microphone report
+    // every 10 ms): a panel that then sends nothing for a second is taken
+    // as lost, its PTT released, and said so in the log. One that goes on
+    // streaming, or that never streamed, keeps its PTT.
+    QFETCH(bool, streamed);
+    QFETCH(bool, frozen);
+    constexpr int boundMs = 1000;
+    LogTap log;
+    Rig rig;
+    QVERIFY(rig.open());
+    if (streamed) {
+        rig.sim->setMicPaced(true);
+        QVERIFY(rig.sim->waitForPhoneBlocks(10, eventWaitMs));
+    }
+    rig.inputs(false, false, true);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 1"), eventWaitMs));
+    if (frozen)
+        rig.sim->setMicPaced(false);
+    const std::int64_t silentFrom = SimPultex2::nowNs();
+    if (streamed && frozen) {
+        QVERIFY2(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 0"), boundMs + 1000),
+                 "a frozen panel kept its PTT");
+        const double ms = double(KeyLog::instance().timeOf(QStringLiteral("trx 0 1 0")) - silentFrom) / 1e6;
+        qInfo("released %.0f ms after the panel fell silent", ms);
+        // Not before the bound (the last packet came at most a pace before).
+        QVERIFY2(ms >= boundMs - 20, qPrintable(QString::number(ms)));
+        QVERIFY2(!log.lines().filter(QStringLiteral("sent nothing for 1000 ms")).isEmpty(),
+                 qPrintable(log.lines().join(QLatin1Char('|'))));
+        // Back to the search, as after an unplug: it opens the panel again.
+        QVERIFY(QTest::qWaitFor([&] { return !rig.control->panel().isOpen(); }, eventWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return rig.control->panel().isOpen(); }, openWaitMs));
+        QCOMPARE(KeyLog::instance().lines(), (QStringList{"trx 0 1 1", "trx 0 1 0"}));
+        return;
+    }
+    QTest::qWait(boundMs * 3 / 2);
+    rig.sim->setMicPaced(false);
+    QVERIFY(rig.control->panel().isOpen());
+    QCOMPARE(KeyLog::instance().lines(), QStringList{"trx 0 1 1"});
+    QVERIFY(log.lines().filter(QStringLiteral("sent nothing")).isEmpty());
+    rig.inputs(false, false, false);
+    QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 0"), eventWaitMs));
 }
 
 void TstPultex2Control::mainKnob_data()

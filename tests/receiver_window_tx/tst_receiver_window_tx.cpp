@@ -30,9 +30,15 @@
 #include "TarvSlider.h"
 #include "TciManager.h"
 #include "TciTrxState.h"
+#include "Common.h"
+#include "VoiceMessage.h"
 #include "tarvVolumeControl.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,6 +53,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstring>
 
 #include <functional>
 
@@ -147,8 +155,39 @@ private slots:
     void syncReceivedNotSentBack();
 };
 
+namespace {
+
+// Transceiver `trx`'s voice message: `samples` samples of the recorder's
+// layout, or, for a negative count, a WAVE file of another program.
+void placeVoiceMessage(unsigned trx, int samples)
+{
+    const QString name = VoiceMessage::fileName(Common::settingsPath(), trx);
+    QVERIFY(QDir().mkpath(QFileInfo(name).absolutePath()));
+    QByteArray bytes(VoiceMessage::headerSize, '\0');
+    if (samples < 0) {
+        bytes = QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0"
+                           "data\0\0\0\0", 44);
+    } else {
+        std::memcpy(bytes.data(), "RIFF", 4);
+        std::memcpy(bytes.data() + 16, "WAVEfmt ", 8);
+        qToLittleEndian<quint16>(1, bytes.data() + 32);
+        qToLittleEndian<quint64>(VoiceMessage::sampleRate, bytes.data() + 40);
+        std::memcpy(bytes.data() + 60, "data", 4);
+        bytes += QByteArray(samples * VoiceMessage::sampleBytes, '\0');
+    }
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+} // namespace
+
 void tst_receiver_window_tx::initTestCase()
 {
+    // A refused voice message is told as the program's test seam prints it.
+    qputenv("TARVOS2_TEST_PRINT_MESSAGES", "1");
+    for (unsigned trx : {0u, 1u})
+        placeVoiceMessage(trx, 100);
     qRegisterMetaType<size_t>("size_t");
     tci().setTrxCount(2);
     SyncControl::instance()->setReceivers(2);
@@ -1641,6 +1680,14 @@ void tst_receiver_window_tx::voicePlayButton_data()
     QTest::newRow("left click twice") << "left left" << false << false << true
                                       << QStringList{"6 0 0 true", "165 0 true", "6 0 0 false", "165 0 false"};
     QTest::newRow("left click, MOX not allowed") << "noMox left" << false << false << true << QStringList{};
+    // A message file the device would refuse keys nothing, and plays nothing.
+    QTest::newRow("left click, no message recorded") << "noFile left" << false << false << true << QStringList{};
+    QTest::newRow("left click, a WAVE file of another program")
+        << "otherFile left" << false << false << true << QStringList{};
+    QTest::newRow("the hub's on-air request, a header only") << "headerOnly hub" << false << false << true
+                                                             << QStringList{};
+    QTest::newRow("right click, no message recorded") << "noFile right" << false << false << true
+                                                      << QStringList{};
     QTest::newRow("the hub's on-air request, the message ends")
         << "hub end" << false << false << true << QStringList{"6 0 0 true", "165 0 true", "6 0 0 false"};
     QTest::newRow("right click") << "right" << false << true << false << QStringList{"165 0 true"};
@@ -1694,6 +1741,18 @@ void tst_receiver_window_tx::voicePlayButton()
             w.setVoicePlay(0, false); // the device: the message has played
         else if (step == "noMox")
             w.setMoxEnable(0, false);
+        else if (step == "noFile")
+            QVERIFY(QFile::remove(VoiceMessage::fileName(Common::settingsPath(), 0)));
+        else if (step == "otherFile")
+            placeVoiceMessage(0, -1);
+        else if (step == "headerOnly")
+            placeVoiceMessage(0, 0);
+        // The refusal names its reason.
+        static const QMap<QString, QString> reasons{{"noFile", "there is no message yet"},
+                                                    {"otherFile", "it is a WAVE file of another kind"},
+                                                    {"headerOnly", "a header only"}};
+        if (reasons.contains(step))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is not played: .*" + reasons.value(step)));
         else if (step == "mox")
             mox->setChecked(true);
         else if (step == "moxClick")
@@ -1716,6 +1775,7 @@ void tst_receiver_window_tx::voicePlayButton()
     QCOMPARE(hubPlay.isEmpty(), TxHost::only(h.sent, {165}).isEmpty());
     if (!hubPlay.isEmpty())
         QCOMPARE(hubPlay.first().at(1).toBool(), true);
+    placeVoiceMessage(0, 100);
 }
 
 QTEST_MAIN(tst_receiver_window_tx)

@@ -1,5 +1,7 @@
 #include "FaultyFileCalls.h"
+#include "SafeSave.h"
 #include "SettingsBackup.h"
+#include "SingleInstanceApplication.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +15,9 @@
 
 #include <dlfcn.h>
 #include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +128,14 @@ private slots:
     void nameLimit_data();
     void nameLimit();
     void recursiveCopySkipsRecordings();
+    void editedFileKept_data();
+    void editedFileKept();
+    void noFileUnderASettingsName_data();
+    void noFileUnderASettingsName();
+    void usersCopyNamedLikeASetAsideOneStays();
+    void firstRunAsRootKeepsTheOwner();
+    void lockThatIsNoFile_data();
+    void lockThatIsNoFile();
 
 private:
     // The last good copy and the work copy with its digest, as after a start.
@@ -468,7 +481,9 @@ void tst_settings_backup::valuesSurviveTheReadBack()
             s.setValue(it.key(), it.value());
     }));
     QVERIFY(m_backup->checkBecup());
-    const QSettings saved(work(), QSettings::IniFormat);
+    // Read as the program reads its settings: as UTF-8.
+    QSettings saved(work(), QSettings::IniFormat);
+    saved.setIniCodec("UTF-8");
     QCOMPARE(saved.allKeys().size(), values.size());
     QCOMPARE(saved.value("a/text").toString(), values["a/text"].toString());
     QCOMPARE(saved.value("a/bytes").toByteArray(), values["a/bytes"].toByteArray());
@@ -485,14 +500,15 @@ void tst_settings_backup::leftoversRemovedAtStart()
     // of the other files the program keeps in the folder.
     const QStringList ours{"options.ini.tmp-abc123", "options.ini.back.tmp-Zy9x8w",
                            "options.ini.back.tmp-Zy9x8w.Qw3rTy", "options.ini.back.tmp-Zy9x8w.lock",
-                           "options.ini.back.md5.tmp-000000", "options.ini.back.Ab3dE9", "options.ini.back.lock",
-                           "mem_base.ini.x1Y2z3", "tx_proc_profiles.ini.new", "tx_equalizer_profiles.ini.tmp-q1w2e3",
-                           "fft-wisdom.txt.new", "itu.ini.lock"};
-    // The user's own copies, and a lock a live process holds.
+                           "options.ini.back.md5.tmp-000000", "options.ini.back.lock", "tx_proc_profiles.ini.new",
+                           "tx_equalizer_profiles.ini.tmp-q1w2e3", "fft-wisdom.txt.new", "itu.ini.lock"};
+    // The user's own copies (any name this writer does not give, random
+    // looking or not), and a lock a live process holds.
     const QStringList kept{"options.ini2.ini.tmp-abc123", "other.ini.back.tmp-abc123", "options.ini.tmp",
                            "options.ini.bak", "mem_base.ini.1", "options.ini.damaged-20260101-120000",
                            "mem_base.ini.backup", "options.ini.Before", "tx_proc_profiles.ini.202601",
-                           "lang.ini.lock"};
+                           "lang.ini.lock", "options.ini.back.Ab3dE9", "mem_base.ini.x1Y2z3", "options.ini.myCopy",
+                           "options.ini.old123", "mem_base.ini.save01", "options.ini.tmp-abc123.bak"};
     const QByteArray deadLock = "999999999\nTarvos2\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     for (const QString& f : ours + kept)
         writeAll(m_dir->path() + "/" + f, f.endsWith(".lock") ? deadLock : QByteArray("x"));
@@ -731,6 +747,217 @@ void tst_settings_backup::recursiveCopySkipsRecordings()
     QCOMPARE(readAll(to + "/profiles/p.prfl"), QByteArray("p"));
     QVERIFY(!QFile::exists(to + "/rec.wav"));
 }
+
+void tst_settings_backup::editedFileKept_data()
+{
+    // Both files of the pair hold `file` (a person's edit with the digest
+    // removed, or a first start from a hand-written file).
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("keys"); // key=value as read afterwards
+    QTest::addColumn<QString>("notTaken"); // a part of what notTaken() names
+    const QByteArray typed("[Band]\nlast=7\nfreq=14074000\n[Mine]\nname=K\xc3\xb6ln\n");
+    const QStringList all{"Band/freq=14074000", "Band/last=7", QString::fromUtf8("Mine/name=K\xc3\xb6ln")};
+    QTest::newRow("a # comment") << QByteArray("# mine\n") + typed << all << QString();
+    QTest::newRow("an indented # comment") << QByteArray("[Band]\n  # mine\nlast=7\nfreq=14074000\n[Mine]\n"
+                                                         "name=K\xc3\xb6ln\n")
+                                           << all << QString();
+    QTest::newRow("a byte-order mark") << QByteArray("\xef\xbb\xbf") + typed << all << QString();
+    QTest::newRow("a #key=value is a key") << typed + "#note=1\n" << QStringList{all.mid(0, 2)} + QStringList{
+        "Mine/#note=1", all.at(2)} << QString();
+    QTest::newRow("Latin-1 text") << QByteArray("[Band]\nlast=7\nfreq=14074000\n[Mine]\nname=K\xf6ln\n") << all
+                                  << QString();
+    QTest::newRow("a whole last line") << typed.left(typed.size() - 1) << all << QString();
+    QTest::newRow("a last line of an unknown key") << typed + "other=1" << all << "other=1";
+    QTest::newRow("a last line of a number key without a number")
+        << QByteArray("[Mine]\nname=x\n[Band]\nlast=7\nfreq=1407x") << QStringList{"Band/last=7", "Mine/name=x"}
+        << "freq=1407x";
+    for (const char* value : {"nan", "NaN", "-inf", "+Infinity", "1e999", "\"nan\""}) {
+        QTest::addRow("freq=%s", value) << QByteArray("[Band]\nlast=7\nfreq=") + value + "\n[Mine]\nname=x\n"
+                                         << QStringList{"Band/last=7", "Mine/name=x"} << "Band/freq";
+    }
+    QTest::newRow("a text key holding nan") << QByteArray("[Band]\nlast=7\n[Mine]\nname=nan\n")
+                                            << QStringList{"Band/last=7", "Mine/name=nan"} << QString();
+}
+
+// What an editor leaves in the settings is no damage: every key stays and
+// is saved back as it was read; a line that is not taken is named.
+void tst_settings_backup::editedFileKept()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, notTaken);
+    writeAll(orig(), file);
+    writeAll(work(), file);
+    const QVariantMap program{{"Band/last", 7}, {"Band/freq", 14074000.0}, {"Mine/name", QString("x")}};
+    m_backup->setProgramKeys([&program](const QString& key) { return program.value(key); });
+    const bool started = m_backup->init();
+    m_backup->setProgramKeys(nullptr);
+    QVERIFY(started);
+    QVERIFY2(m_backup->setAside().isEmpty(), qPrintable(m_backup->setAside()));
+    if (notTaken.isEmpty())
+        QCOMPARE(m_backup->notTaken(), QStringList());
+    else
+        QVERIFY2(m_backup->notTaken().join('\n').contains(notTaken), qPrintable(m_backup->notTaken().join('\n')));
+    QVERIFY(m_backup->save([](QSettings& s) { s.setValue("Band/current", 20); }));
+    for (const QString& path : {work(), orig()}) {
+        QSettings saved(path == work() ? work() : m_backup->readFile(), QSettings::IniFormat);
+        saved.setIniCodec("UTF-8");
+        QStringList have;
+        for (const QString& key : saved.allKeys()) {
+            if (key != QLatin1String("Band/current"))
+                have << key + '=' + saved.value(key).toString();
+        }
+        have.sort();
+        QCOMPARE(have, keys);
+        QCOMPARE(saved.status(), QSettings::NoError);
+    }
+    QVERIFY(m_backup->checkBecup());
+}
+
+void tst_settings_backup::noFileUnderASettingsName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    for (const char* name : {"options.ini", "options.ini.back", "options.ini.back.md5"}) {
+        for (const char* kind : {"fifo", "folder", "link to a fifo", "socket"})
+            QTest::addRow("%s: %s", name, kind) << QString::fromLatin1(name) << QString::fromLatin1(kind);
+    }
+}
+
+// A settings name that is no regular file is not opened (a FIFO would hold
+// the start), not replaced by the save, and named in refused().
+void tst_settings_backup::noFileUnderASettingsName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    writeOldState();
+    const QString path = m_dir->path() + "/" + name;
+    QVERIFY(QFile::remove(path));
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("link to a fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(m_dir->path() + "/a-fifo").constData(), 0600) == 0);
+        QVERIFY(QFile::link(m_dir->path() + "/a-fifo", path));
+    } else {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        ::close(fd);
+    }
+    struct stat before {};
+    QVERIFY(::lstat(native.constData(), &before) == 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a regular file: the settings are neither read nor"));
+    QVERIFY(m_backup->init());
+    QVERIFY2(m_backup->refused().contains(name) && m_backup->refused().contains("not a regular file"),
+             qPrintable(m_backup->refused()));
+    QVERIFY(m_backup->refusedNoFile());
+    QString reason;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to save"));
+    QVERIFY(!m_backup->save([](QSettings& s) { s.setValue("Band/current", 20); }, &reason));
+    struct stat after {};
+    QVERIFY(::lstat(native.constData(), &after) == 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    // Nor does any other writer of the program replace it.
+    QVERIFY(!SafeSave::writeFile(path, "x", &reason));
+    QVERIFY2(reason.contains("not a regular file"), qPrintable(reason));
+    QVERIFY(!SafeSave::writeSettings(path, [](QSettings& s) { s.setValue("a", 1); }, &reason));
+    QVERIFY(::lstat(native.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QByteArray data;
+    QVERIFY(!SafeSave::readWhole(path, &data, &reason));
+}
+
+void tst_settings_backup::usersCopyNamedLikeASetAsideOneStays()
+{
+    // Copies the user named like the program's set-aside ones are theirs.
+    const QStringList mine{"options.ini.damaged-mine", "options.ini.damaged-20260101", "options.ini.damaged-x-1"};
+    for (const QString& name : mine)
+        writeAll(m_dir->path() + "/" + name, "mine");
+    for (int i = 0; i < SettingsBackup::maxSetAside + 2; ++i) {
+        const QByteArray damaged = "[G]\nbroken " + QByteArray::number(i) + "\n";
+        writeAll(orig(), damaged);
+        writeAll(work(), damaged);
+        QVERIFY(m_backup->init());
+        QVERIFY(!m_backup->setAside().isEmpty());
+    }
+    for (const QString& name : mine)
+        QCOMPARE(readAll(m_dir->path() + "/" + name), QByteArray("mine"));
+    QCOMPARE(QDir(m_dir->path()).entryList({"options.ini.damaged-*"}, QDir::Files).size(),
+             SettingsBackup::maxSetAside + mine.size());
+}
+
+// Root's first run in a user's home makes the settings folder and files the
+// user's (the owner of the folder above).
+void tst_settings_backup::firstRunAsRootKeepsTheOwner()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving a file to another user takes root");
+    constexpr uid_t user = 65534;
+    const QString home = m_dir->path() + "/home";
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(::chown(QFile::encodeName(home).constData(), user, user) == 0);
+    const QString settings = home + "/.config/Kestrova/Tarvos2";
+    QVERIFY(SafeSave::makeFolder(settings));
+    m_backup->setSettingsFile(settings + "/options.ini");
+    QVERIFY(m_backup->init());
+    QVERIFY(m_backup->save([](QSettings& s) { s.setValue("Band/current", 20); }));
+    QVERIFY(m_backup->moveBecupToOriginal());
+    QVERIFY(SafeSave::writeSettings(settings + "/mem_base.ini", [](QSettings& s) { s.setValue("0/FREQ", 7e6); }));
+    QStringList all{home + "/.config", home + "/.config/Kestrova", settings};
+    for (const QString& name : QDir(settings).entryList(QDir::Files | QDir::Hidden))
+        all << settings + "/" + name;
+    QCOMPARE(all.size(), 7);
+    for (const QString& path : all) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QVERIFY2(st.st_uid == user && st.st_gid == user, qPrintable(path + " is of " + QString::number(st.st_uid)));
+    }
+}
+
+void tst_settings_backup::lockThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("taken"); // removed, the lock can be taken
+    QTest::newRow("an empty folder") << "folder" << true;
+    QTest::newRow("a FIFO") << "fifo" << true;
+    QTest::newRow("a dangling link") << "link" << true;
+    QTest::newRow("a folder holding a file") << "full folder" << false;
+}
+
+// What is no lock file under the lock's name is taken over, or named
+// exactly and left.
+void tst_settings_backup::lockThatIsNoFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, taken);
+    const QString lock = m_dir->path() + "/instance.lock";
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0);
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(m_dir->path() + "/nothing", lock));
+    else
+        QVERIFY(QDir().mkdir(lock));
+    if (kind == QLatin1String("full folder"))
+        writeAll(lock + "/notes.txt", "mine");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(taken ? "instance.lock was .*: it is taken over"
+                                                                : "instance.lock is in the way: a folder holding "
+                                                                  "1 entries"));
+    QCOMPARE(SingleInstanceApplication::clearNoFileLock(lock), taken);
+    if (taken) {
+        QLockFile file(lock);
+        QVERIFY(file.tryLock(0));
+    } else {
+        QCOMPARE(readAll(lock + "/notes.txt"), QByteArray("mine"));
+    }
+}
+
 
 QTEST_GUILESS_MAIN(tst_settings_backup)
 #include "tst_settings_backup.moc"

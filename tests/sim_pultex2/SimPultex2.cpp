@@ -286,7 +286,7 @@ int SimPultex2::read(int id, unsigned char* data, std::size_t length, int millis
     if (c->queue.empty())
         return 0;
     const report r = c->queue.front();
-    c->queue.erase(c->queue.begin());
+    c->queue.pop_front();
     const std::size_t n = std::min(length, r.size());
     std::memcpy(data, r.data(), n);
     return int(n);

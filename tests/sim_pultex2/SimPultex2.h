@@ -136,7 +136,9 @@ private:
         bool remote = false;
         bool removed = false;
         bool idle = false;
-        std::vector<report> queue;
+        // Taken from the front one report at a time: a panel's backlog
+        // costs its reader the same per report however long it is.
+        std::deque<report> queue;
         std::function<void(const report&)> deliver;
         std::function<void()> onRemoved;
     };

@@ -1185,6 +1185,9 @@ void tst_skimmer_control::frequenciesGoToTheSkimmer()
     skimmer.setQsy(0, 7010000.9);         // "Sync frequency" is off
     in<QCheckBox>(item, "chbQsy")->setChecked(true);
     skimmer.setQsy(0, 14025500.0);
+    // The same retune again, as the window's second path reports it: the
+    // skimmer hears it once.
+    skimmer.setQsy(0, 14025500.0);
     skimmer.setQsy(1, 3510000.0);
     const QStringList expected{"SKIMMER/LO_FREQ 7010000", "SKIMMER/QSY 7010.001", "SKIMMER/QSY 14025.500"};
     QTRY_COMPARE_WITH_TIMEOUT(withoutPings(peer.lines).size(), expected.size(), 60000);
@@ -1238,7 +1241,7 @@ void tst_skimmer_control::retuneLineRetunesTheReceiver()
             if (!retune.isEmpty())
                 return true;
             const int lines = log->document()->blockCount();
-            peer.write("To ALL de SKIMMER: retune 1 2 3 4 7025.10");
+            peer.write("To ALL de SKIMMER <2204Z> : Clicked on \"DL1ABC\" at 7025.10");
             const bool logged = QTest::qWaitFor([&] { return log->document()->blockCount() > lines; }, 60000);
             return logged && !retune.isEmpty();
         },
@@ -1246,7 +1249,7 @@ void tst_skimmer_control::retuneLineRetunesTheReceiver()
     QCOMPARE(retune.at(0).at(0).toUInt(), 0u);
     QCOMPARE(retune.at(0).at(1).toUInt(), 0u);
     QCOMPARE(retune.at(0).at(2).toDouble(), 7025100.0);
-    QVERIFY(log->toPlainText().contains(QLatin1String("retune 1 2 3 4")));
+    QVERIFY(log->toPlainText().contains(QLatin1String("Clicked on \"DL1ABC\" at 7025.10")));
 }
 
 void tst_skimmer_control::emptyAddressUnchecksConnect()
@@ -1394,14 +1397,14 @@ void tst_skimmer_control::floods()
         if (retunes) {
             QByteArray out;
             for (int i = 0; i < 1000; ++i)
-                out += "To ALL de SKIMMER: retune 1 2 3 4 " + QByteArray::number(7000.0 + double((n * 1000 + quint64(i)) % 10000) * 0.01, 'f', 2) + "\r\n";
+                out += "To ALL de SKIMMER <1200Z> : Clicked on \"K1XYZ\" at " + QByteArray::number(7000.0 + double((n * 1000 + quint64(i)) % 10000) * 0.01, 'f', 2) + "\r\n";
             return out;
         }
         return spots ? FloodPeer::spotLines("SK-#", n * 1000, 1000) : FloodPeer::optionRequests(50);
     };
     script.floodMs = FloodMs;
     script.reads = reads;
-    script.after = retunes ? QByteArray("\r\nTo ALL de SKIMMER: retune 1 2 3 4 7030.00\r\nDX de SK-#: 7012.3 K2GOOD CW 24 dB 22 WPM CQ 1200Z\r\n")
+    script.after = retunes ? QByteArray("\r\nTo ALL de SKIMMER <1201Z> : Clicked on \"\" at 7030.00\r\nDX de SK-#: 7012.3 K2GOOD CW 24 dB 22 WPM CQ 1200Z\r\n")
                            : QByteArray("\r\nDX de SK-#: 7012.3 K2GOOD CW 24 dB 22 WPM CQ 1200Z\r\n");
     FloodPeer peer(script);
     QVERIFY(peer.port() != 0);

@@ -108,16 +108,37 @@ void tst_skimmer_telnet::parse_data()
     QTest::newRow("spot, beyond any frequency") << "DX de DL1ABC: 1e300 K1XYZ CW" << L::Text << "" << qulonglong(0)
                                                 << 0.0;
     QTest::newRow("spot, infinite") << "DX de DL1ABC: inf K1XYZ CW" << L::Text << "" << qulonglong(0) << 0.0;
-    QTest::newRow("retune, 10 words") << "To ALL de SKIMMER: retune 1 2 3 4 7025.10" << L::Retune << ""
-                                      << qulonglong(0) << 7025100.0;
-    QTest::newRow("retune, 9 words") << "a b c d e f g h 7025.10" << L::Retune << "" << qulonglong(0) << 7025100.0;
-    QTest::newRow("retune, filtered") << "a, b; c d! e f g# h 7025.10\r\n" << L::Retune << "" << qulonglong(0)
-                                      << 7025100.0;
-    QTest::newRow("retune, 8 words") << "a b c d e f g 7025.10" << L::Text << "" << qulonglong(0) << 0.0;
-    QTest::newRow("retune, 11 words") << "a b c d e f g h i j 7025.10" << L::Text << "" << qulonglong(0) << 0.0;
-    QTest::newRow("retune, no number") << "a b c d e f g h i j" << L::Text << "" << qulonglong(0) << 0.0;
-    QTest::newRow("retune, not finite") << "a b c d e f g h i nan" << L::Text << "" << qulonglong(0) << 0.0;
-    QTest::newRow("retune, overflows in Hz") << "a b c d e f g h 407025.=1e300" << L::Text << "" << qulonglong(0)
+    // The skimmer's retune line, as it sends it when a station is clicked
+    // (with its callsign) or a spot without one; only this form retunes.
+    const QString qsy = QStringLiteral("To ALL de SKIMMER <2204Z> : Clicked on \"%1\" at %2");
+    QTest::newRow("retune, with a callsign") << qsy.arg("DL1ABC", "14025.52") << L::Retune << "" << qulonglong(0)
+                                             << 14025520.0;
+    QTest::newRow("retune, no callsign") << qsy.arg("", "7025.10") << L::Retune << "" << qulonglong(0)
+                                         << 7025100.0;
+    QTest::newRow("retune, line feed") << qsy.arg("K1XYZ/P", "3525") + "\r\n" << L::Retune << "" << qulonglong(0)
+                                       << 3525000.0;
+    QTest::newRow("retune, other case") << QStringLiteral("to all DE Skimmer <0000z> : clicked ON \"w1aw\" AT 7001.5")
+                                        << L::Retune << "" << qulonglong(0) << 7001500.0;
+    // Lines of nine or ten words ending in a number that are no retune.
+    QTest::newRow("status of 9 words") << "Skimmer status 8 receivers 2 bands tuned near 1911.5" << L::Text << ""
+                                       << qulonglong(0) << 0.0;
+    QTest::newRow("10 words to all") << "To ALL de SKIMMER: retune 1 2 3 4 7025.10" << L::Text << "" << qulonglong(0)
+                                     << 0.0;
+    QTest::newRow("9 words") << "a b c d e f g h 7025.10" << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("9 words, filtered") << "a, b; c d! e f g# h 7025.10\r\n" << L::Text << "" << qulonglong(0)
+                                       << 0.0;
+    QTest::newRow("retune form, no time") << "To ALL de SKIMMER <now> : Clicked on \"DL1ABC\" at 14025.5" << L::Text
+                                          << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune form, from another") << "To ALL de DL1ABC <2204Z> : Clicked on \"K1XYZ\" at 14025.5"
+                                               << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune form, no callsign word") << qsy.arg("many words", "14025.5") << L::Text << ""
+                                                   << qulonglong(0) << 0.0;
+    QTest::newRow("retune form, not at") << "To ALL de SKIMMER <2204Z> : Clicked on \"DL1ABC\" near 14025.5"
+                                         << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune, 0 kHz") << qsy.arg("DL1ABC", "0") << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune, no number") << qsy.arg("DL1ABC", "fourteen") << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune, not finite") << qsy.arg("DL1ABC", "nan") << L::Text << "" << qulonglong(0) << 0.0;
+    QTest::newRow("retune, overflows in Hz") << qsy.arg("DL1ABC", "407025.=1e300") << L::Text << "" << qulonglong(0)
                                              << 0.0;
     QTest::newRow("plain text") << "Hello DL1ABC, this is CW Skimmer" << L::Text << "" << qulonglong(0) << 0.0;
     // Callsigns and frequencies a server may send: one longer than any real
@@ -335,10 +356,10 @@ void tst_skimmer_telnet::spotsRetunesAndTheLog()
     QCOMPARE(spots.at(0).text(), QStringLiteral("Telnet"));
     // The line as it came, without its line end.
     QCOMPARE(seen.log.at(1), QString::fromLatin1(spot).trimmed());
-    peer.write("To ALL de SKIMMER: retune 1 2 3 4 7025.10");
+    peer.write("To ALL de SKIMMER <2204Z> : Clicked on \"DL1ABC\" at 7025.10");
     QTRY_COMPARE_WITH_TIMEOUT(seen.retunes, QList<double>{7025100.0}, 60000);
     QTRY_COMPARE_WITH_TIMEOUT(seen.log.size(), 3, 60000);
-    QVERIFY(seen.log.last().contains(QLatin1String("retune 1 2 3 4")));
+    QVERIFY(seen.log.last().contains(QLatin1String("Clicked on \"DL1ABC\" at 7025.10")));
     QCOMPARE(SpotServer::instance()->count(), 1);
     client.close();
 }

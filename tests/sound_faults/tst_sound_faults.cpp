@@ -164,7 +164,8 @@ private slots:
 // while the program runs). Whatever the device does, the failure is said,
 // the sound comes back on the chosen device once it is there again, the
 // program ends soon after its quit with status 0 and its profiles written,
-// and the choice of device stays on disk.
+// and the choice of device stays on disk; the radio's stream, which runs
+// throughout, is never taken for lost.
 void TestSoundFaults::deviceFaults_data()
 {
     QTest::addColumn<QString>("fault");
@@ -507,6 +508,14 @@ void TestSoundFaults::deviceFaults()
     QVERIFY2(ended, watch.failure());
     qInfo("the program's sound lines:\n%s", soundLines().constData());
     const QByteArray err = watch.err(program);
+    // Whatever the sound devices did, the radio's link was not touched: its
+    // stream, which ran throughout, was never taken for lost, nor was its
+    // thread held from taking the radio's datagrams.
+    QByteArray link;
+    for (const QByteArray& line : err.split('\n'))
+        if (line.contains("StreamKalyx2: the radio's stream") || line.contains("StreamKalyx2: the stream thread"))
+            link += line + '\n';
+    QVERIFY2(link.isEmpty(), link.constData());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, err.right(3000).constData());
     sim.terminate();

@@ -3,6 +3,8 @@
 #include "SoundOut.h"
 #include "SoundTestRig.h"
 #include "LineOutDevice.h"
+#include "LineOutChannelOptions.h"
+#include "LogLines.h"
 #include "VacChannel.h"
 #include "VacManager.h"
 #include "VacMessage.h"
@@ -17,11 +19,14 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryFile>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -105,6 +110,64 @@ private:
     std::thread m_thread;
 };
 
+// How many of the program's ports are connected to the JACK port `port`
+// (jack_lsp -c lists each port's connections indented below it).
+int programLinks(const QString& port)
+{
+    QProcess lsp;
+    lsp.start(QStringLiteral("jack_lsp"), {QStringLiteral("-c")});
+    if (!lsp.waitForFinished(10000))
+        return -1;
+    QString current;
+    int links = 0;
+    for (const QString& line : QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n')) {
+        if (!line.startsWith(' ')) {
+            current = line.trimmed();
+            continue;
+        }
+        if (current == port && line.trimmed().startsWith(QLatin1String("Tarvos2")))
+            ++links;
+    }
+    return links;
+}
+
+// A JACK client with two capture and two playback ports ("jack_thru"): a
+// sound device that can go away and come back.
+class JackDevice
+{
+public:
+    ~JackDevice() { stop(); }
+    // (Again: a client whose server went away may linger.)
+    bool start()
+    {
+        stop();
+        m_process.start(QStringLiteral("jack_thru"), QStringList());
+        if (!m_process.waitForStarted(10000))
+            return false;
+        return QTest::qWaitFor([] { return programLinks(QStringLiteral("jack_thru:input_1")) >= 0 && hasPorts(); },
+                               30000);
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+private:
+    static bool hasPorts()
+    {
+        QProcess lsp;
+        lsp.start(QStringLiteral("jack_lsp"), QStringList());
+        return lsp.waitForFinished(10000) && lsp.readAllStandardOutput().contains("jack_thru:output_2");
+    }
+    QProcess m_process;
+};
+
 bool select(QComboBox* box, const QString& text)
 {
     const int index = box->findText(text);
@@ -136,6 +199,8 @@ private slots:
     void failedStreamToldAndReopened();
     void jackRestartReopensEveryStream();
     void retryComesForwardAndSaysANewReason();
+    void routesThroughDeviceEvents_data();
+    void routesThroughDeviceEvents();
 #endif
 
 private:
@@ -500,6 +565,213 @@ void TestSoundRoutes::retryComesForwardAndSaysANewReason()
     retry.tryNow();
     QTest::qWait(3000);
     QCOMPARE(tries, 2);
+}
+
+// Every route on one JACK device at once (headphones and microphone, a VAC
+// channel's RX and TX, a line-out sink), their choices and Enable restored
+// as at a start, then one event per row: the device missing at the start
+// (and added), the device going away and coming back, the JACK server
+// killed and started again, started again at another rate (then at the
+// right one), stopped for 5 s. Each route names the device while it is
+// missing, every route's ports are connected to the device once it is
+// there again, and each route saves the device and its Enable as the user
+// left them. A VAC channel whose open fails (its device first seen on a
+// server at another rate) says so and stays closed, but keeps the user's
+// Enable for the next start.
+void TestSoundRoutes::routesThroughDeviceEvents_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<int>("playing"); // program ports connected to the device's first input
+    QTest::addColumn<int>("taking");  // and to its first output
+    QTest::newRow("device missing at the start") << "missing" << 3 << 2;
+    QTest::newRow("device missing at the start, first seen at another rate") << "missing, other rate" << 2 << 1;
+    QTest::newRow("device gone and back") << "gone and back" << 3 << 2;
+    QTest::newRow("JACK server killed and started again") << "killed" << 3 << 2;
+    QTest::newRow("JACK server started again at another rate") << "other rate" << 3 << 2;
+    QTest::newRow("JACK server stopped 5 s") << "stopped" << 3 << 2;
+}
+
+void TestSoundRoutes::routesThroughDeviceEvents()
+{
+    QFETCH(QString, event);
+    QFETCH(int, playing);
+    QFETCH(int, taking);
+    const QString device = QStringLiteral("JACK Audio Connection Kit: jack_thru");
+    // The routes' callbacks: they outlive every stream of the row.
+    Probe phones;
+    Probe cable;
+    Probe line;
+    LogLines log;
+    QStringList messages;
+    VacMessage::setHandler([&](QWidget*, const QString&, const QString& text) { messages << text; });
+    JackDevice thru;
+    const std::shared_ptr<SonovexControlAbstract> control = SonovexManager::instance()->control();
+    QVERIFY(control);
+    if (!event.startsWith("missing"))
+        QVERIFY(thru.start());
+    control->refreshDevices();
+
+    // What the program would have stored: every route on the device, on.
+    QTemporaryFile iniFile;
+    QVERIFY(iniFile.open());
+    QSettings stored(iniFile.fileName(), QSettings::IniFormat);
+    stored.setValue("Sound/Input", device.toUtf8());
+    stored.setValue("Sound/Output", device.toUtf8());
+    stored.setValue("Sound/Enable", true);
+    stored.setValue("Vac/RX", device.toUtf8());
+    stored.setValue("Vac/TX", device.toUtf8());
+    stored.setValue("Vac/Enable", true);
+    stored.setValue("LineOut/soundcard", device.toUtf8());
+    stored.setValue("LineOut/soundcard_enable", true);
+
+    SoundOut* route = SoundOut::instance();
+    SoundOutOptions* page = route->options();
+    // The lists as at a start: nothing of a row before kept in them.
+    QVERIFY(select(page->ui().cbDevicesOut, alsa));
+    QVERIFY(select(page->ui().cbDevicesIn, QStringLiteral("Unused")));
+    page->reloadDevices();
+    route->setCallback(phones.callback());
+    stored.beginGroup("Sound");
+    page->restoreState(stored);
+    stored.endGroup();
+
+    auto channel = std::static_pointer_cast<VacChannel>(VacManager::instance()->channel(0));
+    VacChannelOptions* cablePage = channel->options();
+    QVERIFY(select(cablePage->ui().cbDevicesRx, QStringLiteral("ALSA: cable")));
+    QVERIFY(select(cablePage->ui().cbDevicesTx, QStringLiteral("Unused")));
+    cablePage->reloadDevices();
+    QVERIFY(select(cablePage->ui().cbSampleRate, QStringLiteral("48 kHz")));
+    channel->setCallback(cable.callback());
+    stored.beginGroup("Vac");
+    cablePage->restoreState(stored);
+    stored.endGroup();
+
+    LineOutChannelOptions lineOutPage;
+    auto* lineOutBox = lineOutPage.findChild<QComboBox*>(QStringLiteral("cbDevicesOut"));
+    QVERIFY(lineOutBox);
+    LineOutDevice lineOut(&lineOutPage, nullptr);
+    // Every stream closed, whatever the row's end: before the callbacks go.
+    struct Closer
+    {
+        std::function<void()> close;
+        ~Closer() { close(); }
+    } closer{[&] {
+        lineOut.close();
+        channel->close();
+        channel->setCallback({});
+        route->close();
+        route->setCallback({});
+    }};
+    stored.beginGroup("LineOut");
+    lineOutPage.restoreState(stored);
+    stored.endGroup();
+    QVERIFY(lineOut.open(line.callback()));
+
+    // Every route on the device: three playing into its inputs (the
+    // headphones, VAC RX, line out), two taking from its outputs (the
+    // microphone, VAC TX).
+    const auto linked = [&] {
+        return programLinks(QStringLiteral("jack_thru:input_1")) == playing &&
+               programLinks(QStringLiteral("jack_thru:output_1")) == taking;
+    };
+    const auto links = [&] {
+        return QString("program ports on the device's input: %1 of %2, on its output: %3 of %4")
+            .arg(programLinks(QStringLiteral("jack_thru:input_1")))
+            .arg(playing)
+            .arg(programLinks(QStringLiteral("jack_thru:output_1")))
+            .arg(taking);
+    };
+    const int boundMs = 60000;
+
+    if (event.startsWith("missing")) {
+        const QStringList said = {"sound: the chosen headphones " + device + " are not there",
+                                  "sound: the chosen microphone " + device + " is not there",
+                                  "VAC: the chosen RX device " + device + " is not there",
+                                  "VAC: the chosen TX device " + device + " is not there",
+                                  "line out: the chosen device " + device + " is not there"};
+        QTest::qWait(1500); // the restored Enable switches on after 1 s
+        QString unsaid;
+        for (const QString& line : said)
+            if (log.count(line) != 1)
+                unsaid += line + QString(" (said %1 times); ").arg(log.count(line));
+        QVERIFY2(unsaid.isEmpty(), qPrintable(unsaid));
+        if (event == "missing, other rate") {
+            // The device comes on a server at another rate: every route
+            // tries it and fails.
+            m_rig.killJack();
+            QVERIFY(m_rig.startJack(96000));
+            QVERIFY(thru.start());
+            QVERIFY2(QTest::qWaitFor([&] { return route->problem().contains(QStringLiteral("96000 Hz")) &&
+                                                  !messages.isEmpty(); },
+                                     boundMs),
+                     qPrintable(route->problem() + "\n" + log.all()));
+            thru.stop();
+            m_rig.stopJack();
+            QVERIFY(m_rig.startJack(48000));
+        }
+        QVERIFY(thru.start());
+    } else {
+        QVERIFY2(QTest::qWaitFor(linked, boundMs), qPrintable(links() + "\n" + log.all()));
+        if (event == "gone and back") {
+            thru.stop();
+            QVERIFY2(QTest::qWaitFor([] { return programLinks(QStringLiteral("jack_thru:input_1")) <= 0; }, boundMs),
+                     qPrintable(links()));
+            QTest::qWait(1000);
+            QVERIFY(thru.start());
+        } else if (event == "killed" || event == "other rate") {
+            m_rig.killJack();
+            if (event == "other rate") {
+                QVERIFY(m_rig.startJack(96000));
+                QVERIFY(thru.start());
+                QVERIFY2(QTest::qWaitFor([&] { return route->problem().contains(QStringLiteral("96000 Hz")); }, boundMs),
+                         qPrintable(route->problem()));
+                thru.stop();
+                m_rig.stopJack();
+            }
+            QVERIFY(m_rig.startJack(48000));
+            QVERIFY(thru.start());
+        } else if (event == "stopped") {
+            m_rig.pauseJack();
+            QTest::qWait(5000);
+            m_rig.resumeJack();
+        }
+    }
+    QVERIFY2(QTest::qWaitFor(linked, boundMs), qPrintable(links() + "\n" + log.all()));
+    if (event == "gone and back") {
+        // Said once by each of the three streams, not once per port.
+        const int back = log.count(QStringLiteral("JACK: the device jack_thru is back"));
+        QVERIFY2(back >= 1 && back <= 3, qPrintable(log.all()));
+    }
+    // The routes play on.
+    const int a = phones.blocks, b = cable.blocks, c = line.blocks;
+    const bool cableOpen = playing == 3;
+    QVERIFY2(QTest::qWaitFor([&] { return phones.blocks > a + 10 && (!cableOpen || cable.blocks > b + 10) &&
+                                          line.blocks > c + 10; },
+                             boundMs),
+             qPrintable(QString("blocks: headphones %1, VAC %2, line out %3").arg(phones.blocks - a).arg(cable.blocks - b)
+                            .arg(line.blocks - c)));
+
+    // Saved as the user left them: the device and Enable of every route.
+    QTemporaryFile savedFile;
+    QVERIFY(savedFile.open());
+    QSettings saved(savedFile.fileName(), QSettings::IniFormat);
+    saved.beginGroup("Sound");
+    page->saveState(saved);
+    saved.endGroup();
+    saved.beginGroup("Vac");
+    cablePage->saveState(saved);
+    saved.endGroup();
+    saved.beginGroup("LineOut");
+    lineOutPage.saveState(saved);
+    saved.endGroup();
+    QString lost;
+    for (const char* key : {"Sound/Input", "Sound/Output", "Vac/RX", "Vac/TX", "LineOut/soundcard"})
+        if (QString::fromUtf8(saved.value(key).toByteArray()) != device)
+            lost += QString("%1 saved as %2; ").arg(key, QString::fromUtf8(saved.value(key).toByteArray()));
+    for (const char* key : {"Sound/Enable", "Vac/Enable", "LineOut/soundcard_enable"})
+        if (!saved.value(key).toBool())
+            lost += QString("%1 saved off; ").arg(key);
+    QVERIFY2(lost.isEmpty(), qPrintable(lost));
 }
 
 #endif

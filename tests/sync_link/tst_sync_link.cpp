@@ -206,6 +206,9 @@ private slots:
     void receiveVfoThatIsNoFrequency();
     void receiveVfoBeyondTheRadio_data();
     void receiveVfoBeyondTheRadio();
+    void localVfoThatIsNoFrequency_data();
+    void localVfoThatIsNoFrequency();
+    void freshRecordWaitsForTheRealState();
     void switchSyncFilterSendsEdges();
     void switchBoxOnSendsARequest();
 
@@ -595,6 +598,10 @@ void TstSyncLink::receiveBoxOffOrUnknownReceiver()
 void TstSyncLink::receiveResendAllBoxedOnly()
 {
     QVERIFY(openLink(3, {1}));
+    // Records that hold each receiver's own VFO.
+    for (quint32 r = 0; r < 3; ++r)
+        m_sync->setVFOA(r, 7000000.0 + 1000.0 * r);
+    QVERIFY(fence(2, 7010000.0));
     const int from = m_peer.records().size();
     m_peer.command(R"({"do": "send", "records": [{"kind": 1}]})");
     QVERIFY(m_peer.waitForRecords(from + 2));
@@ -639,6 +646,9 @@ void TstSyncLink::receiveVfoBeyondTheRadio_data()
     QTest::newRow("-1") << "-1.0" << false;
     QTest::newRow("5e8") << "5e8" << false;
     QTest::newRow("5e9") << "5e9" << false;
+    // What a window reads before it holds a frequency.
+    QTest::newRow("0") << "0.0" << false;
+    QTest::newRow("-0") << "-0.0" << false;
     QTest::newRow("within the range") << "14074000.0" << true;
 }
 
@@ -674,11 +684,80 @@ void TstSyncLink::receiveVfoBeyondTheRadio()
         QVERIFY2(hz >= 0.0 && hz <= 160e6, qPrintable(QString::number(hz)));
 }
 
+// A window's VFO that the radio cannot tune (its range 0..160 MHz) is not
+// stored or sent: 0 Hz is what a window reads before it holds one.
+void TstSyncLink::localVfoThatIsNoFrequency_data()
+{
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("0") << 0.0 << false;
+    QTest::newRow("-1") << -1.0 << false;
+    QTest::newRow("NaN") << std::nan("") << false;
+    QTest::newRow("beyond the range") << 2e8 << false;
+    QTest::newRow("within the range") << 7074000.0 << true;
+}
+
+void TstSyncLink::localVfoThatIsNoFrequency()
+{
+    QFETCH(double, hz);
+    QFETCH(bool, sent);
+    m_sync->setFrequencyLimits(0.0, 160e6);
+    QVERIFY(openLink(2));
+    QVERIFY(fence(0, 7000000.0));
+    const int from = m_peer.records().size();
+    m_sync->setVFOA(0, hz);
+    m_sync->setVFOB(0, hz);
+    const double a = m_sync->record(0).vfoA;
+    const double b = m_sync->record(0).vfoB;
+    QVERIFY(fence(1, 3500000.0));
+    m_sync->setFrequencyLimits(0.0, SyncControl::MaxFrequencyHz);
+    const QList<QJsonObject> got = since(from);
+    QCOMPARE(got.size(), sent ? 2 : 1);
+    if (sent) {
+        QCOMPARE(got.at(0).value("vfoA").toDouble(), hz);
+        QCOMPARE(got.at(0).value("vfoB").toDouble(), hz);
+    } else {
+        QCOMPARE(a, 7000000.0);
+        QCOMPARE(b, 1800000.0);
+    }
+    for (const QJsonObject& record : got)
+        QVERIFY2(record.value("vfoA").toDouble() > 0.0 && record.value("vfoB").toDouble() > 0.0,
+                 QJsonDocument(record).toJson(QJsonDocument::Compact).constData());
+}
+
+// At the connect a receiver whose window has not told its VFO yet sends
+// nothing, "resend all" neither: a peer would tune to the fresh record's
+// VFOs. Its first real VFO sends the record.
+void TstSyncLink::freshRecordWaitsForTheRealState()
+{
+    QVERIFY(openLink(2));
+    int from = m_peer.records().size();
+    m_sync->setModulation(1, 3);
+    m_sync->setVFOA(1, 0.0);
+    QSignalSpy resend(m_sync->client(), &Client::resendState);
+    m_peer.command(R"({"do": "send", "records": [{"kind": 1}]})");
+    QTRY_COMPARE_WITH_TIMEOUT(resend.count(), 1, WaitMs);
+    // Receiver 0 fences: what the resend sent would come before it.
+    QVERIFY(fence(0, 7074000.0));
+    QList<QJsonObject> got = since(from);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.at(0).value("receiver").toInt(), 0);
+    from = m_peer.records().size();
+    QVERIFY(fence(1, 3573000.0));
+    got = since(from);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.at(0).value("modulation").toInt(), 3);
+}
+
 // "Sync filter" switched on: the next pass sends every boxed receiver's
 // edges, -5000 and 5000 where none was set.
 void TstSyncLink::switchSyncFilterSendsEdges()
 {
     QVERIFY(openLink(3, {2}));
+    // Records that hold each receiver's own VFO.
+    for (quint32 r = 0; r < 3; ++r)
+        m_sync->setVFOA(r, 28000000.0 + 1000.0 * r);
+    QVERIFY(fence(1, 28010000.0));
     m_sync->setFilter(1, 300, 2700);
     const int from = m_peer.records().size();
     m_page->findChild<QCheckBox*>("chbFilter")->setChecked(true);

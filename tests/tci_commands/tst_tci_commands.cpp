@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Kestrova;
@@ -178,6 +179,12 @@ private slots:
     void setsBeyondTheCountMakeNoCell_data();
     void setsBeyondTheCountMakeNoCell();
     void txEnable();
+    void nothingKeys_data();
+    void nothingKeys();
+    void stopEndsTransmit();
+
+    void frequencyWords_data();
+    void frequencyWords();
 
     void drive_data();
     void drive();
@@ -223,6 +230,8 @@ void TstTciCommands::init()
 {
     m_state = std::make_unique<TciTrxState>(true, nullptr);
     m_state->setTrxCount(2);
+    // A radio that runs: what keys here could key it.
+    m_state->start();
     IqServer::instance()->setTxInput(IqServerAbstract::TxInputDefault);
     IqServer::instance()->setTciTrx(false);
     SpotServer::instance()->clear();
@@ -446,6 +455,205 @@ void TstTciCommands::txEnable()
     QVERIFY(!m_state->txEnable(1));
     exchange(QStringLiteral("tx_enable:1,false"), {}, {});
     exchange(QStringLiteral("tx_enable:1"), {"tx_enable:1,false;"}, {});
+}
+
+// A request to transmit that nothing can key is answered "false" and
+// changes nothing: the radio stopped, or the second receiver switched off.
+void TstTciCommands::nothingKeys_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("trx");
+    for (const char* state : {"stopped", "rx2 off"}) {
+        for (const char* word : {"trx", "tune"}) {
+            for (int trx : {0, 1}) {
+                // The first receiver is always on.
+                if (QLatin1String(state) == QLatin1String("rx2 off") && trx == 0)
+                    continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1:%2,true, %3").arg(word).arg(trx).arg(state)))
+                    << state << word << trx;
+            }
+        }
+    }
+}
+
+void TstTciCommands::nothingKeys()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, word);
+    QFETCH(int, trx);
+    // The second receiver is on but for the row that switches it off.
+    m_state->setRxEnable(1, state != QLatin1String("rx2 off"));
+    if (state == QLatin1String("stopped"))
+        m_state->stop();
+    QSignalSpy trxChanges(m_state.get(), &TciTrxState::trxChanged);
+    QSignalSpy tuneChanges(m_state.get(), &TciTrxState::tuneChanged);
+    const QString off = QStringLiteral("%1:%2,false;").arg(word).arg(trx);
+    exchange(QStringLiteral("%1:%2,true").arg(word).arg(trx), {off}, {});
+    QVERIFY(!m_state->trx(uint(trx)));
+    QVERIFY(!m_state->tune(uint(trx)));
+    QCOMPARE(trxChanges.count(), 0);
+    QCOMPARE(tuneChanges.count(), 0);
+    // Asked again later: still what the radio does.
+    exchange(QStringLiteral("%1:%2").arg(word).arg(trx), {off}, {});
+}
+
+// Stopping the radio ends transmit and tune, and every client hears it.
+void TstTciCommands::stopEndsTransmit()
+{
+    m_state->setRxEnable(1, true);
+    exchange(QStringLiteral("trx:0,true;tune:1,true"), {"trx:0,true;", "tune:1,true;"},
+             {"trx:0,true;", "tune:1,true;"});
+    m_a->received.clear();
+    m_b->received.clear();
+    m_state->stop();
+    QVERIFY(!m_state->trx(0));
+    QVERIFY(!m_state->tune(1));
+    for (Client* c : {m_a.get(), m_b.get()}) {
+        QVERIFY2(c->received.contains("trx:0,false;"), qPrintable(c->received.join(QLatin1Char(' '))));
+        QVERIFY2(c->received.contains("tune:1,false;"), qPrintable(c->received.join(QLatin1Char(' '))));
+    }
+    // A start afterwards keys nothing by itself.
+    m_state->start();
+    QTest::qWait(QuietMs);
+    QVERIFY(!m_state->trx(0));
+    QVERIFY(!m_state->tune(1));
+}
+
+// ---- dds, if and vfo ------------------------------------------------------------------------
+
+namespace {
+
+// The last value a client was told of a word's entry ("dds:0", "if:0,0",
+// "vfo:0,0"), or absent.
+std::optional<qlonglong> lastTold(const QStringList& received, const QString& entry)
+{
+    std::optional<qlonglong> value;
+    const QString head = entry + QLatin1Char(',');
+    for (const QString& line : received) {
+        for (const QString& item : line.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (item.startsWith(head))
+                value = item.mid(head.size()).toLongLong();
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+void TstTciCommands::frequencyWords_data()
+{
+    // The radio's range 0 .. 160 MHz at a sample rate of 39062.5 Hz (IF
+    // limits +-19531 Hz), tuned to 7.05 MHz (or 1800 Hz) with IF 0; then one
+    // request. The window's part is played by the state's announcement of
+    // the VFO that DDS and IF give, as the panorama makes it.
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<qlonglong>("ddsBefore");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qlonglong>("dds");
+    QTest::addColumn<qlonglong>("ifA");
+
+    const qlonglong top = 160000000;
+    const auto row = [](const char* what, const QString& state, qlonglong before, const char* text, qlonglong dds,
+                        qlonglong ifA) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(what), state)))
+            << state << before << QString::fromLatin1(text) << dds << ifA;
+    };
+    for (const QString& s : {QStringLiteral("on"), QStringLiteral("off")}) {
+        // A negative DDS is refused and moves nothing.
+        row("dds -1", s, 7050000, "dds:0,-1", 7050000, 0);
+        // An IF is held to DDS + IF inside the range.
+        row("if below the range", s, 1800, "if:0,0,-122625", 1800, -1800);
+        // A VFO is held to the range.
+        row("vfo negative", s, 7050000, "vfo:0,0,-5", 0, 0);
+    }
+    const QString on = QStringLiteral("on");
+    row("dds -5000000", on, 7050000, "dds:0,-5000000", 7050000, 0);
+    row("dds -2^63", on, 7050000, "dds:0,-9223372036854775808", 7050000, 0);
+    row("dds 0", on, 7050000, "dds:0,0", 0, 0);
+    row("dds beyond the range", on, 7050000, "dds:0,200000000", top, 0);
+    // An IF is held to the IF limits.
+    row("if 30000", on, 7050000, "if:0,0,30000", 7050000, 19531);
+    row("if -30000", on, 7050000, "if:0,0,-30000", 7050000, -19531);
+    row("if 2^31", on, 7050000, "if:0,0,2147483648", 7050000, 19531);
+    row("if at the limit", on, 7050000, "if:0,0,19531", 7050000, 19531);
+    row("if -1 at the bottom", on, 0, "if:0,0,-1", 0, 0);
+    row("vfo 0", on, 7050000, "vfo:0,0,0", 0, 0);
+    row("vfo beyond the range", on, 7050000, "vfo:0,0,999999999", top, 0);
+    // While transmitting nothing is tuned: the asker learns the state.
+    QTest::newRow("dds, transmitting") << "transmitting" << qlonglong(7050000) << "dds:0,7100000"
+                                       << qlonglong(7050000) << qlonglong(0);
+    QTest::newRow("if, transmitting") << "transmitting" << qlonglong(7050000) << "if:0,0,1000" << qlonglong(7050000)
+                                      << qlonglong(0);
+    QTest::newRow("dds -1, transmitting") << "transmitting" << qlonglong(7050000) << "dds:0,-1" << qlonglong(7050000)
+                                          << qlonglong(0);
+}
+
+void TstTciCommands::frequencyWords()
+{
+    QFETCH(QString, state);
+    QFETCH(qlonglong, ddsBefore);
+    QFETCH(QString, text);
+    QFETCH(qlonglong, dds);
+    QFETCH(qlonglong, ifA);
+
+    TciTrxState& s = *m_state;
+    s.setVfoLimits(0, 160000000);
+    s.setSampleRate(39062.5);
+    // The window announces the VFO of each DDS or IF change.
+    QObject window;
+    connect(&s, &TciTrxState::ddsFreqChanged, &window, [&s](uint trx, double) {
+        s.emitVfo(trx, 0);
+        s.emitVfo(trx, 1);
+    });
+    connect(&s, &TciTrxState::ifFreqChanged, &window, [&s](uint trx, uint channel, double) { s.emitVfo(trx, channel); });
+    s.setDdsFreq(0, double(ddsBefore));
+    s.setIfFreq(0, 0, 0.0);
+    s.setIfFreq(0, 1, 0.0);
+    s.emitVfo(0, 0);
+    s.emitVfo(0, 1);
+    QCOMPARE(s.vfo(0, 0), ddsBefore);
+    if (state == QLatin1String("off"))
+        s.stop();
+    else if (state == QLatin1String("rx2 off"))
+        s.setRxEnable(1, false);
+    else if (state == QLatin1String("transmitting"))
+        QVERIFY(s.setTrx(0, true));
+    const QString modeBefore = s.modulation(0);
+    // Past the hold-off of the announcement.
+    QTest::qWait(int(TciTrxState::HoldOffMs) + 20);
+
+    m_a->received.clear();
+    m_b->received.clear();
+    const QString word = text.section(QLatin1Char(':'), 0, 0);
+    const QString entry = word == QLatin1String("dds") ? QStringLiteral("dds:0") : word + QStringLiteral(":0,0");
+    m_a->send(text);
+    // The asker hears an answer, a change or not; a second would come
+    // within one more period of the cells.
+    QTRY_VERIFY_WITH_TIMEOUT(lastTold(m_a->received, entry).has_value(), 20000);
+    QTest::qWait(150);
+    // What the state holds: a VFO that is DDS + IF, inside the range.
+    QCOMPARE(qlonglong(s.ddsFreq(0)), dds);
+    QCOMPARE(qlonglong(s.ifFreq(0, 0)), ifA);
+    QCOMPARE(s.vfo(0, 0), dds + ifA);
+    QVERIFY(s.vfo(0, 0) >= s.vfoMin() && s.vfo(0, 0) <= s.vfoMax());
+    QVERIFY(s.vfo(0, 1) >= s.vfoMin() && s.vfo(0, 1) <= s.vfoMax());
+    QCOMPARE(s.modulation(0), modeBefore);
+    // What the clients were told agrees with it; the asker hears an
+    // answer even where nothing changed.
+    const qlonglong held = word == QLatin1String("dds") ? dds : word == QLatin1String("if") ? ifA : dds + ifA;
+    for (Client* c : {m_a.get(), m_b.get()}) {
+        const QString seen = c->received.join(QLatin1Char(' '));
+        if (const auto v = lastTold(c->received, entry))
+            QVERIFY2(*v == held, qPrintable(seen));
+        if (const auto v = lastTold(c->received, QStringLiteral("dds:0")))
+            QVERIFY2(*v == dds, qPrintable(seen));
+        if (const auto v = lastTold(c->received, QStringLiteral("if:0,0")))
+            QVERIFY2(*v == ifA, qPrintable(seen));
+        if (const auto v = lastTold(c->received, QStringLiteral("vfo:0,0")))
+            QVERIFY2(*v == dds + ifA, qPrintable(seen));
+        QVERIFY2(!seen.contains(QLatin1String("modulation:")), qPrintable(seen));
+    }
 }
 
 // ---- drive ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -30,6 +31,7 @@ private slots:
     void enableSavedBeforeStart_data();
     void enableSavedBeforeStart();
     void portInUse();
+    void portTakenAtStart();
     void logKeepsTheLastLines();
     void serverThreadServesClients();
 
@@ -223,7 +225,11 @@ void TstTciSettings::portInUse()
     answer.start(20);
     page->open();
     answer.stop();
-    QCOMPARE(boxes, QStringList{"Failed to start TCI server!"});
+    // The box names the port and why it could not be listened on.
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(QString::number(holder.serverPort())) &&
+                 boxes.first().contains(QStringLiteral("already in use")),
+             qPrintable(boxes.first()));
     QVERIFY(!manager.isListening());
     QVERIFY(!page->isOpen());
 
@@ -231,6 +237,46 @@ void TstTciSettings::portInUse()
     holder.close();
     page->open();
     QVERIFY(manager.isListening());
+}
+
+// The start "enable" asks for finds its port taken: the log and the main
+// window (startFailed) name the port, no box stands on the hidden page, and
+// Enable is off.
+void TstTciSettings::portTakenAtStart()
+{
+    TciManager& manager = TciManager::instance();
+    TciSettings* page = manager.settings();
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::Any, 0));
+    const QString port = QString::number(holder.serverPort());
+    {
+        QSettings s(m_file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("TCI/port"), holder.serverPort());
+        s.setValue(QStringLiteral("TCI/enable"), true);
+    }
+    QStringList boxes;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                boxes << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    answer.start(20);
+    QSignalSpy failed(&manager, &TciManager::startFailed);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("TCI server: port " + port + " .*already in use"));
+    QSettings s(m_file, QSettings::IniFormat);
+    manager.readSettings(&s);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    answer.stop();
+    const QString text = failed.first().first().toString();
+    QVERIFY2(text.contains(port) && text.contains(QStringLiteral("already in use")), qPrintable(text));
+    QCOMPARE(boxes, QStringList());
+    QVERIFY(!manager.isListening());
+    QVERIFY(!page->isOpen());
 }
 
 void TstTciSettings::logKeepsTheLastLines()

@@ -5,6 +5,7 @@
 // pair, a settings folder that takes no file, and a second copy of the
 // program on the same settings.
 
+#include "Common.h"
 #include "EqualizerProfileManager.h"
 #include "IQFile.h"
 #include "MemoryPanel.h"
@@ -17,16 +18,23 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace ProgramRun;
@@ -214,6 +222,113 @@ QString blob(int bytes)
     return text;
 }
 
+// Stands in for the writer of a FIFO: once `bound` has passed, whatever
+// waits to open one of `fifos` for reading gets a writer that closes at
+// once (an end of file), again and again until the guard ends; blocked()
+// tells that it had to.
+class FifoGuard
+{
+public:
+    explicit FifoGuard(const QStringList& fifos, std::chrono::seconds bound = std::chrono::seconds(20))
+        : m_thread([this, fifos, bound] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (m_wake.wait_for(lock, bound, [this] { return m_stop; }))
+                  return;
+              m_blocked = true;
+              while (!m_stop) {
+                  lock.unlock();
+                  for (const QString& fifo : fifos) {
+                      const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                      if (fd >= 0)
+                          ::close(fd);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                  lock.lock();
+              }
+          })
+    {
+    }
+    ~FifoGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    bool blocked()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_blocked;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    bool m_blocked = false;
+    std::thread m_thread;
+};
+
+// Gives the start the keys the program writes, where it asks for them.
+template <class Backup>
+auto tellProgramKeys(Backup* backup, const QVariantMap& keys, int) -> decltype(backup->setProgramKeys(nullptr), void())
+{
+    backup->setProgramKeys([keys](const QString& key) { return keys.value(key); });
+}
+template <class Backup>
+void tellProgramKeys(Backup*, const QVariantMap&, long)
+{
+}
+
+// A settings file as a person types it: three groups, a number, a text, the
+// text group last.
+const QByteArray handTyped("[Band]\nlast=7\nfreqCenter0=14074000\n\n[Receiver0]\nWindowState=1\n\n"
+                           "[Mine]\ncallsign=K1ABC\nname=Koeln\n");
+// The keys the program writes for it, with their types.
+const QVariantMap handTypedKeys{{"Band/last", 7},           {"Band/freqCenter0", 14074000.0},
+                                {"Receiver0/WindowState", 1}, {"Mine/callsign", QString("K1ABC")},
+                                {"Mine/name", QString("Koeln")}, {"Band/current", 20}};
+
+// Every key and value of the INI file `path` as the program reads it (UTF-8),
+// one "key=value" each, sorted; "<none>" for no regular file there.
+QStringList keysOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {QStringLiteral("<none>")};
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    QStringList out;
+    for (const QString& key : settings.allKeys())
+        out << key + '=' + settings.value(key).toStringList().join(',');
+    out.sort();
+    return out;
+}
+
+// What stands at `path`: its kind, and a device's number; "missing" when
+// nothing does.
+QString kindAt(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(st.st_mode)) {
+        struct stat to {};
+        if (::stat(QFile::encodeName(path).constData(), &to) != 0)
+            return QStringLiteral("dangling link");
+        return QStringLiteral("link to ") +
+               (S_ISCHR(to.st_mode) ? QStringLiteral("device %1,%2").arg(major(to.st_rdev)).arg(minor(to.st_rdev))
+                                    : S_ISREG(to.st_mode) ? QStringLiteral("file") : QStringLiteral("other"));
+    }
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("folder of ") + QDir(path).entryList(QDir::Files).join(',');
+    return S_ISREG(st.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
+}
+
 } // namespace
 
 class tst_user_files : public QObject
@@ -240,6 +355,8 @@ private slots:
     void unusableSettingsFolder_data();
     void unusableSettingsFolder();
     void twoCopiesOneFolder();
+    void filesAsUsersKeepThem_data();
+    void filesAsUsersKeepThem();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -751,6 +868,179 @@ void tst_user_files::twoCopiesOneFolder()
     const Run end = collect(running, clock);
     QVERIFY2(end.finished, qPrintable(end.failure));
     QCOMPARE(end.exitCode, 0);
+}
+
+void tst_user_files::filesAsUsersKeepThem_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("damage");
+    const QStringList texts{"a comment line", "a byte-order mark", "CRLF line ends", "no line end after the last line",
+                            "UTF-8 text", "a value that is no finite number"};
+    const QStringList things{"a FIFO", "a link to a device", "a folder"};
+    for (const char* file : {"options.ini", "options.ini.back", "mem_base.ini", "tx_proc_profiles.ini",
+                             "tx_equalizer_profiles.ini"}) {
+        for (const QString& damage : texts + things)
+            QTest::addRow("%s, %s", file, qPrintable(damage)) << QString::fromLatin1(file) << damage;
+    }
+    for (const QString& damage : things)
+        QTest::addRow("options.ini.back.md5, %s", qPrintable(damage)) << QStringLiteral("options.ini.back.md5") << damage;
+}
+
+// The files of the settings folder as a person keeps them: edited in an
+// editor, with copies of their own beside them, or with something that is
+// no file in a file's place. A start and a close of the program (its
+// settings, memory channels and profiles read and saved in this process)
+// never wait on what is no file and leave it as it is; keep every key that
+// reads and save it back unchanged; log what they did not take; and delete
+// nothing of the user's.
+void tst_user_files::filesAsUsersKeepThem()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, damage);
+    const QString folder = Common::settingsPath();
+    QVERIFY(folder.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString options = folder + "/options.ini";
+    const QString mem = MemoryPanel::basePath();
+    const QString proc = folder + "/" + TxProcProfileManager::fileName;
+    const QString eq = folder + "/" + EqualizerProfileManager::fileName;
+    const QString target = folder + "/" + file;
+    const bool settings = file.startsWith(QLatin1String("options.ini"));
+
+    // The files as the program left them, a hand-typed settings file as the
+    // user's first (or as the work copy with its digest), with a text and a
+    // number in each.
+    if (file == QLatin1String("options.ini")) {
+        QVERIFY(writeAll(options, handTyped));
+    } else {
+        QVERIFY(writeAll(options + ".back", handTyped));
+        QVERIFY(writeAll(options + ".back.md5", md5(handTyped)));
+    }
+    QVERIFY(MemoryPanel::writeBase(mem, channels(3, QStringLiteral("Koeln"))));
+    QVERIFY(saveKind("processing profiles", proc, 2, QStringLiteral("Koeln")));
+    QVERIFY(saveKind("equalizer profiles", eq, 2, QStringLiteral("Koeln")));
+    const auto records = [&](const QString& name) {
+        if (name == proc || name == eq)
+            return recordsOf(name == proc ? "processing profiles" : "equalizer profiles", name);
+        QStringList keys = keysOf(name);
+        keys.removeAll(QStringLiteral("Band/current=20"));
+        if (name != mem)
+            return keys;
+        // The channels whatever their numbers (the table's order is
+        // the panel's).
+        QMap<QString, QStringList> groups;
+        for (const QString& key : keys)
+            groups[key.section('/', 0, 0)] << key.section('/', 1);
+        QStringList channels;
+        for (const QStringList& group : groups)
+            channels << group.join(';');
+        channels.sort();
+        return channels;
+    };
+    // Where the keys are read back after the close: the work copy.
+    const QString readBack = settings ? options + ".back" : target;
+    QStringList expected = records(settings ? (QFile::exists(options) ? options : options + ".back") : target);
+
+    const bool thing = damage == QLatin1String("a FIFO") || damage == QLatin1String("a link to a device") ||
+                       damage == QLatin1String("a folder");
+    QString notTaken; // what a log line names as not taken
+    if (!thing) {
+        QByteArray bytes = readAll(target);
+        QVERIFY(bytes.endsWith('\n'));
+        if (damage == QLatin1String("a comment line")) {
+            bytes.insert(bytes.indexOf('\n') + 1, "# a note of mine\n");
+        } else if (damage == QLatin1String("a byte-order mark")) {
+            bytes.prepend("\xef\xbb\xbf");
+        } else if (damage == QLatin1String("CRLF line ends")) {
+            bytes.replace("\n", "\r\n");
+        } else if (damage == QLatin1String("no line end after the last line")) {
+            bytes.chop(1);
+        } else if (damage == QLatin1String("UTF-8 text")) {
+            const QString typed = QString::fromUtf8("K\xc3\xb6ln Stra\xc3\x9f" "e");
+            bytes.replace("Koeln", typed.toUtf8());
+            expected.replaceInStrings(QStringLiteral("Koeln"), typed);
+        } else {
+            // The first number of a record (a band in the settings, a
+            // frequency in the memory channels, a level in a profile).
+            static const QRegularExpression number(QStringLiteral("\n([A-Za-z_0-9\\\\]+)=(-?[0-9][0-9.]*)\n"));
+            const QRegularExpressionMatch m =
+                number.match(QString::fromUtf8(bytes), settings ? 0 : qMax(0, int(bytes.indexOf("\n[0]"))));
+            QVERIFY2(m.hasMatch(), bytes.constData());
+            const QString line = m.captured(1) + "=" + m.captured(2);
+            bytes.replace(("\n" + line + "\n").toUtf8(), ("\n" + m.captured(1) + "=nan\n").toUtf8());
+            if (file == QLatin1String("mem_base.ini")) {
+                // The channel cannot be shown: it is kept as the file held it.
+                expected.replaceInStrings(";FREQ=" + m.captured(2) + ";", QStringLiteral(";FREQ=nan;"));
+                notTaken = file;
+            } else if (settings) {
+                // The number key takes its default.
+                expected = expected.filter(QRegularExpression("^(?!Band/" + m.captured(1) + "=)"));
+                notTaken = "Band/" + m.captured(1);
+            }
+        }
+        QVERIFY(writeAll(target, bytes));
+        if (file == QLatin1String("options.ini.back"))
+            QVERIFY(writeAll(options + ".back.md5", md5(bytes)));
+    } else {
+        QVERIFY(QFile::remove(target) || !QFile::exists(target));
+        if (damage == QLatin1String("a FIFO")) {
+            QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0600) == 0);
+        } else if (damage == QLatin1String("a folder")) {
+            QVERIFY(QDir().mkpath(target));
+            QVERIFY(writeAll(target + "/inside.txt", "the user's"));
+        } else {
+            // A device of this test's own, as /dev/null is; that takes root.
+            if (::geteuid() != 0)
+                QSKIP("a device node takes root");
+            const QString node = m_dir->filePath("null-device");
+            QVERIFY(::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
+            QVERIFY(QFile::link(node, target));
+        }
+        notTaken = file;
+    }
+    const QString thingBefore = kindAt(target);
+    // The user's own copies beside the files.
+    const QStringList copies{options + ".myCopy", options + ".old123", mem + ".save01", proc + ".before",
+                             target + ".mine", target + ".tmp-abc123.bak"};
+    for (const QString& copy : copies)
+        QVERIFY(writeAll(copy, "the user's " + copy.toUtf8()));
+
+    // A start and a close, bounded: whatever waits on a FIFO is let go.
+    g_warnings.clear();
+    bool blocked = false;
+    {
+        FifoGuard guard(damage == QLatin1String("a FIFO") ? QStringList{target} : QStringList{});
+        SettingsBackup* backup = SettingsBackup::instance();
+        backup->setSettingsFile(options);
+        tellProgramKeys(backup, handTypedKeys, 0);
+        backup->init();
+        {
+            MemoryPanel panel;
+            TxProcProfileManager procStore(proc);
+            EqualizerProfileManager eqStore(eq);
+            backup->save([](QSettings& s) { s.setValue("Band/current", 20); });
+            panel.saveBase();
+            procStore.writeSettings();
+            eqStore.writeSettings();
+        }
+        tellProgramKeys(backup, QVariantMap(), 0);
+        blocked = guard.blocked();
+    }
+    QVERIFY2(!blocked, "the start waited on a FIFO");
+
+    if (thing) {
+        // Left as it is, and said.
+        QCOMPARE(kindAt(target), thingBefore);
+    } else {
+        // Every key that read is there, as it was.
+        QCOMPARE(records(readBack), expected);
+    }
+    if (!notTaken.isEmpty())
+        QVERIFY2(!g_warnings.filter(notTaken).isEmpty(), qPrintable(g_warnings.join('\n')));
+    // Nothing of the user's is gone.
+    for (const QString& copy : copies)
+        QVERIFY2(readAll(copy) == "the user's " + copy.toUtf8(), qPrintable(copy + " is gone"));
 }
 
 int main(int argc, char** argv)

@@ -243,8 +243,10 @@ VacChannelOptions::VacChannelOptions(QWidget* parent) : QWidget(parent)
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, &VacChannelOptions::vacEnableChanged);
     // A switch by hand (or the delayed one) ends the wait for the delayed one.
     connect(m_ui.chbEnable, &QCheckBox::toggled, this, [this] { m_enablePending = false; });
+    connect(m_ui.chbEnable, &QCheckBox::clicked, this, [this](bool on) { m_userEnable = on; });
     // A device the user picks replaces a stored one that was missing.
     connect(m_ui.cbDevicesRx, qOverload<int>(&QComboBox::activated), this, [this] { m_missingRx.clear(); });
+    connect(m_ui.cbDevicesTx, qOverload<int>(&QComboBox::activated), this, [this] { m_missingTx.clear(); });
     connect(m_ui.sbRxGain, qOverload<int>(&QSpinBox::valueChanged), this, &VacChannelOptions::rxGainChanged);
     connect(m_ui.sbTxGain, qOverload<int>(&QSpinBox::valueChanged), this, &VacChannelOptions::txGainChanged);
 }
@@ -260,7 +262,7 @@ std::shared_ptr<AudioDeviceInfo> VacChannelOptions::currentRx() const
 
 std::shared_ptr<AudioDeviceInfo> VacChannelOptions::currentTx() const
 {
-    if (m_inputDevices.empty() || m_ui.cbDevicesTx->currentIndex() <= 0)
+    if (m_inputDevices.empty() || m_ui.cbDevicesTx->currentIndex() <= 0 || !m_missingTx.isEmpty())
         return {};
     return itemAt(m_inputDevices, m_ui.cbDevicesTx->currentIndex() - 1);
 }
@@ -303,6 +305,7 @@ void VacChannelOptions::close()
 
 void VacChannelOptions::setVacEnable(bool state)
 {
+    m_userEnable = state;
     m_ui.chbEnable->setChecked(state);
 }
 
@@ -324,11 +327,13 @@ void VacChannelOptions::switchedDisplayDpi()
 void VacChannelOptions::saveState(QSettings& settings)
 {
     settings.setValue(QStringLiteral("RX"), (m_missingRx.isEmpty() ? m_ui.cbDevicesRx->currentText() : m_missingRx).toUtf8());
-    settings.setValue(QStringLiteral("TX"), m_ui.cbDevicesTx->currentText().toUtf8());
+    settings.setValue(QStringLiteral("TX"), (m_missingTx.isEmpty() ? m_ui.cbDevicesTx->currentText() : m_missingTx).toUtf8());
     settings.setValue(QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex());
     settings.setValue(QStringLiteral("SampleRate"), m_ui.cbSampleRate->currentIndex());
-    // Read as on and not switched on yet: still on.
-    settings.setValue(QStringLiteral("Enable"), m_ui.chbEnable->isChecked() || m_enablePending);
+    // The user's choice, whatever the stream did with the box meanwhile (a
+    // failed open unchecks it), and read as on but not switched on yet:
+    // still on.
+    settings.setValue(QStringLiteral("Enable"), m_userEnable || m_enablePending);
     settings.setValue(QStringLiteral("RxGain"), m_ui.sbRxGain->value());
     settings.setValue(QStringLiteral("TxGain"), m_ui.sbTxGain->value());
 }
@@ -344,9 +349,17 @@ void VacChannelOptions::restoreState(QSettings& settings)
         qWarning("VAC: the chosen RX device %s is not there; nothing is used meanwhile, the choice is kept",
                  qUtf8Printable(rx));
     }
-    setCurrent(m_ui.cbDevicesTx, QString::fromUtf8(settings.value(QStringLiteral("TX"),
-                                                                  m_ui.cbDevicesTx->currentText().toUtf8())
-                                                       .toByteArray()));
+    const QString tx = QString::fromUtf8(settings.value(QStringLiteral("TX"), m_ui.cbDevicesTx->currentText().toUtf8())
+                                             .toByteArray());
+    setCurrent(m_ui.cbDevicesTx, tx);
+    m_missingTx.clear();
+    // "Unused" (the box's first entry, as saved in any language) is no device.
+    if (!tx.isEmpty() && m_ui.cbDevicesTx->currentText() != tx && tx != QLatin1String("Unused")
+        && tx != m_ui.cbDevicesTx->itemText(0)) {
+        m_missingTx = tx;
+        qWarning("VAC: the chosen TX device %s is not there; nothing is used meanwhile, the choice is kept",
+                 qUtf8Printable(tx));
+    }
     m_ui.cbBufferSize->setCurrentIndex(readInt(settings, QStringLiteral("BufferSize"), m_ui.cbBufferSize->currentIndex(),
                                                0, m_ui.cbBufferSize->count() - 1, 2));
     m_ui.cbSampleRate->setCurrentIndex(readInt(settings, QStringLiteral("SampleRate"), m_ui.cbSampleRate->currentIndex(),
@@ -354,6 +367,7 @@ void VacChannelOptions::restoreState(QSettings& settings)
     m_ui.sbRxGain->setValue(readInt(settings, QStringLiteral("RxGain"), m_ui.sbRxGain->value(), -40, 40, 0));
     m_ui.sbTxGain->setValue(readInt(settings, QStringLiteral("TxGain"), m_ui.sbTxGain->value(), -40, 40, 0));
     m_enablePending = settings.value(QStringLiteral("Enable"), m_ui.chbEnable->isChecked()).toBool();
+    m_userEnable = m_enablePending;
     if (m_enablePending) {
         QTimer::singleShot(1000, this, [this] {
             if (!m_enablePending)
@@ -427,16 +441,22 @@ bool VacChannelOptions::reloadDevices()
         setCurrent(m_ui.cbDevicesRx, rx);
         setCurrent(m_ui.cbDevicesTx, tx);
     }
-    if (m_missingRx.isEmpty() || m_ui.cbDevicesRx->findText(m_missingRx, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-        return false;
-    const QString chosen = std::exchange(m_missingRx, QString());
-    qInfo("VAC: the chosen RX device %s is there now and used", qUtf8Printable(chosen));
-    {
-        const QSignalBlocker blockRx(m_ui.cbDevicesRx);
-        setCurrent(m_ui.cbDevicesRx, chosen);
-    }
-    emit deviceChanged();
-    return true;
+    // A missing device that is listed now is taken up.
+    bool taken = false;
+    const auto takeUp = [&taken](QComboBox* box, QString& missing, const char* which) {
+        if (missing.isEmpty() || box->findText(missing, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            return;
+        const QString chosen = std::exchange(missing, QString());
+        qInfo("VAC: the chosen %s device %s is there now and used", which, qUtf8Printable(chosen));
+        const QSignalBlocker block(box);
+        setCurrent(box, chosen);
+        taken = true;
+    };
+    takeUp(m_ui.cbDevicesRx, m_missingRx, "RX");
+    takeUp(m_ui.cbDevicesTx, m_missingTx, "TX");
+    if (taken)
+        emit deviceChanged();
+    return taken;
 }
 
 void VacChannelOptions::onDevice(int)

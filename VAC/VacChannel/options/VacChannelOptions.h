@@ -75,8 +75,13 @@ public:
     int txGain() const;
     bool isOpen() const;
 
+    // Check and uncheck the Enable box as the channel's stream opens and
+    // closes. What is saved is the user's choice: the box by hand,
+    // setVacEnable, setUserEnable (the channel switched on or off on the
+    // user's behalf) or what was read, whatever the stream did meanwhile.
     void open();
     void close();
+    void setUserEnable(bool on) { m_userEnable = on; }
     // Hides (true) or shows the six TX controls.
     void setReceiveOnly(bool on);
     void switchedDisplayDpi();
@@ -97,8 +102,10 @@ public:
     // is the chosen one). It stays the saved choice; currentRx() is empty
     // meanwhile.
     QString missingRx() const { return m_missingRx; }
-    // Reads the device lists again, keeping the selections; a missing RX
-    // device that is listed now is selected (deviceChanged follows). True
+    // The same for the TX device; currentTx() is empty meanwhile.
+    QString missingTx() const { return m_missingTx; }
+    // Reads the device lists again, keeping the selections; a missing RX or
+    // TX device that is listed now is selected (deviceChanged follows). True
     // then.
     bool reloadDevices();
 
@@ -127,10 +134,13 @@ private:
     Ui_VacChannelOptions m_ui;
     // "Enable" was read on and the delayed switch has not come yet.
     bool m_enablePending = false;
+    // The user's Enable, as saved.
+    bool m_userEnable = false;
     uint m_bufferSamples = 256;
     QStringList m_infoParts;
     QString m_problem;
     QString m_missingRx;
+    QString m_missingTx;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_outputDevices;
     std::list<std::shared_ptr<AudioDeviceInfo>> m_inputDevices;
     RenderArea* m_rxLevel = nullptr;

@@ -70,6 +70,9 @@ public:
     template <class Read>
     static void readGroups(const QString& path, const QString& countKey, Read read)
     {
+        // Only a regular file is opened (a FIFO would hold the caller).
+        if (!ProfileFile::readable(path))
+            return;
         QSettings settings(path, QSettings::IniFormat);
         for (const QString& group : ProfileValues::numberedGroups(settings, countKey)) {
             settings.beginGroup(group);

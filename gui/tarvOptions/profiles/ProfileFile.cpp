@@ -23,7 +23,7 @@ bool replace(const QString& path, const std::function<void(QSettings&)>& fill, Q
     };
     const QFileInfo target(path);
     const QDir folder = target.absoluteDir();
-    if (!folder.exists() && !QDir().mkpath(folder.absolutePath()))
+    if (!folder.exists() && !SafeSave::makeFolder(folder.absolutePath()))
         return fail(QStringLiteral("cannot create the folder %1").arg(folder.absolutePath()));
     if (target.isDir())
         return fail(QStringLiteral("%1 is a folder").arg(path));
@@ -47,6 +47,15 @@ bool replace(const QString& path, const std::function<void(QSettings&)>& fill, Q
         return fail(QStringLiteral("cannot replace %1 (%2)").arg(path, why));
     }
     return true;
+}
+
+bool readable(const QString& path)
+{
+    const QString odd = SafeSave::notRegular(path);
+    if (odd.isEmpty())
+        return true;
+    qWarning("Profiles not read: %s", qPrintable(odd));
+    return false;
 }
 
 } // namespace ProfileFile

@@ -21,4 +21,9 @@ namespace ProfileFile {
 // left alone.
 bool replace(const QString& path, const std::function<void(QSettings&)>& fill, QString* error = nullptr);
 
+// Whether `path` may be opened to be read: a regular file, or nothing
+// there. A FIFO (which would hold the reader), a device or a folder is not,
+// and a warning names it.
+bool readable(const QString& path);
+
 } // namespace ProfileFile

@@ -1,6 +1,7 @@
 #include "TxProfileFile.h"
 
 #include "ProfileFile.h"
+#include "SafeSave.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -141,9 +142,10 @@ bool read(const QString& path, int equalizerProfiles, Values* values, QString* e
         return false;
     };
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return refuse(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        QByteArray data;
+        QString why;
+        if (!SafeSave::readWhole(path, &data, &why))
+            return refuse(QStringLiteral("%1 cannot be read: %2").arg(path, why));
     }
     QSettings s(path, QSettings::IniFormat);
     if (s.status() != QSettings::NoError)

@@ -85,8 +85,9 @@ bool MicrophoneControl::agc() const
 
 void MicrophoneControl::onAudioServer(bool on)
 {
-    QAction* headset = m_group->actions().at(HeadsetMic);
-    if (!on && headset->isChecked())
-        MicSync::instance()->setCurrent(0);
-    headset->setVisible(on);
+    // The headset's entry shows while its panel is there. A headset chosen
+    // stays chosen while the panel is away: the transmitter then has no
+    // microphone audio (never another input's), and the headset's again
+    // when the panel is back.
+    m_group->actions().at(HeadsetMic)->setVisible(on);
 }

@@ -9,7 +9,9 @@ class QActionGroup;
 class QMenu;
 
 // The transmit microphone of the radio, chosen from a pop-up menu; every
-// window's selector keeps step through the microphone synchroniser.
+// window's selector keeps step through the microphone synchroniser. The
+// panel headset's entry is shown only while the panel is there, but it may
+// be chosen (a stored choice) while it is hidden.
 class MicrophoneControl : public QObject
 {
     Q_OBJECT

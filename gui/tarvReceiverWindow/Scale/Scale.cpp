@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace {
 const QString DigitFamily = QStringLiteral("DS-Digital");
 
@@ -254,9 +256,11 @@ void Scale::init()
 
 void Scale::setFreq(double hz)
 {
-    qint64 n = static_cast<qint64>(hz);
-    n = qMin(n, m_max);
-    n = qMax(n, m_min);
+    // Bounded before the cast: a value beyond the range (or no number at
+    // all) has no integer.
+    if (std::isnan(hz))
+        return;
+    qint64 n = hz >= double(m_max) ? m_max : hz <= double(m_min) ? m_min : static_cast<qint64>(hz);
     setNumber(n);
     emit changedFreq2(static_cast<double>(n));
 }

@@ -207,6 +207,9 @@ bool link::startRun()
     m_writer = std::make_shared<writer_state>();
     m_writer->port = m_device.shared_port();
     m_writer->thread = std::thread(&writer_state::serve, m_writer);
+    m_watched.store(false);
+    m_streamed.store(false);
+    m_silent.store(false);
     m_running.store(true);
     start(QThread::InheritPriority);
     return true;
@@ -252,6 +255,10 @@ bool link::execute(cmd_abstract& command)
     const std::uint8_t length = field[2];
     const bool phone = id == std::uint8_t(Commands::PhoneStream);
     const bool mergeable = !phone && id != std::uint8_t(Commands::Streaming);
+    // Streaming switched off: no microphone reports are owed until it is
+    // on again and the first one has come.
+    if (id == std::uint8_t(Commands::Streaming) && field[2] != 0 && field[3] == 0)
+        m_streamed.store(false);
     std::unique_lock<std::mutex> lock(w->mutex);
     if (w->quit)
         return false;
@@ -292,13 +299,25 @@ bool link::execute(cmd_abstract& command)
 
 void link::run()
 {
+    using clock = std::chrono::steady_clock;
     cmd_abstract::frame report{};
     bool failed = false;
+    clock::time_point lastReport = clock::now();
     while (m_running.load()) {
         const auto read = m_device.read(report, read_timeout_ms);
+        const clock::time_point now = clock::now();
         if (read) {
-            if (read.value())
+            if (read.value()) {
+                lastReport = now;
+                if (report[0] == std::uint8_t(Commands::MicStream))
+                    m_streamed.store(true);
                 dispatch(report);
+            } else if (m_watched.load() && m_streamed.load()
+                       && now - lastReport > std::chrono::milliseconds(silence_bound_ms)) {
+                m_silent.store(true);
+                failed = true;
+                m_running.store(false);
+            }
             continue;
         }
         // A short report is dropped; a failed read means the panel is gone.

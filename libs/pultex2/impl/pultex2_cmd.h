@@ -293,6 +293,12 @@ private:
 // packets are never merged, and at most `phone_queue_max` headphone packets
 // wait. execute() waits up to `write_wait_ms` for its report to go out; once
 // a wait ran out, no caller waits until the queue has emptied again.
+//
+// While the panel streams its headset it sends a microphone report every
+// 10 ms. While the owner watches the link (set_watched: an input of the
+// panel is held), a panel that has sent a microphone report since the
+// streaming switch last went on and then sends nothing at all for
+// `silence_bound_ms` is taken as lost as well (silent() then tells why).
 class link : public QThread, public link_abstract
 {
     Q_OBJECT
@@ -307,6 +313,8 @@ public:
     // a writer still stuck in a write then finishes it on its own.
     static constexpr int stop_wait_ms = 500;
     static constexpr std::size_t phone_queue_max = 16;
+    // How long a watched, streaming panel may send nothing.
+    static constexpr int silence_bound_ms = 1000;
 
     explicit link(QObject* parent = nullptr);
     ~link() override;
@@ -322,6 +330,10 @@ public:
     // closes the device. Also after a run that ended by itself.
     void stop();
     bool running() const { return m_running.load(); }
+    // Any thread; cleared at each open.
+    void set_watched(bool on) { m_watched.store(on); }
+    // The last run ended because a watched, streaming panel fell silent.
+    bool silent() const { return m_silent.load(); }
 
     // Queues the command's bytes: true when they were written whole within
     // write_wait_ms or wait in the queue, false when the link is stopped,
@@ -344,6 +356,10 @@ private:
 
     hid_api::device m_device;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_watched{false};
+    // A microphone report came since the streaming switch last went on.
+    std::atomic<bool> m_streamed{false};
+    std::atomic<bool> m_silent{false};
     // Shared with the writer thread, which may outlive a stop() while its
     // last write runs out.
     std::shared_ptr<writer_state> m_writer;

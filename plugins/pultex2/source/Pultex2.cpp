@@ -2,13 +2,13 @@
 #include "Pultex2Impl.h"
 
 #include "hidapi_wraper.h"
-#include "zq_wait.h"
 
 #include <QDebug>
 
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -33,6 +33,8 @@ void Pultex2::impl::onControls(const controls_t& c)
     for (int i = 0; i < knobCount; ++i)
         if (steps[i] != 0)
             emit q.knobChanged(knobs[i], steps[i]);
+    if (buttonSink)
+        buttonSink(c.buttons & ((1u << buttonCount) - 1u));
     if (c.buttons != lastButtons) {
         const std::uint32_t changed = c.buttons ^ lastButtons;
         for (int bit = 0; bit < buttonCount; ++bit)
@@ -44,6 +46,8 @@ void Pultex2::impl::onControls(const controls_t& c)
 
 void Pultex2::impl::onInputs(const unsigned char& bits)
 {
+    // A panel that falls silent while an input is held is taken as lost.
+    link.set_watched((bits & 0x07) != 0);
     const bool ptt = bits & 0x04;
     if (ptt != lastPtt) {
         lastPtt = ptt;
@@ -60,16 +64,68 @@ void Pultex2::impl::onInputs(const unsigned char& bits)
 
 void Pultex2::impl::onError(const zq::pultex2::ErrorID& mask)
 {
-    if (mask == zq::pultex2::DacBarrelOverflow) {
-        streaming.send(false);
-        zq::qt::wait(restartPauseMs);
-        streaming.send(true);
-    }
+    if (mask == zq::pultex2::DacBarrelOverflow)
+        requestRestart();
     spdlog::info("status: {}", zq::pultex2::errorString(mask).toUtf8().toStdString());
+}
+
+void Pultex2::impl::requestRestart()
+{
+    {
+        std::lock_guard<std::mutex> lock(restartMutex);
+        if (restartWanted || restartQuit)
+            return;
+        restartWanted = true;
+    }
+    restartWake.notify_one();
+}
+
+void Pultex2::impl::serveRestarts()
+{
+    std::unique_lock<std::mutex> lock(restartMutex);
+    for (;;) {
+        restartWake.wait(lock, [this] { return restartQuit || restartWanted; });
+        if (restartQuit)
+            return;
+        lock.unlock();
+        streaming.send(false);
+        lock.lock();
+        // The pause; a close cuts it short.
+        if (restartWake.wait_for(lock, std::chrono::milliseconds(restartPauseMs), [this] { return restartQuit; }))
+            return;
+        // Overflows reported until now are answered by this restart.
+        restartWanted = false;
+        lock.unlock();
+        streaming.send(true);
+        lock.lock();
+    }
+}
+
+void Pultex2::impl::startRestarts()
+{
+    std::lock_guard<std::mutex> lock(restartMutex);
+    restartWanted = false;
+    restartQuit = false;
+    restartThread = std::thread([this] { serveRestarts(); });
+}
+
+void Pultex2::impl::stopRestarts()
+{
+    {
+        std::lock_guard<std::mutex> lock(restartMutex);
+        restartQuit = true;
+    }
+    restartWake.notify_all();
+    if (restartThread.joinable())
+        restartThread.join();
 }
 
 void Pultex2::impl::onLost()
 {
+    if (link.silent())
+        spdlog::warn("Pultex2: the panel sent nothing for {} ms while it streamed with an input held: taken as "
+                     "lost, its PTT and paddles released",
+                     zq::pultex2::link::silence_bound_ms);
     releaseInputs();
     emit q.linkLost();
 }
@@ -125,8 +181,9 @@ bool Pultex2::openWith(const QString& path, std::shared_ptr<hid_api::port> port)
 {
     if (d->link.running())
         return false;
-    // A run that ended by itself is joined first, so that nothing of it
-    // touches the decoders' memory while it is cleared.
+    // A run that ended by itself is joined first (with its restarts), so
+    // that nothing of it touches the decoders' memory while it is cleared.
+    d->stopRestarts();
     d->link.stop();
     d->lastButtons = 0;
     d->lastPtt = false;
@@ -147,11 +204,13 @@ bool Pultex2::openWith(const QString& path, std::shared_ptr<hid_api::port> port)
     d->streaming.send(true);
     d->leds = 0;
     d->ledMask.send(d->leds);
+    d->startRestarts();
     return true;
 }
 
 void Pultex2::close()
 {
+    d->stopRestarts();
     d->ledMask.send(0);
     d->streaming.send(false);
     d->link.stop();
@@ -181,6 +240,11 @@ void Pultex2::setCallback(Callback callback)
         previous.swap(d->userCallback);
         d->userCallback = std::move(callback);
     }
+}
+
+void Pultex2::setButtonSink(ButtonSink sink)
+{
+    d->buttonSink = std::move(sink);
 }
 
 bool Pultex2::write(gsl::span<const std::complex<float>> samples)

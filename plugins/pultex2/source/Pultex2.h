@@ -3,7 +3,8 @@
 // One second-generation control panel: opened by its HID path, it keeps a
 // copy of every setting the panel must hold and sends them all again at each
 // open, and turns the panel's controls, inputs and error reports into
-// signals (emitted on the panel's link thread). It also carries the
+// signals (emitted on the panel's link thread); a headphone overflow
+// restarts the streams off that thread. It also carries the
 // headset: every decoded microphone block goes to the callback, and the
 // headphone samples queued with write() go back to the panel, one block for
 // each microphone block.
@@ -99,6 +100,13 @@ public:
     // then filled with the headphone samples) and must not call
     // setCallback. Stays set across close and open. GUI thread.
     void setCallback(Callback callback);
+    // The button word of every controls report (bit n: button n pressed,
+    // buttons 0..17), handed on the link thread before the buttonChanged
+    // signals of its changes: a reader of the whole word takes a report at
+    // the cost of one call. It must return at once. Set it while the panel
+    // is closed (GUI thread).
+    using ButtonSink = std::function<void(std::uint32_t buttons)>;
+    void setButtonSink(ButtonSink sink);
     // Queues headphone samples (any thread; the application's audio side).
     // False, with a debug message, when they do not fit the 9600-sample
     // ring (200 ms) or the span is empty: then nothing is stored.
@@ -127,8 +135,10 @@ signals:
     void knobChanged(Pultex2::Knobs knob, int steps);
     void pttChanged(bool enable);
     void dashDotChanged(bool dash, bool dot);
-    // The panel went away while open (a read failed); the link has stopped
-    // and a held PTT and paddles were reported released before this.
+    // The panel went away while open (a read failed, or it sent nothing for
+    // a second after streaming its headset while an input was held); the
+    // link has stopped and a held PTT and paddles were reported released
+    // before this.
     void linkLost();
 
 private:

@@ -10,7 +10,10 @@
 #include "pultex2_stream.h"
 #include "zq_ring.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 static_assert(sizeof(Pultex2::CwCoreParams) == 16, "CW core record");
 
@@ -75,7 +78,8 @@ struct Pultex2::impl
     void onControls(const controls_t& controls);
     void onInputs(const unsigned char& inputs);
     void onError(const zq::pultex2::ErrorID& mask);
-    // The link ended by itself: a held PTT and paddles are released.
+    // The link ended by itself (unplugged, or silent while an input was
+    // held): a held PTT and paddles are released.
     void onLost();
     // After the link has stopped (close): the same release, on the caller's
     // thread.
@@ -83,6 +87,17 @@ struct Pultex2::impl
     // Each decoded microphone block (link thread): to the user callback,
     // then replaced by the headphone ring's samples (or silence) and sent.
     void callback(gsl::span<std::complex<float>> block);
+
+    // The streaming restart after a headphone overflow runs on a thread of
+    // its own, so that the link thread goes on reading (the PTT among its
+    // reports): requestRestart() only asks for one. At most one restart is
+    // under way; the overflows reported before it switches streaming back
+    // on are answered by it. Started by open, stopped by close before the
+    // link.
+    void requestRestart();
+    void startRestarts();
+    void stopRestarts();
+    void serveRestarts();
 
     // 200 ms of headphone samples.
     static constexpr std::size_t phoneRingSamples = 9600;
@@ -127,10 +142,18 @@ struct Pultex2::impl
     compressor_params_t compressorCache;
     agc_params_t agcCache;
 
+    std::mutex restartMutex;
+    std::condition_variable restartWake;
+    bool restartWanted = false;
+    bool restartQuit = false;
+    std::thread restartThread;
+
     // The user callback, replaced on the GUI thread and called on the link
     // thread under its lock.
     zq::thread::spinlock callbackLock;
     Callback userCallback;
+    // Set while closed, called on the link thread.
+    ButtonSink buttonSink;
 };
 
 static_assert(sizeof(Pultex2::impl::controls_t) == 12, "controls record");

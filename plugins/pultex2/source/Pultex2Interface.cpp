@@ -40,8 +40,12 @@ Pultex2Interface::Pultex2Interface()
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("Pultex2mainTab"));
 
-    if (QCoreApplication* app = QCoreApplication::instance())
+    if (QCoreApplication* app = QCoreApplication::instance()) {
         app->installNativeEventFilter(this);
+        // The event loop has ended and the program's services (its log
+        // among them) go next: the panels stop first.
+        must(connect(app, &QCoreApplication::aboutToQuit, this, &Pultex2Interface::deinit));
+    }
 
     must(connect(m_bus.get(), &tarvCommand::sDeviceChanged, this, &Pultex2Interface::deviceChanged));
     must(connect(m_bus.get(), &tarvCommand::sCWKeyObject, this,
@@ -74,7 +78,11 @@ bool Pultex2Interface::init(BridgeAbstract& bridge, QLayout* layout, bool debug,
     return true;
 }
 
-void Pultex2Interface::deinit() {}
+void Pultex2Interface::deinit()
+{
+    for (Pultex2Control* c : qAsConst(m_controllers))
+        c->shutdown();
+}
 
 void Pultex2Interface::writeSettings(QSettings* settings)
 {

@@ -3,8 +3,8 @@
 // NUL stays in its read, as line noise would), each read goes through the
 // reader, which frames the bytes and dispatches every complete command to the
 // TS-480 command set, answering into a buffer. Besides the sanitizers it stops
-// when the reader holds more than its limit, or when an answer is not
-// ";"-terminated ASCII.
+// when the reader holds more than its limit, when an answer is not
+// ";"-terminated ASCII, or when a frequency field holds anything but digits.
 #include "Control.h"
 #include "SerialPortControl.h"
 #include "TestSerialPort.h"
@@ -66,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(answers.isEmpty() || answers.endsWith(';'));
     for (char c : answers)
         check(c >= 0x20 && c < 0x7f);
+    // A frequency answer is its letters and eleven digits, never a sign.
+    for (const QByteArray& one : answers.split(';')) {
+        if (one.startsWith("FA") || one.startsWith("FB") || one.startsWith("IF")) {
+            check(one.size() >= 13);
+            for (int i = 2; i < 13; ++i)
+                check(one.at(i) >= '0' && one.at(i) <= '9');
+        }
+    }
     // The log lines queued for the page.
     QCoreApplication::sendPostedEvents();
     return 0;

@@ -7,7 +7,9 @@
 // An input is one or more datagrams separated by the four bytes 7F 'D' 'G'
 // 7F. A part of exactly one byte is no datagram but a switch: bit 0 transmit
 // mode, bit 1 audio off, bit 2 restarts the receive count, bit 3 the
-// transmit count. Every input starts from a fresh stream state.
+// transmit count, bit 4 lets the receive hold's time pass (what it holds
+// goes on, missing numbers concealed). Every input starts from a fresh
+// stream state.
 //
 // Beyond "no crash": each reply echoes its packet's header and is either
 // header-only or a full 1200-byte payload, and the engine only ever gets
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -118,6 +121,10 @@ void feed(const char* data, std::size_t size)
             stream->resetRxCnt();
         if (s & 8)
             stream->resetTxCnt();
+        if (s & 16) {
+            stream->releaseHeld(std::numeric_limits<qint64>::max() / 2);
+            stream->processQueued();
+        }
         return;
     }
     if (const _STRHDR* reply = stream->handleDatagram(data, static_cast<int>(size)))

@@ -16,11 +16,6 @@ bool isPrintable(char c)
 
 } // namespace
 
-bool CatFramer::isCommandByte(char c)
-{
-    return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-';
-}
-
 QList<QByteArray> CatFramer::append(const QByteArray& bytes, qint64 nowMs)
 {
     QList<QByteArray> commands;
@@ -29,13 +24,10 @@ QList<QByteArray> CatFramer::append(const QByteArray& bytes, qint64 nowMs)
     for (const char c : bytes) {
         if (c == ';') {
             if (m_truncated) {
-                // The start is lost: the command is what follows the last
-                // byte that no command holds (or, with nothing after it,
-                // that byte: refused).
-                int start = m_piece.size();
-                while (start > 0 && isCommandByte(m_piece.at(start - 1)))
-                    --start;
-                commands.append(start < m_piece.size() ? m_piece.mid(start) : m_piece.right(1));
+                // The start is lost, so nothing of it can be trusted: the
+                // whole piece is refused, however it ends. Only the bytes
+                // after this ";" start a new command.
+                commands.append(QByteArray(1, kCutPiece));
             } else if (!m_piece.isEmpty()) {
                 commands.append(m_piece);
             }

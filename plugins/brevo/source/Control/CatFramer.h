@@ -18,9 +18,11 @@
 // speaks something else is told.
 //
 // Bounds: an unfinished command keeps at most kMaxPending bytes. Beyond that
-// its start is lost; the framer keeps the newest kMaxPending bytes and, at the
-// next ";", takes the command that begins after the last noise byte, as a
-// command following noise would be taken. A command that waited longer than
+// its start is lost; the framer keeps the newest kMaxPending bytes (so that
+// the flood stays bounded) and, at the next ";", refuses the piece as a whole,
+// whatever it ends with: a command only ever starts after a ";" (or at the
+// start of a session), so how long the garbage in front of it was never
+// decides whether it acts. A command that waited longer than
 // kMaxWaitMs for its ";" is dropped when the next read comes (a peer that
 // stopped halfway and started anew later), far longer than any gap between
 // the pieces of a serial adapter.
@@ -30,6 +32,8 @@
 class CatFramer
 {
 public:
+    // What a piece cut at the bound is handed on as: a malformed command.
+    static constexpr char kCutPiece = '\0';
     // Bytes an unfinished command keeps.
     static constexpr int kMaxPending = 4096;
     // How long an unfinished command waits for the rest of it.
@@ -43,8 +47,6 @@ public:
     // The two letters of a command packed into a code, first letter in the
     // low byte; 0 unless the text has exactly two characters.
     static quint16 StringToCmd(const QString& letters);
-    // A byte that can stand in a command: "A"-"Z", "0"-"9", "+", "-".
-    static bool isCommandByte(char c);
 
     // Drops the unfinished command (a new port session).
     void reset();

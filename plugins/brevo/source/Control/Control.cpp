@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <cmath>
 #include <cstdio>
 
 #include <poll.h>
@@ -533,7 +534,8 @@ void Control::run()
                         const bool quick = reopened && sinceOpen.elapsed() < SteadyOpenMs;
                         quickLosses = quick ? quickLosses + 1 : 0;
                         portLost(port, why, quickLosses <= 1);
-                        reopen.setInterval(quick ? SlowReopenIntervalMs : ReopenIntervalMs);
+                        reopen.setInterval(quickLosses >= QuickLossesForSlowReopen ? SlowReopenIntervalMs
+                                                                                   : ReopenIntervalMs);
                         reopen.start();
                     },
                     Qt::QueuedConnection);
@@ -847,16 +849,19 @@ void Control::timerEvent(QTimerEvent* event)
         applyPending();
         return;
     }
+    // A frequency set is handed on, not taken as done: FA and FB answer what
+    // the receiver holds, which it reports back (setVfo) once it took the
+    // set. One it refused (locked, out of its range) is never answered.
     double vfoA = -1.0, vfoB = -1.0;
     int mode = -1;
     {
         std::lock_guard<std::mutex> l(m_lock);
         if (m_pendingVfoA >= 0.0) {
-            vfoA = m_vfoA = m_pendingVfoA;
+            vfoA = m_pendingVfoA;
             m_pendingVfoA = -1.0;
         }
         if (m_pendingVfoB >= 0.0) {
-            vfoB = m_vfoB = m_pendingVfoB;
+            vfoB = m_pendingVfoB;
             m_pendingVfoB = -1.0;
         }
         if (m_pendingMode >= 0) {
@@ -1093,7 +1098,9 @@ void Control::setStart(bool state) { CACHE_LOCK; m_powered = state; }
 
 void Control::setVfo(uint receiver, uint channel, double hz)
 {
-    if (receiver != m_channel)
+    // What no receiver can hold (below 0 Hz, not a number) is no report of
+    // its frequency: the last one stays.
+    if (receiver != m_channel || !(hz >= 0.0) || !std::isfinite(hz))
         return;
     CACHE_LOCK;
     if (channel == 0)

@@ -117,10 +117,13 @@ public:
 
     // How often a CAT port that went away is looked for again.
     static constexpr int ReopenIntervalMs = 500;
-    // A port that fails again within SteadyOpenMs of being opened again is
-    // looked for every SlowReopenIntervalMs instead, and its further losses
-    // are neither logged nor told until it stays open that long.
-    static constexpr int SteadyOpenMs = 5000;
+    // A loss within SteadyOpenMs of an opening is a quick one. A port that
+    // fails at once after every opening (QuickLossesForSlowReopen quick
+    // losses in a row: a faulty adapter, not a user replugging) is looked
+    // for every SlowReopenIntervalMs instead; from its second quick loss on
+    // its losses are neither logged nor told until it stays open that long.
+    static constexpr int SteadyOpenMs = 2000;
+    static constexpr int QuickLossesForSlowReopen = 2;
     static constexpr int SlowReopenIntervalMs = 5000;
 
     // The CAT port is switched on (it may be lost for the moment).

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -23,10 +24,15 @@ constexpr quint16 code(const char (&s)[3])
     return quint16(quint8(s[0]) | (quint8(s[1]) << 8));
 }
 
-// A number right-aligned into `width` zeros.
+// A number right-aligned into `width` zeros. A field holds no sign and no
+// more digits than its width: a value outside it is given as the nearest
+// one that fits (a parser reads garbage from "0000-120825").
 QString digits(qint64 value, int width)
 {
-    const QString s = QString::number(value);
+    qint64 largest = 1;
+    for (int i = 0; i < width && largest <= std::numeric_limits<qint64>::max() / 10; ++i)
+        largest *= 10;
+    const QString s = QString::number(qBound<qint64>(0, value, largest - 1));
     return s.size() >= width ? s : QString(width - s.size(), QLatin1Char('0')) + s;
 }
 
@@ -46,8 +52,21 @@ int numberOr0(const QString& text)
     return ok ? v : 0;
 }
 
-// The monitor level's range in the program (its window's slider, percent).
+// The monitor level's range in the program (its window's slider, percent)
+// and in the protocol's field (000 to 009). A set and its read agree: a level
+// set over the port reads back as the same step.
 constexpr int kMonitorMax = 100;
+constexpr int kMonitorSteps = 9;
+
+int monitorToField(int level)
+{
+    return (qBound(0, level, kMonitorMax) * kMonitorSteps + kMonitorMax / 2) / kMonitorMax;
+}
+
+int monitorFromField(int step)
+{
+    return (qBound(0, step, kMonitorSteps) * kMonitorMax + kMonitorSteps / 2) / kMonitorSteps;
+}
 
 const int kWidths[14] = {1000, 1200, 1400, 1600, 1800, 2000, 2200, 2400, 2600, 2800, 3000, 3400, 4000, 5000};
 const int kLowCuts[12] = {0, 50, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
@@ -386,8 +405,7 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
             answer(port, QStringLiteral("MG") + digits(int(m_micGain / 70.0 * 100.0), 3) + QLatin1Char(';'));
             return;
         case code("ML"):
-            // The level in the program's own unit, 0 to 100, as it is set.
-            answer(port, QStringLiteral("ML") + digits(qBound(0, m_monitor, kMonitorMax), 3) + QLatin1Char(';'));
+            answer(port, QStringLiteral("ML") + digits(monitorToField(m_monitor), 3) + QLatin1Char(';'));
             return;
         case code("NB"): answer(port, m_nb1 ? QStringLiteral("NB1;") : QStringLiteral("NB0;")); return;
         case code("NL"):
@@ -482,7 +500,7 @@ void Control::doCmd(quint16 c, const QString& p, QIODevice* port)
     case code("ML"):
         if (!number(p, &v))
             return;
-        m_monitor = qBound(0, v, kMonitorMax);
+        m_monitor = monitorFromField(v);
         pendSet(c, [this, v = m_monitor] { m_bus->txMon(0, v); });
         return;
     case code("SQ"):

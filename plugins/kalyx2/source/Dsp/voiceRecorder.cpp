@@ -3,6 +3,7 @@
 #include "CircularBuffer.h"
 #include "Common.h"
 #include "DeviceMessage.h"
+#include "VoiceMessage.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -79,8 +80,7 @@ voiceRecorder::~voiceRecorder()
 
 QString voiceRecorder::fileName() const
 {
-    return Common::settingsPath() + QStringLiteral("/voice/tranceiver") + QString::number(m_index)
-        + QStringLiteral(".wav");
+    return VoiceMessage::fileName(Common::settingsPath(), m_index);
 }
 
 bool voiceRecorder::open()
@@ -372,20 +372,12 @@ bool voiceRecorder::onPlay(bool on)
         QString problem;
         float peak = 0.0f;
         bool peakKnown = false;
-        if (!m_playFile.open(QIODevice::ReadOnly)) {
-            problem = QStringLiteral("VoiceRecorder") + QString::number(m_index) + QStringLiteral(" : Can't open file for read!");
+        if (QFileInfo(fileName()).isDir() || !m_playFile.open(QIODevice::ReadOnly)) {
+            problem = VoiceMessage::fileProblem(fileName());
         } else {
             const QByteArray header = m_playFile.read(headerSize);
-            if (header.size() < headerSize) {
-                problem = QStringLiteral("VoiceRecorder : file for read is empty!");
-            } else if (std::memcmp(header.constData() + 60, "data", 4) != 0
-                       || std::memcmp(header.constData(), "RIFF", 4) != 0
-                       || get<quint64>(header, 40) != fileSampleRate
-                       || std::memcmp(header.constData() + 16, "WAVE", 4) != 0
-                       || std::memcmp(header.constData() + 20, "fmt ", 4) != 0
-                       || get<quint16>(header, 32) != 1) {
-                problem = QStringLiteral("VoiceRecorder : file for read -> bad wave header!");
-            } else {
+            problem = VoiceMessage::headerProblem(header.constData(), std::size_t(header.size()), m_playFile.size());
+            if (problem.isEmpty()) {
                 const float stored = get<float>(header, 36);
                 const qint64 samples = (m_playFile.size() - headerSize) / sampleBytes;
                 if (std::isfinite(stored) && stored > 0.0f) {
@@ -404,7 +396,7 @@ bool voiceRecorder::onPlay(bool on)
             m_open = false;
             m_play = false;
             emit statePlay(m_index, false);
-            qWarning().noquote() << problem;
+            qWarning().noquote() << QStringLiteral("VoiceRecorder%1 : %2 is not played: %3").arg(m_index).arg(fileName(), problem);
             return false;
         }
         // The first part now, so that playback starts with the next block;

@@ -250,6 +250,21 @@ bool Kalyx2::init(BridgeAbstract& bridge, QLayout* layout, bool debug, bool admi
                                            .arg(double(file->droppedFrames()) / file->sampleRate(), 0, 'f', 3)
                                            .arg(file->droppedBlocks()));
             }
+            const QStringList breaks = file->breaks();
+            if (!breaks.isEmpty()) {
+                DeviceMessage::warning(messageParent(),
+                                       tr("The IQ recording %1 went on in %2 files: %3.")
+                                           .arg(names.isEmpty() ? QString() : names.first())
+                                           .arg(names.size())
+                                           .arg(breaks.join(QStringLiteral("; "))));
+            }
+            if (file->clippedSamples() > 0) {
+                DeviceMessage::warning(messageParent(),
+                                       tr("The IQ recording %1: %2 samples clipped: the signal was above what this "
+                                          "layout holds; the program's own layout keeps it.")
+                                           .arg(names.isEmpty() ? QString() : names.first())
+                                           .arg(file->clippedSamples()));
+            }
             if (!file->failed())
                 return;
             emit sWriteIQ(false, static_cast<int>(i));

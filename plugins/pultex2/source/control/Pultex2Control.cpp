@@ -259,9 +259,9 @@ void Pultex2Control::connectAll()
     connect(ui->sbCompressorRatio, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             [this](double v) { device.setCompressorRatio(v); });
 
-    connect(
-        &device, &Pultex2::buttonChanged, &reports,
-        [this](Pultex2::Buttons button, bool pressed) { reports.press(int(button), pressed); }, Qt::DirectConnection);
+    // The whole button word of each report to the coalescer at once: a
+    // storm of button reports costs the link thread one call a report.
+    device.setButtonSink([this](std::uint32_t word) { reports.buttons(word); });
     connect(
         &device, &Pultex2::knobChanged, &reports, [this](Pultex2::Knobs knob, int steps) { reports.turn(int(knob), steps); },
         Qt::DirectConnection);
@@ -320,6 +320,16 @@ void Pultex2Control::onOpen(bool state)
     phoneMeter->setLevel(silentDb);
     initIcons(false);
     headsetBridge.resetMeters();
+}
+
+void Pultex2Control::shutdown()
+{
+    // No new search; the panel's threads (its link, writer and restarts)
+    // end here and whatever it held is released.
+    retryTimer.stop();
+    encoderTimer.stop();
+    device.close();
+    releaseHeld();
 }
 
 void Pultex2Control::onLinkLost()

@@ -87,6 +87,11 @@ public:
     // Unused; a default record.
     Pultex2::CwCoreParams cwParam() const;
 
+    // The program ends: stops the search and closes the panel, so that none
+    // of its threads runs on into the program's end (GUI thread). A held
+    // PTT or paddle is released. The page keeps its options.
+    void shutdown();
+
     Pultex2Command& dispatcher();
     Pultex2& panel();
     HeadsetBridge& headset();

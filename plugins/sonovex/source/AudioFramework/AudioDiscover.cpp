@@ -5,6 +5,8 @@
 #include "JackStream.h"
 #include "SonovexLog.h"
 
+#include <alsa/asoundlib.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -98,8 +100,39 @@ AudioDiscover::~AudioDiscover()
         sonovex::log().debug("Pa_Terminate: {}", Pa_GetErrorText(error));
 }
 
+bool AudioDiscover::alsaHasDefault()
+{
+    // ALSA's configuration as PortAudio reads it (ALSA_CONFIG_PATH, the
+    // system's files, the user's .asoundrc). Without a "default" device
+    // PortAudio's ALSA host fails an assertion in its device list, which
+    // ends the process.
+    // Read into a tree of its own, every time afresh: ALSA's global tree
+    // is PortAudio's, and its own reading again misses an edit within the
+    // same second.
+    snd_config_t* top = nullptr;
+    snd_config_update_t* update = nullptr;
+    const bool read = snd_config_update_r(&top, &update, nullptr) >= 0 && top;
+    snd_config_t* node = nullptr;
+    const bool found = read && snd_config_search(top, "pcm.default", &node) == 0;
+    if (top)
+        snd_config_delete(top);
+    if (update)
+        snd_config_update_free(update);
+    return found;
+}
+
 void AudioDiscover::initialize()
 {
+    if (!alsaHasDefault()) {
+        m_initialized = false;
+        ++m_generation;
+        if (!m_noDefaultSaid)
+            qWarning("sound: the ALSA configuration has no default device (pcm.default) or could not be read: "
+                     "PortAudio is not started and its devices are not listed (JACK's are)");
+        m_noDefaultSaid = true;
+        return;
+    }
+    m_noDefaultSaid = false;
     // The variable is set for good the first time (to libjack's own
     // default), so that later readings only change its value: another
     // thread's getenv meanwhile reads the old value or the new one.

@@ -66,6 +66,9 @@ public:
     explicit AudioDiscover(Token);
 
 private:
+    // Whether ALSA's configuration has a default device; PortAudio is not
+    // started without one.
+    static bool alsaHasDefault();
     // Pa_Initialize with the JACK server out of PortAudio's sight.
     void initialize();
     // What the computer's sound devices look like to ALSA (its cards and
@@ -74,6 +77,7 @@ private:
     static QByteArray jackSignature();
 
     bool m_initialized = false;
+    bool m_noDefaultSaid = false;
     int m_generation = 0;
     QByteArray m_systemSignature;
     QByteArray m_jackSignature;

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include <QtGlobal>
+
 namespace AudioFramework {
 
 namespace Jack {
@@ -159,6 +161,7 @@ void routeMessages()
 
 JackStream::~JackStream()
 {
+    stopWatching();
     if (!m_client)
         return;
     if (m_down) {
@@ -228,6 +231,10 @@ std::unique_ptr<JackStream> JackStream::open(const QString& inputClient, int inp
     s->m_inBlock.assign(s->m_frames * s->m_in.size(), 0.0f);
     s->m_outBlock.assign(s->m_frames * s->m_out.size(), 0.0f);
     s->m_work = work;
+    s->m_inputClient = inputClient;
+    s->m_outputClient = outputClient;
+    jack_set_port_registration_callback(s->m_client, &JackStream::portRegistered, s.get());
+    jack_set_client_registration_callback(s->m_client, &JackStream::clientRegistered, s.get());
     jack_set_process_callback(s->m_client, &JackStream::process, s.get());
     jack_set_xrun_callback(s->m_client, &JackStream::xrun, s.get());
     jack_on_info_shutdown(
@@ -249,7 +256,87 @@ std::unique_ptr<JackStream> JackStream::open(const QString& inputClient, int inp
             return nullptr;
         }
     }
+    JackStream* self = s.get();
+    s->m_watcher = std::thread([self] { self->watch(); });
     return s;
+}
+
+void JackStream::portRegistered(std::uint32_t, int, void* self)
+{
+    // On libjack's notification thread, where no call into the server may
+    // be made: the watcher does the work.
+    JackStream* s = static_cast<JackStream*>(self);
+    {
+        std::lock_guard<std::mutex> lock(s->m_watchMutex);
+        s->m_changed = true;
+    }
+    s->m_watchCond.notify_one();
+}
+
+void JackStream::clientRegistered(const char*, int, void* self)
+{
+    portRegistered(0, 0, self);
+}
+
+void JackStream::stopWatching()
+{
+    if (!m_watcher.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_watchMutex);
+        m_stop = true;
+    }
+    m_watchCond.notify_one();
+    m_watcher.join();
+}
+
+void JackStream::watch()
+{
+    std::unique_lock<std::mutex> lock(m_watchMutex);
+    for (;;) {
+        m_watchCond.wait(lock, [this] { return m_stop || m_changed; });
+        if (m_stop)
+            return;
+        m_changed = false;
+        lock.unlock();
+        if (!m_down)
+            reconnect();
+        lock.lock();
+    }
+}
+
+bool JackStream::reconnect()
+{
+    // The device's ports now, in the server's order, as at the open.
+    const std::vector<std::string> sources =
+        m_in.empty() ? std::vector<std::string>() : Jack::portsOf(m_client, m_inputClient, JackPortIsOutput);
+    const std::vector<std::string> sinks =
+        m_out.empty() ? std::vector<std::string>() : Jack::portsOf(m_client, m_outputClient, JackPortIsInput);
+    const bool there = sources.size() >= m_in.size() && sinks.size() >= m_out.size();
+    if (!there) {
+        if (!m_away)
+            qWarning("JACK: the device %s went away; the stream's ports are connected to it again when it is back",
+                     qUtf8Printable(m_out.empty() ? m_inputClient : m_outputClient));
+        m_away = true;
+        return false;
+    }
+    bool all = true;
+    for (size_t i = 0; i < m_in.size(); ++i) {
+        if (!jack_port_connected_to(m_in[i], sources[i].c_str())
+            && jack_connect(m_client, sources[i].c_str(), jack_port_name(m_in[i])) != 0)
+            all = false;
+    }
+    for (size_t i = 0; i < m_out.size(); ++i) {
+        if (!jack_port_connected_to(m_out[i], sinks[i].c_str())
+            && jack_connect(m_client, jack_port_name(m_out[i]), sinks[i].c_str()) != 0)
+            all = false;
+    }
+    if (all && m_away) {
+        m_away = false;
+        qInfo("JACK: the device %s is back; the stream's ports are connected to it again",
+              qUtf8Printable(m_out.empty() ? m_inputClient : m_outputClient));
+    }
+    return all;
 }
 
 int JackStream::process(std::uint32_t frames, void* self)

@@ -3,8 +3,12 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 typedef struct _jack_client jack_client_t;
@@ -60,6 +64,13 @@ std::atomic<int>& callsUnderWay();
 // device's client. The blocks have the asked frames per buffer, as with
 // PortAudio: cut from each period where the period is a multiple of it,
 // else gathered across periods, the output then a block late.
+//
+// The chosen device's client may go away and come back while the stream
+// runs (its ports with it): the server tells each client and port that
+// comes or goes, and a thread of the stream's own then connects every port
+// of the stream that has lost its device port to that port again once it
+// is there. The log says once that the device went away and once that it
+// is connected again.
 class JackStream
 {
 public:
@@ -81,7 +92,15 @@ private:
     static int process(std::uint32_t frames, void* self);
     static void shutdown(int code, const char* reason, void* self);
     static int xrun(void* self);
+    static void portRegistered(std::uint32_t port, int registered, void* self);
+    static void clientRegistered(const char* name, int registered, void* self);
     void runBlock(const float* input, float* output);
+    // The watcher: waits for the server's notes, then reconnects.
+    void watch();
+    void stopWatching();
+    // Connects each port that has lost its device port; whether every port
+    // is connected.
+    bool reconnect();
 
     jack_client_t* m_client = nullptr;
     std::vector<jack_port_t*> m_in;
@@ -96,6 +115,15 @@ private:
     Pa* m_work = nullptr;
     std::atomic<bool> m_down{false};
     std::atomic<bool> m_xrun{false};
+
+    QString m_inputClient;
+    QString m_outputClient;
+    std::thread m_watcher;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchCond;
+    bool m_changed = false; // under m_watchMutex
+    bool m_stop = false;    // under m_watchMutex
+    bool m_away = false;    // the watcher's: the device was found gone
 };
 
 } // namespace AudioFramework

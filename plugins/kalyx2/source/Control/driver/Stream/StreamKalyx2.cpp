@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@ namespace {
 // SCHED_FIFO priority of the stream thread where granted: above ordinary
 // work, below audio servers' own threads.
 constexpr int streamPriority = 8;
+constexpr double pi = 3.14159265358979323846;
 // Stack the stream thread faults in before its first packet.
 constexpr std::size_t stackPrefaultBytes = 128 * 1024;
 
@@ -155,9 +157,9 @@ bool StreamKalyx2::open(quint16 port, const QHostAddress& address)
     m_address4.store(address.toIPv4Address());
     m_port.store(port);
     resetState();
-    m_alive.store(true);
-    m_lastReplyMs.store(nowMs());
+    m_lastDatagramMs.store(nowMs());
     m_silenceMs = 0;
+    m_heldLogged = false;
     m_starting.store(true);
     start(QThread::TimeCriticalPriority);
     waitForOpen();
@@ -284,9 +286,14 @@ void StreamKalyx2::resetState()
         m_txExpected = 0;
         m_txMiss = 0;
         m_audio.clear();
+        m_replyDebt.store(0, std::memory_order_relaxed);
         clearHistory(m_txHistory);
     }
     m_transmit.store(false);
+    for (int r = 0; r < maxReceivers; ++r) {
+        m_rxLastPair[r] = Kestrova::complex<double>{0.0, 0.0};
+        m_rxConcealing[r] = false;
+    }
     // A frame begun before must not take fragments of the new stream.
     m_bsExpected = bsDelivered;
     m_bsFrame.resize(0);
@@ -304,13 +311,47 @@ qint64 StreamKalyx2::nowMs()
         .count();
 }
 
+qint64 StreamKalyx2::nowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 StreamKalyx2::sinceLastDatagramMs() const
+{
+    return qBound<qint64>(0, nowMs() - m_lastDatagramMs.load(std::memory_order_relaxed), 24 * 3600 * 1000);
+}
+
 void StreamKalyx2::checkStream()
 {
-    if (m_alive.exchange(false))
+    // Decided on the time measured, never on whether something happened
+    // since the last check: a check that comes late, or right after the
+    // one before, must not find a running stream silent.
+    const qint64 silent = sinceLastDatagramMs();
+    if (silent < watchdogMs) {
+        m_heldLogged = false;
         return;
-    m_silenceMs = static_cast<int>(qBound<qint64>(0, nowMs() - m_lastReplyMs.load(), 24 * 3600 * 1000));
-    qWarning("StreamKalyx2: the radio's stream (%s port %u) was silent for %d ms: the stream is closed",
-             qPrintable(m_address.toString()), unsigned(m_port.load()), m_silenceMs);
+    }
+    // Datagrams waiting in the socket: the radio streams, and it is the
+    // stream thread that has not taken them yet.
+    int waiting = 0;
+    const int fd = m_socket.load();
+    if (m_open.load() && fd >= 0 && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0 && silent < heldBoundMs) {
+        if (!m_heldLogged)
+            qWarning("StreamKalyx2: the stream thread has taken no datagram for %lld ms while the radio's stream "
+                     "(%s port %u) runs on; the stream stays open",
+                     static_cast<long long>(silent), qPrintable(m_address.toString()), unsigned(m_port.load()));
+        m_heldLogged = true;
+        return;
+    }
+    m_silenceMs = static_cast<int>(silent);
+    if (waiting > 0)
+        qWarning("StreamKalyx2: the stream thread has taken no datagram of the radio's stream (%s port %u) for %d ms: "
+                 "the stream is closed",
+                 qPrintable(m_address.toString()), unsigned(m_port.load()), m_silenceMs);
+    else
+        qWarning("StreamKalyx2: the radio's stream (%s port %u) was silent for %d ms: the stream is closed",
+                 qPrintable(m_address.toString()), unsigned(m_port.load()), m_silenceMs);
     if (m_open.load())
         close();
     emit forceClose();
@@ -328,6 +369,7 @@ void StreamKalyx2::setTrxMode(bool transmit)
     SpinLocker lock(m_seqLock);
     m_transmit.store(transmit);
     m_audio.clear();
+    m_replyDebt.store(0, std::memory_order_relaxed);
     // Two replies of silence, so the first replies after transmit carry audio.
     if (!transmit && m_audio.space() >= sizeof silence)
         m_audio.write(silence, static_cast<int>(sizeof silence));
@@ -343,6 +385,7 @@ void StreamKalyx2::resetRxCnt()
     SpinLocker lock(m_seqLock);
     clearRxSequence();
     m_audio.clear();
+    m_replyDebt.store(0, std::memory_order_relaxed);
     // The controller restarts the count right after returning to receive;
     // the two replies of silence must survive that.
     if (!m_transmit.load())
@@ -493,16 +536,24 @@ void StreamKalyx2::run()
     const int flags = ::fcntl(fd, F_GETFL);
     const bool timed = flags >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0
                        && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    m_socket.store(fd);
     while (m_open.load()) {
-        if (!timed) {
+        // While packets are held, the wait is the hold's: they go on when
+        // their time is up even if no datagram comes.
+        const bool holding = m_holding.load(std::memory_order_relaxed) > 0;
+        if (!timed || holding) {
             pollfd waiter{fd, POLLIN, 0};
-            if (::poll(&waiter, 1, socketWaitMs) <= 0)
+            if (::poll(&waiter, 1, holding ? rxHoldMs : socketWaitMs) <= 0) {
+                if (holding)
+                    releaseHeld();
                 continue;
+            }
         }
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = ::recvfrom(fd, m_datagram.data(), static_cast<size_t>(m_datagram.size()),
-                                     timed ? 0 : MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t n =
+            ::recvfrom(fd, m_datagram.data(), static_cast<size_t>(m_datagram.size()),
+                       timed && !holding ? 0 : MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0)
             continue; // nothing for a whole wait, or a signal
         // Only the radio's stream source counts: its address and the port
@@ -514,16 +565,15 @@ void StreamKalyx2::run()
             noteForeign(from);
             continue;
         }
-        if (const _STRHDR* reply = handleDatagram(m_datagram.constData(), static_cast<int>(n))) {
+        m_lastDatagramMs.store(nowMs(), std::memory_order_relaxed);
+        if (const _STRHDR* reply = handleDatagram(m_datagram.constData(), static_cast<int>(n)))
             sendReply(fd, reply);
-            m_alive.store(true);
-            m_lastReplyMs.store(nowMs(), std::memory_order_relaxed);
-        }
     }
+    m_socket.store(-1);
     socket.close();
 }
 
-const _STRHDR* StreamKalyx2::handleDatagram(const char* data, int size)
+const _STRHDR* StreamKalyx2::handleDatagram(const char* data, int size, qint64 atUs)
 {
     if (!data || size < headerBytes) {
         m_counters.badLength.fetch_add(1, std::memory_order_relaxed);
@@ -541,7 +591,7 @@ const _STRHDR* StreamKalyx2::handleDatagram(const char* data, int size)
         std::memcpy(m_reply, data, packetBytes);
         auto* header = reinterpret_cast<_STRHDR*>(m_reply);
         if (type == Receive)
-            receiveStream(header);
+            receiveStream(header, atUs < 0 ? nowUs() : atUs);
         else
             transmitterProcess(header);
         return header;
@@ -595,9 +645,8 @@ void StreamKalyx2::reportDrops(const char* when)
                  dropKindTable[k].what, when);
         m_reported[k] = now;
     }
-    // Gaps and late packets in the receive numbering: one line for both. A
-    // packet counted lost in one report that came late in the next one
-    // shows there as reordered, without a negative loss.
+    // Gaps and packets put back in place in the receive numbering: one line
+    // for both.
     const qint64 lost = m_sequence.lost.load(std::memory_order_relaxed);
     const quint64 reordered = m_sequence.reordered.load(std::memory_order_relaxed);
     if (lost != m_lostReported || reordered != m_reorderedReported) {
@@ -606,6 +655,12 @@ void StreamKalyx2::reportDrops(const char* when)
                  static_cast<unsigned long long>(reordered - m_reorderedReported), when);
         m_lostReported = lost;
         m_reorderedReported = reordered;
+    }
+    const quint64 late = m_sequence.late.load(std::memory_order_relaxed);
+    if (late != m_lateReported) {
+        qWarning("StreamKalyx2: %llu receive packets came after their place had been filled, not played %s",
+                 static_cast<unsigned long long>(late - m_lateReported), when);
+        m_lateReported = late;
     }
     const quint64 jumps = m_sequence.jumps.load(std::memory_order_relaxed);
     if (jumps != m_jumpsReported) {
@@ -635,7 +690,7 @@ void StreamKalyx2::sendReply(int socket, const _STRHDR* reply)
     ::sendto(socket, reply, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
-void StreamKalyx2::receiveStream(_STRHDR* header)
+void StreamKalyx2::receiveStream(_STRHDR* header, qint64 atUs)
 {
     if (m_transmit.load()) {
         header->len = 0;
@@ -645,41 +700,56 @@ void StreamKalyx2::receiveStream(_STRHDR* header)
     const quint16 s = header->seq;
     // Signed distance from the expected number, across 65535 -> 0.
     const int ahead = static_cast<qint16>(static_cast<quint16>(s - m_rxExpected));
-    if (ahead >= 0 && ahead < rxAheadWindow) {
-        // The next number, or one a few ahead: the numbers between are lost
-        // unless they come later.
-        if (ahead > 0)
-            m_sequence.lost.fetch_add(ahead, std::memory_order_relaxed);
-        advanceRx(ahead + 1);
+    if (ahead == 0) {
+        takeRx(header);
+        advanceRx(1);
         m_rxTaken |= 1;
         m_rxStrayValid = false;
-        takeRx(header);
+        // What waited for this number goes on behind it.
+        if (m_heldCount > 0) {
+            m_sequence.reordered.fetch_add(1, std::memory_order_relaxed);
+            passHeld(atUs, false);
+        }
+        return;
+    }
+    if (ahead > 0 && ahead < rxAheadWindow) {
+        Held& slot = m_held[s & (rxAheadWindow - 1)];
+        if (slot.packet) {
+            // Held already: a repeat.
+            m_sequence.duplicates.fetch_add(1, std::memory_order_relaxed);
+            header->len = 0;
+            replayHistory(m_rxHistory, header);
+            m_rxStrayValid = false;
+            return;
+        }
+        // Numbers before it are missing: answered now, passed on once they
+        // have come or the hold ends.
+        m_rxStrayValid = false;
+        takeRx(header, true, atUs);
+        passHeld(atUs, false);
         return;
     }
     if (ahead < 0 && -ahead <= m_rxSpan) {
         const quint64 bit = quint64(1) << (-ahead - 1);
-        if (!(m_rxTaken & bit)) {
-            // A number skipped before has come after all: it is taken now.
-            m_rxTaken |= bit;
-            m_sequence.lost.fetch_sub(1, std::memory_order_relaxed);
-            m_sequence.reordered.fetch_add(1, std::memory_order_relaxed);
-            m_rxStrayValid = false;
-            takeRx(header);
+        header->len = 0;
+        m_rxStrayValid = false;
+        if (m_rxConcealed & bit) {
+            // Its gap was filled already; in place now it would shift the audio.
+            m_sequence.late.fetch_add(1, std::memory_order_relaxed);
             return;
         }
         // Taken before: a repeat, answered as before where the history holds it.
         m_sequence.duplicates.fetch_add(1, std::memory_order_relaxed);
-        header->len = 0;
-        if (replayHistory(m_rxHistory, header)) {
-            m_rxStrayValid = false;
+        if (replayHistory(m_rxHistory, header))
             return;
-        }
     } else {
         header->len = 0;
     }
     // Far from the expected number. A second one right after the first: the
-    // radio numbers on from there, and the stream follows it from this one.
+    // radio numbers on from there, and the stream follows it from this one,
+    // after what was held.
     if (m_rxStrayValid && s == static_cast<quint16>(m_rxStray + 1)) {
+        passHeld(atUs, true);
         clearRxSequence();
         m_sequence.jumps.fetch_add(1, std::memory_order_relaxed);
         m_rxExpected = static_cast<quint16>(s + 1);
@@ -692,14 +762,78 @@ void StreamKalyx2::receiveStream(_STRHDR* header)
     m_rxStray = s;
 }
 
+void StreamKalyx2::releaseHeld(qint64 atUs)
+{
+    if (m_holding.load(std::memory_order_relaxed) == 0)
+        return;
+    SpinLocker lock(m_seqLock);
+    passHeld(atUs < 0 ? nowUs() : atUs, false);
+}
+
+void StreamKalyx2::passHeld(qint64 atUs, bool all)
+{
+    while (m_heldCount > 0) {
+        Held& next = m_held[m_rxExpected & (rxAheadWindow - 1)];
+        if (next.packet) {
+            queueRx(next.packet);
+            next.packet = nullptr;
+            --m_heldCount;
+            advanceRx(1);
+            m_rxTaken |= 1;
+            continue;
+        }
+        // The expected number is missing. The hold ends when enough packets
+        // wait behind it or the first of them has waited long enough.
+        qint64 since = atUs;
+        for (const Held& h : m_held)
+            if (h.packet)
+                since = std::min(since, h.atUs);
+        if (!all && m_heldCount < rxHoldPackets && atUs - since < qint64(rxHoldMs) * 1000)
+            break;
+        // In its place a packet without samples, of the receiver it was for.
+        _STRHDR mark{};
+        mark.type = Receive;
+        mark.len = 0;
+        mark.seq = m_rxExpected;
+        mark.channels = m_rxLastValid ? m_rxLastChannels : 1;
+        mark.rx = 0;
+        if (m_rxLastValid && m_rxLastChannels > 1)
+            mark.rx = static_cast<quint8>((m_rxLastRx + static_cast<quint16>(m_rxExpected - m_rxLastSeq))
+                                          % m_rxLastChannels);
+        if (_STRHDR* copy = m_pool.take(&mark, headerBytes)) {
+            copy->hdr = concealedMark;
+            queueRx(copy);
+            m_sequence.concealed.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            m_counters.poolBusy.fetch_add(1, std::memory_order_relaxed);
+        }
+        m_sequence.lost.fetch_add(1, std::memory_order_relaxed);
+        advanceRx(1);
+        m_rxConcealed |= 1;
+    }
+    m_holding.store(m_heldCount, std::memory_order_relaxed);
+}
+
+void StreamKalyx2::dropHeld()
+{
+    for (Held& h : m_held) {
+        if (h.packet)
+            m_pool.release(h.packet);
+        h.packet = nullptr;
+    }
+    m_heldCount = 0;
+    m_holding.store(0, std::memory_order_relaxed);
+}
+
 void StreamKalyx2::advanceRx(int n)
 {
     m_rxExpected = static_cast<quint16>(m_rxExpected + n);
     m_rxTaken = n >= 64 ? 0 : m_rxTaken << n;
+    m_rxConcealed = n >= 64 ? 0 : m_rxConcealed << n;
     m_rxSpan = std::min(rxLateWindow, m_rxSpan + n);
 }
 
-void StreamKalyx2::takeRx(_STRHDR* header)
+void StreamKalyx2::takeRx(_STRHDR* header, bool hold, qint64 atUs)
 {
     // The packet is copied before its payload becomes the reply's, and
     // queued only after the reply has taken its audio: a reply carries
@@ -708,25 +842,54 @@ void StreamKalyx2::takeRx(_STRHDR* header)
     header->len = 0;
     if (m_audio.read(reinterpret_cast<signed char*>(payload(header)), payloadBytes))
         header->len = payloadBytes;
+    else if (hold || m_heldCount > 0)
+        // The audio this reply lacks comes late, once the hold lets go: it
+        // is left out then, so the replies keep their delay.
+        m_replyDebt.fetch_add(1, std::memory_order_relaxed);
     if (!copy) {
         m_counters.poolBusy.fetch_add(1, std::memory_order_relaxed);
-    } else if (!m_rxWorker->buffer().push(copy)) {
-        m_pool.release(copy);
-        m_counters.rxQueueFull.fetch_add(1, std::memory_order_relaxed);
     } else {
-        m_sequence.queued.fetch_add(1, std::memory_order_relaxed);
+        copy->hdr = 0;
+        if (hold) {
+            Held& slot = m_held[copy->seq & (rxAheadWindow - 1)];
+            slot.packet = copy;
+            slot.atUs = atUs;
+            ++m_heldCount;
+            m_holding.store(m_heldCount, std::memory_order_relaxed);
+        } else {
+            queueRx(copy);
+        }
     }
     storeHistory(m_rxHistory, header);
     if (m_audioDisabled.load())
         header->len = 0;
 }
 
+void StreamKalyx2::queueRx(_STRHDR* copy)
+{
+    if (copy->hdr != concealedMark) {
+        m_rxLastChannels = copy->channels;
+        m_rxLastRx = copy->rx;
+        m_rxLastSeq = copy->seq;
+        m_rxLastValid = true;
+    }
+    if (!m_rxWorker->buffer().push(copy)) {
+        m_pool.release(copy);
+        m_counters.rxQueueFull.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        m_sequence.queued.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
 void StreamKalyx2::clearRxSequence()
 {
+    dropHeld();
     m_rxExpected = 0;
     m_rxTaken = 0;
+    m_rxConcealed = 0;
     m_rxSpan = 0;
     m_rxStrayValid = false;
+    m_rxLastValid = false;
     clearHistory(m_rxHistory);
 }
 
@@ -797,7 +960,14 @@ void StreamKalyx2::receiverProcess(_STRHDR* packet)
             }
         }
     }
-    pairsIn(payload(packet), m_rxIq[rx], 1.0);
+    if (packet->hdr == concealedMark) {
+        concealSamples(rx);
+    } else {
+        pairsIn(payload(packet), m_rxIq[rx], 1.0);
+        if (m_rxConcealing[rx])
+            fadeInSamples(rx);
+        m_rxLastPair[rx] = m_rxIq[rx][pairsPerPacket - 1];
+    }
     if (channels == 2 && rx == 0)
         return; // waits for receiver 1's packet
     const double scale = m_iqScale.load() * rxScale;
@@ -815,11 +985,41 @@ void StreamKalyx2::receiverProcess(_STRHDR* packet)
         m_counters.engineFailures.fetch_add(1, std::memory_order_relaxed);
         ready = false;
     }
-    if (!ready)
+    // A lost datagram has no reply to carry audio: the block made for its
+    // concealed packet stays out of the replies, which keep their pace.
+    if (!ready || packet->hdr == concealedMark)
         return;
+    for (int debt = m_replyDebt.load(std::memory_order_relaxed); debt > 0;)
+        if (m_replyDebt.compare_exchange_weak(debt, debt - 1, std::memory_order_relaxed))
+            return;
     pairsOut(m_rxAudio, m_audioBytes);
     if (!m_audio.write(reinterpret_cast<const signed char*>(m_audioBytes), payloadBytes))
         m_counters.audioRingFull.fetch_add(1, std::memory_order_relaxed);
+}
+
+void StreamKalyx2::concealSamples(unsigned rx)
+{
+    // From the last real sample down to silence (a raised-cosine fade), then
+    // silence: no step that the receivers' filters would ring on.
+    auto* d = m_rxIq[rx].data();
+    const Kestrova::complex<double> from = m_rxConcealing[rx] ? Kestrova::complex<double>{0.0, 0.0} : m_rxLastPair[rx];
+    for (int i = 0; i < pairsPerPacket; ++i) {
+        const double g = i < concealFadePairs ? 0.5 + 0.5 * std::cos(pi * (i + 1) / concealFadePairs) : 0.0;
+        d[i].re = from.re * g;
+        d[i].im = from.im * g;
+    }
+    m_rxConcealing[rx] = true;
+}
+
+void StreamKalyx2::fadeInSamples(unsigned rx)
+{
+    auto* d = m_rxIq[rx].data();
+    for (int i = 0; i < concealFadePairs; ++i) {
+        const double g = 0.5 - 0.5 * std::cos(pi * (i + 1) / concealFadePairs);
+        d[i].re *= g;
+        d[i].im *= g;
+    }
+    m_rxConcealing[rx] = false;
 }
 
 // --- side worker -------------------------------------------------------------

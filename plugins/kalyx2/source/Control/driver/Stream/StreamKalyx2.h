@@ -37,8 +37,16 @@ class IQFile;
 // request with the transmit IQ the engine computes from it, at once and in
 // place, keeping the last eight replies of each direction for repeated
 // packets. Receive packets go on to the receive worker, band-scope, sensor
-// and button packets to the side worker. A 500 ms watchdog closes the stream
-// when no reply was sent in a whole period, and logs how long it was silent.
+// and button packets to the side worker.
+//
+// The stream thread notes the steady-clock time of each datagram the
+// radio's stream source sends; a 500 ms watchdog on the control thread
+// closes the stream when that time lies watchdogMs or more back, and logs
+// the silence it measured. A datagram that waits in the socket counts as
+// the radio's too: when the stream thread itself was held the radio was not
+// silent, and the stream is closed only when the thread has taken nothing
+// for heldBoundMs. So a control or stream thread held up by other work (a
+// late timer, two checks in a row) never makes a running stream look lost.
 //
 // Only the radio's stream source counts: its address and the stream port.
 // The socket is connected to it, so the kernel drops what others send; a
@@ -46,21 +54,31 @@ class IQFile;
 // first such source of a stream is logged once, with its address and port.
 //
 // Receive packets are numbered, and a real network loses, reorders and
-// repeats datagrams. A packet up to rxAheadWindow - 1 numbers ahead of the
-// expected one is taken at once, the numbers it skipped counted as lost; one
-// of those that comes late (within the last rxLateWindow numbers) is taken
-// then and counted as reordered instead. So a lost or late packet costs at
-// most its own audio. A number taken before is answered from the history
-// (or header-only when the history no longer holds it) and never reaches
-// the engine twice. Two consecutive numbers far from the expected one (the
-// radio numbers on from elsewhere) make the stream follow them from the
-// second; a single stray packet does not. Numbers wrap at 65535 -> 0.
+// repeats datagrams. The receive worker gets the packets in their numbers'
+// order and one packet for every number, so the audio keeps the radio's
+// time: a packet up to rxAheadWindow - 1 numbers ahead of the expected one
+// is answered at once but held back until the numbers before it come (they
+// then go on first, counted reordered) or the hold ends: once rxHoldPackets
+// packets wait, or the first of them has waited rxHoldMs. Each number still
+// missing then is concealed: the worker gets a packet of its receiver with
+// no samples, which it makes from the last real sample faded out to
+// silence, and fades the next real packet in; counted lost. Such a number
+// coming later still is dropped (counted late, answered header-only): it
+// would be played out of its place. The replies made while packets are
+// held find no new audio and go header-only; the blocks they lacked are
+// left out of the reply audio once the hold lets go, so the replies keep
+// their delay. A number taken before is answered from
+// the history (or header-only when the history no longer holds it) and
+// never reaches the engine twice. Two consecutive numbers far from the
+// expected one (the radio numbers on from elsewhere) make the stream follow
+// them from the second, after passing on what was held; a single stray
+// packet does not. Numbers wrap at 65535 -> 0.
 //
 // What the stream refuses or drops is counted by kind (counters()); once a
-// second the control thread logs one line for each kind that grew, and one
-// line "lost N, reordered M in the last second" when the receive numbers
-// had gaps or late packets, never one line per packet, and nothing is
-// logged on the stream thread.
+// second the control thread logs one line for each kind that grew, one line
+// "lost N, reordered M in the last second" when the receive numbers had
+// gaps or late packets and one of the packets dropped as too late, never
+// one line per packet, and nothing is logged on the stream thread.
 //
 // Setters called from the control thread never wait on another lock while
 // holding a lock that the stream thread or the receive worker takes: the
@@ -81,6 +99,9 @@ public:
     static constexpr int audioRingBytes = 16384;
     static constexpr int socketReadBufferBytes = 38976;
     static constexpr int watchdogMs = 500;
+    // Datagrams waiting in the socket this long untaken: the stream thread
+    // is stuck, and the stream is closed all the same.
+    static constexpr int heldBoundMs = 5000;
     static constexpr int socketWaitMs = 100; // longest wait of the stream thread for a datagram
     static constexpr int maxReceivers = 2;
 
@@ -101,17 +122,26 @@ public:
     // What the numbering of the receive packets showed.
     struct SequenceCounters
     {
-        std::atomic<qint64> lost{0};        // numbers skipped, less those that came late
-        std::atomic<quint64> reordered{0};  // packets taken late, after a later number
+        std::atomic<qint64> lost{0};        // numbers concealed: no packet came within the hold
+        std::atomic<quint64> reordered{0};  // packets put back in place by the hold
+        std::atomic<quint64> late{0};       // packets that came after their number was concealed, dropped
+        std::atomic<quint64> concealed{0};  // packets without samples passed on in place of lost ones
         std::atomic<quint64> duplicates{0}; // numbers taken before, answered again
         std::atomic<quint64> jumps{0};      // times the stream followed the radio to other numbers
         std::atomic<quint64> queued{0};     // receive packets passed on to the receive worker
     };
 
-    // A receive packet up to this many numbers ahead is taken at once.
+    // A receive packet up to this many numbers ahead is taken (and held
+    // while numbers before it are missing); a power of two.
     static constexpr int rxAheadWindow = 16;
-    // A skipped number is still taken when it comes within this many numbers.
+    // The hold ends once this many packets wait behind a missing number, or
+    // the first of them has waited rxHoldMs.
+    static constexpr int rxHoldPackets = 4;
+    static constexpr int rxHoldMs = 20;
+    // Numbers passed are remembered this far back (repeats, late packets).
     static constexpr int rxLateWindow = 64;
+    // Samples a concealed gap fades out over, and the next packet in over.
+    static constexpr int concealFadePairs = 48;
 
     static constexpr int reportMs = 1000; // period of the drop summary in the log
 
@@ -140,6 +170,8 @@ public:
     const SequenceCounters& sequenceCounters() const { return m_sequence; }
     // How long the stream had been silent when the watchdog last closed it, ms.
     int silenceMs() const { return m_silenceMs; }
+    // How long ago the radio's last datagram came (steady clock), ms.
+    qint64 sinceLastDatagramMs() const;
     // Audio blocks waiting for the next replies to receive packets.
     int replyAudioBlocks() const { return static_cast<int>(m_audio.stored()) / kalyx2::stream::payloadBytes; }
 
@@ -150,7 +182,13 @@ public:
     // be sent. Other packets are queued for the workers. Called by the
     // stream thread; while the stream is closed, by any one thread (the
     // fuzz target feeds it directly).
-    const _STRHDR* handleDatagram(const char* data, int size);
+    // `atUs`: its arrival, steady clock in microseconds (the hold's time;
+    // negative: now).
+    const _STRHDR* handleDatagram(const char* data, int size, qint64 atUs = -1);
+    // Ends the hold of receive packets that have waited rxHoldMs at `atUs`
+    // (negative: now; the stream thread calls it while no datagram comes).
+    // While the stream is closed, by the thread that feeds handleDatagram.
+    void releaseHeld(qint64 atUs = -1);
     // While the stream is closed: runs what waits in the worker queues on
     // the calling thread, as the workers would; the number of packets.
     int processQueued();
@@ -184,7 +222,7 @@ signals:
 
 protected:
     void run() override;
-    void receiveStream(_STRHDR* header);
+    void receiveStream(_STRHDR* header, qint64 atUs);
 
 private:
     // The last replies of one direction. A slot counts only once a reply
@@ -213,11 +251,27 @@ private:
     void reportDrops(const char* when);
     // Under m_seqLock: the expected receive number moves on by `n`.
     void advanceRx(int n);
-    // Under m_seqLock: passes the receive packet on to the worker and makes
-    // its reply from the reply audio (header-only when there is none).
-    void takeRx(_STRHDR* header);
+    // Under m_seqLock: passes the receive packet on to the worker (or into
+    // the hold) and makes its reply from the reply audio (header-only when
+    // there is none).
+    void takeRx(_STRHDR* header, bool hold = false, qint64 atUs = 0);
+    // Under m_seqLock: queues a copy from the pool for the receive worker.
+    void queueRx(_STRHDR* copy);
+    // Under m_seqLock: passes on what the hold may no longer keep at `atUs`
+    // (everything with `all`), concealing the numbers still missing.
+    void passHeld(qint64 atUs, bool all);
+    // Under m_seqLock: gives the held packets back to the pool unpassed.
+    void dropHeld();
     // Under m_seqLock: forgets the receive numbering, as a new stream.
     void clearRxSequence();
+    static qint64 nowUs(); // steady clock
+    // The header word of a pool copy that stands for a concealed number
+    // (real packets' copies carry 0 there; the worker reads no other use).
+    static constexpr quint16 concealedMark = 0xC0C0;
+    // Receive worker: a concealed packet's samples from receiver rx's last
+    // real ones, or a real packet's first samples faded in after such.
+    void concealSamples(unsigned rx);
+    void fadeInSamples(unsigned rx);
 
     StreamEngineAbstract* m_engine;
     StreamKalyx2Queue* m_rxWorker;
@@ -231,12 +285,15 @@ private:
     std::atomic<quint16> m_port{defaultPort};
 
     static qint64 nowMs(); // steady clock
-    std::atomic<qint64> m_lastReplyMs{0};
-    int m_silenceMs = 0; // control thread
+    // The radio's last datagram (stream thread), and the socket the control
+    // thread looks into for datagrams waiting while the stream thread is held.
+    std::atomic<qint64> m_lastDatagramMs{0};
+    std::atomic<int> m_socket{-1};
+    int m_silenceMs = 0;   // control thread
+    bool m_heldLogged = false; // control thread
 
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_starting{false};
-    std::atomic<bool> m_alive{false};
     std::atomic<bool> m_transmit{false};
     std::atomic<bool> m_audioDisabled{false};
     std::atomic<double> m_iqScale{1.0};
@@ -250,7 +307,27 @@ private:
     // Bit i: number m_rxExpected - 1 - i was taken; only the lowest
     // m_rxSpan bits stand for numbers the stream has passed.
     quint64 m_rxTaken = 0;
+    // Bit i: number m_rxExpected - 1 - i was concealed.
+    quint64 m_rxConcealed = 0;
     int m_rxSpan = 0;
+    // The hold: packets ahead of a missing number, by number modulo the window.
+    struct Held
+    {
+        _STRHDR* packet = nullptr;
+        qint64 atUs = 0;
+    };
+    Held m_held[rxAheadWindow];
+    int m_heldCount = 0;
+    std::atomic<int> m_holding{0}; // m_heldCount, for the stream thread's wait
+    // Replies made without audio while packets were held: as many blocks of
+    // the worker's are left out of the reply audio afterwards.
+    std::atomic<int> m_replyDebt{0};
+    // The receiver of the last packet passed on and its number's parity
+    // with two receivers: a concealed number's receiver follows from it.
+    quint8 m_rxLastChannels = 1;
+    quint8 m_rxLastRx = 0;
+    quint16 m_rxLastSeq = 0;
+    bool m_rxLastValid = false;
     // A number far from the expected one, waiting for its successor.
     bool m_rxStrayValid = false;
     quint16 m_rxStray = 0;
@@ -270,6 +347,10 @@ private:
 
     // Reused buffers (receive worker, stream thread, side worker).
     QVector<Kestrova::complex<double>> m_rxIq[maxReceivers];
+    // Per receiver (receive worker): its last real sample, and whether its
+    // last packet was a concealed one.
+    Kestrova::complex<double> m_rxLastPair[maxReceivers] = {};
+    bool m_rxConcealing[maxReceivers] = {};
     QVector<Kestrova::complex<double>> m_rxAudio;
     std::vector<Kestrova::complex<double>> m_txIn;
     std::vector<Kestrova::complex<double>> m_txOut;
@@ -298,5 +379,6 @@ private:
     SequenceCounters m_sequence;
     qint64 m_lostReported = 0;        // control thread
     quint64 m_reorderedReported = 0;  // control thread
+    quint64 m_lateReported = 0;       // control thread
     quint64 m_jumpsReported = 0;      // control thread
 };
