@@ -835,10 +835,6 @@ void tarvMainWindow::changeEvent(QEvent* event)
     // spectrum frames until the window is shown again.
     if (event->type() == QEvent::WindowStateChange && m_deviceControl)
         m_deviceControl->setReceiveSpectraShown(!isMinimized());
-    // Full screen or maximised, the window manager raises the window: the
-    // floating docks go back above it.
-    if (event->type() == QEvent::WindowStateChange && !m_closing)
-        QTimer::singleShot(0, this, &tarvMainWindow::raiseFloatingDocks);
     // Nor can the clock and processor load of the status bar: their 500 ms
     // tick rests, and shown again they are brought up to date at once (the
     // load then covers the whole time since the last reading).

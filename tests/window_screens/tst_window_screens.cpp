@@ -275,6 +275,15 @@ struct Child
                 fault(row, QStringLiteral("%1 at %2, outside the screen's %3")
                                .arg(top->objectName(), rectText(frame), rectText(room)));
         }
+        // With TARVOS_SHOTS_DIR set, a picture of the whole screen.
+        const QString shots = qEnvironmentVariable("TARVOS_SHOTS_DIR");
+        if (!shots.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QStringLiteral("%1/screens-%2x%3-%4.png")
+                    .arg(shots)
+                    .arg(room.width())
+                    .arg(room.height())
+                    .arg(QString(base).replace(' ', '-')));
         if (!dock || !dock->isFloating() || !dock->isVisible()) {
             fault(above, QStringLiteral("the memory panel came back %1").arg(dock && dock->isVisible() ? "docked" : "hidden"));
             return;
@@ -300,6 +309,10 @@ struct Child
                          qPrintable(rectText(dock->frameGeometry())), (unsigned long long)dock->winId(),
                          dock->windowHandle() && dock->windowHandle()->transientParent() == window->windowHandle(),
                          qPrintable(ids.join(' ')));
+            QProcess info;
+            info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(dock->winId())});
+            info.waitForFinished(30000);
+            std::fprintf(stderr, "TRACE panel: %s\n", info.readAllStandardOutput().simplified().constData());
         }
         const int main = int(stack.indexOf(window->winId()));
         const int panel = int(stack.indexOf(dock->winId()));
@@ -336,15 +349,18 @@ struct Child
         button("ButtonMemory")->setChecked(true);
         settle();
         memoryDock()->setFloating(true);
-        QTest::qWait(300);
+        framed(memoryDock());
         settle();
         onScreen(QStringLiteral("first start"));
         const QRect normal = window->geometry();
         // The second receiver's window and the panel dragged nearly off the
         // screen (as a user leaves them, or as a larger screen had them).
-        rx2()->move(room.right() - 85, room.bottom() - 60);
-        memoryDock()->move(room.right() - 40, room.bottom() - 40);
-        QTest::qWait(300);
+        const QPoint rx2At(room.right() - 85, room.bottom() - 60);
+        const QPoint panelAt(room.right() - 40, room.bottom() - 40);
+        rx2()->move(rx2At);
+        memoryDock()->move(panelAt);
+        waitFor([&] { return rx2()->frameGeometry().topLeft() == rx2At && memoryDock()->frameGeometry().topLeft() == panelAt; },
+                5000);
         settle();
         stop();
 
@@ -380,7 +396,6 @@ struct Child
                     button("ButtonShowNormal")->setChecked(true);
                     waitFor([&] { return window->isFullScreen() && window->width() > normal.width(); }, 10000);
                 }
-                QTest::qWait(300);
                 settle();
             }
             stop();
