@@ -26,7 +26,12 @@
 //   pause <ms>                                 stream side: sends nothing for that long, then
 //                                              goes on; prints "PAUSE <ms>" when it begins
 //   stats                                      stream side: prints a STREAM line of counts (the
-//                                              replies, and those that carried audio or IQ: Full)
+//                                              replies, and those that carried audio or IQ: Full;
+//                                              txLoud: transmit IQ that was not all zero) and
+//                                              whether the radio is keyed (transmit=0|1)
+//   lose <ms>                                  every command datagram is lost for that long
+//   blackhole <ms>                             nothing passes either way for that long: commands
+//                                              are lost, the stream pauses, the radio stays keyed
 //   tone <level> <noise>                       stream side: the receive tone's level and the
 //                                              noise's RMS from now on (0..1 of full scale; the
 //                                              microphone's tone keeps its level); prints
@@ -172,12 +177,13 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
     } else if (stream && w.value(0) == "stats") {
         const SimStream::Stats st = stream->stats();
         std::printf("STREAM rxSent=%llu rxAnswered=%llu txSent=%llu txAnswered=%llu problems=%llu rxFull=%llu "
-                    "txFull=%llu\n",
+                    "txFull=%llu txLoud=%llu transmit=%d\n",
                     static_cast<unsigned long long>(st.rxSent), static_cast<unsigned long long>(st.rxAnswered),
                     static_cast<unsigned long long>(st.txSent), static_cast<unsigned long long>(st.txAnswered),
                     static_cast<unsigned long long>(st.badLength + st.badHeader + st.unknownSequence
                                                     + st.repeatedReply + st.badContent + st.otherType),
-                    static_cast<unsigned long long>(st.rxFull), static_cast<unsigned long long>(st.txFull));
+                    static_cast<unsigned long long>(st.rxFull), static_cast<unsigned long long>(st.txFull),
+                    static_cast<unsigned long long>(st.txLoud), stream->transmitting() ? 1 : 0);
         std::fflush(stdout);
     } else if (stream && w.value(0) == "tone" && w.size() >= 3) {
         const double tone = std::clamp(w.value(1).toDouble(), 0.0, 1.0);
@@ -196,6 +202,21 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
             const bool on = (!path(1).isEmpty() || !path(2).isEmpty()) && stream->startCapture(path(1), path(2));
             std::printf(on ? "CAPTURE on\n" : "CAPTURE failed\n");
         }
+        std::fflush(stdout);
+    } else if (w.value(0) == "lose") {
+        // lose MS: every command datagram is lost for MS (the stream flows)
+        const int ms = std::max(0, num(1));
+        radio.loseFor(ms);
+        std::printf("LOSE %d\n", ms);
+        std::fflush(stdout);
+    } else if (w.value(0) == "blackhole") {
+        // blackhole MS: nothing passes either way for MS, the radio keeps
+        // its state (a keyed radio stays keyed)
+        const int ms = std::max(0, num(1));
+        radio.loseFor(ms);
+        if (stream)
+            stream->pause(ms);
+        std::printf("BLACKHOLE %d\n", ms);
         std::fflush(stdout);
     } else if (w.value(0) == "quit") {
         QCoreApplication::quit();
