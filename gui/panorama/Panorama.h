@@ -757,6 +757,9 @@ private:
     std::int64_t m_savedCentre = 0;
     int m_tciMode = 0;
     int m_mouseMode = 0;
+    // Set while onTciFilter() hands its correction back to the state, whose
+    // announcement of it comes straight back here.
+    bool m_correctingTciFilter = false;
     bool m_released = true;
     bool m_mouseInside = false;
     int m_hoverObject = 0;

@@ -237,6 +237,8 @@ void Scale::setFreq(double hz)
     if (std::isnan(hz))
         return;
     qint64 n = hz >= double(m_max) ? m_max : hz <= double(m_min) ? m_min : static_cast<qint64>(hz);
+    // Limits that crossed each other: the least one wins, as it always did.
+    n = qMax(qMin(n, m_max), m_min);
     setNumber(n);
     emit changedFreq2(static_cast<double>(n));
 }
