@@ -321,5 +321,5 @@ void TstTciProgram::requestsAgreeWithTheRadio()
                                 .arg(hz).arg(text).arg(ddsBefore).arg(d)));
 }
 
-QTEST_GUILESS_MAIN(TstTciProgram)
+NETTEST_GUILESS_MAIN(TstTciProgram)
 #include "tst_tci_program.moc"
