@@ -39,8 +39,8 @@ double CardClockController::update(double fill, std::size_t frames)
     // Far from the target the loop steers by the fast low-pass: a large
     // offset or a stall is met before the slow one has seen it.
     const double fastError = (m_fast - m_target) / s.cardRate;
-    const double error =
-        std::abs(fastError) > s.farSeconds ? fastError : (m_smoothed - m_target) / s.cardRate;
+    m_farFor = std::abs(fastError) > s.farSeconds ? m_farFor + dt : 0.0;
+    const double error = m_farFor >= s.farForSeconds ? fastError : (m_smoothed - m_target) / s.cardRate;
     const double relative = std::abs(error) / s.lockSeconds;
     const double boost = std::clamp(relative * relative, 1.0, s.maxBoost);
     m_integral = std::clamp(m_integral + s.ki * boost * boost * error * dt, -s.bound, s.bound);
@@ -60,6 +60,7 @@ void CardClockController::clear()
 {
     m_started = false;
     m_holdLeft = 0.0;
+    m_farFor = 0.0;
     m_adopted = false;
     m_sinceStart = 0.0;
     m_target = m_nominal;

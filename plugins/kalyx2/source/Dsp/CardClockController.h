@@ -12,10 +12,11 @@
 // - the fill (the samples waiting before the block is taken) is smoothed by
 //   a low-pass of `smoothingSeconds` (two first-order stages of half that),
 //   which takes out the ripple of bursty producers and of the network's
-//   jitter, so the ratio bends smoothly rather than stepping; while a fast
-//   low-pass (`fastSeconds`) of the fill lies more than `farSeconds` from
-//   the target, the loop steers by that one instead (a large offset, a
-//   stall, a source much faster or slower than the ratio so far);
+//   jitter, so the ratio bends smoothly rather than stepping; once a fast
+//   low-pass (`fastSeconds`) of the fill has lain more than `farSeconds`
+//   from the target for `farForSeconds`, the loop steers by that one
+//   instead (a large offset: a source much faster or slower than the ratio
+//   so far; the dip of a short stall is over before);
 // - the smoothed fill's error against the target, in seconds of audio,
 //   drives a PI controller: ratio = 1 + integral + kp * error, the integral
 //   growing by ki * error * dt (it comes to hold the clocks' ratio less 1);
@@ -52,6 +53,7 @@ public:
         double lockSeconds = 0.006;
         double fastSeconds = 0.1;      // the fast low-pass, used beyond farSeconds
         double farSeconds = 0.018;
+        double farForSeconds = 0.4;    // that long at least (a stall's dip is over sooner)
         double stallFactor = 7.5;      // a fill moving faster than this times the bound (30 %) is a stall
         double holdSeconds = 0.5;      // the loop holds still that long after one
         double maxBoost = 16.0;
@@ -95,4 +97,5 @@ private:
     double m_sinceStart = 0.0; // seconds since the new source, until the target is adopted
     bool m_adopted = false;
     double m_holdLeft = 0.0; // seconds the loop still holds still
+    double m_farFor = 0.0;   // seconds the fast low-pass has lain far from the target
 };
