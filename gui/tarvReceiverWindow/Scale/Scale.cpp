@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -236,7 +237,7 @@ void Scale::setFreq(double hz)
     // all) has no integer.
     if (std::isnan(hz))
         return;
-    qint64 n = hz >= double(m_max) ? m_max : hz <= double(m_min) ? m_min : static_cast<qint64>(hz);
+    const qint64 n = static_cast<qint64>(std::max(std::min(hz, double(m_max)), double(m_min)));
     setNumber(n);
     emit changedFreq2(static_cast<double>(n));
 }
