@@ -62,7 +62,14 @@ bool TciCommandVfo::process(QStringList& list)
         takeRequest(
             m_state, args, true, -1, readLongLong, [this](int trx, int channel) { currentStatus(trx, channel); },
             [this](unsigned int trx, unsigned int channel, qlonglong value) {
-                m_cells->put(trx, channel, withinVfoLimits(m_state, value));
+                const qlonglong limited = withinVfoLimits(m_state, value);
+                // A request corrected to the VFO already held changes
+                // nothing: the asker is told what is held.
+                if (limited != value && limited == m_state.vfo(trx, channel)) {
+                    currentStatus(static_cast<int>(trx), static_cast<int>(channel));
+                    return;
+                }
+                m_cells->put(trx, channel, limited);
             });
     });
 }
@@ -123,7 +130,12 @@ bool TciCommandDds::process(QStringList& list)
                     currentStatus(static_cast<int>(trx));
                     return;
                 }
-                m_cells->put(trx, 0, withinVfoLimits(m_state, value));
+                const qlonglong limited = withinVfoLimits(m_state, value);
+                if (limited != value && limited == qlonglong(m_state.ddsFreq(trx))) {
+                    currentStatus(static_cast<int>(trx));
+                    return;
+                }
+                m_cells->put(trx, 0, limited);
             });
     });
 }
@@ -173,7 +185,12 @@ bool TciCommandIf::process(QStringList& list)
         takeRequest(
             m_state, args, true, -1, readLongLong, [this](int trx, int channel) { currentStatus(trx, channel); },
             [this](unsigned int trx, unsigned int channel, qlonglong value) {
-                m_cells->put(trx, channel, withinIfLimits(m_state, value));
+                const qlonglong limited = withinIfLimits(m_state, value);
+                if (limited != value && limited == qlonglong(m_state.ifFreq(trx, channel))) {
+                    currentStatus(static_cast<int>(trx), static_cast<int>(channel));
+                    return;
+                }
+                m_cells->put(trx, channel, limited);
             });
     });
 }

@@ -583,7 +583,7 @@ void Panorama::onTciIf(uint receiver, uint channel, double value)
 
 void Panorama::onTciFilter(uint receiver, int low, int high)
 {
-    if (m_mouseMode != 0 || receiver != m_trx)
+    if (m_mouseMode != 0 || receiver != m_trx || m_correctingTciFilter)
         return;
     std::int32_t l = m_filterA.low.value;
     std::int32_t h = m_filterA.high.value;
@@ -594,9 +594,14 @@ void Panorama::onTciFilter(uint receiver, int low, int high)
     }
     // What the filter holds goes back to the state whenever it is not what
     // was asked, every time: a client hears each correction or refusal.
-    // (The state announces it; its echo here finds nothing to correct.)
-    if (l / 10 != low || h / 10 != high)
+    // The state announces it, and that echo is not fitted again: an edge
+    // that rounds to another whole hertz than the filter holds would
+    // otherwise be corrected back and forth without end.
+    if (l / 10 != low || h / 10 != high) {
+        m_correctingTciFilter = true;
         TciManager::instance().trxState().setRxFilter(m_trx, l / 10, h / 10);
+        m_correctingTciFilter = false;
+    }
 }
 
 // ---------------------------------------------------------------- the hub

@@ -86,6 +86,24 @@ std::vector<std::complex<double>> referenceTaps(Kind kind, double f1, double f2,
     return t;
 }
 
+// The direct convolution of x with h at sample i, over x[first .. i]: the
+// sum of the products in order of k, each written out in real arithmetic
+// (std::complex's product also looks for infinities in every one, which
+// made most of these tests' time under the sanitizers).
+std::complex<double> convolvedAt(const std::vector<std::complex<double>>& h, const std::vector<cpx>& x, int i,
+                                 int first)
+{
+    const int count = std::min(int(h.size()), i - first + 1);
+    double re = 0.0, im = 0.0;
+    for (int k = 0; k < count; ++k) {
+        const double a = h[size_t(k)].real(), b = h[size_t(k)].imag();
+        const cpx& v = x[size_t(i - k)];
+        re += a * v.re - b * v.im;
+        im += a * v.im + b * v.re;
+    }
+    return {re, im};
+}
+
 // Drives either filter through one interface.
 struct Filter
 {
@@ -351,13 +369,10 @@ void TestFastFir::unevenBlocksMatchDirectConvolution()
     const std::vector<cpx> x = noise(n, 1234);
     // Blocks up to three times the pass length, so long calls split too.
     const std::vector<cpx> y = runUneven(f, x, 3 * f.block, 99);
+    QCOMPARE(int(h.size()), taps);
     double worst = 0.0;
-    for (int i = 0; i < n; ++i) {
-        std::complex<double> acc = 0.0;
-        for (int k = 0; k < taps && k <= i; ++k)
-            acc += h[k] * toStd(x[i - k]);
-        worst = std::max(worst, std::abs(acc - toStd(y[i])));
-    }
+    for (int i = 0; i < n; ++i)
+        worst = std::max(worst, std::abs(convolvedAt(h, x, i, 0) - toStd(y[size_t(i)])));
     QVERIFY2(worst < 1e-9, qPrintable(QString("largest difference %1").arg(worst)));
 }
 
@@ -612,9 +627,7 @@ void TestFastFir::receiverCallsAndChanges()
         const bool late = i >= at && change != "none";
         const auto& h = late ? after : before;
         const int first = late && change == "clear" ? at : 0;
-        std::complex<double> acc = 0.0;
-        for (int k = 0; k < int(h.size()) && i - k >= first; ++k)
-            acc += h[size_t(k)] * toStd(x[size_t(i - k)]);
+        const std::complex<double> acc = convolvedAt(h, x, i, first);
         worst = std::max(worst, std::abs(acc - toStd(y[size_t(i)])));
     }
     QVERIFY2(worst < 1e-9, qPrintable(QString("largest difference %1").arg(worst)));
@@ -703,11 +716,10 @@ void TestFastFir::wideAndPlainProducts()
             done += m;
         }
     }
+    QCOMPARE(int(h.size()), taps);
     std::vector<double> worst(paths.size(), 0.0), apart(paths.size(), 0.0);
     for (int i = 0; i < n; ++i) {
-        std::complex<double> acc = 0.0;
-        for (int k = 0; k < taps && k <= i; ++k)
-            acc += h[size_t(k)] * toStd(x[size_t(i - k)]);
+        const std::complex<double> acc = convolvedAt(h, x, i, 0);
         for (size_t p = 0; p < paths.size(); ++p) {
             worst[p] = std::max(worst[p], std::abs(acc - toStd(y[p][size_t(i)])));
             apart[p] = std::max(apart[p], std::abs(toStd(y[0][size_t(i)]) - toStd(y[p][size_t(i)])));

@@ -45,12 +45,26 @@ inline std::vector<cpx> noise(int n, unsigned seed, double amplitude = 1.0)
 inline std::vector<std::complex<double>> dft(const std::vector<std::complex<double>>& x, int sign, double scale)
 {
     const size_t n = x.size();
+    // The n roots of unity, each once: every term takes one of them.
+    std::vector<std::complex<double>> roots(n);
+    for (size_t m = 0; m < n; ++m)
+        roots[m] = std::polar(1.0, sign * 2.0 * pi * double(m) / double(n));
+    // The products written out in real arithmetic (std::complex's also
+    // looks for infinities in every one), in the order of the sum; m is
+    // k * i modulo n.
     std::vector<std::complex<double>> out(n);
     for (size_t k = 0; k < n; ++k) {
-        std::complex<double> s = 0.0;
-        for (size_t i = 0; i < n; ++i)
-            s += x[i] * std::polar(1.0, sign * 2.0 * pi * double((k * i) % n) / double(n));
-        out[k] = s * scale;
+        double re = 0.0, im = 0.0;
+        size_t m = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double a = x[i].real(), b = x[i].imag(), c = roots[m].real(), d = roots[m].imag();
+            re += a * c - b * d;
+            im += a * d + b * c;
+            m += k;
+            if (m >= n)
+                m -= n;
+        }
+        out[k] = std::complex<double>(re, im) * scale;
     }
     return out;
 }

@@ -207,6 +207,14 @@ struct Rig
         return c;
     }
     SimRadio* radio() const { return node.operator->(); }
+    // The stream side sends transmit requests while the radio's transmit
+    // command says so, as the radio does.
+    void followTransmitCommands()
+    {
+        SimStream* s = &stream;
+        QObject::connect(radio(), &SimRadio::transmitCommand, radio(), [s](bool on) { s->setTransmit(on); },
+                         Qt::DirectConnection);
+    }
 
     // The application and boot-loader requests the radio received since the
     // last clear. The running application never answers the boot-loader
@@ -311,6 +319,14 @@ private slots:
     void useLpf_data();
     void useLpf();
     void buttonReport();
+    void transmitOffReachesRadio_data();
+    void transmitOffReachesRadio();
+    void rxFrequencyConfirmed_data();
+    void rxFrequencyConfirmed();
+    void startAnsweredLate_data();
+    void startAnsweredLate();
+    void restartReleasesTransmit_data();
+    void restartReleasesTransmit();
 };
 
 void TestControl::initTestCase()
@@ -344,6 +360,8 @@ void TestControl::startAndStopSequence()
     QCOMPARE(messages.texts, QStringList());
 
     const QStringList start = expectedList(
+        // "transmit off" first: a radio left keyed is told before anything else
+        "06=0 "
         "boot:05 1a=z1024 "
         // cached settings, forced
         "05=2 1e=0 15=1 04=0 21=1 19=0 17=127 24=0 "
@@ -819,3 +837,205 @@ void TestControl::buttonReport()
 
 NETTEST_MAIN(TestControl)
 #include "tst_kalyx2_control.moc"
+
+void TestControl::transmitOffReachesRadio_data()
+{
+    QTest::addColumn<QString>("keyed"); // "mox", "tone", or "before start": the radio left keyed
+    QTest::addColumn<int>("lost");      // "transmit off" datagrams lost on the way
+    QTest::newRow("mox off, none lost") << "mox" << 0;
+    QTest::newRow("mox off, 5 lost") << "mox" << 5;
+    QTest::newRow("tone off, 1 lost") << "tone" << 1;
+    QTest::newRow("tone off, 12 lost") << "tone" << 12;
+    QTest::newRow("keyed before the start, none lost") << "before start" << 0;
+    QTest::newRow("keyed before the start, 5 lost") << "before start" << 5;
+}
+
+// "Transmit off" reaches a radio whatever the link loses of it, and while
+// the radio is still keyed it is sent silence: the radio stops its
+// transmit requests, and no transmit IQ but zeros reaches it once the
+// program has left transmit.
+void TestControl::transmitOffReachesRadio()
+{
+    QFETCH(QString, keyed);
+    QFETCH(int, lost);
+    Rig rig;
+    Messages messages;
+    rig.followTransmitCommands();
+    SimRadio::Fault lose;
+    lose.kind = SimRadio::Fault::Lose;
+    lose.target = 1;
+    lose.command = 0x06;
+    lose.count = lost;
+    quint64 loudBefore = 0;
+    if (keyed == QLatin1String("before start")) {
+        rig.stream.setTransmit(true);
+        rig.radio()->addFault(lose);
+        rig.control->Open(true);
+        rig.control->Start(true);
+        QVERIFY(rig.control->isStarted());
+    } else {
+        rig.control->Open(true);
+        rig.control->Start(true);
+        QVERIFY(rig.control->isStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > 100, 10000);
+        const bool tone = keyed == QLatin1String("tone");
+        if (tone)
+            rig.control->setTone(true);
+        else
+            rig.control->setMox(true);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
+        const quint64 answered = rig.stream.stats().txAnswered;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().txAnswered > answered + 50, 10000);
+        if (tone)
+            QVERIFY2(rig.stream.stats().txLoud > 0, "the tone did not reach the radio");
+        rig.radio()->addFault(lose);
+        if (tone)
+            rig.control->setTone(false);
+        else
+            rig.control->setMox(false);
+        // Whatever was on its way before the off goes first.
+        QTest::qWait(100);
+        loudBefore = rig.stream.stats().txLoud;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 15000);
+    QCOMPARE(rig.stream.stats().txLoud, loudBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.control->transmitOffPending(), 15000);
+    QCOMPARE(messages.texts, QStringList());
+}
+
+void TestControl::rxFrequencyConfirmed_data()
+{
+    QTest::addColumn<int>("lost"); // datagrams of the set lost on the way; -1: every one
+    QTest::newRow("none lost") << 0;
+    QTest::newRow("1 lost") << 1;
+    QTest::newRow("5 lost") << 5;
+    QTest::newRow("12 lost") << 12;
+    QTest::newRow("every one lost") << -1;
+}
+
+// A receive frequency set on a lossy command channel reaches the radio, or,
+// when the link never takes it, the user is told and the stored frequency
+// is the one the radio took: the same set again is sent.
+void TestControl::rxFrequencyConfirmed()
+{
+    QFETCH(int, lost);
+    Rig rig;
+    Messages messages;
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    rig.control->setRxDdsFreq(0, 12800123.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.radio()->rxFrequencyHz(0).value_or(0), 12800123.0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.control->confirmedRxDdsFreq(0), 12800123.0, 10000);
+    SimRadio::Fault lose;
+    lose.kind = SimRadio::Fault::Lose;
+    lose.target = 1;
+    lose.command = 0x08;
+    lose.argument = 0;
+    lose.count = lost;
+    rig.radio()->addFault(lose);
+    rig.control->setRxDdsFreq(0, 12900123.0);
+    if (lost >= 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(rig.radio()->rxFrequencyHz(0).value_or(0), 12900123.0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.control->confirmedRxDdsFreq(0), 12900123.0, 15000);
+        QCOMPARE(rig.control->rxDdsFreq(0), 12900123.0);
+        QCOMPARE(messages.texts, QStringList());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.texts.filter(QStringLiteral("did not confirm the frequency 12900123")).isEmpty(),
+                             15000);
+    QCOMPARE(rig.radio()->rxFrequencyHz(0).value_or(0), 12800123.0);
+    QCOMPARE(rig.control->rxDdsFreq(0), 12800123.0);
+    // The link takes datagrams again: the same set is no no-op.
+    rig.radio()->clearFaults();
+    rig.control->setRxDdsFreq(0, 12900123.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.radio()->rxFrequencyHz(0).value_or(0), 12900123.0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.control->confirmedRxDdsFreq(0), 12900123.0, 15000);
+}
+
+void TestControl::startAnsweredLate_data()
+{
+    QTest::addColumn<int>("delayMs"); // the radio's answer to the start command comes this late
+    QTest::newRow("at once") << 0;
+    QTest::newRow("200 ms late") << 200;
+    QTest::newRow("500 ms late") << 500;
+}
+
+// A radio that answers its start command late (a loaded machine, a radio
+// just back after a loss) is started all the same: the start asks again
+// with longer waits before it fails.
+void TestControl::startAnsweredLate()
+{
+    QFETCH(int, delayMs);
+    Rig rig;
+    Messages messages;
+    SimRadio::Fault delay;
+    delay.kind = SimRadio::Fault::Delay;
+    delay.target = 1;
+    delay.command = 0x01;
+    delay.delayMs = delayMs;
+    rig.radio()->addFault(delay);
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    QCOMPARE(messages.texts, QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > 100, 10000);
+}
+
+void TestControl::restartReleasesTransmit_data()
+{
+    QTest::addColumn<QString>("source"); // "panel ptt" or "tune"
+    QTest::addColumn<QString>("restart"); // "second receiver" or "rate"
+    QTest::newRow("panel ptt, second receiver") << "panel ptt" << "second receiver";
+    QTest::newRow("panel ptt, rate") << "panel ptt" << "rate";
+    QTest::newRow("tune, second receiver") << "tune" << "second receiver";
+    QTest::newRow("tune, rate") << "tune" << "rate";
+}
+
+// A restart of a transmitting radio for a second receiver or another rate
+// releases every source as a stop does: the radio leaves transmit, the
+// source is told, and it keys the radio again afterwards.
+void TestControl::restartReleasesTransmit()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, restart);
+    Rig rig;
+    Messages messages;
+    rig.followTransmitCommands();
+    rig.enable->setDdsFreq(0, 0, 14074000.0);
+    rig.enable->setDdsFreq(0, 1, 14074000.0);
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > 100, 10000);
+    const bool tune = source == QLatin1String("tune");
+    const auto key = [&](bool on) {
+        if (tune)
+            rig.trx->setTone_GUI(0, on);
+        else
+            rig.trx->setPtt_Pultex(0, on);
+    };
+    const auto keyed = [&] { return tune ? rig.trx->isTone() : rig.trx->isMox(); };
+    key(true);
+    QTRY_VERIFY_WITH_TIMEOUT(keyed(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
+
+    QSignalSpy told(rig.trx.get(), &TrxControl::moxChacked);
+    if (restart == QLatin1String("rate"))
+        rig.options->cbSampleRate->setCurrentIndex(2);
+    else
+        rig.control->receiverEnabled(1, true);
+    QVERIFY(rig.control->isStarted());
+    QVERIFY(!keyed());
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(told.last().at(1).toBool(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 10000);
+
+    // The same source keys again.
+    key(false);
+    key(true);
+    QTRY_VERIFY_WITH_TIMEOUT(keyed(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
+    key(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 10000);
+}

@@ -282,45 +282,52 @@ QMap<QString, QVariant> allWritten(Options& page, bool profile, const QString& f
 TestOptionsKeys::TestOptionsKeys() = default;
 TestOptionsKeys::~TestOptionsKeys() = default;
 
-// eachKey's kept page is gone before any other function runs.
+void TestOptionsKeys::KeptPage::drop()
+{
+    page.reset();
+    set = nullptr;
+}
+
+// eachKey's kept pages are gone before any other function runs.
 void TestOptionsKeys::init()
 {
     if (qstrcmp(QTest::currentTestFunction(), "eachKey") != 0) {
-        m_source.reset();
-        m_sourceSet = nullptr;
+        m_source.drop();
+        m_target.drop();
     }
 }
 
 // Building the two pages of each of eachKey's some 500 rows took most of
-// this executable's time under the sanitizers. The page a row sets and
-// writes is therefore kept: the next row sets the widget back and goes on
-// with it only when it then writes, as settings and as a profile, exactly
-// what a page built afresh writes (otherwise it is built again). The page
-// that reads is built afresh for every row.
-Options& TestOptionsKeys::freshSource()
+// this executable's time under the sanitizers. Both pages are therefore
+// kept: the next row sets the widget a row changed back and goes on with
+// the page only when it then writes, as settings and as a profile, exactly
+// what a page built afresh writes (otherwise it is built again). What the
+// page holds is its widgets and the port names it keeps, all of which it
+// writes, so such a page reads and signals as a new one does.
+Options& TestOptionsKeys::freshPage(KeptPage& kept)
 {
-    const QString file = path(QStringLiteral("source.ini"));
-    if (m_source && m_sourceSet)
-        setValueOf(m_sourceSet, m_sourceBefore);
-    m_sourceSet = nullptr;
-    if (m_source && (!m_keepSource || allWritten(*m_source, false, file) != m_freshWrites[0] ||
-                     allWritten(*m_source, true, file) != m_freshWrites[1]))
-        m_source.reset();
-    if (!m_source) {
-        m_source = std::make_unique<Options>();
-        m_source->setPortNames(ports);
-        const QMap<QString, QVariant> settings = allWritten(*m_source, false, file);
-        const QMap<QString, QVariant> profile = allWritten(*m_source, true, file);
+    const QString file = path(QStringLiteral("kept.ini"));
+    if (kept.page && kept.set)
+        setValueOf(kept.set, kept.before);
+    kept.set = nullptr;
+    if (kept.page && (!m_keepPages || allWritten(*kept.page, false, file) != m_freshWrites[0] ||
+                      allWritten(*kept.page, true, file) != m_freshWrites[1]))
+        kept.page.reset();
+    if (!kept.page) {
+        kept.page = std::make_unique<Options>();
+        kept.page->setPortNames(ports);
+        const QMap<QString, QVariant> settings = allWritten(*kept.page, false, file);
+        const QMap<QString, QVariant> profile = allWritten(*kept.page, true, file);
         if (m_freshWrites[0].isEmpty()) {
             m_freshWrites[0] = settings;
             m_freshWrites[1] = profile;
         } else if (settings != m_freshWrites[0] || profile != m_freshWrites[1]) {
             // Two new pages wrote different values: no kept page can stand
             // for a new one, so every row builds its own.
-            m_keepSource = false;
+            m_keepPages = false;
         }
     }
-    return *m_source;
+    return *kept.page;
 }
 
 void TestOptionsKeys::eachKey_data()
@@ -346,12 +353,12 @@ void TestOptionsKeys::eachKey()
     QFETCH(int, kind);
     const auto k = Kind(kind);
 
-    Options& source = freshSource();
+    Options& source = freshPage(m_source);
     QWidget* w = ::widget(source, widget);
     QVERIFY2(w, qPrintable(widget));
-    Options target;
-    target.setPortNames(ports);
+    Options& target = freshPage(m_target);
     QWidget* t = ::widget(target, widget);
+    QVERIFY2(t, qPrintable(widget));
     const QVariant start = valueOf(t);
 
     QVariant value;
@@ -367,8 +374,8 @@ void TestOptionsKeys::eachKey()
         value = otherValue(w, {valueOf(w), qobject_cast<QCheckBox*>(w) ? QVariant(def != 0) : QVariant(def)});
     }
     QVERIFY(value.isValid());
-    m_sourceSet = w;
-    m_sourceBefore = valueOf(w);
+    m_source.set = w;
+    m_source.before = valueOf(w);
     setValueOf(w, value);
     QVERIFY2(sameValue(valueOf(w), value), qPrintable(shown(valueOf(w)) + " != " + shown(value)));
 
@@ -402,6 +409,8 @@ void TestOptionsKeys::eachKey()
     }
 
     QSignalSpy changed(t, changeSignal(t));
+    m_target.set = t;
+    m_target.before = start;
     read(target, &stored, profile);
     if (k == Kind::WrittenOnly) {
         QCOMPARE(valueOf(t), start);

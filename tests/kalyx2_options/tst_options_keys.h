@@ -48,14 +48,21 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
-    // eachKey's source page as a page built afresh (see there).
-    Options& freshSource();
+    // A page eachKey keeps from row to row: the widget a row changed on it,
+    // and that widget's value before.
+    struct KeptPage
+    {
+        std::unique_ptr<Options> page;
+        QWidget* set = nullptr;
+        QVariant before;
+        void drop();
+    };
+    // eachKey's page, as a page built afresh (see there).
+    Options& freshPage(KeptPage& kept);
     QTemporaryDir m_dir;
-    std::unique_ptr<Options> m_source;
-    // The source's widget a row set, and its value before.
-    QWidget* m_sourceSet = nullptr;
-    QVariant m_sourceBefore;
-    bool m_keepSource = true;
+    // The page a row sets and writes, and the page that reads the file.
+    KeptPage m_source, m_target;
+    bool m_keepPages = true;
     // All a page built afresh writes: settings, then profile.
     QMap<QString, QVariant> m_freshWrites[2];
 };

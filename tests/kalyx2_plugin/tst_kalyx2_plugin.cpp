@@ -371,11 +371,13 @@ void tst_kalyx2_plugin::powerOnAfterLostStreamStartsAgain()
     // is closed as a whole and powered on once more by itself, a first
     // power-on again (the same datagrams but for the filter choice's first
     // announcement, made once when the page's switch first reached it), and
-    // the stream is answered again. The host's power stays on. Before the
-    // start the radio is told "transmit off", whatever it did meanwhile.
+    // the stream is answered again. The host's power stays on. Before
+    // anything else, every power-on tells the radio "transmit off", whatever
+    // it did meanwhile.
+    QCOMPARE(firstPowerOn.value(0), QStringLiteral("1/6/0:00000000"));
     QStringList powerOnAgain = firstPowerOn;
     QVERIFY(powerOnAgain.removeOne(QStringLiteral("1/1b/0:01000000")));
-    const QStringList afterLoss = QStringList{QStringLiteral("1/6/0:00000000")} + powerOnAgain;
+    const QStringList afterLoss = powerOnAgain;
     settled();
     s.radio->clearRequests();
     quint64 answered = s.stream.stats().rxAnswered;

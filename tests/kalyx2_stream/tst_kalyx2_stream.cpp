@@ -791,6 +791,9 @@ void TstKalyx2Stream::watchdog()
         // A transmit request whose engine call waits: the stream thread
         // takes no datagram until the gate opens, 1.5 s on (from a thread
         // of its own: a close of the stream waits for the stream thread).
+        // (The engine's transmit chain runs only while the program transmits.)
+        rig.stream.setTrxMode(true);
+        rig.stream.resetTxCnt();
         rig.dsp.setTxGate(true);
         rig.sim.send(rig.sim.makePacket(0xFFFD, 0, 1, 0));
         QVERIFY(QTest::qWaitFor([&] { return rig.dsp.txThread.load() != 0; }, 10000));
@@ -1041,12 +1044,16 @@ void TstKalyx2Stream::fullScale_data()
     QTest::addColumn<double>("value");    // what the engine returns (tx: input * 4)
     QTest::addColumn<quint32>("bytesRe"); // the 24 bits sent
     QTest::addColumn<quint32>("bytesIm");
-    QTest::newRow("tx beyond +1") << true << 2.0 << 0x7FFFFFu << 0x800000u;
+    QTest::addColumn<bool>("programTransmits"); // else a radio keyed against the program's will
+    QTest::newRow("tx beyond +1") << true << 2.0 << 0x7FFFFFu << 0x800000u << true;
     // The input scale is 2^-31 (1 + 2^-23): a hair above 0.25 truncates to 0x200000.
-    QTest::newRow("tx within range") << true << 0.25 << 0x200000u << 0xDFFFFFu;
-    QTest::newRow("rx audio beyond +1") << false << 2.0 << 0x7FFFFFu << 0x800000u;
-    QTest::newRow("rx audio at -1") << false << -1.0 << 0x800000u << 0x7FFFFFu;
-    QTest::newRow("rx audio within range") << false << 0.25 << 0x1FFFFFu << 0xE00000u;
+    QTest::newRow("tx within range") << true << 0.25 << 0x200000u << 0xDFFFFFu << true;
+    // A transmit request while the program receives is answered with silence.
+    QTest::newRow("tx beyond +1, the program receives") << true << 2.0 << 0u << 0u << false;
+    QTest::newRow("tx within range, the program receives") << true << 0.25 << 0u << 0u << false;
+    QTest::newRow("rx audio beyond +1") << false << 2.0 << 0x7FFFFFu << 0x800000u << false;
+    QTest::newRow("rx audio at -1") << false << -1.0 << 0x800000u << 0x7FFFFFu << false;
+    QTest::newRow("rx audio within range") << false << 0.25 << 0x1FFFFFu << 0xE00000u << false;
 }
 
 void TstKalyx2Stream::fullScale()
@@ -1055,9 +1062,14 @@ void TstKalyx2Stream::fullScale()
     QFETCH(double, value);
     QFETCH(quint32, bytesRe);
     QFETCH(quint32, bytesIm);
+    QFETCH(bool, programTransmits);
     Rig rig;
     QVERIFY(rig.open());
     QByteArray reply;
+    if (programTransmits) {
+        rig.stream.setTrxMode(true);
+        rig.stream.resetTxCnt();
+    }
     if (transmit) {
         // Microphone samples of value / 4 in I and -value / 4 in Q, times 4.
         rig.dsp.with([](TestStreamEngine& d) { return d.txGain = 4.0; });
@@ -1112,6 +1124,10 @@ void TstKalyx2Stream::replyLength()
         return d.txResult = engineAnswers;
     });
     QVERIFY(rig.open());
+    if (transmit) {
+        rig.stream.setTrxMode(true);
+        rig.stream.resetTxCnt();
+    }
     QByteArray p = rig.sim.makePacket(transmit ? 0xFFFD : 0xFFFE, 0, 1, 0);
     p[4] = char(field & 0xFF);
     p[5] = char(field >> 8);

@@ -601,7 +601,8 @@ void tst_kalyx2_trxcontrol::script_data()
         << "gui 0 1; clear; start 0; ?mox" << "HR" << "lock(0,0) moxChk(0,0) moxEn(0,1) mox(0) cw(0,0) cw(0,0) prog(0,0) prog(0,0,0) mox=0";
     QTest::newRow("stop with nothing on the air reports no return")
         << "clear; start 0; ?mox" << "HR" << "cw(0,0) prog(0,0) prog(0,0,0) mox=0";
-    QTest::newRow("stop ends the tone and reports it") << "tone 0 1; clear; start 0; ?tone" << "HRE" << "lock(0,0) toneChk(0,0) moxChk(0,0) moxEn(0,1) e.tone(0) e.rxtx(0,0) tone(0) e.vac(0) cw(0,0) e.cwssb(0) "
+    // The transmit chain is muted: nothing of the tone stays in it.
+    QTest::newRow("stop ends the tone and reports it") << "tone 0 1; clear; start 0; ?tone" << "HRE" << "lock(0,0) toneChk(0,0) moxChk(0,0) moxEn(0,1) e.mute e.tone(0) e.rxtx(0,0) tone(0) e.vac(0) cw(0,0) e.cwssb(0) "
            "cw(0,0) e.cwssb(0) prog(0,0) prog(0,0,0) tone=0";
     QTest::newRow("release ends the radio's PTT and a VOX hold")
         << "mode 0 USB; voxok 1; mh 1; vox 1; clear; release; ?mox; wait 600; ?mox" << "HR" << "lock(0,0) moxChk(0,0) moxEn(0,1) mox(0) cw(1,0) mox=0 wait(600) mox=0";

@@ -27,6 +27,9 @@
 #include <QtTest>
 
 #include <unistd.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <cmath>
@@ -745,6 +748,47 @@ private slots:
         QCOMPARE(length, qint64(50) * packet * 16);
         QVERIFY(voice.isRec());
         QVERIFY(voice.onRec(false));
+    }
+
+    // A file system that takes no more (here a file size limit of the
+    // process) ends the recording by itself: the user is told why, once, and
+    // the message keeps what reached the disk, its length field counting it.
+    void refusedWriteEndsRecording()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        QStringList told;
+        DeviceMessage::setAnswerer([&told](QWidget*, const DeviceMessage::Message& m) {
+            told << m.text;
+            return QMessageBox::Ok;
+        });
+        voiceRecorder voice(0);
+        QVERIFY(voice.open());
+        QVERIFY(voice.onRec(true));
+        rlimit limited = old;
+        limited.rlim_cur = 72 + 100000;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("VoiceRecorder0 : writing .* failed: File too large"));
+        std::vector<COMPLEX> block(packet);
+        const bool ended = QTest::qWaitFor([&] {
+            std::fill(block.begin(), block.end(), COMPLEX{0.25, 0.0});
+            voice.process(block.data(), packet, false);
+            return !voice.isRec();
+        }, 30000);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+        DeviceMessage::setAnswerer([](QWidget*, const DeviceMessage::Message&) { return QMessageBox::Ok; });
+        QVERIFY(ended);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains("not recorded to its end: File too large"), qPrintable(told.first()));
+        const QByteArray bytes = [&] {
+            QFile file(voice.fileName());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(bytes.size() > 72 && bytes.size() <= 72 + 100000);
+        QCOMPARE(qFromLittleEndian<qint64>(bytes.constData() + 64), qint64(bytes.size() - 72));
+        QCOMPARE((bytes.size() - 72) % 16, 0);
+        QFile::remove(voice.fileName());
     }
 };
 

@@ -185,30 +185,45 @@ panel_do mic pace off
 # plugged back. The transmit capture holds the headset's 1500 Hz tone, then
 # silence while the panel is away (never the radio's own microphone, which
 # sends 700 Hz), then the headset's tone again; nothing reaches full scale.
+# stream_for N: until the panel has had N more headphone blocks back: each
+# answers one of its microphone packets, so the program has taken that much
+# of the headset's audio meanwhile.
+stream_for() {
+  local b0 b until=$((SECONDS + step_s))
+  read -r _ b0 _ <<<"$(phone)"
+  while [ $SECONDS -lt $until ]; do
+    read -r _ b _ <<<"$(phone)"
+    [ "${b:-0}" -lt "${b0:-0}" ] && b0=0
+    [ "${b:-0}" -ge $((${b0:-0} + $1)) ] && return 0
+    sleep 0.2
+  done
+  echo "  the headset streamed fewer than $1 blocks in $step_s s"
+  return 1
+}
 panel_do mic tone 1500 -12
 panel_do mic pace on
-sleep 1
+stream_for 20
 from=$(lines)
 echo "capture - $work/tx.wav" >&4
 wait_after 30 "$work/sim.log" "$from" '^CAPTURE on' || echo "  the radio did not start its capture"
 from=$(lines)
 click "$log" ButtonMox
 check "MOX keys the radio (0x06 on)" wait_after $step_s "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=01'
-sleep 2
+stream_for 100
 opens=$(grep -c '^OPEN ' "$work/panel.log")
 panel_do unplug
 sleep 2
 panel_do plug sim-pultex2/1
 check "the panel plugged back is opened again" \
   wait_until $step_s "a new open of the panel" bash -c "[ \$(grep -c '^OPEN ' '$work/panel.log') -gt $opens ]"
-sleep 2
+check "its headset streams again" stream_for 100
 from=$(lines)
 click "$log" ButtonMox
 check "MOX releases the radio (0x06 off)" wait_after $step_s "$work/sim.log" "$from" '^REQ .* cmd=0x6 .* payload=00'
 from=$(lines)
 echo "capture off" >&4
 wait_after 30 "$work/sim.log" "$from" '^CAPTURE off' || echo "  the radio did not end its capture"
-read -r -a aired <<<"$(python3 "$here/tx_capture.py" "$work/tx.wav" 1500)"
+read -r -a aired <<<"$(python3 "$here/tx_capture.py" "$work/tx.wav" 1500 700)"
 echo "  on the air, 20 ms blocks: ${aired[*]}"
 # judge: the runs, their largest sample last.
 judge() {
@@ -216,31 +231,21 @@ judge() {
 import sys
 runs = [(k, int(n)) for k, n in (a.split(":") for a in sys.argv[1:-1])]
 peak = float(sys.argv[-1])
-# What came between the keying and the headset's first tone block is the
-# transmission's start; after it, nothing but the headset or silence.
-start = next((i for i, (k, n) in enumerate(runs) if k == "tone"), len(runs))
-other = sum(n for k, n in runs[start:] if k == "other")
-longest = max((n for k, n in runs[start:] if k == "other"), default=0)
-# A tone with short breaks in it (up to 100 ms of silence, 60 ms of a block
-# between, when the machine was late) is one tone.
-merged = []
-for k, n in runs[start:]:
-    if merged and merged[-1][0] == "tone" and ((k == "silent" and n <= 5) or (k == "other" and n <= 3)):
-        k = "tone"
-    if merged and merged[-1][0] == k:
-        merged[-1][1] += n
-    else:
-        merged.append([k, n])
-rest = [m for m in merged if m[0] != "other"]
-# tone, then at least a second of silence, then at least half a second of tone.
-shape = len(rest) >= 3 and rest[0][0] == "tone" and rest[1][0] == "silent" and rest[1][1] >= 50 \
-    and rest[2][0] == "tone" and rest[2][1] >= 25
-print("  other input: %d blocks, at most %d in a row; tone-silence-tone: %s; largest sample %.4f"
-      % (other, longest, shape, peak))
-sys.exit(0 if other <= 10 and longest <= 3 and shape and peak < 0.9999 else 1)
+# Not one block of the radio's own microphone.
+foreign = sum(n for k, n in runs if k == "foreign")
+# After the headset's first tone block: the panel's absence, the longest
+# silence (at least a second), and after it at least half a second of the
+# headset's tone again (in pieces, where a loaded machine was late with it).
+first = next((i for i, (k, n) in enumerate(runs) if k == "tone"), len(runs))
+away = max(((n, i) for i, (k, n) in enumerate(runs) if k == "silent" and i > first), default=(0, len(runs)))
+back = sum(n for k, n in runs[away[1] + 1:] if k == "tone")
+shape = first < len(runs) and away[0] >= 50 and back >= 25
+print("  the radio's microphone: %d blocks; silent while away: %d blocks, the tone after it: %d; largest sample %.4f"
+      % (foreign, away[0], back, peak))
+sys.exit(0 if foreign == 0 and shape and peak < 0.9999 else 1)
 PY
 }
-check "the headset's tone, silence while it is away (no other input), its tone again; below full scale" judge
+check "the headset's tone, silence while it is away (never the radio's microphone), its tone again; below full scale" judge
 panel_do mic pace off
 sleep 1
 

@@ -2,12 +2,14 @@
 """What a transmit capture of the simulated radio carried, for
 pultex2_as_user.sh.
 
-  tx_capture.py PATH HZ   a transmit capture (24-bit stereo WAVE at 39062 Hz)
+  tx_capture.py PATH HZ OTHER_HZ
+      a transmit capture (24-bit stereo WAVE at 39062 Hz)
 
 Each 20 ms block of the first channel is "tone" (loud, at HZ within 60 Hz),
-"silent" (below -50 dBFS), or "other" (loud at another frequency, or between
-the two). Prints one line: the blocks' classes run-length coded in order
-("tone:52 silent:101 tone:60"), then the largest sample's magnitude.
+"foreign" (loud, at OTHER_HZ within 60 Hz), "silent" (below -50 dBFS), or
+"other" (anything else: a block cut by a gap, a rise or a fall). Prints one
+line: the blocks' classes run-length coded in order ("tone:52 silent:101
+tone:60"), then the largest sample's magnitude.
 """
 import math
 import sys
@@ -40,6 +42,7 @@ def frequency(x):
 def main():
     x = samples(sys.argv[1])
     hz = float(sys.argv[2])
+    foreign = float(sys.argv[3])
     runs = []
     for at in range(0, len(x) - BLOCK + 1, BLOCK):
         block = x[at:at + BLOCK]
@@ -48,6 +51,8 @@ def main():
             kind = "silent"
         elif rms > LOUD and abs(frequency(block) - hz) < 60:
             kind = "tone"
+        elif rms > LOUD and abs(frequency(block) - foreign) < 60:
+            kind = "foreign"
         else:
             kind = "other"
         if runs and runs[-1][0] == kind:

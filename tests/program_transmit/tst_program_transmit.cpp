@@ -201,6 +201,9 @@ private slots:
     void lossReleases();
     void transmitAudioFormats_data();
     void transmitAudioFormats();
+    void linkFaultsRelease_data();
+    void linkFaultsRelease();
+    void cleanupTestCase();
 };
 
 void TstProgramTransmit::lossReleases_data()
@@ -464,6 +467,246 @@ void TstProgramTransmit::transmitAudioFormats()
     QVERIFY2(watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs), watch.failure());
     QVERIFY2(b.program.exitStatus() == QProcess::NormalExit,
              watch.describe(QStringLiteral("the program crashed at its end")));
+}
+
+namespace {
+
+// One program and radio for every row of the link-fault table: each row
+// leaves the radio on and receiving, and a row that finds them otherwise
+// starts them again.
+struct SharedRun
+{
+    Bench b;
+    Bench::Client control; // a TCI client that only watches and asks
+    Bench::Client client;  // the TCI source
+};
+std::unique_ptr<SharedRun> shared;
+
+// The radio's keyed state and transmit counts, fresh.
+StreamStats radioState(Bench& b)
+{
+    return b.stats();
+}
+
+} // namespace
+
+void TstProgramTransmit::linkFaultsRelease_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("fault");
+    // The radio's link down (its interface at the host, both ways), and a
+    // black hole that loses every datagram (the radio keeps its state):
+    // the program finds its stream lost while the radio stays keyed.
+    QTest::newRow("tci trx, link down 1.5 s") << "tci trx" << "link down 1500";
+    QTest::newRow("tci tune, link down 5 s") << "tci tune" << "link down 5000";
+    QTest::newRow("cat tx, black hole 2 s") << "cat tx" << "blackhole 2000";
+    // About as long as the stream's watchdog allows: the link may be back
+    // when the program finds its stream lost.
+    QTest::newRow("tci trx, black hole 1 s") << "tci trx" << "blackhole 1000";
+    // Only the command channel loses its datagrams (the stream flows) while
+    // the source returns to receive.
+    QTest::newRow("tci trx, command channel lost") << "tci trx" << "lose 3000";
+    QTest::newRow("tci tune, command channel lost") << "tci tune" << "lose 3000";
+    // The second receiver switched on while transmitting restarts the radio.
+    QTest::newRow("tci trx, second receiver") << "tci trx" << "rx2";
+    QTest::newRow("cat tx, second receiver") << "cat tx" << "rx2";
+}
+
+// Each source keys the radio, then one fault of its link: within a second
+// of the link being usable again the radio's transmit requests stop, the
+// transmit IQ that reaches it while the program does not transmit is zero,
+// the program reports receive as the radio does, and the source keys the
+// radio again.
+void TstProgramTransmit::linkFaultsRelease()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, fault);
+    // Asked before the first run makes the radio's link.
+    static QString why;
+    static const bool privateNamespace = nettest::insidePrivateNamespace(&why);
+    if (!privateNamespace)
+        QSKIP(qPrintable("needs a private network namespace: " + why));
+    // A row that failed may leave the program ended or the radio keyed:
+    // the next starts both again.
+    if (shared && (shared->b.program.state() != QProcess::Running || radioState(shared->b).transmit)) {
+        qWarning("the last row left the program ended or the radio keyed: both started again");
+        shared.reset();
+    }
+    if (!shared) {
+        shared = std::make_unique<SharedRun>();
+        Bench& b = shared->b;
+        QVERIFY2(b.startRadio(), b.watch.failure());
+        QVERIFY2(b.startProgram(), b.watch.failure());
+        QVERIFY2(b.openTci(shared->control), b.watch.failure());
+        QVERIFY2(b.openTci(shared->client), b.watch.failure());
+    }
+    Bench& b = shared->b;
+    ProgramWatch& watch = b.watch;
+    Bench::Client& control = shared->control;
+    Bench::Client& client = shared->client;
+    // Powered on: a program that switched the radio off after a fault of the
+    // last row (a second loss soon after a power-on) is powered on again.
+    const auto powerOn = [&] {
+        const quint64 answered = b.stats().rxAnswered;
+        QTest::qWait(300);
+        if (b.stats().rxAnswered <= answered) {
+            qInfo("the radio is off: powered on over TCI");
+            control.socket.sendTextMessage(QStringLiteral("start;"));
+        }
+        return b.waitStreaming(control);
+    };
+    QVERIFY2(powerOn(), watch.failure());
+    // The last word on transmit permission allows it.
+    const auto allowed = [&] {
+        return watch.waitFor(QStringLiteral("transmit allowed"),
+                             [&] {
+                                 return control.received.lastIndexOf(QLatin1String("tx_enable:0,true;"))
+                                     > control.received.lastIndexOf(QLatin1String("tx_enable:0,false;"));
+                             },
+                             programStepMs);
+    };
+    QVERIFY2(allowed(), watch.failure());
+    QVERIFY2(watch.waitFor(QStringLiteral("the radio receiving"), [&] { return !radioState(b).transmit; },
+                           programStepMs, 50),
+             watch.failure());
+
+    const auto key = [&](bool on) {
+        if (source == QLatin1String("tci trx"))
+            client.socket.sendTextMessage(on ? QStringLiteral("trx:0,true;") : QStringLiteral("trx:0,false;"));
+        else if (source == QLatin1String("tci tune"))
+            client.socket.sendTextMessage(on ? QStringLiteral("tune:0,true;") : QStringLiteral("tune:0,false;"));
+        else if (source == QLatin1String("cat tx"))
+            b.cat.send(on ? "TX;" : "RX;", programStepMs, RawPtyPeer::WhileBlocked::DropAnswers);
+        else
+            b.sim.write(on ? "buttons 8\n" : "buttons 0\n");
+    };
+    // Keyed: the radio sends transmit requests and they are answered.
+    key(true);
+    QVERIFY2(watch.waitFor(QStringLiteral("the radio keyed"), [&] { return radioState(b).transmit; }, programStepMs,
+                           20),
+             watch.failure());
+    QVERIFY2(watch.waitFor(QStringLiteral("transmit requests answered"), [&] { return b.answering(300); },
+                           programStepMs, 20),
+             watch.failure());
+
+    StreamStats mark = radioState(b); // IQ not zero that reached the radio so far
+    QElapsedTimer usable;             // since the link is usable again
+    const QStringList f = fault.split(QLatin1Char(' '));
+    if (f.value(0) == QLatin1String("link")) {
+        QVERIFY(nettest::ip({"link", "set", "tsth", "down"}));
+        QTest::qWait(f.value(2).toInt()); // the outage itself
+        QVERIFY(nettest::ip({"link", "set", "tsth", "up"}));
+        usable.start();
+        mark = radioState(b);
+    } else if (f.value(0) == QLatin1String("blackhole")) {
+        const int lines = watch.out(b.sim).count("BLACKHOLE");
+        b.sim.write((fault + "\n").toLatin1());
+        QVERIFY2(watch.waitFor(QStringLiteral("the black hole"),
+                               [&] { return watch.out(b.sim).count("BLACKHOLE") > lines; }, programStepMs, 5),
+                 watch.failure());
+        QElapsedTimer hole;
+        hole.start();
+        mark = radioState(b);
+        QTest::qWait(int(std::max<qint64>(0, f.value(1).toInt() - hole.elapsed())));
+        usable.start();
+    } else if (f.value(0) == QLatin1String("lose")) {
+        const int lines = watch.out(b.sim).count("LOSE");
+        b.sim.write((fault + "\n").toLatin1());
+        QVERIFY2(watch.waitFor(QStringLiteral("the command channel lost"),
+                               [&] { return watch.out(b.sim).count("LOSE") > lines; }, programStepMs, 5),
+                 watch.failure());
+        QElapsedTimer lost;
+        lost.start();
+        // The source returns to receive while its "transmit off" is lost.
+        key(false);
+        QTest::qWait(200);
+        mark = radioState(b);
+        QTest::qWait(int(std::max<qint64>(0, f.value(1).toInt() - lost.elapsed())));
+        usable.start();
+    } else {
+        const int from = control.received.size();
+        control.socket.sendTextMessage(QStringLiteral("rx_enable:1,true;"));
+        QVERIFY2(watch.waitFor(QStringLiteral("the second receiver"),
+                               [&] { return control.received.indexOf(QLatin1String("rx_enable:1,true;"), from) >= 0; },
+                               programStepMs),
+                 watch.failure());
+        usable.start();
+        // From the release on (told over TCI) nothing but silence goes to
+        // the radio; what left before it may still be on its way.
+        QVERIFY2(watch.waitFor(QStringLiteral("the release told"),
+                               [&] { return control.received.indexOf(QLatin1String("trx:0,false;"), from) >= 0; },
+                               programStepMs),
+                 watch.failure());
+        QTest::qWait(50);
+        mark = radioState(b);
+    }
+
+    // The radio leaves transmit within a second of the link's return (the
+    // wait is longer, so that a failure tells how long it took).
+    QVERIFY2(watch.waitFor(QStringLiteral("the radio's transmit requests ending"),
+                           [&] { return !radioState(b).transmit; }, 10 * secondMs, 20),
+             qPrintable(QStringLiteral("the radio still transmits %1 ms after the link was usable again: %2")
+                            .arg(usable.elapsed())
+                            .arg(QString::fromUtf8(watch.failure()))));
+    const qint64 keyedMs = usable.elapsed();
+    const StreamStats off = radioState(b);
+    QTest::qWait(secondMs);
+    const StreamStats later = radioState(b);
+    qInfo("%s: the radio left transmit %lld ms after the link was usable again; transmit IQ not zero since the "
+          "fault: %llu replies; transmit requests in the %d ms after: %llu",
+          qPrintable(fault), qlonglong(keyedMs), later.txLoud - mark.txLoud, secondMs, later.txSent - off.txSent);
+    QVERIFY2(keyedMs <= secondMs,
+             qPrintable(QStringLiteral("the radio transmitted %1 ms after the link was usable again").arg(keyedMs)));
+    QVERIFY2(later.txSent == off.txSent, "the radio keyed again by itself");
+    QVERIFY2(later.txLoud == mark.txLoud,
+             qPrintable(QStringLiteral("%1 transmit replies carried IQ while the program did not transmit")
+                            .arg(later.txLoud - mark.txLoud)));
+
+    // The program reports receive, as the radio does, once it streams again.
+    QVERIFY2(powerOn(), watch.failure());
+    for (const QString& word : {QStringLiteral("trx"), QStringLiteral("tune")}) {
+        const int from = control.received.size();
+        control.socket.sendTextMessage(word + ":0;");
+        QVERIFY2(watch.waitFor(QStringLiteral("the TCI state"),
+                               [&] { return control.received.indexOf(word + ":0,", from) >= 0; }, programStepMs),
+                 watch.failure());
+        QVERIFY2(control.received.indexOf(word + ":0,false;", from) >= 0, qPrintable(control.received.mid(from)));
+    }
+    // The source keys the radio again, and lets it go.
+    key(false);
+    QVERIFY2(allowed(), watch.failure());
+    key(true);
+    QVERIFY2(watch.waitFor(QStringLiteral("the radio keyed again"), [&] { return radioState(b).transmit; },
+                           programStepMs, 20),
+             watch.failure());
+    QVERIFY2(watch.waitFor(QStringLiteral("transmit requests answered again"), [&] { return b.answering(300); },
+                           programStepMs, 20),
+             watch.failure());
+    key(false);
+    QVERIFY2(watch.waitFor(QStringLiteral("the radio receiving again"), [&] { return !radioState(b).transmit; },
+                           programStepMs, 20),
+             watch.failure());
+    if (fault == QLatin1String("rx2")) {
+        const int from = control.received.size();
+        control.socket.sendTextMessage(QStringLiteral("rx_enable:1,false;"));
+        QVERIFY2(watch.waitFor(QStringLiteral("the second receiver off"),
+                               [&] { return control.received.indexOf(QLatin1String("rx_enable:1,false;"), from) >= 0; },
+                               programStepMs),
+                 watch.failure());
+    }
+}
+
+void TstProgramTransmit::cleanupTestCase()
+{
+    if (!shared)
+        return;
+    Bench& b = shared->b;
+    b.program.closeWriteChannel();
+    const bool ended = b.watch.waitForEnd(QStringLiteral("the program's end"), b.program, programStepMs);
+    const bool normal = b.program.exitStatus() == QProcess::NormalExit;
+    shared.reset();
+    QVERIFY(ended);
+    QVERIFY(normal);
 }
 
 QTEST_GUILESS_MAIN(TstProgramTransmit)

@@ -31,7 +31,7 @@ switches() {
   tail -n +"$(($1 + 1))" "$work/sim.log" | grep -E '^REQ .* cmd=0x6 .* payload=' |
     sed -E 's/^REQ ([0-9]+) .* payload=(..).*/\1 \2/' | awk '{print $1, ($2 == "00" ? 0 : 1)}'
 }
-names=ButtonPower,ButtonVoiceRec,ButtonVoicePlay,ButtonMox,ReceiverGui
+names=ButtonPower,ButtonVoiceRec,ButtonVoicePlay,ButtonMox,ButtonIQ,ReceiverGui
 log=$work/program.log
 message=$XDG_CONFIG_HOME/Kestrova/Tarvos2/voice/tranceiver0.wav
 message_samples() { local s; s=$(stat -c %s "$message" 2>/dev/null || echo 0); echo $(((s > 72 ? s - 72 : 0) / 16)); }
@@ -217,4 +217,48 @@ for row in "empty:the file is empty" "header:a header only" "cut:cut short" "441
     bash -c "! tail -n +$((from + 1)) '$work/sim.log' | grep -Eq '^REQ .* cmd=0x6 .* payload=01'"
 done
 rm -rf "$message"
+
+# A logout while an IQ recording and a voice recording run: SIGTERM closes
+# the program as its window's close does, and each file holds a header that
+# counts every sample in it (sox and ffprobe read that length).
+iq_folder=$HOME/Tarvos2
+rm -rf "$iq_folder"
+click "$log" ButtonIQ
+click "$log" ButtonVoiceRec
+iq_file() { ls "$iq_folder"/*.wav 2>/dev/null | head -1; }
+check "the IQ button records" wait_until 60 "an IQ recording of two seconds" \
+  bash -c "f=\$(ls '$iq_folder'/*.wav 2>/dev/null | head -1); [ -n \"\$f\" ] && [ \$(stat -c %s \"\$f\") -gt 500000 ]"
+check "the record button records" wait_until 60 "a voice recording of two seconds" \
+  bash -c "[ \$(stat -c %s '$message' 2>/dev/null || echo 0) -gt 1250000 ]"
+kill -TERM "$program_pid"
+ended_by=
+wait_until $step_s "the program's end after SIGTERM" bash -c "! kill -0 $program_pid 2>/dev/null" &&
+  { wait "$program_pid"; ended_by=$?; }
+echo "  the program ended with $ended_by after SIGTERM"
+check "SIGTERM closes the program as its window's close does" \
+  bash -c "[ '$ended_by' = 0 ] && grep -q 'test seam: closing on a signal' '$log'"
+counted() { # counted FILE HEADER_AT: the samples the header's data size counts equal those in the file
+  python3 - "$@" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = 12
+while at + 8 <= len(data) and data[at:at + 4] != b"data":
+    at += 8 + struct.unpack_from("<I", data, at + 4)[0]
+size = struct.unpack_from("<I", data, at + 4)[0]
+print(size, len(data) - at - 8)
+sys.exit(0 if size == len(data) - at - 8 and size > 0 else 1)
+PY
+}
+iq=$(iq_file)
+echo "  the IQ recording $(basename "${iq:-none}"): data size and bytes: $(counted "${iq:-/dev/null}")"
+check "the IQ recording's header counts every sample it holds" counted "${iq:-/dev/null}"
+iq_samples=$(soxi -s "${iq:-/dev/null}" 2>/dev/null)
+probed=$(ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 "${iq:-/dev/null}" 2>/dev/null)
+echo "  sox reads ${iq_samples:-nothing}, ffprobe ${probed:-nothing} samples"
+check "sox and ffprobe read the IQ recording's length" \
+  bash -c "[ -n '$iq_samples' ] && [ '$iq_samples' = '$probed' ] && [ '$iq_samples' -gt 0 ]"
+voice_bytes=$(python3 -c "import struct; d=open('$message','rb').read(); print(struct.unpack_from('<q', d, 64)[0], len(d) - 72)")
+echo "  the voice message's length field and sample bytes: $voice_bytes"
+check "the voice recording's header counts every sample it holds" \
+  python3 -c "import sys; a, b = map(int, '$voice_bytes'.split()); sys.exit(0 if a == b and a > 0 else 1)"
 finish "$log"

@@ -136,7 +136,9 @@ protected:
 
 // `ms` of frames at `rate` in blocks of 10 ms, the clock going on with them;
 // frame k of the recording holds k (small: no layout's gain clips it).
-void feed(ClockedIqFile& file, int rate, int ms, int* frame)
+// Each block must be taken unless `mayRefuse` (a recording that may have
+// ended by itself).
+void feed(ClockedIqFile& file, int rate, int ms, int* frame, bool mayRefuse = false)
 {
     std::vector<unsigned char> block(std::size_t(rate / 100) * frameBytes);
     for (int t = 0; t < ms; t += 10) {
@@ -151,7 +153,8 @@ void feed(ClockedIqFile& file, int rate, int ms, int* frame)
             ++*frame;
         }
         file.now += 10;
-        QVERIFY(file.write(block.data(), unsigned(block.size())));
+        const bool taken = file.write(block.data(), unsigned(block.size()));
+        QVERIFY(taken || mayRefuse);
     }
 }
 
@@ -168,6 +171,25 @@ struct LengthSource
         return true;
     }
     std::atomic<qint64> remaining;
+};
+
+// Line-out audio without end, at eight times its real pace: what a sink
+// that a loaded machine holds up has no room for is lost, but more follows.
+struct PacedSource
+{
+    bool operator()(std::vector<float>&, std::vector<float>& out, size_t, size_t)
+    {
+        if (!clock.isValid())
+            clock.start();
+        const qint64 due = clock.elapsed() * 48 * 2 * 8;
+        if (handedOut + qint64(out.size()) > due)
+            return false;
+        handedOut += qint64(out.size());
+        std::fill(out.begin(), out.end(), 0.25f);
+        return true;
+    }
+    QElapsedTimer clock;
+    qint64 handedOut = 0;
 };
 
 AudioDeviceAbstract::audio_callback callbackOf(LengthSource& source)
@@ -378,7 +400,7 @@ void tst_recording_ends::iqEnds()
         QElapsedTimer clock;
         clock.start();
         while (!file.failed() && clock.elapsed() < 60000) {
-            feed(file, 48000, 10, &frame);
+            feed(file, 48000, 10, &frame, true);
             QThread::msleep(1);
         }
         QVERIFY(file.failed());
@@ -515,8 +537,10 @@ void tst_recording_ends::lineOutEnds()
     QVERIFY(PrivateMounts::fillLeaving(folder + "/filler", 256 << 10));
     std::shared_ptr<LineOutChannel> channel = LineOutManager::instance()->lineOutChannel(0);
     setPage(*channel->page(), folder, mp3);
-    LengthSource source(48000 * 120);
-    channel->setCallback(callbackOf(source));
+    auto source = std::make_shared<PacedSource>();
+    channel->setCallback([source](std::vector<float>& in, std::vector<float>& out, size_t ic, size_t oc) {
+        return (*source)(in, out, ic, oc);
+    });
     channel->openWave();
     QVERIFY(channel->isOpenWave());
     QTRY_VERIFY_WITH_TIMEOUT(!channel->isOpenWave(), 60000);

@@ -389,9 +389,38 @@ void SimRadio::readPending(QUdpSocket* socket)
     }
 }
 
+void SimRadio::loseFor(int ms)
+{
+    QMutexLocker lock(&m_lock);
+    m_loseUntilUs = ms > 0 ? nowUs() + qint64(ms) * 1000 : 0;
+}
+
+bool SimRadio::lost(const QByteArray& datagram)
+{
+    QMutexLocker lock(&m_lock);
+    if (m_loseUntilUs != 0 && nowUs() < m_loseUntilUs)
+        return true;
+    if (datagram.size() < headerBytes)
+        return false;
+    const int target = quint8(datagram[0]);
+    const int command = le16(datagram, 2);
+    const quint32 argument = le32(datagram, 6);
+    for (Fault& f : m_faults) {
+        if (f.kind != Fault::Lose || f.count == 0 || (f.target >= 0 && f.target != target)
+            || (f.command >= 0 && f.command != command) || (f.argument >= 0 && quint32(f.argument) != argument))
+            continue;
+        if (f.count > 0)
+            --f.count;
+        return true;
+    }
+    return false;
+}
+
 void SimRadio::handle(QUdpSocket*, const QByteArray& datagram, const QHostAddress& sender, quint16 port,
                       qint64 arrivedUs)
 {
+    if (lost(datagram))
+        return;
     Request r;
     r.timeUs = nowUs();
     r.arrivedUs = arrivedUs;
@@ -604,7 +633,7 @@ void SimRadio::sendReply(const Request& r, QByteArray reply)
     {
         QMutexLocker lock(&m_lock);
         for (Fault& f : m_faults) {
-            if (f.count == 0 || (f.target >= 0 && f.target != r.target) || (f.command >= 0 && f.command != r.command)
+            if (f.kind == Fault::Lose || f.count == 0 || (f.target >= 0 && f.target != r.target) || (f.command >= 0 && f.command != r.command)
                 || (f.argument >= 0 && quint32(f.argument) != r.argument))
                 continue;
             if (f.count > 0)
@@ -732,6 +761,11 @@ QHostAddress SimRadioNode::radioAddress() const
 QHostAddress SimRadioNode::hostAddress() const
 {
     return QHostAddress(QStringLiteral("10.77.%1.1").arg(m_subnet));
+}
+
+nettest::TapLink& SimRadioNode::link() const
+{
+    return *m_link;
 }
 
 SimRadio* SimRadioNode::operator->() const

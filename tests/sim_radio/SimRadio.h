@@ -55,8 +55,10 @@ public:
     struct Fault
     {
         // OtherPort: from the radio's own address, another port; Twice: the
-        // reply goes twice, the second copy after delayMs.
-        enum Kind { Drop, Delay, Corrupt, WrongSender, FailStatus, OtherPort, Twice };
+        // reply goes twice, the second copy after delayMs. Lose: the request
+        // itself is lost on its way, as on a lossy link: the radio neither
+        // logs, nor takes, nor answers it.
+        enum Kind { Drop, Delay, Corrupt, WrongSender, FailStatus, OtherPort, Twice, Lose };
         enum Corruption { Truncate, Extend, WrongCode, WrongTarget, BadMarker, PayloadOverrun };
         Kind kind = Drop;
         int target = -1;      // -1: any
@@ -123,6 +125,9 @@ public:
 
     void addFault(const Fault& fault);
     void clearFaults();
+    // Every command datagram that arrives in the next `ms` is lost, as on a
+    // link that drops everything for that long (0 ends it).
+    void loseFor(int ms);
 
     QList<Request> requests() const;
     // Requests of one target and code (-1 for any), in arrival order.
@@ -166,6 +171,8 @@ signals:
 
 private:
     void readPending(QUdpSocket* socket);
+    // Whether a datagram that arrives now is lost on its way (a Lose fault, loseFor()).
+    bool lost(const QByteArray& datagram);
     void handle(QUdpSocket* socket, const QByteArray& datagram, const QHostAddress& sender, quint16 port,
                 qint64 arrivedUs = 0);
     void handleDiscovery(const QByteArray& datagram, const QHostAddress& sender, quint16 port);
@@ -179,6 +186,7 @@ private:
     mutable QMutex m_lock;
     Config m_config;
     QList<Fault> m_faults;
+    qint64 m_loseUntilUs = 0; // steady clock: commands lost until then
     QList<Request> m_log;
     QUdpSocket* m_command = nullptr;
     QUdpSocket* m_discovery = nullptr;
@@ -237,6 +245,8 @@ public:
     QHostAddress radioAddress() const;
     QHostAddress hostAddress() const;
     SimRadio* operator->() const;
+    // The link to the radio's host (its impairments, see nettest::LinkImpairment).
+    nettest::TapLink& link() const;
 
 private:
     int m_subnet;

@@ -597,6 +597,9 @@ void SimStream::handleReply(const char* data, int size, qint64 now)
         ++m_stats.badHeader;
         problem(QStringLiteral("%1 reply %2 does not echo the header").arg(tx ? "tx" : "rx").arg(seq));
     }
+    if (tx && size == packetBytes
+        && std::any_of(data + headerBytes, data + packetBytes, [](char b) { return b != 0; }))
+        ++m_stats.txLoud;
     if (size == packetBytes) {
         SimCapture* capture = (tx ? m_txCapture : m_rxCapture).get();
         if (capture)

@@ -98,6 +98,7 @@ public:
         quint64 rxAnswered = 0, txAnswered = 0;   // first reply to a packet sent
         quint64 rxFull = 0, rxHeaderOnly = 0;     // receive replies with / without audio
         quint64 txFull = 0, txHeaderOnly = 0;
+        quint64 txLoud = 0;                       // transmit replies whose IQ is not all zero
         quint64 badLength = 0;                    // neither 10 nor 1210 bytes, or length field disagrees
         quint64 badHeader = 0;                    // echoed header differs from the packet's
         quint64 unknownSequence = 0;              // reply to nothing that was sent
@@ -139,6 +140,9 @@ public:
     void pause(int ms);
     bool paused() const;
     void setTransmit(bool on);        // transmit requests instead of nothing
+    // Whether the radio sends transmit requests (it is keyed): kept through
+    // a pause and a lost link, ended by "transmit off" and the stop command.
+    bool transmitting() const { return m_transmit.load(); }
     void setSequence(quint16 rx, quint16 tx); // next numbers to send
 
     void sendButtons(quint32 word);

@@ -26,7 +26,12 @@
 //   pause <ms>                                 stream side: sends nothing for that long, then
 //                                              goes on; prints "PAUSE <ms>" when it begins
 //   stats                                      stream side: prints a STREAM line of counts (the
-//                                              replies, and those that carried audio or IQ: Full)
+//                                              replies, and those that carried audio or IQ: Full;
+//                                              txLoud: transmit IQ that was not all zero) and
+//                                              whether the radio is keyed (transmit=0|1)
+//   lose <ms>                                  every command datagram is lost for that long
+//   blackhole <ms>                             nothing passes either way for that long: commands
+//                                              are lost, the stream pauses, the radio stays keyed
 //   tone <level> <noise>                       stream side: the receive tone's level and the
 //                                              noise's RMS from now on (0..1 of full scale; the
 //                                              microphone's tone keeps its level); prints
@@ -47,7 +52,11 @@
 // band around the 0x22 command's centre. A bad band file is refused with its
 // line number and reason, and the program ends with status 2.
 // With --link the radio becomes a host of its own: a new network namespace
-// joined to the caller's by a tap pair (see nettest::TapLink).
+// joined to the caller's by a tap pair (see nettest::TapLink), and the
+// --link-* options impair what the radio sends over it (loss, duplication,
+// delay with its jitter keeping the order, reordering; see
+// nettest::LinkImpairment). --clock-scale runs the stream's sample clock
+// that much fast (above 1) or slow against this host's.
 #include "NetTestTools.h"
 #include "SimRadio.h"
 #include "SimStream.h"
@@ -172,12 +181,13 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
     } else if (stream && w.value(0) == "stats") {
         const SimStream::Stats st = stream->stats();
         std::printf("STREAM rxSent=%llu rxAnswered=%llu txSent=%llu txAnswered=%llu problems=%llu rxFull=%llu "
-                    "txFull=%llu\n",
+                    "txFull=%llu txLoud=%llu transmit=%d\n",
                     static_cast<unsigned long long>(st.rxSent), static_cast<unsigned long long>(st.rxAnswered),
                     static_cast<unsigned long long>(st.txSent), static_cast<unsigned long long>(st.txAnswered),
                     static_cast<unsigned long long>(st.badLength + st.badHeader + st.unknownSequence
                                                     + st.repeatedReply + st.badContent + st.otherType),
-                    static_cast<unsigned long long>(st.rxFull), static_cast<unsigned long long>(st.txFull));
+                    static_cast<unsigned long long>(st.rxFull), static_cast<unsigned long long>(st.txFull),
+                    static_cast<unsigned long long>(st.txLoud), stream->transmitting() ? 1 : 0);
         std::fflush(stdout);
     } else if (stream && w.value(0) == "tone" && w.size() >= 3) {
         const double tone = std::clamp(w.value(1).toDouble(), 0.0, 1.0);
@@ -196,6 +206,21 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
             const bool on = (!path(1).isEmpty() || !path(2).isEmpty()) && stream->startCapture(path(1), path(2));
             std::printf(on ? "CAPTURE on\n" : "CAPTURE failed\n");
         }
+        std::fflush(stdout);
+    } else if (w.value(0) == "lose") {
+        // lose MS: every command datagram is lost for MS (the stream flows)
+        const int ms = std::max(0, num(1));
+        radio.loseFor(ms);
+        std::printf("LOSE %d\n", ms);
+        std::fflush(stdout);
+    } else if (w.value(0) == "blackhole") {
+        // blackhole MS: nothing passes either way for MS, the radio keeps
+        // its state (a keyed radio stays keyed)
+        const int ms = std::max(0, num(1));
+        radio.loseFor(ms);
+        if (stream)
+            stream->pause(ms);
+        std::printf("BLACKHOLE %d\n", ms);
         std::fflush(stdout);
     } else if (w.value(0) == "quit") {
         QCoreApplication::quit();
@@ -231,9 +256,45 @@ int main(int argc, char** argv)
     const QCommandLineOption bandScopeMs("bandscope-ms", "Band-scope frame interval, ms (0: none).", "ms", "0");
     const QCommandLineOption sensorMs("sensor-ms", "Sensor packet interval, ms (0: none).", "ms", "0");
     const QCommandLineOption bandFile("band", "Stations and noise the receivers hear (a band file).", "file");
+    const QCommandLineOption clockScale("clock-scale", "The stream's sample clock against this host's.", "factor",
+                                        "1");
+    const QCommandLineOption linkLoss("link-loss", "Frames from the radio lost over the link, %.", "percent", "0");
+    const QCommandLineOption linkDuplicate("link-duplicate", "Frames from the radio sent twice, %.", "percent", "0");
+    const QCommandLineOption linkDelay("link-delay", "Delay of the frames from the radio, ms.", "ms", "0");
+    const QCommandLineOption linkJitter("link-jitter", "Random delay on top, 0 .. ms, order kept.", "ms", "0");
+    const QCommandLineOption linkReorder("link-reorder", "Frames from the radio held back behind later ones, %.",
+                                         "percent", "0");
+    const QCommandLineOption linkReorderHold("link-reorder-hold", "How long a reordered frame is held, ms.", "ms",
+                                             "12");
+    const QCommandLineOption linkSeed("link-seed", "Seed of the link's chances.", "n", "1");
     parser.addOptions({address, port, discovery, reported, wrong, serial, model, version, bootRev, boot, keyFile, busy,
-                       link, stream, toneOffset, toneLevel, noiseLevel, bandScopeMs, sensorMs, bandFile});
+                       link, stream, toneOffset, toneLevel, noiseLevel, bandScopeMs, sensorMs, bandFile, clockScale,
+                       linkLoss, linkDuplicate, linkDelay, linkJitter, linkReorder, linkReorderHold, linkSeed});
     parser.process(app);
+
+    // Every number option is checked before anything starts.
+    const auto number = [&parser](const QCommandLineOption& o, double low, double high, double* value) {
+        bool ok = false;
+        *value = parser.value(o).toDouble(&ok);
+        if (ok && *value >= low && *value <= high)
+            return true;
+        std::fprintf(stderr, "sim_radio: --%s needs a number from %g to %g, not \"%s\"\n",
+                     qPrintable(o.names().first()), low, high, qPrintable(parser.value(o)));
+        return false;
+    };
+    double scale = 1.0, seed = 1.0;
+    nettest::LinkImpairment impairment;
+    if (!number(clockScale, 0.5, 2.0, &scale) || !number(linkLoss, 0, 100, &impairment.lossPercent)
+        || !number(linkDuplicate, 0, 100, &impairment.duplicatePercent)
+        || !number(linkDelay, 0, 10000, &impairment.delayMs) || !number(linkJitter, 0, 10000, &impairment.jitterMs)
+        || !number(linkReorder, 0, 100, &impairment.reorderPercent)
+        || !number(linkReorderHold, 0, 10000, &impairment.reorderHoldMs) || !number(linkSeed, 0, 4294967295.0, &seed))
+        return 2;
+    impairment.seed = static_cast<std::uint32_t>(seed);
+    if (!impairment.none() && !parser.isSet(link)) {
+        std::fprintf(stderr, "sim_radio: the --link-* options need --link\n");
+        return 2;
+    }
 
     SimRadio::Config c;
     c.address = QHostAddress(parser.value(address));
@@ -277,6 +338,7 @@ int main(int argc, char** argv)
             return 2;
         }
         tapLink = std::make_unique<nettest::TapLink>(l.at(0), l.at(1), l.at(2), l.mid(3));
+        tapLink->setImpairment(impairment);
         if (!tapLink->enterNewNamespace()) {
             std::fprintf(stderr, "sim_radio: %s\n", qPrintable(tapLink->error()));
             return 1;
@@ -302,6 +364,7 @@ int main(int argc, char** argv)
         sc.bandScopeIntervalMs = parser.value(bandScopeMs).toInt();
         sc.sensorIntervalMs = parser.value(sensorMs).toInt();
         sc.band = band;
+        sc.clockScale = scale;
         streamSide = std::make_unique<SimStream>(sc);
         if (!streamSide->bind()) {
             std::fprintf(stderr, "sim_radio: cannot bind the stream socket\n");

@@ -42,7 +42,9 @@ inline QList<QByteArray> payloads(const QByteArray& log, int command)
 
 // The radio's last "STREAM ..." line (its answer to "stats"): the receive
 // packets it sent and those answered, its transmit requests, and the replies
-// that carried audio (rxFull) or IQ (txFull); `lines` counts the lines.
+// that carried audio (rxFull) or IQ (txFull), those whose IQ was not all
+// zero (txLoud), and whether the radio is keyed (transmit); `lines` counts
+// the lines.
 struct StreamStats
 {
     quint64 rxSent = 0;
@@ -50,13 +52,16 @@ struct StreamStats
     quint64 txSent = 0;
     quint64 rxFull = 0;
     quint64 txFull = 0;
+    quint64 txLoud = 0;
+    bool transmit = false;
     int lines = 0;
 };
 
 inline StreamStats lastStats(const QByteArray& out)
 {
     static const QRegularExpression re(QStringLiteral(
-        "STREAM rxSent=(\\d+) rxAnswered=(\\d+) txSent=(\\d+) .* rxFull=(\\d+) txFull=(\\d+)"));
+        "STREAM rxSent=(\\d+) rxAnswered=(\\d+) txSent=(\\d+) .* rxFull=(\\d+) txFull=(\\d+)"
+        "(?: txLoud=(\\d+) transmit=([01]))?"));
     StreamStats s;
     for (const QByteArray& line : out.split('\n')) {
         const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
@@ -67,6 +72,8 @@ inline StreamStats lastStats(const QByteArray& out)
         s.txSent = m.captured(3).toULongLong();
         s.rxFull = m.captured(4).toULongLong();
         s.txFull = m.captured(5).toULongLong();
+        s.txLoud = m.captured(6).toULongLong();
+        s.transmit = m.captured(7) == QLatin1String("1");
         ++s.lines;
     }
     return s;

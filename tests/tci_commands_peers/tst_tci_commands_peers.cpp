@@ -173,6 +173,8 @@ void TstTciCommandsPeers::init()
 {
     m_state = std::make_unique<TciTrxState>(true, nullptr);
     m_state->setTrxCount(2);
+    // A radio that runs: what keys here could key it.
+    m_state->start();
     m_server = std::make_unique<ServerThread>(*m_state);
     m_port = m_server->open();
     QVERIFY(m_port != 0);

@@ -117,6 +117,8 @@ QStringList TstTciCommandsWire::linesOf(const QString& name, const QString& pref
 
 void TstTciCommandsWire::transmit()
 {
+    // A radio that runs: a request can key it.
+    state().start();
     QVERIFY(connect("a"));
     QVERIFY(connect("b"));
 
@@ -304,9 +306,10 @@ void TstTciCommandsWire::spotsAClientMaySend()
 }
 
 // vfo, dds and if at the ends of the 64-bit range, the radio tuning
-// 0..160 MHz: the state and every notification stay within what the radio
-// tunes (an IF within the range's width either way), the value limited to
-// the nearest end.
+// 0..160 MHz at a sample rate of 48 kHz: the state and every notification
+// stay within what the radio tunes (an IF within the IF limits, +-24 kHz),
+// the value limited to the nearest end; a negative DDS is refused, and only
+// the asker is told the DDS held.
 void TstTciCommandsWire::frequenciesNearTheLimits_data()
 {
     QTest::addColumn<QString>("word");
@@ -319,11 +322,11 @@ void TstTciCommandsWire::frequenciesNearTheLimits_data()
     QTest::newRow("vfo -2^63") << "vfo" << least << qlonglong(0);
     QTest::newRow("vfo 2^63-512") << "vfo" << nearMost << qlonglong(160000000);
     QTest::newRow("dds 2^63-1") << "dds" << most << qlonglong(160000000);
-    QTest::newRow("dds -2^63") << "dds" << least << qlonglong(0);
+    QTest::newRow("dds -2^63") << "dds" << least << qlonglong(7000000);
     QTest::newRow("dds 2^63-512") << "dds" << nearMost << qlonglong(160000000);
-    QTest::newRow("if 2^63-1") << "if" << most << qlonglong(160000000);
-    QTest::newRow("if -2^63") << "if" << least << qlonglong(-160000000);
-    QTest::newRow("if 2^63-512") << "if" << nearMost << qlonglong(160000000);
+    QTest::newRow("if 2^63-1") << "if" << most << qlonglong(24000);
+    QTest::newRow("if -2^63") << "if" << least << qlonglong(-24000);
+    QTest::newRow("if 2^63-512") << "if" << nearMost << qlonglong(24000);
 }
 
 void TstTciCommandsWire::frequenciesNearTheLimits()
@@ -333,6 +336,7 @@ void TstTciCommandsWire::frequenciesNearTheLimits()
     QFETCH(qlonglong, expected);
     TciTrxState& s = state();
     s.setVfoLimits(0, 160000000);
+    s.setSampleRate(48000.0);
     s.setDdsFreq(0, 7000000.0);
     s.setIfFreq(0, 0, 1000.0);
     s.setVfo(0, 0, 7001000);
@@ -343,7 +347,9 @@ void TstTciCommandsWire::frequenciesNearTheLimits()
     m_peer->send("a", QStringLiteral("%1:%2,%3").arg(word, target, value));
     const QString answer = QStringLiteral("%1:%2,%3;").arg(word, target).arg(expected);
     QVERIFY(m_peer->waitFor("a", answer) >= 0);
-    QVERIFY(m_peer->waitFor("b", answer) >= 0);
+    const bool refused = word == QLatin1String("dds") && value.startsWith(QLatin1Char('-'));
+    if (!refused)
+        QVERIFY(m_peer->waitFor("b", answer) >= 0);
     QVERIFY(sync("a"));
     QVERIFY(sync("b"));
     const double now = word == QLatin1String("vfo")   ? double(s.vfo(0, 0))

@@ -1366,6 +1366,8 @@ void TstTciServer::keepAlive()
     // A client keys the transmitter; one then neither reads nor answers
     // pings, with its socket left open; the other goes on reading.
     QFETCH(bool, answers);
+    // A radio that runs: the request keys it.
+    m_state->start();
     LogCapture log;
     Wire hung;
     QElapsedTimer clock;

@@ -66,7 +66,9 @@ private:
     static bool sharesWindow(const QByteArray& function)
     {
         static const QList<QByteArray> sharing = {"antennaKeysOnPress", "txAntennaKey", "shortProfileNames",
-                                                  "knobStepsOnShownPage"};
+                                                  "knobStepsOnShownPage", "startStop", "notchAndApf",
+                                                  "filterLabel", "agcKey", "stepKey", "switchesBothWays",
+                                                  "mirrorPairs"};
         return sharing.contains(function);
     }
     QByteArray lastFunction;
@@ -424,7 +426,9 @@ private slots:
         QFETCH(bool, state);
         QFETCH(bool, tx);
         QFETCH(int, starts);
-        c()->pbTXMode->setChecked(tx);
+        // The two mode buttons are exclusive: receive is set by its own.
+        (tx ? c()->pbTXMode : c()->pbRXMode)->setChecked(true);
+        QCOMPARE(c()->pbTXMode->isChecked(), tx);
         QSignalSpy spy(&host->w(), SIGNAL(switchStart()));
         exec(id, state);
         QCOMPARE(spy.count(), starts);

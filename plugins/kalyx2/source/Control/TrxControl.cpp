@@ -194,6 +194,8 @@ void TrxControl::releaseAll()
         // on the air": its Tune button follows.
         emit moxChacked(t, false);
         emit moxEnable(t, true);
+        // Nothing of the tone stays in the transmit chain.
+        m_dsp->setTxMute();
         m_dsp->setTxToneMode(false);
         m_dsp->setRxTxMode(false, false);
         m_monitor->setToneMode(false);

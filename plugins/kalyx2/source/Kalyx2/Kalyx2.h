@@ -295,6 +295,8 @@ private:
     int m_lostRanMs = 0;           // likewise: how long the lost stream had answered after its opening
     qint64 m_lossFirstMs = -1;     // steady clock, ms: the loss that began the present attempts
     bool m_lossRetryPending = false;
+    bool m_lossAttempt = false;      // inside the power-on after a loss
+    bool m_lossAttemptsTold = false; // the user was told that it is tried again
     qint64 m_lastLossRetryMs = -1; // steady clock, ms: when the last power-on after a loss ran
     std::unique_ptr<CwKeyer> m_cwKeyer;
     std::shared_ptr<Options> m_options;

@@ -52,6 +52,16 @@ constexpr int lossReturnBoundMs = 10000;
 constexpr int lossReturnPollMs = 1000;
 // A stream that answered this long after a power-on has come back.
 constexpr int streamReturnedMs = 1000;
+// A power-on after a loss that the radio does not answer (a link still
+// down) is tried again this often, for this long after the loss.
+constexpr int lossPowerOnRetryMs = 3000;
+constexpr int lossPowerOnBoundMs = 60000;
+
+qint64 steadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int magnitude(double value)
 {
@@ -131,8 +141,16 @@ void Kalyx2::closedByControl()
 {
     // A controller that is still started (a protective stop) sends its stop
     // here; one whose link is gone only drops its flags.
+    const bool retry = m_lossRetryPending;
     stop();
     m_control->Open(false);
+    // A power-on after a loss that failed: that attempt decides what
+    // follows (the host's power stays on while it is tried again).
+    if (m_lossAttempt) {
+        m_lossRetryPending = retry;
+        m_lostSilenceMs = -1;
+        return;
+    }
     const int silentMs = m_lostSilenceMs;
     const bool cameBack = m_lostRanMs >= streamReturnedMs;
     m_lostSilenceMs = -1;
@@ -144,9 +162,7 @@ void Kalyx2::closedByControl()
         // a stream that did not come back (a stray packet is no return) is
         // no failed attempt until the bound since the first loss has
         // passed; meanwhile it is powered on again a second apart.
-        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
+        const qint64 now = steadyNowMs();
         if (!cameBack && m_lossFirstMs >= 0 && now - m_lossFirstMs < lossReturnBoundMs) {
             qWarning("Kalyx2: the stream is still silent after the power-on that followed its loss: powering on "
                      "again in %d ms",
@@ -159,6 +175,7 @@ void Kalyx2::closedByControl()
             m_lastLossRetryMs = now;
             m_lossFirstMs = now;
             m_lossRetryPending = true;
+            m_lossAttemptsTold = false;
             QTimer::singleShot(0, this, [this, silentMs] { powerOnAfterLoss(silentMs, false); });
             return;
         }
@@ -167,6 +184,9 @@ void Kalyx2::closedByControl()
                  "on again",
                  lossRetrySpacingMs / 1000);
         emit devClosed();
+        // The radio may still transmit: it is told until it answers.
+        if (m_control->closedWhileKeyed())
+            m_control->holdTransmitOffWhileOff();
         DeviceMessage::warning(messageParent(),
                                tr("The Kalyx2 stream stopped for %1 ms, and the radio was switched off.\n"
                                   "It was lost the same way shortly before, so it was not powered on again.")
@@ -181,23 +201,62 @@ void Kalyx2::powerOnAfterLoss(int silentMs, bool again)
     // The host switched the device off meanwhile: nothing to do.
     if (!m_lossRetryPending)
         return;
-    m_lossRetryPending = false;
     qWarning("Kalyx2: powering on again after the stream was silent for %d ms", silentMs);
     bool started = false;
-    if (open()) {
-        // Nothing keys the radio now (the loss released every source); a
-        // radio that kept transmitting through the loss is told first.
-        m_control->sendTransmitOff();
+    // The attempt keeps the host's power on when it fails; a power-off
+    // meanwhile (stop() or close()) clears m_lossRetryPending and ends it.
+    // Nothing keys the radio now (the loss released every source); the
+    // start tells a radio that kept transmitting through the loss first.
+    m_lossAttempt = true;
+    m_control->setQuietStart(true);
+    const bool opened = open();
+    if (opened)
         started = start();
-    } else {
-        emit devClosed();
-    }
+    m_control->setQuietStart(false);
+    m_lossAttempt = false;
     // The transmit permission as the radio's frequencies give it: a start
     // leaves MOX disabled until the next tuning, and none may come.
-    if (started)
+    if (started) {
+        m_lossRetryPending = false;
         m_trxEnableControl->emitStates();
-    // A start that failed has told the host and said why.
+    }
     qWarning("Kalyx2: the power-on after the lost stream %s", started ? "succeeded" : "failed");
+    if (!started && !m_lossRetryPending) {
+        qWarning("Kalyx2: the power was switched off while the radio was powered on again after a loss");
+        return;
+    }
+    // A radio that does not answer yet (its link still down) is tried again
+    // a few seconds apart for a bounded time; the user is told once, and
+    // the power button ends it.
+    const qint64 sinceLoss = m_lossFirstMs >= 0 ? steadyNowMs() - m_lossFirstMs : lossPowerOnBoundMs;
+    if (!started && opened && sinceLoss < lossPowerOnBoundMs) {
+        // Until the next attempt the command link stays open with "transmit
+        // off" on it, sent until the radio answers: a radio that kept
+        // transmitting through the loss hears it as soon as its link is
+        // back, not at the next attempt.
+        m_control->Open(true);
+        m_control->sendTransmitOff();
+        qWarning("Kalyx2: the radio does not answer %lld ms after the loss: powering on again in %d ms",
+                 qlonglong(sinceLoss), lossPowerOnRetryMs);
+        QTimer::singleShot(lossPowerOnRetryMs, this, [this, silentMs] { powerOnAfterLoss(silentMs, true); });
+        if (!m_lossAttemptsTold) {
+            m_lossAttemptsTold = true;
+            DeviceMessage::warning(messageParent(),
+                                   tr("The Kalyx2 stream stopped for %1 ms, and the radio does not answer.\n"
+                                      "It is powered on again every %2 s for %3 s; switching the power off "
+                                      "ends that.")
+                                       .arg(silentMs)
+                                       .arg(lossPowerOnRetryMs / 1000)
+                                       .arg(lossPowerOnBoundMs / 1000));
+        }
+        return;
+    }
+    m_lossRetryPending = false;
+    if (!started) {
+        emit devClosed();
+        if (m_control->closedWhileKeyed())
+            m_control->holdTransmitOffWhileOff();
+    }
     // A further attempt while the stream has not answered is told only if it
     // fails.
     if (again && started)

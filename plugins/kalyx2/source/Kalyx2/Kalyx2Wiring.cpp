@@ -243,6 +243,16 @@ void Kalyx2::connectTransmitState()
         m_lostRanMs = ranMs;
     });
     CHECKED_CONNECT(control, &ControlKalyx2::forceClose, this, &Kalyx2::closedByControl);
+    // A radio that goes on transmitting after "transmit off" may not be
+    // keyed again until it has confirmed: the window's MOX and TCI say so.
+    CHECKED_CONNECT(control, &ControlKalyx2::transmitterHeld, this, [this](bool held) {
+        if (!held) {
+            m_trxEnableControl->emitStates();
+            return;
+        }
+        emit moxEnable(0, false);
+        emit moxEnable(1, false);
+    });
     CHECKED_CONNECT(control, &ControlKalyx2::sPower, this, &Kalyx2::sensorPower);
     CHECKED_CONNECT(control, &ControlKalyx2::sSwr, this, &Kalyx2::sensorSWR);
     CHECKED_CONNECT(control, &ControlKalyx2::sTemperature, this, &Kalyx2::sensorTemperature);

@@ -33,9 +33,13 @@
 #include <QSpinBox>
 #include <QtEndian>
 
+#include <array>
+
 namespace {
 
 constexpr int startTimeoutMs = 30;
+// The start command's time-out unit at each attempt (each with its resends).
+constexpr std::array<int, 3> startWaitsMs{startTimeoutMs, 250, 1000};
 constexpr int stopTimeoutMs = 40;
 constexpr int startPayloadBytes = 50;
 constexpr int startDatagramBytes = CommandHeader::size + startPayloadBytes; // 68
@@ -71,6 +75,8 @@ ControlKalyx2::ControlKalyx2(Options* options, DspKalyx2* dsp, TrxControl* trxCo
     m_updater = new FirmwareUpdater(m_cmd);
     m_extControl = new ExtControl(m_options);
 
+    CHECKED_CONNECT(m_cmd, &UdpCmd2::confirmed, this, &ControlKalyx2::onCommandConfirmed);
+    CHECKED_CONNECT(m_cmd, &UdpCmd2::unconfirmed, this, &ControlKalyx2::onCommandUnconfirmed);
     CHECKED_CONNECT(m_extControl, &ExtControl::extCtrl, this, &ControlKalyx2::setExtCtrl);
     antennaRefresh();
     CHECKED_CONNECT(m_stream, &StreamKalyx2::forceClose, this, &ControlKalyx2::setForceStop);
@@ -262,6 +268,8 @@ void ControlKalyx2::Open(bool state)
     if (!state) {
         releaseRadioPtt();
         m_transmitOn = false;
+        endTransmitOffWatch();
+        m_parkedOff = false;
     }
     m_opened = state;
     m_dash = m_dot = false;
@@ -289,8 +297,14 @@ void ControlKalyx2::closeLink()
 {
     if (!m_opened)
         return;
+    m_closedWhileKeyed = m_transmitOn || m_offPending;
     releaseRadioPtt();
     m_transmitOn = false;
+    if (m_offPending)
+        qWarning("ControlKalyx2: the link closes before the radio confirmed transmit off (%d resends, %lld ms); "
+                 "the next power-on sends it first",
+                 m_offResends, qlonglong(m_offSince.elapsed()));
+    endTransmitOffWatch();
     m_opened = false;
     m_dash = m_dot = false;
     // Without its link the device is not started, whatever closed it (a lost
@@ -329,6 +343,11 @@ void ControlKalyx2::Start(bool state)
 
     m_started = true;
     m_starting = true;
+    m_parkedOff = false;
+    // A radio that kept transmitting (a "transmit off" lost with the link,
+    // a start after a loss) is told first and held for keyed until its
+    // transmit requests stop.
+    requireTransmitOff("power-on");
     struct Starting
     {
         bool& flag;
@@ -459,14 +478,27 @@ bool ControlKalyx2::startSequence()
     if (block.isEmpty())
         return false;
 
-    // 7. Sent and waited for.
-    QByteArray datagram = CommandHeader::application(kalyx2::code::start, startPayloadBytes).toDatagram(startDatagramBytes, block);
-    if (!m_cmd->Write(datagram, true, startTimeoutMs)) {
+    // 7. Sent and waited for. A radio that does not answer at once (a
+    // machine or a link that is busy, a radio just back after a loss) is
+    // asked again with longer waits before the start fails.
+    const QByteArray startDatagram =
+        CommandHeader::application(kalyx2::code::start, startPayloadBytes).toDatagram(startDatagramBytes, block);
+    bool answered = false;
+    for (int attempt = 0; attempt < int(startWaitsMs.size()) && !answered && !startGivenUp(); ++attempt) {
+        const int timeoutMs = startWaitsMs[std::size_t(attempt)];
+        if (attempt > 0)
+            qWarning("Kalyx2::start(): no answer to the start command: sent again, waiting %d ms", timeoutMs);
+        QByteArray datagram = startDatagram;
+        answered = m_cmd->Write(datagram, true, timeoutMs);
+    }
+    if (!answered) {
         if (startGivenUp()) {
             qInfo("Kalyx2: the start was given up (power off or close) while its command waited");
             return false;
         }
         qWarning() << "Kalyx2::start(): Can't start!";
+        if (m_quietStart)
+            return false;
         DeviceMessage::Message m;
         m.icon = QMessageBox::Critical;
         m.text = QStringLiteral("Can't start Kalyx2!");
@@ -512,13 +544,14 @@ void ControlKalyx2::releaseRadioPtt()
         m_trxControl->setPtt_CW(false);
         m_trxControl->setPtt_VOX(false);
     }
-    if (!m_transmitOn)
+    m_stream->setTrxMode(false);
+    if (!m_transmitOn && !m_offPending)
         return;
     // The return to receive may wait for its delay, and the link goes now:
-    // the radio is told here, and the stream answers no transmit request
-    // from now on.
-    m_stream->setTrxMode(false);
-    if (m_opened && sendFlag(kalyx2::code::transmit, false)) {
+    // the radio is told here (the channel sends what is queued before it
+    // closes), and the stream answers no transmit request with IQ from now
+    // on.
+    if (m_opened && sendTransmitFlag(false)) {
         m_transmitOn = false;
         qWarning("ControlKalyx2: the link to the radio closes while it transmits: transmit off");
     }
@@ -526,11 +559,7 @@ void ControlKalyx2::releaseRadioPtt()
 
 void ControlKalyx2::sendTransmitOff()
 {
-    if (!m_opened)
-        return;
-    m_stream->setTrxMode(false);
-    if (sendFlag(kalyx2::code::transmit, false))
-        m_transmitOn = false;
+    requireTransmitOff("power-on after a loss");
 }
 
 void ControlKalyx2::changedSampleRate(int index)
@@ -539,6 +568,9 @@ void ControlKalyx2::changedSampleRate(int index)
         return;
     if (m_manager)
         m_manager->setSampleRateIndex(static_cast<uint>(index));
+    // The restart ends what is on the air: every source is released and
+    // told, as at a stop, and may key again after it.
+    m_trxControl->releaseAll();
     Start(false);
     Start(true);
 }
@@ -552,6 +584,8 @@ void ControlKalyx2::receiverEnabled(unsigned receiver, bool on)
         return;
     m_receivers = count;
     if (m_opened) {
+        // As a rate change: nothing stays keyed behind the sources' backs.
+        m_trxControl->releaseAll();
         Start(false);
         Start(true);
     }

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include <QtNumeric>
 
 #include <array>
 #include <memory>
@@ -35,6 +36,7 @@ class QLineEdit;
 class QPushButton;
 class QSettings;
 class QSpinBox;
+class QTimer;
 class QWidget;
 class StreamKalyx2;
 class TrxControl;
@@ -159,8 +161,36 @@ public:
     void setCwBreakInDisable(bool disable);
 
     // Sends "transmit off" whatever the radio was last told, on an opened
-    // link (a power-on after a lost stream, before its start).
+    // link (a power-on after a lost stream, before its start), and holds
+    // the radio for keyed until it confirms.
     void sendTransmitOff();
+
+    // "Transmit off" until the radio confirms it: the stream answers no
+    // transmit request with IQ from now on, and the command goes again
+    // every transmitOffResendMs while the radio's transmit requests go on,
+    // until none has come for transmitOffQuietMs or the link closes. Each
+    // resend and the confirmation are logged; after transmitOffBoundMs
+    // without one the user is told (transmitterHeld(true)), and told again
+    // once it comes.
+    void requireTransmitOff(const char* why);
+    // Whether a "transmit off" waits for the radio's confirmation.
+    bool transmitOffPending() const { return m_offPending; }
+    // Whether the link last closed while the radio transmitted, or before
+    // it confirmed "transmit off".
+    bool closedWhileKeyed() const { return m_closedWhileKeyed; }
+    // With the device off: opens the command link and sends "transmit off"
+    // on it until the radio answers (then the link closes again), for
+    // parkedOffMs at most, or until the link is closed or started.
+    void holdTransmitOffWhileOff();
+    static constexpr int parkedOffMs = 60000;
+    static constexpr int transmitOffQuietMs = 250;
+    static constexpr int transmitOffResendMs = 200;
+    static constexpr int transmitOffBoundMs = 3000;
+    // A receive frequency the radio has not answered for this long is given
+    // up: the user is told, and the stored value is the last one it took.
+    static constexpr int rxFrequencyBoundMs = 3000;
+    // The receive frequency the radio last confirmed (NaN: none yet), Hz.
+    double confirmedRxDdsFreq(unsigned receiver) const;
 
     // The last band-scope block sent (12 bytes).
     QByteArray lastBandScopeBlock() const { return m_bandScopeSent; }
@@ -180,6 +210,9 @@ signals:
     void sUpit(double value);
     void sIpit(double value);
     void txEnable(uint transmitter, bool state);
+    // The radio goes on transmitting after "transmit off" for longer than
+    // transmitOffBoundMs (true), or it has confirmed at last (false).
+    void transmitterHeld(bool held);
     void moxEnable(uint transmitter, bool state);
     void voxEnableChanged(bool state);
 
@@ -199,6 +232,11 @@ public slots:
 private slots:
     // Closes both links after the stream was lost; only while started.
     void setForceStop();
+    // One look at the radio's transmit requests while "transmit off" waits.
+    void checkTransmitOff();
+    // The channel's word on a setting sent until confirmed.
+    void onCommandConfirmed(const QByteArray& request);
+    void onCommandUnconfirmed(const QByteArray& request, int transmissions);
     // A transmission ends with the link, whatever keyed it: the radio's own
     // PTT lines are released, and a radio that took "transmit on" (MOX or
     // the tone) is sent "transmit off" while the command link is still open.
@@ -278,6 +316,10 @@ public:
     // was released, or the window is closing). The start then ends at its
     // next wait for the radio, and says nothing of it.
     bool startGivenUp() const;
+    // While set, a start that fails because the radio does not answer logs
+    // it and shows nothing: the power-on after a loss tries again and tells
+    // the user itself.
+    void setQuietStart(bool quiet) { m_quietStart = quiet; }
 
     // The calibration folder, group "ControlKalyx2", key "path".
     void writeSettings(QSettings* settings);
@@ -347,6 +389,12 @@ private:
     // with `wait` when the reply came (the reply itself is not kept).
     bool sendCommand(quint16 command, const QByteArray& payload, bool wait, int timeoutMs, quint32 argument = 0);
     bool sendFlag(quint16 command, bool on);
+    // The transmit command, sent until the radio answers it (or a newer one
+    // replaces it, or the link closes).
+    bool sendTransmitFlag(bool on);
+    // The watch of requireTransmitOff() ends (the program transmits again,
+    // the link closes).
+    void endTransmitOffWatch();
     bool sendWord(quint16 command, quint32 value);
     // The start command's 50-byte payload for a sample-rate index; empty
     // with a warning when the index or its tables are unusable.
@@ -420,6 +468,7 @@ private:
     std::atomic<bool> m_opened{false};
     bool m_started = false;
     bool m_starting = false; // inside Start(true)
+    bool m_quietStart = false;
     unsigned m_receivers = 1;
 
     // Cached settings, sent again by every start.
@@ -432,6 +481,22 @@ private:
     int m_toneDrive = 0;
     bool m_tone = false;
     bool m_transmitOn = false; // the last transmit flag the radio took was "on"
+    // The watch of an unconfirmed "transmit off".
+    QTimer* m_offTimer = nullptr;
+    bool m_offPending = false;
+    bool m_closedWhileKeyed = false;
+    bool m_parkedOff = false; // holdTransmitOffWhileOff() waits for the answer
+    bool m_offTold = false;      // the user was told that the radio goes on
+    qint64 m_offSentMs = 0;      // steady clock: its last transmission
+    QElapsedTimer m_offSince;    // since the first one
+    int m_offResends = 0;
+    // Receive frequencies: the last one each receiver confirmed (NaN: none),
+    // the one on its way and its datagram, and whether the stored value is
+    // one the radio never took.
+    std::array<double, maxReceivers> m_rxDdsConfirmed{qQNaN(), qQNaN()};
+    std::array<double, maxReceivers> m_rxDdsSentHz{qQNaN(), qQNaN()};
+    std::array<QByteArray, maxReceivers> m_rxDdsSent;
+    std::array<bool, maxReceivers> m_rxDdsDoubt{false, false};
     quint32 m_radioPtt = 0;    // PTT lines of the radio's last button report that were held
     QElapsedTimer m_streamOpened; // since the start opened the stream
     bool m_pa = false;

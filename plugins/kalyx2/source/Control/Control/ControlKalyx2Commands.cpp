@@ -105,12 +105,14 @@ void ControlKalyx2::setRxDdsFreq(unsigned receiver, double hz, bool forced)
         return;
     m_filterControl->setRxFreq(receiver, 0, hz);
     double& stored = m_rxDdsFreq[receiver];
-    if (stored == hz && !forced)
+    // A value the radio never confirmed is no reason to send nothing.
+    if (stored == hz && !forced && !m_rxDdsDoubt[receiver])
         return;
     const bool crossesLnaBoundary = receiver == 0 && ((stored < lnaBoundaryHz) != (hz < lnaBoundaryHz));
     stored = hz;
     if (!m_opened)
         return;
+    m_rxDdsDoubt[receiver] = false;
     if (receiver == 0) {
         const bool vhf = hz > vhfSideHz;
         if (vhf != m_vhf) {
@@ -120,7 +122,13 @@ void ControlKalyx2::setRxDdsFreq(unsigned receiver, double hz, bool forced)
     }
     QByteArray payload(8, '\0');
     qToLittleEndian<quint32>(static_cast<quint32>(tenthHz(hz)), reinterpret_cast<uchar*>(payload.data()));
-    if (sendCommand(code::rxFrequency, payload, false, commandTimeoutMs, receiver)) {
+    // Sent until the radio answers it (or a newer one replaces it): a lost
+    // datagram must not leave the radio elsewhere than the program says.
+    const QByteArray datagram = CommandHeader::application(code::rxFrequency, static_cast<quint16>(payload.size()), receiver)
+                                    .toDatagram(CommandHeader::size + payload.size(), payload);
+    m_rxDdsSent[receiver] = datagram;
+    m_rxDdsSentHz[receiver] = hz;
+    if (m_cmd->WriteUntilConfirmed(datagram, commandTimeoutMs, rxFrequencyBoundMs)) {
         if (crossesLnaBoundary)
             setPreamp(m_preamp, true);
     } else {
@@ -313,15 +321,18 @@ void ControlKalyx2::setMox(bool on)
     // A return to receive after the link closed: the close told the radio.
     if (!on && !m_opened)
         return;
-    if (!m_opened || !sendFlag(code::transmit, on)) {
+    if (!on) {
+        requireTransmitOff("MOX off");
+        setRxAnt(0);
+        return;
+    }
+    if (!m_opened || !sendTransmitFlag(true)) {
         qWarning() << "Kalyx2::setRxTxMode(" << on << "): Can't set trx mode!";
         return;
     }
-    m_transmitOn = on;
-    if (on)
-        setTxFreq(m_trxControl->currentTxFreq());
-    else
-        setRxAnt(0);
+    endTransmitOffWatch();
+    m_transmitOn = true;
+    setTxFreq(m_trxControl->currentTxFreq());
 }
 
 void ControlKalyx2::setTone(bool on)
@@ -339,23 +350,35 @@ void ControlKalyx2::setTone(bool on)
     else
         m_stream->resetRxCnt();
     trace("ControlKalyx2::setTone({})", on);
-    if (!m_opened || !sendFlag(code::transmit, on))
+    if (!m_opened)
         return;
-    m_transmitOn = on;
-    m_stream->setTrxMode(on);
     if (!on) {
+        requireTransmitOff("tone off");
         setPA(m_pa, true);
         setDrive(m_drive, true);
         setRxAnt(0);
+        setTxFreq(m_trxControl->currentTxFreq());
+        return;
     }
+    if (!sendTransmitFlag(true))
+        return;
+    endTransmitOffWatch();
+    m_transmitOn = true;
+    m_stream->setTrxMode(true);
     setTxFreq(m_trxControl->currentTxFreq());
 }
 
 void ControlKalyx2::setTone(unsigned, bool on)
 {
     m_tone = on;
-    if (m_opened && sendFlag(code::transmit, on))
-        m_transmitOn = on;
+    if (!on) {
+        requireTransmitOff("tone off");
+        return;
+    }
+    if (m_opened && sendTransmitFlag(true)) {
+        endTransmitOffWatch();
+        m_transmitOn = true;
+    }
 }
 
 // --- antennas ----------------------------------------------------------------------

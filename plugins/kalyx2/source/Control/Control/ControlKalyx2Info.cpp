@@ -246,7 +246,9 @@ bool ControlKalyx2::checkFirmwareAtStart()
     }
     const auto refuse = [this](const QString& text) {
         // A start given up meanwhile has no answer to show.
-        if (!startGivenUp())
+        if (m_quietStart)
+            qWarning("Kalyx2: the start ends: %s", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        else if (!startGivenUp())
             DeviceMessage::warning(messageParent(), text);
         closeLink();
         emit forceClose();

@@ -10,6 +10,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -107,6 +109,13 @@ bool UdpCmd2::Open(quint16 port, QHostAddress address)
 
 void UdpCmd2::Close()
 {
+    // What was queued last (a "transmit off" as the link closes) leaves
+    // before the channel's thread ends: nothing else would send it.
+    {
+        Lock lock(m_mutex);
+        if (m_socketFd >= 0)
+            sendFirstTransmissions();
+    }
     if (isRunning()) {
         quit();
         wait();
@@ -356,6 +365,7 @@ UdpCmd2::Intake UdpCmd2::processDatagram(const QHostAddress& sender, quint16 sen
     }
 
     Intake intake = Intake::Unmatched;
+    QByteArray confirmedRequest;
     {
         Lock lock(m_mutex);
         const qint64 now = steadyMs();
@@ -396,6 +406,8 @@ UdpCmd2::Intake UdpCmd2::processDatagram(const QHostAddress& sender, quint16 sen
                 owner->state = Answered;
                 owner->data = datagram;
                 intake = Intake::Matched;
+                if (owner->untilConfirmed)
+                    confirmedRequest = owner->request;
                 const qint64 sample = std::max<qint64>(0, now - owner->lastSentMs);
                 m_roundTripMs = m_roundTripMs < 0 ? sample : (7 * m_roundTripMs + sample) / 8;
             } else {
@@ -405,6 +417,8 @@ UdpCmd2::Intake UdpCmd2::processDatagram(const QHostAddress& sender, quint16 sen
             intake = Intake::Duplicate;
         }
     }
+    if (!confirmedRequest.isEmpty())
+        emit confirmed(confirmedRequest);
     switch (intake) {
     case Intake::Matched:
         ++m_matched;
@@ -444,37 +458,61 @@ int UdpCmd2::queueSize() const
 
 void UdpCmd2::checkSend()
 {
-    Lock lock(m_mutex);
-    ++m_checkCount;
-    // Answered and expired requests that nobody waits for leave the queue;
-    // a waited request leaves it when its waiter has seen the outcome.
-    m_queue.remove_if([this](const Item& item) {
-        if (item->wait || !item->sent)
-            return false;
-        const bool leaves = item->state == Answered
-            || (item->sendCount >= neverResent
-                && elapsedMs(*item) >= static_cast<qint64>(neverResent) * item->timeout);
-        if (leaves)
-            retire(item);
-        return leaves;
-    });
-    // The stopwatch is not restarted: resends fall just after T, 2T, 3T, 4T.
-    bool check = false;
-    for (const Item& item : m_queue) {
-        if (item->sent && item->sendCount < neverResent && item->state == Pending
-            && elapsedMs(*item) > static_cast<qint64>(item->sendCount + 1) * item->timeout) {
-            ++item->sendCount;
-            noteTransmission(*item);
-            transmit(item->data);
+    std::vector<std::pair<QByteArray, int>> givenUp;
+    {
+        Lock lock(m_mutex);
+        ++m_checkCount;
+        // Answered and expired requests that nobody waits for leave the
+        // queue; a waited request leaves it when its waiter has seen the
+        // outcome. One that must be confirmed leaves when it is, when a
+        // newer one replaces it, or at its bound (told).
+        m_queue.remove_if([this, &givenUp](const Item& item) {
+            if (item->wait || !item->sent)
+                return false;
+            bool leaves = item->state == Answered;
+            if (item->untilConfirmed) {
+                const bool expired = item->state == Pending && !item->superseded && item->giveUpMs > 0
+                    && elapsedMs(*item) >= item->giveUpMs;
+                if (expired)
+                    givenUp.emplace_back(item->request, int(item->transmissions));
+                leaves = leaves || item->superseded || expired;
+            } else {
+                leaves = leaves
+                    || (item->sendCount >= neverResent
+                        && elapsedMs(*item) >= static_cast<qint64>(neverResent) * item->timeout);
+            }
+            if (leaves)
+                retire(item);
+            return leaves;
+        });
+        // The stopwatch is not restarted: resends fall just after T, 2T, 3T,
+        // 4T; those of a request that must be confirmed then go on at
+        // resendUnconfirmedMs.
+        bool check = false;
+        const qint64 now = steadyMs();
+        for (const Item& item : m_queue) {
+            if (item->sent && item->state == Pending) {
+                bool due = item->sendCount < neverResent
+                    && elapsedMs(*item) > static_cast<qint64>(item->sendCount + 1) * item->timeout;
+                if (item->untilConfirmed && !item->superseded && item->sendCount >= neverResent)
+                    due = now - item->lastSentMs >= resendUnconfirmedMs;
+                if (due) {
+                    ++item->sendCount;
+                    noteTransmission(*item);
+                    transmit(item->data);
+                }
+            }
+            check = check || needsCheck(*item);
         }
-        check = check || needsCheck(*item);
+        // Nothing left that a check could change: the timer rests until the
+        // next request leaves.
+        if (!check && m_checkTimer && QThread::currentThread() == this) {
+            m_checkTimer->stop();
+            m_checkTimerActive = false;
+        }
     }
-    // Nothing left that a check could change: the timer rests until the next
-    // request leaves.
-    if (!check && m_checkTimer && QThread::currentThread() == this) {
-        m_checkTimer->stop();
-        m_checkTimerActive = false;
-    }
+    for (const auto& [request, transmissions] : givenUp)
+        emit unconfirmed(request, transmissions);
 }
 
 UdpCmd2::Item UdpCmd2::makeItem(const QByteArray& data, bool wait, int timeoutMs, quint32 sendCount)
@@ -509,8 +547,10 @@ UdpCmd2::Item UdpCmd2::queueItem(const Item& item)
         // to get) and leaves the queue as an unanswered one would.
         if (!item->wait) {
             for (const Item& older : m_queue) {
-                if (!older->wait && older->state == Pending && sameSetting(older->data, item->data))
+                if (!older->wait && older->state == Pending && sameSetting(older->data, item->data)) {
                     older->sendCount = std::max(older->sendCount, neverResent);
+                    older->superseded = true;
+                }
             }
         }
         m_queue.push_back(item);
@@ -606,6 +646,16 @@ bool UdpCmd2::Write(QByteArray& data, bool wait, int timeoutMs)
 bool UdpCmd2::Write2(QByteArray& data, bool wait, int timeoutMs)
 {
     return request(data, wait, timeoutMs, neverResent);
+}
+
+bool UdpCmd2::WriteUntilConfirmed(const QByteArray& data, int timeoutMs, int giveUpMs)
+{
+    if (!m_open)
+        return false;
+    Item item = makeItem(data, false, timeoutMs, 0);
+    item->untilConfirmed = true;
+    item->giveUpMs = std::max(0, giveUpMs);
+    return queueItem(item) != nullptr;
 }
 
 bool UdpCmd2::ensureOpen(bool* openedHere)

@@ -84,6 +84,12 @@ public:
         quint32 transmissions = 0; // datagrams that have left for it
         quint32 replies = 0;       // replies taken for it (the answer, late ones)
         qint64 lastSentMs = 0;     // steady clock, its last transmission
+        // Sent until the radio answers it, a newer request for the same
+        // setting takes its place, or giveUpMs have passed since its first
+        // transmission (0: while the channel is open).
+        bool untilConfirmed = false;
+        qint64 giveUpMs = 0;
+        bool superseded = false;
     };
 
     // What happened to one received datagram.
@@ -127,6 +133,15 @@ public:
     bool Write(QByteArray& data, bool wait, int timeoutMs);
     // As Write, but never resent; a waiting caller gives up after 4 x timeoutMs.
     bool Write2(QByteArray& data, bool wait, int timeoutMs);
+    // A setting the radio must take: nobody waits, and it is sent again
+    // (after timeoutMs, three times, then every resendUnconfirmedMs) until
+    // the radio answers it, a newer request for the same setting replaces
+    // it, or `giveUpMs` have passed (0: never while the channel is open).
+    // The answer is told by confirmed(), the end without one by
+    // unconfirmed(); a replaced one, or one left when the channel closes,
+    // by neither.
+    bool WriteUntilConfirmed(const QByteArray& data, int timeoutMs, int giveUpMs);
+    static constexpr int resendUnconfirmedMs = 100;
 
     // Information request 0x1A (100 ms). Opens a closed channel for the call
     // and closes it again. Fills `header` (when given) from the reply.
@@ -176,6 +191,10 @@ public:
 
 signals:
     void sendDataramm(QByteArray data, QHostAddress host, quint16 port);
+    // A request of WriteUntilConfirmed() was answered by the radio, or was
+    // given up unanswered (from the channel thread).
+    void confirmed(QByteArray request);
+    void unconfirmed(QByteArray request, int transmissions);
 
 public slots:
     void checkSend();

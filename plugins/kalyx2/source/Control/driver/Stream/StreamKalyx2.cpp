@@ -158,6 +158,8 @@ bool StreamKalyx2::open(quint16 port, const QHostAddress& address)
     m_port.store(port);
     resetState();
     m_lastDatagramMs.store(nowMs());
+    m_lastTxRequestMs.store(nowMs());
+    m_lastRxPacketMs.store(0);
     m_silenceMs = 0;
     m_heldLogged = false;
     m_starting.store(true);
@@ -590,10 +592,12 @@ const _STRHDR* StreamKalyx2::handleDatagram(const char* data, int size, qint64 a
         // header and carries the audio or transmit IQ as its payload.
         std::memcpy(m_reply, data, packetBytes);
         auto* header = reinterpret_cast<_STRHDR*>(m_reply);
-        if (type == Receive)
+        if (type == Receive) {
+            m_lastRxPacketMs.store(nowMs(), std::memory_order_relaxed);
             receiveStream(header, atUs < 0 ? nowUs() : atUs);
-        else
+        } else {
             transmitterProcess(header);
+        }
         return header;
     }
 
@@ -895,6 +899,7 @@ void StreamKalyx2::clearRxSequence()
 
 void StreamKalyx2::transmitterProcess(_STRHDR* header)
 {
+    m_lastTxRequestMs.store(nowMs(), std::memory_order_relaxed);
     if (m_audio.stored() > 0)
         m_audio.clear();
     bool inOrder = false;
@@ -915,6 +920,18 @@ void StreamKalyx2::transmitterProcess(_STRHDR* header)
     }
     if (!inOrder)
         return;
+
+    // A radio keyed while the program does not transmit (a "transmit off"
+    // lost on the way, a radio that kept its state through a lost link)
+    // gets silence: nothing of the transmit chain, a tone left over
+    // included, goes on the air against the program's will.
+    if (!m_transmit.load()) {
+        std::memset(payload(header), 0, payloadBytes);
+        header->len = payloadBytes;
+        SpinLocker lock(m_seqLock);
+        storeHistory(m_txHistory, header);
+        return;
+    }
 
     // The transmit chain runs here, between the request and its reply.
     pairsIn(payload(header), m_txIn, rxScale);

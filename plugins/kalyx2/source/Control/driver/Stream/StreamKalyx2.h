@@ -168,6 +168,16 @@ public:
 
     const Counters& counters() const { return m_counters; }
     const SequenceCounters& sequenceCounters() const { return m_sequence; }
+    // When the last transmit request of the radio came (steady clock, ms),
+    // or the stream was opened, if later: a radio keyed sends them all the
+    // time, so their end is its confirmation of "transmit off".
+    qint64 lastTransmitRequestMs() const { return m_lastTxRequestMs.load(); }
+    // When the last receive packet came (steady clock, ms; 0: none since
+    // the opening): a radio that stopped its transmit requests while it
+    // streams on has left transmit, one whose stream stalls tells nothing.
+    qint64 lastReceivePacketMs() const { return m_lastRxPacketMs.load(); }
+    // The steady clock of lastTransmitRequestMs(), ms.
+    static qint64 nowMs();
     // How long the stream had been silent when the watchdog last closed it, ms.
     int silenceMs() const { return m_silenceMs; }
     // How long ago the radio's last datagram came (steady clock), ms.
@@ -284,7 +294,6 @@ private:
     std::atomic<quint32> m_address4{0};
     std::atomic<quint16> m_port{defaultPort};
 
-    static qint64 nowMs(); // steady clock
     // The radio's last datagram (stream thread), and the socket the control
     // thread looks into for datagrams waiting while the stream thread is held.
     std::atomic<qint64> m_lastDatagramMs{0};
@@ -295,6 +304,8 @@ private:
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_starting{false};
     std::atomic<bool> m_transmit{false};
+    std::atomic<qint64> m_lastTxRequestMs{0};
+    std::atomic<qint64> m_lastRxPacketMs{0};
     std::atomic<bool> m_audioDisabled{false};
     std::atomic<double> m_iqScale{1.0};
 
