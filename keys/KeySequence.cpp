@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QSettings>
 #include <QShortcut>
@@ -231,22 +232,41 @@ void KeySequence::keySequenceChanged(const QKeySequence& sequence)
     const QString text = sequence.toString(QKeySequence::PortableText).toLower();
     if (text.contains(QLatin1String("del")) || text.contains(QLatin1String("backspace"))) {
         m_editors[size_t(id)]->clear();
-        m_shortcuts[size_t(id)]->setKeySequence(QKeySequence());
         return;
     }
-    m_shortcuts[size_t(id)]->setKeySequence(sequence);
+    // What the user types waits for Apply.
+    if (!m_editing[size_t(id)])
+        setApplied(id, sequence);
 }
 
 bool KeySequence::eventFilter(QObject* watched, QEvent* event)
 {
+    const int id = event->type() == QEvent::KeyPress ? idOf(watched) : -1;
+    if (id < 0)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+    const bool escape = key->key() == Qt::Key_Escape;
+    const bool enter = plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+    if (escape || enter) {
+        QKeySequenceEdit* editor = m_editors[size_t(id)];
+        if (m_editing[size_t(id)]) {
+            // Ends the capture: the field holds what it held before.
+            m_editing[size_t(id)] = false;
+            const QSignalBlocker quiet(editor);
+            editor->setKeySequence(m_beforeEdit[size_t(id)]);
+        } else if (QWidget* top = editor->window(); top && top != editor) {
+            // The dialog's own key: it closes, or takes its OK.
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(top, &copy);
+        }
+        return true;
+    }
     // An editor clears itself at the first key of an editing, before the
     // new combination is complete.
-    if (event->type() == QEvent::KeyPress) {
-        const int id = idOf(watched);
-        if (id >= 0 && !m_editing[size_t(id)]) {
-            m_editing[size_t(id)] = true;
-            m_beforeEdit[size_t(id)] = m_editors[size_t(id)]->keySequence();
-        }
+    if (!m_editing[size_t(id)]) {
+        m_editing[size_t(id)] = true;
+        m_beforeEdit[size_t(id)] = m_editors[size_t(id)]->keySequence();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -266,16 +286,41 @@ void KeySequence::accept(int id, const QKeySequence& sequence)
             // Back to what the field held, before the box: while it is up the
             // clashing key must not sit on two shortcuts.
             const QKeySequence previous = typed ? m_beforeEdit[size_t(id)] : QKeySequence();
+            const QSignalBlocker quiet(m_editors[size_t(id)]);
             m_editors[size_t(id)]->setKeySequence(previous);
-            m_shortcuts[size_t(id)]->setKeySequence(previous);
+            if (!typed)
+                setApplied(id, previous);
         }
         static SeamedMessage box(QMessageBox::Information);
         box.show(nullptr, QStringLiteral("Tarvos2"), tr("The key combination already exists."));
         return;
     }
-    if (id < 0)
+    if (id < 0 || typed)
         return;
+    setApplied(id, sequence);
+}
+
+void KeySequence::setApplied(int id, const QKeySequence& sequence)
+{
+    m_applied[size_t(id)] = sequence;
     m_shortcuts[size_t(id)]->setKeySequence(sequence);
+}
+
+void KeySequence::apply()
+{
+    for (int id = 0; id < ShortcutCount; ++id) {
+        m_editing[size_t(id)] = false;
+        setApplied(id, m_editors[size_t(id)]->keySequence());
+    }
+}
+
+void KeySequence::revert()
+{
+    for (int id = 0; id < ShortcutCount; ++id) {
+        m_editing[size_t(id)] = false;
+        const QSignalBlocker quiet(m_editors[size_t(id)]);
+        m_editors[size_t(id)]->setKeySequence(m_applied[size_t(id)]);
+    }
 }
 
 void KeySequence::writeSettings(QSettings* settings) const
@@ -285,8 +330,7 @@ void KeySequence::writeSettings(QSettings* settings) const
     settings->beginGroup(QStringLiteral("KeySequence"));
     settings->setValue(QStringLiteral("Enable"), m_ui->chbEnable->isChecked());
     for (int id = 0; id < ShortcutCount; ++id)
-        settings->setValue(QStringLiteral("ID_%1").arg(id),
-                           m_editors[size_t(id)]->keySequence().toString(QKeySequence::PortableText));
+        settings->setValue(QStringLiteral("ID_%1").arg(id), m_applied[size_t(id)].toString(QKeySequence::PortableText));
     settings->endGroup();
 }
 
@@ -308,11 +352,12 @@ void KeySequence::readSettings(QSettings* settings)
                 break;
             }
         }
+        m_editing[size_t(id)] = false;
         m_editors[size_t(id)]->setKeySequence(sequence);
     }
     settings->endGroup();
     for (int id = 0; id < ShortcutCount; ++id)
-        m_shortcuts[size_t(id)]->setKeySequence(m_editors[size_t(id)]->keySequence());
+        setApplied(id, m_editors[size_t(id)]->keySequence());
 }
 
 void KeySequence::setManager(DeviceManagerAbstract* manager)
@@ -644,7 +689,7 @@ void KeySequence::setMainWindow(QWidget* window)
     for (int id = 0; id < ShortcutCount; ++id) {
         m_shortcuts[size_t(id)]->setParentWidget(window);
         if (window)
-            m_shortcuts[size_t(id)]->setKeySequence(m_editors[size_t(id)]->keySequence());
+            m_shortcuts[size_t(id)]->setKeySequence(m_applied[size_t(id)]);
     }
 }
 

@@ -26,8 +26,15 @@ class KeySequence;
 // then the tuning and zoom ids 177..204. Every id has an editor in the
 // page's table, where the user types its key combination, and a shortcut in
 // the window that last announced itself; execute(id) carries out the
-// action of an id on the state hub. The editors and the "Enable" box are
-// kept in the settings (group "KeySequence"). GUI thread only.
+// action of an id on the state hub. What the user types into an editor
+// waits there until apply() (the dialog's Apply or OK) gives it to the
+// shortcut; revert() puts the applied combinations back in the editors.
+// Escape and a plain Return are never recorded: while an editor captures a
+// combination they end the capture and bring back what it held, otherwise
+// they go to the page's window (the dialog closes, or takes its OK). A
+// Return with a modifier is recorded. The applied combinations and the
+// "Enable" box are kept in the settings (group "KeySequence"). GUI thread
+// only.
 class KeySequence : public QWidget
 {
     Q_OBJECT
@@ -47,7 +54,7 @@ public:
 
     // The window the shortcuts act in (not owned); the active transceiver
     // window makes itself the target. Every shortcut moves there with its
-    // editor's combination; with nullptr no shortcut answers any key.
+    // applied combination; with nullptr no shortcut answers any key.
     void setMainWindow(QWidget* window);
     QWidget* mainWindow() const;
 
@@ -67,6 +74,12 @@ public:
 
     void retranslate();
 
+    // The editors' combinations go to the shortcuts (Apply, OK).
+    void apply();
+    // The editors show the applied combinations again (the dialog closed
+    // without Apply).
+    void revert();
+
     // The editor and the shortcut of an id; null outside 0..204 (and the
     // shortcut while no window holds it).
     QKeySequenceEdit* editor(int id) const;
@@ -75,8 +88,9 @@ public:
     static std::pair<int, int> cellOf(int id);
 
 public slots:
-    // An editor's combination goes to its shortcut; Delete or Backspace (with
-    // or without modifiers) clears the editor and unbinds the id.
+    // An editor's combination set by the program goes to its shortcut at
+    // once, one the user types waits for apply(); Delete or Backspace (with
+    // or without modifiers) clears the editor.
     void keySequenceChanged(const QKeySequence& sequence);
     // When an editor's editing is finished: a combination that another id of
     // the page already holds is refused with a message, and the editor and
@@ -122,6 +136,8 @@ private:
     // Whether an editor other than `id`'s holds `sequence`.
     bool heldByAnother(int id, const QKeySequence& sequence) const;
     void accept(int id, const QKeySequence& sequence);
+    // The combination an id's shortcut holds.
+    void setApplied(int id, const QKeySequence& sequence);
     void executeCommon(int id);
     void executeReceiver(uint trx, int entry);
 
@@ -138,6 +154,9 @@ private:
     // goes back to it.
     std::array<QKeySequence, ShortcutCount> m_beforeEdit;
     std::array<bool, ShortcutCount> m_editing{};
+    // The combinations the shortcuts hold: those read, set by the program
+    // or applied.
+    std::array<QKeySequence, ShortcutCount> m_applied;
     // Whether each transceiver's window records IQ, as it tells the hub.
     std::array<bool, 2> m_recordingIq{};
     QMetaObject::Connection m_recordingConnection;

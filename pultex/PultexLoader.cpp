@@ -159,9 +159,10 @@ void PultexLoader::readProfile(QSettings* settings)
 
 void PultexLoader::retranslate()
 {
+    if (m_label)
+        m_label->setText(tr("Device:"));
     if (m_plugins.isEmpty())
         return;
-    m_label->setText(tr("Device:"));
     const int current = m_devices->currentIndex();
     if (current >= 0 && current < m_plugins.size())
         m_plugins.at(current)->retranslate();

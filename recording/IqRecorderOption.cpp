@@ -1,5 +1,6 @@
 #include "IqRecorderOption.h"
 
+#include <QEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -56,6 +57,13 @@ void Ui_IqRecorderOption::retranslateUi(QWidget* form)
     cbIqFormat->setItemText(0, QCoreApplication::translate(c, "Tarvos2"));
     cbIqFormat->setItemText(1, QCoreApplication::translate(c, "HDSDR"));
     cbIqFormat->setItemText(2, QCoreApplication::translate(c, "Standart WAVE"));
+}
+
+void IqRecorderOption::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_ui.retranslateUi(this);
+    QWidget::changeEvent(event);
 }
 
 IqRecorderOption::IqRecorderOption(QWidget* parent) : QWidget(parent)

@@ -57,6 +57,9 @@ signals:
 public slots:
     void onOpenPath();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     Ui_IqRecorderOption m_ui;
 };

@@ -1,5 +1,7 @@
 #include "TciSettings.h"
 
+#include <QEvent>
+
 #include "ui_TciSettings.h"
 
 #include <QTextDocument>
@@ -15,6 +17,13 @@ int toSpin(uint value)
 }
 
 } // namespace
+
+void TciSettings::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+    QWidget::changeEvent(event);
+}
 
 TciSettings::TciSettings(QWidget* parent)
     : QWidget(parent)

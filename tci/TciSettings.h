@@ -64,6 +64,9 @@ public slots:
     void setMacrosPauseLength(uint procent);
     void setMacrosDelayBefore(uint ms);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void stepSpeed(int step);
     void connectSpeed();

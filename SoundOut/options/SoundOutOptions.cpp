@@ -1,5 +1,7 @@
 #include "SoundOutOptions.h"
 
+#include <QEvent>
+
 #include "ListItemAt.h"
 
 #include "AudioDeviceInfo.h"
@@ -147,6 +149,17 @@ void Ui_SoundOutOptions::retranslateUi(QWidget* form)
     for (int i = 0; i < 6; ++i)
         cbBufferSize->setItemText(i, QCoreApplication::translate("SoundOutOptions", sizes[i]));
     groupBox_2->setTitle(QCoreApplication::translate("SoundOutOptions", "Line out"));
+}
+
+void SoundOutOptions::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        // The status line says what the device does, not a text of the page.
+        const QString status = m_ui.lbStatus->text();
+        m_ui.retranslateUi(this);
+        m_ui.lbStatus->setText(status);
+    }
+    QWidget::changeEvent(event);
 }
 
 SoundOutOptions::SoundOutOptions(QWidget* parent) : QWidget(parent)

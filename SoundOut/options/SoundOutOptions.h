@@ -117,6 +117,9 @@ public slots:
     void onClose();
     void onDevice(int index);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void updateInfo();
     // Adds the device lists' items to the (empty) boxes, without selecting.

@@ -295,7 +295,7 @@ void RepaintRequest::markFrame()
 
 void Panorama::wakeFrameTimer()
 {
-    if (m_hubTimer && !m_frameTimer.isActive())
+    if (m_hubTimer && !m_glMissing && !m_frameTimer.isActive())
         m_frameTimer.start(FrameClock::tickMs, m_frameTimerType, this);
 }
 
@@ -304,7 +304,7 @@ void Panorama::wakeTimers()
     // Null while the constructor has not made them yet; they start there.
     if (!m_hubTimer || !m_alphaTimer)
         return;
-    if (!m_frameTimer.isActive())
+    if (!m_glMissing && !m_frameTimer.isActive())
         m_frameTimer.start(FrameClock::tickMs, m_frameTimerType, this);
     if (!m_hubTimer->isActive())
         m_hubTimer->start();
@@ -720,7 +720,8 @@ void Panorama::updateTexturesTimeout()
 void Panorama::restartFrameTimer(Qt::TimerType type)
 {
     m_frameTimerType = type;
-    m_frameTimer.start(FrameClock::tickMs, type, this);
+    if (!m_glMissing)
+        m_frameTimer.start(FrameClock::tickMs, type, this);
 }
 
 // ---------------------------------------------------------------- options

@@ -44,6 +44,7 @@ class tarvCommand;
 class tarvOptions;
 
 class Panorama;
+class GLViewCheck;
 
 // The panorama's repaint request, a bool to read and write. Setting it also
 // wakes the frame timer, the tuning hub and the hover easing, which rest
@@ -267,6 +268,9 @@ public:
     void restartFrameTimer(Qt::TimerType type);
     Qt::TimerType frameTimerType() const { return m_frameTimerType; }
     bool frameTimerActive() const { return m_frameTimer.isActive(); }
+    // Whether the view has no OpenGL context (none could be made at its
+    // last show): its frame tick rests and its area says why.
+    bool glMissing() const { return m_glMissing; }
     // Whether the tuning hub's and the hover easing's timers run.
     bool hubTimerActive() const;
     bool alphaTimerActive() const;
@@ -559,8 +563,13 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // After a show or a resize: whether the context is there; without it
+    // the frame tick stops until a later show brings one.
+    void checkGL();
     // Stops the frame timer when nothing is due on it (end of a tick).
     void restIfIdle();
     // The tick's update(), reported to the window's frame clock.
@@ -802,6 +811,8 @@ private:
 
     // Tick and waterfall clock.
     QBasicTimer m_frameTimer;
+    GLViewCheck* m_glCheck = nullptr;
+    bool m_glMissing = false;
     Qt::TimerType m_frameTimerType = Qt::CoarseTimer;
     bool m_dbmEaseEnabled = true;
     bool m_zoomScaleEaseEnabled = true;

@@ -5,12 +5,15 @@
 
 #include "DbmToRgb.h"
 #include "FontManager.h"
+#include "GLViewCheck.h"
 #include "OGLText2.h"
 #include "PickScene.h"
 #include "TextGL2.h"
 #include "ui_PanoramaOptions.h"
 
 #include <QElapsedTimer>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_1_5>
@@ -86,6 +89,37 @@ float Panorama::zoomScaleView() const
 }
 
 // ---------------------------------------------------------------- set-up
+
+void Panorama::showEvent(QShowEvent* event)
+{
+    QOpenGLWidget::showEvent(event);
+    checkGL();
+}
+
+void Panorama::resizeEvent(QResizeEvent* event)
+{
+    // Without a context Qt would try to make one at every resize; the next
+    // attempt waits for the next show.
+    if (m_glMissing) {
+        QWidget::resizeEvent(event);
+        return;
+    }
+    QOpenGLWidget::resizeEvent(event);
+    if (isVisible())
+        checkGL();
+}
+
+void Panorama::checkGL()
+{
+    if (!m_glCheck)
+        m_glCheck = new GLViewCheck(this, tr("panorama"));
+    const bool wasMissing = m_glMissing;
+    m_glMissing = !m_glCheck->check();
+    if (m_glMissing)
+        m_frameTimer.stop();
+    else if (wasMissing)
+        wakeTimers();
+}
 
 void Panorama::initializeGL()
 {

@@ -6,6 +6,7 @@
 #include "CheckedConnect.h"
 #include "DbmToRgb.h"
 #include "FontManager.h"
+#include "GLViewCheck.h"
 #include "PanoramaOptions.h"
 #include "Tarvos2.h"
 #include "TextGL2.h"
@@ -13,6 +14,7 @@
 #include "tarvTimer.h"
 
 #include <QCheckBox>
+#include <QResizeEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QOpenGLContext>
@@ -610,12 +612,35 @@ void PanBandScope::updateAlpha()
 void PanBandScope::showEvent(QShowEvent* event)
 {
     QOpenGLWidget::showEvent(event);
+    checkGL();
     updateDbmStep();
     updateDdsGridStep();
-    if (!m_frameTimer.isActive())
+    if (!m_glMissing && !m_frameTimer.isActive())
         m_frameTimer.start(22, this);
     if (!m_alphaTimer->isActive())
         m_alphaTimer->start();
+}
+
+void PanBandScope::resizeEvent(QResizeEvent* event)
+{
+    // Without a context Qt would try to make one at every resize; the next
+    // attempt waits for the next show.
+    if (m_glMissing) {
+        QWidget::resizeEvent(event);
+        return;
+    }
+    QOpenGLWidget::resizeEvent(event);
+    if (isVisible())
+        checkGL();
+}
+
+void PanBandScope::checkGL()
+{
+    if (!m_glCheck)
+        m_glCheck = new GLViewCheck(this, tr("band scope"));
+    m_glMissing = !m_glCheck->check();
+    if (m_glMissing)
+        m_frameTimer.stop();
 }
 
 void PanBandScope::restIfHidden()
@@ -629,7 +654,7 @@ void PanBandScope::wakeAnnouncement()
     // Null only during construction, which announces nothing.
     if (!m_alphaTimer)
         return;
-    if (!m_frameTimer.isActive())
+    if (!m_glMissing && !m_frameTimer.isActive())
         m_frameTimer.start(22, this);
     if (!m_alphaTimer->isActive())
         m_alphaTimer->start();

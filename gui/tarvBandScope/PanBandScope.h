@@ -17,6 +17,7 @@
 #include <vector>
 
 class DbmToRgb;
+class GLViewCheck;
 class PickScene;
 class QOpenGLFunctions_1_5;
 class QOpenGLTexture;
@@ -219,6 +220,10 @@ public slots:
     // both run (shown), or neither does (hidden, nothing to announce).
     bool timersActive() const;
     bool timersStopped() const;
+    // Whether the view has no OpenGL context (none could be made at its
+    // last show): its frame tick rests and its area says why.
+    bool glMissing() const { return m_glMissing; }
+    bool frameTimerActive() const { return m_frameTimer.isActive(); }
     void setBigMode() { setBigFontMode(true, false); }
     void setLittleMode() { setBigFontMode(false, false); }
     void updateSubWaterfall();
@@ -243,8 +248,12 @@ protected:
     void paintGL() override;
     void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // After a show or a resize: whether the context is there; without it
+    // the frame tick stops until a later show brings one.
+    void checkGL();
     // The 30 ms tick stops after its pass while the scope is hidden (so does
     // the frame tick, in timerEvent).
     void restIfHidden();
@@ -424,4 +433,6 @@ private:
     bool m_dirty = true;
     QTimer* m_alphaTimer = nullptr;
     QBasicTimer m_frameTimer;
+    GLViewCheck* m_glCheck = nullptr;
+    bool m_glMissing = false;
 };

@@ -124,6 +124,8 @@ tarvMainWindow::tarvMainWindow(QWidget* parent)
     lyoutObjects();
     StartupSteps::mark("window: layout");
 
+    m_frameWait.setInterval(50);
+    connect(&m_frameWait, &QTimer::timeout, this, &tarvMainWindow::placeFramedWindows);
     setMinimumWidth(m_sizeMediator->minimumWidth());
     // 800 high, or the screen's height when it is lower.
     int height = 800;
@@ -595,6 +597,9 @@ void tarvMainWindow::connectObjects()
     connect(m_rx2Group, &QActionGroup::triggered, this, qOverload<QAction*>(&tarvMainWindow::changedViewModeRx2));
     connect(m_volumeMenu, &VolumeMenu::volumeVisibleChanged, this, &tarvMainWindow::onVisibleVolumeControls);
     connect(m_volumeMenu, &VolumeMenu::monitorVisibleChanged, this, &tarvMainWindow::onVisibleMonitorControls);
+    // The shortcuts typed on their page before the settings are saved.
+    connect(m_options, &tarvOptions::applyOpt, KeySequence::instance(), &KeySequence::apply);
+    connect(m_options, &tarvOptions::dismissed, KeySequence::instance(), &KeySequence::revert);
     connect(m_options, &tarvOptions::applyOpt, this, &tarvMainWindow::applySettings);
     connect(m_options, &tarvOptions::defaultOptions, this, &tarvMainWindow::changedDefaultSettings);
     connect(m_options, &tarvOptions::titleText, this, &tarvMainWindow::setTitleText);
@@ -1013,13 +1018,15 @@ int tarvMainWindow::windowStateCode()
         code = 2;
     else if (isMinimized())
         code = 3;
-    if (code != 0)
-        showNormal();
+    // The state stays as it is: the saved geometry holds the normal one
+    // beside the state (a showNormal() here would be saved before the
+    // window manager has given the normal geometry back).
     return code;
 }
 
 namespace {
 constexpr int pendingMessageDelayMs = 300;
+constexpr int dockCheckMs = 2500;
 } // namespace
 
 QRect tarvMainWindow::screenRoom(const QWidget* w) const
@@ -1043,8 +1050,15 @@ void tarvMainWindow::keepOnScreen(QWidget* w) const
     // the size of a usual title bar and border.
     QRect frame = w->frameGeometry();
     QRect inner = w->geometry();
-    if (!w->isVisible() || frame == inner)
+    if (!w->isVisible() || frame == inner) {
         frame = inner.adjusted(-4, -30, 4, 4);
+        // Placed again when the window manager has framed it.
+        if (w->isVisible() && !w->isFullScreen() && !m_awaitingFrame.contains(w)) {
+            m_awaitingFrame << w;
+            m_frameWait.start();
+            m_frameWaitClock.start();
+        }
+    }
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
     const QSize most = room.size().shrunkBy(margins);
@@ -1052,11 +1066,59 @@ void tarvMainWindow::keepOnScreen(QWidget* w) const
     if (size != w->size())
         w->resize(size);
     const QSize outer = size.grownBy(margins);
+    // Where the frame's corner is (a window not yet framed lies with its
+    // own corner where the frame's will be).
     QPoint at = w->isVisible() ? w->frameGeometry().topLeft() : w->pos();
     at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() + 1 - outer.width())));
     at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() + 1 - outer.height())));
     if (at != (w->isVisible() ? w->frameGeometry().topLeft() : w->pos()))
         w->move(at);
+}
+
+void tarvMainWindow::placeFramedWindows()
+{
+    // The window manager tells the frame some time after the window is
+    // mapped; a window it never frames keeps the guess.
+    m_awaitingFrame.removeAll(nullptr);
+    const QList<QPointer<QWidget>> waiting = m_awaitingFrame;
+    for (const QPointer<QWidget>& w : waiting) {
+        if (!w->isVisible() || w->isFullScreen() || w->isMaximized()) {
+            m_awaitingFrame.removeAll(w);
+            continue;
+        }
+        if (w->frameGeometry() == w->geometry())
+            continue;
+        m_awaitingFrame.removeAll(w);
+        keepOnScreen(w);
+        if (w == this)
+            raiseFloatingDocks();
+    }
+    if (m_awaitingFrame.isEmpty() || m_frameWaitClock.elapsed() > frameWaitMs) {
+        m_awaitingFrame.clear();
+        m_frameWait.stop();
+    }
+}
+
+void tarvMainWindow::raiseFloatingDocks()
+{
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(m_dockMemory), static_cast<QDockWidget*>(m_dockBandScope)}) {
+        if (!dock || !dock->isFloating() || !dock->isVisible())
+            continue;
+        QWindow* handle = dock->windowHandle();
+        if (handle && windowHandle() && handle->transientParent() != windowHandle())
+            handle->setTransientParent(windowHandle());
+        dock->raise();
+    }
+}
+
+void tarvMainWindow::keepWindowsOnScreen() const
+{
+    tarvReceiverWindow* second = m_receivers.value(1);
+    if (second && second->isWindow())
+        keepOnScreen(second);
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(m_dockMemory), static_cast<QDockWidget*>(m_dockBandScope)})
+        if (dock && dock->isFloating())
+            keepOnScreen(dock);
 }
 
 void tarvMainWindow::fitScreen()
@@ -1076,6 +1138,20 @@ void tarvMainWindow::showEvent(QShowEvent* event)
         connect(handle, &QWindow::screenChanged, this, &tarvMainWindow::fitScreen, Qt::UniqueConnection);
     }
     fitScreen();
+    QTimer::singleShot(0, this, &tarvMainWindow::raiseFloatingDocks);
+    // Once the window manager has taken the window and its docks.
+    QTimer::singleShot(dockCheckMs, this, [this] {
+        // A dock shown with the window that the window manager has not
+        // mapped (seen when the window came back maximised) is shown again.
+        for (QDockWidget* dock : {static_cast<QDockWidget*>(m_dockMemory), static_cast<QDockWidget*>(m_dockBandScope)}) {
+            QWindow* handle = dock ? dock->windowHandle() : nullptr;
+            if (handle && dock->isFloating() && dock->isVisible() && !handle->isExposed() && isVisible() && !isMinimized()) {
+                dock->hide();
+                dock->show();
+            }
+        }
+        raiseFloatingDocks();
+    });
     // Once the window is laid out and placed.
     if (!qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_RECT"))
         QTimer::singleShot(500, this, &tarvMainWindow::printSeamRects);

@@ -3,6 +3,7 @@
 #include "ProfileAbstract.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -12,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class About;
 class AtuControlVX;
@@ -274,6 +276,13 @@ private:
     QRect screenRoom(const QWidget* w) const;
     // `w` made no larger than that room, and moved into it, frame and all.
     void keepOnScreen(QWidget* w) const;
+    // Every window of its own besides the main window (the second
+    // receiver's, each floating dock) inside the screen, after its geometry
+    // was read.
+    void keepWindowsOnScreen() const;
+    // The floating docks above the main window (their window manager keeps
+    // them there once they are its transients).
+    void raiseFloatingDocks();
     // The main window's own: its least width from the room, then its size
     // and place.
     void fitScreen();
@@ -390,6 +399,14 @@ private:
     QScopedPointer<SkimmerControl> m_skimmer;
     tarvOptions* m_options = nullptr;
     QPointer<QWidget> m_managerPage;
+    // Windows placed with a guessed frame, to be placed again with the real
+    // one.
+    mutable QList<QPointer<QWidget>> m_awaitingFrame;
+    // Looks for their frames while they wait, for frameWaitMs at most.
+    mutable QTimer m_frameWait;
+    mutable QElapsedTimer m_frameWaitClock;
+    static constexpr qint64 frameWaitMs = 10000;
+    void placeFramedWindows();
     QPointer<QWidget> m_tciPage;
     tarvBandScope* m_bandScope = nullptr;
     About* m_about = nullptr;

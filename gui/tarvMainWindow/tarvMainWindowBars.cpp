@@ -64,6 +64,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -108,6 +110,38 @@ QWidgetAction* checkBoxAction(QMenu* menu, QCheckBox* box)
     menu->addAction(action);
     return action;
 }
+
+} // namespace
+
+
+namespace {
+
+// A scroll area as wide as what it holds needs: only the height scrolls.
+class HeightScroll : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize least = QScrollArea::minimumSizeHint();
+        if (const QWidget* inner = widget()) {
+            const int bar = verticalScrollBar()->isVisible() ? verticalScrollBar()->sizeHint().width() : 0;
+            least.setWidth(qMax(least.width(), inner->minimumSizeHint().width() + bar));
+        }
+        return least;
+    }
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // What it holds laid out anew: the bars' layout asks again.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -394,8 +428,17 @@ void tarvMainWindow::lyoutObjects()
     m_closeButton->hide();
 
     itemLayout->addWidget(m_mainBar);
-    m_items->setParent(central);
-    itemLayout->addWidget(m_items, 1);
+    // The receivers and the docks beside them take the room between the
+    // bars; on a screen lower than their least height (a second receiver
+    // below the first, every dock open, "Display 4K" on a laptop) they
+    // scroll, and the bars stay in sight.
+    auto* itemsScroll = named(new HeightScroll(central), "ScrollItems");
+    itemsScroll->setFrameShape(QFrame::NoFrame);
+    itemsScroll->setWidgetResizable(true);
+    itemsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    itemsScroll->setWidget(m_items);
+    m_items->installEventFilter(itemsScroll);
+    itemLayout->addWidget(itemsScroll, 1);
 
     auto* statusBar = named(new QWidget(central), "WidgetStatusBar");
     auto* statusOuter = new QHBoxLayout(statusBar);
@@ -779,6 +822,10 @@ void tarvMainWindow::switchGui(bool on)
 
 void tarvMainWindow::changeEvent(QEvent* event)
 {
+    // A translation installed or removed: the window and the parts it
+    // holds take its texts.
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
     if (event->type() == QEvent::ActivationChange) {
         if (isActiveWindow())
             KeySequence::instance()->setMainWindow(this);

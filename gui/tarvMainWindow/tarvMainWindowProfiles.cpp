@@ -249,4 +249,6 @@ void tarvMainWindow::readProfile(const QString& name)
     VacManager::instance()->restoreState(settings);
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+    keepOnScreen(this);
+    keepWindowsOnScreen();
 }

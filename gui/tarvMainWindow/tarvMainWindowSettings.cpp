@@ -194,7 +194,7 @@ void tarvMainWindow::writeMainWindow(QSettings& settings)
     settings.beginGroup(QStringLiteral("MainWindow"));
     settings.setValue(QStringLiteral("currentDevice"), qMax(0, m_deviceControl->currentDevice()));
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("size"), size());
+    settings.setValue(QStringLiteral("size"), isMaximized() || isFullScreen() ? normalGeometry().size() : size());
     settings.setValue(QStringLiteral("ViewMode"), m_viewMode);
     settings.setValue(QStringLiteral("VolumValue"), m_volume->value());
     settings.setValue(QStringLiteral("Mute"), m_mute->isChecked());
@@ -305,6 +305,7 @@ void tarvMainWindow::readMainWindow(QSettings& settings)
     }
     m_bandScope->readSettings(&settings);
     settings.endGroup();
+    keepWindowsOnScreen();
 }
 
 void tarvMainWindow::writeComponents(QSettings& settings)
@@ -358,6 +359,8 @@ void tarvMainWindow::readComponents(QSettings& settings)
         if (window->trx() == 1 && !m_rx2Enabled->isChecked())
             window->setRxEnable(1, false);
     }
+    // What the receivers read is fitted to the screen as it is now.
+    keepWindowsOnScreen();
     m_options->readSettings(&settings);
     m_deviceControl->readSettings(&settings);
     m_catLoader->readSettings(&settings);

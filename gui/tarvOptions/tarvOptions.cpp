@@ -221,6 +221,7 @@ void tarvOptions::buildWindow()
     Ui_PanoramaOptions* ui = m_panoramaOptions->ui;
     CHECKED_CONNECT(m_list, &QListWidget::currentRowChanged, m_stack, &QStackedWidget::setCurrentIndex);
     CHECKED_CONNECT(m_buttonCancel, &QPushButton::clicked, this, &QWidget::hide);
+    CHECKED_CONNECT(m_buttonCancel, &QPushButton::clicked, this, &tarvOptions::dismissed);
     CHECKED_CONNECT(m_buttonOk, &QPushButton::clicked, this, &QWidget::hide);
     CHECKED_CONNECT(m_buttonOk, &QPushButton::clicked, this, &tarvOptions::applyOpt);
     CHECKED_CONNECT(m_buttonApply, &QPushButton::clicked, this, &tarvOptions::applyOpt);
@@ -303,6 +304,7 @@ void tarvOptions::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Escape:
         hide();
+        emit dismissed();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter: {

@@ -84,6 +84,9 @@ public:
 signals:
     void titleText(QString text);
     void applyOpt();
+    // Closed without Apply or OK (Escape, Cancel): what the pages hold
+    // unapplied is dropped.
+    void dismissed();
     void defaultOptions();
 
 public slots:

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -15,6 +16,20 @@ namespace {
 constexpr int firstMode = DeviceFunctionsAbstract::AM;
 constexpr int lastMode = DeviceFunctionsAbstract::DRM;
 constexpr int modeCount = lastMode + 1;
+
+// The mode buttons' tool tips, in the context of the row.
+const char* const modeTips[modeCount] = {
+    QT_TRANSLATE_NOOP("ModulationWidget", "Amplitude modulation"),
+    QT_TRANSLATE_NOOP("ModulationWidget", "Synchronous amplitude modulation"),
+    QT_TRANSLATE_NOOP("ModulationWidget", "Amplitude modulation with reduced carrier"),
+    QT_TRANSLATE_NOOP("ModulationWidget", "Low side band"),
+    QT_TRANSLATE_NOOP("ModulationWidget", "Up side band"),
+    QT_TRANSLATE_NOOP("ModulationWidget", "Carrier wave"),
+    QT_TRANSLATE_NOOP("ModulationWidget", "Narrow Frequency Modulation"),
+    QT_TRANSLATE_NOOP("ModulationWidget", "Digital modes with LSB"),
+    QT_TRANSLATE_NOOP("ModulationWidget", "Digital modes with USB"),
+    QT_TRANSLATE_NOOP("ModulationWidget", "Wide Frequency Modulation"),
+    QT_TRANSLATE_NOOP("ModulationWidget", "Digital Radio Mondiale")};
 
 } // namespace
 
@@ -71,20 +86,7 @@ void ModulationWidget::init()
     m_combo->addItems({"AM", "SAM", "DSB", "LSB", "USB", "CW", "NFM", "DIGL", "DIGU", "WFM", "DRM"});
     m_combo->setCurrentIndex(m_mode);
 
-    const char* const tips[modeCount] = {
-        QT_TR_NOOP("Amplitude modulation"),
-        QT_TR_NOOP("Synchronous amplitude modulation"),
-        QT_TR_NOOP("Amplitude modulation with reduced carrier"),
-        QT_TR_NOOP("Low side band"),
-        QT_TR_NOOP("Up side band"),
-        QT_TR_NOOP("Carrier wave"),
-        QT_TR_NOOP("Narrow Frequency Modulation"),
-        QT_TR_NOOP("Digital modes with LSB"),
-        QT_TR_NOOP("Digital modes with USB"),
-        QT_TR_NOOP("Wide Frequency Modulation"),
-        QT_TR_NOOP("Digital Radio Mondiale")};
-    for (int id = 0; id < modeCount; ++id)
-        buttons[id]->setToolTip(tr(tips[id]));
+    retranslate();
 
     m_group->setExclusive(true);
     m_menu = new QMenu;
@@ -161,6 +163,21 @@ void ModulationWidget::select(int requested)
         emit modulationChanged(m_mode);
     }
     m_menu->hide();
+}
+
+void ModulationWidget::retranslate()
+{
+    for (int id = 0; id < modeCount; ++id)
+        if (QAbstractButton* button = m_group->button(id))
+            button->setToolTip(tr(modeTips[id]));
+    showMode(m_mode);
+}
+
+void ModulationWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void ModulationWidget::showMode(Mode mode)

@@ -47,6 +47,9 @@ public slots:
 signals:
     void modulationChanged(DeviceFunctionsAbstract::Mode mode);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private slots:
     void onModulation(int id);
 
@@ -54,6 +57,8 @@ private:
     void init();
     void select(int mode);
     void showMode(Mode mode);
+    // The buttons' tool tips in the current language.
+    void retranslate();
 
     Ui::ModulationWidget* m_ui;
     QPointer<QWidget> m_panel;

@@ -4,7 +4,9 @@
 #include "Common.h"
 #include "ConnectStatusWidget.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -49,13 +51,47 @@ QColor storedColor(QSettings* settings, const QString& key, const QColor& fallba
 
 } // namespace
 
+void SpotSettings::retranslate()
+{
+    const auto text = [this](const char* name, const QString& t) {
+        if (QWidget* w = findChild<QWidget*>(QLatin1String(name))) {
+            if (auto* label = qobject_cast<QLabel*>(w))
+                label->setText(t);
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                button->setText(t);
+            else if (auto* group = qobject_cast<QGroupBox*>(w))
+                group->setTitle(t);
+        }
+    };
+    text("groupBox", tr("Spot settings"));
+    text("label", tr("Lifetime:"));
+    text("label_8", tr("Maximum spots:"));
+    text("label_2", tr("Default color:"));
+    text("chbEnable", tr("Enable"));
+    text("label_3", tr("Server:"));
+    text("label_4", tr("Callsign:"));
+    text("label_6", tr("Color:"));
+    text("pbAdd", tr("Add"));
+    text("label_7", tr("To delete server connection, select it and press the Delete button."));
+    m_lifetime->setSuffix(tr(" min"));
+    m_address->setPlaceholderText(tr("cluster.example.org:port"));
+    m_table->setHorizontalHeaderLabels({tr("Servers list")});
+}
+
+void SpotSettings::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
 SpotSettings::SpotSettings(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("SpotSettings"));
     auto* main = new QVBoxLayout(this);
 
-    auto* spots = new QGroupBox(tr("Spot settings"), this);
+    auto* spots = new QGroupBox(this);
     spots->setObjectName(QStringLiteral("groupBox"));
     auto* grid = new QGridLayout(spots);
     grid->setObjectName(QStringLiteral("gridLayout"));
@@ -63,20 +99,16 @@ SpotSettings::SpotSettings(QWidget* parent)
     margins.setTop(34);
     grid->setContentsMargins(margins);
     QLabel* lifetimeLabel = rightLabel(QStringLiteral("label"), spots);
-    lifetimeLabel->setText(tr("Lifetime:"));
     m_lifetime = new QSpinBox(spots);
     m_lifetime->setObjectName(QStringLiteral("sbLiveTime"));
     m_lifetime->setRange(1, 30);
     m_lifetime->setValue(DefaultLifetimeMin);
-    m_lifetime->setSuffix(tr(" min"));
     QLabel* maximumLabel = rightLabel(QStringLiteral("label_8"), spots);
-    maximumLabel->setText(tr("Maximum spots:"));
     m_maximum = new QSpinBox(spots);
     m_maximum->setObjectName(QStringLiteral("sbSpotsCount"));
     m_maximum->setRange(10, 300);
     m_maximum->setValue(DefaultMaximum);
     QLabel* colorLabel = rightLabel(QStringLiteral("label_2"), spots);
-    colorLabel->setText(tr("Default color:"));
     m_defaultColor = new ColorPicker(spots);
     m_defaultColor->setFixedSize(40, 25);
     m_defaultColor->setColor(defaultColor());
@@ -92,22 +124,20 @@ SpotSettings::SpotSettings(QWidget* parent)
     servers->setObjectName(QStringLiteral("groupBox_2"));
     auto* serverGrid = new QGridLayout(servers);
     serverGrid->setObjectName(QStringLiteral("gridLayout_2"));
-    m_enable = new QCheckBox(tr("Enable"), servers);
+    m_enable = new QCheckBox(servers);
     m_enable->setObjectName(QStringLiteral("chbEnable"));
     serverGrid->addWidget(m_enable, 0, 0);
     auto* row = new QHBoxLayout();
     row->setObjectName(QStringLiteral("horizontalLayout_2"));
-    auto* serverLabel = new QLabel(tr("Server:"), servers);
+    auto* serverLabel = new QLabel(servers);
     serverLabel->setObjectName(QStringLiteral("label_3"));
     m_address = new QLineEdit(servers);
     m_address->setObjectName(QStringLiteral("leAddress"));
-    m_address->setPlaceholderText(tr("cluster.example.org:port"));
-    auto* callsignLabel = new QLabel(tr("Callsign:"), servers);
+    auto* callsignLabel = new QLabel(servers);
     callsignLabel->setObjectName(QStringLiteral("label_4"));
     m_callsign = new QLineEdit(servers);
     m_callsign->setObjectName(QStringLiteral("leCallsing"));
     QLabel* serverColorLabel = rightLabel(QStringLiteral("label_6"), servers);
-    serverColorLabel->setText(tr("Color:"));
     auto* colorHolder = new QWidget(servers);
     colorHolder->setObjectName(QStringLiteral("widget"));
     colorHolder->setMinimumSize(40, 25);
@@ -121,7 +151,7 @@ SpotSettings::SpotSettings(QWidget* parent)
     colorLayout->addWidget(m_serverColor);
     auto* gap = new QLabel(servers);
     gap->setObjectName(QStringLiteral("label_5"));
-    m_add = new QPushButton(tr("Add"), servers);
+    m_add = new QPushButton(servers);
     m_add->setObjectName(QStringLiteral("pbAdd"));
     for (QWidget* w : std::initializer_list<QWidget*>{serverLabel, m_address, callsignLabel, m_callsign,
                                                       serverColorLabel, colorHolder, gap, m_add})
@@ -130,15 +160,15 @@ SpotSettings::SpotSettings(QWidget* parent)
     serverGrid->addLayout(row, 1, 0);
     m_table = new QTableWidget(0, 1, servers);
     m_table->setObjectName(QStringLiteral("tableWidget"));
-    m_table->setHorizontalHeaderLabels({tr("Servers list")});
     m_table->setAlternatingRowColors(true);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setEnabled(false);
     serverGrid->addWidget(m_table, 2, 0);
-    auto* hint = new QLabel(tr("To delete server connection, select it and press the Delete button."), servers);
+    auto* hint = new QLabel(servers);
     hint->setObjectName(QStringLiteral("label_7"));
     serverGrid->addWidget(hint, 3, 0);
     main->addWidget(servers);
+    retranslate();
 
     connect(m_lifetime, qOverload<int>(&QSpinBox::valueChanged), this, &SpotSettings::lifeTimeChanged);
     connect(m_maximum, qOverload<int>(&QSpinBox::valueChanged), this, &SpotSettings::maxSpotsChanged);

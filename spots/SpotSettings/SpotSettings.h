@@ -28,6 +28,9 @@ public:
     static constexpr int MostServers = 1000;
     static QColor defaultColor() { return QColor(62, 211, 183); }
 
+    // The page's texts in the current language (also on a language change).
+    void retranslate();
+
     explicit SpotSettings(QWidget* parent = nullptr);
 
     // Minutes.
@@ -80,4 +83,7 @@ private:
     QPushButton* m_add = nullptr;
     QTableWidget* m_table = nullptr;
     QMap<QString, QColor> m_colors;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QKeyEvent>
 
 #include <functional>
 #include <map>
@@ -83,6 +85,9 @@ private slots:
     void shortcutsFollowTheWindow();
     void deleteOrBackspaceClears_data();
     void deleteOrBackspaceClears();
+    void escapeAndReturn_data();
+    void escapeAndReturn();
+    void typedWaitsForApply();
 };
 
 namespace {
@@ -1114,6 +1119,7 @@ void TstKeySequence::duplicateRefused()
     QCOMPARE(keys->editor(holder)->keySequence(), combination);
     QVERIFY(typeInto(keys->editor(typedInto), Qt::Key_F12));
     QCOMPARE(boxes.seen, QStringList{});
+    keys->apply();
     QCOMPARE(keys->shortcut(typedInto)->key(), before);
 
     QVERIFY(typeInto(keys->editor(typedInto), key, Qt::KeyboardModifiers(modifiers)));
@@ -1122,6 +1128,7 @@ void TstKeySequence::duplicateRefused()
                                      .arg(int(QMessageBox::Information))
                                      .arg(int(QMessageBox::Ok)));
     QCOMPARE(keys->editor(typedInto)->keySequence(), before);
+    keys->apply();
     QCOMPARE(keys->shortcut(typedInto)->key(), before);
     QCOMPARE(keys->shortcut(holder)->key(), combination);
 
@@ -1150,11 +1157,13 @@ void TstKeySequence::emptyCombinationTaken()
     QVERIFY(QTest::qWaitForWindowExposed(keys));
     BoxWatch boxes;
     QVERIFY(typeInto(keys->editor(30), Qt::Key_F7));
+    keys->apply();
     QCOMPARE(keys->shortcut(30)->key(), QKeySequence(Qt::Key_F7));
     QVERIFY(typeInto(keys->editor(30), Qt::Key_Backspace));
     QTest::qWait(100);
     QCOMPARE(boxes.seen, QStringList{});
     QVERIFY(keys->editor(30)->keySequence().isEmpty());
+    keys->apply();
     QVERIFY(keys->shortcut(30)->key().isEmpty());
     keys->hide();
     keys->setMainWindow(nullptr);
@@ -1194,6 +1203,116 @@ void TstKeySequence::keyPressesFire()
     hub.recording = false;
     keys->setMainWindow(nullptr);
     keys->setManager(nullptr);
+}
+
+namespace {
+
+// The window that holds the page (the Options dialog): the keys that reach
+// it.
+struct PageHost : QWidget
+{
+    QList<int> keys;
+    void keyPressEvent(QKeyEvent* event) override { keys << event->key(); }
+};
+
+} // namespace
+
+void TstKeySequence::escapeAndReturn_data()
+{
+    QTest::addColumn<int>("capturing"); // a key typed first, the capture not ended; 0: none
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QKeySequence>("field");
+    QTest::addColumn<bool>("toWindow");
+    const QKeySequence before(Qt::Key_F3);
+    const int none = int(Qt::NoModifier);
+    QTest::newRow("Escape") << 0 << int(Qt::Key_Escape) << none << before << true;
+    // The modifier's own press begins a capture (the field empties).
+    QTest::newRow("Shift+Escape") << 0 << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << before << false;
+    QTest::newRow("Return") << 0 << int(Qt::Key_Return) << none << before << true;
+    QTest::newRow("Enter of the keypad") << 0 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << before << true;
+    QTest::newRow("Escape while capturing") << int(Qt::Key_K) << int(Qt::Key_Escape) << none << before << false;
+    QTest::newRow("Return while capturing") << int(Qt::Key_K) << int(Qt::Key_Return) << none << before << false;
+    QTest::newRow("Ctrl+Return") << 0 << int(Qt::Key_Return) << int(Qt::ControlModifier)
+                                 << QKeySequence(Qt::CTRL + Qt::Key_Return) << false;
+    QTest::newRow("F5") << 0 << int(Qt::Key_F5) << none << QKeySequence(Qt::Key_F5) << false;
+}
+
+// Escape and a plain Return typed into a field: neither is recorded; while
+// the field captures a combination they end the capture with what it held,
+// otherwise they reach the dialog. Nothing typed reaches a shortcut before
+// Apply.
+void TstKeySequence::escapeAndReturn()
+{
+    QFETCH(int, capturing);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QKeySequence, field);
+    QFETCH(bool, toWindow);
+
+    KeySequence* keys = KeySequence::instance();
+    PageHost host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(keys);
+    // The page outlives its host, whatever the row's end.
+    struct Unparent
+    {
+        KeySequence* keys;
+        ~Unparent() { keys->setParent(nullptr); }
+    } unparent{keys};
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QWidget window;
+    keys->setMainWindow(&window);
+    const QKeySequence before(Qt::Key_F3);
+    QKeySequenceEdit* editor = keys->editor(40);
+    editor->setKeySequence(before);
+    QCOMPARE(keys->shortcut(40)->key(), before);
+
+    if (capturing)
+        QTest::keyClick(editor, Qt::Key(capturing), Qt::ControlModifier);
+    QSignalSpy finished(editor, &QKeySequenceEdit::editingFinished);
+    QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // A recorded combination ends its editing after the edit's pause; the
+    // keys that are not recorded act at once.
+    if (field != before)
+        QVERIFY(finished.count() > 0 || finished.wait(10000));
+    QCOMPARE(editor->keySequence(), field);
+    QCOMPARE(host.keys.contains(key), toWindow);
+    QCOMPARE(keys->shortcut(40)->key(), before);
+    keys->apply();
+    QCOMPARE(keys->shortcut(40)->key(), field);
+
+    keys->setMainWindow(nullptr);
+}
+
+// A typed combination waits in its field: the shortcut and the settings
+// keep the applied one, and revert() brings it back to the field.
+void TstKeySequence::typedWaitsForApply()
+{
+    KeySequence* keys = KeySequence::instance();
+    QWidget window;
+    keys->setMainWindow(&window);
+    keys->show();
+    QVERIFY(QTest::qWaitForWindowExposed(keys));
+    keys->editor(12)->setKeySequence(QKeySequence(Qt::Key_F2));
+    QVERIFY(typeInto(keys->editor(12), Qt::Key_F8));
+    QCOMPARE(keys->editor(12)->keySequence(), QKeySequence(Qt::Key_F8));
+    QCOMPARE(keys->shortcut(12)->key(), QKeySequence(Qt::Key_F2));
+    QTemporaryDir dir;
+    {
+        QSettings settings(dir.filePath(QStringLiteral("options.ini")), QSettings::IniFormat);
+        keys->writeSettings(&settings);
+        QCOMPARE(settings.value(QStringLiteral("KeySequence/ID_12")).toString(), QStringLiteral("F2"));
+    }
+    keys->revert();
+    QCOMPARE(keys->editor(12)->keySequence(), QKeySequence(Qt::Key_F2));
+    QCOMPARE(keys->shortcut(12)->key(), QKeySequence(Qt::Key_F2));
+    QVERIFY(typeInto(keys->editor(12), Qt::Key_F8));
+    keys->apply();
+    QCOMPARE(keys->shortcut(12)->key(), QKeySequence(Qt::Key_F8));
+    keys->hide();
+    keys->setMainWindow(nullptr);
 }
 
 QTEST_MAIN(TstKeySequence)

@@ -57,6 +57,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTranslator>
+#include <QGroupBox>
 #include <QToolButton>
 #include <QWidgetAction>
 #include <QtTest>
@@ -610,6 +612,63 @@ int screenChild()
 
 } // namespace
 
+namespace {
+
+// A translation a third longer than the English (35 % more letters), its
+// letters marked so that every translated text differs from the English:
+// what a long language does to the layouts. Rich texts, placeholders and
+// mnemonics are left as they are.
+class LongTranslation : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* source, const char* = nullptr, int = -1) const override
+    {
+        const QString text = QString::fromUtf8(source ? source : "");
+        if (text.trimmed().isEmpty() || Qt::mightBeRichText(text))
+            return QString();
+        QString out;
+        for (const QChar c : text) {
+            static const QString plain = QStringLiteral("aeiouAEIOU");
+            static const QString marked = QStringLiteral("\u00e1\u00e9\u00ed\u00f3\u00fa\u00c1\u00c9\u00cd\u00d3\u00da");
+            const int i = plain.indexOf(c);
+            out += i >= 0 ? marked.at(i) : c;
+        }
+        int letters = 0;
+        for (const QChar c : text)
+            letters += c.isLetter();
+        if (letters == 0)
+            return QString();
+        const int more = qCeil(letters * 0.35);
+        // Inside the text, before a closing colon, so that it reads as one.
+        const int at = out.endsWith(':') ? out.size() - 1 : out.size();
+        return out.insert(at, QString(more, QChar(0x00f1)));
+    }
+};
+
+// The texts a page or a row shows a user: labels, buttons, group titles,
+// tab names.
+QStringList shownTexts(QWidget* top)
+{
+    QStringList texts;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            texts << b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            texts << l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            texts << g->title();
+        else if (auto* t = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < t->count(); ++i)
+                texts << t->tabText(i);
+        texts << w->toolTip();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+} // namespace
+
 class tst_main_window_whole : public QObject
 {
     Q_OBJECT
@@ -953,6 +1012,9 @@ void tst_main_window_whole::screensAndKeys_data()
     for (double scale : {1.5, 2.0})
         QTest::addRow("panorama labels at scale %g", scale) << QStringLiteral("labels") << 0 << QSize(1280, 1000) << scale;
     QTest::newRow("words of shortcuts and units") << QStringLiteral("words") << 0 << QSize() << 1.0;
+    // Last: the language changes under the window.
+    QTest::newRow("every page retranslated") << QStringLiteral("language") << 0 << QSize() << 1.0;
+    QTest::newRow("long translation whole") << QStringLiteral("long texts") << 0 << QSize() << 1.0;
 }
 
 void tst_main_window_whole::screensAndKeys()
@@ -1088,6 +1150,83 @@ void tst_main_window_whole::screensAndKeys()
         // The checks reach the texts they are meant for.
         QVERIFY2(seen.contains(QStringLiteral("Zoom In")), "the shortcut table's names were not read");
         QVERIFY2(seen.contains(QStringLiteral("width 2.7 kHz")), "the filter buttons were not read");
+        reportFaults(faults);
+        return;
+    }
+    if (kind == QLatin1String("language") || kind == QLatin1String("long texts")) {
+        // The pages of Options and the mode buttons, before and after a
+        // longer language comes in (as a switch in Options brings one).
+        tarvOptions* options = window->optionsDialog();
+        auto* list = options->findChild<QListWidget*>();
+        auto* stack = options->findChild<QStackedWidget*>();
+        QVERIFY(list && stack);
+        QList<QPair<QString, QWidget*>> parts;
+        for (int row = 0; row < list->count(); ++row)
+            if (!list->item(row)->isHidden())
+                parts << qMakePair(QStringLiteral("Options %1").arg(row), stack->widget(row));
+        parts << qMakePair(QStringLiteral("mode buttons"), static_cast<QWidget*>(rx->modulationWidget()));
+        QHash<QString, QStringList> english;
+        for (const auto& part : parts)
+            english.insert(part.first, shownTexts(part.second));
+        LongTranslation longer;
+        QCoreApplication::installTranslator(&longer);
+        struct Remove
+        {
+            LongTranslation* t;
+            ~Remove()
+            {
+                QCoreApplication::removeTranslator(t);
+                settle();
+            }
+        } remove{&longer};
+        settle();
+        QStringList faults;
+        if (kind == QLatin1String("language")) {
+            for (const auto& part : parts) {
+                const QStringList before = english.value(part.first);
+                const QStringList after = shownTexts(part.second);
+                int changed = 0;
+                for (const QString& t : after)
+                    changed += !before.contains(t);
+                if (!before.isEmpty() && changed == 0)
+                    faults << QStringLiteral("%1: none of its %2 texts (\"%3\", ...) changed")
+                                  .arg(part.first)
+                                  .arg(before.size())
+                                  .arg(before.value(0));
+            }
+            reportFaults(faults);
+            return;
+        }
+        // Each page shown, with the longer texts: every label and button
+        // shows its text whole.
+        options->show();
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row)->isHidden())
+                continue;
+            list->setCurrentRow(row);
+            settle();
+            QWidget* page = stack->currentWidget();
+            QList<QTabWidget*> tabs = page->findChildren<QTabWidget*>();
+            const int tabCount = tabs.isEmpty() ? 1 : tabs.first()->count();
+            for (int i = 0; i < tabCount; ++i) {
+                if (!tabs.isEmpty()) {
+                    tabs.first()->setCurrentIndex(i);
+                    settle();
+                }
+                Walk walk;
+                walk.widgets(options);
+                for (const QString& f : qAsConst(walk.faults))
+                    if (!faults.contains(f))
+                        faults << QStringLiteral("page %1 tab %2: %3").arg(row).arg(i).arg(f);
+                shoot(options, QStringLiteral("long-page-%1-%2").arg(row).arg(i));
+            }
+        }
+        options->hide();
+        Walk walk;
+        walk.widgets(window.get());
+        for (const QString& f : qAsConst(walk.faults))
+            faults << QStringLiteral("main window: %1").arg(f);
+        shoot(window.get(), QStringLiteral("long-main-window"));
         reportFaults(faults);
         return;
     }

@@ -8,6 +8,7 @@
 #include "SonovexControlAbstract.h"
 #include "SonovexManagerAbstract.h"
 
+#include <QEvent>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,6 +203,13 @@ void updateVacComboBoxItems(QComboBox* box)
         box->setItemText(i, QStringLiteral("  "));
         box->setItemText(i, text);
     }
+}
+
+void VacChannelOptions::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_ui.retranslateUi(this);
+    QWidget::changeEvent(event);
 }
 
 VacChannelOptions::VacChannelOptions(QWidget* parent) : QWidget(parent)

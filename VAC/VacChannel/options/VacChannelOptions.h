@@ -125,6 +125,9 @@ public slots:
     void onClose();
     void onDevice(int index);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void updateInfo();
 

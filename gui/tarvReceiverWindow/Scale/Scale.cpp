@@ -40,7 +40,11 @@ void ScaleItem::setFontSize(int px)
 {
     m_font.setPixelSize(px);
     const QFontMetrics metrics(m_font);
-    setFixedWidth(metrics.horizontalAdvance(m_mode == Digit ? QStringLiteral("0") : QStringLiteral(".")));
+    int width = metrics.horizontalAdvance(m_mode == Digit ? QStringLiteral("0") : QStringLiteral("."));
+    // The digits' face gives its point no advance: the point's own ink.
+    if (m_mode == Point)
+        width = qMax(width, metrics.boundingRect(QLatin1Char('.')).width() + 2);
+    setFixedWidth(width);
     update();
 }
 
@@ -94,21 +98,41 @@ void ScaleItem::colorUpdate()
     update();
 }
 
-void ScaleItem::paintEvent(QPaintEvent*)
+QPainterPath ScaleItem::digitPath() const
 {
-    m_font.setStyleStrategy(QFont::PreferQuality);
+    QFont font = m_font;
+    font.setStyleStrategy(QFont::PreferQuality);
     QPainterPath path;
     const int baseline = height() - m_bottomMargin;
     if (m_mode == Point) {
-        path.addText(0, baseline, m_font, QStringLiteral("."));
-    } else {
-        const QString text = QString::number(m_number);
-        const QFontMetrics metrics(m_font);
-        int x = width() - metrics.horizontalAdvance(text);
-        if (m_number == 1)
-            x += 2;
-        path.addText(x, baseline, m_font, text);
+        path.addText(0, baseline, font, QStringLiteral("."));
+        // Centred in the item (the face may draw it left of its origin).
+        const QRectF ink = path.boundingRect();
+        path.translate((width() - ink.width()) / 2 - ink.left(), 0);
+        return path;
     }
+    // The digits stand on the baseline: a font taller than the room above
+    // it is made as small as fits ("Display 4K" sizes in a lower row).
+    const int ink = QFontMetrics(font).tightBoundingRect(QStringLiteral("0")).height();
+    if (baseline > 0 && ink > baseline && font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, font.pixelSize() * baseline / ink));
+    const QString text = QString::number(m_number);
+    const QFontMetrics metrics(font);
+    int x = width() - metrics.horizontalAdvance(text);
+    if (m_number == 1)
+        x += 2;
+    path.addText(x, baseline, font, text);
+    return path;
+}
+
+QRectF ScaleItem::inkRect() const
+{
+    return digitPath().boundingRect();
+}
+
+void ScaleItem::paintEvent(QPaintEvent*)
+{
+    const QPainterPath path = digitPath();
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.setPen(Qt::NoPen);

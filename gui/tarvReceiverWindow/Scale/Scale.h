@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPainterPath>
 #include <QTime>
 #include <QWidget>
 
@@ -31,6 +32,10 @@ public:
     int Number() const;
     bool isUsed() const { return m_use; }
     int fontSize() const { return m_font.pixelSize(); }
+    // Where the drawn digit (or point) lies in the item: its font is made
+    // smaller where the item is lower than the digit's own height above the
+    // bottom margin, so that the digit shows whole.
+    QRectF inkRect() const;
 
 public slots:
     void colorUpdate();
@@ -47,6 +52,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QPainterPath digitPath() const;
+
     MODE m_mode;
     bool m_lock = false;
     bool m_hover = false;
