@@ -258,23 +258,21 @@ private slots:
 
     // The radio's clock against the sound card's: ten seconds of receive
     // audio from a radio 3 % fast, 3 % slow or on time, taken by a card at
-    // 48000 Hz. The audio waiting for the card stays within its marks (no
-    // growth to the ring's end, no running dry), and what was left out or
-    // repeated to keep it there is counted.
+    // 48000 Hz. The audio waiting for the card stays within its room (no
+    // growth to the ring's end, no running dry), and the ratio of radio
+    // samples taken per sample played moves towards the radio's clock in
+    // small steps, never by the few per cent that leaving out or repeating
+    // samples would be.
     void soundCardFollowsRadioClock_data()
     {
         QTest::addColumn<double>("clock");
-        QTest::addColumn<bool>("leftOut");
-        QTest::addColumn<bool>("repeated");
-        QTest::newRow("radio 3 % fast") << 1.03 << true << false;
-        QTest::newRow("radio on time") << 1.0 << false << false;
-        QTest::newRow("radio 3 % slow") << 0.97 << false << true;
+        QTest::newRow("radio 3 % fast") << 1.03;
+        QTest::newRow("radio on time") << 1.0;
+        QTest::newRow("radio 3 % slow") << 0.97;
     }
     void soundCardFollowsRadioClock()
     {
         QFETCH(double, clock);
-        QFETCH(bool, leftOut);
-        QFETCH(bool, repeated);
         auto dsp = engine(1);
         dsp->soundCardOpen();
         const auto resampler = dsp->soundCardResampler();
@@ -285,6 +283,7 @@ private slots:
         double fed = 0.0;            // receive samples handed to the engine
         unsigned most = 0;
         unsigned long underrunsAtStart = 0;
+        double previous = dsp->soundCardRatio(), largestStep = 0.0;
         for (int k = 0; k < calls; ++k) {
             // The radio has sent its share of the time the card has played,
             // plus a cushion of five packets.
@@ -299,17 +298,20 @@ private slots:
                     QThread::usleep(50);
             }
             QVERIFY(dsp->soundCardIO(in, out, 0, 2));
-            if (k == 375) // two seconds: the level has found its marks
+            largestStep = std::max(largestStep, std::abs(dsp->soundCardRatio() - previous));
+            previous = dsp->soundCardRatio();
+            if (k == 375) // two seconds: the level has found its target
                 underrunsAtStart = resampler->buffer()->underruns.load();
             if (k > 375)
                 most = std::max(most, resampler->buffer()->stored());
         }
-        qInfo("at most %u samples waited; %lu left out, %lu repeated", most, dsp->soundCardDropped(),
-              dsp->soundCardRepeated());
-        QVERIFY2(most <= DspKalyx2::soundCardHighMark + unsigned(tarvResamplerThread::batch) + 256, qPrintable(QString::number(most)));
+        qInfo("at most %u samples waited; ratio at the end %.5f, largest step %.2e, %lu resets", most,
+              dsp->soundCardRatio(), largestStep, dsp->soundCardResets());
+        // Within the room the fixed marks of old allowed (4096, a batch and a block).
+        QVERIFY2(most <= 4096u + unsigned(tarvResamplerThread::batch) + 256u, qPrintable(QString::number(most)));
         QCOMPARE(resampler->buffer()->underruns.load(), underrunsAtStart);
-        QCOMPARE(dsp->soundCardDropped() > 0, leftOut);
-        QCOMPARE(dsp->soundCardRepeated() > 0, repeated);
+        QVERIFY2(std::abs(dsp->soundCardRatio() - clock) < 0.005, qPrintable(QString::number(dsp->soundCardRatio())));
+        QVERIFY2(largestStep < 0.005, qPrintable(QString::number(largestStep)));
         dsp->soundCardClose();
         dsp->Start(false);
     }

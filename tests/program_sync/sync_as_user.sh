@@ -63,11 +63,12 @@ print(sum(1 for r in map(json.loads, sys.stdin) if r['kind'] == 0 and min(r['vfo
 echo "  records so far: $(records), VFO A: $(fields vfoA 0 | sort -u | tr '\n' ' ')"
 check "no state record carries a VFO A or B of 0 Hz" [ "$(low_vfos)" = 0 ]
 
-# The service retunes receiver 0, after a state whose VFOs are 0 Hz (as a
-# peer that reads its window too early sends one): that one tunes nothing.
+# The service retunes receiver 0, a second after a state whose VFOs are 0 Hz
+# (as a peer that reads its window too early sends one): that one tunes
+# nothing.
 freqs() { tail -n +"$(($2 + 1))" "$work/sim.log" | grep -E "^REQ .* cmd=0x$1 .* freq=" | sed 's/.* freq=//'; }
 from=$(lines)
-peer '{"do": "send", "records": [{"receiver": 0, "vfoA": 0.0, "vfoB": 0.0, "modulation": 3}, {"receiver": 0, "vfoA": 7074000.0, "vfoB": 7074000.0, "modulation": 3}]}'
+peer '{"do": "send", "records": [{"receiver": 0, "vfoA": 0.0, "vfoB": 0.0, "modulation": 3}, {"receiver": 0, "vfoA": 7074000.0, "vfoB": 7074000.0, "modulation": 3}], "split": [53], "gap_ms": 1000}'
 tuned() { freqs 8 "$from" | grep -qx 70740000 || freqs 9 "$from" | awk '$1 >= 70600000 && $1 <= 70800000 {f = 1} END {exit !f}'; }
 check "a state with VFO A 7074000 for receiver 0 retunes transceiver 0" wait_until $step_s "the radio's 0x08 or 0x09 near 7074000 Hz" tuned
 echo "  0x08 after the state: $(freqs 8 "$from" | tr '\n' ' ')"

@@ -13,8 +13,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
 #include <thread>
 
 namespace nettest {
@@ -138,11 +144,97 @@ bool configure(const QString& name, const QString& mac, const QStringList& cidrs
 
 } // namespace
 
+namespace {
+
+// The frames from the far host on their way, each with the time it is due
+// at this host's side (steady clock, ns); frames due at the same time leave
+// in the order they came.
+struct Shaper
+{
+    mutable std::mutex mutex;
+    LinkImpairment impairment;
+    LinkCounts counts;
+    std::mt19937 random{1};
+    std::multimap<std::int64_t, std::string> pending;
+    std::int64_t lastDue = 0; // of the last frame kept in order
+
+    static std::int64_t now()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    double uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
+
+    // One frame from the far host: queued (once or twice) or lost.
+    void take(const char* frame, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++counts.frames;
+        const LinkImpairment& im = impairment;
+        const std::int64_t t = now();
+        if (im.none() && pending.empty()) {
+            pending.emplace(t, std::string(frame, size));
+            return;
+        }
+        if (uniform() * 100.0 < im.lossPercent) {
+            ++counts.lost;
+            return;
+        }
+        const int copies = uniform() * 100.0 < im.duplicatePercent ? 2 : 1;
+        counts.duplicated += static_cast<std::uint64_t>(copies - 1);
+        const auto delay = static_cast<std::int64_t>((im.delayMs + im.jitterMs * uniform()) * 1e6);
+        std::int64_t due = std::max(t + delay, lastDue);
+        if (uniform() * 100.0 < im.reorderPercent) {
+            ++counts.reordered;
+            due = t + delay + static_cast<std::int64_t>(im.reorderHoldMs * 1e6);
+        } else {
+            lastDue = due;
+        }
+        for (int i = 0; i < copies; ++i)
+            pending.emplace(due, std::string(frame, size));
+    }
+
+    // Writes what is due; returns the wait until the next frame is, or -1
+    // when none waits.
+    std::int64_t release(int fd)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::int64_t t = now();
+        while (!pending.empty() && pending.begin()->first <= t) {
+            const std::string& frame = pending.begin()->second;
+            const ssize_t written = ::write(fd, frame.data(), frame.size());
+            Q_UNUSED(written) // a frame the other side cannot take is lost, as on a wire
+            pending.erase(pending.begin());
+        }
+        return pending.empty() ? -1 : pending.begin()->first - t;
+    }
+};
+
+} // namespace
+
+void TapLink::setImpairment(const LinkImpairment& impairment)
+{
+    auto* shaper = static_cast<Shaper*>(m_shaper);
+    std::lock_guard<std::mutex> lock(shaper->mutex);
+    shaper->impairment = impairment;
+    shaper->random.seed(impairment.seed);
+}
+
+LinkCounts TapLink::counts() const
+{
+    const auto* shaper = static_cast<const Shaper*>(m_shaper);
+    std::lock_guard<std::mutex> lock(shaper->mutex);
+    return shaper->counts;
+}
+
 TapLink::TapLink(const QString& hostInterface, const QString& hostCidr, const QString& farInterface,
                  const QStringList& farCidrs)
     : m_hostInterface(hostInterface)
     , m_farInterface(farInterface)
     , m_farCidrs(farCidrs)
+    , m_shaper(new Shaper)
 {
     // Interfaces are only ever made inside the test runner's own namespace.
     if (qEnvironmentVariable("NETNS_RUN_INSIDE") != QLatin1String("1")) {
@@ -197,10 +289,13 @@ void TapLink::relay()
 {
     // The link is the wire: a frame crosses it however busy the machine is.
     answerAtOnce();
+    auto* shaper = static_cast<Shaper*>(m_shaper);
     char frame[65536];
     pollfd fds[3] = {{m_hostFd, POLLIN, 0}, {m_farFd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
     for (;;) {
-        if (::poll(fds, 3, -1) < 0) {
+        const std::int64_t wait = shaper->release(m_hostFd);
+        timespec timeout{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
+        if (::ppoll(fds, 3, wait < 0 ? nullptr : &timeout, nullptr) < 0) {
             if (errno == EINTR)
                 continue;
             return;
@@ -211,8 +306,12 @@ void TapLink::relay()
             if (!(fds[side].revents & POLLIN))
                 continue;
             const ssize_t n = ::read(fds[side].fd, frame, sizeof frame);
-            if (n > 0) {
-                const ssize_t written = ::write(fds[1 - side].fd, frame, static_cast<size_t>(n));
+            if (n <= 0)
+                continue;
+            if (side == 1) {
+                shaper->take(frame, static_cast<size_t>(n));
+            } else {
+                const ssize_t written = ::write(m_farFd, frame, static_cast<size_t>(n));
                 Q_UNUSED(written) // a frame the other side cannot take is lost, as on a wire
             }
         }
@@ -233,6 +332,7 @@ TapLink::~TapLink()
         if (fd >= 0)
             ::close(fd);
     }
+    delete static_cast<Shaper*>(m_shaper);
 }
 
 } // namespace nettest

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 // Helpers for tests that need more than the loopback interface. They act
 // only inside the fresh, private network namespace that the test runner
 // gives every test (scripts/netns-run), and only with private addresses.
@@ -20,6 +22,33 @@ bool insidePrivateNamespace(QString* why = nullptr);
 
 // Runs `ip` with the arguments; true when it succeeds.
 bool ip(const QStringList& arguments, QString* output = nullptr);
+
+// What the link does to the frames the far host sends towards this one, as
+// a real network might: each is lost, sent twice, held back behind later
+// ones, or delayed (a fixed delay and a random part on top, the frames kept
+// in order), each by its own chance. Frames towards the far host cross as
+// they are.
+struct LinkImpairment
+{
+    double lossPercent = 0.0;
+    double duplicatePercent = 0.0;
+    double delayMs = 0.0;
+    double jitterMs = 0.0;    // uniform 0 .. jitterMs on top of delayMs, order kept
+    double reorderPercent = 0.0;
+    double reorderHoldMs = 12.0; // a reordered frame arrives this much later than it would have
+    std::uint32_t seed = 1;
+
+    bool none() const
+    {
+        return lossPercent <= 0 && duplicatePercent <= 0 && delayMs <= 0 && jitterMs <= 0 && reorderPercent <= 0;
+    }
+};
+
+// What the relay did to the far host's frames so far.
+struct LinkCounts
+{
+    std::uint64_t frames = 0, lost = 0, duplicated = 0, reordered = 0;
+};
 
 // A point-to-point Ethernet link between this namespace and a new one, for
 // running a simulated radio as a host of its own: a tap interface on each
@@ -45,6 +74,9 @@ public:
     // process). Starts the relay when it succeeds.
     bool enterNewNamespace();
     QString error() const { return m_error; }
+    // From now on (any thread).
+    void setImpairment(const LinkImpairment& impairment);
+    LinkCounts counts() const;
 
 private:
     void relay();
@@ -57,6 +89,7 @@ private:
     int m_farFd = -1;
     int m_stopPipe[2] = {-1, -1};
     void* m_thread = nullptr; // std::thread, kept out of the header
+    void* m_shaper = nullptr;  // the impairment's state, kept out of the header
     QString m_error;
 };
 

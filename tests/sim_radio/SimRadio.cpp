@@ -763,6 +763,11 @@ QHostAddress SimRadioNode::hostAddress() const
     return QHostAddress(QStringLiteral("10.77.%1.1").arg(m_subnet));
 }
 
+nettest::TapLink& SimRadioNode::link() const
+{
+    return *m_link;
+}
+
 SimRadio* SimRadioNode::operator->() const
 {
     return m_host->radio();

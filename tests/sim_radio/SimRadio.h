@@ -245,6 +245,8 @@ public:
     QHostAddress radioAddress() const;
     QHostAddress hostAddress() const;
     SimRadio* operator->() const;
+    // The link to the radio's host (its impairments, see nettest::LinkImpairment).
+    nettest::TapLink& link() const;
 
 private:
     int m_subnet;

@@ -52,7 +52,11 @@
 // band around the 0x22 command's centre. A bad band file is refused with its
 // line number and reason, and the program ends with status 2.
 // With --link the radio becomes a host of its own: a new network namespace
-// joined to the caller's by a tap pair (see nettest::TapLink).
+// joined to the caller's by a tap pair (see nettest::TapLink), and the
+// --link-* options impair what the radio sends over it (loss, duplication,
+// delay with its jitter keeping the order, reordering; see
+// nettest::LinkImpairment). --clock-scale runs the stream's sample clock
+// that much fast (above 1) or slow against this host's.
 #include "NetTestTools.h"
 #include "SimRadio.h"
 #include "SimStream.h"
@@ -252,9 +256,45 @@ int main(int argc, char** argv)
     const QCommandLineOption bandScopeMs("bandscope-ms", "Band-scope frame interval, ms (0: none).", "ms", "0");
     const QCommandLineOption sensorMs("sensor-ms", "Sensor packet interval, ms (0: none).", "ms", "0");
     const QCommandLineOption bandFile("band", "Stations and noise the receivers hear (a band file).", "file");
+    const QCommandLineOption clockScale("clock-scale", "The stream's sample clock against this host's.", "factor",
+                                        "1");
+    const QCommandLineOption linkLoss("link-loss", "Frames from the radio lost over the link, %.", "percent", "0");
+    const QCommandLineOption linkDuplicate("link-duplicate", "Frames from the radio sent twice, %.", "percent", "0");
+    const QCommandLineOption linkDelay("link-delay", "Delay of the frames from the radio, ms.", "ms", "0");
+    const QCommandLineOption linkJitter("link-jitter", "Random delay on top, 0 .. ms, order kept.", "ms", "0");
+    const QCommandLineOption linkReorder("link-reorder", "Frames from the radio held back behind later ones, %.",
+                                         "percent", "0");
+    const QCommandLineOption linkReorderHold("link-reorder-hold", "How long a reordered frame is held, ms.", "ms",
+                                             "12");
+    const QCommandLineOption linkSeed("link-seed", "Seed of the link's chances.", "n", "1");
     parser.addOptions({address, port, discovery, reported, wrong, serial, model, version, bootRev, boot, keyFile, busy,
-                       link, stream, toneOffset, toneLevel, noiseLevel, bandScopeMs, sensorMs, bandFile});
+                       link, stream, toneOffset, toneLevel, noiseLevel, bandScopeMs, sensorMs, bandFile, clockScale,
+                       linkLoss, linkDuplicate, linkDelay, linkJitter, linkReorder, linkReorderHold, linkSeed});
     parser.process(app);
+
+    // Every number option is checked before anything starts.
+    const auto number = [&parser](const QCommandLineOption& o, double low, double high, double* value) {
+        bool ok = false;
+        *value = parser.value(o).toDouble(&ok);
+        if (ok && *value >= low && *value <= high)
+            return true;
+        std::fprintf(stderr, "sim_radio: --%s needs a number from %g to %g, not \"%s\"\n",
+                     qPrintable(o.names().first()), low, high, qPrintable(parser.value(o)));
+        return false;
+    };
+    double scale = 1.0, seed = 1.0;
+    nettest::LinkImpairment impairment;
+    if (!number(clockScale, 0.5, 2.0, &scale) || !number(linkLoss, 0, 100, &impairment.lossPercent)
+        || !number(linkDuplicate, 0, 100, &impairment.duplicatePercent)
+        || !number(linkDelay, 0, 10000, &impairment.delayMs) || !number(linkJitter, 0, 10000, &impairment.jitterMs)
+        || !number(linkReorder, 0, 100, &impairment.reorderPercent)
+        || !number(linkReorderHold, 0, 10000, &impairment.reorderHoldMs) || !number(linkSeed, 0, 4294967295.0, &seed))
+        return 2;
+    impairment.seed = static_cast<std::uint32_t>(seed);
+    if (!impairment.none() && !parser.isSet(link)) {
+        std::fprintf(stderr, "sim_radio: the --link-* options need --link\n");
+        return 2;
+    }
 
     SimRadio::Config c;
     c.address = QHostAddress(parser.value(address));
@@ -298,6 +338,7 @@ int main(int argc, char** argv)
             return 2;
         }
         tapLink = std::make_unique<nettest::TapLink>(l.at(0), l.at(1), l.at(2), l.mid(3));
+        tapLink->setImpairment(impairment);
         if (!tapLink->enterNewNamespace()) {
             std::fprintf(stderr, "sim_radio: %s\n", qPrintable(tapLink->error()));
             return 1;
@@ -323,6 +364,7 @@ int main(int argc, char** argv)
         sc.bandScopeIntervalMs = parser.value(bandScopeMs).toInt();
         sc.sensorIntervalMs = parser.value(sensorMs).toInt();
         sc.band = band;
+        sc.clockScale = scale;
         streamSide = std::make_unique<SimStream>(sc);
         if (!streamSide->bind()) {
             std::fprintf(stderr, "sim_radio: cannot bind the stream socket\n");

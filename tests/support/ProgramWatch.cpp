@@ -1,5 +1,7 @@
 #include "ProgramWatch.h"
 
+#include <QTest>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -153,6 +155,23 @@ bool ProgramWatch::waitForEnd(const QString& step, QProcess& process, int timeou
     w->endsWaits = ends && !ended;
     take();
     return ended;
+}
+
+ProgramWatch::~ProgramWatch()
+{
+    if (!QTest::currentTestFailed() || m_watched.empty())
+        return;
+    QByteArray text = "The test failed; what the processes it watched printed last:\n";
+    for (const Watched& w : m_watched) {
+        text += "-- " + w.name.toLocal8Bit() + '\n';
+        const QByteArray out = withoutNoise(w.out).right(2000);
+        const QByteArray err = withoutNoise(w.err).right(6000);
+        if (!out.isEmpty())
+            text += "   its standard output ends:\n" + out + '\n';
+        text += err.isEmpty() ? QByteArray("   nothing on its standard error\n")
+                              : "   its standard error ends:\n" + err + '\n';
+    }
+    qWarning("%s", text.constData());
 }
 
 const char* ProgramWatch::describe(const QString& step)

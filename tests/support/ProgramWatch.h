@@ -31,6 +31,16 @@ constexpr int helperReadyMs = 120000;
 class ProgramWatch
 {
 public:
+    ProgramWatch() = default;
+    ProgramWatch(const ProgramWatch&) = delete;
+    ProgramWatch& operator=(const ProgramWatch&) = delete;
+    // When the test function failed, for whatever check, prints what each
+    // watched process printed last (its standard error above all), so a
+    // failed exit status or comparison names its cause: a sanitizer's
+    // report, a message, a crash. Reads only what was taken already: the
+    // processes may be gone by then.
+    ~ProgramWatch();
+
     // A wait gives up as soon as a process watched with `endsWaits` has ended
     // (a sign it has not given by then never comes), unless the wait is for
     // that end itself.

@@ -227,14 +227,14 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
     m_soundCardReport = new QTimer(this);
     m_soundCardReport->setInterval(1000);
     connect(m_soundCardReport, &QTimer::timeout, this, [this] {
-        const unsigned long dropped = soundCardDropped(), repeated = soundCardRepeated();
-        if (dropped == m_soundCardDroppedReported && repeated == m_soundCardRepeatedReported)
+        const unsigned long resets = soundCardResets();
+        if (resets == m_soundCardResetsReported)
             return;
-        spdlog::info("sound card: {} samples left out, {} played twice in the last second, to follow the radio's "
-                     "clock",
-                     dropped - m_soundCardDroppedReported, repeated - m_soundCardRepeatedReported);
-        m_soundCardDroppedReported = dropped;
-        m_soundCardRepeatedReported = repeated;
+        spdlog::info("sound card: the receive audio ran out or grew past its room {} times in the last second; "
+                     "set back to {:.0f} ms waiting each time (ratio {:.5f})",
+                     resets - m_soundCardResetsReported, 1000.0 * m_soundCardReader->target() / m_outputRate,
+                     soundCardRatio());
+        m_soundCardResetsReported = resets;
     });
     m_soundCardReport->start();
     m_micMeterTimer = new QTimer(this);
@@ -332,14 +332,15 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
         resampler->setThreshold(static_cast<unsigned long>(resamplerThreshold(m_sampleRate)));
     }
     m_soundCardBlock.reserve(ringSize);
-    m_soundCardSpan.reserve(ringSize + ringSize / soundCardStepDivisor + 1);
     // The sound card's callback starts (and starts again after running dry)
-    // only with about 43 ms at 48000 Hz in hand, so a receiver or resampler
+    // only with about 64 ms at 48000 Hz and half its block in hand (its
+    // reader's target, which it then keeps), so a receiver or resampler
     // thread that the machine holds up for a while does not cut the audio;
     // the ring has room for that cushion and for the burst such a thread
     // delivers once it runs again (about 340 ms in all).
+    m_soundCardReader = std::make_unique<AdaptiveRingReader>(m_outputRate, 3072);
     m_soundCardResampler->buffer()->resize(16384);
-    m_soundCardResampler->buffer()->setPrime(2048);
+    m_soundCardResampler->buffer()->setPrime(3072);
     if (soundTracePath() != nullptr)
         m_soundCardResampler->enableTrace(soundTraceEntries);
 
@@ -829,6 +830,7 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
         m_audioRings[i]->read(rx[i].data(), m);
 
     m_mixer->process(rx, m_audioBlock.data(), m, count);
+    m_receiveAudioSamples.fetch_add(m, std::memory_order_relaxed);
     if (m_muteBlocks > 0) {
         std::fill(m_audioBlock.begin(), m_audioBlock.begin() + m, COMPLEX{0.0, 0.0});
         --m_muteBlocks;
@@ -951,31 +953,18 @@ bool DspKalyx2::soundCardIO(std::vector<float>& in, std::vector<float>& out, uns
     if (frames == 0 || frames > m_soundCardBlock.capacity())
         return true;
     m_soundCardBlock.resize(frames);
-    // The radio's clock against the card's: a block takes a few samples more
-    // or fewer than it plays while the ring holds too much or too little.
-    const unsigned stored = ring->stored();
-    const size_t step = std::max<size_t>(1, frames / soundCardStepDivisor);
-    size_t take = frames;
-    if (stored > soundCardHighMark && stored >= frames + step)
-        take = frames + step;
-    else if (stored < soundCardLowMark && frames > step)
-        take = frames - step;
-    if (take == frames) {
-        // Too little audio handed over: the block stays silent and the ring
-        // counts the underrun.
-        if (!ring->read(m_soundCardBlock.data(), static_cast<int>(frames)))
-            return true;
-    } else {
-        m_soundCardSpan.resize(take);
-        if (!ring->read(m_soundCardSpan.data(), static_cast<int>(take)))
-            return true;
-        for (size_t j = 0; j < frames; ++j)
-            m_soundCardBlock[j] = m_soundCardSpan[j * take / frames];
-        if (take > frames)
-            m_soundCardDropped.fetch_add(take - frames, std::memory_order_relaxed);
-        else
-            m_soundCardRepeated.fetch_add(frames - take, std::memory_order_relaxed);
-    }
+    if (m_soundCardNewSource.exchange(false))
+        m_soundCardReader->clear();
+    // The radio's clock against the card's: the reader resamples at the
+    // ratio that keeps the audio waiting at its target.
+    const double upstream = m_soundCardResampler->input().stored() * m_outputRate / m_internalRate;
+    const bool played = m_soundCardReader->read(*ring, upstream, m_soundCardBlock.data(), frames);
+    m_soundCardRatio.store(m_soundCardReader->ratio(), std::memory_order_relaxed);
+    m_soundCardSmoothed.store(m_soundCardReader->controller().smoothedFill(), std::memory_order_relaxed);
+    m_soundCardTarget.store(m_soundCardReader->target(), std::memory_order_relaxed);
+    m_soundCardResets.store(m_soundCardReader->resets(), std::memory_order_relaxed);
+    if (!played)
+        return true;
     for (size_t j = 0; j < frames; ++j) {
         out[j * outChannels] = static_cast<float>(m_soundCardBlock[j].re * soundCardLevel);
         if (outChannels > 1)
@@ -990,6 +979,7 @@ void DspKalyx2::soundCardOpen()
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_soundCardResampler->open();
+    m_soundCardNewSource = true;
 }
 
 void DspKalyx2::soundCardClose()
@@ -1005,9 +995,10 @@ void DspKalyx2::setScEnable(bool state)
     if (state == m_soundCardResampler->isOpen())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (state)
+    if (state) {
         m_soundCardResampler->open();
-    else
+        m_soundCardNewSource = true;
+    } else
         m_soundCardResampler->close();
 }
 
@@ -1015,4 +1006,5 @@ void DspKalyx2::clearSoundCard()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_soundCardResampler->clear();
+    m_soundCardNewSource = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdaptiveRingReader.h"
 #include "CircularBuffer.h"
 #include "Control/driver/Stream/StreamEngineAbstract.h"
 #include "DeviceFunctionsAbstract.h"
@@ -385,21 +386,28 @@ public:
     //
     // The radio's sample clock and the sound card's are never the same: the
     // receive audio waiting for the card would grow (radio fast) up to the
-    // ring's end, or run dry again and again (radio slow). So while more
-    // than soundCardHighMark samples wait, a block takes soundCardSteps more
-    // samples than it plays (evenly spaced ones left out); while fewer than
-    // soundCardLowMark wait, it takes that many fewer (evenly spaced ones
-    // played twice). That follows a clock up to 3.9 % off, and keeps the
-    // delay between about 21 and 85 ms; what was left out and repeated is
-    // counted and logged once a second.
+    // ring's end, or run dry again and again (radio slow). So each block is
+    // resampled from the ring at the ratio that keeps the waiting audio at
+    // its target (AdaptiveRingReader, steered by a CardClockController):
+    // the pitch follows the radio's clock smoothly, up to 4 % off, and no
+    // sample is left out or repeated. A ring that runs dry or grows past its
+    // room is set back to the target at once; those resets are counted and
+    // logged once a second.
     bool soundCardIO(std::vector<float>& in, std::vector<float>& out, unsigned long inChannels,
                      unsigned long outChannels);
-    static constexpr unsigned soundCardHighMark = 4096;
-    static constexpr unsigned soundCardLowMark = 1024;
-    static constexpr unsigned soundCardStepDivisor = 25; // a block of n adjusts by n / 25 samples (at least 1)
-    // Samples left out and played twice at the sound card so far.
-    unsigned long soundCardDropped() const { return m_soundCardDropped.load(std::memory_order_relaxed); }
-    unsigned long soundCardRepeated() const { return m_soundCardRepeated.load(std::memory_order_relaxed); }
+    // The radio's samples the last sound-card block took per sample it
+    // played.
+    double soundCardRatio() const { return m_soundCardRatio.load(std::memory_order_relaxed); }
+    // The smoothed fill the sound card's clock follower steers by, and its
+    // target, in samples at 48000 Hz.
+    double soundCardSmoothedFill() const { return m_soundCardSmoothed.load(std::memory_order_relaxed); }
+    double soundCardTarget() const { return m_soundCardTarget.load(std::memory_order_relaxed); }
+    // Times the audio waiting for the card was set back to its target at
+    // once (it ran out, or grew past its room).
+    unsigned long soundCardResets() const { return m_soundCardResets.load(std::memory_order_relaxed); }
+    // Receive audio samples (at the internal rate) mixed so far, for every
+    // route: what a listener of the radio's clock gets.
+    unsigned long long receiveAudioSamples() const { return m_receiveAudioSamples.load(std::memory_order_relaxed); }
 
 public slots:
     void onRnfEnabled(size_t band, bool state);
@@ -712,11 +720,16 @@ private:
     std::atomic<bool> m_micMeterResting{false};
     QTimer* m_micMeterTimer = nullptr;
     // The sound card's clock adjustment (the callback counts, a 1 s timer logs).
-    std::vector<Kestrova::complex<double>> m_soundCardSpan;
-    std::atomic<unsigned long> m_soundCardDropped{0};
-    std::atomic<unsigned long> m_soundCardRepeated{0};
-    unsigned long m_soundCardDroppedReported = 0;
-    unsigned long m_soundCardRepeatedReported = 0;
+    // The sound card's reader (its callback thread only); a new source is
+    // flagged by the other threads and taken up by the next block.
+    std::unique_ptr<AdaptiveRingReader> m_soundCardReader;
+    std::atomic<bool> m_soundCardNewSource{true};
+    std::atomic<double> m_soundCardRatio{1.0};
+    std::atomic<double> m_soundCardSmoothed{0.0};
+    std::atomic<double> m_soundCardTarget{0.0};
+    std::atomic<unsigned long> m_soundCardResets{0};
+    std::atomic<unsigned long long> m_receiveAudioSamples{0};
+    unsigned long m_soundCardResetsReported = 0;
     QTimer* m_soundCardReport = nullptr;
     static constexpr int micMeterIntervalMs = 40;
     void runMicMeterTimer(bool on);

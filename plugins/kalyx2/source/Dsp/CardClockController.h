@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+
+// Follows a source's sample clock from a sound card's callback, where the
+// card's own clock sets the pace: it keeps the audio waiting for the card
+// at a target by steering the ratio of source samples taken per sample
+// played, so a fast source is played a little faster and a slow one a
+// little slower, with no sample left out or repeated.
+//
+// Its rule, once per card block:
+// - the fill (the samples waiting before the block is taken) is smoothed by
+//   a low-pass of `smoothingSeconds` (two first-order stages of half that),
+//   which takes out the ripple of bursty producers and of the network's
+//   jitter, so the ratio bends smoothly rather than stepping; while a fast
+//   low-pass (`fastSeconds`) of the fill lies more than `farSeconds` from
+//   the target, the loop steers by that one instead (a large offset, a
+//   stall, a source much faster or slower than the ratio so far);
+// - the smoothed fill's error against the target, in seconds of audio,
+//   drives a PI controller: ratio = 1 + integral + kp * error, the integral
+//   growing by ki * error * dt (it comes to hold the clocks' ratio less 1);
+// - while the error is small (within `lockSeconds`) the gains are those of
+//   a slow loop (its integral's time constant about a minute), so jitter does not move the pitch; a
+//   larger error raises the gains by (error / lockSeconds)^2, at most by
+//   `maxBoost`, so a new source or a large clock offset is caught within
+//   seconds, and a stall of the machine is made up without winding the
+//   integral far from the clocks' ratio;
+// - `settleSeconds` after a new source started, the target becomes the
+//   smoothed fill of that moment (within -`belowSeconds` .. +`aboveSeconds`
+//   of the nominal target), once, so the offset that the start's timing
+//   leaves is not worked off by a minute of slightly wrong pitch;
+// - while the fast low-pass moves faster than `stallFactor` times the bound
+//   (more than any clock the loop follows could move it: a stall of the
+//   producer or of the card, and its catching up) and for `holdSeconds`
+//   after, the loop holds still: the ratio and the integral keep their
+//   values, so a machine that is held up now and then does not bend the
+//   pitch;
+// - the ratio stays within 1 +- `bound` and moves by at most `slewPerSecond`
+//   (times the boost) per second.
+// A restart (the card ran dry, or the fill grew past its room and was cut
+// back to the target) starts the smoothing anew from the next fill and keeps
+// the integral: the clocks' ratio learnt so far still holds.
+class CardClockController
+{
+public:
+    struct Settings
+    {
+        double cardRate = 48000.0;     // Hz
+        double smoothingSeconds = 2.0;
+        double kp = 0.05;              // per second of fill error
+        double ki = 1.2e-3;              // per second of fill error and second
+        double lockSeconds = 0.006;
+        double fastSeconds = 0.1;      // the fast low-pass, used beyond farSeconds
+        double farSeconds = 0.018;
+        double stallFactor = 7.5;      // a fill moving faster than this times the bound (30 %) is a stall
+        double holdSeconds = 0.5;      // the loop holds still that long after one
+        double maxBoost = 16.0;
+        double settleSeconds = 1.0;
+        double belowSeconds = 0.010;
+        double aboveSeconds = 0.020;
+        double bound = 0.04;          // the ratio within 1 +- bound
+        double slewPerSecond = 0.01;
+    };
+
+    CardClockController() = default;
+    explicit CardClockController(const Settings& settings) : m_settings(settings) {}
+
+    // The nominal target fill, in samples at the card's rate; the one in
+    // force follows it at the next start.
+    void setTarget(double samples) { m_nominal = m_target = samples; }
+    double target() const { return m_target; }
+
+    // One card block of `frames`, with `fill` samples waiting before it is
+    // taken; returns the ratio for this block.
+    double update(double fill, std::size_t frames);
+    // After the fill was set back to the target (see above).
+    void restart();
+    // Forgets everything learnt (a new source), the adopted target too.
+    void clear();
+
+    double ratio() const { return m_ratio; }
+    double smoothedFill() const { return m_smoothed; }
+    const Settings& settings() const { return m_settings; }
+
+private:
+    Settings m_settings;
+    double m_nominal = 2048.0;
+    double m_target = 2048.0;
+    double m_fast = 0.0;
+    double m_first = 0.0; // the slow low-pass's first stage
+    double m_smoothed = 0.0;
+    bool m_started = false;
+    double m_integral = 0.0;
+    double m_ratio = 1.0;
+    double m_sinceStart = 0.0; // seconds since the new source, until the target is adopted
+    bool m_adopted = false;
+    double m_holdLeft = 0.0; // seconds the loop still holds still
+};

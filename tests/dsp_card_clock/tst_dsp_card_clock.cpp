@@ -1,0 +1,222 @@
+// The sound card's clock follower (AdaptiveRingReader and its
+// CardClockController) against sources whose clocks run fast or slow and
+// whose packets arrive with jitter, in simulated time: a producer puts
+// packets of a tone into the ring as a radio's stream would (one every 200
+// samples of its own clock, each late by a random part of the jitter, in
+// order), and a card takes blocks at exactly 48000 Hz.
+#include "AdaptiveRingReader.h"
+#include "CardClockController.h"
+#include "CircularBuffer.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <deque>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double cardRate = 48000.0;
+constexpr double packetSamples = 200.0 * 48000.0 / 39062.5; // a packet, at the card's rate
+constexpr double pi = 3.14159265358979323846;
+constexpr unsigned cushion = 3072; // as the engine has it: 64 ms
+
+struct Run
+{
+    double lowRatio = 10, highRatio = 0;  // after settling
+    double largestStep = 0;               // between two blocks, after settling
+    double meanRatio = 0;                 // over the last ten seconds
+    double worstFillError = 0;            // smoothed fill against the target, s, after settling
+    double targetOffset = 0;              // target against the nominal, s
+    unsigned long resets = 0;             // after settling
+    unsigned long resetsAll = 0;
+    double worstJump = 0;                 // the played tone's largest step between neighbours
+    double tolerableJump = 0;             // its largest step at the tone's own slope
+};
+
+// Seconds of a source `clock` times the card's rate, its packets late by
+// 0 .. jitter (order kept), and every five seconds held up for `stall`
+// seconds (then all at once, as a machine that stalled delivers them); the
+// source stops for `gapSeconds` at `gapAt`, or delivers `burst` samples at
+// once there.
+Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, double settle, double stall = 0,
+             double gapAt = -1, double gapSeconds = 0, unsigned burst = 0)
+{
+    CircularBuffer<COMPLEX> ring(16384);
+    AdaptiveRingReader reader(cardRate, cushion);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> late(0.0, jitterSeconds);
+    const double period = packetSamples / (cardRate * clock);
+    // The tone turns by a fixed step per source sample (a rotating phasor:
+    // cheaper than a sine per sample under the sanitizers).
+    const double toneStep = 2 * pi * 1000.0 / cardRate / clock;
+    const std::complex<double> turn(std::cos(toneStep), std::sin(toneStep));
+    std::complex<double> phasor(1.0, 0.0);
+    const auto next = [&phasor, &turn] {
+        const double v = 0.5 * phasor.imag();
+        phasor *= turn;
+        return COMPLEX{v, v};
+    };
+    double sent = 0, lastArrival = 0, nextSend = 0, fraction = 0;
+    std::deque<std::pair<double, std::vector<COMPLEX>>> onTheWay;
+    std::vector<COMPLEX> out(frames);
+    Run r;
+    double previousRatio = 1.0, sum = 0, prev = 0;
+    long counted = 0;
+    bool havePrev = false;
+    const long blocks = static_cast<long>(seconds * cardRate / double(frames));
+    for (long k = 0; k < blocks; ++k) {
+        const double now = double(k + 1) * double(frames) / cardRate;
+        while (nextSend <= now) {
+            const bool inGap = gapAt >= 0 && burst == 0 && nextSend >= gapAt && nextSend < gapAt + gapSeconds;
+            fraction += packetSamples;
+            const auto n = static_cast<size_t>(fraction);
+            fraction -= double(n);
+            std::vector<COMPLEX> packet(n);
+            for (auto& s : packet)
+                s = next();
+            if (!inGap) {
+                lastArrival = std::max(lastArrival, nextSend + late(random));
+                const double intoCycle = std::fmod(nextSend, 5.0);
+                if (stall > 0 && nextSend > 5.0 && intoCycle < stall)
+                    lastArrival = std::max(lastArrival, nextSend - intoCycle + stall);
+                onTheWay.emplace_back(lastArrival, std::move(packet));
+            }
+            nextSend += period;
+            sent += double(n);
+        }
+        if (burst > 0 && gapAt >= 0 && now >= gapAt && now - double(frames) / cardRate < gapAt) {
+            std::vector<COMPLEX> extra(burst);
+            for (auto& s : extra)
+                s = next();
+            ring.write(extra.data(), static_cast<int>(extra.size()));
+        }
+        while (!onTheWay.empty() && onTheWay.front().first <= now) {
+            ring.write(onTheWay.front().second.data(), static_cast<int>(onTheWay.front().second.size()));
+            onTheWay.pop_front();
+        }
+        const unsigned long resetsBefore = reader.resets();
+        const bool played = reader.read(ring, 0.0, out.data(), frames);
+        const double ratio = reader.ratio();
+        if (now >= settle) {
+            r.lowRatio = std::min(r.lowRatio, ratio);
+            r.highRatio = std::max(r.highRatio, ratio);
+            r.largestStep = std::max(r.largestStep, std::abs(ratio - previousRatio));
+            r.resets += reader.resets() - resetsBefore;
+            const double fillError =
+                (reader.controller().smoothedFill() - reader.target()) / cardRate;
+            r.worstFillError = std::max(r.worstFillError, std::abs(fillError));
+            if (played) {
+                for (const COMPLEX& s : out) {
+                    if (havePrev)
+                        r.worstJump = std::max(r.worstJump, std::abs(s.re - prev));
+                    prev = s.re;
+                    havePrev = true;
+                }
+            } else {
+                havePrev = false;
+            }
+        }
+        if (now >= seconds - 10) {
+            sum += ratio;
+            ++counted;
+        }
+        previousRatio = ratio;
+    }
+    r.meanRatio = counted ? sum / double(counted) : 0;
+    r.resetsAll = reader.resets();
+    r.targetOffset = (reader.target() - (cushion + double(frames) / 2)) / cardRate;
+    // A tone of amplitude 0.5 moves by at most 0.5 * its step per sample
+    // (at its pitch as played), a little more for the filter's ripple.
+    r.tolerableJump = 0.5 * 2 * pi * 1000.0 * clock / cardRate * 1.05;
+    return r;
+}
+
+} // namespace
+
+class TestDspCardClock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The ratio settles at the clocks' ratio, within its bound, moving in
+    // small steps only (no switching between fixed steps); the smoothed fill
+    // stays within 10 ms of its target, which stays near the nominal one;
+    // nothing runs dry or over, and the played tone has no step larger than
+    // its own slope allows (no sample left out or repeated). A source that
+    // the machine holds up now and then (and that then catches up) does not
+    // bend the ratio.
+    void followsTheSourceClock_data()
+    {
+        QTest::addColumn<double>("clock");
+        QTest::addColumn<double>("jitterMs");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("settle");
+        QTest::addColumn<double>("ratioWithin"); // of the clock, over the last ten seconds
+        QTest::addColumn<double>("stallMs");     // the source held up every five seconds
+        QTest::newRow("on time") << 1.0 << 0.0 << 1024 << 120.0 << 20.0 << 2e-5 << 0.0;
+        QTest::newRow("on time, 10 ms jitter") << 1.0 << 10.0 << 1024 << 120.0 << 20.0 << 2e-5 << 0.0;
+        QTest::newRow("on time, 30 ms jitter, 256 frames") << 1.0 << 30.0 << 256 << 120.0 << 20.0 << 5e-5 << 0.0;
+        QTest::newRow("on time, held up 50 ms every 5 s") << 1.0 << 2.0 << 256 << 120.0 << 20.0 << 2e-5 << 50.0;
+        QTest::newRow("+100 ppm") << 1.0001 << 0.0 << 1024 << 120.0 << 20.0 << 2e-5 << 0.0;
+        QTest::newRow("-100 ppm, 10 ms jitter") << 0.9999 << 10.0 << 1024 << 120.0 << 20.0 << 2e-5 << 0.0;
+        QTest::newRow("-100 ppm, held up 50 ms every 5 s") << 0.9999 << 0.0 << 1024 << 120.0 << 20.0 << 2e-5 << 50.0;
+        QTest::newRow("+1000 ppm, 2 ms jitter") << 1.001 << 2.0 << 256 << 120.0 << 20.0 << 5e-5 << 0.0;
+        QTest::newRow("+1 %") << 1.01 << 0.0 << 1024 << 120.0 << 30.0 << 2e-4 << 0.0;
+        QTest::newRow("-1 %, 10 ms jitter") << 0.99 << 10.0 << 1024 << 120.0 << 30.0 << 2e-4 << 0.0;
+        QTest::newRow("+3 %") << 1.03 << 0.0 << 512 << 120.0 << 40.0 << 5e-4 << 0.0;
+    }
+    void followsTheSourceClock()
+    {
+        QFETCH(double, clock);
+        QFETCH(double, jitterMs);
+        QFETCH(int, frames);
+        QFETCH(double, seconds);
+        QFETCH(double, settle);
+        QFETCH(double, ratioWithin);
+        QFETCH(double, stallMs);
+        const Run r = simulate(clock, jitterMs / 1000.0, size_t(frames), seconds, settle, stallMs / 1000.0);
+        qInfo("ratio %.6f .. %.6f (mean at the end %.6f), largest step %.2e; fill within %.1f ms, target %+.1f ms; "
+              "resets %lu (%lu in all); largest step of the tone %.4f (%.4f allowed)",
+              r.lowRatio, r.highRatio, r.meanRatio, r.largestStep, 1000 * r.worstFillError, 1000 * r.targetOffset,
+              r.resets, r.resetsAll, r.worstJump, r.tolerableJump);
+        const double bound = CardClockController::Settings().bound;
+        QVERIFY(r.lowRatio >= 1 - bound && r.highRatio <= 1 + bound);
+        QVERIFY2(std::abs(r.meanRatio - clock) <= ratioWithin, qPrintable(QString::number(r.meanRatio - clock)));
+        QVERIFY2(r.largestStep <= 2e-4, qPrintable(QString::number(r.largestStep)));
+        QVERIFY2(r.worstFillError <= 0.010, qPrintable(QString::number(r.worstFillError)));
+        QVERIFY(r.targetOffset >= -0.0101 && r.targetOffset <= 0.0201);
+        QCOMPARE(r.resets, 0ul);
+        QVERIFY2(r.worstJump <= r.tolerableJump, qPrintable(QString::number(r.worstJump)));
+    }
+
+    // A real underflow (the source stops for half a second) or overflow
+    // (a burst larger than the room above the target) sets the fill back to
+    // the target at once, counted once; the clock learnt is kept, so the
+    // ratio is back at the clocks' ratio soon after.
+    void resetsOnRealUnderflowAndOverflow_data()
+    {
+        QTest::addColumn<double>("gapSeconds");
+        QTest::addColumn<int>("burst");
+        QTest::newRow("source stops for 500 ms") << 0.5 << 0;
+        QTest::newRow("burst of 12000 samples") << 0.0 << 12000;
+    }
+    void resetsOnRealUnderflowAndOverflow()
+    {
+        QFETCH(double, gapSeconds);
+        QFETCH(int, burst);
+        const double clock = 1.0005;
+        const Run r = simulate(clock, 0.002, 1024, 90.0, 30.0, 0.0, 40.0, gapSeconds, unsigned(burst));
+        qInfo("resets %lu, ratio at the end %.6f, fill within %.1f ms", r.resets, r.meanRatio,
+              1000 * r.worstFillError);
+        QCOMPARE(r.resets, 1ul);
+        QVERIFY2(std::abs(r.meanRatio - clock) <= 5e-5, qPrintable(QString::number(r.meanRatio - clock)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDspCardClock)
+#include "tst_dsp_card_clock.moc"
