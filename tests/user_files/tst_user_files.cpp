@@ -17,6 +17,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -360,6 +361,7 @@ private slots:
     void filesAsUsersKeepThem_data();
     void filesAsUsersKeepThem();
     void startTellsWhatItDidNotTake();
+    void firstRunAsRootInAUsersHome();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -993,11 +995,11 @@ void tst_user_files::filesAsUsersKeepThem()
             QVERIFY(QDir().mkpath(target));
             QVERIFY(writeAll(target + "/inside.txt", "the user's"));
         } else {
-            // A device of this test's own, as /dev/null is; that takes root.
-            if (::geteuid() != 0)
-                QSKIP("a device node takes root");
+            // A device of this test's own, as /dev/null is; that takes root
+            // of the whole machine (not of a user namespace).
             const QString node = m_dir->filePath("null-device");
-            QVERIFY(::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
+            if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("no device node can be made here");
             QVERIFY(QFile::link(node, target));
         }
         notTaken = file;
@@ -1095,6 +1097,45 @@ void tst_user_files::startTellsWhatItDidNotTake()
     // The file with the comment line was read: its port is kept.
     QVERIFY2(settings.contains("TCI/port=" + port), qPrintable(settings.filter("TCI").join('\n')));
     QVERIFY(settings.filter("cw_macros_wpm=nan").isEmpty());
+}
+
+// Root's first run in a user's home (the configuration folder theirs, no
+// settings folder yet) leaves every folder and file it makes there the
+// user's, so that the user's next run can save.
+void tst_user_files::firstRunAsRootInAUsersHome()
+{
+    if (::geteuid() != 0)
+        QSKIP("a first run as root takes root");
+    QVERIFY2(QFile::exists(builtProgram()), qPrintable(builtProgram() + " is not built"));
+    AppFolder app;
+    QVERIFY(app.create(builtProgram()));
+    Sandbox box;
+    constexpr uid_t user = 65534;
+    for (const QString& folder : {box.root(), box.home(), box.config()}) {
+        // Root of a user namespace has no other user to give them to.
+        if (::chown(QFile::encodeName(folder).constData(), user, user) != 0)
+            QSKIP("no other user here");
+    }
+    QVERIFY(!QFileInfo::exists(box.settings()));
+    const Run r = run(app.program(), box, {});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.seamReported("main window shown"));
+    QStringList made, roots;
+    QDirIterator all(box.config(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QString path = all.next();
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+        made << path;
+        if (st.st_uid != user || st.st_gid != user)
+            roots << path;
+    }
+    // The settings, the digest, the memory channels, the log, ...
+    QVERIFY2(made.contains(box.file("options.ini.back")) && made.contains(box.file("logfile.log")),
+             qPrintable(made.join('\n')));
+    QVERIFY2(roots.isEmpty(), qPrintable(roots.join('\n')));
 }
 
 int main(int argc, char** argv)
