@@ -1,6 +1,7 @@
 #include "Logger.h"
 
 #include "Common.h"
+#include "SafeSave.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -101,6 +102,7 @@ std::shared_ptr<spdlog::logger> Logger::setupSpdlog()
         sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
         try {
             sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file, maxFileSize, maxFiles, false));
+            SafeSave::giveToFolderOwner(Common::logFile());
             g_fileProblem.clear();
         } catch (const spdlog::spdlog_ex& e) {
             // The program runs on; its log then goes to standard error.

@@ -358,13 +358,20 @@ bool makeFolder(const QString& folder)
         const QByteArray name = nativeName(next);
         if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
             return false;
-        struct stat above {};
-        if (::stat(nativeName(QFileInfo(next).absolutePath()).constData(), &above) == 0 &&
-            (above.st_uid != ::geteuid() || above.st_gid != ::getegid()) &&
-            ::chown(name.constData(), above.st_uid, above.st_gid) != 0)
-            ::chown(name.constData(), above.st_uid, gid_t(-1));
+        giveToFolderOwner(next);
     }
     return QFileInfo(path).isDir();
+}
+
+void giveToFolderOwner(const QString& path)
+{
+    struct stat above {};
+    const QByteArray name = nativeName(path);
+    if (::stat(nativeName(QFileInfo(path).absolutePath()).constData(), &above) != 0 ||
+        (above.st_uid == ::geteuid() && above.st_gid == ::getegid()))
+        return;
+    if (::chown(name.constData(), above.st_uid, above.st_gid) != 0)
+        ::chown(name.constData(), above.st_uid, gid_t(-1));
 }
 
 bool isUtf8(const QByteArray& data)

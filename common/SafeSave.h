@@ -98,6 +98,10 @@ QString notRegular(const QString& path);
 // process's (root's first run in a user's home leaves the user's folders).
 // False when it could not be made.
 bool makeFolder(const QString& folder);
+// Gives `path`, a file this process has just made, the owner and group of
+// its folder when those are not this process's (root's run in a user's
+// settings folder).
+void giveToFolderOwner(const QString& path);
 // Sets the text encoding QSettings reads and writes the file of `settings`
 // with: UTF-8, as a person types it in an editor; Latin-1 for an older file
 // whose bytes are no UTF-8. Called before anything is read.

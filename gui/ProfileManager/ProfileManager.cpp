@@ -3,6 +3,7 @@
 #include "CheckedConnect.h"
 #include "Common.h"
 #include "ProfileAbstract.h"
+#include "SafeSave.h"
 #include "TestSeam.h"
 
 #include <QAction>
@@ -27,7 +28,7 @@ ProfileManager::ProfileManager(ProfileAbstract* client, QWidget* widget, QObject
 {
     const QString folder = Common::settingsPath() + "/profiles";
     if (!QDir(folder).exists())
-        QDir().mkpath(folder);
+        SafeSave::makeFolder(folder);
 
     createMenu();
     const QStringList names = m_client ? m_client->list() : QStringList();

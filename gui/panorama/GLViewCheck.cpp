@@ -48,7 +48,9 @@ bool GLViewCheck::check()
 
 bool GLViewCheck::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && event->type() == QEvent::Resize && m_notice)
+    if (watched != m_view || event->type() != QEvent::Resize || !m_failed)
+        return QObject::eventFilter(watched, event);
+    if (m_notice)
         m_notice->setGeometry(m_view->rect());
-    return QObject::eventFilter(watched, event);
+    return true;
 }

@@ -20,8 +20,10 @@ public:
     // `what` names the view in the log and in its area ("panorama").
     GLViewCheck(QOpenGLWidget* view, const QString& what);
 
-    // After the view's show (and its resizes while shown): whether the view
-    // can draw. True too while Qt has not tried to make the context yet.
+    // After the view's show: whether the view can draw. True too while Qt
+    // has not tried to make the context yet. While it cannot, the view's
+    // resizes pass it by (Qt would try to make the context at each one):
+    // the next attempt waits for the next show.
     bool check();
     bool failed() const { return m_failed; }
     // Whether the log was told (once for the life of the view).

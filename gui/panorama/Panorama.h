@@ -564,11 +564,10 @@ protected:
     void resizeGL(int w, int h) override;
     void paintGL() override;
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // After a show or a resize: whether the context is there; without it
-    // the frame tick stops until a later show brings one.
+    // After a show: whether the context is there; without it the frame
+    // tick stops until a later show brings one.
     void checkGL();
     // Stops the frame timer when nothing is due on it (end of a tick).
     void restIfIdle();

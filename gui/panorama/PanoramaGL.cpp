@@ -12,7 +12,6 @@
 #include "ui_PanoramaOptions.h"
 
 #include <QElapsedTimer>
-#include <QResizeEvent>
 #include <QShowEvent>
 #include <QGuiApplication>
 #include <QOpenGLContext>
@@ -94,19 +93,6 @@ void Panorama::showEvent(QShowEvent* event)
 {
     QOpenGLWidget::showEvent(event);
     checkGL();
-}
-
-void Panorama::resizeEvent(QResizeEvent* event)
-{
-    // Without a context Qt would try to make one at every resize; the next
-    // attempt waits for the next show.
-    if (m_glMissing) {
-        QWidget::resizeEvent(event);
-        return;
-    }
-    QOpenGLWidget::resizeEvent(event);
-    if (isVisible())
-        checkGL();
 }
 
 void Panorama::checkGL()

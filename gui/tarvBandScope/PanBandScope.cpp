@@ -14,7 +14,6 @@
 #include "tarvTimer.h"
 
 #include <QCheckBox>
-#include <QResizeEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QOpenGLContext>
@@ -619,19 +618,6 @@ void PanBandScope::showEvent(QShowEvent* event)
         m_frameTimer.start(22, this);
     if (!m_alphaTimer->isActive())
         m_alphaTimer->start();
-}
-
-void PanBandScope::resizeEvent(QResizeEvent* event)
-{
-    // Without a context Qt would try to make one at every resize; the next
-    // attempt waits for the next show.
-    if (m_glMissing) {
-        QWidget::resizeEvent(event);
-        return;
-    }
-    QOpenGLWidget::resizeEvent(event);
-    if (isVisible())
-        checkGL();
 }
 
 void PanBandScope::checkGL()

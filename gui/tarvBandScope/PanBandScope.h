@@ -248,11 +248,10 @@ protected:
     void paintGL() override;
     void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // After a show or a resize: whether the context is there; without it
-    // the frame tick stops until a later show brings one.
+    // After a show: whether the context is there; without it the frame
+    // tick stops until a later show brings one.
     void checkGL();
     // The 30 ms tick stops after its pass while the scope is hidden (so does
     // the frame tick, in timerEvent).

@@ -374,9 +374,9 @@ tarvMainWindow::~tarvMainWindow()
 void tarvMainWindow::createObjects()
 {
     const QString folder = Common::settingsPath();
-    QDir().mkpath(folder);
-    QDir(folder).mkdir(QStringLiteral("wave"));
-    QDir(folder).mkdir(QStringLiteral("voice"));
+    // Root's first run in a user's home leaves them the user's.
+    SafeSave::makeFolder(folder + QStringLiteral("/wave"));
+    SafeSave::makeFolder(folder + QStringLiteral("/voice"));
     m_eibi.reset(new EiBiControl(EiBiControl::defaultFile()));
     m_catLoader = new CatLoader(false, false, nullptr);
     m_pultexLoader = new PultexLoader(false, false, nullptr);

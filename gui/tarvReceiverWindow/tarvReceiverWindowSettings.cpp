@@ -42,6 +42,8 @@
 #include <QSettings>
 #include <QSpinBox>
 
+#include <cmath>
+
 namespace {
 
 int readInt(QSettings* s, const QString& key, int def, int low, int high, int fallback)
@@ -369,7 +371,7 @@ void tarvReceiverWindow::readSettings(QSettings* s)
             double centre = s->value(indexed("freqCenter", b), 1500000.0).toDouble(&ok);
             if (b < bands) {
                 const double begin = double(list.at(b).begin), end = double(list.at(b).end);
-                if (!ok || centre < begin || centre > end)
+                if (!ok || !std::isfinite(centre) || centre < begin || centre > end)
                     centre = double(list.at(b).begin + list.at(b).end) * 0.5;
             }
             if (b < p.bandCentreFreq.size())

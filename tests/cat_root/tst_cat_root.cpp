@@ -167,10 +167,12 @@ void tst_cat_root::channelsReplacedWhilePolling()
         // The events the channels' pages post are delivered after each
         // change, as the program's event loop would: left queued, every
         // widget that went scanned them all, and the loop's time grew with
-        // the square of its length.
+        // the square of its length. The loop also ends what was left for
+        // deletion, which a plain delivery keeps for a loop to come.
         for (int i = 0; i < 10000; ++i) {
             root.setChannels(quint32(1 + i % 2));
             QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QCOMPARE(root.channels().size(), std::size_t(2));
         timer.close();

@@ -860,11 +860,22 @@ void TestSigProc::badWisdomIgnored()
     const QString path = dir.filePath("fft-wisdom.txt");
     const std::string name = QFile::encodeName(path).toStdString();
     // A fresh file each row, with plans measured here (the layer keeps its
-    // own plans once made, so it would not measure them again).
+    // own plans once made, so it would not measure them again). Measuring
+    // takes most of a second: the first row's file is kept, and the rows
+    // after it start from its plans, loaded and saved again.
+    static QByteArray measured;
     forgetPlans();
-    QVERIFY(knowsPlans(8192, FFTW_MEASURE));
+    if (measured.isEmpty()) {
+        QVERIFY(knowsPlans(8192, FFTW_MEASURE));
+    } else {
+        writeAll(good, measured);
+        QVERIFY(!knowsPlans(8192));
+        QVERIFY(sigproc::loadWisdom(QFile::encodeName(good).toStdString()));
+    }
     QVERIFY(knowsPlans(8192));
     QVERIFY(sigproc::saveWisdom(QFile::encodeName(good).toStdString()));
+    if (measured.isEmpty())
+        measured = readAll(good);
     QByteArray file = readAll(good);
     QVERIFY(file.size() > 100);
     QList<QByteArray> lines = file.split('\n');

@@ -145,6 +145,8 @@ void tst_gl_missing::withoutContext()
     QVERIFY(notice->isVisible());
     QVERIFY(notice->text().contains(QLatin1String("OpenGL")));
     QCOMPARE(notice->geometry(), v.view->rect());
+    if (const QString shots = qEnvironmentVariable("TARVOS_SHOTS_DIR"); !shots.isEmpty())
+        v.top.grab().save(QStringLiteral("%1/gl-missing-%2.png").arg(shots, QString(kind).replace(' ', '-')));
 
     // A resize makes no new attempt; the notice follows the view's size.
     v.top.resize(v.top.width() + 120, v.top.height() + 60);

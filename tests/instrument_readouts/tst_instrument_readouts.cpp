@@ -20,6 +20,8 @@
 #include <QWidgetAction>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 void wheel(QWidget* w, int delta)
 {
@@ -122,6 +124,18 @@ void TestInstrumentReadouts::scaleEdits_data()
                                            << qint64(1000) << QStringList{"f2:1000.0"};
     QTest::newRow("setFreq crossed limits") << qint64(0) << qint64(2000) << qint64(1000) << false << "setFreq" << 0
                                             << 5000.0 << qint64(2000) << QStringList{"f2:2000.0"};
+    // A value that is no number leaves the number; one beyond any range is
+    // the nearest limit (no integer holds it).
+    QTest::newRow("setFreq nan") << qint64(7074000) << qint64(0) << top << false << "setFreq" << 0
+                                 << std::numeric_limits<double>::quiet_NaN() << qint64(7074000) << QStringList{};
+    QTest::newRow("setFreq inf") << qint64(0) << qint64(0) << top << false << "setFreq" << 0
+                                 << std::numeric_limits<double>::infinity() << top
+                                 << QStringList{"f2:800000000.0"};
+    QTest::newRow("setFreq -inf") << qint64(5000) << qint64(1000) << top << false << "setFreq" << 0
+                                  << -std::numeric_limits<double>::infinity() << qint64(1000)
+                                  << QStringList{"f2:1000.0"};
+    QTest::newRow("setFreq 1e300") << qint64(0) << qint64(0) << top << false << "setFreq" << 0 << 1e300 << top
+                                   << QStringList{"f2:800000000.0"};
     QTest::newRow("10 MHz up beyond maximum") << qint64(25000000) << qint64(0) << qint64(30000000) << false
                                               << "wheelUp" << 7 << 0.0 << qint64(25000000) << QStringList{};
     QTest::newRow("10 MHz up") << qint64(19000000) << qint64(0) << qint64(30000000) << false << "wheelUp" << 7 << 0.0

@@ -267,6 +267,8 @@ private slots:
     void deadInstanceIsNotRunning();
     void lockOfNoLiveInstance_data();
     void lockOfNoLiveInstance();
+    void lockThatIsAFolder_data();
+    void lockThatIsAFolder();
     void noCredentialStoreIsNoWarning_data();
     void noCredentialStoreIsNoWarning();
     void silentSessionBusHoldsNothingUp_data();
@@ -784,6 +786,38 @@ void tst_startup::lockOfNoLiveInstance()
         QVERIFY(r.seamReported("main window shown"));
         if (start == 0)
             QVERIFY2(r.err.contains("instance.lock") && r.err.contains("taken over"), qPrintable(r.err.right(2000)));
+    }
+}
+
+void tst_startup::lockThatIsAFolder_data()
+{
+    QTest::addColumn<bool>("holdsAFile");
+    QTest::newRow("an empty folder") << false;
+    QTest::newRow("a folder holding a file") << true;
+}
+
+// A folder under the lock's name is no instance's lock: no start asks. An
+// empty one is taken over; one holding a file stays as it is, the log says
+// exactly what is in the way, and the lock is kept elsewhere.
+void tst_startup::lockThatIsAFolder()
+{
+    QFETCH(bool, holdsAFile);
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.file("instance.lock")));
+    if (holdsAFile)
+        QVERIFY(writeAll(box.file("instance.lock") + "/notes.txt", "mine"));
+    const Run r = run(m_app.program(), box, {}, {{"TARVOS2_TEST_SECOND_INSTANCE", "no"}});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(!r.seamReported("second-instance question answered"), qPrintable(r.err.right(2000)));
+    QVERIFY(r.seamReported("main window shown"));
+    if (holdsAFile) {
+        QCOMPARE(readAll(box.file("instance.lock") + "/notes.txt"), QByteArray("mine"));
+        QVERIFY2(r.err.contains("instance.lock is in the way: a folder holding 1 entries"),
+                 qPrintable(r.err.right(2000)));
+    } else {
+        QVERIFY2(r.err.contains("instance.lock was an empty folder") && r.err.contains("taken over"),
+                 qPrintable(r.err.right(2000)));
     }
 }
 

@@ -15,6 +15,25 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+// Message boxes are modal: `answer` answers every one that shows, keeps its
+// text and its parent, while it runs.
+void answerBoxes(QTimer& answer, QStringList* texts, QList<QWidget*>* parents)
+{
+    QObject::connect(&answer, &QTimer::timeout, [texts, parents] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                *texts << box->text();
+                *parents << box->parentWidget();
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    answer.start(20);
+}
+} // namespace
+
 class TstTciSettings : public QObject
 {
     Q_OBJECT
@@ -211,22 +230,14 @@ void TstTciSettings::portInUse()
 
     // The message box is modal: answer every one that shows, and count them.
     QStringList boxes;
+    QList<QWidget*> parents;
     QTimer answer;
-    connect(&answer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible()) {
-                boxes << box->text();
-                QCOMPARE(box->parentWidget(), page);
-                box->done(QMessageBox::Ok);
-            }
-        }
-    });
-    answer.start(20);
+    answerBoxes(answer, &boxes, &parents);
     page->open();
     answer.stop();
     // The box names the port and why it could not be listened on.
     QCOMPARE(boxes.size(), 1);
+    QCOMPARE(parents.first(), page);
     QVERIFY2(boxes.first().contains(QString::number(holder.serverPort())) &&
                  boxes.first().contains(QStringLiteral("already in use")),
              qPrintable(boxes.first()));
@@ -255,17 +266,9 @@ void TstTciSettings::portTakenAtStart()
         s.setValue(QStringLiteral("TCI/enable"), true);
     }
     QStringList boxes;
+    QList<QWidget*> parents;
     QTimer answer;
-    connect(&answer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible()) {
-                boxes << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        }
-    });
-    answer.start(20);
+    answerBoxes(answer, &boxes, &parents);
     QSignalSpy failed(&manager, &TciManager::startFailed);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("TCI server: port " + port + " .*already in use"));
     QSettings s(m_file, QSettings::IniFormat);

@@ -69,6 +69,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     // Construction.
     void missingWidgetEndsConstruction();
@@ -126,7 +127,9 @@ private slots:
     void nfm();
 
 private:
+    static bool sharesRig(const QByteArray& function);
     std::unique_ptr<SettingsRigTZ5> m_rig;
+    QByteArray m_lastFunction;
 };
 
 void tst_tz5_settings::initTestCase()
@@ -135,12 +138,31 @@ void tst_tz5_settings::initTestCase()
         QVERIFY2(QFontDatabase::addApplicationFont(font) >= 0, qPrintable(font));
 }
 
+// The rows of these functions share one rig (a rig takes a good part of a
+// second to build and show under the sanitizers): each row sets up what it
+// looks at.
+bool tst_tz5_settings::sharesRig(const QByteArray& function)
+{
+    static const QList<QByteArray> sharing = {"knobValueSteps", "closeButtonsClearKnobFlag", "atuMode",
+                                              "tapsCheckFocusButtons"};
+    return sharing.contains(function);
+}
+
 void tst_tz5_settings::init()
 {
-    m_rig = std::make_unique<SettingsRigTZ5>();
+    const QByteArray function(QTest::currentTestFunction());
+    if (!(m_rig && function == m_lastFunction && sharesRig(function)))
+        m_rig = std::make_unique<SettingsRigTZ5>();
 }
 
 void tst_tz5_settings::cleanup()
+{
+    m_lastFunction = QTest::currentTestFunction();
+    if (!sharesRig(m_lastFunction))
+        m_rig.reset();
+}
+
+void tst_tz5_settings::cleanupTestCase()
 {
     m_rig.reset();
 }

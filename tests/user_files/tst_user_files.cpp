@@ -11,15 +11,18 @@
 #include "MemoryPanel.h"
 #include "PrivateMounts.h"
 #include "ProgramRun.h"
+#include "ProgramWatch.h"
 #include "SettingsBackup.h"
 #include "TxProcProfileManager.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -357,6 +360,8 @@ private slots:
     void twoCopiesOneFolder();
     void filesAsUsersKeepThem_data();
     void filesAsUsersKeepThem();
+    void startTellsWhatItDidNotTake();
+    void firstRunAsRootInAUsersHome();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -990,11 +995,11 @@ void tst_user_files::filesAsUsersKeepThem()
             QVERIFY(QDir().mkpath(target));
             QVERIFY(writeAll(target + "/inside.txt", "the user's"));
         } else {
-            // A device of this test's own, as /dev/null is; that takes root.
-            if (::geteuid() != 0)
-                QSKIP("a device node takes root");
+            // A device of this test's own, as /dev/null is; that takes root
+            // of the whole machine (not of a user namespace).
             const QString node = m_dir->filePath("null-device");
-            QVERIFY(::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
+            if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("no device node can be made here");
             QVERIFY(QFile::link(node, target));
         }
         notTaken = file;
@@ -1041,6 +1046,96 @@ void tst_user_files::filesAsUsersKeepThem()
     // Nothing of the user's is gone.
     for (const QString& copy : copies)
         QVERIFY2(readAll(copy) == "the user's " + copy.toUtf8(), qPrintable(copy + " is gone"));
+}
+
+// A start on files a person edited: the settings with a comment line and a
+// number that is none, memory channels the panel cannot show, and a TCI
+// port another program holds. The window says each (the test seam prints
+// its messages), the log names the port, and the close saves the channels
+// back as they were written and the settings with the user's keys.
+void tst_user_files::startTellsWhatItDidNotTake()
+{
+    QVERIFY2(QFile::exists(builtProgram()), qPrintable(builtProgram() + " is not built"));
+    AppFolder app;
+    QVERIFY(app.create(builtProgram()));
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.settings()));
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::Any, 0));
+    const QString port = QString::number(holder.serverPort());
+    QVERIFY(writeAll(box.file("options.ini"),
+                     "# my station\n[TCI]\nenable=true\ncw_macros_wpm=nan\nport=" + port.toUtf8() + "\n"));
+    QVERIFY(writeAll(box.file("mem_base.ini"), "[0]\nFREQ=14.074.000\nMODE=USB\nCOMMENT=dots\n"
+                                               "[1]\nFREQ=7074000\nMODE=FT8\nCOMMENT=ft8\n"
+                                               "[2]\nFREQ=7100000\nMODE=usb\nCOMMENT=lower\n"));
+    QProcess running;
+    start(running, app.program(), box, {},
+          {{"TARVOS2_TEST_QUIT_ON_EOF", "1"}, {"TARVOS2_TEST_QUIT_AFTER_MS", QString::number(programStepMs)}});
+    ProgramWatch watch;
+    watch.watch(running, QStringLiteral("the program"), true);
+    QVERIFY2(watch.waitForSeam(running, "message Failed to start TCI server: port " + port, programStepMs),
+             watch.failure());
+    running.closeWriteChannel();
+    QVERIFY2(watch.waitForEnd(QStringLiteral("the close"), running, programStepMs), watch.failure());
+    QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(running.exitCode(), 0);
+    watch.take();
+    const QString err = QString::fromLocal8Bit(watch.err(running));
+    const QStringList messages = err.split('\n').filter(QStringLiteral("test seam: message "));
+    QVERIFY2(!messages.filter("cannot be shown").filter("14.074.000").filter("FT8").isEmpty(), qPrintable(err.right(3000)));
+    QVERIFY2(!messages.filter("Not everything in the settings file was taken").filter("TCI/cw_macros_wpm").isEmpty(),
+             qPrintable(err.right(3000)));
+    QVERIFY2(!messages.filter("already in use").isEmpty(), qPrintable(err.right(3000)));
+    // The log names the port too, not only the window.
+    QVERIFY2(!err.split('\n').filter("Failed to start TCI server: port " + port).filter(QRegularExpression("^(?!.*test seam)")).isEmpty(),
+             qPrintable(err.right(3000)));
+
+    const QStringList channels = keysOf(box.file("mem_base.ini"));
+    for (const char* kept : {"FREQ=14.074.000", "MODE=FT8", "MODE=USB", "COMMENT=lower"})
+        QVERIFY2(!channels.filter(QString::fromLatin1(kept)).isEmpty(), qPrintable(channels.join('\n')));
+    const QStringList settings = keysOf(box.file("options.ini.back"));
+    // The file with the comment line was read: its port is kept.
+    QVERIFY2(settings.contains("TCI/port=" + port), qPrintable(settings.filter("TCI").join('\n')));
+    QVERIFY(settings.filter("cw_macros_wpm=nan").isEmpty());
+}
+
+// Root's first run in a user's home (the configuration folder theirs, no
+// settings folder yet) leaves every folder and file it makes there the
+// user's, so that the user's next run can save.
+void tst_user_files::firstRunAsRootInAUsersHome()
+{
+    if (::geteuid() != 0)
+        QSKIP("a first run as root takes root");
+    QVERIFY2(QFile::exists(builtProgram()), qPrintable(builtProgram() + " is not built"));
+    AppFolder app;
+    QVERIFY(app.create(builtProgram()));
+    Sandbox box;
+    constexpr uid_t user = 65534;
+    for (const QString& folder : {box.root(), box.home(), box.config()}) {
+        // Root of a user namespace has no other user to give them to.
+        if (::chown(QFile::encodeName(folder).constData(), user, user) != 0)
+            QSKIP("no other user here");
+    }
+    QVERIFY(!QFileInfo::exists(box.settings()));
+    const Run r = run(app.program(), box, {});
+    QVERIFY2(r.finished, qPrintable(r.failure));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.seamReported("main window shown"));
+    QStringList made, roots;
+    QDirIterator all(box.config(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QString path = all.next();
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+        made << path;
+        if (st.st_uid != user || st.st_gid != user)
+            roots << path;
+    }
+    // The settings, the digest, the memory channels, the log, ...
+    QVERIFY2(made.contains(box.file("options.ini.back")) && made.contains(box.file("logfile.log")),
+             qPrintable(made.join('\n')));
+    QVERIFY2(roots.isEmpty(), qPrintable(roots.join('\n')));
 }
 
 int main(int argc, char** argv)
