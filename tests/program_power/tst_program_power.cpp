@@ -314,5 +314,5 @@ void TstProgramPower::peers()
     QCOMPARE(b.program.exitStatus(), QProcess::NormalExit);
 }
 
-QTEST_GUILESS_MAIN(TstProgramPower)
+NETTEST_GUILESS_MAIN(TstProgramPower)
 #include "tst_program_power.moc"

@@ -709,5 +709,5 @@ void TstProgramTransmit::cleanupTestCase()
     QVERIFY(normal);
 }
 
-QTEST_GUILESS_MAIN(TstProgramTransmit)
+NETTEST_GUILESS_MAIN(TstProgramTransmit)
 #include "tst_program_transmit.moc"
