@@ -55,8 +55,17 @@ endfunction()
 # instead of 256: a use after free is still caught while the block waits
 # there, and the program no longer takes half a minute to start as it
 # touches fresh pages for every allocation.
+#
+# The leak checker does not follow the thread-local blocks of libraries
+# opened later (intercept_tls_get_addr=0): this compiler's run-time guesses
+# such a block's bounds from a header the C library no longer writes, and when
+# a block happens to start 16 bytes into a page (one small block in 64: the
+# Mesa driver, JACK and the plug-ins all have some) it keeps a bogus range
+# that the checker then reads at the exit, and the process dies with "Tracer
+# caught signal 11" in place of a leak report. The program's own threads'
+# fixed thread-local storage and stacks are still scanned.
 set(TARVOS_SANITIZER_ENV
-  "ASAN_OPTIONS=string_prepend:halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:quarantine_size_mb=32:"
+  "ASAN_OPTIONS=string_prepend:halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:quarantine_size_mb=32:intercept_tls_get_addr=0:"
   "UBSAN_OPTIONS=string_prepend:halt_on_error=1:abort_on_error=1:print_stacktrace=1:report_error_type=1:"
   "LSAN_OPTIONS=string_prepend:suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:")
 
