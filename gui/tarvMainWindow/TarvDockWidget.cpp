@@ -73,17 +73,20 @@ void TarvDockWidget::ownerExposedAgain()
 {
     if (!ownerExposed())
         return;
-    if (m_held) {
-        m_held = false;
-        QDockWidget::setVisible(true);
-        m_mappedFor = ownerId();
-    } else if (isFloating() && isVisible() && m_mappedFor != ownerId()) {
-        // Where it was, not where the window manager would put a new one.
-        const QRect was = geometry();
-        hide();
-        setGeometry(was);
-        show();
-    }
+    // Shown for another native window of its owner: mapped again for this one.
+    const bool again = !m_held && isFloating() && isVisible() && m_mappedFor != ownerId();
+    if (!m_held && !again)
+        return;
+    // Where it was: a window manager puts a newly mapped window by rules of
+    // its own (beside a window that fills the screen, in the corner).
+    const QRect was = geometry();
+    if (again)
+        QDockWidget::setVisible(false);
+    m_held = false;
+    QDockWidget::setVisible(true);
+    if (QWindow* handle = windowHandle())
+        handle->setGeometry(was);
+    m_mappedFor = ownerId();
 }
 
 bool TarvDockWidget::eventFilter(QObject* watched, QEvent* event)

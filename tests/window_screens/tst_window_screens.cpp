@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -105,7 +106,34 @@ bool waitFor(const std::function<bool()>& done, int ms = 30000)
 // reparented the window and told its extents.
 bool framed(QWidget* w)
 {
-    return waitFor([w] { return w->isFullScreen() || (w->isVisible() && w->frameGeometry() != w->geometry()); });
+    // A window without a frame (a floating dock draws its own title): once
+    // it is mapped.
+    return waitFor([w] {
+        if (w->isFullScreen())
+            return true;
+        if (!w->isVisible())
+            return false;
+        if (w->windowFlags().testFlag(Qt::FramelessWindowHint))
+            return w->windowHandle() && w->windowHandle()->isExposed();
+        return w->frameGeometry() != w->geometry();
+    });
+}
+
+// Where the display server has a window's top-left corner, as xwininfo
+// tells it; null when it cannot tell.
+QPoint shownAt(WId id)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+    info.waitForFinished(30000);
+    const QString out = QString::fromLatin1(info.readAllStandardOutput());
+    const QRegularExpression x(QStringLiteral("Absolute upper-left X:\\s*(-?\\d+)"));
+    const QRegularExpression y(QStringLiteral("Absolute upper-left Y:\\s*(-?\\d+)"));
+    const QRegularExpressionMatch mx = x.match(out);
+    const QRegularExpressionMatch my = y.match(out);
+    if (!mx.hasMatch() || !my.hasMatch())
+        return QPoint();
+    return QPoint(mx.captured(1).toInt(), my.captured(1).toInt());
 }
 
 // The top-level windows from the bottom of the stack to its top, as the
@@ -302,6 +330,14 @@ struct Child
         QWindow* handle = dock->windowHandle();
         if (!waitFor([&] { return handle && handle->isExposed(); }, 10000))
             fault(above, QStringLiteral("the memory panel is shown but the window manager has not mapped it"));
+        // Where the program has put it (a window manager places a window
+        // mapped without a position of its own by its own rules).
+        else if (const QPoint at = shownAt(nativeId(dock)); at != dock->geometry().topLeft())
+            fault(above, QStringLiteral("the memory panel is shown at %1,%2, the program has it at %3,%4")
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(dock->geometry().x())
+                             .arg(dock->geometry().y()));
         // Above the main window in the window manager's stack (a
         // full-screen window's layer is above every other: its transients
         // share it, a window of its own stays below).
