@@ -1188,9 +1188,27 @@ void tst_main_window_whole::screensAndKeys()
             if (!list->item(row)->isHidden())
                 parts << qMakePair(QStringLiteral("Options %1").arg(row), stack->widget(row));
         parts << qMakePair(QStringLiteral("mode buttons"), static_cast<QWidget*>(rx->modulationWidget()));
+        // The line-out channels inside the Sound card page, and the names
+        // of their tabs.
+        const QList<QWidget*> lineOut = options->findChildren<QWidget*>(QStringLiteral("LineOutChannelOptions"));
+        for (int i = 0; i < lineOut.size(); ++i)
+            parts << qMakePair(QStringLiteral("line out channel %1").arg(i + 1), lineOut.at(i));
+        if (auto* manager = options->findChild<QWidget*>(QStringLiteral("LineOutManagerOptions")))
+            if (auto* tabs = manager->findChild<QTabWidget*>(QStringLiteral("tabWidget")); tabs && tabs->count() > 0)
+                parts << qMakePair(QStringLiteral("line out tabs"), static_cast<QWidget*>(tabs));
+        // A tab widget's part is the names of its tabs.
+        const auto textsOf = [](QWidget* w) {
+            QStringList texts;
+            if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+                for (int i = 0; i < tabs->count(); ++i)
+                    texts << tabs->tabText(i);
+                return texts;
+            }
+            return shownTexts(w);
+        };
         QHash<QString, QStringList> english;
         for (const auto& part : parts)
-            english.insert(part.first, shownTexts(part.second));
+            english.insert(part.first, textsOf(part.second));
         // Each page and tab of Options shown in turn.
         const auto eachPage = [&](const std::function<void(int, int)>& check) {
             options->show();
@@ -1232,7 +1250,7 @@ void tst_main_window_whole::screensAndKeys()
         if (kind == QLatin1String("language")) {
             for (const auto& part : parts) {
                 const QStringList before = english.value(part.first);
-                const QStringList after = shownTexts(part.second);
+                const QStringList after = textsOf(part.second);
                 int changed = 0;
                 for (const QString& t : after)
                     changed += !before.contains(t);
