@@ -24,16 +24,20 @@
 // Qt syncs the files it writes (QSaveFile, under QSettings) with
 // fdatasync(); this program's own writes use fsync(). While set, every
 // fdatasync() of this process fails as a broken disk's does, and the inodes
-// it failed for are kept.
+// it failed for are kept, each with a descriptor held open so that a file
+// removed meanwhile does not hand its inode number to a new one.
 static bool g_failDataSync = false;
 static QList<ino_t> g_failedInodes;
+static QList<int> g_failedHeld;
 
 extern "C" int fdatasync(int fd)
 {
     if (g_failDataSync) {
         struct stat st {};
-        if (::fstat(fd, &st) == 0)
+        if (::fstat(fd, &st) == 0) {
             g_failedInodes << st.st_ino;
+            g_failedHeld << ::dup(fd);
+        }
         errno = EIO;
         return -1;
     }
@@ -701,7 +705,11 @@ void tst_settings_backup::settingsSyncFailureIsSeen()
     QVERIFY2(!g_failedInodes.isEmpty(), "QSettings wrote without a sync");
     struct stat st {};
     QVERIFY(::stat(QFile::encodeName(work()).constData(), &st) == 0);
-    QVERIFY2(!saved || !g_failedInodes.contains(st.st_ino), "a file whose sync failed was taken as saved");
+    const bool failedFile = g_failedInodes.contains(st.st_ino);
+    for (int held : g_failedHeld)
+        ::close(held);
+    g_failedHeld.clear();
+    QVERIFY2(!saved || !failedFile, "a file whose sync failed was taken as saved");
     if (saved)
         QCOMPARE(QSettings(work(), QSettings::IniFormat).value("Devices/currentDevice").toInt(), 2);
     else
