@@ -43,8 +43,17 @@ void TarvDockWidget::setVisible(bool visible)
     }
     m_held = false;
     QDockWidget::setVisible(visible);
-    if (visible && isFloating() && owner()) {
-        m_mappedFor = ownerId();
+}
+
+void TarvDockWidget::showEvent(QShowEvent* event)
+{
+    QDockWidget::showEvent(event);
+    // Mapped now for the owner's window as it is; shown before that window
+    // was exposed (by a way that does not pass setVisible()), it is mapped
+    // again once it is.
+    if (isFloating() && owner()) {
+        if (ownerExposed())
+            m_mappedFor = ownerId();
         watchOwner();
     }
 }
