@@ -153,20 +153,24 @@ struct Bench : ProgramBench
         }
         return lastStats(watch.out(sim));
     }
-    // The radio streaming, its packets answered. The power-on seam presses
-    // the power button once; on a heavily loaded machine that start has
-    // been seen to fail now and then, and a user would press the button
-    // again: after 30 s without a stream the test presses it again over
-    // TCI, up to three times, and says so with what the program printed.
+    // The radio streaming, its packets answered: 200 answers more than the
+    // radio had counted when the wait began (the radio counts from its own
+    // start and streams on while the program has it switched off). The
+    // power-on seam presses the power button once; on a heavily loaded
+    // machine that start has been seen to fail now and then, and a user
+    // would press the button again: after 30 s without a stream the test
+    // presses it again over TCI, up to three times, and says so with what
+    // the program printed.
     bool waitStreaming(Client& control)
     {
+        const quint64 from = stats().rxAnswered;
         int presses = 0;
         QElapsedTimer sincePress;
         sincePress.start();
         return watch.waitFor(
             QStringLiteral("the radio's stream answered"),
             [&] {
-                if (stats().rxAnswered >= 200)
+                if (stats().rxAnswered >= from + 200)
                     return true;
                 if (sincePress.elapsed() >= 30000 && presses < 3
                     && control.socket.state() == QAbstractSocket::ConnectedState) {
@@ -494,6 +498,11 @@ void TstProgramTransmit::linkFaultsRelease_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("fault");
+    // "then": a first outage and the program's power-on after it, then the
+    // row keys and the second outage follows soon after that power-on: the
+    // program switches the radio off, and the next power-on is the user's.
+    // First, so that no earlier row's power-on after a loss is recent.
+    QTest::newRow("radio ptt, second loss then start") << "radio ptt" << "then link down 1500";
     // The radio's link down (its interface at the host, both ways), and a
     // black hole that loses every datagram (the radio keeps its state):
     // the program finds its stream lost while the radio stays keyed.
@@ -549,10 +558,10 @@ void TstProgramTransmit::linkFaultsRelease()
     const auto powerOn = [&] {
         const quint64 answered = b.stats().rxAnswered;
         QTest::qWait(300);
-        if (b.stats().rxAnswered <= answered) {
-            qInfo("the radio is off: powered on over TCI");
-            control.socket.sendTextMessage(QStringLiteral("start;"));
-        }
+        if (b.stats().rxAnswered > answered)
+            return true;
+        qInfo("the radio is off: powered on over TCI");
+        control.socket.sendTextMessage(QStringLiteral("start;"));
         return b.waitStreaming(control);
     };
     QVERIFY2(powerOn(), watch.failure());
@@ -580,6 +589,27 @@ void TstProgramTransmit::linkFaultsRelease()
         else
             b.sim.write(on ? "buttons 8\n" : "buttons 0\n");
     };
+    // A first outage, and the power-on after it that the program makes.
+    if (fault.startsWith(QLatin1String("then "))) {
+        fault = fault.mid(5);
+        const int losses = watch.err(b.program).count("was silent for");
+        const int starts = payloads(watch.out(b.sim), startCommand).size();
+        QVERIFY(nettest::ip({"link", "set", "tsth", "down"}));
+        QVERIFY2(watch.waitFor(QStringLiteral("the first loss"),
+                               [&] { return watch.err(b.program).count("was silent for") > losses; }, programStepMs,
+                               20),
+                 watch.failure());
+        QVERIFY(nettest::ip({"link", "set", "tsth", "up"}));
+        QVERIFY2(watch.waitFor(QStringLiteral("the power-on after the first loss"),
+                               [&] { return payloads(watch.out(b.sim), startCommand).size() > starts; },
+                               programStepMs, 50),
+                 watch.failure());
+        const quint64 answered = b.stats().rxAnswered;
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream answered again"),
+                               [&] { return b.stats().rxAnswered > answered + 200; }, programStepMs, 500),
+                 watch.failure());
+        QVERIFY2(allowed(), watch.failure());
+    }
     // Keyed: the radio sends transmit requests and they are answered.
     key(true);
     QVERIFY2(watch.waitFor(QStringLiteral("the radio keyed"), [&] { return radioState(b).transmit; }, programStepMs,
