@@ -33,6 +33,8 @@ struct Run
     double targetOffset = 0;              // target against the nominal, s
     unsigned long resets = 0;             // after settling
     unsigned long resetsAll = 0;
+    double openFill = -1;                 // the fill at the first block played, against the nominal target, s
+    double worstPull = 0;                 // the ratio's largest distance from the clock, from the start
     double worstJump = 0;                 // the played tone's largest step between neighbours
     double tolerableJump = 0;             // its largest step at the tone's own slope
 };
@@ -99,8 +101,12 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
             onTheWay.pop_front();
         }
         const unsigned long resetsBefore = reader.resets();
+        const double stored = ring.stored();
         const bool played = reader.read(ring, 0.0, out.data(), frames);
+        if (played && r.openFill < 0)
+            r.openFill = (stored - (cushion + double(frames) / 2)) / cardRate;
         const double ratio = reader.ratio();
+        r.worstPull = std::max(r.worstPull, std::abs(ratio - clock));
         if (now >= settle) {
             r.lowRatio = std::min(r.lowRatio, ratio);
             r.highRatio = std::max(r.highRatio, ratio);
@@ -192,6 +198,34 @@ private slots:
         QVERIFY(r.targetOffset >= -0.0101 && r.targetOffset <= 0.0201);
         QCOMPARE(r.resets, 0ul);
         QVERIFY2(r.worstJump <= r.tolerableJump, qPrintable(QString::number(r.worstJump)));
+    }
+
+    // A route that opens with more waiting than its target (a producer that
+    // handed over a large batch just as the card started) plays at the
+    // source's pitch from its first block: the offset becomes the target
+    // and is not worked off by bending the ratio (19 ms above bent it by
+    // 0.84 %, 8.4 Hz at 1 kHz, for a few seconds; 6 ms by 0.1 %).
+    void opensWithoutPulling_data()
+    {
+        QTest::addColumn<double>("clock");
+        QTest::addColumn<double>("jitterMs");
+        QTest::addColumn<int>("batch"); // samples at once at the start
+        QTest::newRow("opens 19 ms above its target") << 1.0 << 0.0 << 3500;
+        QTest::newRow("opens 14 ms above, 10 ms jitter") << 1.0 << 10.0 << 3500;
+        QTest::newRow("opens 6 ms above, +100 ppm") << 1.0001 << 2.0 << 3100;
+    }
+    void opensWithoutPulling()
+    {
+        QFETCH(double, clock);
+        QFETCH(double, jitterMs);
+        QFETCH(int, batch);
+        const Run r = simulate(clock, jitterMs / 1000.0, 512, 40.0, 0.0, 0.0, 1e-6, 0.0, unsigned(batch));
+        qInfo("opened %+.1f ms from the target; ratio %.6f .. %.6f, at most %.2e from the clock; target %+.1f ms; "
+              "resets %lu",
+              1000 * r.openFill, r.lowRatio, r.highRatio, r.worstPull, 1000 * r.targetOffset, r.resetsAll);
+        QVERIFY2(r.worstPull <= 2e-4, qPrintable(QString::number(r.worstPull)));
+        QCOMPARE(r.resetsAll, 0ul);
+        QVERIFY2(std::abs(r.meanRatio - clock) <= 2e-5, qPrintable(QString::number(r.meanRatio - clock)));
     }
 
     // A real underflow (the source stops for half a second) or overflow

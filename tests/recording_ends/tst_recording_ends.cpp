@@ -7,6 +7,7 @@
 // that ended early, or went on in another file, says so.
 
 #include "IQFile.h"
+#include "LogLines.h"
 #include "LineOutChannel.h"
 #include "LineOutManager.h"
 #include "LineOutMessage.h"
@@ -41,17 +42,6 @@ namespace {
 
 constexpr qint64 tmpfsBytes = 1 << 20;
 constexpr int frameBytes = 6;
-
-// The warnings of the code under test.
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        g_warnings << text;
-    g_previous(type, context, text);
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -328,6 +318,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LogLines> m_warnings; // the warnings of the code under test
     QStringList m_messages;
 };
 
@@ -337,7 +328,7 @@ void tst_recording_ends::initTestCase()
     SonovexManager::instance()->setControl(std::make_shared<SonovexControl>());
     LineOutMessage::setHandler([this](QWidget*, const QString&, const QString& text) { m_messages << text; });
     ToMP3::setFfmpeg(QStringLiteral("/usr/bin/ffmpeg"));
-    g_previous = qInstallMessageHandler(keepWarnings);
+    m_warnings = std::make_unique<LogLines>(LogLines::WarningsOnly);
 }
 
 void tst_recording_ends::init()
@@ -345,7 +336,7 @@ void tst_recording_ends::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_messages.clear();
-    g_warnings.clear();
+    m_warnings->clear();
 }
 
 void tst_recording_ends::cleanup()
@@ -450,7 +441,7 @@ void tst_recording_ends::iqEnds()
     QCOMPARE(file.breaks().size(), 1);
     if (end == "stream loss") {
         QCOMPARE(file.breaks().first(), QStringLiteral("the stream paused for 2.000 s"));
-        QVERIFY2(!g_warnings.filter("the stream paused for 2.000 s").isEmpty(), qPrintable(g_warnings.join('\n')));
+        QVERIFY2(!m_warnings->lines("the stream paused for 2.000 s").isEmpty(), qPrintable(m_warnings->all()));
     } else {
         QVERIFY2(file.breaks().first().contains("48000.0 Hz to 96000.0 Hz"), qPrintable(file.breaks().first()));
     }
@@ -550,7 +541,7 @@ void tst_recording_ends::lineOutEnds()
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
              qPrintable(m_messages.first()));
-    QVERIFY2(g_warnings.size() <= 2, qPrintable(g_warnings.join('\n')));
+    QVERIFY2(m_warnings->count(QString()) <= 2, qPrintable(m_warnings->all()));
     QCOMPARE(files(folder, "*.mp3"), QStringList());
     const QStringList wavs = files(folder, "*.wav");
     QCOMPARE(wavs.size(), 1);
@@ -596,7 +587,7 @@ void tst_recording_ends::closeEndsHungConversions()
     QString why;
     QVERIFY2(reads(m_dir->filePath(wavs.first()), 44, 6, &frames, &rate, &why), qPrintable(why));
     QCOMPARE(frames, qint64(48000));
-    QVERIFY2(!g_warnings.filter("was ended; the WAV file stays").isEmpty(), qPrintable(g_warnings.join('\n')));
+    QVERIFY2(!m_warnings->lines("was ended; the WAV file stays").isEmpty(), qPrintable(m_warnings->all()));
     QCOMPARE(m_messages, QStringList());
 }
 

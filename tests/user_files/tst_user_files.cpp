@@ -8,6 +8,7 @@
 #include "Common.h"
 #include "EqualizerProfileManager.h"
 #include "IQFile.h"
+#include "LogLines.h"
 #include "MemoryPanel.h"
 #include "PrivateMounts.h"
 #include "ProgramRun.h"
@@ -45,18 +46,6 @@ using namespace ProgramRun;
 namespace {
 
 constexpr qint64 tmpfsBytes = 1 << 20;
-
-// The warnings of the code under test, for the checks that a failure was
-// reported.
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        g_warnings << text;
-    g_previous(type, context, text);
-}
 
 // Names left beside a saved file by a save.
 QStringList litter(const QString& folder, const QString& name)
@@ -365,18 +354,19 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LogLines> m_warnings; // the warnings of the code under test
 };
 
 void tst_user_files::initTestCase()
 {
-    g_previous = qInstallMessageHandler(keepWarnings);
+    m_warnings = std::make_unique<LogLines>(LogLines::WarningsOnly);
 }
 
 void tst_user_files::init()
 {
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
-    g_warnings.clear();
+    m_warnings->clear();
 }
 
 void tst_user_files::saveOnFullDisk_data()
@@ -424,7 +414,7 @@ void tst_user_files::saveOnFullDisk()
     const QStringList litterBefore = litter(folder, name);
 
     QVERIFY(PrivateMounts::fillLeaving(folder + "/filler", leave));
-    g_warnings.clear();
+    m_warnings->clear();
     const bool saved = saveKind(kind, path, newCount, "new");
     const QStringList now = recordsOf(kind, path);
     qInfo("%s: %d of %d records, %lld bytes (%lld before)", saved ? "saved" : "refused", int(now.size()), newCount,
@@ -435,7 +425,7 @@ void tst_user_files::saveOnFullDisk()
     } else {
         QCOMPARE(readAll(path), before);
         if (kind != QLatin1String("digest"))
-            QVERIFY2(!g_warnings.filter(name).isEmpty(), qPrintable(g_warnings.join('\n')));
+            QVERIFY2(!m_warnings->lines(name).isEmpty(), qPrintable(m_warnings->all()));
     }
     QCOMPARE(litter(folder, name), litterBefore);
 
@@ -641,7 +631,7 @@ void tst_user_files::iqRecordingOnFullDisk()
     QVERIFY(disk.isMounted());
     QVERIFY(PrivateMounts::fillLeaving(folder + "/filler", 64 << 10));
     const QString path = folder + "/full.wav";
-    g_warnings.clear();
+    m_warnings->clear();
     zq::file::IQFile file;
     file.setFormat(zq::file::IQFile::Wave);
     file.setSampleRate(48000);
@@ -655,8 +645,8 @@ void tst_user_files::iqRecordingOnFullDisk()
     }
     QVERIFY(file.failed());
     file.close();
-    const QStringList reasons = g_warnings.filter("failed");
-    QVERIFY2(!reasons.filter("No space left on device").isEmpty(), qPrintable(g_warnings.join('\n')));
+    const QStringList reasons = m_warnings->lines("failed");
+    QVERIFY2(!reasons.filter("No space left on device").isEmpty(), qPrintable(m_warnings->all()));
     QVERIFY(reasons.filter("Unknown error").isEmpty());
     QByteArray said;
     QCOMPARE(tool("sox", {"--i", "-s", path}, &said), 0);
@@ -1012,7 +1002,7 @@ void tst_user_files::filesAsUsersKeepThem()
         QVERIFY(writeAll(copy, "the user's " + copy.toUtf8()));
 
     // A start and a close, bounded: whatever waits on a FIFO is let go.
-    g_warnings.clear();
+    m_warnings->clear();
     bool blocked = false;
     {
         FifoGuard guard(damage == QLatin1String("a FIFO") ? QStringList{target} : QStringList{});
@@ -1042,7 +1032,7 @@ void tst_user_files::filesAsUsersKeepThem()
         QCOMPARE(records(readBack), expected);
     }
     if (!notTaken.isEmpty())
-        QVERIFY2(!g_warnings.filter(notTaken).isEmpty(), qPrintable(g_warnings.join('\n')));
+        QVERIFY2(!m_warnings->lines(notTaken).isEmpty(), qPrintable(m_warnings->all()));
     // Nothing of the user's is gone.
     for (const QString& copy : copies)
         QVERIFY2(readAll(copy) == "the user's " + copy.toUtf8(), qPrintable(copy + " is gone"));

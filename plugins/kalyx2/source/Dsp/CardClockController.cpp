@@ -25,12 +25,15 @@ double CardClockController::update(double fill, std::size_t frames)
         m_smoothed += a * (m_first - m_smoothed);
     }
     if (!m_adopted) {
+        // Settling: the ratio holds what was learnt (1 for a new source)
+        // while the fill's course is measured, in two halves.
+        const double t = m_sinceStart;
         m_sinceStart += dt;
-        if (m_sinceStart >= s.settleSeconds) {
-            m_target = std::clamp(m_smoothed, m_nominal - s.belowSeconds * s.cardRate,
-                                  m_nominal + s.aboveSeconds * s.cardRate);
-            m_adopted = true;
-        }
+        Line& half = t < 0.5 * s.settleSeconds ? m_firstHalf : m_secondHalf;
+        half.add(t, fill);
+        if (m_sinceStart < s.settleSeconds)
+            return m_ratio;
+        adopt();
     }
     if (m_holdLeft > 0.0) {
         m_holdLeft -= dt;
@@ -45,9 +48,62 @@ double CardClockController::update(double fill, std::size_t frames)
     const double boost = std::clamp(relative * relative, 1.0, s.maxBoost);
     m_integral = std::clamp(m_integral + s.ki * boost * boost * error * dt, -s.bound, s.bound);
     double wanted = std::clamp(1.0 + m_integral + s.kp * boost * error, 1.0 - s.bound, 1.0 + s.bound);
-    const double step = s.slewPerSecond * boost * dt;
+    // Catching a clock found at the settling moves as fast as the boost
+    // allows, until the ratio has come to it.
+    if (m_catching && std::abs(wanted - m_ratio) < 1e-4)
+        m_catching = false;
+    const double step = s.slewPerSecond * (m_catching ? s.maxBoost : boost) * dt;
     m_ratio = std::clamp(wanted, m_ratio - step, m_ratio + step);
     return m_ratio;
+}
+
+void CardClockController::Line::add(double t, double y)
+{
+    ++n;
+    st += t;
+    stt += t * t;
+    sy += y;
+    sty += t * y;
+}
+
+CardClockController::Line& CardClockController::Line::operator+=(const Line& other)
+{
+    n += other.n;
+    st += other.st;
+    stt += other.stt;
+    sy += other.sy;
+    sty += other.sty;
+    return *this;
+}
+
+double CardClockController::Line::slope() const
+{
+    const double d = n * stt - st * st;
+    return n >= 3 && d > 0.0 ? (n * sty - st * sy) / d : 0.0;
+}
+
+void CardClockController::adopt()
+{
+    const Settings& s = m_settings;
+    m_adopted = true;
+    // The target becomes where the fill lies now (a start's timing leaves
+    // some offset; working it off would cost a minute of wrong pitch), and
+    // the slow low-pass starts from there rather than from the first fill.
+    m_target = std::clamp(m_fast, m_nominal - s.belowSeconds * s.cardRate, m_nominal + s.aboveSeconds * s.cardRate);
+    m_first = m_smoothed = m_fast;
+    // A fill that rose or fell steadily through both halves, faster than a
+    // start's own unevenness makes it, is a clock that differs from the
+    // ratio by that much: taken into the ratio at once, as the integral.
+    Line whole = m_firstHalf;
+    whole += m_secondHalf;
+    const double drift = whole.slope() / s.cardRate;
+    const double a = m_firstHalf.slope() / s.cardRate, b = m_secondHalf.slope() / s.cardRate;
+    const bool steady = a * b > 0.0 && std::abs(a - b) <= 0.5 * std::abs(drift);
+    if (steady && std::abs(drift) >= s.catchDrift) {
+        m_integral = std::clamp(m_integral + drift, -s.bound, s.bound);
+        m_catching = true;
+    }
+    m_firstHalf = m_secondHalf = Line();
 }
 
 void CardClockController::restart()
@@ -62,7 +118,9 @@ void CardClockController::clear()
     m_holdLeft = 0.0;
     m_farFor = 0.0;
     m_adopted = false;
+    m_catching = false;
     m_sinceStart = 0.0;
+    m_firstHalf = m_secondHalf = Line();
     m_target = m_nominal;
     m_smoothed = 0.0;
     m_integral = 0.0;

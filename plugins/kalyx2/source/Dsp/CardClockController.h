@@ -26,10 +26,16 @@
 //   `maxBoost`, so a new source or a large clock offset is caught within
 //   seconds, and a stall of the machine is made up without winding the
 //   integral far from the clocks' ratio;
-// - `settleSeconds` after a new source started, the target becomes the
-//   smoothed fill of that moment (within -`belowSeconds` .. +`aboveSeconds`
-//   of the nominal target), once, so the offset that the start's timing
-//   leaves is not worked off by a minute of slightly wrong pitch;
+// - for `settleSeconds` after a new source started, the ratio holds (at 1,
+//   or at what an earlier source taught) while the fill's course is
+//   measured; then the target becomes the fast low-pass's fill of that
+//   moment (within -`belowSeconds` .. +`aboveSeconds` of the nominal
+//   target), once, so the offset that the start's timing leaves is not
+//   worked off by a minute of slightly wrong pitch; and a fill that rose or
+//   fell steadily through both halves of that time by `catchDrift` or more
+//   (a source's clock far off: its samples come that much faster or
+//   slower) is taken into the integral at once, the ratio moving to it at
+//   the boost's fastest slew;
 // - while the fast low-pass moves faster than `stallFactor` times the bound
 //   (more than any clock the loop follows could move it: a stall of the
 //   producer or of the card, and its catching up) and for `holdSeconds`
@@ -57,7 +63,8 @@ public:
         double stallFactor = 7.5;      // a fill moving faster than this times the bound (30 %) is a stall
         double holdSeconds = 0.5;      // the loop holds still that long after one
         double maxBoost = 16.0;
-        double settleSeconds = 1.0;
+        double settleSeconds = 0.6;
+        double catchDrift = 0.012;     // a drift this large (1.2 %) found in the settling is taken at once
         double belowSeconds = 0.010;
         double aboveSeconds = 0.020;
         double bound = 0.04;          // the ratio within 1 +- bound
@@ -85,6 +92,16 @@ public:
     const Settings& settings() const { return m_settings; }
 
 private:
+    // A straight line fitted to points by least squares (its sums).
+    struct Line
+    {
+        double n = 0, st = 0, stt = 0, sy = 0, sty = 0;
+        void add(double t, double y);
+        Line& operator+=(const Line& other);
+        double slope() const; // 0 with fewer than three points
+    };
+    void adopt();
+
     Settings m_settings;
     double m_nominal = 2048.0;
     double m_target = 2048.0;
@@ -96,6 +113,8 @@ private:
     double m_ratio = 1.0;
     double m_sinceStart = 0.0; // seconds since the new source, until the target is adopted
     bool m_adopted = false;
+    bool m_catching = false; // moving to a clock found in the settling
+    Line m_firstHalf, m_secondHalf; // the fill's course in the settling
     double m_holdLeft = 0.0; // seconds the loop still holds still
     double m_farFor = 0.0;   // seconds the fast low-pass has lain far from the target
 };
