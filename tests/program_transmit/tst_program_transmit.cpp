@@ -509,6 +509,10 @@ void TstProgramTransmit::linkFaultsRelease_data()
     QTest::newRow("tci trx, link down 1.5 s") << "tci trx" << "link down 1500";
     QTest::newRow("tci tune, link down 5 s") << "tci tune" << "link down 5000";
     QTest::newRow("cat tx, black hole 2 s") << "cat tx" << "blackhole 2000";
+    QTest::newRow("radio ptt, black hole 2 s") << "radio ptt" << "blackhole 2000";
+    // The radio's own end of the link down: what the program sends is lost
+    // on the way, as its sends do not fail.
+    QTest::newRow("cat tx, radio's end down 2 s") << "cat tx" << "enddown 2000";
     // About as long as the stream's watchdog allows: the link may be back
     // when the program finds its stream lost.
     QTest::newRow("tci trx, black hole 1 s") << "tci trx" << "blackhole 1000";
@@ -638,6 +642,20 @@ void TstProgramTransmit::linkFaultsRelease()
         hole.start();
         mark = radioState(b);
         QTest::qWait(int(std::max<qint64>(0, f.value(1).toInt() - hole.elapsed())));
+        usable.start();
+    } else if (f.value(0) == QLatin1String("enddown")) {
+        const int ups = watch.out(b.sim).count("ENDUP");
+        const int downs = watch.out(b.sim).count("ENDDOWN ");
+        b.sim.write((fault + "\n").toLatin1());
+        QVERIFY2(watch.waitFor(QStringLiteral("the radio's end down"),
+                               [&] { return watch.out(b.sim).count("ENDDOWN ") > downs; }, programStepMs, 5),
+                 watch.failure());
+        QVERIFY2(!watch.out(b.sim).contains("ENDDOWN failed"), watch.failure());
+        mark = radioState(b);
+        QVERIFY2(watch.waitFor(QStringLiteral("the radio's end up again"),
+                               [&] { return watch.out(b.sim).count("ENDUP") > ups; }, programStepMs, 5),
+                 watch.failure());
+        QVERIFY2(!watch.out(b.sim).contains("ENDUP failed"), watch.failure());
         usable.start();
     } else if (f.value(0) == QLatin1String("lose")) {
         const int lines = watch.out(b.sim).count("LOSE");
