@@ -710,16 +710,28 @@ void TstProgramTransmit::linkFaultsRelease()
              qPrintable(QStringLiteral("%1 transmit replies carried IQ while the program did not transmit")
                             .arg(later.txLoud - mark.txLoud)));
 
-    // The program reports receive, as the radio does, once it streams again.
-    QVERIFY2(powerOn(), watch.failure());
-    for (const QString& word : {QStringLiteral("trx"), QStringLiteral("tune")}) {
+    // What the program reports over TCI of transmit (trx) or tune: its
+    // answer to the question, "true" or "false" (empty: none came).
+    const auto reported = [&](const QString& word) {
         const int from = control.received.size();
         control.socket.sendTextMessage(word + ":0;");
-        QVERIFY2(watch.waitFor(QStringLiteral("the TCI state"),
-                               [&] { return control.received.indexOf(word + ":0,", from) >= 0; }, programStepMs),
-                 watch.failure());
-        QVERIFY2(control.received.indexOf(word + ":0,false;", from) >= 0, qPrintable(control.received.mid(from)));
-    }
+        const QString head = word + ":0,";
+        int at = -1;
+        watch.waitFor(QStringLiteral("the TCI state of %1").arg(word),
+                      [&] {
+                          at = control.received.indexOf(head, from);
+                          return at >= 0 && control.received.indexOf(QLatin1Char(';'), at) >= 0;
+                      },
+                      programStepMs);
+        if (at < 0)
+            return QString();
+        const int start = at + head.size();
+        return control.received.mid(start, control.received.indexOf(QLatin1Char(';'), at) - start);
+    };
+    // The program reports receive, as the radio does, once it streams again.
+    QVERIFY2(powerOn(), watch.failure());
+    for (const QString& word : {QStringLiteral("trx"), QStringLiteral("tune")})
+        QCOMPARE(reported(word), QStringLiteral("false"));
     // The source keys the radio again, and lets it go.
     key(false);
     QVERIFY2(allowed(), watch.failure());
@@ -730,10 +742,15 @@ void TstProgramTransmit::linkFaultsRelease()
     QVERIFY2(watch.waitFor(QStringLiteral("transmit requests answered again"), [&] { return b.answering(300); },
                            programStepMs, 20),
              watch.failure());
+    // Keyed, as the radio is: the tune tone is reported as tune, every
+    // other source as transmit.
+    const QString keyedWord = source == QLatin1String("tci tune") ? QStringLiteral("tune") : QStringLiteral("trx");
+    QCOMPARE(reported(keyedWord), QStringLiteral("true"));
     key(false);
     QVERIFY2(watch.waitFor(QStringLiteral("the radio receiving again"), [&] { return !radioState(b).transmit; },
                            programStepMs, 20),
              watch.failure());
+    QCOMPARE(reported(keyedWord), QStringLiteral("false"));
     if (fault == QLatin1String("rx2")) {
         const int from = control.received.size();
         control.socket.sendTextMessage(QStringLiteral("rx_enable:1,false;"));
