@@ -228,6 +228,34 @@ private slots:
         QVERIFY2(std::abs(r.meanRatio - clock) <= 2e-5, qPrintable(QString::number(r.meanRatio - clock)));
     }
 
+    // A step of the fill that does not run the ring dry or over (a stall of
+    // the machine that lost the source's samples for 35 ms, a batch that
+    // came on top) is not a clock: the pitch stays, and the fill's new level
+    // becomes the target (a 35 ms step bent the ratio by 2.9 % for seconds,
+    // and the integral wound to 0.5 %: 1000 Hz heard at 985 Hz).
+    void stepsWithoutPulling_data()
+    {
+        QTest::addColumn<double>("jitterMs");
+        QTest::addColumn<double>("lostSeconds");
+        QTest::addColumn<int>("batch");
+        QTest::newRow("35 ms of the source lost") << 0.0 << 0.035 << 0;
+        QTest::newRow("35 ms lost, 10 ms jitter") << 10.0 << 0.035 << 0;
+        QTest::newRow("1500 samples more at once") << 2.0 << 0.0 << 1500;
+    }
+    void stepsWithoutPulling()
+    {
+        QFETCH(double, jitterMs);
+        QFETCH(double, lostSeconds);
+        QFETCH(int, batch);
+        const Run r = simulate(1.0, jitterMs / 1000.0, 512, 40.0, 15.0, 0.0, 20.0, lostSeconds, unsigned(batch));
+        qInfo("ratio %.6f .. %.6f after the first 15 s; target %+.1f ms; resets %lu", r.lowRatio, r.highRatio,
+              1000 * r.targetOffset, r.resetsAll);
+        QVERIFY2(r.lowRatio >= 1 - 2e-4 && r.highRatio <= 1 + 2e-4,
+                 qPrintable(QStringLiteral("%1 .. %2").arg(r.lowRatio, 0, 'f', 6).arg(r.highRatio, 0, 'f', 6)));
+        QCOMPARE(r.resetsAll, 0ul);
+        QVERIFY2(std::abs(r.meanRatio - 1.0) <= 2e-5, qPrintable(QString::number(r.meanRatio - 1.0)));
+    }
+
     // A real underflow (the source stops for half a second) or overflow
     // (a burst larger than the room above the target) sets the fill back to
     // the target at once, counted once; the clock learnt is kept, so the

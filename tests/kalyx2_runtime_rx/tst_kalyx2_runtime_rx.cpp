@@ -47,6 +47,9 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace {
 
 constexpr quint16 commandPort = 50001;
@@ -409,6 +412,13 @@ void tst_kalyx2_runtime_rx::soundCardCarriesTheReceiver()
     blocks.reserve(most);
     std::atomic<bool> finished{false};
     std::thread pump([&] {
+        // A sound card's callback runs on a real-time thread of the sound
+        // server (where the system grants it, as it does the program's own
+        // stream threads): a card held up by other work and then taking
+        // blocks in a burst is not what the route follows.
+        sched_param priority{};
+        priority.sched_priority = 20;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
         using clock = std::chrono::steady_clock;
         const auto period = std::chrono::nanoseconds(qint64(frames * 1e9 / 48000.0));
         auto next = clock::now();

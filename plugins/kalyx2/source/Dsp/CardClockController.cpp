@@ -18,6 +18,23 @@ double CardClockController::update(double fill, std::size_t frames)
         // the card), not a clock: the loop holds still through it.
         if (std::abs(m_fast - before) > s.stallFactor * s.bound * double(frames))
             m_holdLeft = s.holdSeconds;
+        // A fill that stepped by more than any clock within the bound could
+        // move it in `stepWindowSeconds` (a stall, a late batch, a machine
+        // that fell behind for a moment) says nothing of the clocks either:
+        // the loop holds still, and where the fill has come to rest becomes
+        // the target, so the step is not worked off by bending the pitch.
+        const std::size_t back = std::clamp<std::size_t>(
+            static_cast<std::size_t>(s.stepWindowSeconds / dt), 1, m_history.size() - 1);
+        if (m_historyCount > back) {
+            const double then = m_history[(m_historyAt + m_history.size() - back) % m_history.size()];
+            if (std::abs(m_fast - then) > s.stepSeconds * s.cardRate) {
+                m_holdLeft = s.holdSeconds;
+                m_retarget = true;
+            }
+        }
+        m_historyAt = (m_historyAt + 1) % m_history.size();
+        m_history[m_historyAt] = m_fast;
+        m_historyCount = std::min(m_historyCount + 1, m_history.size());
         // Two stages of half the time each: as slow as one, but the ratio
         // they steer bends smoothly instead of stepping with every block.
         const double a = std::min(1.0, 2.0 * dt / s.smoothingSeconds);
@@ -38,6 +55,13 @@ double CardClockController::update(double fill, std::size_t frames)
     if (m_holdLeft > 0.0) {
         m_holdLeft -= dt;
         return m_ratio;
+    }
+    if (m_retarget) {
+        m_retarget = false;
+        m_target = std::clamp(m_fast, m_nominal - s.stepBelowSeconds * s.cardRate,
+                              m_nominal + s.stepAboveSeconds * s.cardRate);
+        m_first = m_smoothed = m_fast;
+        m_farFor = 0.0;
     }
     // Far from the target the loop steers by the fast low-pass: a large
     // offset or a stall is met before the slow one has seen it.
@@ -64,6 +88,7 @@ void CardClockController::Line::add(double t, double y)
     stt += t * t;
     sy += y;
     sty += t * y;
+    syy += y * y;
 }
 
 CardClockController::Line& CardClockController::Line::operator+=(const Line& other)
@@ -73,6 +98,7 @@ CardClockController::Line& CardClockController::Line::operator+=(const Line& oth
     stt += other.stt;
     sy += other.sy;
     sty += other.sty;
+    syy += other.syy;
     return *this;
 }
 
@@ -80,6 +106,12 @@ double CardClockController::Line::slope() const
 {
     const double d = n * stt - st * st;
     return n >= 3 && d > 0.0 ? (n * sty - st * sy) / d : 0.0;
+}
+
+double CardClockController::Line::fit() const
+{
+    const double tt = n * stt - st * st, yy = n * syy - sy * sy, ty = n * sty - st * sy;
+    return n >= 3 && tt > 0.0 && yy > 0.0 ? ty * ty / (tt * yy) : 0.0;
 }
 
 void CardClockController::adopt()
@@ -90,6 +122,7 @@ void CardClockController::adopt()
     // some offset; working it off would cost a minute of wrong pitch), and
     // the slow low-pass starts from there rather than from the first fill.
     m_target = std::clamp(m_fast, m_nominal - s.belowSeconds * s.cardRate, m_nominal + s.aboveSeconds * s.cardRate);
+    m_adoptedTarget = m_target;
     m_first = m_smoothed = m_fast;
     // A fill that rose or fell steadily through both halves, faster than a
     // start's own unevenness makes it, is a clock that differs from the
@@ -99,23 +132,32 @@ void CardClockController::adopt()
     const double drift = whole.slope() / s.cardRate;
     const double a = m_firstHalf.slope() / s.cardRate, b = m_secondHalf.slope() / s.cardRate;
     const bool steady = a * b > 0.0 && std::abs(a - b) <= 0.5 * std::abs(drift);
-    if (steady && std::abs(drift) >= s.catchDrift) {
+    if (steady && std::abs(drift) >= s.catchDrift && whole.fit() >= s.catchFit) {
         m_integral = std::clamp(m_integral + drift, -s.bound, s.bound);
         m_catching = true;
+        m_caughtDrift = drift;
+        ++m_catches;
     }
     m_firstHalf = m_secondHalf = Line();
 }
 
 void CardClockController::restart()
 {
+    // Set back to the target: where the fill came to rest after a step
+    // no longer counts.
+    m_target = m_adopted ? m_adoptedTarget : m_nominal;
     m_started = false;
     m_holdLeft = 0.0;
+    m_retarget = false;
+    m_historyCount = 0;
 }
 
 void CardClockController::clear()
 {
     m_started = false;
     m_holdLeft = 0.0;
+    m_retarget = false;
+    m_historyCount = 0;
     m_farFor = 0.0;
     m_adopted = false;
     m_catching = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 // Follows a source's sample clock from a sound card's callback, where the
@@ -32,10 +33,19 @@
 //   moment (within -`belowSeconds` .. +`aboveSeconds` of the nominal
 //   target), once, so the offset that the start's timing leaves is not
 //   worked off by a minute of slightly wrong pitch; and a fill that rose or
-//   fell steadily through both halves of that time by `catchDrift` or more
-//   (a source's clock far off: its samples come that much faster or
-//   slower) is taken into the integral at once, the ratio moving to it at
-//   the boost's fastest slew;
+//   fell steadily through both halves of that time by `catchDrift` or more,
+//   on a straight line (explaining `catchFit` of its spread or more: a
+//   source's clock far off, its samples coming that much faster or slower;
+//   a machine that cannot keep up moves the fill in jumps), is taken into
+//   the integral at once, the ratio moving to it at the boost's fastest
+//   slew;
+// - a fast low-pass that moved by more than `stepSeconds` within
+//   `stepWindowSeconds` (faster than any clock within the bound moves it:
+//   a stall, a late batch, a machine that fell behind for a moment) holds
+//   the loop as below, and when the hold ends the target becomes where
+//   the fill has come to rest (within -`stepBelowSeconds` ..
+//   +`stepAboveSeconds` of the nominal target), so a step is not worked
+//   off by bending the pitch, nor does it wind the integral;
 // - while the fast low-pass moves faster than `stallFactor` times the bound
 //   (more than any clock the loop follows could move it: a stall of the
 //   producer or of the card, and its catching up) and for `holdSeconds`
@@ -45,8 +55,9 @@
 // - the ratio stays within 1 +- `bound` and moves by at most `slewPerSecond`
 //   (times the boost) per second.
 // A restart (the card ran dry, or the fill grew past its room and was cut
-// back to the target) starts the smoothing anew from the next fill and keeps
-// the integral: the clocks' ratio learnt so far still holds.
+// back to the target) starts the smoothing anew from the next fill, sets the
+// target back to the one taken in the settling and keeps the integral: the
+// clocks' ratio learnt so far still holds.
 class CardClockController
 {
 public:
@@ -62,9 +73,14 @@ public:
         double farForSeconds = 0.4;    // that long at least (a stall's dip is over sooner)
         double stallFactor = 7.5;      // a fill moving faster than this times the bound (30 %) is a stall
         double holdSeconds = 0.5;      // the loop holds still that long after one
+        double stepSeconds = 0.015;    // the fast low-pass moving more than this (15 ms of audio) ...
+        double stepWindowSeconds = 0.25; // ... within this long is a step (6 %: past any clock)
+        double stepBelowSeconds = 0.040; // after a step the target follows the fill, within
+        double stepAboveSeconds = 0.040; // -below .. +above of the nominal target
         double maxBoost = 16.0;
         double settleSeconds = 0.6;
         double catchDrift = 0.012;     // a drift this large (1.2 %) found in the settling is taken at once
+        double catchFit = 0.6;         // when its line explains this much of the fill's spread
         double belowSeconds = 0.010;
         double aboveSeconds = 0.020;
         double bound = 0.04;          // the ratio within 1 +- bound
@@ -88,6 +104,10 @@ public:
     void clear();
 
     double ratio() const { return m_ratio; }
+    // Clocks found in the settling and taken at once, and the last one's
+    // drift (its samples' rate against the card's, less 1).
+    unsigned long catches() const { return m_catches; }
+    double caughtDrift() const { return m_caughtDrift; }
     double smoothedFill() const { return m_smoothed; }
     const Settings& settings() const { return m_settings; }
 
@@ -95,10 +115,11 @@ private:
     // A straight line fitted to points by least squares (its sums).
     struct Line
     {
-        double n = 0, st = 0, stt = 0, sy = 0, sty = 0;
+        double n = 0, st = 0, stt = 0, sy = 0, sty = 0, syy = 0;
         void add(double t, double y);
         Line& operator+=(const Line& other);
         double slope() const; // 0 with fewer than three points
+        double fit() const;   // the share of the points' spread the line explains (0 .. 1)
     };
     void adopt();
 
@@ -114,7 +135,14 @@ private:
     double m_sinceStart = 0.0; // seconds since the new source, until the target is adopted
     bool m_adopted = false;
     bool m_catching = false; // moving to a clock found in the settling
+    unsigned long m_catches = 0;
+    double m_caughtDrift = 0.0;
     Line m_firstHalf, m_secondHalf; // the fill's course in the settling
     double m_holdLeft = 0.0; // seconds the loop still holds still
+    double m_adoptedTarget = 2048.0; // the target taken in the settling
+    bool m_retarget = false; // the target follows the fill when the hold ends (a step)
+    std::array<double, 256> m_history{}; // the fast low-pass of the last blocks, newest at m_historyAt
+    std::size_t m_historyAt = 0;
+    std::size_t m_historyCount = 0;
     double m_farFor = 0.0;   // seconds the fast low-pass has lain far from the target
 };

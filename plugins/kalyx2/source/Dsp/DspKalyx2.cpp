@@ -227,6 +227,14 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
     m_soundCardReport = new QTimer(this);
     m_soundCardReport->setInterval(1000);
     connect(m_soundCardReport, &QTimer::timeout, this, [this] {
+        const unsigned long catches = m_soundCardCatches.load(std::memory_order_relaxed);
+        if (catches != m_soundCardCatchesReported) {
+            m_soundCardCatchesReported = catches;
+            spdlog::info("sound card: the radio's audio came {:.2f} % {} than the card plays it as it started; "
+                         "the ratio follows at once",
+                         100.0 * std::abs(m_soundCardCaughtDrift.load()),
+                         m_soundCardCaughtDrift.load() > 0.0 ? "faster" : "slower");
+        }
         const unsigned long resets = soundCardResets();
         if (resets == m_soundCardResetsReported)
             return;
@@ -963,6 +971,8 @@ bool DspKalyx2::soundCardIO(std::vector<float>& in, std::vector<float>& out, uns
     m_soundCardSmoothed.store(m_soundCardReader->controller().smoothedFill(), std::memory_order_relaxed);
     m_soundCardTarget.store(m_soundCardReader->target(), std::memory_order_relaxed);
     m_soundCardResets.store(m_soundCardReader->resets(), std::memory_order_relaxed);
+    m_soundCardCaughtDrift.store(m_soundCardReader->controller().caughtDrift(), std::memory_order_relaxed);
+    m_soundCardCatches.store(m_soundCardReader->controller().catches(), std::memory_order_relaxed);
     if (!played)
         return true;
     for (size_t j = 0; j < frames; ++j) {

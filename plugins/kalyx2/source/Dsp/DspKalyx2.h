@@ -728,6 +728,9 @@ private:
     std::atomic<double> m_soundCardSmoothed{0.0};
     std::atomic<double> m_soundCardTarget{0.0};
     std::atomic<unsigned long> m_soundCardResets{0};
+    std::atomic<unsigned long> m_soundCardCatches{0};
+    std::atomic<double> m_soundCardCaughtDrift{0.0};
+    unsigned long m_soundCardCatchesReported = 0;
     std::atomic<unsigned long long> m_receiveAudioSamples{0};
     unsigned long m_soundCardResetsReported = 0;
     QTimer* m_soundCardReport = nullptr;
