@@ -7,7 +7,14 @@
 //   requests are no longer answered with IQ a second later, and where the
 //   program still runs with the radio on, the source keys it again;
 // - TCI transmit audio in another sample format than float32: only the
-//   converted tone, or nothing, reaches the radio's transmit IQ.
+//   converted tone, or nothing, reaches the radio's transmit IQ;
+// - each of those sources keyed, then a fault of the radio's link (its
+//   host's end or its own end down, a black hole, the command channel alone
+//   lost, a second loss soon after the power-on that followed a first) or the
+//   second receiver switched on: within a second of the link being usable
+//   again the radio leaves transmit, no transmit IQ but silence reaches it
+//   while the program does not transmit, what TCI reports of transmit and
+//   tune is what the radio does, and the source keys it again.
 #include "NetTestTools.h"
 #include "ProgramBench.h"
 #include "ProgramRun.h"
