@@ -639,6 +639,13 @@ QStringList removeStale(const QStringList& files)
                 if (lock.tryLock(0)) {
                     lock.unlock();
                     removed << candidate;
+                } else if (rest != QLatin1String("lock") && st.st_size == 0 && QFile::remove(path)) {
+                    // A writer killed between making its temporary file's
+                    // lock and writing its process into it left it empty,
+                    // which QLockFile never takes as stale: no live writer
+                    // leaves its lock empty (and the instance guard keeps a
+                    // second program off the folder).
+                    removed << candidate;
                 }
                 continue;
             }

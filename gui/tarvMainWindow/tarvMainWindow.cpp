@@ -1026,7 +1026,6 @@ int tarvMainWindow::windowStateCode()
 
 namespace {
 constexpr int pendingMessageDelayMs = 300;
-constexpr int dockCheckMs = 2500;
 } // namespace
 
 QRect tarvMainWindow::screenRoom(const QWidget* w) const
@@ -1139,19 +1138,6 @@ void tarvMainWindow::showEvent(QShowEvent* event)
     }
     fitScreen();
     QTimer::singleShot(0, this, &tarvMainWindow::raiseFloatingDocks);
-    // Once the window manager has taken the window and its docks.
-    QTimer::singleShot(dockCheckMs, this, [this] {
-        // A dock shown with the window that the window manager has not
-        // mapped (seen when the window came back maximised) is shown again.
-        for (QDockWidget* dock : {static_cast<QDockWidget*>(m_dockMemory), static_cast<QDockWidget*>(m_dockBandScope)}) {
-            QWindow* handle = dock ? dock->windowHandle() : nullptr;
-            if (handle && dock->isFloating() && dock->isVisible() && !handle->isExposed() && isVisible() && !isMinimized()) {
-                dock->hide();
-                dock->show();
-            }
-        }
-        raiseFloatingDocks();
-    });
     // Once the window is laid out and placed.
     if (!qEnvironmentVariableIsEmpty("TARVOS2_TEST_PRINT_RECT"))
         QTimer::singleShot(500, this, &tarvMainWindow::printSeamRects);

@@ -24,16 +24,20 @@
 // Qt syncs the files it writes (QSaveFile, under QSettings) with
 // fdatasync(); this program's own writes use fsync(). While set, every
 // fdatasync() of this process fails as a broken disk's does, and the inodes
-// it failed for are kept.
+// it failed for are kept, each with a descriptor held open so that a file
+// removed meanwhile does not hand its inode number to a new one.
 static bool g_failDataSync = false;
 static QList<ino_t> g_failedInodes;
+static QList<int> g_failedHeld;
 
 extern "C" int fdatasync(int fd)
 {
     if (g_failDataSync) {
         struct stat st {};
-        if (::fstat(fd, &st) == 0)
+        if (::fstat(fd, &st) == 0) {
             g_failedInodes << st.st_ino;
+            g_failedHeld << ::dup(fd);
+        }
         errno = EIO;
         return -1;
     }
@@ -501,17 +505,24 @@ void tst_settings_backup::leftoversRemovedAtStart()
     const QStringList ours{"options.ini.tmp-abc123", "options.ini.back.tmp-Zy9x8w",
                            "options.ini.back.tmp-Zy9x8w.Qw3rTy", "options.ini.back.tmp-Zy9x8w.lock",
                            "options.ini.back.md5.tmp-000000", "options.ini.back.lock", "tx_proc_profiles.ini.new",
-                           "tx_equalizer_profiles.ini.tmp-q1w2e3", "fft-wisdom.txt.new", "itu.ini.lock"};
+                           "tx_equalizer_profiles.ini.tmp-q1w2e3", "fft-wisdom.txt.new", "itu.ini.lock",
+                           "options.ini.tmp-Kd83Jq.lock"};
     // The user's own copies (any name this writer does not give, random
     // looking or not), and a lock a live process holds.
     const QStringList kept{"options.ini2.ini.tmp-abc123", "other.ini.back.tmp-abc123", "options.ini.tmp",
                            "options.ini.bak", "mem_base.ini.1", "options.ini.damaged-20260101-120000",
                            "mem_base.ini.backup", "options.ini.Before", "tx_proc_profiles.ini.202601",
                            "lang.ini.lock", "options.ini.back.Ab3dE9", "mem_base.ini.x1Y2z3", "options.ini.myCopy",
-                           "options.ini.old123", "mem_base.ini.save01", "options.ini.tmp-abc123.bak"};
+                           "options.ini.old123", "mem_base.ini.save01", "options.ini.tmp-abc123.bak",
+                           "mem_base.ini.lock"};
+    // Empty: a temporary file's lock whose writer was killed before it wrote
+    // its process into it (QLockFile never takes that as stale), and the
+    // main file's own lock, which is not this writer's to judge.
+    const QStringList empty{"options.ini.tmp-Kd83Jq.lock", "mem_base.ini.lock"};
     const QByteArray deadLock = "999999999\nTarvos2\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     for (const QString& f : ours + kept)
-        writeAll(m_dir->path() + "/" + f, f.endsWith(".lock") ? deadLock : QByteArray("x"));
+        writeAll(m_dir->path() + "/" + f,
+                 empty.contains(f) ? QByteArray() : f.endsWith(".lock") ? deadLock : QByteArray("x"));
     QFile::remove(m_dir->path() + "/lang.ini.lock");
     QLockFile live(m_dir->path() + "/lang.ini.lock");
     QVERIFY(live.tryLock(0));
@@ -694,7 +705,11 @@ void tst_settings_backup::settingsSyncFailureIsSeen()
     QVERIFY2(!g_failedInodes.isEmpty(), "QSettings wrote without a sync");
     struct stat st {};
     QVERIFY(::stat(QFile::encodeName(work()).constData(), &st) == 0);
-    QVERIFY2(!saved || !g_failedInodes.contains(st.st_ino), "a file whose sync failed was taken as saved");
+    const bool failedFile = g_failedInodes.contains(st.st_ino);
+    for (int held : g_failedHeld)
+        ::close(held);
+    g_failedHeld.clear();
+    QVERIFY2(!saved || !failedFile, "a file whose sync failed was taken as saved");
     if (saved)
         QCOMPARE(QSettings(work(), QSettings::IniFormat).value("Devices/currentDevice").toInt(), 2);
     else

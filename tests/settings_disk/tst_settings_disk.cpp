@@ -299,7 +299,7 @@ void tst_settings_disk::killWhileSaving()
         QCOMPARE(settings.value("Gen/last").toInt(), found);
         QVERIFY2(settings.value("Pad/blob").toString() == padFor(found, pad), qPrintable(where));
         QCOMPARE(readAll(original), readAll(backup->settingsFile()));
-        QCOMPARE(leftovers(folder), QStringList());
+        QVERIFY2(leftovers(folder).isEmpty(), qPrintable(where + QStringLiteral(": left ") + leftovers(folder).join(QStringLiteral(", "))));
         generation = found;
     }
     qInfo() << "saves:" << saved << "failed for lack of room:" << failed << "kills leaving temporary files:" << cutShort;

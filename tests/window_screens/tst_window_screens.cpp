@@ -8,8 +8,11 @@
 // - after a close in the normal, the maximised and the full-screen state,
 //   the next start puts the main window, the second receiver's own window
 //   and the floating memory panel wholly on the screen (no title bar above
-//   it), the floating panel above the main window, and the window comes
-//   back to the normal size of the first start when it leaves the state.
+//   it), the floating panel mapped and above the main window, and the
+//   window comes back to the normal size of the first start when it leaves
+//   the state;
+// - kept above the other windows (its native window made again), the main
+//   window still has the floating panel above it.
 //
 // Each screen is a child run of this program on an xvfb screen of its own
 // with openbox; the child starts the window several times in its own
@@ -31,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -102,7 +106,34 @@ bool waitFor(const std::function<bool()>& done, int ms = 30000)
 // reparented the window and told its extents.
 bool framed(QWidget* w)
 {
-    return waitFor([w] { return w->isFullScreen() || (w->isVisible() && w->frameGeometry() != w->geometry()); });
+    // A window without a frame (a floating dock draws its own title): once
+    // it is mapped.
+    return waitFor([w] {
+        if (w->isFullScreen())
+            return true;
+        if (!w->isVisible())
+            return false;
+        if (w->windowFlags().testFlag(Qt::FramelessWindowHint))
+            return w->windowHandle() && w->windowHandle()->isExposed();
+        return w->frameGeometry() != w->geometry();
+    });
+}
+
+// Where the display server has a window's top-left corner, as xwininfo
+// tells it; null when it cannot tell.
+QPoint shownAt(WId id)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+    info.waitForFinished(30000);
+    const QString out = QString::fromLatin1(info.readAllStandardOutput());
+    const QRegularExpression x(QStringLiteral("Absolute upper-left X:\\s*(-?\\d+)"));
+    const QRegularExpression y(QStringLiteral("Absolute upper-left Y:\\s*(-?\\d+)"));
+    const QRegularExpressionMatch mx = x.match(out);
+    const QRegularExpressionMatch my = y.match(out);
+    if (!mx.hasMatch() || !my.hasMatch())
+        return QPoint();
+    return QPoint(mx.captured(1).toInt(), my.captured(1).toInt());
 }
 
 // The top-level windows from the bottom of the stack to its top, as the
@@ -120,6 +151,13 @@ QList<WId> stacking()
     for (const QString& part : out.mid(hash + 1).split(',', Qt::SkipEmptyParts))
         ids << WId(part.trimmed().toULongLong(nullptr, 16));
     return ids;
+}
+
+// The native window a top-level widget has now (a change of its flags
+// makes it again).
+WId nativeId(QWidget* w)
+{
+    return w->windowHandle() ? w->windowHandle()->winId() : w->winId();
 }
 
 struct Child
@@ -288,15 +326,29 @@ struct Child
             fault(above, QStringLiteral("the memory panel came back %1").arg(dock && dock->isVisible() ? "docked" : "hidden"));
             return;
         }
-        // Above the main window in the window manager's stack.
+        // Mapped: the window manager shows it.
+        QWindow* handle = dock->windowHandle();
+        if (!waitFor([&] { return handle && handle->isExposed(); }, 10000))
+            fault(above, QStringLiteral("the memory panel is shown but the window manager has not mapped it"));
+        // Where the program has put it (a window manager places a window
+        // mapped without a position of its own by its own rules).
+        else if (const QPoint at = shownAt(nativeId(dock)); at != dock->geometry().topLeft())
+            fault(above, QStringLiteral("the memory panel is shown at %1,%2, the program has it at %3,%4")
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(dock->geometry().x())
+                             .arg(dock->geometry().y()));
+        // Above the main window in the window manager's stack (a
+        // full-screen window's layer is above every other: its transients
+        // share it, a window of its own stays below).
         // The window manager restacks after it has taken a state: until
         // both are in its stack, and the panel above, for a while.
         QList<WId> stack;
         waitFor(
             [&] {
                 stack = stacking();
-                return stack.indexOf(dock->winId()) > stack.indexOf(window->winId()) &&
-                       stack.indexOf(window->winId()) >= 0;
+                return stack.indexOf(nativeId(dock)) > stack.indexOf(nativeId(window.get())) &&
+                       stack.indexOf(nativeId(window.get())) >= 0;
             },
             5000);
         if (qEnvironmentVariableIsSet("TARVOS_SCREENS_TRACE")) {
@@ -305,17 +357,26 @@ struct Child
                 ids << QString::number(id, 16);
             std::fprintf(stderr, "TRACE %s: window %s frame %s id %llx, panel %s id %llx transient %d, stack %s\n",
                          qPrintable(row), qPrintable(rectText(window->geometry())),
-                         qPrintable(rectText(window->frameGeometry())), (unsigned long long)window->winId(),
-                         qPrintable(rectText(dock->frameGeometry())), (unsigned long long)dock->winId(),
+                         qPrintable(rectText(window->frameGeometry())), (unsigned long long)nativeId(window.get()),
+                         qPrintable(rectText(dock->frameGeometry())), (unsigned long long)nativeId(dock),
                          dock->windowHandle() && dock->windowHandle()->transientParent() == window->windowHandle(),
                          qPrintable(ids.join(' ')));
             QProcess info;
-            info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(dock->winId())});
+            info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(nativeId(dock))});
             info.waitForFinished(30000);
             std::fprintf(stderr, "TRACE panel: %s\n", info.readAllStandardOutput().simplified().constData());
+            // The hints the window manager stacks them by.
+            for (WId id : {nativeId(dock), nativeId(window.get())}) {
+                QProcess props;
+                props.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id),
+                                                      QStringLiteral("WM_TRANSIENT_FOR"), QStringLiteral("_NET_WM_STATE")});
+                props.waitForFinished(30000);
+                std::fprintf(stderr, "TRACE hints of %llx: %s\n", (unsigned long long)id,
+                             props.readAllStandardOutput().simplified().constData());
+            }
         }
-        const int main = int(stack.indexOf(window->winId()));
-        const int panel = int(stack.indexOf(dock->winId()));
+        const int main = int(stack.indexOf(nativeId(window.get())));
+        const int panel = int(stack.indexOf(nativeId(dock)));
         if (main < 0 || panel < 0 || panel < main)
             fault(above, QStringLiteral("the floating memory panel is %1 the main window (stack %2 of the panel, %3 of the window)")
                            .arg(panel < main ? "behind" : "not stacked with")
@@ -397,6 +458,21 @@ struct Child
                     waitFor([&] { return window->isFullScreen() && window->width() > normal.width(); }, 10000);
                 }
                 settle();
+            } else {
+                // The window kept above the others: its native window is
+                // made again, and the panel still goes above it.
+                auto* box = window->optionsDialog()->findChild<QCheckBox*>(QStringLiteral("chbStaysOnTop"));
+                if (box) {
+                    box->setChecked(true);
+                    waitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); });
+                    framed(window.get());
+                    settle();
+                    onScreen(QStringLiteral("kept above the others"));
+                    box->setChecked(false);
+                    settle();
+                } else {
+                    fault(QStringLiteral("kept above the others, panel above"), QStringLiteral("no box to keep the window above"));
+                }
             }
             stop();
         }
@@ -518,6 +594,9 @@ void tst_window_screens::screens_data()
         for (const char* check : {"on screen", "panel above"})
             QTest::addRow("%s, first start, %s", qPrintable(screenName(screen)), check)
                 << screen << QStringLiteral("first start, %1").arg(QLatin1String(check));
+        for (const char* check : {"on screen", "panel above"})
+            QTest::addRow("%s, kept above the others, %s", qPrintable(screenName(screen)), check)
+                << screen << QStringLiteral("kept above the others, %1").arg(QLatin1String(check));
         for (const QString& state : closeStates())
             for (const char* check : {"on screen", "panel above", "state", "normal size"}) {
                 const QString row = QStringLiteral("after a close %1, %2").arg(state, QLatin1String(check));
@@ -542,10 +621,6 @@ void tst_window_screens::screens()
              qPrintable(QStringLiteral("the run ended before the row: %1").arg(lines.join(QLatin1String(" / ")))));
     for (const QString& f : faults)
         qWarning().noquote() << f;
-    // A full-screen window is in a layer of the window manager's own above
-    // every other, its transients included.
-    if (row == QLatin1String("after a close full screen, panel above"))
-        QEXPECT_FAIL("", "the window manager keeps a full-screen window above its floating docks", Continue);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0)));
 }
 
