@@ -1,5 +1,7 @@
 #include "LineOutChannelOptions.h"
 
+#include <QEvent>
+
 #include "Common.h"
 #include "RenderArea.h"
 #include "ToMP3.h"
@@ -131,6 +133,13 @@ void Ui_LineOutChannelOptions::retranslateUi(QWidget* form)
     lbFileInfo->setText(QStringLiteral("<html><head/><body><p><span style=\" color:#ffff00;\">") +
                         QCoreApplication::translate(c, "To save an MP3 file from line out you should install ffmpeg.") +
                         QStringLiteral("</span></p></body></html>"));
+}
+
+void LineOutChannelOptions::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_ui.retranslateUi(this);
+    QWidget::changeEvent(event);
 }
 
 LineOutChannelOptions::LineOutChannelOptions(QWidget* parent) : QWidget(parent)

@@ -77,6 +77,10 @@ signals:
 public slots:
     void onOpen();
 
+protected:
+    // A language switched in: the page takes its texts.
+    void changeEvent(QEvent* event) override;
+
 private:
     Ui_LineOutChannelOptions m_ui;
     RenderArea* m_level = nullptr;

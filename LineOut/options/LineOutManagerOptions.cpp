@@ -1,6 +1,7 @@
 #include "LineOutManagerOptions.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -58,6 +59,19 @@ void LineOutManagerOptions::removeTab(QWidget* page)
     else
         m_ui.vlMain->removeWidget(page);
     page->hide();
+}
+
+void LineOutManagerOptions::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_ui.retranslateUi(this);
+        for (int i = 0; i < m_pages.size(); ++i) {
+            const int index = m_ui.tabWidget->indexOf(m_pages.at(i));
+            if (index >= 0)
+                m_ui.tabWidget->setTabText(index, tr("Channel ") + QString::number(i + 1));
+        }
+    }
+    QWidget::changeEvent(event);
 }
 
 void LineOutManagerOptions::switchToSingleMode(bool single)

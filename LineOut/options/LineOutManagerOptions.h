@@ -35,6 +35,10 @@ public:
     QTabWidget* tabWidget() const { return m_ui.tabWidget; }
     QList<QWidget*> pages() const { return m_pages; }
 
+protected:
+    // A language switched in: the tabs take their names.
+    void changeEvent(QEvent* event) override;
+
 private:
     Ui_LineOutManagerOptions m_ui;
     bool m_single = true;

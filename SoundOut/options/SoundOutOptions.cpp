@@ -109,6 +109,8 @@ void Ui_SoundOutOptions::setupUi(QWidget* form)
     cbBufferSize = new QComboBox(groupBox);
     cbBufferSize->setObjectName(QStringLiteral("cbBufferSize"));
     cbBufferSize->setMinimumWidth(100);
+    // Its items are words ("samples") a language may make longer after it was shown.
+    cbBufferSize->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (int i = 0; i < 6; ++i)
         cbBufferSize->addItem(QString());
     gridLayout->addWidget(cbBufferSize, 8, 2, 1, 1);

@@ -269,6 +269,27 @@ struct Walk
                     .arg(contents.height()));
     }
 
+    // With texts that are not the ones a combo box was first shown with: the
+    // chosen item's text whole in its field.
+    bool combos = false;
+
+    void combo(QComboBox* c)
+    {
+        if (c->isEditable() || c->currentText().isEmpty())
+            return;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.currentText = c->currentText();
+        opt.currentIcon = c->itemIcon(c->currentIndex());
+        opt.iconSize = c->iconSize();
+        QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        if (!opt.currentIcon.isNull())
+            field.setLeft(field.left() + opt.iconSize.width() + 4);
+        const int need = c->fontMetrics().horizontalAdvance(c->currentText());
+        if (field.width() < need)
+            add(QStringLiteral("%1 item \"%2\" needs %3, shows %4").arg(describe(c), c->currentText()).arg(need).arg(field.width()));
+    }
+
     // Every visible widget under `top`, and the placement of its children.
     void widgets(QWidget* top)
     {
@@ -288,6 +309,8 @@ struct Walk
                     button(b);
                 else if (auto* l = qobject_cast<QLabel*>(a))
                     label(l);
+                else if (auto* c = qobject_cast<QComboBox*>(a); c && combos)
+                    combo(c);
                 if (!scrolled(a) && !parent->rect().contains(a->geometry()))
                     add(QStringLiteral("%1 outside its parent %2x%3").arg(describe(a)).arg(parent->width()).arg(parent->height()));
                 for (int j = i + 1; j < shown.size(); ++j) {
@@ -1165,9 +1188,52 @@ void tst_main_window_whole::screensAndKeys()
             if (!list->item(row)->isHidden())
                 parts << qMakePair(QStringLiteral("Options %1").arg(row), stack->widget(row));
         parts << qMakePair(QStringLiteral("mode buttons"), static_cast<QWidget*>(rx->modulationWidget()));
+        // The line-out channels inside the Sound card page, and the names
+        // of their tabs.
+        const QList<QWidget*> lineOut = options->findChildren<QWidget*>(QStringLiteral("LineOutChannelOptions"));
+        for (int i = 0; i < lineOut.size(); ++i)
+            parts << qMakePair(QStringLiteral("line out channel %1").arg(i + 1), lineOut.at(i));
+        if (auto* manager = options->findChild<QWidget*>(QStringLiteral("LineOutManagerOptions")))
+            if (auto* tabs = manager->findChild<QTabWidget*>(QStringLiteral("tabWidget")); tabs && tabs->count() > 0)
+                parts << qMakePair(QStringLiteral("line out tabs"), static_cast<QWidget*>(tabs));
+        // A tab widget's part is the names of its tabs.
+        const auto textsOf = [](QWidget* w) {
+            QStringList texts;
+            if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+                for (int i = 0; i < tabs->count(); ++i)
+                    texts << tabs->tabText(i);
+                return texts;
+            }
+            return shownTexts(w);
+        };
         QHash<QString, QStringList> english;
         for (const auto& part : parts)
-            english.insert(part.first, shownTexts(part.second));
+            english.insert(part.first, textsOf(part.second));
+        // Each page and tab of Options shown in turn.
+        const auto eachPage = [&](const std::function<void(int, int)>& check) {
+            options->show();
+            for (int row = 0; row < list->count(); ++row) {
+                if (list->item(row)->isHidden())
+                    continue;
+                list->setCurrentRow(row);
+                settle();
+                QList<QTabWidget*> tabs = stack->currentWidget()->findChildren<QTabWidget*>();
+                const int tabCount = tabs.isEmpty() ? 1 : tabs.first()->count();
+                for (int i = 0; i < tabCount; ++i) {
+                    if (!tabs.isEmpty()) {
+                        tabs.first()->setCurrentIndex(i);
+                        settle();
+                    }
+                    check(row, i);
+                }
+            }
+            options->hide();
+            settle();
+        };
+        // The pages as a user has seen them before the switch, in English
+        // (a drop-down list takes its width from the texts it first shows).
+        if (kind == QLatin1String("long texts"))
+            eachPage([](int, int) {});
         LongTranslation longer;
         QCoreApplication::installTranslator(&longer);
         struct Remove
@@ -1184,7 +1250,7 @@ void tst_main_window_whole::screensAndKeys()
         if (kind == QLatin1String("language")) {
             for (const auto& part : parts) {
                 const QStringList before = english.value(part.first);
-                const QStringList after = shownTexts(part.second);
+                const QStringList after = textsOf(part.second);
                 int changed = 0;
                 for (const QString& t : after)
                     changed += !before.contains(t);
@@ -1197,32 +1263,19 @@ void tst_main_window_whole::screensAndKeys()
             reportFaults(faults);
             return;
         }
-        // Each page shown, with the longer texts: every label and button
-        // shows its text whole.
-        options->show();
-        for (int row = 0; row < list->count(); ++row) {
-            if (list->item(row)->isHidden())
-                continue;
-            list->setCurrentRow(row);
-            settle();
-            QWidget* page = stack->currentWidget();
-            QList<QTabWidget*> tabs = page->findChildren<QTabWidget*>();
-            const int tabCount = tabs.isEmpty() ? 1 : tabs.first()->count();
-            for (int i = 0; i < tabCount; ++i) {
-                if (!tabs.isEmpty()) {
-                    tabs.first()->setCurrentIndex(i);
-                    settle();
-                }
-                Walk walk;
-                walk.widgets(options);
-                for (const QString& f : qAsConst(walk.faults))
-                    if (!faults.contains(f))
-                        faults << QStringLiteral("page %1 tab %2: %3").arg(row).arg(i).arg(f);
-                shoot(options, QStringLiteral("long-page-%1-%2").arg(row).arg(i));
-            }
-        }
-        options->hide();
+        // Each page shown, with the longer texts: every label, button and
+        // chosen item of a drop-down list shows its text whole.
+        eachPage([&](int row, int i) {
+            Walk walk;
+            walk.combos = true;
+            walk.widgets(options);
+            for (const QString& f : qAsConst(walk.faults))
+                if (!faults.contains(f))
+                    faults << QStringLiteral("page %1 tab %2: %3").arg(row).arg(i).arg(f);
+            shoot(options, QStringLiteral("long-page-%1-%2").arg(row).arg(i));
+        });
         Walk walk;
+        walk.combos = true;
         walk.widgets(window.get());
         for (const QString& f : qAsConst(walk.faults))
             faults << QStringLiteral("main window: %1").arg(f);

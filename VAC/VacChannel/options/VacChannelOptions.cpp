@@ -135,6 +135,8 @@ void Ui_VacChannelOptions::setupUi(QWidget* form)
     cbBufferSize = new QComboBox(groupBox);
     cbBufferSize->setObjectName(QStringLiteral("cbBufferSize"));
     cbBufferSize->setMinimumWidth(90);
+    // Its items are words ("samples") a language may make longer after it was shown.
+    cbBufferSize->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (int i = 0; i < 4; ++i)
         cbBufferSize->addItem(QString());
     gridLayout->addWidget(cbBufferSize, 7, 2);
