@@ -7,7 +7,14 @@
 //   requests are no longer answered with IQ a second later, and where the
 //   program still runs with the radio on, the source keys it again;
 // - TCI transmit audio in another sample format than float32: only the
-//   converted tone, or nothing, reaches the radio's transmit IQ.
+//   converted tone, or nothing, reaches the radio's transmit IQ;
+// - each of those sources keyed, then a fault of the radio's link (its
+//   host's end or its own end down, a black hole, the command channel alone
+//   lost, a second loss soon after the power-on that followed a first) or the
+//   second receiver switched on: within a second of the link being usable
+//   again the radio leaves transmit, no transmit IQ but silence reaches it
+//   while the program does not transmit, what TCI reports of transmit and
+//   tune is what the radio does, and the source keys it again.
 #include "NetTestTools.h"
 #include "ProgramBench.h"
 #include "ProgramRun.h"
@@ -153,20 +160,24 @@ struct Bench : ProgramBench
         }
         return lastStats(watch.out(sim));
     }
-    // The radio streaming, its packets answered. The power-on seam presses
-    // the power button once; on a heavily loaded machine that start has
-    // been seen to fail now and then, and a user would press the button
-    // again: after 30 s without a stream the test presses it again over
-    // TCI, up to three times, and says so with what the program printed.
+    // The radio streaming, its packets answered: 200 answers more than the
+    // radio had counted when the wait began (the radio counts from its own
+    // start and streams on while the program has it switched off). The
+    // power-on seam presses the power button once; on a heavily loaded
+    // machine that start has been seen to fail now and then, and a user
+    // would press the button again: after 30 s without a stream the test
+    // presses it again over TCI, up to three times, and says so with what
+    // the program printed.
     bool waitStreaming(Client& control)
     {
+        const quint64 from = stats().rxAnswered;
         int presses = 0;
         QElapsedTimer sincePress;
         sincePress.start();
         return watch.waitFor(
             QStringLiteral("the radio's stream answered"),
             [&] {
-                if (stats().rxAnswered >= 200)
+                if (stats().rxAnswered >= from + 200)
                     return true;
                 if (sincePress.elapsed() >= 30000 && presses < 3
                     && control.socket.state() == QAbstractSocket::ConnectedState) {
@@ -494,12 +505,21 @@ void TstProgramTransmit::linkFaultsRelease_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("fault");
+    // "then": a first outage and the program's power-on after it, then the
+    // row keys and the second outage follows soon after that power-on: the
+    // program switches the radio off, and the next power-on is the user's.
+    // First, so that no earlier row's power-on after a loss is recent.
+    QTest::newRow("radio ptt, second loss then start") << "radio ptt" << "then link down 1500";
     // The radio's link down (its interface at the host, both ways), and a
     // black hole that loses every datagram (the radio keeps its state):
     // the program finds its stream lost while the radio stays keyed.
     QTest::newRow("tci trx, link down 1.5 s") << "tci trx" << "link down 1500";
     QTest::newRow("tci tune, link down 5 s") << "tci tune" << "link down 5000";
     QTest::newRow("cat tx, black hole 2 s") << "cat tx" << "blackhole 2000";
+    QTest::newRow("radio ptt, black hole 2 s") << "radio ptt" << "blackhole 2000";
+    // The radio's own end of the link down: what the program sends is lost
+    // on the way, as its sends do not fail.
+    QTest::newRow("cat tx, radio's end down 2 s") << "cat tx" << "enddown 2000";
     // About as long as the stream's watchdog allows: the link may be back
     // when the program finds its stream lost.
     QTest::newRow("tci trx, black hole 1 s") << "tci trx" << "blackhole 1000";
@@ -549,10 +569,10 @@ void TstProgramTransmit::linkFaultsRelease()
     const auto powerOn = [&] {
         const quint64 answered = b.stats().rxAnswered;
         QTest::qWait(300);
-        if (b.stats().rxAnswered <= answered) {
-            qInfo("the radio is off: powered on over TCI");
-            control.socket.sendTextMessage(QStringLiteral("start;"));
-        }
+        if (b.stats().rxAnswered > answered)
+            return true;
+        qInfo("the radio is off: powered on over TCI");
+        control.socket.sendTextMessage(QStringLiteral("start;"));
         return b.waitStreaming(control);
     };
     QVERIFY2(powerOn(), watch.failure());
@@ -580,6 +600,27 @@ void TstProgramTransmit::linkFaultsRelease()
         else
             b.sim.write(on ? "buttons 8\n" : "buttons 0\n");
     };
+    // A first outage, and the power-on after it that the program makes.
+    if (fault.startsWith(QLatin1String("then "))) {
+        fault = fault.mid(5);
+        const int losses = watch.err(b.program).count("was silent for");
+        const int starts = payloads(watch.out(b.sim), startCommand).size();
+        QVERIFY(nettest::ip({"link", "set", "tsth", "down"}));
+        QVERIFY2(watch.waitFor(QStringLiteral("the first loss"),
+                               [&] { return watch.err(b.program).count("was silent for") > losses; }, programStepMs,
+                               20),
+                 watch.failure());
+        QVERIFY(nettest::ip({"link", "set", "tsth", "up"}));
+        QVERIFY2(watch.waitFor(QStringLiteral("the power-on after the first loss"),
+                               [&] { return payloads(watch.out(b.sim), startCommand).size() > starts; },
+                               programStepMs, 50),
+                 watch.failure());
+        const quint64 answered = b.stats().rxAnswered;
+        QVERIFY2(watch.waitFor(QStringLiteral("the stream answered again"),
+                               [&] { return b.stats().rxAnswered > answered + 200; }, programStepMs, 500),
+                 watch.failure());
+        QVERIFY2(allowed(), watch.failure());
+    }
     // Keyed: the radio sends transmit requests and they are answered.
     key(true);
     QVERIFY2(watch.waitFor(QStringLiteral("the radio keyed"), [&] { return radioState(b).transmit; }, programStepMs,
@@ -608,6 +649,20 @@ void TstProgramTransmit::linkFaultsRelease()
         hole.start();
         mark = radioState(b);
         QTest::qWait(int(std::max<qint64>(0, f.value(1).toInt() - hole.elapsed())));
+        usable.start();
+    } else if (f.value(0) == QLatin1String("enddown")) {
+        const int ups = watch.out(b.sim).count("ENDUP");
+        const int downs = watch.out(b.sim).count("ENDDOWN ");
+        b.sim.write((fault + "\n").toLatin1());
+        QVERIFY2(watch.waitFor(QStringLiteral("the radio's end down"),
+                               [&] { return watch.out(b.sim).count("ENDDOWN ") > downs; }, programStepMs, 5),
+                 watch.failure());
+        QVERIFY2(!watch.out(b.sim).contains("ENDDOWN failed"), watch.failure());
+        mark = radioState(b);
+        QVERIFY2(watch.waitFor(QStringLiteral("the radio's end up again"),
+                               [&] { return watch.out(b.sim).count("ENDUP") > ups; }, programStepMs, 5),
+                 watch.failure());
+        QVERIFY2(!watch.out(b.sim).contains("ENDUP failed"), watch.failure());
         usable.start();
     } else if (f.value(0) == QLatin1String("lose")) {
         const int lines = watch.out(b.sim).count("LOSE");
@@ -662,16 +717,28 @@ void TstProgramTransmit::linkFaultsRelease()
              qPrintable(QStringLiteral("%1 transmit replies carried IQ while the program did not transmit")
                             .arg(later.txLoud - mark.txLoud)));
 
-    // The program reports receive, as the radio does, once it streams again.
-    QVERIFY2(powerOn(), watch.failure());
-    for (const QString& word : {QStringLiteral("trx"), QStringLiteral("tune")}) {
+    // What the program reports over TCI of transmit (trx) or tune: its
+    // answer to the question, "true" or "false" (empty: none came).
+    const auto reported = [&](const QString& word) {
         const int from = control.received.size();
         control.socket.sendTextMessage(word + ":0;");
-        QVERIFY2(watch.waitFor(QStringLiteral("the TCI state"),
-                               [&] { return control.received.indexOf(word + ":0,", from) >= 0; }, programStepMs),
-                 watch.failure());
-        QVERIFY2(control.received.indexOf(word + ":0,false;", from) >= 0, qPrintable(control.received.mid(from)));
-    }
+        const QString head = word + ":0,";
+        int at = -1;
+        watch.waitFor(QStringLiteral("the TCI state of %1").arg(word),
+                      [&] {
+                          at = control.received.indexOf(head, from);
+                          return at >= 0 && control.received.indexOf(QLatin1Char(';'), at) >= 0;
+                      },
+                      programStepMs);
+        if (at < 0)
+            return QString();
+        const int start = at + head.size();
+        return control.received.mid(start, control.received.indexOf(QLatin1Char(';'), at) - start);
+    };
+    // The program reports receive, as the radio does, once it streams again.
+    QVERIFY2(powerOn(), watch.failure());
+    for (const QString& word : {QStringLiteral("trx"), QStringLiteral("tune")})
+        QCOMPARE(reported(word), QStringLiteral("false"));
     // The source keys the radio again, and lets it go.
     key(false);
     QVERIFY2(allowed(), watch.failure());
@@ -682,10 +749,15 @@ void TstProgramTransmit::linkFaultsRelease()
     QVERIFY2(watch.waitFor(QStringLiteral("transmit requests answered again"), [&] { return b.answering(300); },
                            programStepMs, 20),
              watch.failure());
+    // Keyed, as the radio is: the tune tone is reported as tune, every
+    // other source as transmit.
+    const QString keyedWord = source == QLatin1String("tci tune") ? QStringLiteral("tune") : QStringLiteral("trx");
+    QCOMPARE(reported(keyedWord), QStringLiteral("true"));
     key(false);
     QVERIFY2(watch.waitFor(QStringLiteral("the radio receiving again"), [&] { return !radioState(b).transmit; },
                            programStepMs, 20),
              watch.failure());
+    QCOMPARE(reported(keyedWord), QStringLiteral("false"));
     if (fault == QLatin1String("rx2")) {
         const int from = control.received.size();
         control.socket.sendTextMessage(QStringLiteral("rx_enable:1,false;"));

@@ -222,6 +222,11 @@ void TapLink::setImpairment(const LinkImpairment& impairment)
     shaper->random.seed(impairment.seed);
 }
 
+bool TapLink::setFarUp(bool up)
+{
+    return m_farFd >= 0 && ip({"link", "set", m_farInterface, up ? "up" : "down"});
+}
+
 LinkCounts TapLink::counts() const
 {
     const auto* shaper = static_cast<const Shaper*>(m_shaper);

@@ -76,6 +76,10 @@ public:
     QString error() const { return m_error; }
     // From now on (any thread).
     void setImpairment(const LinkImpairment& impairment);
+    // The far host's own interface down or up again (its addresses stay;
+    // its neighbours are learnt again), as a radio whose end of the cable
+    // went. From the far host's namespace.
+    bool setFarUp(bool up);
     LinkCounts counts() const;
 
 private:

@@ -678,6 +678,8 @@ void SimRadio::sendReply(const Request& r, QByteArray reply)
                     break;
                 }
                 break;
+            case Fault::Lose:
+                break; // skipped above: it loses the request where it arrives
             }
             break; // one fault per reply
         }

@@ -32,6 +32,10 @@
 //   lose <ms>                                  every command datagram is lost for that long
 //   blackhole <ms>                             nothing passes either way for that long: commands
 //                                              are lost, the stream pauses, the radio stays keyed
+//   enddown <ms>                               with --link: the radio's own interface down for
+//                                              that long (it keeps its state); prints "ENDDOWN
+//                                              <ms>" (or "ENDDOWN failed"), and "ENDUP" once it
+//                                              is up again
 //   tone <level> <noise>                       stream side: the receive tone's level and the
 //                                              noise's RMS from now on (0..1 of full scale; the
 //                                              microphone's tone keeps its level); prints
@@ -65,6 +69,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTextStream>
 #include <QtEndian>
 
@@ -130,7 +135,7 @@ void printKeyer(const SimRadio::Request& r)
     std::fflush(stdout);
 }
 
-void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
+void command(SimRadio& radio, SimStream* stream, nettest::TapLink* link, const QByteArray& text)
 {
     const QList<QByteArray> w = text.simplified().split(' ');
     const auto num = [&w](int i) { return i < w.size() ? w.at(i).toInt(nullptr, 0) : -1; };
@@ -221,6 +226,18 @@ void command(SimRadio& radio, SimStream* stream, const QByteArray& text)
         if (stream)
             stream->pause(ms);
         std::printf("BLACKHOLE %d\n", ms);
+        std::fflush(stdout);
+    } else if (w.value(0) == "enddown") {
+        const int ms = std::max(0, num(1));
+        if (!link || !link->setFarUp(false)) {
+            std::printf("ENDDOWN failed\n");
+        } else {
+            std::printf("ENDDOWN %d\n", ms);
+            QTimer::singleShot(ms, [link] {
+                std::printf(link->setFarUp(true) ? "ENDUP\n" : "ENDUP failed\n");
+                std::fflush(stdout);
+            });
+        }
         std::fflush(stdout);
     } else if (w.value(0) == "quit") {
         QCoreApplication::quit();
@@ -392,7 +409,8 @@ int main(int argc, char** argv)
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     SimStream* streamPtr = streamSide.get();
-    QObject::connect(&input, &QSocketNotifier::activated, [&radio, &input, streamPtr] {
+    nettest::TapLink* linkPtr = tapLink.get();
+    QObject::connect(&input, &QSocketNotifier::activated, [&radio, &input, streamPtr, linkPtr] {
         char buffer[512];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
@@ -403,7 +421,7 @@ int main(int argc, char** argv)
         pending.append(buffer, static_cast<int>(n));
         int nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
-            command(radio, streamPtr, pending.left(nl));
+            command(radio, streamPtr, linkPtr, pending.left(nl));
             pending.remove(0, nl + 1);
         }
     });
