@@ -93,10 +93,13 @@ void ControlKalyx2::checkTransmitOff()
         }
         // Sent again only while the radio shows it is still keyed: a
         // transmit request that left it well after "transmit off" reached
-        // it. A stream that stalls shows nothing, and the command itself
-        // goes on until the radio answers it.
+        // it (a real one: the stream's opening, which counts as one for the
+        // quiet above, says nothing of it, and a stream opened late on a
+        // busy machine would have the "off" sent again for nothing). A
+        // stream that stalls shows nothing, and the command itself goes on
+        // until the radio answers it.
         if (now - m_offSentMs >= transmitOffResendMs
-            && m_stream->lastTransmitRequestMs() - m_offSentMs >= transmitOffResendMs / 2) {
+            && m_stream->lastSeenTransmitRequestMs() - m_offSentMs >= transmitOffResendMs / 2) {
             ++m_offResends;
             sendTransmitFlag(false);
             m_offSentMs = now;

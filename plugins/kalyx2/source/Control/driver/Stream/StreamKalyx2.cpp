@@ -159,6 +159,7 @@ bool StreamKalyx2::open(quint16 port, const QHostAddress& address)
     resetState();
     m_lastDatagramMs.store(nowMs());
     m_lastTxRequestMs.store(nowMs());
+    m_lastSeenTxRequestMs.store(0);
     m_lastRxPacketMs.store(0);
     m_silenceMs = 0;
     m_heldLogged = false;
@@ -899,7 +900,9 @@ void StreamKalyx2::clearRxSequence()
 
 void StreamKalyx2::transmitterProcess(_STRHDR* header)
 {
-    m_lastTxRequestMs.store(nowMs(), std::memory_order_relaxed);
+    const qint64 now = nowMs();
+    m_lastTxRequestMs.store(now, std::memory_order_relaxed);
+    m_lastSeenTxRequestMs.store(now, std::memory_order_relaxed);
     if (m_audio.stored() > 0)
         m_audio.clear();
     bool inOrder = false;

@@ -172,6 +172,9 @@ public:
     // or the stream was opened, if later: a radio keyed sends them all the
     // time, so their end is its confirmation of "transmit off".
     qint64 lastTransmitRequestMs() const { return m_lastTxRequestMs.load(); }
+    // When the last transmit request really came (0: none since the
+    // opening): only one of these says that the radio is still keyed.
+    qint64 lastSeenTransmitRequestMs() const { return m_lastSeenTxRequestMs.load(); }
     // When the last receive packet came (steady clock, ms; 0: none since
     // the opening): a radio that stopped its transmit requests while it
     // streams on has left transmit, one whose stream stalls tells nothing.
@@ -305,6 +308,7 @@ private:
     std::atomic<bool> m_starting{false};
     std::atomic<bool> m_transmit{false};
     std::atomic<qint64> m_lastTxRequestMs{0};
+    std::atomic<qint64> m_lastSeenTxRequestMs{0};
     std::atomic<qint64> m_lastRxPacketMs{0};
     std::atomic<bool> m_audioDisabled{false};
     std::atomic<double> m_iqScale{1.0};
