@@ -147,7 +147,9 @@ void CardClockController::restart()
     // no longer counts.
     m_target = m_adopted ? m_adoptedTarget : m_nominal;
     m_started = false;
-    m_holdLeft = 0.0;
+    // What follows a reset (the producer's catching up, or its next stall)
+    // says nothing of the clocks either.
+    m_holdLeft = m_settings.holdSeconds;
     m_retarget = false;
     m_historyCount = 0;
 }

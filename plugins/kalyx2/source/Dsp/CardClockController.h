@@ -56,8 +56,9 @@
 //   (times the boost) per second.
 // A restart (the card ran dry, or the fill grew past its room and was cut
 // back to the target) starts the smoothing anew from the next fill, sets the
-// target back to the one taken in the settling and keeps the integral: the
-// clocks' ratio learnt so far still holds.
+// target back to the one taken in the settling, holds the loop still for
+// `holdSeconds` and keeps the integral: the clocks' ratio learnt so far
+// still holds.
 class CardClockController
 {
 public:
