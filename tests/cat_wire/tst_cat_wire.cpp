@@ -91,8 +91,6 @@ struct Rig
     bool open()
     {
         ui().cbPortName->setCurrentIndex(Control::getIndex(ui().cbPortName, pty.a()));
-        // An opening that takes longer than the channel's 200 ms counts as
-        // failed (a loaded machine): tried again.
         for (int i = 0; i < 20 && !channel->catOpen(); ++i)
             ui().chbEnable->setChecked(true);
         return channel->catOpen() && peer.open(pty.b());
@@ -152,6 +150,7 @@ private slots:
     void filterSetsFollowAPendingMode();
     void levelsAreLimited();
     void logShowsTextNotMarkup();
+    void slowOpenIsKept();
     void lateOpenIsClosed();
     void missingPortOpensNothing();
     void portGoesAway_data();
@@ -358,10 +357,30 @@ void tst_cat_wire::logShowsTextNotMarkup()
     QVERIFY(rig.ui().tbLog->toPlainText().contains(QStringLiteral("?;")));
 }
 
-void tst_cat_wire::lateOpenIsClosed()
+// An opening that takes 600 ms (a program starting on a busy machine) is an
+// opening, not a failure: the port was counted as failed after 200 ms and the
+// user told it could not be opened.
+void tst_cat_wire::slowOpenIsKept()
 {
     Rig& rig = *m_rig;
     g_openDelayMs.store(600);
+    Control::setPortOpener(&slowOpen);
+    rig.ui().cbPortName->setCurrentIndex(Control::getIndex(rig.ui().cbPortName, rig.pty.a()));
+    rig.ui().chbEnable->setChecked(true);
+    Control::setPortOpener(nullptr);
+    QVERIFY(rig.ui().chbEnable->isChecked());
+    QVERIFY(rig.channel->catOpen());
+    QCOMPARE(g_warnings, QStringList());
+    QVERIFY(rig.peer.open(rig.pty.b()));
+    rig.peer.send("ID;");
+    QCOMPARE(rig.peer.readAtLeast(6), QByteArray("ID020;"));
+}
+
+void tst_cat_wire::lateOpenIsClosed()
+{
+    Rig& rig = *m_rig;
+    // Past the channel's bound for an opening.
+    g_openDelayMs.store(Control::openBoundMs + 600);
     Control::setPortOpener(&slowOpen);
     rig.ui().cbPortName->setCurrentIndex(Control::getIndex(rig.ui().cbPortName, rig.pty.a()));
     rig.ui().chbEnable->setChecked(true);

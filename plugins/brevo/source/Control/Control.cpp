@@ -435,9 +435,14 @@ void Control::openCAT(bool on)
 
 void Control::waitForOpen()
 {
+    // The opening ends the wait as soon as it is done; the bound is for a
+    // port whose open blocks. 200 ms was too short for a program starting
+    // on a busy machine: the port counted as failed although it opened a
+    // moment later (and was closed again), and the user was told it could
+    // not be opened.
     QEventLoop loop;
     connect(this, &Control::catOpenStatusChanged, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    QTimer::singleShot(openBoundMs, &loop, &QEventLoop::quit);
     if (m_openDone.load())
         return;
     loop.exec();

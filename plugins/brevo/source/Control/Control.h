@@ -55,6 +55,9 @@ public:
     // Tests install a slow one to reach the late-open path. Null restores it.
     using PortOpener = bool (*)(QSerialPort* port);
     static void setPortOpener(PortOpener opener);
+    // How long an opening may take before the port counts as failed (one
+    // whose open blocks); the wait ends as soon as the opening is done.
+    static constexpr int openBoundMs = 3000;
     // Where the warnings go instead of a message box (tests). Null restores
     // the message box.
     using WarningSink = void (*)(const QString& title, const QString& text);
