@@ -151,6 +151,8 @@ private slots:
     void levelsAreLimited();
     void logShowsTextNotMarkup();
     void slowOpenIsKept();
+    void toggledWhileOpening_data();
+    void toggledWhileOpening();
     void lateOpenIsClosed();
     void missingPortOpensNothing();
     void portGoesAway_data();
@@ -374,6 +376,45 @@ void tst_cat_wire::slowOpenIsKept()
     QVERIFY(rig.peer.open(rig.pty.b()));
     rig.peer.send("ID;");
     QCOMPARE(rig.peer.readAtLeast(6), QByteArray("ID020;"));
+}
+
+// The opening's wait runs the events: Enable toggled meanwhile (a click, a
+// stored setting) gives the opening up when it is switched off, with nothing
+// told, and is the same opening when it is switched on again.
+void tst_cat_wire::toggledWhileOpening_data()
+{
+    QTest::addColumn<bool>("againOn");
+    QTest::newRow("switched off") << false;
+    QTest::newRow("switched off and on") << true;
+}
+
+void tst_cat_wire::toggledWhileOpening()
+{
+    QFETCH(bool, againOn);
+    Rig& rig = *m_rig;
+    g_openDelayMs.store(600);
+    Control::setPortOpener(&slowOpen);
+    rig.ui().cbPortName->setCurrentIndex(Control::getIndex(rig.ui().cbPortName, rig.pty.a()));
+    QTimer::singleShot(100, rig.ui().chbEnable, [&rig, againOn] {
+        rig.ui().chbEnable->setChecked(false);
+        if (againOn)
+            rig.ui().chbEnable->setChecked(true);
+    });
+    rig.ui().chbEnable->setChecked(true);
+    Control::setPortOpener(nullptr);
+    QCOMPARE(g_warnings, QStringList());
+    QCOMPARE(rig.ui().chbEnable->isChecked(), againOn);
+    QVERIFY(rig.peer.open(rig.pty.b()));
+    if (againOn) {
+        QVERIFY(rig.channel->catOpen());
+        rig.peer.send("ID;");
+        QCOMPARE(rig.peer.readAtLeast(6), QByteArray("ID020;"));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.channel->isRunning(), 10000);
+    QVERIFY(!rig.channel->catOpen());
+    rig.peer.send("ID;");
+    QCOMPARE(rig.peer.readAtLeast(1, 500), QByteArray());
 }
 
 void tst_cat_wire::lateOpenIsClosed()

@@ -385,6 +385,20 @@ void Control::on4K(bool state)
 
 void Control::openCAT(bool on)
 {
+    if (m_opening) {
+        // Delivered by the opening's own wait: switched off, the opening is
+        // given up; switched on again, it is the opening under way (taken
+        // back up if it has not ended yet, opened anew at its end if it has).
+        std::lock_guard<std::mutex> l(m_openLock);
+        if (!on) {
+            m_openAbandoned = true;
+            m_openCancelled = true;
+        } else if (!m_openDone.load()) {
+            m_openAbandoned = false;
+            m_openCancelled = false;
+        }
+        return;
+    }
     if (on == m_catOpen.load())
         return;
     Ui_BrevoV1Options& ui = m_page->ui;
@@ -414,14 +428,28 @@ void Control::openCAT(bool on)
         m_openAbandoned = false;
     }
     m_openDone.store(false);
+    m_openCancelled = false;
+    m_opening = true;
     start(QThread::InheritPriority);
     waitForOpen();
+    m_opening = false;
     {
         // A port that has not opened by now counts as failed; should it
         // open after all, the CAT thread closes it again at once.
         std::lock_guard<std::mutex> l(m_openLock);
         if (!m_catOpen.load())
             m_openAbandoned = true;
+    }
+    if (m_openCancelled) {
+        // Switched off while it opened: closed again, and nothing to tell;
+        // switched on again after the opening had been given up: anew.
+        if (m_catOpen.exchange(false)) {
+            quit();
+            wait();
+        }
+        if (ui.chbEnable->isChecked())
+            openCAT(true);
+        return;
     }
     if (m_catOpen.load()) {
         keepPolling();

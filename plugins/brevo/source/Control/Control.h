@@ -296,6 +296,10 @@ private:
     // opening after the wait was given up is closed again at once.
     std::mutex m_openLock;
     bool m_openAbandoned = false;
+    // GUI thread: an opening waits (its wait runs the events, a toggle of
+    // Enable among them), and whether that toggle switched it off.
+    bool m_opening = false;
+    bool m_openCancelled = false;
 
     // The CAT port while run() has it open, for the 1 ms poll.
     std::mutex m_portLock;
