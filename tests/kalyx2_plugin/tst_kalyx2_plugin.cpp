@@ -381,15 +381,28 @@ void tst_kalyx2_plugin::powerOnAfterLostStreamStartsAgain()
     settled();
     s.radio->clearRequests();
     quint64 answered = s.stream.stats().rxAnswered;
-    s.stream.pause(1500);
+    // The stall lasts until the radio is started again: a stall that
+    // outlasts the power-on too is powered on again (a loaded machine can
+    // land there with a fixed stall), which is not what this case counts.
+    QMetaObject::Connection resume = QObject::connect(
+        s.radio.operator->(), &SimRadio::streamCommand, &s.stream,
+        [&s](bool started) {
+            if (started)
+                s.stream.pause(0);
+        },
+        Qt::DirectConnection);
+    s.stream.pause(60000);
     QVERIFY(QTest::qWaitFor([&s] { return !s.stream.paused(); }, 10000));
+    QObject::disconnect(resume);
     QVERIFY(QTest::qWaitFor([&] { return s.stream.stats().rxAnswered > answered + 100; }, 20000));
     QVERIFY(s.device->isStart());
     QCOMPARE(settled(), afterLoss);
     QCOMPARE(closed.count(), 0);
 
-    // Lost again soon after: closed as a whole, the host hears of it once,
-    // and no start is tried again.
+    // Lost again soon after the stream came back (it ran for more than a
+    // second: a return, not a stray packet): closed as a whole, the host
+    // hears of it once, and no start is tried again.
+    QTest::qWait(1500);
     s.radio->clearRequests();
     s.stream.pause(1500);
     QVERIFY(QTest::qWaitFor([&closed] { return closed.count() > 0; }, 10000));
