@@ -438,7 +438,8 @@ void TestReceiver::handOverAtHigherRates()
 
 // The cable plays at its own clock: its callback resamples the ring at the
 // ratio that follows the radio's (1 while it starts), silent until its
-// cushion (64 ms and half a block: 3328 samples for 512 frames) waits. The
+// cushion (64 ms at the cable's rate and half a block: 3328 samples for 512
+// frames at 48000 Hz, 3078 at 44100 Hz, 768 at 8000 Hz) waits. The
 // resampler's filter starts from silence, so its first 32 samples are its
 // rise; after it the output is the stored audio sample for sample.
 constexpr size_t vacRise = 32;
@@ -446,17 +447,25 @@ constexpr double vacWithin = 2e-5;
 
 void TestReceiver::vacIO_data()
 {
+    QTest::addColumn<double>("rate");
     QTest::addColumn<int>("converted");
     QTest::addColumn<bool>("audio");
-    QTest::newRow("3000: short of the cushion") << 3000 << false;
-    QTest::newRow("3400: past the cushion") << 3400 << true;
+    QTest::newRow("3000: short of the cushion") << 48000.0 << 3000 << false;
+    QTest::newRow("3400: past the cushion") << 48000.0 << 3400 << true;
+    QTest::newRow("44.1 kHz, 3050: short of its cushion") << 44100.0 << 3050 << false;
+    QTest::newRow("44.1 kHz, 3100: past it") << 44100.0 << 3100 << true;
+    QTest::newRow("8 kHz, 760: short of its cushion") << 8000.0 << 760 << false;
+    QTest::newRow("8 kHz, 800: past it") << 8000.0 << 800 << true;
 }
 
 void TestReceiver::vacIO()
 {
+    QFETCH(double, rate);
     QFETCH(int, converted);
     QFETCH(bool, audio);
     tarvReceiverKalyx2 rx(0);
+    rx.setVacSampleRate(rate);
+    QCOMPARE(rx.vacSampleRate(), rate);
     std::vector<float> in(1024, 0.25f), out(1024, 9.0f);
     QVERIFY(rx.vacIO(in, out, 2, 2)); // before Start: silence
     QVERIFY(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
@@ -492,6 +501,7 @@ void TestReceiver::vacIO()
         QCOMPARE(left, unsigned(converted));
     QCOMPARE(rx.vacReader().resets(), 0ul);
     QCOMPARE(rx.vacReader().ratio(), 1.0);
+    QCOMPARE(rx.vacReader().target(), double(std::lround(0.064 * rate) + 256));
     // The cable's transmit audio went to its resampler.
     QVERIFY(rx.vacTxBuffer() != nullptr);
     rx.Stop();
