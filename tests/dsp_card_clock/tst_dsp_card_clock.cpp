@@ -7,6 +7,7 @@
 #include "AdaptiveRingReader.h"
 #include "CardClockController.h"
 #include "CircularBuffer.h"
+#include "DspTypes.h"
 
 #include <QtTest>
 
