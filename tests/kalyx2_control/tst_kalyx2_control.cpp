@@ -327,6 +327,8 @@ private slots:
     void startAnsweredLate();
     void restartReleasesTransmit_data();
     void restartReleasesTransmit();
+    void transmitConfirmed_data();
+    void transmitConfirmed();
 };
 
 void TestControl::initTestCase()
@@ -833,6 +835,100 @@ void TestControl::buttonReport()
     QTRY_COMPARE(paddles.count(), 2);
     QCOMPARE(paddles[1], (QVariantList{true, false}));
     QVERIFY(rig.control->isStarted());
+}
+
+void TestControl::transmitConfirmed_data()
+{
+    QTest::addColumn<QString>("source"); // "panel ptt" or "tune"
+    QTest::addColumn<int>("lostOn");     // "transmit on" datagrams lost on the way; -1: every one
+    QTest::addColumn<int>("lostOff");    // "transmit off" datagrams lost on the way
+    QTest::newRow("panel ptt, keyed and released") << "panel ptt" << 0 << 0;
+    QTest::newRow("panel ptt, 3 on lost, 5 off lost") << "panel ptt" << 3 << 5;
+    QTest::newRow("tune, 12 off lost") << "tune" << 0 << 12;
+    QTest::newRow("panel ptt, never keyed") << "panel ptt" << -1 << 0;
+    QTest::newRow("tune, never keyed") << "tune" << -1 << 0;
+}
+
+// What the controller tells the host of the radio's transmit state is what
+// the radio confirmed: keyed once its transmit requests come, released once
+// they have stopped, however many of the commands the link loses; a radio
+// that never keys is never reported keyed, the user is told within the
+// bound and the source is released, and it keys once the link works again.
+void TestControl::transmitConfirmed()
+{
+    QFETCH(QString, source);
+    QFETCH(int, lostOn);
+    QFETCH(int, lostOff);
+    Rig rig;
+    Messages messages;
+    rig.followTransmitCommands();
+    rig.enable->setDdsFreq(0, 0, 14074000.0);
+    rig.enable->setDdsFreq(0, 1, 14074000.0);
+    rig.control->Open(true);
+    rig.control->Start(true);
+    QVERIFY(rig.control->isStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > 100, 10000);
+    const bool tune = source == QLatin1String("tune");
+    const auto key = [&](bool on) {
+        if (tune)
+            rig.trx->setTone_GUI(0, on);
+        else
+            rig.trx->setPtt_Pultex(0, on);
+    };
+    const auto keyed = [&] { return tune ? rig.trx->isTone() : rig.trx->isMox(); };
+    // Each report, with whether the radio transmitted when it came.
+    struct Report
+    {
+        uint transmitter;
+        bool onAir;
+        bool radioKeyed;
+    };
+    QList<Report> reports;
+    QObject::connect(rig.control.get(), &ControlKalyx2::transmitConfirmed, rig.control.get(),
+                     [&](uint t, bool on) { reports << Report{t, on, rig.stream.transmitting()}; });
+    const auto lose = [&](int count) {
+        if (count == 0)
+            return;
+        SimRadio::Fault f;
+        f.kind = SimRadio::Fault::Lose;
+        f.target = 1;
+        f.command = 0x06;
+        f.count = count;
+        rig.radio()->addFault(f);
+    };
+
+    lose(lostOn);
+    key(true);
+    QVERIFY(keyed());
+    if (lostOn < 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !messages.texts.filter(QStringLiteral("not confirmed \"transmit on\"")).isEmpty(),
+            3 * ControlKalyx2::transmitOnBoundMs);
+        QVERIFY(!keyed());
+        QVERIFY(!rig.control->transmitOnPending());
+        QVERIFY(!rig.stream.transmitting());
+        QCOMPARE(reports.size(), 0);
+        QVERIFY(!rig.control->confirmedOnAir());
+        // The link takes datagrams again: the source keys the radio.
+        rig.radio()->clearFaults();
+        key(false);
+        key(true);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+    QCOMPARE(reports.at(0).transmitter, 0u);
+    QVERIFY2(reports.at(0).onAir && reports.at(0).radioKeyed, "keyed reported before the radio transmitted");
+    QVERIFY(rig.control->confirmedOnAir());
+
+    lose(lostOff);
+    key(false);
+    QVERIFY(!keyed());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, 10000);
+    QVERIFY2(!reports.at(1).onAir && !reports.at(1).radioKeyed, "released reported while the radio transmitted");
+    QVERIFY(!rig.control->confirmedOnAir());
+    QTest::qWait(300);
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(messages.texts.filter(QStringLiteral("\"transmit off\"")), QStringList());
 }
 
 NETTEST_MAIN(TestControl)
