@@ -776,8 +776,19 @@ private slots:
         const double level = txcapture::medianMagnitude(txcapture::slice(iq, before - 8192 - 400, 8192));
         QVERIFY2(level > 0.01, qPrintable(QString::number(level)));
         if (cable) {
-            const double tail = txcapture::medianMagnitude(txcapture::slice(iq, iq.size() - 4096, 4096));
-            qInfo("cable: %.4f before the release, %.4f at the end", level, tail);
+            // The tone ends where the program stops transmitting; the radio
+            // may ask on for a moment after "transmit off" (longer on a busy
+            // machine), and those requests are answered with silence. The
+            // tone must go on through the 300-ms delay, unchanged to its end.
+            size_t end = iq.size();
+            while (end > released && txcapture::magnitude(iq[end - 1]) < 0.5 * level)
+                --end;
+            const auto delay = size_t(0.3 * rate);
+            QVERIFY2(end >= released + delay - 400,
+                     qPrintable(QStringLiteral("the tone ended %1 samples after the release").arg(qint64(end) - qint64(after))));
+            const double tail = txcapture::medianMagnitude(txcapture::slice(iq, end - 4096, 4096));
+            qInfo("cable: %.4f before the release, %.4f at the end, %zu silent samples after it", level, tail,
+                  iq.size() - end);
             QVERIFY2(std::fabs(20.0 * std::log10(tail / level)) <= 1.0, qPrintable(QString::number(tail / level)));
             return;
         }
