@@ -1127,12 +1127,17 @@ void TciTrxState::updateReports(unsigned int trx)
     {
         Store::Lock lock(*m_store);
         Store::OnAir& a = m_store->onAir[trx];
+        const bool trxOn = m_store->readBool(key(CmdTrx, trx));
+        const bool tuneOn = m_store->readBool(key(CmdTune, trx));
+        // One switch on alone is the one the radio keys for.
+        if (trxOn != tuneOn)
+            a.tuneLast = tuneOn;
         if (a.known) {
             trxNow = a.keyed && !a.tuneLast;
             tuneNow = a.keyed && a.tuneLast;
         } else {
-            trxNow = m_store->readBool(key(CmdTrx, trx));
-            tuneNow = m_store->readBool(key(CmdTune, trx));
+            trxNow = trxOn;
+            tuneNow = tuneOn;
         }
         trxChange = trxNow != a.trxReported;
         tuneChange = tuneNow != a.tuneReported;

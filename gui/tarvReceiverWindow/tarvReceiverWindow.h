@@ -566,6 +566,8 @@ private:
     // tarvReceiverWindowTx.cpp: MOX released by hand during an on-air play
     // stops the play.
     void stopVoiceOnAir();
+    // Marks a MOX or Tune button as on the air, as the radio confirmed it.
+    void markOnAir(QPushButton* button, bool onAir);
     // tarvReceiverWindowTree.cpp
     void initGui();
     void createToolRows();

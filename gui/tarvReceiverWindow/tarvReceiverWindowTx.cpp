@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QtDebug>
 #include <QSpinBox>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -128,6 +129,17 @@ void tarvReceiverWindow::changedTone(bool on)
         hub->setTone(m_trx, on);
     if (m_functions)
         applyTxDbmRange(on);
+}
+
+void tarvReceiverWindow::markOnAir(QPushButton* button, bool onAir)
+{
+    if (button->property("onAir").toBool() == onAir)
+        return;
+    button->setProperty("onAir", onAir);
+    // The style sheet reads the property at the next polish.
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+    button->update();
 }
 
 void tarvReceiverWindow::setMoxChacked(uint trx, bool on)

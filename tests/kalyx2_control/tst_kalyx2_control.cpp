@@ -216,6 +216,24 @@ struct Rig
                          Qt::DirectConnection);
     }
 
+    // Started on 20 m with its stream answered, its transmit requests
+    // following its transmit command.
+    bool startForTransmit()
+    {
+        followTransmitCommands();
+        enable->setDdsFreq(0, 0, 14074000.0);
+        enable->setDdsFreq(0, 1, 14074000.0);
+        control->Open(true);
+        control->Start(true);
+        if (!control->isStarted())
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (stream.stats().rxAnswered <= 100 && clock.elapsed() < 10000)
+            QTest::qWait(20);
+        return stream.stats().rxAnswered > 100;
+    }
+
     // The application and boot-loader requests the radio received since the
     // last clear. The running application never answers the boot-loader
     // probe, so the channel resends it until it gives up, and on a busy
@@ -288,6 +306,22 @@ struct Messages
     }
     ~Messages() { DeviceMessage::setAnswerer({}); }
     QStringList texts;
+};
+
+// A source that keys the radio through the transmit switching: the tune
+// tone or the control panel's PTT.
+struct KeySource
+{
+    Rig& rig;
+    bool tune;
+    void key(bool on) const
+    {
+        if (tune)
+            rig.trx->setTone_GUI(0, on);
+        else
+            rig.trx->setPtt_Pultex(0, on);
+    }
+    bool keyed() const { return tune ? rig.trx->isTone() : rig.trx->isMox(); }
 };
 
 using Action = std::function<void(Rig&)>;
@@ -861,21 +895,10 @@ void TestControl::transmitConfirmed()
     QFETCH(int, lostOff);
     Rig rig;
     Messages messages;
-    rig.followTransmitCommands();
-    rig.enable->setDdsFreq(0, 0, 14074000.0);
-    rig.enable->setDdsFreq(0, 1, 14074000.0);
-    rig.control->Open(true);
-    rig.control->Start(true);
-    QVERIFY(rig.control->isStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > 100, 10000);
-    const bool tune = source == QLatin1String("tune");
-    const auto key = [&](bool on) {
-        if (tune)
-            rig.trx->setTone_GUI(0, on);
-        else
-            rig.trx->setPtt_Pultex(0, on);
-    };
-    const auto keyed = [&] { return tune ? rig.trx->isTone() : rig.trx->isMox(); };
+    QVERIFY(rig.startForTransmit());
+    const KeySource keys{rig, source == QLatin1String("tune")};
+    const auto key = [&](bool on) { keys.key(on); };
+    const auto keyed = [&] { return keys.keyed(); };
     // Each report, with whether the radio transmitted when it came.
     struct Report
     {
@@ -1097,21 +1120,10 @@ void TestControl::restartReleasesTransmit()
     QFETCH(QString, restart);
     Rig rig;
     Messages messages;
-    rig.followTransmitCommands();
-    rig.enable->setDdsFreq(0, 0, 14074000.0);
-    rig.enable->setDdsFreq(0, 1, 14074000.0);
-    rig.control->Open(true);
-    rig.control->Start(true);
-    QVERIFY(rig.control->isStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > 100, 10000);
-    const bool tune = source == QLatin1String("tune");
-    const auto key = [&](bool on) {
-        if (tune)
-            rig.trx->setTone_GUI(0, on);
-        else
-            rig.trx->setPtt_Pultex(0, on);
-    };
-    const auto keyed = [&] { return tune ? rig.trx->isTone() : rig.trx->isMox(); };
+    QVERIFY(rig.startForTransmit());
+    const KeySource keys{rig, source == QLatin1String("tune")};
+    const auto key = [&](bool on) { keys.key(on); };
+    const auto keyed = [&] { return keys.keyed(); };
     key(true);
     QTRY_VERIFY_WITH_TIMEOUT(keyed(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
