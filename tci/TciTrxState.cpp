@@ -1100,6 +1100,14 @@ void TciTrxState::forgetOnAir()
     }
 }
 
+bool TciTrxState::onAirKnown(unsigned int trx) const
+{
+    if (trx >= MaxTransceivers)
+        return false;
+    Store::Lock lock(*m_store);
+    return m_store->onAir[trx].known;
+}
+
 bool TciTrxState::trxReported(unsigned int trx) const
 {
     if (trx >= MaxTransceivers || trx >= trxCount())

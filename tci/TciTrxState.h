@@ -358,6 +358,8 @@ public slots:
     // the switches themselves.
     void setOnAir(unsigned int trx, bool onAir);
     void forgetOnAir();
+    // Whether the device has given its word on trx's transmitter.
+    bool onAirKnown(unsigned int trx) const;
     bool trxReported(unsigned int trx) const;
     bool tuneReported(unsigned int trx) const;
 

@@ -876,11 +876,13 @@ void TestControl::transmitConfirmed_data()
     QTest::addColumn<QString>("source"); // "panel ptt" or "tune"
     QTest::addColumn<int>("lostOn");     // "transmit on" datagrams lost on the way; -1: every one
     QTest::addColumn<int>("lostOff");    // "transmit off" datagrams lost on the way
-    QTest::newRow("panel ptt, keyed and released") << "panel ptt" << 0 << 0;
-    QTest::newRow("panel ptt, 3 on lost, 5 off lost") << "panel ptt" << 3 << 5;
-    QTest::newRow("tune, 12 off lost") << "tune" << 0 << 12;
-    QTest::newRow("panel ptt, never keyed") << "panel ptt" << -1 << 0;
-    QTest::newRow("tune, never keyed") << "tune" << -1 << 0;
+    QTest::addColumn<bool>("atOnce");    // released as soon as the radio transmits
+    QTest::newRow("panel ptt, keyed and released") << "panel ptt" << 0 << 0 << false;
+    QTest::newRow("panel ptt, 3 on lost, 5 off lost") << "panel ptt" << 3 << 5 << false;
+    QTest::newRow("tune, 12 off lost") << "tune" << 0 << 12 << false;
+    QTest::newRow("panel ptt, released at once, 5 off lost") << "panel ptt" << 0 << 5 << true;
+    QTest::newRow("panel ptt, never keyed") << "panel ptt" << -1 << 0 << false;
+    QTest::newRow("tune, never keyed") << "tune" << -1 << 0 << false;
 }
 
 // What the controller tells the host of the radio's transmit state is what
@@ -893,6 +895,7 @@ void TestControl::transmitConfirmed()
     QFETCH(QString, source);
     QFETCH(int, lostOn);
     QFETCH(int, lostOff);
+    QFETCH(bool, atOnce);
     Rig rig;
     Messages messages;
     QVERIFY(rig.startForTransmit());
@@ -937,13 +940,21 @@ void TestControl::transmitConfirmed()
         key(false);
         key(true);
     }
+    if (atOnce) {
+        // Released before the controller's next look: the radio's word
+        // comes while its "transmit off" is on the way.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
+        lose(lostOff);
+        key(false);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
     QCOMPARE(reports.at(0).transmitter, 0u);
     QVERIFY2(reports.at(0).onAir && reports.at(0).radioKeyed, "keyed reported before the radio transmitted");
-    QVERIFY(rig.control->confirmedOnAir());
-
-    lose(lostOff);
-    key(false);
+    if (!atOnce) {
+        QVERIFY(rig.control->confirmedOnAir());
+        lose(lostOff);
+        key(false);
+    }
     QVERIFY(!keyed());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, 10000);

@@ -520,6 +520,8 @@ private:
     QElapsedTimer m_onSince;
     unsigned m_onAirTrx = 0;
     bool m_onAirReported = false;
+    // The off watch began before the radio confirmed the key.
+    bool m_lateKey = false;
     // Receive frequencies: the last one each receiver confirmed (NaN: none),
     // the one on its way and its datagram, and whether the stored value is
     // one the radio never took.

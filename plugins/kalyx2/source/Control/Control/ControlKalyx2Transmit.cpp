@@ -37,14 +37,20 @@ bool ControlKalyx2::sendTransmitFlag(bool on)
 void ControlKalyx2::requireTransmitOff(const char* why)
 {
     m_stream->setTrxMode(false);
+    // A key the radio had not confirmed yet: transmit requests that come
+    // after its "transmit on" say it took it after all.
+    const bool keyUnconfirmed = m_onPending;
     endTransmitOnWatch();
     if (!m_opened)
         return;
     sendTransmitFlag(false);
     m_transmitOn = false;
     m_offSentMs = StreamKalyx2::nowMs();
-    if (m_offPending)
+    if (m_offPending) {
+        m_lateKey = m_lateKey || keyUnconfirmed;
         return;
+    }
+    m_lateKey = keyUnconfirmed;
     m_offPending = true;
     m_offTold = false;
     m_offResends = 0;
@@ -61,6 +67,7 @@ void ControlKalyx2::requireTransmitOff(const char* why)
 void ControlKalyx2::endTransmitOffWatch()
 {
     m_offPending = false;
+    m_lateKey = false;
     m_offTold = false;
     if (m_offTimer)
         m_offTimer->stop();
@@ -82,6 +89,10 @@ void ControlKalyx2::checkTransmitOff()
     // the command itself goes on until the radio answers it.
     if (m_stream->isOpen()) {
         const qint64 now = StreamKalyx2::nowMs();
+        if (m_lateKey && m_stream->lastSeenTransmitRequestMs() >= m_onSentMs) {
+            m_lateKey = false;
+            reportOnAir(true);
+        }
         const qint64 since = std::max(m_stream->lastTransmitRequestMs(), m_offSentMs);
         if (m_stream->lastReceivePacketMs() - since >= transmitOffQuietMs) {
             qWarning("ControlKalyx2: the radio confirmed transmit off: no transmit request for %d ms while it "
