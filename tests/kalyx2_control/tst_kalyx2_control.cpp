@@ -900,8 +900,6 @@ void TestControl::transmitConfirmed()
     Messages messages;
     QVERIFY(rig.startForTransmit());
     const KeySource keys{rig, source == QLatin1String("tune")};
-    const auto key = [&](bool on) { keys.key(on); };
-    const auto keyed = [&] { return keys.keyed(); };
     // Each report, with whether the radio transmitted when it came.
     struct Report
     {
@@ -924,28 +922,28 @@ void TestControl::transmitConfirmed()
     };
 
     lose(lostOn);
-    key(true);
-    QVERIFY(keyed());
+    keys.key(true);
+    QVERIFY(keys.keyed());
     if (lostOn < 0) {
         QTRY_VERIFY_WITH_TIMEOUT(
             !messages.texts.filter(QStringLiteral("not confirmed \"transmit on\"")).isEmpty(),
             3 * ControlKalyx2::transmitOnBoundMs);
-        QVERIFY(!keyed());
+        QVERIFY(!keys.keyed());
         QVERIFY(!rig.control->transmitOnPending());
         QVERIFY(!rig.stream.transmitting());
         QCOMPARE(reports.size(), 0);
         QVERIFY(!rig.control->confirmedOnAir());
         // The link takes datagrams again: the source keys the radio.
         rig.radio()->clearFaults();
-        key(false);
-        key(true);
+        keys.key(false);
+        keys.key(true);
     }
     if (atOnce) {
         // Released before the controller's next look: the radio's word
         // comes while its "transmit off" is on the way.
         QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
         lose(lostOff);
-        key(false);
+        keys.key(false);
     }
     QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
     QCOMPARE(reports.at(0).transmitter, 0u);
@@ -953,9 +951,9 @@ void TestControl::transmitConfirmed()
     if (!atOnce) {
         QVERIFY(rig.control->confirmedOnAir());
         lose(lostOff);
-        key(false);
+        keys.key(false);
     }
-    QVERIFY(!keyed());
+    QVERIFY(!keys.keyed());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, 10000);
     QVERIFY2(!reports.at(1).onAir && !reports.at(1).radioKeyed, "released reported while the radio transmitted");
@@ -1133,10 +1131,8 @@ void TestControl::restartReleasesTransmit()
     Messages messages;
     QVERIFY(rig.startForTransmit());
     const KeySource keys{rig, source == QLatin1String("tune")};
-    const auto key = [&](bool on) { keys.key(on); };
-    const auto keyed = [&] { return keys.keyed(); };
-    key(true);
-    QTRY_VERIFY_WITH_TIMEOUT(keyed(), 10000);
+    keys.key(true);
+    QTRY_VERIFY_WITH_TIMEOUT(keys.keyed(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
 
     QSignalSpy told(rig.trx.get(), &TrxControl::moxChacked);
@@ -1145,16 +1141,16 @@ void TestControl::restartReleasesTransmit()
     else
         rig.control->receiverEnabled(1, true);
     QVERIFY(rig.control->isStarted());
-    QVERIFY(!keyed());
+    QVERIFY(!keys.keyed());
     QVERIFY(!told.isEmpty());
     QCOMPARE(told.last().at(1).toBool(), false);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 10000);
 
     // The same source keys again.
-    key(false);
-    key(true);
-    QTRY_VERIFY_WITH_TIMEOUT(keyed(), 10000);
+    keys.key(false);
+    keys.key(true);
+    QTRY_VERIFY_WITH_TIMEOUT(keys.keyed(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
-    key(false);
+    keys.key(false);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 10000);
 }

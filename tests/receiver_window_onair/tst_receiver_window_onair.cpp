@@ -362,7 +362,6 @@ private slots:
     void localVoicePlayLeavesTheTransmitter();
     void repeaterShiftFollowsVfoA();
     void repeaterShiftFollowsADragOfVfoA();
-    void catReportsTheRadio_data();
     void catReportsTheRadio();
 
 private:
@@ -709,18 +708,11 @@ void tst_receiver_window_onair::repeaterShiftFollowsADragOfVfoA()
     QTRY_COMPARE_WITH_TIMEOUT(rig.transmitting(), 0, waitMs);
 }
 
-void tst_receiver_window_onair::catReportsTheRadio_data()
-{
-    QTest::addColumn<QString>("source"); // "mox": the window's button
-    QTest::newRow("MOX released while the command channel is lost") << "mox";
-}
-
-// A release whose "transmit off" the link loses: the CAT link's IF answer
+// MOX released while the link loses its "transmit off": the CAT link's IF answer
 // (its transmit flag) and the TCI state say "transmitting" as long as the
 // radio does, and receive once it has left transmit.
 void tst_receiver_window_onair::catReportsTheRadio()
 {
-    QFETCH(QString, source);
     CatLink cat;
     Rig rig;
     const struct ClosePorts {
@@ -737,15 +729,6 @@ void tst_receiver_window_onair::catReportsTheRadio()
     auto* mox = rig.named<QPushButton>("ButtonMox");
     QVERIFY(mox);
     QTRY_VERIFY_WITH_TIMEOUT(mox->isEnabled(), waitMs);
-    const bool fromCat = source == QLatin1String("cat");
-    const auto key = [&](bool on) {
-        if (fromCat) {
-            cat.peer.write(on ? "TX;" : "RX;");
-            cat.peer.waitForBytesWritten(5000);
-        } else {
-            mox->setChecked(on);
-        }
-    };
     // The transmit flag of the IF answer.
     const auto catFlag = [&] {
         const QByteArray answer = cat.ask("IF;");
@@ -753,7 +736,7 @@ void tst_receiver_window_onair::catReportsTheRadio()
     };
     Kestrova::TciTrxState& tci = TciManager::instance().trxState();
 
-    key(true);
+    mox->setChecked(true);
     QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(tci.trxReported(0), waitMs);
     QCOMPARE(catFlag(), '1');
@@ -764,8 +747,7 @@ void tst_receiver_window_onair::catReportsTheRadio()
     lose.command = 0x06;
     lose.count = -1;
     rig.radio->addFault(lose);
-    key(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!mox->isChecked(), waitMs);
+    mox->setChecked(false);
     QVERIFY2(rig.stream.transmitting(), "the radio left transmit while its transmit commands were lost");
     // The radio's word may come after the release.
     QTRY_VERIFY_WITH_TIMEOUT(tci.trxReported(0), 5000);
