@@ -35,8 +35,13 @@ LineOutChannel::LineOutChannel(unsigned int trx, QObject* parent) : LineOutAbstr
     auto wave = std::make_shared<LineOutWaveFile>(m_options, nullptr);
     m_sinks << soundCard << wave;
 
-    m_ringSC.resize(ringFloats);
     m_ringWave.resize(ringFloats);
+    m_cardReport.setInterval(1000);
+    connect(&m_cardReport, &QTimer::timeout, this, [this] {
+        const std::string note = m_cardFeed.reader().resetNote(m_cardResetsReported);
+        if (!note.empty())
+            qInfo("line out %u: %s", m_trx + 1, note.c_str());
+    });
 
     m_type = soundCard;
     soundCard->setCwCore(m_cwCoreSC);
@@ -146,6 +151,10 @@ void LineOutChannel::open(LineoutType type)
         LineOutMessage::warning(parent, QCoreApplication::applicationName(), tr("Failed to open line out!"));
         return;
     }
+    if (type == SoundCardSink) {
+        m_cardFeed.restart();
+        m_cardReport.start();
+    }
     flag.exchange(true);
     if (m_page) {
         if (type == SoundCardSink)
@@ -167,6 +176,8 @@ void LineOutChannel::close(LineoutType type)
         return;
     m_sinks.at(type)->close();
     flag.exchange(false);
+    if (type == SoundCardSink)
+        m_cardReport.stop();
     if (m_page) {
         if (type == SoundCardSink)
             m_options->setCheckedSC(false);
@@ -253,19 +264,18 @@ void LineOutChannel::readLineout()
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        if (m_openSC.load() && !m_ringSC.write(output.data(), blockFloats))
+        if (m_openSC.load() && !m_cardFeed.write(output.data(), blockFloats / 2))
             ++m_droppedSC;
         if (m_openWave.load() && !m_ringWave.write(output.data(), blockFloats))
             ++m_droppedWave;
     }
 }
 
-bool LineOutChannel::processSoundCard(std::vector<float>&, std::vector<float>& out, size_t, size_t)
+bool LineOutChannel::processSoundCard(std::vector<float>&, std::vector<float>& out, size_t, size_t outChannels)
 {
     if (!m_openSC.load())
         return false;
-    if (!m_ringSC.read(out))
-        std::fill(out.begin(), out.end(), 0.0f);
+    m_cardFeed.play(out, outChannels);
     return false;
 }
 

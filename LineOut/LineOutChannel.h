@@ -3,10 +3,12 @@
 #include "AudioDeviceFormat.h"
 #include "CwParam.h"
 #include "LineOutAbstract.h"
+#include "LineOutCardFeed.h"
 #include "RingBuffer.h"
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -19,11 +21,15 @@ class QSettings;
 class QWidget;
 
 // One line-out channel of a transceiver: a reader thread takes the device
-// plug-in's line-out audio in blocks of 400 floats (200 stereo frames) and
-// puts each block into the ring of every open sink; the sound-card sink
-// (LineOutDevice) and the WAV sink (LineOutWaveFile) drain their rings at
-// their own pace, each adding the sidetone of its own CW core. A ring with
-// no room for a whole block loses that block; nothing is overwritten.
+// plug-in's line-out audio in blocks of 400 floats (200 stereo frames) as
+// the radio delivers it and puts each block into the ring of every open
+// sink; the sound-card sink (LineOutDevice) and the WAV sink
+// (LineOutWaveFile) drain their rings, each adding the sidetone of its own
+// CW core. The WAV sink records the blocks as they are (a file has no clock
+// of its own: it keeps the radio's time). The sound card plays at its own
+// clock: it reads its ring through a LineOutCardFeed, which follows the
+// radio's clock; its resets are logged once a second. A ring with no room
+// for a whole block loses that block; nothing is overwritten.
 //
 // Open, close, settings and key events run on the GUI thread.
 class LineOutChannel : public LineOutAbstract
@@ -36,7 +42,7 @@ public:
 
     // Floats the reader asks the device plug-in for at a time.
     static constexpr unsigned blockFloats = 400;
-    // Floats each ring holds (4096 stereo frames, about 85 ms).
+    // Floats the WAV sink's ring holds (4096 stereo frames, about 85 ms).
     static constexpr unsigned ringFloats = 8192;
 
     LineOutChannel(unsigned int trx, QObject* parent);
@@ -70,6 +76,8 @@ public:
     quint64 idleSleeps() const { return m_idleSleeps.load(); }
     quint64 droppedSC() const { return m_droppedSC.load(); }
     quint64 droppedWave() const { return m_droppedWave.load(); }
+    // The sound card's side: its clock follower and what waits for it.
+    const LineOutCardFeed& cardFeed() const { return m_cardFeed; }
 
     // The sinks' callbacks: hand out exactly out.size() floats of a ring.
     bool processSoundCard(std::vector<float>& in, std::vector<float>& out, size_t inChannels, size_t outChannels);
@@ -105,7 +113,9 @@ private:
     std::shared_ptr<CwCoreAbstract> m_cwCoreWV;
     std::shared_ptr<LineOutDeviceAbstract> m_type;
     QList<std::shared_ptr<LineOutDeviceAbstract>> m_sinks;
-    Kestrova::RingBuffer<float> m_ringSC;
+    LineOutCardFeed m_cardFeed;
+    QTimer m_cardReport; // logs the card's resets once a second while it is open
+    unsigned long m_cardResetsReported = 0;
     Kestrova::RingBuffer<float> m_ringWave;
     std::unique_ptr<std::thread> m_reader;
     SDR::CwParam m_cwParam;

@@ -7,6 +7,7 @@
 #include "AdaptiveRingReader.h"
 #include "CardClockController.h"
 #include "CircularBuffer.h"
+#include "DspTypes.h"
 
 #include <QtTest>
 
@@ -44,8 +45,11 @@ struct Run
 // seconds (then all at once, as a machine that stalled delivers them); the
 // source stops for `gapSeconds` at `gapAt`, or delivers `burst` samples at
 // once there.
+// And from 50 ms on, its packets come later and later, by up to
+// `lateBy` seconds over `lateOver` seconds, and stay that late (a machine
+// that fell behind as the route opened).
 Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, double settle, double stall = 0,
-             double gapAt = -1, double gapSeconds = 0, unsigned burst = 0)
+             double gapAt = -1, double gapSeconds = 0, unsigned burst = 0, double lateBy = 0, double lateOver = 0)
 {
     CircularBuffer<COMPLEX> ring(16384);
     AdaptiveRingReader reader(cardRate, cushion);
@@ -81,7 +85,9 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
             for (auto& s : packet)
                 s = next();
             if (!inGap) {
-                lastArrival = std::max(lastArrival, nextSend + late(random));
+                const double behind =
+                    lateBy * std::clamp(lateOver > 0 ? (nextSend - 0.05) / lateOver : 0.0, 0.0, 1.0);
+                lastArrival = std::max(lastArrival, nextSend + behind + late(random));
                 const double intoCycle = std::fmod(nextSend, 5.0);
                 if (stall > 0 && nextSend > 5.0 && intoCycle < stall)
                     lastArrival = std::max(lastArrival, nextSend - intoCycle + stall);
@@ -210,16 +216,26 @@ private slots:
         QTest::addColumn<double>("clock");
         QTest::addColumn<double>("jitterMs");
         QTest::addColumn<int>("batch"); // samples at once at the start
-        QTest::newRow("opens 19 ms above its target") << 1.0 << 0.0 << 3500;
-        QTest::newRow("opens 14 ms above, 10 ms jitter") << 1.0 << 10.0 << 3500;
-        QTest::newRow("opens 6 ms above, +100 ppm") << 1.0001 << 2.0 << 3100;
+        QTest::addColumn<double>("lateBy");
+        QTest::addColumn<double>("lateOver");
+        QTest::newRow("opens 19 ms above its target") << 1.0 << 0.0 << 3500 << 0.0 << 0.0;
+        QTest::newRow("opens 14 ms above, 10 ms jitter") << 1.0 << 10.0 << 3500 << 0.0 << 0.0;
+        QTest::newRow("opens 6 ms above, +100 ppm") << 1.0001 << 2.0 << 3100 << 0.0 << 0.0;
+        // A source that comes 8 % slower while the route settles, looking
+        // like a clock far off (it was taken as one, the ratio pulled to
+        // its bound of 4 %, 40 Hz off at 1 kHz), then on time again.
+        QTest::newRow("falls 35 ms behind as it opens") << 1.0 << 0.0 << 0 << 0.035 << 0.7;
+        QTest::newRow("falls 40 ms behind as it opens, 2 ms jitter") << 1.0 << 2.0 << 0 << 0.040 << 0.7;
     }
     void opensWithoutPulling()
     {
         QFETCH(double, clock);
         QFETCH(double, jitterMs);
         QFETCH(int, batch);
-        const Run r = simulate(clock, jitterMs / 1000.0, 512, 40.0, 0.0, 0.0, 1e-6, 0.0, unsigned(batch));
+        QFETCH(double, lateBy);
+        QFETCH(double, lateOver);
+        const Run r = simulate(clock, jitterMs / 1000.0, 512, 40.0, 0.0, 0.0, 1e-6, 0.0, unsigned(batch), lateBy,
+                               lateOver);
         qInfo("opened %+.1f ms from the target; ratio %.6f .. %.6f, at most %.2e from the clock; target %+.1f ms; "
               "resets %lu",
               1000 * r.openFill, r.lowRatio, r.highRatio, r.worstPull, 1000 * r.targetOffset, r.resetsAll);

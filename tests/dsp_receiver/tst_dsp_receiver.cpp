@@ -436,19 +436,36 @@ void TestReceiver::handOverAtHigherRates()
 
 // --- audio callbacks -----------------------------------------------------------------
 
+// The cable plays at its own clock: its callback resamples the ring at the
+// ratio that follows the radio's (1 while it starts), silent until its
+// cushion (64 ms at the cable's rate and half a block: 3328 samples for 512
+// frames at 48000 Hz, 3078 at 44100 Hz, 768 at 8000 Hz) waits. The
+// resampler's filter starts from silence, so its first 32 samples are its
+// rise; after it the output is the stored audio sample for sample.
+constexpr size_t vacRise = 32;
+constexpr double vacWithin = 2e-5;
+
 void TestReceiver::vacIO_data()
 {
+    QTest::addColumn<double>("rate");
     QTest::addColumn<int>("converted");
     QTest::addColumn<bool>("audio");
-    QTest::newRow("300 of 512") << 300 << false;
-    QTest::newRow("600 for 512") << 600 << true;
+    QTest::newRow("3000: short of the cushion") << 48000.0 << 3000 << false;
+    QTest::newRow("3400: past the cushion") << 48000.0 << 3400 << true;
+    QTest::newRow("44.1 kHz, 3050: short of its cushion") << 44100.0 << 3050 << false;
+    QTest::newRow("44.1 kHz, 3100: past it") << 44100.0 << 3100 << true;
+    QTest::newRow("8 kHz, 760: short of its cushion") << 8000.0 << 760 << false;
+    QTest::newRow("8 kHz, 800: past it") << 8000.0 << 800 << true;
 }
 
 void TestReceiver::vacIO()
 {
+    QFETCH(double, rate);
     QFETCH(int, converted);
     QFETCH(bool, audio);
     tarvReceiverKalyx2 rx(0);
+    rx.setVacSampleRate(rate);
+    QCOMPARE(rx.vacSampleRate(), rate);
     std::vector<float> in(1024, 0.25f), out(1024, 9.0f);
     QVERIFY(rx.vacIO(in, out, 2, 2)); // before Start: silence
     QVERIFY(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
@@ -456,17 +473,35 @@ void TestReceiver::vacIO()
     rx.Start();
     std::vector<cpx> stored(static_cast<size_t>(converted));
     for (size_t k = 0; k < stored.size(); ++k)
-        stored[k] = {0.001 * double(k), -0.002 * double(k)};
+        stored[k] = {0.0001 * double(k), -0.0002 * double(k)};
     QVERIFY(rx.vacRxBuffer()->write(stored));
     std::fill(out.begin(), out.end(), 9.0f);
     QVERIFY(rx.vacIO(in, out, 2, 2));
+    double worst = 0.0;
     for (size_t k = 0; k < 512; ++k) {
-        const float l = audio ? float(2.0 * stored[k].re) : 0.0f;
-        const float r = audio ? float(2.0 * stored[k].im) : 0.0f;
-        QCOMPARE(out[2 * k], l);
-        QCOMPARE(out[2 * k + 1], r);
+        const double l = audio ? 2.0 * stored[k].re : 0.0;
+        const double r = audio ? 2.0 * stored[k].im : 0.0;
+        if (!audio) {
+            QCOMPARE(out[2 * k], 0.0f);
+            QCOMPARE(out[2 * k + 1], 0.0f);
+        } else if (k >= vacRise) {
+            worst = std::max({worst, std::fabs(out[2 * k] - l), std::fabs(out[2 * k + 1] - r)});
+        } else {
+            QVERIFY(std::fabs(out[2 * k]) <= std::fabs(l) + 1e-3 && std::fabs(out[2 * k + 1]) <= std::fabs(r) + 1e-3);
+        }
     }
-    QCOMPARE(rx.vacRxBuffer()->stored(), unsigned(audio ? converted - 512 : converted));
+    QVERIFY2(worst <= vacWithin, qPrintable(QString::number(worst)));
+    // A block and the resampler's look-ahead taken (its half length and a
+    // sample or two), or nothing.
+    const unsigned left = rx.vacRxBuffer()->stored();
+    if (audio)
+        QVERIFY2(left <= unsigned(converted - 512 - vacRise) && left >= unsigned(converted - 512 - vacRise - 2),
+                 qPrintable(QString::number(left)));
+    else
+        QCOMPARE(left, unsigned(converted));
+    QCOMPARE(rx.vacReader().resets(), 0ul);
+    QCOMPARE(rx.vacReader().ratio(), 1.0);
+    QCOMPARE(rx.vacReader().target(), double(std::lround(0.064 * rate) + 256));
     // The cable's transmit audio went to its resampler.
     QVERIFY(rx.vacTxBuffer() != nullptr);
     rx.Stop();
@@ -504,20 +539,23 @@ void TestReceiver::vacIOHonoursChannelCounts()
     if (outChannels == 0)
         return;
     const size_t frames = out.size() / size_t(outChannels);
-    for (size_t k = 0; k < frames; ++k) {
+    const auto near = [](float v, double want) { return std::fabs(v - want) <= vacWithin; };
+    for (size_t k = vacRise; k < frames; ++k) {
         const float* f = out.data() + k * size_t(outChannels);
         if (outChannels == 1) {
-            QCOMPARE(f[0], float(0.5 * (0.25 - 0.5)));
+            QVERIFY2(near(f[0], 0.5 * (0.25 - 0.5)), qPrintable(QString::number(f[0])));
             continue;
         }
-        QCOMPARE(f[0], 0.25f);
-        QCOMPARE(f[1], -0.5f);
+        QVERIFY2(near(f[0], 0.25), qPrintable(QString::number(f[0])));
+        QVERIFY2(near(f[1], -0.5), qPrintable(QString::number(f[1])));
         for (int c = 2; c < outChannels; ++c)
             QCOMPARE(f[c], 0.0f);
     }
     for (size_t i = frames * size_t(outChannels); i < out.size(); ++i)
         QCOMPARE(out[i], 0.0f);
-    QCOMPARE(rx.vacRxBuffer()->stored(), unsigned(4000 - frames));
+    const unsigned left = rx.vacRxBuffer()->stored();
+    QVERIFY2(left <= unsigned(4000 - frames - vacRise) && left >= unsigned(4000 - frames - vacRise - 2),
+             qPrintable(QString::number(left)));
     rx.Stop();
 }
 

@@ -27,7 +27,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 using namespace ProgramRun;
@@ -101,6 +103,7 @@ struct Level
 {
     double rms = 0;
     double peak = 0;
+    double median = 0; // of the IQ pairs' magnitudes: a gap or an onset does not move it
     qint64 samples = 0;
 };
 
@@ -112,6 +115,8 @@ Level levelOf(const QString& path)
     if (data < 0 || w.size() < data + 8)
         return l;
     double sum = 0;
+    double pair = 0;
+    std::vector<double> magnitudes;
     for (int i = data + 8; i + 3 <= w.size(); i += 3) {
         const auto* b = reinterpret_cast<const uchar*>(w.constData() + i);
         qint32 v = qint32(b[0]) | qint32(b[1]) << 8 | qint32(b[2] & 0x7f) << 16;
@@ -120,10 +125,19 @@ Level levelOf(const QString& path)
         const double x = v / 8388608.0;
         sum += x * x;
         l.peak = std::max(l.peak, std::fabs(x));
-        ++l.samples;
+        pair += x * x;
+        if (++l.samples % 2 == 0) {
+            magnitudes.push_back(std::sqrt(pair));
+            pair = 0;
+        }
     }
     if (l.samples > 0)
         l.rms = std::sqrt(sum / double(l.samples));
+    if (!magnitudes.empty()) {
+        auto middle = magnitudes.begin() + std::ptrdiff_t(magnitudes.size() / 2);
+        std::nth_element(magnitudes.begin(), middle, magnitudes.end());
+        l.median = *middle;
+    }
     return l;
 }
 
@@ -461,16 +475,24 @@ void TstProgramTransmit::transmitAudioFormats()
     QVERIFY2(capture(QStringLiteral("row.wav"), format, rate), watch.failure());
     const Level reference = levelOf(dir + "/reference.wav");
     const Level row = levelOf(dir + "/row.wav");
-    qInfo("transmit IQ: float32 RMS %.3f peak %.3f; the row's RMS %.3f peak %.3f (%lld samples)", reference.rms,
-          reference.peak, row.rms, row.peak, qlonglong(row.samples));
+    qInfo("transmit IQ: float32 RMS %.3f peak %.3f median %.3f; the row's RMS %.3f peak %.3f median %.3f (%lld "
+          "samples)",
+          reference.rms, reference.peak, reference.median, row.rms, row.peak, row.median, qlonglong(row.samples));
     QVERIFY2(reference.samples > 0 && row.samples > 0, "nothing captured");
     QVERIFY2(reference.rms > 0.01, "the float32 tone did not reach the radio");
     // Never louder than the tone it carries, never full scale.
     QVERIFY2(row.peak <= reference.peak * 1.25 + 0.01 && row.peak < 0.9,
              qPrintable(QStringLiteral("peak %1").arg(row.peak)));
+    // The tone's level, judged by the median magnitude: the TCI client of a
+    // busy machine may send a frame late, and the gap and the transmitter's
+    // recovery after it change the RMS of a capture, not its steady level.
     if (converted)
-        QVERIFY2(std::fabs(row.rms - reference.rms) <= 0.25 * reference.rms,
-                 qPrintable(QStringLiteral("RMS %1 for %2").arg(row.rms).arg(reference.rms)));
+        QVERIFY2(std::fabs(row.median - reference.median) <= 0.25 * reference.median,
+                 qPrintable(QStringLiteral("level %1 for %2 (RMS %3 for %4)")
+                                .arg(row.median)
+                                .arg(reference.median)
+                                .arg(row.rms)
+                                .arg(reference.rms)));
     else
         QVERIFY2(row.rms <= 0.1 * reference.rms, qPrintable(QStringLiteral("RMS %1").arg(row.rms)));
     c.socket.sendTextMessage(QStringLiteral("trx:0,false;"));

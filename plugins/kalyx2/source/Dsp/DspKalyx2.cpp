@@ -235,14 +235,16 @@ DspKalyx2::DspKalyx2(unsigned int count, tp::ThreadPoolImpl& pool, SignalAnalyze
                          100.0 * std::abs(m_soundCardCaughtDrift.load()),
                          m_soundCardCaughtDrift.load() > 0.0 ? "faster" : "slower");
         }
-        const unsigned long resets = soundCardResets();
-        if (resets == m_soundCardResetsReported)
-            return;
-        spdlog::info("sound card: the receive audio ran out or grew past its room {} times in the last second; "
-                     "set back to {:.0f} ms waiting each time (ratio {:.5f})",
-                     resets - m_soundCardResetsReported, 1000.0 * m_soundCardReader->target() / m_outputRate,
-                     soundCardRatio());
-        m_soundCardResetsReported = resets;
+        const std::string note = m_soundCardReader->resetNote(m_soundCardResetsReported);
+        if (!note.empty())
+            spdlog::info("sound card: {}", note);
+        // The cables of the receivers, the same way.
+        m_vacResetsReported.resize(m_receivers.size(), 0);
+        for (unsigned n = 0; n < m_receivers.size(); ++n) {
+            const std::string vac = m_receivers[n]->vacReader().resetNote(m_vacResetsReported[n]);
+            if (!vac.empty())
+                spdlog::info("VAC {}: {}", n + 1, vac);
+        }
     });
     m_soundCardReport->start();
     m_micMeterTimer = new QTimer(this);

@@ -733,6 +733,7 @@ private:
     unsigned long m_soundCardCatchesReported = 0;
     std::atomic<unsigned long long> m_receiveAudioSamples{0};
     unsigned long m_soundCardResetsReported = 0;
+    std::vector<unsigned long> m_vacResetsReported; // per receiver (GUI thread)
     QTimer* m_soundCardReport = nullptr;
     static constexpr int micMeterIntervalMs = 40;
     void runMicMeterTimer(bool on);

@@ -33,6 +33,13 @@ namespace {
 
 constexpr int packet = 200;                              // IQ samples per receive packet
 constexpr unsigned decimationTaps = 1500;
+// The cable's receive ring and the audio its callback keeps waiting there
+// (64 ms, as for the sound card).
+constexpr unsigned vacRingSize = 16384;
+unsigned vacCushion(double rate)
+{
+    return static_cast<unsigned>(std::lround(0.064 * rate));
+}
 
 using M = DeviceFunctionsAbstract;
 
@@ -79,6 +86,7 @@ tarvReceiverKalyx2::tarvReceiverKalyx2(unsigned int id, QObject* parent)
     , m_output(std::make_unique<CircularBuffer<COMPLEX>>(bufferSize))
     , m_vacRxResampler(std::make_unique<tarvResamplerThread>())
     , m_vacTxResampler(std::make_unique<tarvResamplerThread>())
+    , m_vacReader(m_vacRate, vacCushion(m_vacRate))
     , m_lineoutResampler(std::make_unique<tarvResamplerThread>())
     , m_lineoutMonitorResampler(std::make_shared<tarvResamplerThread>())
 {
@@ -142,6 +150,10 @@ tarvReceiverKalyx2::tarvReceiverKalyx2(unsigned int id, QObject* parent)
     m_lineoutResampler->init(internalRate, m_lineoutRate);
     m_vacRxResampler->init(internalRate, m_vacRate);
     m_vacTxResampler->init(m_vacRate, internalRate);
+    // Room for the cable's cushion and for the burst a receiver or
+    // resampler thread that the machine held up delivers (at 48000 Hz about
+    // 340 ms, as the sound card's).
+    m_vacRxResampler->buffer()->resize(vacRingSize);
 }
 
 tarvReceiverKalyx2::~tarvReceiverKalyx2()
@@ -258,6 +270,7 @@ void tarvReceiverKalyx2::clearLocked()
     m_output->clear();
     m_vacRxResampler->clear();
     m_vacTxResampler->clear();
+    m_vacNewSource = true;
     m_lineoutResampler->clear();
     m_lineoutMonitorResampler->clear();
     for (int ch = 0; ch < 2; ++ch) {
@@ -1108,27 +1121,24 @@ bool tarvReceiverKalyx2::vacIO(std::vector<float>& in, std::vector<float>& out, 
             m_vacTxResampler->write(m_vacWork.data(), static_cast<int>(inFrames));
     }
 
-    // Receiver audio to the cable, twice the level the pass stored.
+    // Receiver audio to the cable, twice the level the pass stored, at the
+    // ratio that follows the radio's clock.
     if (outputChannels == 0)
         return true;
     const size_t frames = out.size() / outputChannels;
-    const auto ring = m_vacRxResampler->buffer();
-    if (frames == 0 || ring->stored() < frames)
+    if (frames == 0)
         return true;
-    m_vacWork.resize(frames);
-    if (!ring->read(m_vacWork.data(), static_cast<int>(frames)))
-        return true;
-    for (size_t k = 0; k < frames; ++k) {
-        float* f = out.data() + k * outputChannels;
-        const float l = static_cast<float>(m_vacWork[k].re) * 2.0f;
-        const float r = static_cast<float>(m_vacWork[k].im) * 2.0f;
-        if (outputChannels == 1) {
-            f[0] = 0.5f * (l + r);
-        } else {
-            f[0] = l;
-            f[1] = r;
-        }
+    const double rate = m_vacRateWanted.load();
+    if (rate != m_vacReaderRate) {
+        m_vacReaderRate = rate;
+        m_vacReader.setRate(rate, vacCushion(rate));
+    } else if (m_vacNewSource.exchange(false)) {
+        m_vacReader.clear();
     }
+    const double upstream = m_vacRxResampler->input().stored() * rate / internalRate;
+    m_vacWork.resize(frames);
+    if (m_vacReader.read(*m_vacRxResampler->buffer(), upstream, m_vacWork.data(), frames))
+        AdaptiveRingReader::interleave(m_vacWork.data(), frames, 2.0f, out.data(), outputChannels);
     return true;
 }
 
@@ -1199,6 +1209,7 @@ void tarvReceiverKalyx2::vacOpen()
     m_vacIsOpen = true;
     m_vacRxResampler->open();
     m_vacTxResampler->open();
+    m_vacNewSource = true;
 }
 
 void tarvReceiverKalyx2::vacClose()
@@ -1216,8 +1227,10 @@ void tarvReceiverKalyx2::setVacSampleRate(double hz)
         return;
     const SettingLock lock(*this);
     // The resamplers keep their design while they run (they warn).
-    if (m_vacRxResampler->init(internalRate, hz) && m_vacTxResampler->init(hz, internalRate))
+    if (m_vacRxResampler->init(internalRate, hz) && m_vacTxResampler->init(hz, internalRate)) {
         m_vacRate = hz;
+        m_vacRateWanted = hz;
+    }
 }
 
 void tarvReceiverKalyx2::lineoutOpen()

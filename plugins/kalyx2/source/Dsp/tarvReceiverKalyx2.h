@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdaptiveRingReader.h"
 #include "DeviceFunctionsAbstract.h"
 #include "DspTypes.h"
 #include "Heterodyne.h"
@@ -230,7 +231,15 @@ public:
     void setEqualizerGains(const std::vector<int>& gains);
 
     // The virtual audio cable's callback (its audio thread): receiver audio
-    // out, transmit audio in. Always true; silence until enough is converted.
+    // out, transmit audio in. Always true.
+    //
+    // The cable plays at its own clock, which is never quite the radio's:
+    // the receive audio is read from its ring as the sound card's is, at
+    // the ratio that keeps about 64 ms waiting (AdaptiveRingReader), so a
+    // cable a little slower or faster than the radio neither runs dry nor
+    // grows to the ring's end. It is silent until that cushion is there,
+    // and again after the ring ran dry or grew past its room (a reset,
+    // counted in vacReader() and logged once a second by the engine).
     bool vacIO(std::vector<float>& in, std::vector<float>& out, unsigned long inputChannels,
                unsigned long outputChannels);
     // The line-out callback: true when `out` carries audio (receiver,
@@ -246,6 +255,9 @@ public:
     std::shared_ptr<CircularBuffer<COMPLEX>> lineoutRxBuffer() const;
 
     double vacSampleRate() const { return m_vacRate; }
+    // The cable's clock follower: its ratio, target and resets may be read
+    // from any thread.
+    const AdaptiveRingReader& vacReader() const { return m_vacReader; }
     bool isLineoutOpen() const { return m_lineoutIsOpen.load(); }
 
 public slots:
@@ -377,6 +389,10 @@ private:
     std::unique_ptr<tarvResamplerThread> m_vacRxResampler;
     std::unique_ptr<tarvResamplerThread> m_vacTxResampler;
     double m_vacRate = 48000.0;
+    AdaptiveRingReader m_vacReader; // the cable's callback
+    double m_vacReaderRate = 48000.0; // the rate m_vacReader works at (the cable's callback)
+    std::atomic<double> m_vacRateWanted{48000.0};
+    std::atomic<bool> m_vacNewSource{true};
     std::unique_ptr<tarvResamplerThread> m_lineoutResampler;
     std::shared_ptr<tarvResamplerThread> m_lineoutMonitorResampler;
     std::vector<COMPLEX> m_lineoutWork;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 // Half the resampler's filter length in samples: its pass band reaches past
@@ -11,17 +12,23 @@ namespace {
 constexpr unsigned filterHalfLength = 32;
 } // namespace
 
+namespace {
+CardClockController::Settings settingsAt(double cardRate)
+{
+    CardClockController::Settings s;
+    s.cardRate = cardRate;
+    return s;
+}
+} // namespace
+
 AdaptiveRingReader::AdaptiveRingReader(double cardRate, unsigned cushion)
     : m_cardRate(cardRate)
     , m_cushion(cushion)
-    , m_controller([cardRate] {
-        CardClockController::Settings s;
-        s.cardRate = cardRate;
-        return s;
-    }())
+    , m_controller(settingsAt(cardRate))
     , m_resampler(std::make_unique<VResampler>())
 {
     m_controller.setTarget(cushion);
+    m_target.store(cushion, std::memory_order_relaxed);
     resetResampler();
 }
 
@@ -48,9 +55,59 @@ void AdaptiveRingReader::clear()
     resetResampler();
 }
 
-bool AdaptiveRingReader::read(CircularBuffer<COMPLEX>& ring, double upstream, COMPLEX* out, std::size_t frames)
+void AdaptiveRingReader::setRate(double cardRate, unsigned cushion)
 {
-    std::fill(out, out + frames, COMPLEX{0.0, 0.0});
+    m_cardRate = cardRate;
+    m_cushion = cushion;
+    m_largestBlock = 0;
+    m_controller = CardClockController(settingsAt(cardRate));
+    m_controller.setTarget(cushion);
+    m_ratio.store(1.0, std::memory_order_relaxed);
+    m_target.store(cushion, std::memory_order_relaxed);
+    clear();
+}
+
+void AdaptiveRingReader::interleave(const Sample* frames, std::size_t count, float gain, float* out,
+                                    std::size_t channels)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        float* f = out + k * channels;
+        const float l = static_cast<float>(frames[k].re) * gain;
+        const float r = static_cast<float>(frames[k].im) * gain;
+        if (channels == 1) {
+            f[0] = 0.5f * (l + r);
+        } else {
+            f[0] = l;
+            f[1] = r;
+        }
+    }
+}
+
+std::string AdaptiveRingReader::resetNote(unsigned long& reported) const
+{
+    const unsigned long now = resets();
+    if (now == reported)
+        return {};
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "the receive audio ran out or grew past its room %lu times in the last second; "
+                  "set back to %.0f ms waiting each time (ratio %.5f)",
+                  now - reported, 1000.0 * target() / m_cardRate.load(std::memory_order_relaxed), ratio());
+    reported = now;
+    return line;
+}
+
+bool AdaptiveRingReader::read(CircularBuffer<Sample>& ring, double upstream, Sample* out, std::size_t frames)
+{
+    const bool played = play(ring, upstream, out, frames);
+    m_ratio.store(m_controller.ratio(), std::memory_order_relaxed);
+    m_target.store(m_controller.target(), std::memory_order_relaxed);
+    return played;
+}
+
+bool AdaptiveRingReader::play(CircularBuffer<Sample>& ring, double upstream, Sample* out, std::size_t frames)
+{
+    std::fill(out, out + frames, Sample{0.0, 0.0});
     if (frames == 0)
         return false;
     if (frames > m_largestBlock) {
@@ -113,6 +170,6 @@ bool AdaptiveRingReader::read(CircularBuffer<COMPLEX>& ring, double upstream, CO
     m_playing = true;
     const std::size_t done = frames - m_resampler->out_count;
     for (std::size_t j = 0; j < done; ++j)
-        out[j] = COMPLEX{m_played[2 * j], m_played[2 * j + 1]};
+        out[j] = Sample{m_played[2 * j], m_played[2 * j + 1]};
     return done == frames;
 }

@@ -2,10 +2,12 @@
 
 #include "CardClockController.h"
 #include "CircularBuffer.h"
-#include "DspTypes.h"
+#include "Complex.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VResampler;
@@ -24,10 +26,14 @@ class VResampler;
 // past three quarters of the ring, it is cut back to the target at once.
 // Both are counted as resets.
 //
-// Used from the card's callback thread only, except the atomics' readers.
+// Used from the card's callback thread only, except ratio(), resets(),
+// target() and resetNote(), which any thread may call.
 class AdaptiveRingReader
 {
 public:
+    // A stereo frame (left, right) or a complex sample.
+    using Sample = Kestrova::complex<double>;
+
     explicit AdaptiveRingReader(double cardRate = 48000.0, unsigned cushion = 3072);
     ~AdaptiveRingReader();
     AdaptiveRingReader(const AdaptiveRingReader&) = delete;
@@ -38,28 +44,42 @@ public:
     // producer that hands them over in batches does not make it ripple.
     // False, with out silent, when the ring had too little (or is building
     // its cushion).
-    bool read(CircularBuffer<COMPLEX>& ring, double upstream, COMPLEX* out, std::size_t frames);
+    bool read(CircularBuffer<Sample>& ring, double upstream, Sample* out, std::size_t frames);
+    // The frames a read() played, into a card's interleaved block of
+    // `channels` channels: left and right times `gain` in the first two
+    // (their mean for mono); the other channels are left as they are.
+    static void interleave(const Sample* frames, std::size_t count, float gain, float* out, std::size_t channels);
     // A new source: forgets the clock learnt and what is staged.
     void clear();
+    // Another card rate (and cushion, in samples at that rate): as a new
+    // reader, but the resets counted so far stay.
+    void setRate(double cardRate, unsigned cushion);
 
-    double ratio() const { return m_controller.ratio(); }
-    double target() const { return m_controller.target(); }
-    unsigned long resets() const { return m_resets; }
+    // As of the last block.
+    double ratio() const { return m_ratio.load(std::memory_order_relaxed); }
+    double target() const { return m_target.load(std::memory_order_relaxed); }
+    unsigned long resets() const { return m_resets.load(std::memory_order_relaxed); }
+    // The line for the log about the resets since `reported` (which becomes
+    // resets()); empty when there were none.
+    std::string resetNote(unsigned long& reported) const;
     const CardClockController& controller() const { return m_controller; }
 
 private:
+    bool play(CircularBuffer<Sample>& ring, double upstream, Sample* out, std::size_t frames);
     void resetResampler();
 
-    double m_cardRate;
+    std::atomic<double> m_cardRate;
     unsigned m_cushion;
     std::size_t m_largestBlock = 0;
     CardClockController m_controller;
     std::unique_ptr<VResampler> m_resampler;
-    std::vector<COMPLEX> m_take;     // read from the ring
+    std::vector<Sample> m_take;     // read from the ring
     std::vector<float> m_staged;     // interleaved pairs not yet taken by the resampler
     std::size_t m_stagedAt = 0;      // first pair not yet taken
     std::size_t m_stagedCount = 0;   // pairs not yet taken
     std::vector<float> m_played;
-    unsigned long m_resets = 0;
+    std::atomic<unsigned long> m_resets{0};
+    std::atomic<double> m_ratio{1.0};
+    std::atomic<double> m_target{0.0}; // in samples
     bool m_playing = false; // the last block was played
 };

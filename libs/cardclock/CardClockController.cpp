@@ -132,7 +132,13 @@ void CardClockController::adopt()
     const double drift = whole.slope() / s.cardRate;
     const double a = m_firstHalf.slope() / s.cardRate, b = m_secondHalf.slope() / s.cardRate;
     const bool steady = a * b > 0.0 && std::abs(a - b) <= 0.5 * std::abs(drift);
-    if (steady && std::abs(drift) >= s.catchDrift && whole.fit() >= s.catchFit) {
+    // A drift beyond the bound is no clock the loop could follow (a source
+    // that fell behind, or ran ahead, as the route opened): it is a step,
+    // handled as one when the settling ends.
+    if (steady && std::abs(drift) > s.bound) {
+        m_holdLeft = s.holdSeconds;
+        m_retarget = true;
+    } else if (steady && std::abs(drift) >= s.catchDrift && whole.fit() >= s.catchFit) {
         m_integral = std::clamp(m_integral + drift, -s.bound, s.bound);
         m_catching = true;
         m_caughtDrift = drift;

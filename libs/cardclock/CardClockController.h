@@ -38,7 +38,8 @@
 //   source's clock far off, its samples coming that much faster or slower;
 //   a machine that cannot keep up moves the fill in jumps), is taken into
 //   the integral at once, the ratio moving to it at the boost's fastest
-//   slew;
+//   slew; one beyond the bound is no clock the loop could follow (a source
+//   that fell behind as the route opened) and is handled as a step (below);
 // - a fast low-pass that moved by more than `stepSeconds` within
 //   `stepWindowSeconds` (faster than any clock within the bound moves it:
 //   a stall, a late batch, a machine that fell behind for a moment) holds
