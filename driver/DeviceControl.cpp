@@ -11,6 +11,8 @@
 #include "IqServer.h"
 #include "ManagerLoader.h"
 #include "SkimmerControl.h"
+#include "TciManager.h"
+#include "TciTrxState.h"
 #include "tarvCommand.h"
 
 #include <QComboBox>
@@ -288,6 +290,7 @@ void DeviceControl::linkDevice(DeviceAbstract* device)
     connect(device, &DeviceAbstract::rxSpectrum, this, &DeviceControl::rxSpectrum);
     connect(device, &DeviceAbstract::txSpectrum, this, &DeviceControl::txSpectrum);
     connect(device, &DeviceAbstract::bsSpectrum, this, &DeviceControl::bsSpectrum);
+    connect(device, &DeviceAbstract::transmitConfirmed, this, &DeviceControl::transmitConfirmed);
     // Devices start with their spectra shown.
     if (!m_receiveSpectraShown)
         device->setReceiveSpectraShown(false);
@@ -299,8 +302,11 @@ void DeviceControl::unlinkDevice(DeviceAbstract* device)
     disconnect(device, nullptr, this, nullptr);
     if (m_cmd)
         disconnect(device, nullptr, m_cmd.get(), nullptr);
-    if (m_linked == device)
+    if (m_linked == device) {
         m_linked = nullptr;
+        // What the next device confirms, if it does, is its own.
+        TciManager::instance().trxState().forgetOnAir();
+    }
 }
 
 void DeviceControl::handIqRings(DeviceAbstract* device)

@@ -187,6 +187,8 @@ public slots:
     // Reports of the linked device.
     void setSampleRate(double value);
     void moxChacked(uint tranceiver, bool state);
+    // The radio's own word on its transmit state (DeviceAbstract::transmitConfirmed).
+    void transmitConfirmed(uint transmitter, bool onAir);
     void moxEnable(uint tranceiver, bool state);
     void trxLock(uint tranceiver, bool state);
     void setProgKeyer(uint tranceiver, bool keyer);

@@ -3,6 +3,9 @@
 
 #include "DeviceControl.h"
 
+#include "TciManager.h"
+#include "TciTrxState.h"
+
 #include "tarvCommand.h"
 
 #include <QComboBox>
@@ -445,6 +448,15 @@ void DeviceControl::moxChacked(uint tranceiver, bool state)
 {
     RELAY_REPORT()
     m_cmd->moxChacked(tranceiver, state);
+}
+
+void DeviceControl::transmitConfirmed(uint transmitter, bool onAir)
+{
+    if (!current() || sender() != current())
+        return;
+    // What the program reports of transmit and tune (the TCI state, and
+    // through it the window's indicator and the CAT answers) follows it.
+    TciManager::instance().trxState().setOnAir(transmitter, onAir);
 }
 
 void DeviceControl::moxEnable(uint tranceiver, bool state)

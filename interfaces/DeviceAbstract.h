@@ -326,6 +326,12 @@ signals:
     void txEnable(uint transmitter, bool state);
     void toneChacked(uint transmitter, bool state);
     void moxChacked(uint transmitter, bool state);
+    // The radio's transmit state as the radio itself confirmed it: keyed
+    // (true) once it transmits what the program keyed, not keyed (false)
+    // once it has left transmit. The host reports transmit and tune as
+    // this says once a device has emitted it; a device that never does has
+    // them reported as the program switched them.
+    void transmitConfirmed(uint transmitter, bool onAir);
     void moxEnable(uint transmitter, bool state);
     void trxLock(uint transmitter, bool state);
     void sTxComp(uint channel, bool state);

@@ -109,13 +109,15 @@ TciCommandTransmitSwitch::~TciCommandTransmitSwitch()
     disconnectAll(m_connections);
 }
 
-void TciCommandTransmitSwitch::connectState(void (TciTrxState::*changed)(uint, bool))
+void TciCommandTransmitSwitch::connectState(void (TciTrxState::*changed)(uint, bool),
+                                            void (TciTrxState::*reportChanged)(uint, bool))
 {
     m_connections << connect(&m_state, changed, this, [this](uint trx, bool on) {
         if (!on && trx < m_switchedOn.size())
             m_switchedOn.reset(trx);
-        currentStatus(static_cast<int>(trx));
     });
+    m_connections << connect(&m_state, reportChanged, this,
+                             [this](uint trx, bool) { currentStatus(static_cast<int>(trx)); });
 }
 
 void TciCommandTransmitSwitch::release()
@@ -162,7 +164,8 @@ void TciCommandTransmitSwitch::status()
 void TciCommandTransmitSwitch::currentStatus(int trx)
 {
     forTrx(m_state, trx, [&](int t) {
-        emit message(QStringLiteral("%1:%2,%3;").arg(m_word).arg(t).arg(onOff(read(static_cast<unsigned int>(t)))));
+        emit message(
+            QStringLiteral("%1:%2,%3;").arg(m_word).arg(t).arg(onOff(reported(static_cast<unsigned int>(t)))));
     });
 }
 
@@ -184,7 +187,7 @@ int TciCommandTransmitSwitch::cellCount() const
 TciCommandTrx::TciCommandTrx(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciCommandTransmitSwitch(QStringLiteral("trx"), 3, parser, state, parent)
 {
-    connectState(&TciTrxState::trxChanged);
+    connectState(&TciTrxState::trxChanged, &TciTrxState::trxReportChanged);
 }
 
 TciCommandTrx::~TciCommandTrx()
@@ -249,10 +252,15 @@ bool TciCommandTrx::write(unsigned int trx, bool on)
     return m_state.setTrx(trx, on);
 }
 
+bool TciCommandTrx::reported(unsigned int trx)
+{
+    return m_state.trxReported(trx);
+}
+
 TciCommandTune::TciCommandTune(TciParserAbstract& parser, TciTrxState& state, QObject* parent)
     : TciCommandTransmitSwitch(QStringLiteral("tune"), 2, parser, state, parent)
 {
-    connectState(&TciTrxState::tuneChanged);
+    connectState(&TciTrxState::tuneChanged, &TciTrxState::tuneReportChanged);
 }
 
 TciCommandTune::~TciCommandTune()
@@ -280,6 +288,11 @@ bool TciCommandTune::read(unsigned int trx)
 bool TciCommandTune::write(unsigned int trx, bool on)
 {
     return m_state.setTune(trx, on);
+}
+
+bool TciCommandTune::reported(unsigned int trx)
+{
+    return m_state.tuneReported(trx);
 }
 
 // ---- drive and tune_drive ------------------------------------------------------------

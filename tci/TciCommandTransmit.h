@@ -72,13 +72,18 @@ public:
 protected:
     TciCommandTransmitSwitch(const QString& word, int maxParts, TciParserAbstract& parser, TciTrxState& state,
                              QObject* parent);
-    // Makes the connections; called by the derived constructor.
-    void connectState(void (TciTrxState::*changed)(uint, bool));
+    // Makes the connections, to the switch's change and to the change of
+    // what is reported of it (told to the clients); called by the derived
+    // constructor.
+    void connectState(void (TciTrxState::*changed)(uint, bool), void (TciTrxState::*reportChanged)(uint, bool));
 
     // A delivered request; input is an IqServerAbstract::TxInput.
     virtual void apply(unsigned int trx, bool on, int input) = 0;
     virtual bool read(unsigned int trx) = 0;
     virtual bool write(unsigned int trx, bool on) = 0;
+    // What the clients are told: what the radio confirmed, where its device
+    // says (TciTrxState::setOnAir), else the switch.
+    virtual bool reported(unsigned int trx) = 0;
     // Whether the three-argument form (with a source word) is taken.
     virtual bool takesSource() const { return false; }
 
@@ -107,6 +112,7 @@ protected:
     void apply(unsigned int trx, bool on, int input) override;
     bool read(unsigned int trx) override;
     bool write(unsigned int trx, bool on) override;
+    bool reported(unsigned int trx) override;
     bool takesSource() const override { return true; }
 };
 
@@ -121,6 +127,7 @@ protected:
     void apply(unsigned int trx, bool on, int input) override;
     bool read(unsigned int trx) override;
     bool write(unsigned int trx, bool on) override;
+    bool reported(unsigned int trx) override;
 };
 
 // drive and tune_drive: one level for the whole radio, 0..100; a set passes

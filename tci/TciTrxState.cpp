@@ -129,6 +129,18 @@ struct TciTrxState::Store
     std::array<QElapsedTimer, HoldOffTransceivers * 2> holdOff;
     QVector<CwMakros> makros;
 
+    // What the device confirmed of each transmitter, and the reports made of
+    // it (under the cache lock).
+    struct OnAir
+    {
+        bool known = false; // the device has said so at least once
+        bool keyed = false;
+        bool tuneLast = false; // the tune switch was the last one switched on
+        bool trxReported = false;
+        bool tuneReported = false;
+    };
+    std::array<OnAir, MaxTransceivers> onAir{};
+
     std::array<std::array<std::atomic<int>, LevelTableSize>, LevelTableSize> rxVolume{};
     std::array<std::array<std::atomic<int>, LevelTableSize>, LevelTableSize> rxBalance{};
 
@@ -1039,8 +1051,11 @@ bool TciTrxState::setTrx(unsigned int trx, bool state)
     {
         Store::Lock lock(*m_store);
         m_store->cache.insert(trxKey, state);
+        if (state && trx < MaxTransceivers)
+            m_store->onAir[trx].tuneLast = false;
     }
     emit trxChanged(trx, state);
+    updateReports(trx);
     return true;
 }
 
@@ -1053,8 +1068,94 @@ bool TciTrxState::setTune(unsigned int trx, bool state)
 {
     if (!changeBool(trx, CmdTune, state))
         return false;
+    if (state && trx < MaxTransceivers) {
+        Store::Lock lock(*m_store);
+        m_store->onAir[trx].tuneLast = true;
+    }
     emit tuneChanged(trx, state);
+    updateReports(trx);
     return true;
+}
+
+void TciTrxState::setOnAir(unsigned int trx, bool onAir)
+{
+    if (trx >= MaxTransceivers)
+        return;
+    {
+        Store::Lock lock(*m_store);
+        m_store->onAir[trx].known = true;
+        m_store->onAir[trx].keyed = onAir;
+    }
+    updateReports(trx);
+}
+
+void TciTrxState::forgetOnAir()
+{
+    for (unsigned int trx = 0; trx < MaxTransceivers; ++trx) {
+        {
+            Store::Lock lock(*m_store);
+            m_store->onAir[trx].known = false;
+        }
+        updateReports(trx);
+    }
+}
+
+bool TciTrxState::onAirKnown(unsigned int trx) const
+{
+    if (trx >= MaxTransceivers)
+        return false;
+    Store::Lock lock(*m_store);
+    return m_store->onAir[trx].known;
+}
+
+bool TciTrxState::trxReported(unsigned int trx) const
+{
+    if (trx >= MaxTransceivers || trx >= trxCount())
+        return false;
+    Store::Lock lock(*m_store);
+    return m_store->onAir[trx].trxReported;
+}
+
+bool TciTrxState::tuneReported(unsigned int trx) const
+{
+    if (trx >= MaxTransceivers || trx >= trxCount())
+        return false;
+    Store::Lock lock(*m_store);
+    return m_store->onAir[trx].tuneReported;
+}
+
+void TciTrxState::updateReports(unsigned int trx)
+{
+    if (trx >= MaxTransceivers)
+        return;
+    bool trxNow = false;
+    bool tuneNow = false;
+    bool trxChange = false;
+    bool tuneChange = false;
+    {
+        Store::Lock lock(*m_store);
+        Store::OnAir& a = m_store->onAir[trx];
+        const bool trxOn = m_store->readBool(key(CmdTrx, trx));
+        const bool tuneOn = m_store->readBool(key(CmdTune, trx));
+        // One switch on alone is the one the radio keys for.
+        if (trxOn != tuneOn)
+            a.tuneLast = tuneOn;
+        if (a.known) {
+            trxNow = a.keyed && !a.tuneLast;
+            tuneNow = a.keyed && a.tuneLast;
+        } else {
+            trxNow = trxOn;
+            tuneNow = tuneOn;
+        }
+        trxChange = trxNow != a.trxReported;
+        tuneChange = tuneNow != a.tuneReported;
+        a.trxReported = trxNow;
+        a.tuneReported = tuneNow;
+    }
+    if (trxChange)
+        emit trxReportChanged(trx, trxNow);
+    if (tuneChange)
+        emit tuneReportChanged(trx, tuneNow);
 }
 
 bool TciTrxState::tune(unsigned int trx)

@@ -349,6 +349,20 @@ public slots:
     bool setTune(unsigned int trx, bool state);
     bool tune(unsigned int trx);
 
+    // What the radio confirmed of a transceiver's transmitter, as its device
+    // tells it: keyed or not. From the first word on, what is reported of
+    // trx and tune (trxReported, tuneReported and their signals) is that:
+    // the one of the two last switched on is reported while the radio is
+    // keyed, neither while it is not, whatever the switches say. Until
+    // then, and again after forgetOnAir() (another device), the reports are
+    // the switches themselves.
+    void setOnAir(unsigned int trx, bool onAir);
+    void forgetOnAir();
+    // Whether the device has given its word on trx's transmitter.
+    bool onAirKnown(unsigned int trx) const;
+    bool trxReported(unsigned int trx) const;
+    bool tuneReported(unsigned int trx) const;
+
     // Names are lower-cased; a name that is not in m_moulationsList is
     // ignored.
     void setModulation(unsigned int trx, const QString& mode);
@@ -411,6 +425,9 @@ signals:
     void ifFreqChanged(uint trx, uint channel, double value);
     void trxChanged(uint trx, bool state);
     void tuneChanged(uint trx, bool state);
+    // The reported transmit and tune state changed (see setOnAir).
+    void trxReportChanged(uint trx, bool state);
+    void tuneReportChanged(uint trx, bool state);
     void sampleRateChanged(double value);
     void vfoLimitsChanged(qulonglong min, qulonglong max);
     void modulationChanged(uint trx, QString mode);
@@ -475,6 +492,8 @@ private:
     // The 1 ms timer's ticks for the keyer: asked for while it has work.
     void holdKeyerTicks();
     void releaseKeyerTicks();
+    // Works the reports of trx out again and announces what changed.
+    void updateReports(unsigned int trx);
     // The top that DDS + IF is kept below (see m_vfoLimitsSet).
     long long heldVfoMax() const;
 

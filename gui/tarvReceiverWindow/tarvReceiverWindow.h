@@ -566,6 +566,14 @@ private:
     // tarvReceiverWindowTx.cpp: MOX released by hand during an on-air play
     // stops the play.
     void stopVoiceOnAir();
+    // Marks a MOX or Tune button as on the air, as the radio confirmed it.
+    void markOnAir(QPushButton* button, bool onAir);
+    // What the CAT link is told of this transceiver's transmitter when its
+    // switches say `on`: also on while the radio, as its device confirmed
+    // it, still transmits after a release.
+    bool catTransmitting(bool on) const;
+    // Tells the CAT link the radio's word, once its device gives one.
+    void tellCatOnAir();
     // tarvReceiverWindowTree.cpp
     void initGui();
     void createToolRows();

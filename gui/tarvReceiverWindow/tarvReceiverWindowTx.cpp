@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QtDebug>
 #include <QSpinBox>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -98,7 +99,7 @@ void tarvReceiverWindow::changedTx(bool on)
     }
     SyncControl::instance()->setTrx(m_trx, on);
     if (m_cat)
-        m_cat->mox(m_trx, on);
+        m_cat->mox(m_trx, catTransmitting(on));
     m_command->trxMode(m_trx, 0, on);
     m_panorama->setTxEnable(on);
     m_smeter->SetTx(on);
@@ -121,13 +122,39 @@ void tarvReceiverWindow::changedTone(bool on)
         m_extMeter->setTrx(on);
     }
     if (m_cat)
-        m_cat->mox(m_trx, on);
+        m_cat->mox(m_trx, catTransmitting(on));
     SyncControl::instance()->setTrx(m_trx, on);
     lockGuiInTX(on);
     if (DeviceManagerAbstract* hub = m_loader->getManager())
         hub->setTone(m_trx, on);
     if (m_functions)
         applyTxDbmRange(on);
+}
+
+bool tarvReceiverWindow::catTransmitting(bool on) const
+{
+    // A release the radio has not confirmed yet: it still transmits. (A key
+    // is told as the switch says: the CAT port's own transmit request goes
+    // on holding it until it releases it.)
+    Kestrova::TciTrxState& tci = TciManager::instance().trxState();
+    return on || (tci.onAirKnown(m_trx) && (tci.trxReported(m_trx) || tci.tuneReported(m_trx)));
+}
+
+void tarvReceiverWindow::tellCatOnAir()
+{
+    if (m_cat && TciManager::instance().trxState().onAirKnown(m_trx))
+        m_cat->mox(m_trx, catTransmitting(m_buttonMox->isChecked() || m_buttonTone->isChecked()));
+}
+
+void tarvReceiverWindow::markOnAir(QPushButton* button, bool onAir)
+{
+    if (button->property("onAir").toBool() == onAir)
+        return;
+    button->setProperty("onAir", onAir);
+    // The style sheet reads the property at the next polish.
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+    button->update();
 }
 
 void tarvReceiverWindow::setMoxChacked(uint trx, bool on)
@@ -151,7 +178,7 @@ void tarvReceiverWindow::setMoxChacked(uint trx, bool on)
     if (DeviceManagerAbstract* hub = m_loader->getManager())
         hub->setMox(m_trx, on);
     if (m_cat)
-        m_cat->mox(m_trx, on);
+        m_cat->mox(m_trx, catTransmitting(on));
     m_panorama->setTxEnable(on);
     m_smeter->SetTx(on);
     m_extMeter->setTrx(on);

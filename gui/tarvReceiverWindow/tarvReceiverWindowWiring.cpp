@@ -481,6 +481,22 @@ void tarvReceiverWindow::connectTciState()
         if (trx == m_trx && m_buttonTone->isEnabled())
             m_buttonTone->setChecked(on);
     });
+    // The buttons switch; beside that they show what the radio confirmed
+    // (the "onAir" property the style sheets mark): a release the radio has
+    // not confirmed yet leaves the button marked as on the air, a key not
+    // yet confirmed leaves it unmarked.
+    list << connect(&tci, &T::trxReportChanged, this, [this](uint trx, bool on) {
+        if (trx != m_trx)
+            return;
+        markOnAir(m_buttonMox, on);
+        tellCatOnAir();
+    });
+    list << connect(&tci, &T::tuneReportChanged, this, [this](uint trx, bool on) {
+        if (trx != m_trx)
+            return;
+        markOnAir(m_buttonTone, on);
+        tellCatOnAir();
+    });
     list << connect(m_buttonMox, &QPushButton::toggled, &tci, [this, &tci](bool on) { tci.setTrx(m_trx, on); });
     list << connect(m_buttonTone, &QPushButton::toggled, &tci, [this, &tci](bool on) { tci.setTune(m_trx, on); });
     list << connect(m_sliderDrive, &QSlider::valueChanged, &tci, [this, &tci](int value) {

@@ -607,7 +607,7 @@ void TestContractTypes::deviceSignatures_data()
              "adcMeter(uint,uint,double,double)", "powerMeter(uint,uint,double)",
              "swrMeter(uint,uint,double)", "micMeter(uint,uint,double)", "temperatureMeter(double)",
              "UpitMeter(double)", "IpitMeter(double)", "fanEnable(bool)", "txEnable(uint,bool)",
-             "toneChacked(uint,bool)", "moxChacked(uint,bool)", "moxEnable(uint,bool)",
+             "toneChacked(uint,bool)", "moxChacked(uint,bool)", "transmitConfirmed(uint,bool)", "moxEnable(uint,bool)",
              "trxLock(uint,bool)", "sTxComp(uint,bool)", "sTxCompValue(uint,int)",
              "sTxCompThr(uint,int)", "txMicAgcEnable(uint,bool)", "sCwKeyProg(uint,bool)",
              "sCwKeyProgDashDot(uint,bool,bool)", "sVacEnable(uint,bool)",

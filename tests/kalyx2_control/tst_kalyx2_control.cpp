@@ -216,6 +216,24 @@ struct Rig
                          Qt::DirectConnection);
     }
 
+    // Started on 20 m with its stream answered, its transmit requests
+    // following its transmit command.
+    bool startForTransmit()
+    {
+        followTransmitCommands();
+        enable->setDdsFreq(0, 0, 14074000.0);
+        enable->setDdsFreq(0, 1, 14074000.0);
+        control->Open(true);
+        control->Start(true);
+        if (!control->isStarted())
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (stream.stats().rxAnswered <= 100 && clock.elapsed() < 10000)
+            QTest::qWait(20);
+        return stream.stats().rxAnswered > 100;
+    }
+
     // The application and boot-loader requests the radio received since the
     // last clear. The running application never answers the boot-loader
     // probe, so the channel resends it until it gives up, and on a busy
@@ -290,6 +308,22 @@ struct Messages
     QStringList texts;
 };
 
+// A source that keys the radio through the transmit switching: the tune
+// tone or the control panel's PTT.
+struct KeySource
+{
+    Rig& rig;
+    bool tune;
+    void key(bool on) const
+    {
+        if (tune)
+            rig.trx->setTone_GUI(0, on);
+        else
+            rig.trx->setPtt_Pultex(0, on);
+    }
+    bool keyed() const { return tune ? rig.trx->isTone() : rig.trx->isMox(); }
+};
+
 using Action = std::function<void(Rig&)>;
 
 } // namespace
@@ -327,6 +361,8 @@ private slots:
     void startAnsweredLate();
     void restartReleasesTransmit_data();
     void restartReleasesTransmit();
+    void transmitConfirmed_data();
+    void transmitConfirmed();
 };
 
 void TestControl::initTestCase()
@@ -835,6 +871,98 @@ void TestControl::buttonReport()
     QVERIFY(rig.control->isStarted());
 }
 
+void TestControl::transmitConfirmed_data()
+{
+    QTest::addColumn<QString>("source"); // "panel ptt" or "tune"
+    QTest::addColumn<int>("lostOn");     // "transmit on" datagrams lost on the way; -1: every one
+    QTest::addColumn<int>("lostOff");    // "transmit off" datagrams lost on the way
+    QTest::addColumn<bool>("atOnce");    // released as soon as the radio transmits
+    QTest::newRow("panel ptt, keyed and released") << "panel ptt" << 0 << 0 << false;
+    QTest::newRow("panel ptt, 3 on lost, 5 off lost") << "panel ptt" << 3 << 5 << false;
+    QTest::newRow("tune, 12 off lost") << "tune" << 0 << 12 << false;
+    QTest::newRow("panel ptt, released at once, 5 off lost") << "panel ptt" << 0 << 5 << true;
+    QTest::newRow("panel ptt, never keyed") << "panel ptt" << -1 << 0 << false;
+    QTest::newRow("tune, never keyed") << "tune" << -1 << 0 << false;
+}
+
+// What the controller tells the host of the radio's transmit state is what
+// the radio confirmed: keyed once its transmit requests come, released once
+// they have stopped, however many of the commands the link loses; a radio
+// that never keys is never reported keyed, the user is told within the
+// bound and the source is released, and it keys once the link works again.
+void TestControl::transmitConfirmed()
+{
+    QFETCH(QString, source);
+    QFETCH(int, lostOn);
+    QFETCH(int, lostOff);
+    QFETCH(bool, atOnce);
+    Rig rig;
+    Messages messages;
+    QVERIFY(rig.startForTransmit());
+    const KeySource keys{rig, source == QLatin1String("tune")};
+    // Each report, with whether the radio transmitted when it came.
+    struct Report
+    {
+        uint transmitter;
+        bool onAir;
+        bool radioKeyed;
+    };
+    QList<Report> reports;
+    QObject::connect(rig.control.get(), &ControlKalyx2::transmitConfirmed, rig.control.get(),
+                     [&](uint t, bool on) { reports << Report{t, on, rig.stream.transmitting()}; });
+    const auto lose = [&](int count) {
+        if (count == 0)
+            return;
+        SimRadio::Fault f;
+        f.kind = SimRadio::Fault::Lose;
+        f.target = 1;
+        f.command = 0x06;
+        f.count = count;
+        rig.radio()->addFault(f);
+    };
+
+    lose(lostOn);
+    keys.key(true);
+    QVERIFY(keys.keyed());
+    if (lostOn < 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !messages.texts.filter(QStringLiteral("not confirmed \"transmit on\"")).isEmpty(),
+            3 * ControlKalyx2::transmitOnBoundMs);
+        QVERIFY(!keys.keyed());
+        QVERIFY(!rig.control->transmitOnPending());
+        QVERIFY(!rig.stream.transmitting());
+        QCOMPARE(reports.size(), 0);
+        QVERIFY(!rig.control->confirmedOnAir());
+        // The link takes datagrams again: the source keys the radio.
+        rig.radio()->clearFaults();
+        keys.key(false);
+        keys.key(true);
+    }
+    if (atOnce) {
+        // Released before the controller's next look: the radio's word
+        // comes while its "transmit off" is on the way.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
+        lose(lostOff);
+        keys.key(false);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+    QCOMPARE(reports.at(0).transmitter, 0u);
+    QVERIFY2(reports.at(0).onAir && reports.at(0).radioKeyed, "keyed reported before the radio transmitted");
+    if (!atOnce) {
+        QVERIFY(rig.control->confirmedOnAir());
+        lose(lostOff);
+        keys.key(false);
+    }
+    QVERIFY(!keys.keyed());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, 10000);
+    QVERIFY2(!reports.at(1).onAir && !reports.at(1).radioKeyed, "released reported while the radio transmitted");
+    QVERIFY(!rig.control->confirmedOnAir());
+    QTest::qWait(300);
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(messages.texts.filter(QStringLiteral("\"transmit off\"")), QStringList());
+}
+
 NETTEST_MAIN(TestControl)
 #include "tst_kalyx2_control.moc"
 
@@ -1001,23 +1129,10 @@ void TestControl::restartReleasesTransmit()
     QFETCH(QString, restart);
     Rig rig;
     Messages messages;
-    rig.followTransmitCommands();
-    rig.enable->setDdsFreq(0, 0, 14074000.0);
-    rig.enable->setDdsFreq(0, 1, 14074000.0);
-    rig.control->Open(true);
-    rig.control->Start(true);
-    QVERIFY(rig.control->isStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.stats().rxAnswered > 100, 10000);
-    const bool tune = source == QLatin1String("tune");
-    const auto key = [&](bool on) {
-        if (tune)
-            rig.trx->setTone_GUI(0, on);
-        else
-            rig.trx->setPtt_Pultex(0, on);
-    };
-    const auto keyed = [&] { return tune ? rig.trx->isTone() : rig.trx->isMox(); };
-    key(true);
-    QTRY_VERIFY_WITH_TIMEOUT(keyed(), 10000);
+    QVERIFY(rig.startForTransmit());
+    const KeySource keys{rig, source == QLatin1String("tune")};
+    keys.key(true);
+    QTRY_VERIFY_WITH_TIMEOUT(keys.keyed(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
 
     QSignalSpy told(rig.trx.get(), &TrxControl::moxChacked);
@@ -1026,16 +1141,16 @@ void TestControl::restartReleasesTransmit()
     else
         rig.control->receiverEnabled(1, true);
     QVERIFY(rig.control->isStarted());
-    QVERIFY(!keyed());
+    QVERIFY(!keys.keyed());
     QVERIFY(!told.isEmpty());
     QCOMPARE(told.last().at(1).toBool(), false);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 10000);
 
     // The same source keys again.
-    key(false);
-    key(true);
-    QTRY_VERIFY_WITH_TIMEOUT(keyed(), 10000);
+    keys.key(false);
+    keys.key(true);
+    QTRY_VERIFY_WITH_TIMEOUT(keys.keyed(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), 10000);
-    key(false);
+    keys.key(false);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), 10000);
 }

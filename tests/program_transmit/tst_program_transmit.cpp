@@ -652,7 +652,36 @@ void TstProgramTransmit::linkFaultsRelease()
                            programStepMs, 20),
              watch.failure());
 
+    // What the program reports over TCI of transmit (trx) or tune: its
+    // answer to the question, "true" or "false" (empty: none came).
+    const auto reported = [&](const QString& word) {
+        const int from = control.received.size();
+        control.socket.sendTextMessage(word + ":0;");
+        const QString head = word + ":0,";
+        int at = -1;
+        watch.waitFor(QStringLiteral("the TCI state of %1").arg(word),
+                      [&] {
+                          at = control.received.indexOf(head, from);
+                          return at >= 0 && control.received.indexOf(QLatin1Char(';'), at) >= 0;
+                      },
+                      programStepMs);
+        if (at < 0)
+            return QString();
+        const int start = at + head.size();
+        return control.received.mid(start, control.received.indexOf(QLatin1Char(';'), at) - start);
+    };
+    // What it reports settles on `state` once the radio's word has come:
+    // asked until it does (a release is confirmed a quarter of a second
+    // after the radio's transmit requests stopped).
+    const auto settles = [&](const QString& word, const QString& state) {
+        QString last;
+        watch.waitFor(QStringLiteral("TCI reporting %1 %2").arg(word, state),
+                      [&] { return (last = reported(word)) == state; }, 2 * secondMs, 50);
+        return last;
+    };
+    const QString keyedWord = source == QLatin1String("tci tune") ? QStringLiteral("tune") : QStringLiteral("trx");
     StreamStats mark = radioState(b); // IQ not zero that reached the radio so far
+    int reportFrom = -1;              // the release is told from here on (a lost command channel)
     QElapsedTimer usable;             // since the link is usable again
     const QStringList f = fault.split(QLatin1Char(' '));
     if (f.value(0) == QLatin1String("link")) {
@@ -698,6 +727,14 @@ void TstProgramTransmit::linkFaultsRelease()
         key(false);
         QTest::qWait(200);
         mark = radioState(b);
+        // The radio is still keyed, and the program says so.
+        QVERIFY2(mark.transmit, "the radio left transmit while its command channel was lost");
+        const int from = control.received.size();
+        QCOMPARE(reported(keyedWord), QStringLiteral("true"));
+        QVERIFY2(lost.elapsed() < f.value(1).toInt(), "the command channel came back before the answer");
+        QVERIFY2(control.received.indexOf(keyedWord + QStringLiteral(":0,false;"), from) < 0,
+                 qPrintable(control.received.mid(from)));
+        reportFrom = control.received.size();
         QTest::qWait(int(std::max<qint64>(0, f.value(1).toInt() - lost.elapsed())));
         usable.start();
     } else {
@@ -726,6 +763,13 @@ void TstProgramTransmit::linkFaultsRelease()
                             .arg(usable.elapsed())
                             .arg(QString::fromUtf8(watch.failure()))));
     const qint64 keyedMs = usable.elapsed();
+    if (reportFrom >= 0) {
+        // Told once the radio has confirmed it.
+        const QString released = keyedWord + QStringLiteral(":0,false;");
+        QVERIFY2(watch.waitFor(QStringLiteral("the release told"),
+                               [&] { return control.received.indexOf(released, reportFrom) >= 0; }, 2 * secondMs),
+                 qPrintable(control.received.mid(reportFrom)));
+    }
     const StreamStats off = radioState(b);
     QTest::qWait(secondMs);
     const StreamStats later = radioState(b);
@@ -739,28 +783,10 @@ void TstProgramTransmit::linkFaultsRelease()
              qPrintable(QStringLiteral("%1 transmit replies carried IQ while the program did not transmit")
                             .arg(later.txLoud - mark.txLoud)));
 
-    // What the program reports over TCI of transmit (trx) or tune: its
-    // answer to the question, "true" or "false" (empty: none came).
-    const auto reported = [&](const QString& word) {
-        const int from = control.received.size();
-        control.socket.sendTextMessage(word + ":0;");
-        const QString head = word + ":0,";
-        int at = -1;
-        watch.waitFor(QStringLiteral("the TCI state of %1").arg(word),
-                      [&] {
-                          at = control.received.indexOf(head, from);
-                          return at >= 0 && control.received.indexOf(QLatin1Char(';'), at) >= 0;
-                      },
-                      programStepMs);
-        if (at < 0)
-            return QString();
-        const int start = at + head.size();
-        return control.received.mid(start, control.received.indexOf(QLatin1Char(';'), at) - start);
-    };
     // The program reports receive, as the radio does, once it streams again.
     QVERIFY2(powerOn(), watch.failure());
     for (const QString& word : {QStringLiteral("trx"), QStringLiteral("tune")})
-        QCOMPARE(reported(word), QStringLiteral("false"));
+        QCOMPARE(settles(word, QStringLiteral("false")), QStringLiteral("false"));
     // The source keys the radio again, and lets it go.
     key(false);
     QVERIFY2(allowed(), watch.failure());
@@ -773,13 +799,12 @@ void TstProgramTransmit::linkFaultsRelease()
              watch.failure());
     // Keyed, as the radio is: the tune tone is reported as tune, every
     // other source as transmit.
-    const QString keyedWord = source == QLatin1String("tci tune") ? QStringLiteral("tune") : QStringLiteral("trx");
     QCOMPARE(reported(keyedWord), QStringLiteral("true"));
     key(false);
     QVERIFY2(watch.waitFor(QStringLiteral("the radio receiving again"), [&] { return !radioState(b).transmit; },
                            programStepMs, 20),
              watch.failure());
-    QCOMPARE(reported(keyedWord), QStringLiteral("false"));
+    QCOMPARE(settles(keyedWord, QStringLiteral("false")), QStringLiteral("false"));
     if (fault == QLatin1String("rx2")) {
         const int from = control.received.size();
         control.socket.sendTextMessage(QStringLiteral("rx_enable:1,false;"));

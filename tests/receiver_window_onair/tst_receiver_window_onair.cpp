@@ -362,6 +362,7 @@ private slots:
     void localVoicePlayLeavesTheTransmitter();
     void repeaterShiftFollowsVfoA();
     void repeaterShiftFollowsADragOfVfoA();
+    void catReportsTheRadio();
 
 private:
     // Records about `seconds` of the radio's receive audio with the window's
@@ -705,6 +706,59 @@ void tst_receiver_window_onair::repeaterShiftFollowsADragOfVfoA()
                               waitMs);
     mox->setChecked(false);
     QTRY_COMPARE_WITH_TIMEOUT(rig.transmitting(), 0, waitMs);
+}
+
+// MOX released while the link loses its "transmit off": the CAT link's IF answer
+// (its transmit flag) and the TCI state say "transmitting" as long as the
+// radio does, and receive once it has left transmit.
+void tst_receiver_window_onair::catReportsTheRadio()
+{
+    CatLink cat;
+    Rig rig;
+    const struct ClosePorts {
+        CatLink& link;
+        ~ClosePorts() { link.close(); }
+    } closePorts{cat};
+    QVERIFY(rig.up());
+    QString why;
+    QVERIFY2(cat.open(rig.hub(), &why), qPrintable(why));
+    rig.window->setCatCmd(&cat.bus);
+    QVERIFY(rig.tuneA(14074000.0));
+    rig.window->modulationWidget()->setModulation(Mode::USB);
+    QVERIFY2(rig.powerOn(), qPrintable(rig.modals.texts.join('\n')));
+    auto* mox = rig.named<QPushButton>("ButtonMox");
+    QVERIFY(mox);
+    QTRY_VERIFY_WITH_TIMEOUT(mox->isEnabled(), waitMs);
+    // The transmit flag of the IF answer.
+    const auto catFlag = [&] {
+        const QByteArray answer = cat.ask("IF;");
+        return answer.size() == 38 ? answer.at(28) : '?';
+    };
+    Kestrova::TciTrxState& tci = TciManager::instance().trxState();
+
+    mox->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stream.transmitting(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tci.trxReported(0), waitMs);
+    QCOMPARE(catFlag(), '1');
+
+    SimRadio::Fault lose;
+    lose.kind = SimRadio::Fault::Lose;
+    lose.target = 1;
+    lose.command = 0x06;
+    lose.count = -1;
+    rig.radio->addFault(lose);
+    mox->setChecked(false);
+    QVERIFY2(rig.stream.transmitting(), "the radio left transmit while its transmit commands were lost");
+    // The radio's word may come after the release.
+    QTRY_VERIFY_WITH_TIMEOUT(tci.trxReported(0), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(catFlag(), '1', 5000);
+    QVERIFY(rig.stream.transmitting());
+
+    // The link takes the commands again.
+    rig.radio->clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.stream.transmitting(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tci.trxReported(0), waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(catFlag(), '0', 5000);
 }
 
 NETTEST_MAIN(tst_receiver_window_onair)

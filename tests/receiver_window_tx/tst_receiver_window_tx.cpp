@@ -114,6 +114,8 @@ private slots:
     void enabling_data();
     void enabling();
     void lockInTx();
+    void onAirMarks_data();
+    void onAirMarks();
     void txInfoAndSpectrum();
     void cwKnob_data();
     void cwKnob();
@@ -200,6 +202,9 @@ void tst_receiver_window_tx::init()
     tci().setRxEnable(1, true);
     tci().setTrx(0, false);
     tci().setTrx(1, false);
+    tci().setTune(0, false);
+    tci().setTune(1, false);
+    tci().forgetOnAir();
 }
 
 // What MOX, Tune and the device's MOX report send, mirror and do to the
@@ -390,6 +395,55 @@ void tst_receiver_window_tx::enabling()
         QCOMPARE(moxLock.last().at(1).toBool(), moxEnabled);
         QCOMPARE(tunLock.last().at(1).toBool(), tuneEnabled);
     }
+}
+
+void tst_receiver_window_tx::onAirMarks_data()
+{
+    // Steps: "mox1"/"mox0" and "tune1"/"tune0" click the buttons, "air1"/
+    // "air0" is the device's word on the radio; "=MT" is whether MOX (M)
+    // and Tune (T) are marked as on the air then.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("no word of the radio: the buttons") << "mox1 =10 mox0 =00 tune1 =01 tune0 =00";
+    QTest::newRow("MOX marked once the radio keyed, until it left")
+        << "air0 mox1 =00 air1 =10 mox0 =10 air0 =00";
+    QTest::newRow("Tune marked once the radio keyed, until it left")
+        << "air0 tune1 =00 air1 =01 tune0 =01 air0 =00";
+    QTest::newRow("a key the radio never took") << "air0 mox1 =00 mox0 =00";
+}
+
+// The MOX and Tune buttons show what the radio confirmed beside what they
+// switch.
+void tst_receiver_window_tx::onAirMarks()
+{
+    QFETCH(QString, steps);
+    TxHost h(0, false);
+    tarvReceiverWindow& w = h.w();
+    w.bandWidget()->setBand(TxHost::Band20);
+    w.changedBand(TxHost::Band20, false);
+    w.modulationWidget()->setModulation(Mode::USB);
+    w.setMoxEnable(0, true);
+    auto* mox = h.named<QPushButton>("ButtonMox");
+    auto* tune = h.named<QPushButton>("ButtonTone");
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        const bool on = step.endsWith(QLatin1Char('1'));
+        if (step.startsWith(QLatin1Char('='))) {
+            const bool moxMarked = mox->property("onAir").toBool();
+            const bool tuneMarked = tune->property("onAir").toBool();
+            QVERIFY2(moxMarked == (step.at(1) == QLatin1Char('1')) && tuneMarked == (step.at(2) == QLatin1Char('1')),
+                     qPrintable(QStringLiteral("%1: MOX %2, Tune %3").arg(step).arg(moxMarked).arg(tuneMarked)));
+        } else if (step.startsWith(QLatin1String("mox"))) {
+            QVERIFY(mox->isEnabled());
+            mox->setChecked(on);
+        } else if (step.startsWith(QLatin1String("tune"))) {
+            QVERIFY(tune->isEnabled());
+            tune->setChecked(on);
+        } else {
+            tci().setOnAir(0, on);
+        }
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(mox->isChecked(), false);
+    QCOMPARE(tune->isChecked(), false);
 }
 
 void tst_receiver_window_tx::lockInTx()

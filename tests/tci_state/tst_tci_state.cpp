@@ -126,6 +126,8 @@ private slots:
     void currentTransmitter_data();
     void currentTransmitter();
     void tuneReportsStore();
+    void reportsFollowTheRadio_data();
+    void reportsFollowTheRadio();
     void preampChangeOnly();
     void panelSwitches_data();
     void panelSwitches();
@@ -961,6 +963,58 @@ void TstTciState::tuneReportsStore()
     QVERIFY(state.tune(0));
     QVERIFY(!state.tune(1));
     QCOMPARE(spy.count(), 1);
+}
+
+void TstTciState::reportsFollowTheRadio_data()
+{
+    // Steps: "trx1"/"trx0" and "tune1"/"tune0" switch, "air1"/"air0" is
+    // the device's word on the radio, "forget" another device; "=TU" is
+    // what is reported then of trx (T) and tune (U).
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("no device word: the switches") << "trx1 =10 trx0 =00 tune1 =01 tune0 =00";
+    QTest::newRow("transmit reported once the radio keyed, until it left")
+        << "air0 =00 trx1 =00 air1 =10 trx0 =10 air0 =00";
+    QTest::newRow("tune reported once the radio keyed, until it left") << "air0 tune1 =00 air1 =01 tune0 =01 air0 =00";
+    QTest::newRow("a key the radio never took") << "air0 trx1 =00 trx0 =00";
+    QTest::newRow("keyed again before the release was confirmed") << "air0 trx1 air1 trx0 =10 trx1 =10 air1 =10";
+    QTest::newRow("tune after transmit") << "air0 trx1 air1 trx0 air0 =00 tune1 =00 air1 =01 tune0 air0 =00";
+    QTest::newRow("another device: the switches again") << "air0 trx1 =00 forget =10 trx0 =00";
+}
+
+// What is reported of trx and tune, by the getters and by the signals, is
+// the radio's word once its device has given one, else the switches.
+void TstTciState::reportsFollowTheRadio()
+{
+    QFETCH(QString, steps);
+    TciTrxState state(false);
+    state.start();
+    state.setModulation(0, "usb");
+    QSignalSpy trxSpy(&state, &TciTrxState::trxReportChanged);
+    QSignalSpy tuneSpy(&state, &TciTrxState::tuneReportChanged);
+    const auto lastOf = [](const QSignalSpy& spy) { return !spy.isEmpty() && spy.last().at(1).toBool(); };
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        if (step.startsWith(QLatin1Char('='))) {
+            const bool trx = step.at(1) == QLatin1Char('1');
+            const bool tune = step.at(2) == QLatin1Char('1');
+            QVERIFY2(state.trxReported(0) == trx && state.tuneReported(0) == tune, qPrintable(step));
+            QVERIFY2(lastOf(trxSpy) == trx && lastOf(tuneSpy) == tune, qPrintable(step));
+        } else if (step == QLatin1String("forget")) {
+            state.forgetOnAir();
+        } else {
+            const bool on = step.endsWith(QLatin1Char('1'));
+            if (step.startsWith(QLatin1String("trx")))
+                state.setTrx(0, on);
+            else if (step.startsWith(QLatin1String("tune")))
+                state.setTune(0, on);
+            else
+                state.setOnAir(0, on);
+        }
+    }
+    // Every signal told a change.
+    for (const QSignalSpy* spy : {&trxSpy, &tuneSpy}) {
+        for (int i = 1; i < spy->size(); ++i)
+            QVERIFY(spy->at(i).at(1) != spy->at(i - 1).at(1));
+    }
 }
 
 void TstTciState::tablesOutOfRange()

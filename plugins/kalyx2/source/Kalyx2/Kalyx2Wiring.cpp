@@ -238,6 +238,7 @@ void Kalyx2::connectTransmitState()
                     &DeviceAbstract::sCwKeyProgDashDot);
     CHECKED_CONNECT(m_trxEnableControl.get(), &TrxEnableControl::trxEnable, this, &DeviceAbstract::moxEnable);
     CHECKED_CONNECT(control, &ControlKalyx2::txEnable, this, &DeviceAbstract::txEnable);
+    CHECKED_CONNECT(control, &ControlKalyx2::transmitConfirmed, this, &DeviceAbstract::transmitConfirmed);
     CHECKED_CONNECT(control, &ControlKalyx2::streamLost, this, [this](int silentMs, int ranMs) {
         m_lostSilenceMs = silentMs;
         m_lostRanMs = ranMs;

@@ -269,6 +269,9 @@ void ControlKalyx2::Open(bool state)
         releaseRadioPtt();
         m_transmitOn = false;
         endTransmitOffWatch();
+        endTransmitOnWatch();
+        // Nothing of the radio can be seen any more.
+        reportOnAir(false);
         m_parkedOff = false;
     }
     m_opened = state;
@@ -305,6 +308,8 @@ void ControlKalyx2::closeLink()
                  "the next power-on sends it first",
                  m_offResends, qlonglong(m_offSince.elapsed()));
     endTransmitOffWatch();
+    endTransmitOnWatch();
+    reportOnAir(false);
     m_opened = false;
     m_dash = m_dot = false;
     // Without its link the device is not started, whatever closed it (a lost

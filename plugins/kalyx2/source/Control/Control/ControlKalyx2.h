@@ -173,6 +173,12 @@ public:
     // without one the user is told (transmitterHeld(true)), and told again
     // once it comes.
     void requireTransmitOff(const char* why);
+    // After "transmit on" for transceiver trx: watched until the radio's
+    // transmit requests confirm it (see transmitOnBoundMs).
+    void watchTransmitOn(unsigned trx);
+    void endTransmitOnWatch();
+    // Tells the host the radio's confirmed state, once per change.
+    void reportOnAir(bool onAir);
     // Whether a "transmit off" waits for the radio's confirmation.
     bool transmitOffPending() const { return m_offPending; }
     // Whether the link last closed while the radio transmitted, or before
@@ -186,6 +192,16 @@ public:
     static constexpr int transmitOffQuietMs = 250;
     static constexpr int transmitOffResendMs = 200;
     static constexpr int transmitOffBoundMs = 3000;
+    // "Transmit on" is taken as done once the radio's transmit requests
+    // come after it; without one within transmitOnBoundMs the user is told
+    // and the transmission is released (reported as receive all along).
+    static constexpr int transmitOnBoundMs = 3000;
+    // Whether a "transmit on" waits for the radio's confirmation.
+    bool transmitOnPending() const { return m_onPending; }
+    // What the radio last confirmed: keyed (its transmit requests came after
+    // "transmit on") or not (they stopped after "transmit off", or the link
+    // closed).
+    bool confirmedOnAir() const { return m_onAirReported; }
     // A receive frequency the radio has not answered for this long is given
     // up: the user is told, and the stored value is the last one it took.
     static constexpr int rxFrequencyBoundMs = 3000;
@@ -213,6 +229,11 @@ signals:
     // The radio goes on transmitting after "transmit off" for longer than
     // transmitOffBoundMs (true), or it has confirmed at last (false).
     void transmitterHeld(bool held);
+    // The radio's transmit state as it confirmed it changed: keyed for
+    // transceiver `transmitter` (after "transmit on" its transmit requests
+    // came), or no longer (after "transmit off" they stopped, or the link
+    // closed).
+    void transmitConfirmed(uint transmitter, bool onAir);
     void moxEnable(uint transmitter, bool state);
     void voxEnableChanged(bool state);
 
@@ -234,6 +255,8 @@ private slots:
     void setForceStop();
     // One look at the radio's transmit requests while "transmit off" waits.
     void checkTransmitOff();
+    // One look at the radio's transmit requests while "transmit on" waits.
+    void checkTransmitOn();
     // The channel's word on a setting sent until confirmed.
     void onCommandConfirmed(const QByteArray& request);
     void onCommandUnconfirmed(const QByteArray& request, int transmissions);
@@ -490,6 +513,15 @@ private:
     qint64 m_offSentMs = 0;      // steady clock: its last transmission
     QElapsedTimer m_offSince;    // since the first one
     int m_offResends = 0;
+    // The watch of an unconfirmed "transmit on", and what the host was told.
+    QTimer* m_onTimer = nullptr;
+    bool m_onPending = false;
+    qint64 m_onSentMs = 0;
+    QElapsedTimer m_onSince;
+    unsigned m_onAirTrx = 0;
+    bool m_onAirReported = false;
+    // The off watch began before the radio confirmed the key.
+    bool m_lateKey = false;
     // Receive frequencies: the last one each receiver confirmed (NaN: none),
     // the one on its way and its datagram, and whether the stored value is
     // one the radio never took.

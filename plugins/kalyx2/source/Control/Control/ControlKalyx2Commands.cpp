@@ -24,6 +24,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -332,6 +333,7 @@ void ControlKalyx2::setMox(bool on)
     }
     endTransmitOffWatch();
     m_transmitOn = true;
+    watchTransmitOn(unsigned(std::max(m_trxControl->txTranceiver(), 0)));
     setTxFreq(m_trxControl->currentTxFreq());
 }
 
@@ -364,11 +366,12 @@ void ControlKalyx2::setTone(bool on)
         return;
     endTransmitOffWatch();
     m_transmitOn = true;
+    watchTransmitOn(unsigned(std::max(m_trxControl->txToneTranceiver(), 0)));
     m_stream->setTrxMode(true);
     setTxFreq(m_trxControl->currentTxFreq());
 }
 
-void ControlKalyx2::setTone(unsigned, bool on)
+void ControlKalyx2::setTone(unsigned trx, bool on)
 {
     m_tone = on;
     if (!on) {
@@ -378,6 +381,7 @@ void ControlKalyx2::setTone(unsigned, bool on)
     if (m_opened && sendTransmitFlag(true)) {
         endTransmitOffWatch();
         m_transmitOn = true;
+        watchTransmitOn(trx);
     }
 }
 

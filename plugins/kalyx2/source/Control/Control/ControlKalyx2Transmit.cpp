@@ -1,7 +1,8 @@
-// What the radio confirms of the settings that matter most: "transmit off",
-// taken as done only once the radio's transmit requests stop while its
-// stream goes on, and the receive frequencies, taken as set only once the
-// radio answered them.
+// What the radio confirms of the settings that matter most: "transmit on",
+// taken as done once the radio's transmit requests come, "transmit off",
+// taken as done only once they stop while its stream goes on (the host is
+// told both), and the receive frequencies, taken as set only once the radio
+// answered them.
 
 #include "Control/Control/ControlKalyx2.h"
 
@@ -36,13 +37,20 @@ bool ControlKalyx2::sendTransmitFlag(bool on)
 void ControlKalyx2::requireTransmitOff(const char* why)
 {
     m_stream->setTrxMode(false);
+    // A key the radio had not confirmed yet: transmit requests that come
+    // after its "transmit on" say it took it after all.
+    const bool keyUnconfirmed = m_onPending;
+    endTransmitOnWatch();
     if (!m_opened)
         return;
     sendTransmitFlag(false);
     m_transmitOn = false;
     m_offSentMs = StreamKalyx2::nowMs();
-    if (m_offPending)
+    if (m_offPending) {
+        m_lateKey = m_lateKey || keyUnconfirmed;
         return;
+    }
+    m_lateKey = keyUnconfirmed;
     m_offPending = true;
     m_offTold = false;
     m_offResends = 0;
@@ -59,6 +67,7 @@ void ControlKalyx2::requireTransmitOff(const char* why)
 void ControlKalyx2::endTransmitOffWatch()
 {
     m_offPending = false;
+    m_lateKey = false;
     m_offTold = false;
     if (m_offTimer)
         m_offTimer->stop();
@@ -80,6 +89,10 @@ void ControlKalyx2::checkTransmitOff()
     // the command itself goes on until the radio answers it.
     if (m_stream->isOpen()) {
         const qint64 now = StreamKalyx2::nowMs();
+        if (m_lateKey && m_stream->lastSeenTransmitRequestMs() >= m_onSentMs) {
+            m_lateKey = false;
+            reportOnAir(true);
+        }
         const qint64 since = std::max(m_stream->lastTransmitRequestMs(), m_offSentMs);
         if (m_stream->lastReceivePacketMs() - since >= transmitOffQuietMs) {
             qWarning("ControlKalyx2: the radio confirmed transmit off: no transmit request for %d ms while it "
@@ -87,6 +100,7 @@ void ControlKalyx2::checkTransmitOff()
                      transmitOffQuietMs, m_offResends, qlonglong(m_offSince.elapsed()));
             const bool told = m_offTold;
             endTransmitOffWatch();
+            reportOnAir(false);
             if (told)
                 emit transmitterHeld(false);
             return;
@@ -119,6 +133,66 @@ void ControlKalyx2::checkTransmitOff()
                                   "nothing to transmit.")
                                    .arg(transmitOffBoundMs / 1000));
     }
+}
+
+void ControlKalyx2::watchTransmitOn(unsigned trx)
+{
+    m_onAirTrx = trx;
+    m_onSentMs = StreamKalyx2::nowMs();
+    m_onPending = true;
+    m_onSince.start();
+    if (!m_onTimer) {
+        m_onTimer = new QTimer(this);
+        m_onTimer->setInterval(offCheckMs);
+        connect(m_onTimer, &QTimer::timeout, this, &ControlKalyx2::checkTransmitOn);
+    }
+    m_onTimer->start();
+    // A radio still keyed from before (its "transmit off" unconfirmed)
+    // confirms at the first look.
+    checkTransmitOn();
+}
+
+void ControlKalyx2::endTransmitOnWatch()
+{
+    m_onPending = false;
+    if (m_onTimer)
+        m_onTimer->stop();
+}
+
+void ControlKalyx2::reportOnAir(bool onAir)
+{
+    if (m_onAirReported == onAir)
+        return;
+    m_onAirReported = onAir;
+    emit transmitConfirmed(m_onAirTrx, onAir);
+}
+
+void ControlKalyx2::checkTransmitOn()
+{
+    if (!m_onPending || !m_opened || !m_transmitOn) {
+        endTransmitOnWatch();
+        return;
+    }
+    if (m_stream->isOpen() && m_stream->lastSeenTransmitRequestMs() >= m_onSentMs) {
+        qInfo("ControlKalyx2: the radio confirmed transmit on: its transmit requests came %lld ms after it",
+              qlonglong(m_onSince.elapsed()));
+        endTransmitOnWatch();
+        reportOnAir(true);
+        return;
+    }
+    if (m_onSince.elapsed() < transmitOnBoundMs)
+        return;
+    qWarning("ControlKalyx2: the radio has not confirmed transmit on for %lld ms: the transmission is released and "
+             "the user is told",
+             qlonglong(m_onSince.elapsed()));
+    endTransmitOnWatch();
+    // Back to receive before the user reads of it; "transmit off" replaces
+    // the "on" still on its way.
+    m_trxControl->releaseAll();
+    DeviceMessage::warning(messageParent(),
+                           tr("The Kalyx2 has not confirmed \"transmit on\" for %1 s: it does not transmit.\n"
+                              "The program returns to receive; key again once the radio answers.")
+                               .arg(transmitOnBoundMs / 1000));
 }
 
 void ControlKalyx2::holdTransmitOffWhileOff()
