@@ -766,13 +766,15 @@ void TstPultex2Control::silentPanel()
     QVERIFY(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 1"), eventWaitMs));
     if (frozen)
         rig.sim->setMicPaced(false);
-    const std::int64_t silentFrom = SimPultex2::nowNs();
     if (streamed && frozen) {
         QVERIFY2(KeyLog::instance().waitFor(QStringLiteral("trx 0 1 0"), boundMs + 1000),
                  "a frozen panel kept its PTT");
-        const double ms = double(KeyLog::instance().timeOf(QStringLiteral("trx 0 1 0")) - silentFrom) / 1e6;
+        // From the panel's last packet (a busy machine may have held the
+        // pacer up before it stopped).
+        const double ms =
+            double(KeyLog::instance().timeOf(QStringLiteral("trx 0 1 0")) - rig.sim->lastMicPacketNs()) / 1e6;
         qInfo("released %.0f ms after the panel fell silent", ms);
-        // Not before the bound (the last packet came at most a pace before).
+        // Not before the bound.
         QVERIFY2(ms >= boundMs - 20, qPrintable(QString::number(ms)));
         QVERIFY2(!log.lines().filter(QStringLiteral("sent nothing for 1000 ms")).isEmpty(),
                  qPrintable(log.lines().join(QLatin1Char('|'))));

@@ -393,6 +393,7 @@ void SimPultex2::queueMic()
 {
     const QList<QByteArray> reports = m_headset.nextMicReports();
     ++m_micSent;
+    m_lastMicNs = nowNs();
     for (const QByteArray& bytes : reports) {
         report r{};
         std::memcpy(r.data(), bytes.constData(), std::min<std::size_t>(r.size(), std::size_t(bytes.size())));
@@ -448,6 +449,12 @@ std::int64_t SimPultex2::micPacketsSent() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_micSent;
+}
+
+std::int64_t SimPultex2::lastMicPacketNs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastMicNs;
 }
 
 bool SimPultex2::streaming() const

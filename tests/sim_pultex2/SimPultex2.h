@@ -101,6 +101,8 @@ public:
     // streaming is on (the last streaming command said 1).
     void setMicPaced(bool on);
     std::int64_t micPacketsSent() const;
+    // When the last microphone packet was sent (nowNs(); 0: none yet).
+    std::int64_t lastMicPacketNs() const;
     bool streaming() const;
     // The decoded headphone blocks, in order, and the length byte of every
     // headphone report.
@@ -168,6 +170,7 @@ private:
     bool m_streaming = false;
     bool m_quiet = false;
     std::int64_t m_micSent = 0;
+    std::int64_t m_lastMicNs = 0;
     std::atomic<bool> m_pacing{false};
     std::thread m_pacer;
 };
