@@ -338,6 +338,26 @@ struct Rig : RadioWindowRig
     }
 };
 
+// A rig with the CAT link on its window. The link's bus outlives the window
+// that talks to it; its ports close before the rig's timer goes.
+struct CatRig
+{
+    CatLink cat;
+    Rig rig;
+    ~CatRig() { cat.close(); }
+    bool up(QString* why)
+    {
+        if (!rig.up()) {
+            *why = QStringLiteral("the rig did not come up");
+            return false;
+        }
+        if (!cat.open(rig.hub(), why))
+            return false;
+        rig.window->setCatCmd(&cat.bus);
+        return true;
+    }
+};
+
 QString messageFile()
 {
     return Common::settingsPath() + QStringLiteral("/voice/tranceiver0.wav");
@@ -550,18 +570,11 @@ void tst_receiver_window_onair::localVoicePlayLeavesTheTransmitter()
 // it.
 void tst_receiver_window_onair::repeaterShiftFollowsVfoA()
 {
-    // The CAT link's bus outlives the window that talks to it; its ports
-    // close before the rig's timer goes.
-    CatLink cat;
-    Rig rig;
-    const struct ClosePorts {
-        CatLink& link;
-        ~ClosePorts() { link.close(); }
-    } closePorts{cat};
-    QVERIFY(rig.up());
+    CatRig both;
     QString why;
-    QVERIFY2(cat.open(rig.hub(), &why), qPrintable(why));
-    rig.window->setCatCmd(&cat.bus);
+    QVERIFY2(both.up(&why), qPrintable(why));
+    Rig& rig = both.rig;
+    CatLink& cat = both.cat;
 
     DeviceFunctionsAbstract* f = rig.functions();
     std::optional<DeviceFunctionsAbstract::AmatureBand> twoMetres;
@@ -713,16 +726,11 @@ void tst_receiver_window_onair::repeaterShiftFollowsADragOfVfoA()
 // radio does, and receive once it has left transmit.
 void tst_receiver_window_onair::catReportsTheRadio()
 {
-    CatLink cat;
-    Rig rig;
-    const struct ClosePorts {
-        CatLink& link;
-        ~ClosePorts() { link.close(); }
-    } closePorts{cat};
-    QVERIFY(rig.up());
+    CatRig both;
     QString why;
-    QVERIFY2(cat.open(rig.hub(), &why), qPrintable(why));
-    rig.window->setCatCmd(&cat.bus);
+    QVERIFY2(both.up(&why), qPrintable(why));
+    Rig& rig = both.rig;
+    CatLink& cat = both.cat;
     QVERIFY(rig.tuneA(14074000.0));
     rig.window->modulationWidget()->setModulation(Mode::USB);
     QVERIFY2(rig.powerOn(), qPrintable(rig.modals.texts.join('\n')));
