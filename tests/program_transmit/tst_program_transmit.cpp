@@ -455,6 +455,15 @@ void TstProgramTransmit::transmitAudioFormats()
         }
     };
     const QString dir = b.box.root();
+    // The float32 tone reaches the radio before anything is judged: a busy
+    // machine may take seconds after the key to carry the first frames.
+    const quint64 quiet = b.stats().txLoud;
+    QElapsedTimer reaching;
+    reaching.start();
+    while (b.stats().txLoud < quiet + 100 && reaching.elapsed() < programStepMs
+           && b.program.state() == QProcess::Running)
+        feed(3, 48000, 250);
+    QVERIFY2(b.stats().txLoud >= quiet + 100, "the float32 tone did not reach the radio");
     // The row's frames for a second and a half first: what the transmitter
     // had queued before is gone by the capture.
     const auto capture = [&](const QString& name, quint32 f, quint32 r) {
