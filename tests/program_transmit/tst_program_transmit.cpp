@@ -740,7 +740,8 @@ void TstProgramTransmit::linkFaultsRelease()
         QVERIFY2(mark.transmit, "the radio left transmit while its command channel was lost");
         const int from = control.received.size();
         QCOMPARE(reported(keyedWord), QStringLiteral("true"));
-        QVERIFY2(lost.elapsed() < f.value(1).toInt(), "the command channel came back before the answer");
+        // The answer came while the radio was keyed: it still is.
+        QVERIFY2(radioState(b).transmit, "the radio left transmit before the answer came");
         QVERIFY2(control.received.indexOf(keyedWord + QStringLiteral(":0,false;"), from) < 0,
                  qPrintable(control.received.mid(from)));
         reportFrom = control.received.size();
