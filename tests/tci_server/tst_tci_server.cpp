@@ -1314,7 +1314,10 @@ void TstTciServer::nonReadersCostNothing()
     const bool allPaused = QTest::qWaitFor([&] { return paused() == 31; }, 120000);
     qInfo("%d of 31 paused or gone, %d gone", paused(), 32 - m_server->control().count());
     QVERIFY(allPaused);
-    QVERIFY(!own->streamsPaused());
+    // The reader is served: a busy machine may leave it behind for a moment,
+    // and the server pauses its streams until it has read what waits, as it
+    // does for any client; they must flow again.
+    QVERIFY(QTest::qWaitFor([&] { return !own->streamsPaused(); }, 60000));
     const size_t heapBefore = heapInUse();
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
