@@ -16,7 +16,8 @@
 // what is left). One line per run:
 //   run, the worst slice's tone over rest (dB) and pitch error (Hz), slices
 //   under 40 and under 60 dB (of all), the fill (the audio waiting for the
-//   card, ms: least and most), the sound card's ratio (radio samples taken
+//   card, ms: least and most, and its largest distance from the target the
+//   card's clock follower keeps), the sound card's ratio (radio samples taken
 //   per sample played: least and most), the card's silent blocks and
 //   resets, the radio's audio per second at 48 kHz (what a listener on the
 //   radio's clock such as a TCI client gets), packets lost and reordered as
@@ -102,6 +103,7 @@ public:
                     const double ratio = m_dsp.soundCardRatio();
                     fillLow = std::min(fillLow, fill);
                     fillHigh = std::max(fillHigh, fill);
+                    offTarget = std::max(offTarget, std::abs(fill - 1000.0 * m_dsp.soundCardTarget() / cardRate));
                     ratioLow = std::min(ratioLow, ratio);
                     ratioHigh = std::max(ratioHigh, ratio);
                 }
@@ -118,6 +120,7 @@ public:
     bool realTime() const { return m_realTime; }
 
     double fillLow = std::numeric_limits<double>::infinity(), fillHigh = 0;
+    double offTarget = 0; // the fill's largest distance from the target, ms
     double ratioLow = std::numeric_limits<double>::infinity(), ratioHigh = 0;
 
 private:
@@ -265,8 +268,8 @@ int main(int argc, char** argv)
         std::printf("tone of 1000 Hz x clock from the simulated radio (39062.5 Hz, 1 receiver, USB) to a card at 48000 "
                     "Hz, %zu frames a block; judged per 100 ms slice after the first %.0f s\n",
                     cardFrames, settleSeconds);
-        std::printf("%-36s | %8s %8s | %11s %11s | %15s | %19s | %6s %6s | %9s | %6s %6s | %s\n", "run", "worst dB",
-                    "pitch Hz", "under 40 dB", "under 60 dB", "fill ms", "ratio", "silent", "resets",
+        std::printf("%-36s | %8s %8s | %11s %11s | %15s %6s | %19s | %6s %6s | %9s | %6s %6s | %s\n", "run", "worst dB",
+                    "pitch Hz", "under 40 dB", "under 60 dB", "fill ms", "off", "ratio", "silent", "resets",
                     "audio/s", "lost", "late", "link: frames lost dup reordered; RT");
     }
     std::fflush(stdout);
@@ -318,9 +321,17 @@ int main(int argc, char** argv)
         QThread::msleep(20);
         if (trace && elapsed() >= nextTrace) {
             nextTrace += 1.0;
-            std::fprintf(stderr, "%6.1f s: stored %u, smoothed %.0f, target %.0f, ratio %.6f\n", elapsed(),
-                         resampler->buffer()->stored(), dsp.soundCardSmoothedFill(), dsp.soundCardTarget(),
-                         dsp.soundCardRatio());
+            // Where the audio lags its clock, in ms: the radio's packets
+            // sent, those the stream passed on, and the engine's audio.
+            const double due = elapsed() * DspKalyx2::internalRate * scale;
+            const auto behind = [due](double samples) { return 1000.0 * (due - samples) / DspKalyx2::internalRate; };
+            std::fprintf(stderr,
+                         "%6.1f s: stored %u, smoothed %.0f, target %.0f, ratio %.6f; behind: radio %.1f, "
+                         "stream %.1f, engine %.1f ms; radio's clock measured %.7f +- %.1e\n",
+                         elapsed(), resampler->buffer()->stored(), dsp.soundCardSmoothedFill(), dsp.soundCardTarget(),
+                         dsp.soundCardRatio(), behind(200.0 * double(sim.stats().rxSent)),
+                         behind(200.0 * double(stream.sequenceCounters().queued.load())),
+                         behind(double(dsp.receiveAudioSamples())), dsp.radioClock(), dsp.radioClockUncertainty());
         }
         if (settledAt == 0 && elapsed() >= settleSeconds) {
             settledAt = elapsed();
@@ -356,10 +367,10 @@ int main(int argc, char** argv)
         under40 += s.db < 40 ? 1 : 0;
         under60 += s.db < 60 ? 1 : 0;
     }
-    std::printf("%-36s | %8.1f %8.3f | %5ld/%-5ld %5ld/%-5ld | %6.1f .. %6.1f | %8.6f .. %8.6f | %6lu %6lu | %9.1f | "
+    std::printf("%-36s | %8.1f %8.3f | %5ld/%-5ld %5ld/%-5ld | %6.1f .. %6.1f %6.1f | %8.6f .. %8.6f | %6lu %6lu | %9.1f | "
                 "%6lld %6llu | %llu %llu %llu %llu; %s\n",
                 qPrintable(parser.value(label)), worstDb, worstError, under40, slices, under60, slices, card.fillLow,
-                card.fillHigh, card.ratioLow, card.ratioHigh, underruns, resets,
+                card.fillHigh, card.offTarget, card.ratioLow, card.ratioHigh, underruns, resets,
                 double(audio) * cardRate / DspKalyx2::internalRate / measured, static_cast<long long>(lost),
                 static_cast<unsigned long long>(late), static_cast<unsigned long long>(linkCounts.frames),
                 static_cast<unsigned long long>(linkCounts.lost), static_cast<unsigned long long>(linkCounts.duplicated),

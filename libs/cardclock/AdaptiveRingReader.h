@@ -55,6 +55,9 @@ public:
     // reader, but the resets counted so far stay.
     void setRate(double cardRate, unsigned cushion);
 
+    // The clocks' ratio as measured, for the blocks from now on (see
+    // CardClockController::setMeasuredClock; not a number: not known).
+    void setMeasuredClock(double ratio, double uncertainty) { m_controller.setMeasuredClock(ratio, uncertainty); }
     // As of the last block.
     double ratio() const { return m_ratio.load(std::memory_order_relaxed); }
     double target() const { return m_target.load(std::memory_order_relaxed); }

@@ -70,8 +70,40 @@ double CardClockController::update(double fill, std::size_t frames)
     const double error = m_farFor >= s.farForSeconds ? fastError : (m_smoothed - m_target) / s.cardRate;
     const double relative = std::abs(error) / s.lockSeconds;
     const double boost = std::clamp(relative * relative, 1.0, s.maxBoost);
-    m_integral = std::clamp(m_integral + s.ki * boost * boost * error * dt, -s.bound, s.bound);
-    double wanted = std::clamp(1.0 + m_integral + s.kp * boost * error, 1.0 - s.bound, 1.0 + s.bound);
+    // A measured clock bounds the loop: the ratio is the measurement and
+    // the loop's correction, which stays within the band the measurement
+    // allows; a fill the loop could only follow beyond it is a step. The
+    // fill's loop, which then only has to work off what the measurement
+    // misses, is slower by `measuredGain` (with the same damping), so the
+    // fill's own unevenness moves the pitch less.
+    const bool measured = std::isfinite(m_measured);
+    if (measured && !m_hadMeasured)
+        m_correction = 0.0;
+    m_hadMeasured = measured;
+    double wanted, unbounded;
+    if (measured) {
+        const double band = s.measuredMargin + 3.0 * m_measuredUncertainty;
+        const double gain = s.measuredGain;
+        m_correction = std::clamp(m_correction + gain * gain * s.ki * boost * boost * error * dt, -band, band);
+        m_integral = std::clamp(m_measured - 1.0 + m_correction, -s.bound, s.bound);
+        unbounded = m_measured + m_correction + gain * s.kp * boost * error;
+        wanted = std::clamp(std::clamp(unbounded, m_measured - band, m_measured + band), 1.0 - s.bound,
+                            1.0 + s.bound);
+    } else {
+        m_integral = std::clamp(m_integral + s.ki * boost * boost * error * dt, -s.bound, s.bound);
+        unbounded = 1.0 + m_integral + s.kp * boost * error;
+        wanted = std::clamp(unbounded, 1.0 - s.bound, 1.0 + s.bound);
+    }
+    if (measured && unbounded != wanted && std::abs(error) > s.lockSeconds) {
+        m_pinnedFor += dt;
+        if (m_pinnedFor >= s.pinnedSeconds) {
+            m_pinnedFor = 0.0;
+            m_retarget = true; // at the next block
+            m_correction = 0.0;
+        }
+    } else {
+        m_pinnedFor = 0.0;
+    }
     // Catching a clock found at the settling moves as fast as the boost
     // allows, until the ratio has come to it.
     if (m_catching && std::abs(wanted - m_ratio) < 1e-4)
@@ -167,6 +199,8 @@ void CardClockController::clear()
     m_retarget = false;
     m_historyCount = 0;
     m_farFor = 0.0;
+    m_pinnedFor = 0.0;
+    m_hadMeasured = false;
     m_adopted = false;
     m_catching = false;
     m_sinceStart = 0.0;

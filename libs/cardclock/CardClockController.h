@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 
 // Follows a source's sample clock from a sound card's callback, where the
 // card's own clock sets the pace: it keeps the audio waiting for the card
@@ -55,6 +56,18 @@
 //   pitch;
 // - the ratio stays within 1 +- `bound` and moves by at most `slewPerSecond`
 //   (times the boost) per second.
+// Where the clocks' ratio is measured (setMeasuredClock: the source's
+// samples counted against this host's clock where they arrive, and the
+// card's against it where it asks for them; SampleClockEstimate), the
+// ratio and the integral stay within `measuredMargin` and three times the
+// measurement's uncertainty of it: the ratio is the measured one and the
+// loop's correction, whose gains are `measuredGain` times as large (the
+// integral's by its square: the same damping), since the loop then only
+// works off what the measurement misses. A fill that falls or rises while the
+// measured clocks say the source keeps its pace is a chain that fell
+// behind or caught up, not a clock: when the loop has wanted more than that
+// band allows for `pinnedSeconds` with the error beyond `lockSeconds`, it
+// is a step (above), and the fill's new level becomes the target.
 // A restart (the card ran dry, or the fill grew past its room and was cut
 // back to the target) starts the smoothing anew from the next fill, sets the
 // target back to the one taken in the settling, holds the loop still for
@@ -87,6 +100,9 @@ public:
         double aboveSeconds = 0.020;
         double bound = 0.04;          // the ratio within 1 +- bound
         double slewPerSecond = 0.01;
+        double measuredMargin = 2e-5;  // the ratio within this of a measured clock (and its uncertainty)
+        double pinnedSeconds = 1.0;    // held at that band this long with a large error: a step
+        double measuredGain = 0.2;     // the fill's loop that much slower with a measured clock
     };
 
     CardClockController() = default;
@@ -105,6 +121,14 @@ public:
     // Forgets everything learnt (a new source), the adopted target too.
     void clear();
 
+    // The clocks' ratio as measured (source samples per card sample) and
+    // its uncertainty; a ratio that is not a number: not known (the loop
+    // goes by the fill alone).
+    void setMeasuredClock(double ratio, double uncertainty)
+    {
+        m_measured = ratio;
+        m_measuredUncertainty = uncertainty;
+    }
     double ratio() const { return m_ratio; }
     // Clocks found in the settling and taken at once, and the last one's
     // drift (its samples' rate against the card's, less 1).
@@ -147,4 +171,9 @@ private:
     std::size_t m_historyAt = 0;
     std::size_t m_historyCount = 0;
     double m_farFor = 0.0;   // seconds the fast low-pass has lain far from the target
+    double m_measured = std::numeric_limits<double>::quiet_NaN();
+    double m_measuredUncertainty = 0.0;
+    double m_pinnedFor = 0.0; // seconds the loop wanted more than the measured clock allows
+    bool m_hadMeasured = false; // the last block had a measured clock
+    double m_correction = 0.0;  // the loop's own part of the ratio beside a measured clock
 };

@@ -7,6 +7,7 @@
 #include "AdaptiveRingReader.h"
 #include "CardClockController.h"
 #include "CircularBuffer.h"
+#include "SampleClockEstimate.h"
 #include "DspTypes.h"
 
 #include <QtTest>
@@ -36,6 +37,7 @@ struct Run
     unsigned long resetsAll = 0;
     double openFill = -1;                 // the fill at the first block played, against the nominal target, s
     double worstPull = 0;                 // the ratio's largest distance from the clock, from the start
+    double worstPullSettled = 0;          // the same after settling
     double worstJump = 0;                 // the played tone's largest step between neighbours
     double tolerableJump = 0;             // its largest step at the tone's own slope
 };
@@ -48,9 +50,15 @@ struct Run
 // And from 50 ms on, its packets come later and later, by up to
 // `lateBy` seconds over `lateOver` seconds, and stay that late (a machine
 // that fell behind as the route opened).
+// With `measured`, the source's clock is measured where its packets arrive
+// (before the lateness of a chain that fell behind; the card keeps the
+// time exactly) and handed to the reader as the clocks' ratio.
 Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, double settle, double stall = 0,
-             double gapAt = -1, double gapSeconds = 0, unsigned burst = 0, double lateBy = 0, double lateOver = 0)
+             double gapAt = -1, double gapSeconds = 0, unsigned burst = 0, double lateBy = 0, double lateOver = 0,
+             bool measured = false)
 {
+    SampleClockEstimate arrivals(cardRate);
+    double lastMeasured = 0;
     CircularBuffer<COMPLEX> ring(16384);
     AdaptiveRingReader reader(cardRate, cushion);
     std::mt19937 random(7);
@@ -87,11 +95,17 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
             if (!inGap) {
                 const double behind =
                     lateBy * std::clamp(lateOver > 0 ? (nextSend - 0.05) / lateOver : 0.0, 0.0, 1.0);
-                lastArrival = std::max(lastArrival, nextSend + behind + late(random));
+                const double jitter = late(random);
+                lastArrival = std::max(lastArrival, nextSend + behind + jitter);
+                lastMeasured = std::max(lastMeasured, nextSend + jitter);
                 const double intoCycle = std::fmod(nextSend, 5.0);
-                if (stall > 0 && nextSend > 5.0 && intoCycle < stall)
+                if (stall > 0 && nextSend > 5.0 && intoCycle < stall) {
                     lastArrival = std::max(lastArrival, nextSend - intoCycle + stall);
+                    lastMeasured = std::max(lastMeasured, nextSend - intoCycle + stall);
+                }
                 onTheWay.emplace_back(lastArrival, std::move(packet));
+                if (measured)
+                    arrivals.add(lastMeasured, sent + double(n));
             }
             nextSend += period;
             sent += double(n);
@@ -106,6 +120,9 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
             ring.write(onTheWay.front().second.data(), static_cast<int>(onTheWay.front().second.size()));
             onTheWay.pop_front();
         }
+        if (measured) {
+            reader.setMeasuredClock(arrivals.ready() ? arrivals.rate() : std::nan(""), arrivals.uncertainty());
+        }
         const unsigned long resetsBefore = reader.resets();
         const double stored = ring.stored();
         const bool played = reader.read(ring, 0.0, out.data(), frames);
@@ -117,6 +134,7 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
             r.lowRatio = std::min(r.lowRatio, ratio);
             r.highRatio = std::max(r.highRatio, ratio);
             r.largestStep = std::max(r.largestStep, std::abs(ratio - previousRatio));
+            r.worstPullSettled = std::max(r.worstPullSettled, std::abs(ratio - clock));
             r.resets += reader.resets() - resetsBefore;
             const double fillError =
                 (reader.controller().smoothedFill() - reader.target()) / cardRate;
@@ -270,6 +288,104 @@ private slots:
                  qPrintable(QStringLiteral("%1 .. %2").arg(r.lowRatio, 0, 'f', 6).arg(r.highRatio, 0, 'f', 6)));
         QCOMPARE(r.resetsAll, 0ul);
         QVERIFY2(std::abs(r.meanRatio - 1.0) <= 2e-5, qPrintable(QString::number(r.meanRatio - 1.0)));
+    }
+
+    // A receive chain that falls behind for some seconds, gradually (more
+    // slowly than a step), makes the fill fall as a slow source would; where
+    // the source's clock is measured as its packets arrive, it is a step: the
+    // pitch stays within 50 ppm of the clock (0.05 Hz at 1 kHz) from the
+    // tenth second on, the fill within 10 ms of its target, nothing runs dry
+    // (the fill alone took it for a clock 0.3 % slow, 3 Hz at 1 kHz, and
+    // needed a minute to unlearn it). The last rows: the measurement also
+    // keeps a source that is simply slow or fast, or held up now and then.
+    void lagOfTheChainIsAStep_data()
+    {
+        QTest::addColumn<double>("clock");
+        QTest::addColumn<double>("jitterMs");
+        QTest::addColumn<double>("lateBy");
+        QTest::addColumn<double>("lateOver");
+        QTest::addColumn<double>("stallMs");
+        QTest::newRow("falls 14 ms behind over 2.5 s") << 1.0 << 0.0 << 0.014 << 2.5 << 0.0;
+        QTest::newRow("falls 14 ms behind over 2.5 s, +100 ppm, 10 ms jitter") << 1.0001 << 10.0 << 0.014 << 2.5 << 0.0;
+        QTest::newRow("falls 25 ms behind over 5 s, -100 ppm, 2 ms jitter") << 0.9999 << 2.0 << 0.025 << 5.0 << 0.0;
+        QTest::newRow("falls 8 ms behind over 4 s, +1000 ppm") << 1.001 << 0.0 << 0.008 << 4.0 << 0.0;
+        QTest::newRow("on time, +20 ppm, 10 ms jitter") << 1.00002 << 10.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("on time, -100 ppm, held up 50 ms every 5 s") << 0.9999 << 2.0 << 0.0 << 0.0 << 50.0;
+    }
+    void lagOfTheChainIsAStep()
+    {
+        QFETCH(double, clock);
+        QFETCH(double, jitterMs);
+        QFETCH(double, lateBy);
+        QFETCH(double, lateOver);
+        QFETCH(double, stallMs);
+        const Run r = simulate(clock, jitterMs / 1000.0, 1024, 40.0, 10.0, stallMs / 1000.0, -1, 0.0, 0, lateBy,
+                               lateOver, true);
+        qInfo("ratio %.6f .. %.6f from 10 s on, at most %.2e from the clock; fill within %.1f ms; target %+.1f ms; "
+              "resets %lu",
+              r.lowRatio, r.highRatio, r.worstPullSettled, 1000 * r.worstFillError, 1000 * r.targetOffset,
+              r.resetsAll);
+        QVERIFY2(r.worstPullSettled <= 5e-5, qPrintable(QString::number(r.worstPullSettled)));
+        QVERIFY2(r.worstFillError <= 0.010, qPrintable(QString::number(r.worstFillError)));
+        QCOMPARE(r.resetsAll, 0ul);
+    }
+
+    // The measure of a clock from the moments its counts arrive: within
+    // 3 ppm after half a minute whatever the delays (jitter up to 10 ms, a
+    // stall of the machine, lost packets, whose numbers still count), and
+    // within three times the uncertainty it claims; ready after its first
+    // seconds, and started anew after a pause.
+    void measuresTheSourceClock_data()
+    {
+        QTest::addColumn<double>("clock");
+        QTest::addColumn<double>("jitterMs");
+        QTest::addColumn<double>("stallMs"); // every five seconds
+        QTest::addColumn<double>("lossPercent");
+        QTest::addColumn<double>("within"); // of the clock, and three times the uncertainty claimed
+        QTest::newRow("on time") << 1.0 << 0.0 << 0.0 << 0.0 << 3e-6;
+        QTest::newRow("+100 ppm, 10 ms jitter") << 1.0001 << 10.0 << 0.0 << 0.0 << 3e-6;
+        QTest::newRow("-20 ppm, 10 ms jitter, 5 % lost") << 0.99998 << 10.0 << 0.0 << 5.0 << 3e-6;
+        QTest::newRow("-20 ppm, 30 ms jitter") << 0.99998 << 30.0 << 0.0 << 0.0 << 5e-5;
+        QTest::newRow("-1000 ppm, held up 300 ms every 5 s") << 0.999 << 2.0 << 300.0 << 0.0 << 3e-6;
+        QTest::newRow("+1 %, 2 ms jitter") << 1.01 << 2.0 << 0.0 << 0.0 << 5e-6;
+    }
+    void measuresTheSourceClock()
+    {
+        QFETCH(double, clock);
+        QFETCH(double, jitterMs);
+        QFETCH(double, stallMs);
+        QFETCH(double, lossPercent);
+        QFETCH(double, within);
+        const double nominal = 39062.5 / 200.0; // packets a second
+        SampleClockEstimate e(nominal);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        double last = 100.0, readyAt = -1;
+        const auto at = [&](long k) {
+            const double sent = 100.0 + double(k) / (nominal * clock);
+            double t = std::max(last, sent + uniform(random) * jitterMs / 1000.0);
+            const double intoCycle = std::fmod(sent - 100.0, 5.0);
+            if (stallMs > 0 && intoCycle < stallMs / 1000.0)
+                t = std::max(t, sent - intoCycle + stallMs / 1000.0);
+            return last = t;
+        };
+        long k = 0;
+        for (; double(k) < 30.0 * nominal; ++k) {
+            const double t = at(k);
+            if (uniform(random) * 100.0 < lossPercent)
+                continue;
+            e.add(t, double(k));
+            if (readyAt < 0 && e.ready())
+                readyAt = t - 100.0;
+        }
+        qInfo("measured %.7f +- %.1e (clock %.7f), ready after %.1f s", e.rate(), e.uncertainty(), clock, readyAt);
+        QVERIFY(readyAt > 0 && readyAt <= 4.0);
+        QVERIFY2(std::abs(e.rate() - clock) <= within, qPrintable(QString::number(e.rate() - clock)));
+        QVERIFY2(std::abs(e.rate() - clock) <= 3 * e.uncertainty() + 1e-6, qPrintable(QString::number(e.uncertainty())));
+        // A pause of two seconds: the source was restarted, measured anew.
+        last += 2.0;
+        e.add(last, double(k + 1000));
+        QVERIFY(!e.ready());
     }
 
     // A real underflow (the source stops for half a second) or overflow

@@ -685,8 +685,13 @@ void SimStream::loop()
                     sendPacket(typeReceive, quint8(c.receivers), quint8(r));
                 if (c.pacing != Pacing::Replies) {
                     nextRx += rxPeriod;
-                    if (now - nextRx > 50 * rxPeriod)
-                        nextRx = now; // fell far behind: do not burst
+                    // The radio's clock runs on however busy this machine
+                    // is: at the rate, a packet the thread sends late goes
+                    // out late but keeps its place on the time line (the
+                    // next ones follow at once). Paced by the audio, the
+                    // host holds the pace: no burst after a hold.
+                    if (c.pacing == Pacing::Audio && now - nextRx > 50 * rxPeriod)
+                        nextRx = now;
                 }
             }
         }

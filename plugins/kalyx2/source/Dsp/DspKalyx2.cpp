@@ -26,6 +26,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -468,6 +471,7 @@ void DspKalyx2::initControl(Options* options)
     const int index = cbSampleRate->currentIndex();
     if (index >= 0 && index < kalyx2::sampleRateList.size())
         m_sampleRate = kalyx2::sampleRateList.at(index);
+    m_deviceRate.store(m_sampleRate, std::memory_order_relaxed);
     m_sampleRateConnection = connect(cbSampleRate, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                                      &DspKalyx2::changedSampleRate);
 
@@ -869,6 +873,19 @@ void DspKalyx2::processBs(QVector<COMPLEX>& frame)
         postSpectrum(m_bandScopeSpectrum);
 }
 
+void DspKalyx2::receiveArrival(double seconds, quint64 packets, unsigned int channels)
+{
+    const double nominal = m_deviceRate.load(std::memory_order_relaxed) / 200.0 * std::max(1u, channels);
+    if (nominal != m_arrivalNominal) {
+        m_arrivalNominal = nominal;
+        m_arrivalClock.setNominal(nominal);
+    }
+    m_arrivalClock.add(seconds, double(packets));
+    m_radioClockUncertainty.store(m_arrivalClock.uncertainty(), std::memory_order_relaxed);
+    m_radioClock.store(m_arrivalClock.ready() ? m_arrivalClock.rate() : std::numeric_limits<double>::quiet_NaN(),
+                       std::memory_order_relaxed);
+}
+
 void DspKalyx2::clearBandScope()
 {
     m_bandScopeSpectrum->clear();
@@ -965,6 +982,23 @@ bool DspKalyx2::soundCardIO(std::vector<float>& in, std::vector<float>& out, uns
     m_soundCardBlock.resize(frames);
     if (m_soundCardNewSource.exchange(false))
         m_soundCardReader->clear();
+    // The radio's clock against the card's, both measured against this
+    // host's: the bounds of the follower's ratio.
+    if (m_outputRate != m_cardClockNominal) {
+        m_cardClockNominal = m_outputRate;
+        m_cardClock.setNominal(m_outputRate);
+    }
+    m_cardClock.add(std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                    m_cardFrames);
+    m_cardFrames += double(frames);
+    const double radio = m_radioClock.load(std::memory_order_relaxed);
+    if (std::isfinite(radio) && m_cardClock.ready()) {
+        m_soundCardReader->setMeasuredClock(radio / m_cardClock.rate(),
+                                            std::hypot(m_radioClockUncertainty.load(std::memory_order_relaxed),
+                                                       m_cardClock.uncertainty()));
+    } else {
+        m_soundCardReader->setMeasuredClock(std::numeric_limits<double>::quiet_NaN(), 0.0);
+    }
     // The radio's clock against the card's: the reader resamples at the
     // ratio that keeps the audio waiting at its target.
     const double upstream = m_soundCardResampler->input().stored() * m_outputRate / m_internalRate;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdaptiveRingReader.h"
+#include "SampleClockEstimate.h"
 #include "CircularBuffer.h"
 #include "Control/driver/Stream/StreamEngineAbstract.h"
 #include "DeviceFunctionsAbstract.h"
@@ -14,6 +15,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <limits>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -223,6 +225,15 @@ public:
     // swapped in an odd zone. A spectrum job the pool refuses is dropped and
     // counted (droppedSpectra), never thrown to the stream's threads.
     void processBs(QVector<Kestrova::complex<double>>& frame) override;
+    // The radio's packets as they arrive: its sample clock against this
+    // host's, measured (SampleClockEstimate) for the sound card's clock
+    // follower, so a receive chain that falls behind for a while is not
+    // taken for a slow radio.
+    void receiveArrival(double seconds, quint64 packets, unsigned int channels) override;
+    // The radio's clock as measured so far (a factor of the device rate;
+    // not a number while not known) and its uncertainty.
+    double radioClock() const { return m_radioClock.load(std::memory_order_relaxed); }
+    double radioClockUncertainty() const { return m_radioClockUncertainty.load(std::memory_order_relaxed); }
     void clearBandScope();
 
     // The latest panorama line into `first` and waterfall line into
@@ -732,6 +743,16 @@ private:
     std::atomic<double> m_soundCardCaughtDrift{0.0};
     unsigned long m_soundCardCatchesReported = 0;
     std::atomic<unsigned long long> m_receiveAudioSamples{0};
+    // The radio's clock where its packets arrive (stream thread) and the
+    // sound card's where it asks for its blocks (its callback thread).
+    std::atomic<double> m_deviceRate{internalRate};
+    SampleClockEstimate m_arrivalClock{internalRate / 200.0};
+    double m_arrivalNominal = internalRate / 200.0;
+    std::atomic<double> m_radioClock{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<double> m_radioClockUncertainty{0.0};
+    SampleClockEstimate m_cardClock{48000.0};
+    double m_cardClockNominal = 48000.0;
+    double m_cardFrames = 0;
     unsigned long m_soundCardResetsReported = 0;
     std::vector<unsigned long> m_vacResetsReported; // per receiver (GUI thread)
     QTimer* m_soundCardReport = nullptr;

@@ -275,6 +275,7 @@ void DspKalyx2::changedSampleRate(int index)
     if (sameRate(rate, m_sampleRate))
         return;
     m_sampleRate = rate;
+    m_deviceRate.store(rate, std::memory_order_relaxed);
     for (auto& bank : m_iqNotchFilters)
         bank->setSampleRate(rate);
     for (unsigned int r = 0; r < m_modes.size(); ++r) {

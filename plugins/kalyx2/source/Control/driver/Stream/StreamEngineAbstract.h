@@ -3,6 +3,7 @@
 #include "Complex.h"
 
 #include <QVector>
+#include <QtGlobal>
 
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
     // Side worker: one assembled band-scope frame (up to 4096 samples),
     // scaled by the preamp correction and 0.1.
     virtual void processBs(Samples& frame) = 0;
+    // Stream thread, as each receive packet arrives (before the hold, the
+    // queue and the worker): the steady clock's moment, in seconds, and the
+    // packets the radio had sent by then, counted from its numbers (from 0
+    // again after a jump of the numbers), each of `channels` receivers'
+    // packets in turn. What the radio's own clock is. Does nothing here.
+    virtual void receiveArrival(double seconds, quint64 packets, unsigned int channels);
 
 protected:
     StreamEngineAbstract() = default;

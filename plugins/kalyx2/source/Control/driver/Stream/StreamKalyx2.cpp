@@ -703,6 +703,7 @@ void StreamKalyx2::receiveStream(_STRHDR* header, qint64 atUs)
     }
     SpinLocker lock(m_seqLock);
     const quint16 s = header->seq;
+    noteArrival(s, header->channels, atUs);
     // Signed distance from the expected number, across 65535 -> 0.
     const int ahead = static_cast<qint16>(static_cast<quint16>(s - m_rxExpected));
     if (ahead == 0) {
@@ -870,6 +871,25 @@ void StreamKalyx2::takeRx(_STRHDR* header, bool hold, qint64 atUs)
         header->len = 0;
 }
 
+void StreamKalyx2::noteArrival(quint16 seq, quint8 channels, qint64 atUs)
+{
+    // Each number ahead of the last counts as sent by now, lost ones too; a
+    // packet that comes after a later one says nothing of the clock (it
+    // was held up), and a jump of the numbers starts the count again.
+    const int ahead = static_cast<qint16>(static_cast<quint16>(seq - m_arrivalSeq));
+    if (!m_arrivalValid || ahead > rxAheadWindow * 4 || ahead < -rxAheadWindow * 4) {
+        m_arrivalValid = true;
+        m_arrivalCount = 0;
+    } else if (ahead > 0) {
+        m_arrivalCount += static_cast<quint64>(ahead);
+    } else {
+        return;
+    }
+    m_arrivalSeq = seq;
+    if (m_engine)
+        m_engine->receiveArrival(double(atUs) * 1e-6, m_arrivalCount, channels);
+}
+
 void StreamKalyx2::queueRx(_STRHDR* copy)
 {
     if (copy->hdr != concealedMark) {
@@ -895,6 +915,7 @@ void StreamKalyx2::clearRxSequence()
     m_rxSpan = 0;
     m_rxStrayValid = false;
     m_rxLastValid = false;
+    m_arrivalValid = false;
     clearHistory(m_rxHistory);
 }
 

@@ -270,6 +270,9 @@ private:
     void takeRx(_STRHDR* header, bool hold = false, qint64 atUs = 0);
     // Under m_seqLock: queues a copy from the pool for the receive worker.
     void queueRx(_STRHDR* copy);
+    // Stream thread, under the sequence lock: a receive packet's number, as
+    // it arrives, for the engine's measure of the radio's clock.
+    void noteArrival(quint16 seq, quint8 channels, qint64 atUs);
     // Under m_seqLock: passes on what the hold may no longer keep at `atUs`
     // (everything with `all`), concealing the numbers still missing.
     void passHeld(qint64 atUs, bool all);
@@ -343,6 +346,11 @@ private:
     quint8 m_rxLastRx = 0;
     quint16 m_rxLastSeq = 0;
     bool m_rxLastValid = false;
+    // The radio's packets counted by their numbers as they arrive, for the
+    // engine's measure of the radio's clock (stream thread).
+    quint16 m_arrivalSeq = 0;
+    quint64 m_arrivalCount = 0;
+    bool m_arrivalValid = false;
     // A number far from the expected one, waiting for its successor.
     bool m_rxStrayValid = false;
     quint16 m_rxStray = 0;
