@@ -16,8 +16,8 @@
 // what is left). One line per run:
 //   run, the worst slice's tone over rest (dB) and pitch error (Hz), slices
 //   under 40 and under 60 dB (of all), the fill (the audio waiting for the
-//   card, ms: least and most, and its largest distance from the target the
-//   card's clock follower keeps), the sound card's ratio (radio samples taken
+//   card, ms: least and most, and the largest distance of the smoothed fill
+//   the card's clock follower steers by from its target), the sound card's ratio (radio samples taken
 //   per sample played: least and most), the card's silent blocks and
 //   resets, the radio's audio per second at 48 kHz (what a listener on the
 //   radio's clock such as a TCI client gets), packets lost and reordered as
@@ -103,7 +103,11 @@ public:
                     const double ratio = m_dsp.soundCardRatio();
                     fillLow = std::min(fillLow, fill);
                     fillHigh = std::max(fillHigh, fill);
-                    offTarget = std::max(offTarget, std::abs(fill - 1000.0 * m_dsp.soundCardTarget() / cardRate));
+                    // The follower's own view: its smoothed fill (before the
+                    // block is taken) against its target.
+                    offTarget = std::max(offTarget, 1000.0 / cardRate
+                                                        * std::abs(m_dsp.soundCardSmoothedFill()
+                                                                   - m_dsp.soundCardTarget()));
                     ratioLow = std::min(ratioLow, ratio);
                     ratioHigh = std::max(ratioHigh, ratio);
                 }

@@ -316,6 +316,52 @@ private slots:
         dsp->Start(false);
     }
 
+    // A receiver's pass that finishes late (after the next packet came) has
+    // two packets' audio waiting at the next one: both are taken then, so
+    // the receive audio does not stay a packet later for good after each
+    // such pass (it did: the mix took one packet's audio a packet, and the
+    // sound card's follower took the lasting step for a slow radio). The
+    // late passes are made by handing a receiver a packet without taking
+    // its audio, as a late pass leaves it.
+    void lateAudioIsTakenUpAtOnce_data()
+    {
+        QTest::addColumn<int>("receivers");
+        QTest::addColumn<int>("late"); // passes, one after another
+        QTest::newRow("a late pass") << 1 << 1;
+        QTest::newRow("three late passes") << 1 << 3;
+        QTest::newRow("two receivers, a late pass each") << 2 << 1;
+    }
+    void lateAudioIsTakenUpAtOnce()
+    {
+        QFETCH(int, receivers);
+        QFETCH(int, late);
+        auto dsp = engine(unsigned(receivers));
+        QVector<COMPLEX> audio(packet);
+        constexpr int before = 10, after = 10;
+        for (int k = 0; k < before; ++k)
+            feed(*dsp, receivers, audio);
+        for (int k = 0; k < late; ++k) {
+            QVector<COMPLEX> block(packet, COMPLEX{0.0, 0.0});
+            for (int r = 0; r < receivers; ++r) {
+                dsp->receiver(unsigned(r)).get()->process(block.data(), nullptr, packet);
+                QDeadlineTimer deadline(20000);
+                while (!dsp->receiver(unsigned(r)).get()->idle() && !deadline.hasExpired())
+                    QThread::usleep(50);
+            }
+        }
+        for (int k = 0; k < after; ++k)
+            feed(*dsp, receivers, audio);
+        // Each packet's audio is mixed with the next packet; the last one's
+        // waits in its receiver.
+        const int packets = before + late + after;
+        qInfo("mixed %llu samples of %d packets; waiting in receiver 0: %u", dsp->receiveAudioSamples(), packets,
+              dsp->receiver(0).get()->available());
+        QCOMPARE(dsp->receiveAudioSamples(), static_cast<unsigned long long>(packets - 1) * packet);
+        for (int r = 0; r < receivers; ++r)
+            QCOMPARE(dsp->receiver(unsigned(r)).get()->available(), unsigned(packet));
+        dsp->Start(false);
+    }
+
     // Sixty seconds of a 312500 Hz stream with two receivers while receiver
     // 0 records its message and transceiver 1's message plays as the
     // transmit source on a second thread, as the stream thread asks for it:

@@ -809,7 +809,19 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
             m_iqRings[i]->write(block, n);
         if (spectraShown && m_rxSpectra[i]->addBuffer(block, n))
             postSpectrum(m_rxSpectra[i]);
-        if (m_receivers[i]->process(block, m_audioBlock.data(), n)) {
+        // The receiver's thread hands back the audio of the packet before;
+        // one that finished late (after the next packet came) has two
+        // packets' audio waiting by then. Both are taken, so a late pass
+        // does not leave the receive audio a packet later for good (each
+        // one did, and the sound card's follower saw it as a slow radio).
+        const auto taken = [&](bool first) {
+            if (first)
+                return m_receivers[i]->process(block, m_audioBlock.data(), n);
+            return m_receivers[i]->available() >= static_cast<unsigned>(n)
+                && m_audioRings[i]->stored() + static_cast<unsigned>(n) <= m_audioRings[i]->capacity
+                && m_receivers[i]->process(nullptr, m_audioBlock.data(), n);
+        };
+        for (bool first = true; taken(first); first = false) {
             voiceRecorder* voice = i < m_voices.size() ? m_voices[i].get() : nullptr;
             if (voice && voice->isPlay() && !(m_txMode && m_activeTransmitter == i)) {
                 // A local play: the message takes the place of this
@@ -835,11 +847,20 @@ void DspKalyx2::onRxProcess(QVector<COMPLEX>* rx, int rxs)
         }
     }
 
-    unsigned m = static_cast<unsigned>(n);
-    for (unsigned int i = 0; i < count; ++i)
-        m = std::min(m, m_audioRings[i]->stored());
-    if (m == 0)
-        return;
+    // The receivers' audio, a packet's length at a time (the length of the
+    // scratch vectors), until one of them has no more.
+    for (;;) {
+        unsigned m = static_cast<unsigned>(n);
+        for (unsigned int i = 0; i < count; ++i)
+            m = std::min(m, m_audioRings[i]->stored());
+        if (m == 0)
+            return;
+        mixOut(rx, m, count);
+    }
+}
+
+void DspKalyx2::mixOut(QVector<COMPLEX>* rx, unsigned m, unsigned int count)
+{
     for (unsigned int i = 0; i < count; ++i)
         m_audioRings[i]->read(rx[i].data(), m);
 

@@ -557,6 +557,9 @@ private slots:
     void changedTxVoiceVolume(int value);
     void onWfmStereo(bool state);
     void onRxProcess(QVector<COMPLEX>* pSrc, int rxs);
+    // Mixes m samples of each receiver's audio (into rx[0 .. count - 1] as
+    // scratch) and hands the mix on to every route.
+    void mixOut(QVector<COMPLEX>* rx, unsigned m, unsigned int count);
     void onLowlatencyMon(bool state);
     void onReadTxAnalyzeSpectrum();
     void onFftSizeTxAnalyzeSpectrum(int value);
