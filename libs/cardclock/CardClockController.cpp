@@ -76,7 +76,10 @@ double CardClockController::update(double fill, std::size_t frames)
     // fill's loop, which then only has to work off what the measurement
     // misses, is slower by `measuredGain` (with the same damping), so the
     // fill's own unevenness moves the pitch less.
-    const bool measured = std::isfinite(m_measured);
+    // One beyond the bound, or too uncertain to bound anything, is no
+    // clock (a source that is held up or bursts on a swamped machine).
+    const bool measured = std::isfinite(m_measured) && std::abs(m_measured - 1.0) <= s.bound
+                          && m_measuredUncertainty <= s.measuredUncertainty;
     if (measured && !m_hadMeasured)
         m_correction = 0.0;
     m_hadMeasured = measured;

@@ -60,7 +60,8 @@
 // samples counted against this host's clock where they arrive, and the
 // card's against it where it asks for them; SampleClockEstimate), the
 // ratio and the integral stay within `measuredMargin` and three times the
-// measurement's uncertainty of it: the ratio is the measured one and the
+// measurement's uncertainty of it (one beyond the bound or less certain
+// than `measuredUncertainty` is not used): the ratio is the measured one and the
 // loop's correction, whose gains are `measuredGain` times as large (the
 // integral's by its square: the same damping), since the loop then only
 // works off what the measurement misses. A fill that falls or rises while the
@@ -103,6 +104,7 @@ public:
         double measuredMargin = 2e-5;  // the ratio within this of a measured clock (and its uncertainty)
         double pinnedSeconds = 1.0;    // held at that band this long with a large error: a step
         double measuredGain = 0.2;     // the fill's loop that much slower with a measured clock
+        double measuredUncertainty = 2e-4; // a measurement less certain than this is not used
     };
 
     CardClockController() = default;

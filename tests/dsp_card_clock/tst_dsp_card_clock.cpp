@@ -52,10 +52,11 @@ struct Run
 // that fell behind as the route opened).
 // With `measured`, the source's clock is measured where its packets arrive
 // (before the lateness of a chain that fell behind; the card keeps the
-// time exactly) and handed to the reader as the clocks' ratio.
+// time exactly) and handed to the reader as the clocks' ratio; or, with a
+// `wrongClock`, that one and its uncertainty.
 Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, double settle, double stall = 0,
              double gapAt = -1, double gapSeconds = 0, unsigned burst = 0, double lateBy = 0, double lateOver = 0,
-             bool measured = false)
+             bool measured = false, double wrongClock = std::nan(""), double wrongUncertainty = 0)
 {
     SampleClockEstimate arrivals(cardRate);
     double lastMeasured = 0;
@@ -121,7 +122,10 @@ Run simulate(double clock, double jitterSeconds, size_t frames, double seconds, 
             onTheWay.pop_front();
         }
         if (measured) {
-            reader.setMeasuredClock(arrivals.ready() ? arrivals.rate() : std::nan(""), arrivals.uncertainty());
+            if (std::isfinite(wrongClock))
+                reader.setMeasuredClock(wrongClock, wrongUncertainty);
+            else
+                reader.setMeasuredClock(arrivals.ready() ? arrivals.rate() : std::nan(""), arrivals.uncertainty());
         }
         const unsigned long resetsBefore = reader.resets();
         const double stored = ring.stored();
@@ -327,6 +331,29 @@ private slots:
               r.resetsAll);
         QVERIFY2(r.worstPullSettled <= 5e-5, qPrintable(QString::number(r.worstPullSettled)));
         QVERIFY2(r.worstFillError <= 0.010, qPrintable(QString::number(r.worstFillError)));
+        QCOMPARE(r.resetsAll, 0ul);
+    }
+
+    // A measured clock that cannot be one (beyond the ratio's bound: a
+    // source held up on a swamped machine) or is too uncertain to bound
+    // anything (one that bursts after such a hold) is not followed: the
+    // fill alone steers (such a measure pulled the ratio to its bound, 4 %
+    // off, or to the measure, 2.7 % off).
+    void wrongMeasureIsNotFollowed_data()
+    {
+        QTest::addColumn<double>("measured");
+        QTest::addColumn<double>("uncertainty");
+        QTest::newRow("15 % slow, +- 1.4 %") << 0.85 << 0.014;
+        QTest::newRow("2.7 % fast, +- 0.5 %") << 1.027 << 0.005;
+        QTest::newRow("0.8 % fast, +- 0.1 %") << 1.008 << 0.001;
+    }
+    void wrongMeasureIsNotFollowed()
+    {
+        QFETCH(double, measured);
+        QFETCH(double, uncertainty);
+        const Run r = simulate(1.0, 0.002, 1024, 30.0, 10.0, 0.0, -1, 0.0, 0, 0.0, 0.0, true, measured, uncertainty);
+        qInfo("ratio %.6f .. %.6f from 10 s on; resets %lu", r.lowRatio, r.highRatio, r.resetsAll);
+        QVERIFY2(r.worstPullSettled <= 1e-4, qPrintable(QString::number(r.worstPullSettled)));
         QCOMPARE(r.resetsAll, 0ul);
     }
 

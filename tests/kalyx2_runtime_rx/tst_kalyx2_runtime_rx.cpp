@@ -38,6 +38,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -439,8 +440,16 @@ void tst_kalyx2_runtime_rx::soundCardCarriesTheReceiver()
         }
         finished = true;
     });
+    const quint64 sentAtStart = s.stream.stats().rxSent;
+    QElapsedTimer pumping;
+    pumping.start();
     const bool pumped = QTest::qWaitFor([&] { return finished.load(); }, 300000);
     pump.join();
+    // What the radio itself sent meanwhile, against its rate: a radio that
+    // fell behind on a swamped machine plays its tone that much lower.
+    const double sentRate = double(s.stream.stats().rxSent - sentAtStart) * 200.0
+        / (double(pumping.nsecsElapsed()) * 1e-9 * 39062.5 * double(1 << rateIndex));
+    qInfo("the radio sent %.5f of its rate while the route was pumped", sentRate);
     s.device->stop();
     QVERIFY(pumped);
 

@@ -105,7 +105,7 @@ int openTap(const QString& name, QString* error = nullptr);
 // real-time priority where the system grants it (root, or RLIMIT_RTPRIO),
 // below every real-time thread of the program. Elsewhere it keeps normal
 // scheduling. Threads it starts inherit the policy; one that does the
-// simulator's heavy work (the stream's synthesis) calls normalScheduling().
+// simulator's heavy work (a band's synthesis) calls normalScheduling().
 void answerAtOnce();
 void normalScheduling();
 

@@ -616,8 +616,12 @@ void SimStream::handleReply(const char* data, int size, qint64 now)
 void SimStream::loop()
 {
     // Opened on a simulated radio's own thread, which answers at real-time
-    // priority; the synthesis and pacing here keep normal scheduling.
-    nettest::normalScheduling();
+    // priority. Paced by the rate, the stream is the radio's clock, which
+    // does not pause when the machine is busy: the lowest real-time
+    // priority where granted, as the radio's answers have (the tone's
+    // synthesis is light). Paced by the host, or rendering a band (heavy),
+    // it keeps normal scheduling.
+    int realTime = -1;
     std::vector<char> buffer(65536);
     qint64 nextRx = 0, nextTx = 0;
     // Audio pacing: while held, one packet set now and then finds out
@@ -639,6 +643,14 @@ void SimStream::loop()
             lastReply = m_lastReplyNs;
             rxSent = m_stats.rxSent - m_audioBase[0];
             rxFull = m_stats.rxFull - m_audioBase[1];
+        }
+        const int wanted = c.pacing == Pacing::Rate && !c.band ? 1 : 0;
+        if (wanted != realTime) {
+            realTime = wanted;
+            if (realTime)
+                nettest::answerAtOnce();
+            else
+                nettest::normalScheduling();
         }
         const qint64 rxPeriod = qint64(200.0 / (rates[c.rateIndex] * c.clockScale) * 1e9);
         const qint64 txPeriod = qint64(200.0 / txRate * 1e9);

@@ -50,6 +50,8 @@ using Mode = DeviceFunctionsAbstract::Mode;
 
 constexpr unsigned ringSize = 16384;
 constexpr unsigned audioRingSize = 4096;
+// A sound card's clock against the host's, until it is measured.
+constexpr double cardClockTolerance = 1e-4;
 constexpr double mixLevel = 0.7;                    // mix towards the radio
 constexpr double soundCardLevel = 0.8;              // mix towards the PC sound card
 constexpr double voiceRecordGain = 1.9;             // receive audio into a voice message
@@ -1012,11 +1014,14 @@ bool DspKalyx2::soundCardIO(std::vector<float>& in, std::vector<float>& out, uns
     m_cardClock.add(std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
                     m_cardFrames);
     m_cardFrames += double(frames);
+    // Until the card's clock is measured (its first seconds), it is taken
+    // to be the host's within a crystal's tolerance.
     const double radio = m_radioClock.load(std::memory_order_relaxed);
-    if (std::isfinite(radio) && m_cardClock.ready()) {
-        m_soundCardReader->setMeasuredClock(radio / m_cardClock.rate(),
+    if (std::isfinite(radio)) {
+        const bool card = m_cardClock.ready();
+        m_soundCardReader->setMeasuredClock(radio / (card ? m_cardClock.rate() : 1.0),
                                             std::hypot(m_radioClockUncertainty.load(std::memory_order_relaxed),
-                                                       m_cardClock.uncertainty()));
+                                                       card ? m_cardClock.uncertainty() : cardClockTolerance));
     } else {
         m_soundCardReader->setMeasuredClock(std::numeric_limits<double>::quiet_NaN(), 0.0);
     }
