@@ -408,6 +408,9 @@ int main(int argc, char** argv)
             spdlog::info("FFT plans read from {}", wisdomFile);
         else if (QFile::exists(QFile::decodeName(wisdomFile.c_str())))
             spdlog::warn("FFT plan file {} ignored: damaged, or from another FFTW or processor", wisdomFile);
+        const std::string sharedPlans = QFile::encodeName(TestSeam::fftPlansFile()).toStdString();
+        if (!sharedPlans.empty())
+            sigproc::loadWisdom(sharedPlans);
         steps.step("signal processing and FFT plans");
         TP::GlobalThreadPool::instance();
         QThreadPool::globalInstance()->setMaxThreadCount(static_cast<int>(TP::GlobalThreadPool::usableProcessors()));
@@ -522,6 +525,9 @@ int main(int argc, char** argv)
         };
         if (!sigproc::saveWisdom(wisdomFile, safeWrite))
             spdlog::warn("FFT plans not kept: {} cannot be written: {}", wisdomFile, wisdomFailure.toStdString());
+        if (!sharedPlans.empty() && !sigproc::saveWisdom(sharedPlans, safeWrite))
+            TestSeam::report(QStringLiteral("FFT plans not kept in %1: %2")
+                                 .arg(TestSeam::fftPlansFile(), wisdomFailure));
         steps.step("FFT plans kept");
         // From here on the steps are no longer logged, only reported.
         steps.setEnabled(false);

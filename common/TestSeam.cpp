@@ -125,3 +125,8 @@ void TestSeam::report(const QString& line)
     std::fprintf(stderr, "test seam: %s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
 }
+
+QString TestSeam::fftPlansFile()
+{
+    return qEnvironmentVariable("TARVOS2_TEST_FFT_PLANS");
+}

@@ -83,6 +83,14 @@
 //                                   it, "password store: the session bus
 //                                   answered through Qt" once Qt's question
 //                                   is over
+//   TARVOS2_TEST_FFT_PLANS          a file of measured FFT plans shared by
+//                                   the programs a test suite starts: read
+//                                   at start after the user's own file, and
+//                                   what is known at the end written back to
+//                                   it (by a rename, so that programs ending
+//                                   at once never leave half a file), so
+//                                   that each start need not measure again
+//                                   what an earlier one did
 //
 // Whatever a seam does is reported on standard error as a line beginning with
 // "test seam: "; after a press of the power button, and after a close of the
@@ -123,6 +131,8 @@ public:
     // The file the password store's question waits for after the knock;
     // empty when unset.
     static QString busGateFile();
+    // The suite's shared file of FFT plans; empty when unset.
+    static QString fftPlansFile();
 
     static void report(const QString& line);
 };
