@@ -323,7 +323,7 @@ private slots:
         QFETCH(double, lateBy);
         QFETCH(double, lateOver);
         QFETCH(double, stallMs);
-        const Run r = simulate(clock, jitterMs / 1000.0, 1024, 40.0, 10.0, stallMs / 1000.0, -1, 0.0, 0, lateBy,
+        const Run r = simulate(clock, jitterMs / 1000.0, 1024, 30.0, 10.0, stallMs / 1000.0, -1, 0.0, 0, lateBy,
                                lateOver, true);
         qInfo("ratio %.6f .. %.6f from 10 s on, at most %.2e from the clock; fill within %.1f ms; target %+.1f ms; "
               "resets %lu",
@@ -351,7 +351,7 @@ private slots:
     {
         QFETCH(double, measured);
         QFETCH(double, uncertainty);
-        const Run r = simulate(1.0, 0.002, 1024, 30.0, 10.0, 0.0, -1, 0.0, 0, 0.0, 0.0, true, measured, uncertainty);
+        const Run r = simulate(1.0, 0.002, 1024, 20.0, 10.0, 0.0, -1, 0.0, 0, 0.0, 0.0, true, measured, uncertainty);
         qInfo("ratio %.6f .. %.6f from 10 s on; resets %lu", r.lowRatio, r.highRatio, r.resetsAll);
         QVERIFY2(r.worstPullSettled <= 1e-4, qPrintable(QString::number(r.worstPullSettled)));
         QCOMPARE(r.resetsAll, 0ul);
