@@ -636,8 +636,13 @@ void SimStream::loop()
         Config c;
         quint64 outstanding, rxSent, rxFull;
         qint64 lastReply;
+        bool started;
         {
+            // With the configuration: start() sets both under the lock, so a
+            // turn never sends by a start's flag with the settings before it
+            // (one receiver's packet where two were asked for).
             QMutexLocker lock(&m_lock);
+            started = m_running.load();
             c = m_config;
             outstanding = m_outstanding;
             lastReply = m_lastReplyNs;
@@ -656,7 +661,7 @@ void SimStream::loop()
         const qint64 txPeriod = qint64(200.0 / txRate * 1e9);
         // A pause holds everything back, as if the radio were not running.
         const bool silent = now < m_pausedUntilNs.load();
-        const bool running = m_running.load() && !silent;
+        const bool running = started && !silent;
         const bool transmit = m_transmit.load() && !silent;
         if (!running)
             nextRx = 0;
